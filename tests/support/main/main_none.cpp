@@ -1,0 +1,9 @@
+#include "support/basics/private_home.h"
+
+#include <gmock/gmock.h>
+
+int main(int argc, char** argv) {
+    const zv::test::PrivateHome home;
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
