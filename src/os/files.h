@@ -1,0 +1,51 @@
+#pragma once
+
+/// Whole-file reads and writes that survive a crash or a power cut. Any thread.
+/// A result of type `std::error_code` is false on success.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace zv::os {
+
+inline constexpr mode_t kPrivateFileMode = 0600;
+inline constexpr mode_t kPublicFileMode = 0644;
+
+/// The current errno.
+[[nodiscard]] std::error_code lastError() noexcept;
+
+/// The system's text for an errno value; unlike `strerror`, safe on any thread.
+[[nodiscard]] std::string errorText(int errorNumber);
+
+/// Creates a folder and its missing parents, for this user only. Existing ones keep their modes.
+std::error_code createPrivateFolders(const std::filesystem::path& path);
+
+/// The whole content, or nothing with errno set.
+[[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& path);
+
+/// Replaces a file so that a reader, even after a power cut, finds the old content or the new one.
+/// Creates missing parent folders. On failure the old file stays and nothing else is left behind.
+[[nodiscard]] std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                                                  mode_t mode = kPrivateFileMode);
+
+/// Writes everything to a blocking descriptor, across short writes and signals.
+[[nodiscard]] std::error_code writeAll(int descriptor, std::string_view content) noexcept;
+
+/// Makes the creations, renames and removals in a folder durable.
+std::error_code syncFolder(const std::filesystem::path& path);
+
+struct DiskSpace {
+    std::uint64_t freeBytes = 0; ///< what an ordinary user may still write
+    std::uint64_t totalBytes = 0;
+};
+
+/// The space on the volume that holds `path`, or would hold it once created.
+[[nodiscard]] std::optional<DiskSpace> diskSpace(const std::filesystem::path& path);
+
+} // namespace zv::os

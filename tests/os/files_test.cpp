@@ -1,0 +1,77 @@
+#include "os/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "os/folders.h"
+
+namespace zv::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(createPrivateFolders(root)); }
+    void TearDown() override { fs::remove_all(root); }
+
+    const fs::path root = folder(Folder::temporary) / ("files-" + std::to_string(::getpid()));
+};
+
+TEST_F(Files, AnAtomicWriteCreatesPrivateFoldersAndAPrivateFile) {
+    const fs::path file = root / "a" / "b" / "state.json";
+    const std::string content("with\0zero", 9);
+    ASSERT_FALSE(writeFileAtomically(file, "first"));
+    ASSERT_FALSE(writeFileAtomically(file, content));
+    EXPECT_EQ(readFile(file), content);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(root / "a").permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(writeFileAtomically(file / "below-a-file", "x"));
+    EXPECT_EQ(readFile(root / "absent"), std::nullopt);
+}
+
+TEST_F(Files, AWriteThatRunsOutOfRoomLeavesOnlyTheOldFile) {
+    const fs::path file = root / "state.json";
+    ASSERT_FALSE(writeFileAtomically(file, "old"));
+
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const rlimit tight{.rlim_cur = 100, .rlim_max = before.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    const auto error = writeFileAtomically(file, std::string(1000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &before);
+
+    EXPECT_EQ(error, std::errc::file_too_large);
+    EXPECT_EQ(readFile(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(Files, DiskSpaceOfAFolderYetToBeMadeIsThatOfItsVolume) {
+    const auto space = diskSpace(root / "not" / "yet");
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->totalBytes, fs::space(root).capacity);
+}
+
+TEST_F(Files, FoldersIgnoreRelativeSettingsAndATemporaryFolderPlantedByOthers) {
+    const auto check = [this] {
+        ::setenv("HOME", root.c_str(), 1);
+        ::setenv("TMPDIR", root.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", "relative", 1);
+        ::setenv("XDG_STATE_HOME", "/elsewhere", 1);
+        ::unsetenv("XDG_CACHE_HOME");
+        fs::create_directory_symlink("/tmp", root / ("zolvane-" + std::to_string(::geteuid())));
+        return folder(Folder::data) == root / ".local/share" && folder(Folder::logs) == "/elsewhere" &&
+               folder(Folder::temporary) == root / ".cache/ZOLVANE/tmp";
+    };
+    // In a child, so that the changed environment ends with it.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(::_exit(check() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+} // namespace
+} // namespace zv::os
