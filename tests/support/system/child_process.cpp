@@ -1,0 +1,180 @@
+#include "support/system/child_process.h"
+
+#include "os/files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace zv::test {
+namespace {
+
+constexpr int kSignalStatusBase = 128;
+constexpr int kCouldNotExecute = 127;
+
+std::string findProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos && ::access(name.c_str(), X_OK) == 0) return name;
+    // An ordinary user's PATH lacks ip, nft and the daemons.
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(std::string(path ? path : "/usr/bin") + ":/usr/sbin:/sbin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    throw std::runtime_error("no such program: " + name);
+}
+
+std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!changes.contains(text.substr(0, text.find('=')))) entries.push_back(text);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) entries.push_back(name + "=" + *value);
+    }
+    return entries;
+}
+
+std::vector<char*> nullTerminated(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+/// A file rather than a pipe: a talkative program never blocks on a test that is not reading.
+os::FileDescriptor makeCapture() {
+    os::FileDescriptor file(::memfd_create("child-output", MFD_CLOEXEC));
+    ::fcntl(file.get(), F_SETFL, O_APPEND);
+    return file;
+}
+
+std::string captured(const os::FileDescriptor& file) {
+    return os::readFile("/proc/self/fd/" + std::to_string(file.get())).value_or("");
+}
+
+/// Between fork and exec, so system calls only.
+void detachFromTest(pid_t parent) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(kCouldNotExecute);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+} // namespace
+
+ChildProcess::ChildProcess(const Command& command, const EnvironmentChanges& environment)
+    : output_(makeCapture()), errors_(makeCapture()) {
+    const std::string program = findProgram(command.at(0));
+    const std::vector<std::string> variables = changedEnvironment(environment);
+    const std::vector<char*> argv = nullTerminated(command);
+    const std::vector<char*> envp = nullTerminated(variables);
+
+    // A socket, since writing to a pipe whose reader has died would raise SIGPIPE in the test.
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) throw std::system_error(os::lastError());
+    input_.reset(ends[0]);
+    const os::FileDescriptor childInput(ends[1]);
+
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::system_error(os::lastError(), "fork");
+    if (pid_ == 0) {
+        detachFromTest(parent);
+        ::dup2(childInput.get(), STDIN_FILENO);
+        ::dup2(output_.get(), STDOUT_FILENO);
+        ::dup2(errors_.get(), STDERR_FILENO);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(kCouldNotExecute);
+    }
+    ::setpgid(pid_, pid_);
+}
+
+// The child is reaped only here, so until now its id and its group cannot have passed to a stranger.
+ChildProcess::~ChildProcess() {
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+}
+
+std::string ChildProcess::output() const {
+    return captured(output_);
+}
+
+std::string ChildProcess::errors() const {
+    return captured(errors_);
+}
+
+bool ChildProcess::waitForOutput(std::string_view text, std::chrono::milliseconds patience) {
+    const auto seen = [&] {
+        return output().find(text) != std::string::npos || errors().find(text) != std::string::npos;
+    };
+    return waitUntil([&] { return seen() || !running(); }, patience) && seen();
+}
+
+void ChildProcess::send(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = ::send(input_.get(), text.data(), text.size(), MSG_NOSIGNAL);
+        if (count < 0 && errno != EINTR) return;
+        if (count > 0) text.remove_prefix(static_cast<std::size_t>(count));
+    }
+}
+
+void ChildProcess::closeInput() {
+    ::shutdown(input_.get(), SHUT_WR);
+}
+
+void ChildProcess::signal(int number) {
+    ::kill(pid_, number);
+}
+
+std::optional<int> ChildProcess::status() {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0) {
+        return std::nullopt;
+    }
+    return info.si_code == CLD_EXITED ? info.si_status : kSignalStatusBase + info.si_status;
+}
+
+std::optional<int> ChildProcess::wait(std::chrono::milliseconds patience) {
+    return waitUntil([this] { return !running(); }, patience) ? status() : std::nullopt;
+}
+
+std::optional<int> ChildProcess::terminate() {
+    signal(SIGTERM);
+    return wait();
+}
+
+std::optional<int> ChildProcess::kill() {
+    signal(SIGKILL);
+    return wait();
+}
+
+CommandResult runCommand(const Command& command, const EnvironmentChanges& environment, std::string_view input) {
+    ChildProcess child(command, environment);
+    child.send(input);
+    child.closeInput();
+    const int status = child.wait().value_or(-1);
+    return {.status = status, .output = child.output(), .errors = child.errors()};
+}
+
+std::string mustRun(const Command& command, const EnvironmentChanges& environment) {
+    const CommandResult result = runCommand(command, environment);
+    if (result.status == 0) return result.output;
+    std::string words;
+    for (const std::string& word : command) words += word + " ";
+    throw std::runtime_error(words + "ended with " + std::to_string(result.status) + ": " + result.errors);
+}
+
+} // namespace zv::test

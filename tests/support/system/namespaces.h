@@ -1,0 +1,55 @@
+#pragma once
+
+/// Gives a test a network of its own, where it is root, may listen on port 443 and decides what names mean.
+///
+///     TEST(Account, SignsIn) {
+///         if (!test::inOwnNamespaces({{"api.zolvane.test", "127.0.0.2"}})) return;
+///         ...
+///     }
+
+#include "os/file_descriptor.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv::test {
+
+struct NamedHost {
+    std::string name;
+    std::string address;
+};
+
+/// Call first in a test's body. In the original process it runs this one test again in new user, network and
+/// mount namespaces, takes over its verdict and returns false. There it returns true, with loopback up,
+/// an empty /run and `hosts` in /etc/hosts. A fixture's constructor runs in both processes.
+[[nodiscard]] bool inOwnNamespaces(const std::vector<NamedHost>& hosts = {});
+
+/// Replaces the names in /etc/hosts; only inside a test's own namespaces.
+void setNamedHosts(const std::vector<NamedHost>& hosts);
+
+/// A further machine, with loopback up; only inside a test's own namespaces.
+class NetworkNamespace {
+public:
+    NetworkNamespace();
+
+    /// Runs `work` on the calling thread inside this network.
+    /// The sockets, threads and child processes that it makes stay there.
+    void run(const std::function<void()>& work) const;
+
+    /// Names this network to `ip link set ... netns` and to `nsenter --net=`.
+    [[nodiscard]] std::string path() const;
+
+private:
+    os::FileDescriptor handle_;
+};
+
+struct VethEnd {
+    std::string name;
+    std::string address; ///< With its prefix length, as in "10.7.0.1/24"; empty for none.
+};
+
+/// Lays a cable from the calling thread's network to `other` and waits until both ends carry traffic.
+void joinByVeth(const VethEnd& here, const NetworkNamespace& other, const VethEnd& there);
+
+} // namespace zv::test

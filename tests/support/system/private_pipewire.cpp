@@ -1,0 +1,100 @@
+#include "support/system/private_pipewire.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace zv::test {
+namespace {
+
+constexpr const char* kConfiguration = R"(
+context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert  support.* = support/libspa-support }
+context.modules = [
+  { name = libpipewire-module-rt  flags = [ ifexists nofail ] }
+  { name = libpipewire-module-protocol-native }
+  { name = libpipewire-module-access }
+  { name = libpipewire-module-metadata }
+  { name = libpipewire-module-spa-node-factory }
+  { name = libpipewire-module-client-node }
+  { name = libpipewire-module-adapter }
+  { name = libpipewire-module-link-factory }
+]
+context.objects = [ { factory = metadata  args = { metadata.name = default } } ]
+)";
+
+/// As on real machines, a device that captures is preferred as the graph's clock.
+const char* classAndPriority(NullDevice::Kind kind) {
+    switch (kind) {
+    case NullDevice::Kind::looped: return "media.class=Audio/Duplex priority.driver=1500";
+    case NullDevice::Kind::output: return "media.class=Audio/Sink priority.driver=1000";
+    case NullDevice::Kind::input: return "media.class=Audio/Source/Virtual priority.driver=2000";
+    }
+    return "";
+}
+
+std::string channelName(int index) {
+    return "AUX" + std::to_string(index);
+}
+
+std::string nodeProperties(const NullDevice& device) {
+    std::string positions;
+    for (int index = 0; index < device.channels; ++index) positions += channelName(index) + " ";
+    return "{ factory.name=support.null-audio-sink object.linger=true node.name=\"" + device.uid +
+           "\" node.description=\"" + device.name + "\" " + classAndPriority(device.kind) + " audio.position=[ " +
+           positions + "] adapter.auto-port-config={ mode=dsp monitor=true position=preserve } " + device.properties +
+           " }";
+}
+
+bool hasPorts(const std::string& uid) {
+    return ("\n" + mustRun({"pw-link", "--input"})).find("\n" + uid + ":") != std::string::npos;
+}
+
+} // namespace
+
+PrivatePipeWire::PrivatePipeWire(const std::vector<NullDevice>& devices, int sampleRate)
+    : runtimeFolder_("PIPEWIRE_RUNTIME_DIR", folder_.path()) {
+    std::ofstream(folder_ / "pipewire.conf")
+        << "context.properties = { core.daemon = true  core.name = pipewire-0  support.dbus = false"
+        << "  default.clock.rate = " << sampleRate << " }" << kConfiguration;
+    start();
+    for (const NullDevice& device : devices) plug(device);
+}
+
+void PrivatePipeWire::start() {
+    daemon_.emplace(Command{"pipewire", "-c", folder_ / "pipewire.conf"});
+    const auto answers = [] { return runCommand({"pw-link", "--input"}).status == 0; };
+    if (!waitUntil([&] { return !daemon_->running() || answers(); }) || !daemon_->running()) {
+        throw std::runtime_error("pipewire did not start: " + daemon_->errors());
+    }
+}
+
+void PrivatePipeWire::kill() {
+    daemon_.reset();
+}
+
+void PrivatePipeWire::plug(const NullDevice& device) {
+    mustRun({"pw-cli", "create-node", "adapter", nodeProperties(device)});
+    if (!waitUntil([&] { return hasPorts(device.uid); })) throw std::runtime_error(device.uid + " did not appear");
+}
+
+void PrivatePipeWire::unplug(const std::string& uid) {
+    mustRun({"pw-cli", "destroy", uid});
+    if (!waitUntil([&] { return !hasPorts(uid); })) throw std::runtime_error(uid + " did not go");
+}
+
+void PrivatePipeWire::setDefaultOutput(const std::string& uid) {
+    setDefault("default.audio.sink", uid);
+}
+
+void PrivatePipeWire::setDefaultInput(const std::string& uid) {
+    setDefault("default.audio.source", uid);
+}
+
+void PrivatePipeWire::setDefault(const char* key, const std::string& uid) {
+    mustRun({"pw-metadata", "-n", "default", "0", key, "{ \"name\": \"" + uid + "\" }", "Spa:String:JSON"});
+}
+
+void PrivatePipeWire::connect(const std::string& outputPort, const std::string& inputPort) {
+    mustRun({"pw-link", outputPort, inputPort});
+}
+
+} // namespace zv::test
