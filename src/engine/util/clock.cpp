@@ -1,0 +1,34 @@
+#include "engine/util/clock.h"
+
+#include "engine/util/saturate.h"
+
+#include <ctime>
+
+namespace zv {
+namespace {
+
+constexpr Ticks kTicksPerSecond = static_cast<Ticks>(zv_ticks_per_sec());
+
+} // namespace
+
+Ticks zv_now() noexcept {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<Ticks>(now.tv_sec) * kTicksPerSecond + static_cast<Ticks>(now.tv_nsec);
+}
+
+int zv_sleep_ms(double milliseconds) noexcept {
+    const Ticks span = ticksFromMs(milliseconds);
+    const timespec request{static_cast<time_t>(span / kTicksPerSecond), static_cast<long>(span % kTicksPerSecond)};
+    return nanosleep(&request, nullptr);
+}
+
+Ticks ticksFromSeconds(double seconds) noexcept {
+    return saturatingCast<Ticks>(seconds * zv_ticks_per_sec());
+}
+
+Ticks ticksFromMs(double milliseconds) noexcept {
+    return saturatingCast<Ticks>(milliseconds * (zv_ticks_per_sec() / 1e3));
+}
+
+} // namespace zv

@@ -1,0 +1,22 @@
+#include "engine/util/directories.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace zv {
+
+int zv_mkdirs_mode(const std::string& path, mode_t mode) {
+    // A parent that cannot be made shows in the result of the last step.
+    for (auto slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), mode);
+    }
+    if (mkdir(path.c_str(), mode) == 0) return 0;
+    struct stat existing{};
+    return errno == EEXIST && stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) ? 0 : -1;
+}
+
+int zv_mkdirs(const std::string& path) {
+    return zv_mkdirs_mode(path, 0755);
+}
+
+} // namespace zv

@@ -1,0 +1,54 @@
+#include "engine/util/format.h"
+
+#include <clocale>
+#include <cstdio>
+#include <system_error>
+
+namespace zv {
+namespace {
+
+/// Puts the calling thread into the "C" locale while it lives.
+class PlainLocale {
+public:
+    PlainLocale() : previous_(uselocale(plain())) {}
+    ~PlainLocale() { uselocale(previous_); }
+    PlainLocale(const PlainLocale&) = delete;
+    PlainLocale& operator=(const PlainLocale&) = delete;
+
+private:
+    static locale_t plain() {
+        static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+        return locale;
+    }
+
+    locale_t previous_;
+};
+
+} // namespace
+
+std::string vformatted(const char* format, std::va_list values) {
+    const PlainLocale locale;
+    std::va_list measured;
+    va_copy(measured, values);
+    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    va_end(measured);
+    if (length <= 0) return {};
+
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::vsnprintf(text.data(), text.size() + 1, format, values);
+    return text;
+}
+
+std::string formatted(const char* format, ...) {
+    std::va_list values;
+    va_start(values, format);
+    std::string text = vformatted(format, values);
+    va_end(values);
+    return text;
+}
+
+std::string errnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+} // namespace zv

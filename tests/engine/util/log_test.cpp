@@ -1,0 +1,73 @@
+#include "engine/util/log.h"
+
+#include "engine/util/log_sweep.h"
+#include "support/basics/private_home.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace zv {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr std::uintmax_t kMiB = 1024 * 1024;
+
+void makeFile(const fs::path& path, std::uintmax_t bytes, int ageDays = 0) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path).close();
+    fs::resize_file(path, bytes);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::days(ageDays));
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+TEST(Log, RotatesAFullFileWithoutOverwritingAnEarlierRotation) {
+    const test::TempFolder folder;
+    const fs::path path = folder / "engine.log";
+    makeFile(path, 20 * kMiB);
+    zv_log_open(path, false);
+    makeFile(path, 20 * kMiB - 20);
+    const auto log = zv_log_open(path, false);
+    zv_logf(log.get(), "full");
+    zv_logf(log.get(), "gain %.1f", 1.5);
+
+    EXPECT_EQ(namesIn(folder.path()).size(), 3U);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    std::string line;
+    std::getline(std::ifstream(path), line);
+    EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] gain 1\.5)"));
+}
+
+TEST(Log, FallsBackToStandardError) {
+    testing::internal::CaptureStderr();
+    zv_logf(zv_log_open("/dev/null/engine.log", false).get(), "still heard");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::MatchesRegex("лог /dev/null/engine.log: .*still heard\n"));
+}
+
+TEST(Log, SweepsOldAndSurplusLogsOfTheDefaultFolderOnly) {
+    const test::PrivateHome home;
+    const fs::path folder = zv_log_default_folder();
+    makeFile(folder / "artist.log", 100 * kMiB, 30);
+    makeFile(folder / "artist-1.log", 60 * kMiB, 3);
+    makeFile(folder / "artist.log.20240501-120000", 60 * kMiB, 2);
+    makeFile(folder / "other.log", 150 * kMiB, 4);
+    makeFile(folder / "other.log.1", 1, 15);
+    makeFile(folder / "notes.txt", 1, 99);
+    makeFile(home.path() / "elsewhere/old.log", 1, 99);
+
+    EXPECT_EQ(zv_log_sweep(home.path() / "elsewhere", ""), 0);
+    EXPECT_EQ(zv_log_sweep(folder, folder / "artist.log"), 2);
+    EXPECT_THAT(namesIn(folder),
+                testing::ElementsAre("artist.log", "artist.log.20240501-120000", "notes.txt", "other.log"));
+}
+
+} // namespace
+} // namespace zv
