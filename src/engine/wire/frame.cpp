@@ -1,0 +1,44 @@
+#include "engine/wire/frame.h"
+
+#include <string_view>
+
+namespace zv {
+namespace {
+
+constexpr std::string_view kMagic = "ZVNK";
+constexpr std::uint16_t kFrameVersion = 1;
+
+} // namespace
+
+int zv_parse(ByteView bytes, zv_frame& frame, std::size_t& consumed) noexcept {
+    // A stream that starts wrongly is refused at its first wrong byte.
+    if (!kMagic.starts_with(asText(bytes).substr(0, kMagic.size()))) return -1;
+
+    ByteReader reader(bytes);
+    reader.skip(kMagic.size());
+    const std::uint16_t version = reader.u16();
+    const auto type = static_cast<FrameType>(reader.u16());
+    const std::uint32_t length = reader.u32();
+    const std::uint32_t seq = reader.u32();
+    if (!reader.ok()) return 0;
+    if (length > kMaxFramePayloadBytes) return -1;
+    if (length > reader.remaining()) return 0;
+
+    frame = {version, type, seq, reader.bytes(length)};
+    consumed = reader.position();
+    return 1;
+}
+
+ByteWriter beginFrame(ByteSpan out, FrameType type, std::uint32_t seq, std::size_t payloadBytes) noexcept {
+    ByteWriter writer(out);
+    if (payloadBytes > kMaxFramePayloadBytes || out.size() < kFrameHeaderBytes + payloadBytes) writer.fail();
+    writer.text(kMagic).u16(kFrameVersion).u16(static_cast<std::uint16_t>(type));
+    writer.u32(static_cast<std::uint32_t>(payloadBytes)).u32(seq);
+    return writer;
+}
+
+std::size_t zv_enc_frame(ByteSpan out, FrameType type, std::uint32_t seq, ByteView payload) noexcept {
+    return beginFrame(out, type, seq, payload.size()).bytes(payload).size();
+}
+
+} // namespace zv
