@@ -5,6 +5,8 @@
 /// Neither throws nor allocates. The first access past the end makes the object fail for good
 /// (reads then give zeros, writes are dropped), so a codec handles all its fields and asks `ok()` once.
 
+#include "os/bytes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -19,15 +21,13 @@ namespace zv {
 
 static_assert(std::endian::native == std::endian::little, "samples travel as they lie in memory");
 
-using ByteView = std::span<const std::uint8_t>;
-using ByteSpan = std::span<std::uint8_t>;
+using os::asBytes;
+using os::asText;
+using os::ByteView;
+using ByteSpan = os::MutableByteView;
 
 template <typename T>
 concept Scalar = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
-
-inline ByteView asBytes(std::string_view text) noexcept {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 template <typename T, std::size_t Extent>
     requires Scalar<std::remove_const_t<T>>
@@ -38,10 +38,6 @@ ByteView asBytes(std::span<T, Extent> values) noexcept {
 template <Scalar T, std::size_t Extent>
 ByteSpan asWritableBytes(std::span<T, Extent> values) noexcept {
     return {reinterpret_cast<std::uint8_t*>(values.data()), values.size_bytes()};
-}
-
-inline std::string_view asText(ByteView bytes) noexcept {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 template <Scalar T>
