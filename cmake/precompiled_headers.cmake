@@ -10,6 +10,9 @@ set(ZV_TEST_OPTIMISATION_none -O1)
 set(ZV_TEST_OPTIMISATION_core -O0)
 set(ZV_TEST_OPTIMISATION_widgets -O0)
 
+# CMake also names the header's source, by an absolute path that ccache cannot make relative.
+set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Xclang -include-pch -Xclang <PCH_FILE>)
+
 file(GLOB pch_headers "${PROJECT_SOURCE_DIR}/cmake/pch/*.h")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${pch_headers})
 set(pch_identity "${CMAKE_CXX_COMPILER_VERSION} ${Qt6_VERSION} ${nlohmann_json_VERSION}")
@@ -22,7 +25,8 @@ function(zv_precompiled_header name kind)
     file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/pch/${name}.cpp" CONTENT "")
     add_library(${name} OBJECT EXCLUDE_FROM_ALL "${CMAKE_BINARY_DIR}/pch/${name}.cpp")
     target_link_libraries(${name} PRIVATE ${ZV_QT_${kind}})
-    list(TRANSFORM ARGN PREPEND "${PROJECT_SOURCE_DIR}/cmake/pch/")
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake")
+    list(TRANSFORM ARGN REPLACE "(.+)" "<pch/\\1>")
     target_precompile_headers(${name} PRIVATE ${ARGN})
     # The compiled header names its checkout, so it is never cached. What uses it is cached
     # under the checksum beside it, which is the same in every checkout.
