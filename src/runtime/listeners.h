@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zv {
+
+/// Keeps a listener registered for as long as it is held.
+using Subscription = std::shared_ptr<const void>;
+
+/// An explicit observer list, called synchronously in the order of adding. One thread only.
+/// A listener may add or drop listeners, and may destroy the list's owner.
+template <class... Arguments>
+class Listeners {
+public:
+    using Listener = std::function<void(Arguments...)>;
+
+    [[nodiscard]] Subscription add(Listener listener) {
+        std::erase_if(listeners_, [](const auto& entry) { return entry.expired(); });
+        const auto entry = std::make_shared<const Listener>(std::move(listener));
+        listeners_.push_back(entry);
+        return entry;
+    }
+
+    void notify(Arguments... arguments) const {
+        const auto snapshot = listeners_;
+        for (const auto& entry : snapshot) {
+            if (const auto listener = entry.lock()) (*listener)(arguments...);
+        }
+    }
+
+private:
+    std::vector<std::weak_ptr<const Listener>> listeners_;
+};
+
+} // namespace zv
