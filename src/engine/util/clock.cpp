@@ -1,6 +1,7 @@
 #include "engine/util/clock.h"
 
 #include "engine/util/saturate.h"
+#include "os/clock.h"
 
 #include <ctime>
 
@@ -12,9 +13,7 @@ constexpr Ticks kTicksPerSecond = static_cast<Ticks>(zv_ticks_per_sec());
 } // namespace
 
 Ticks zv_now() noexcept {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<Ticks>(now.tv_sec) * kTicksPerSecond + static_cast<Ticks>(now.tv_nsec);
+    return os::monotonicNanoseconds();
 }
 
 int zv_sleep_ms(double milliseconds) noexcept {

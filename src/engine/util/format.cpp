@@ -1,8 +1,12 @@
 #include "engine/util/format.h"
 
+#include "os/files.h"
+
+#include <algorithm>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
-#include <system_error>
+#include <cstdlib>
 
 namespace zv {
 namespace {
@@ -47,8 +51,27 @@ std::string formatted(const char* format, ...) {
     return text;
 }
 
+std::optional<double> parsedReal(std::string_view text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+    const PlainLocale locale;
+    const std::string terminated(text);
+    char* end = nullptr;
+    const double value = std::strtod(terminated.c_str(), &end);
+    return end == terminated.c_str() + terminated.size() ? std::optional(value) : std::nullopt;
+}
+
+std::vector<std::string_view> splitAt(char separator, std::string_view text) {
+    std::vector<std::string_view> pieces;
+    while (!text.empty()) {
+        const std::string_view piece = text.substr(0, text.find(separator));
+        if (!piece.empty()) pieces.push_back(piece);
+        text.remove_prefix(std::min(text.size(), piece.size() + 1));
+    }
+    return pieces;
+}
+
 std::string errnoText(int error) {
-    return std::generic_category().message(error);
+    return os::errorText(error);
 }
 
 } // namespace zv

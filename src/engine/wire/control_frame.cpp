@@ -8,9 +8,6 @@ namespace zv {
 namespace {
 
 constexpr std::size_t kHeadBytes = 12;
-constexpr std::uint8_t kFirstOp = 1;
-constexpr std::uint8_t kLastOp = 5;
-constexpr std::uint8_t kLastOrigin = 2;
 
 /// The value as it travels; nothing when the message cannot hold such a value.
 std::optional<ByteView> encodedValue(const zv_ctl_msg& message) {
@@ -51,7 +48,7 @@ bool decodeValue(ByteView value, zv_ctl_msg& message) {
 }
 
 bool withinLimits(const zv_ctl_msg& message, ByteView value) {
-    return message.op >= kFirstOp && message.op <= kLastOp && !message.name.empty() &&
+    return message.op >= control_op::state && message.op <= control_op::event && !message.name.empty() &&
            message.name.size() <= kMaxControlNameBytes && value.size() <= kMaxControlValueBytes;
 }
 
@@ -90,7 +87,8 @@ int zv_dec_ctl(const zv_frame& frame, zv_ctl_msg& message) noexcept {
     const ByteView value = reader.bytes(valueBytes);
 
     const bool wellFormed = frame.type == FrameType::control && reader.finished() && withinLimits(message, value) &&
-                            message.origin <= kLastOrigin && std::ranges::all_of(message.name, isVisibleAscii);
+                            message.origin <= control_origin::producer &&
+                            std::ranges::all_of(message.name, isVisibleAscii);
     return wellFormed && decodeValue(value, message) ? 0 : -1;
 }
 

@@ -15,12 +15,19 @@ inline constexpr std::size_t kMaxControlNameBytes = 63;
 inline constexpr std::size_t kMaxControlValueBytes = 65536;
 inline constexpr std::size_t kMaxControlListValues = 8;
 
+namespace control_op {
+enum Op : std::uint8_t { state = 1, set, rejected, snapshot, event };
+}
+namespace control_origin {
+enum Origin : std::uint8_t { none, performer, producer };
+}
+
 enum class ControlKind : std::uint8_t { none, real, flag, text, integer, bytes, list };
 
 /// `name` and `data` are borrowed: from the frame when read, from the caller when written.
 struct zv_ctl_msg {
-    std::uint8_t op = 0;     ///< 1 to 5
-    std::uint8_t origin = 0; ///< 0 to 2
+    std::uint8_t op = 0;     ///< A `control_op`.
+    std::uint8_t origin = 0; ///< A `control_origin`.
     std::uint32_t id = 0;
     std::string_view name; ///< Visible ASCII without blanks.
     ControlKind kind = ControlKind::none;

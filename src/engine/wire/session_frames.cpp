@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 namespace zv {
 namespace {
@@ -61,14 +62,15 @@ int zv_dec_reject(const zv_frame& frame, zv_reject& reject) noexcept {
     return reader.ok() ? 0 : -1;
 }
 
-std::optional<std::uint32_t> projectRateOf(const zv_reject& reject) noexcept {
-    const auto label = reject.text.find(kProjectRateLabel);
-    if (reject.code != kRejectSampleRate || label == std::string_view::npos) return std::nullopt;
-    const std::string_view digits = reject.text.substr(label + kProjectRateLabel.size());
+std::uint32_t zv_rf_reject_rate(std::string_view text) noexcept {
+    const auto label = text.find(kProjectRateLabel);
+    if (label == std::string_view::npos) return 0;
+    std::string_view digits = text.substr(label + kProjectRateLabel.size());
+    digits.remove_prefix(std::min(digits.size(), digits.find_first_not_of(" \t\n\v\f\r")));
+    if (digits.starts_with('+')) digits.remove_prefix(1);
     std::uint32_t rate = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), rate);
-    if (rate < kLowestProjectRate || rate > kHighestProjectRate) return std::nullopt;
-    return rate;
+    return rate >= kLowestProjectRate && rate <= kHighestProjectRate ? rate : 0;
 }
 
 std::size_t zv_enc_bye(ByteSpan out, std::uint32_t seq, std::uint32_t reason) noexcept {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -61,8 +60,8 @@ struct zv_reject {
 
 int zv_dec_reject(const zv_frame& frame, zv_reject& reject) noexcept;
 
-/// The project rate in Hz that a refusal of the sample rate names, if it is a plausible one.
-std::optional<std::uint32_t> projectRateOf(const zv_reject& reject) noexcept;
+/// The project rate in Hz that a refusal of the sample rate names; 0 unless it is a plausible one.
+std::uint32_t zv_rf_reject_rate(std::string_view text) noexcept;
 
 inline constexpr std::uint32_t kByeLeaving = 0;
 inline constexpr std::uint32_t kByeNewEpoch = 1;

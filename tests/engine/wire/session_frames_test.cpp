@@ -59,9 +59,9 @@ TEST(SessionFrames, WelcomeReadsOnlyCompleteFields) {
 }
 
 TEST(SessionFrames, RejectNamesAPlausibleProjectRate) {
-    EXPECT_EQ(projectRateOf({2, "card 44100, ZOLVANE 96000 Hz"}), 96000U);
+    EXPECT_EQ(zv_rf_reject_rate("card 44100, ZOLVANE 96000 Hz"), 96000U);
     for (const char* text : {"ZOLVANE 7999", "96000", "ZOLVANE 99999999999999999999"}) {
-        EXPECT_FALSE(projectRateOf({2, text})) << text;
+        EXPECT_FALSE(zv_rf_reject_rate(text)) << text;
     }
 }
 

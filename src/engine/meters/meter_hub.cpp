@@ -1,0 +1,154 @@
+#include "engine/meters/meter_hub.h"
+
+#include "engine/util/directories.h"
+#include "os/file_descriptor.h"
+#include "os/files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
+
+namespace zv {
+namespace {
+
+constexpr std::size_t kSharedFileBytes = 4096;
+constexpr std::size_t kHistoryEntries = 1024;
+constexpr double kFastestPeriodSeconds = 1.0 / 60;
+constexpr double kSlowestPeriodSeconds = 1;
+
+constexpr double kPeakSeconds = 0.05;
+constexpr double kRmsSeconds = 0.3;
+constexpr double kHoldSeconds = 1.5;
+constexpr double kClipSeconds = 2;
+constexpr float kClipLevel = 0.9885531F; // -0.1 dBFS
+constexpr double kSilenceLevel = 1e-6;
+
+float decibels(double level) {
+    return level > kSilenceLevel ? static_cast<float>(20 * std::log10(level)) : kMeterSilenceDb;
+}
+
+std::int64_t microseconds(Ticks time) {
+    return static_cast<std::int64_t>(ticksToMicroseconds(time));
+}
+
+std::shared_ptr<zv_meter_block> mapBlock(const std::filesystem::path& path) {
+    if (path.has_parent_path()) zv_mkdirs(path.parent_path());
+    const os::FileDescriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, os::kPublicFileMode));
+    if (!file || ftruncate(file.get(), kSharedFileBytes) != 0) return nullptr;
+    void* memory = mmap(nullptr, kSharedFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
+    if (memory == MAP_FAILED) return nullptr;
+    return {new (memory) zv_meter_block, [](zv_meter_block* block) { munmap(block, kSharedFileBytes); }};
+}
+
+} // namespace
+
+const std::array<MeterHub::Member, 4> MeterHub::kInputMembers = {
+    {{meter_point::input, 0}, {meter_point::input, 1}, {meter_point::take, 0}, {meter_point::take, 1}}};
+const std::array<MeterHub::Member, 5> MeterHub::kOutputMembers = {{{meter_point::music, 0},
+                                                                   {meter_point::music, 1},
+                                                                   {meter_point::voice},
+                                                                   {meter_point::click},
+                                                                   {meter_point::talk}}};
+
+std::unique_ptr<MeterHub> MeterHub::create(std::uint32_t rate, const std::string& path) {
+    auto block = path.empty() ? std::make_shared<zv_meter_block>() : mapBlock(path);
+    return std::unique_ptr<MeterHub>(block ? new MeterHub(rate, std::move(block)) : nullptr);
+}
+
+MeterHub::MeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block)
+    : rate_(rate),
+      block_(std::move(block)),
+      sources_{Source{MeterGroup(rate), kInputMembers}, Source{MeterGroup(rate), kOutputMembers}} {
+    readings_.writerPid = static_cast<std::uint32_t>(getpid());
+    for (const Source& source : sources_) {
+        for (const Member& member : source.members) {
+            readings_.pointBits |= 1U << member.point;
+            readings_.slots[member.point].channels = static_cast<std::uint8_t>(member.channel + 1);
+        }
+    }
+    publishMeters(*block_, readings_);
+}
+
+void MeterHub::setGainReduction(float decibels) {
+    float& stored = readings_.slots[meter_point::voice].gainReductionDb;
+    if (!(decibels >= 0) || decibels == stored) return;
+    stored = decibels;
+    changed_ = true;
+}
+
+void MeterHub::setMuted(bool muted) {
+    const std::int32_t state = muted ? 1 : 0;
+    changed_ = changed_ || readings_.muted != state;
+    readings_.muted = state;
+}
+
+void MeterHub::setSpectrum(ByteView bands, Ticks now) {
+    if (bands.empty() && readings_.spectrumBands == 0) return;
+    bands = bands.first(std::min(bands.size(), kMaxSpectrumBands));
+    readings_.spectrum = {};
+    std::ranges::copy(bands, readings_.spectrum.begin());
+    readings_.spectrumBands = static_cast<std::uint32_t>(bands.size());
+    readings_.spectrumTimeUs = bands.empty() ? 0 : microseconds(now);
+    changed_ = true;
+}
+
+void MeterHub::tick(Ticks now, bool force) {
+    for (Source& source : sources_) collect(source);
+    const double waitedSeconds = ticksToSeconds(ticksSince(lastPublication_, now));
+    if (!force && waitedSeconds < kFastestPeriodSeconds) return;
+
+    for (Source& source : sources_) {
+        if (!std::exchange(source.updated, false)) continue;
+        for (std::size_t member = 0; member < source.members.size(); ++member) measure(source, member, now);
+        changed_ = true;
+    }
+    if (force || changed_ || waitedSeconds >= kSlowestPeriodSeconds) publish(now);
+}
+
+void MeterHub::collect(Source& source) {
+    for (MeterGroup::Entry entry; source.group.pop(entry); source.updated = true) {
+        source.history.push_front(entry);
+        if (source.history.size() > kHistoryEntries) source.history.pop_back();
+    }
+}
+
+void MeterHub::measure(const Source& source, std::size_t member, Ticks now) {
+    float peak = 0;
+    float held = 0;
+    float loudest = 0;
+    double squares = 0;
+    double squaredFrames = 0;
+    double newerFrames = 0;
+    for (const MeterGroup::Entry& entry : source.history) {
+        if (newerFrames >= kClipSeconds * rate_) break;
+        loudest = std::max(loudest, entry.peak[member]);
+        if (newerFrames < kHoldSeconds * rate_) held = loudest;
+        if (newerFrames < kPeakSeconds * rate_) peak = loudest;
+        if (newerFrames < kRmsSeconds * rate_) {
+            squares += entry.squares[member];
+            squaredFrames += entry.frames;
+        }
+        newerFrames += entry.frames;
+    }
+
+    const auto [point, channel] = source.members[member];
+    MeterReadings::Slot& slot = readings_.slots[point];
+    slot.levels.peakDb[channel] = decibels(peak);
+    slot.levels.heldDb[channel] = decibels(held);
+    slot.levels.rmsDb[channel] = decibels(std::sqrt(squares / std::max(squaredFrames, 1.0)));
+    slot.levels.clip[channel] = loudest >= kClipLevel;
+    slot.present = true;
+    slot.timeUs = microseconds(now);
+}
+
+void MeterHub::publish(Ticks now) {
+    readings_.timeUs = microseconds(now);
+    readings_.droppedEntries = static_cast<std::int64_t>(inputGroup().dropped() + outputGroup().dropped());
+    publishMeters(*block_, readings_);
+    lastPublication_ = now;
+    changed_ = false;
+}
+
+} // namespace zv
