@@ -8,8 +8,9 @@
 #   zv_module([QT kind] [LINKS target...] [PROGRAM name] [TEST_QT kind] [TEST_LINKS target...] [TEST_NEEDS target...])
 #       A library from the folder's sources. With PROGRAM, its main.cpp becomes bin/<name>.
 #       For src/X, the files in tests/X become tests/<module>_tests; TEST_NEEDS are programs that they start.
-#   zv_tests([QT kind] [LINKS target...] [NEEDS target...])
+#   zv_tests([QT kind] [LAYER layer] [LINKS target...] [NEEDS target...])
 #       A test executable from a folder that mirrors no module, such as tests/e2e/engine.
+#       With LAYER it counts among that layer's tests, which CI runs under the sanitizers.
 #   zv_fuzzers([QT kind] [LINKS target...])
 #       One libFuzzer target, fuzz/fuzz_<file>, for each source. Other presets only compile them.
 #   zv_benchmarks([QT kind] [LINKS target...] [NEEDS target...])
@@ -65,8 +66,11 @@ function(zv_module)
 endfunction()
 
 function(zv_tests)
-    cmake_parse_arguments(arg "" "QT" "LINKS;NEEDS" ${ARGN})
+    cmake_parse_arguments(arg "" "QT;LAYER" "LINKS;NEEDS" ${ARGN})
     _zv_folder_name(name path)
+    if(arg_LAYER AND NOT name MATCHES "^${arg_LAYER}_")
+        set(label_prefix ${arg_LAYER}_)
+    endif()
     _zv_tests(${name} "${CMAKE_CURRENT_SOURCE_DIR}" "${arg_QT}" "${arg_LINKS}" "${arg_NEEDS}")
 endfunction()
 
@@ -164,8 +168,8 @@ function(_zv_tests name folder kind links needs)
     endif()
     gtest_discover_tests(${name}_tests
         TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${name} TIMEOUT 300)
-    _zv_layer_of(${name} layer)
+        PROPERTIES LABELS ${label_prefix}${name} TIMEOUT 300)
+    _zv_layer_of(${label_prefix}${name} layer)
     if(layer)
         _zv_add_to_group(${layer}_layer_tests ${name}_tests)
     endif()

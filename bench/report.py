@@ -1,0 +1,47 @@
+"""Runs benchmark programs and prints their figures beside their targets; fails when one is missed."""
+
+import json
+import operator
+import subprocess
+import sys
+import tempfile
+
+RELATIONS = {"<=": operator.le, ">=": operator.ge}
+BOOKKEEPING = {"family_index", "per_family_instance_index", "repetitions", "repetition_index", "threads",
+               "iterations", "real_time", "cpu_time", "error_occurred"}
+
+
+def run(program):
+    with tempfile.NamedTemporaryFile(suffix=".json") as output:
+        subprocess.run([program, f"--benchmark_out={output.name}"], stdout=subprocess.DEVNULL, check=True)
+        return json.load(output)["benchmarks"]
+
+
+def rows_of(result):
+    """One (benchmark, figure, value, target, verdict) for each counter."""
+    name = result["name"].split("/iterations")[0]
+    if result.get("error_occurred"):
+        yield name, result["error_message"], "", "", "MISSED"
+        return
+    for figure, value in result.items():
+        if figure in BOOKKEEPING or isinstance(value, str) or figure[-2:] in RELATIONS:
+            continue
+        target = verdict = ""
+        for relation, holds in RELATIONS.items():
+            limit = result.get(f"{figure} {relation}")
+            if limit is not None:
+                target, verdict = f"{relation} {limit:g}", "ok" if holds(value, limit) else "MISSED"
+        yield name, figure, f"{value:.4g}", target, verdict
+
+
+def main(programs):
+    rows = [("benchmark", "figure", "value", "target", "")]
+    rows += [row for program in programs for result in run(program) for row in rows_of(result)]
+    widths = [max(map(len, column)) for column in zip(*rows)]
+    for row in rows:
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    return 1 if any(row[-1] == "MISSED" for row in rows) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
