@@ -1,0 +1,171 @@
+#include "ui/kit/design/overlay.h"
+
+#include <QAbstractScrollArea>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace zv {
+namespace {
+
+constexpr auto kOverlayName = "zvOverlay";
+constexpr auto kCoversProperty = "zvCoversDecorations";
+constexpr auto kClipsProperty = "zvClipsDecorations";
+
+QRect boundsInWindow(const QWidget* widget) {
+    return {widget->mapTo(widget->window(), QPoint()), widget->size()};
+}
+
+bool clipsDecorations(const QWidget* widget) {
+    const auto* scrolling = qobject_cast<const QAbstractScrollArea*>(widget->parentWidget());
+    return (scrolling && scrolling->viewport() == widget) || widget->property(kClipsProperty).toBool();
+}
+
+/// The solid widgets, among `object` and its descendants, that overlap `bounds`.
+QRegion coverOver(const QObject* object, const QRect& bounds) {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    if (!widget || widget->isWindow() || !widget->isVisible() || !boundsInWindow(widget).intersects(bounds)) return {};
+    if (widget->property(kCoversProperty).toBool()) return boundsInWindow(widget);
+    QRegion cover;
+    for (const QObject* child : widget->children()) cover += coverOver(child, bounds);
+    return cover;
+}
+
+/// `region` without what a scrolling ancestor of `owner` cuts off and what later panels lay over it.
+QRegion uncovered(QRegion region, const QWidget* owner) {
+    const QRect bounds = boundsInWindow(owner);
+    for (const QWidget* widget = owner; !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget != owner && clipsDecorations(widget)) region &= boundsInWindow(widget);
+        const QObjectList& siblings = widget->parentWidget()->children();
+        for (qsizetype above = siblings.indexOf(widget) + 1; above < siblings.size(); ++above) {
+            region -= coverOver(siblings[above], bounds);
+        }
+    }
+    return region;
+}
+
+} // namespace
+
+class Overlay : public QWidget {
+public:
+    static Overlay* of(QWidget* window) {
+        auto* existing = window->findChild<QWidget*>(kOverlayName, Qt::FindDirectChildrenOnly);
+        return existing ? static_cast<Overlay*>(existing) : new Overlay(window);
+    }
+
+    void add(Decoration* decoration) {
+        const auto above = std::ranges::upper_bound(decorations_, decoration->layer_, {}, &Decoration::layer_);
+        decorations_.insert(above, decoration);
+    }
+
+    void remove(Decoration* decoration) { std::erase(decorations_, decoration); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        if (event->type() == QEvent::ChildPolished || event->type() == QEvent::LayoutRequest) raise();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        for (Decoration* decoration : decorations_) {
+            if (!event->region().intersects(decoration->painted_)) continue;
+            QPainter painter(this);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter.setClipRegion(decoration->area());
+            painter.translate(boundsInWindow(decoration->owner_).topLeft());
+            decoration->paint_(painter);
+        }
+    }
+
+private:
+    explicit Overlay(QWidget* window) : QWidget(window) {
+        setObjectName(kOverlayName);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+    }
+
+    std::vector<Decoration*> decorations_;
+};
+
+Decoration::Decoration(QWidget* owner, Layer layer, int reach, Paint paint)
+    : owner_(owner), layer_(layer), reach_(reach), paint_(std::move(paint)) {
+    owner->installEventFilter(this);
+}
+
+Decoration::~Decoration() {
+    detach();
+}
+
+void Decoration::setVisible(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    if (visible && owner_->isVisible()) {
+        attach();
+    } else {
+        detach();
+    }
+}
+
+void Decoration::setReach(int reach) {
+    reach_ = reach;
+    update();
+}
+
+void Decoration::update() {
+    if (!overlay_) return;
+    overlay_->update(painted_);
+    const QRect bounds = boundsInWindow(owner_);
+    painted_ = bounds.adjusted(-reach_, -reach_, reach_, reach_);
+    if (layer_ == Layer::overflow) painted_ -= bounds;
+    overlay_->update(painted_);
+}
+
+QRegion Decoration::area() const {
+    return layer_ == Layer::floating ? painted_ : uncovered(painted_, owner_);
+}
+
+void Decoration::attach() {
+    detach();
+    overlay_ = Overlay::of(owner_->window());
+    overlay_->add(this);
+    overlay_->raise();
+    for (QWidget* widget = owner_; !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget == owner_) continue;
+        widget->installEventFilter(this);
+        watched_.emplace_back(widget);
+    }
+    update();
+}
+
+void Decoration::detach() {
+    for (const auto& widget : watched_) {
+        if (widget) widget->removeEventFilter(this);
+    }
+    watched_.clear();
+    if (!overlay_) return;
+    overlay_->update(painted_);
+    overlay_->remove(this);
+    overlay_ = nullptr;
+    painted_ = {};
+}
+
+bool Decoration::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) update();
+    if (watched == owner_ && event->type() == QEvent::Show && visible_) attach();
+    if (watched == owner_ && event->type() == QEvent::Hide) detach();
+    return false;
+}
+
+void setCoversDecorations(QWidget* widget, bool covers) {
+    widget->setProperty(kCoversProperty, covers);
+}
+
+void setClipsDecorations(QWidget* widget) {
+    widget->setProperty(kClipsProperty, true);
+}
+
+} // namespace zv

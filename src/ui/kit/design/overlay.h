@@ -1,0 +1,65 @@
+#pragma once
+
+// A widget cannot paint outside its bounds. Focus rings, shadows, glows, value bubbles and help cards
+// are painted for it by one transparent overlay that lies over its window and takes no input.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace zv {
+
+class Overlay;
+
+/// Something drawn around a widget. It follows that widget as it moves, hides or changes windows.
+class Decoration : public QObject {
+public:
+    /// Stacking among the decorations of a window.
+    enum class Layer {
+        overflow, ///< Only what lies outside the owner, which paints the rest itself.
+        ring,
+        floating, ///< Never clipped by a scrolling view nor covered by a panel.
+    };
+    /// Paints in the owner's coordinates.
+    using Paint = std::function<void(QPainter&)>;
+
+    /// Hidden at first. `reach` is how far beyond the owner's bounds `paint` may draw.
+    Decoration(QWidget* owner, Layer layer, int reach, Paint paint);
+    ~Decoration() override;
+
+    void setVisible(bool visible);
+    void setReach(int reach);
+    /// Call when `paint` would draw something else.
+    void update();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class Overlay;
+
+    void attach();
+    void detach();
+    /// The part of the window that this decoration may paint.
+    [[nodiscard]] QRegion area() const;
+
+    QWidget* owner_;
+    Layer layer_;
+    int reach_;
+    Paint paint_;
+    bool visible_ = false;
+    QPointer<Overlay> overlay_;
+    std::vector<QPointer<QWidget>> watched_;
+    QRegion painted_;
+};
+
+/// Says that `widget` hides what lies under it, so the decorations of those widgets must not show through.
+/// A `Panel` with a solid fill says so by itself.
+void setCoversDecorations(QWidget* widget, bool covers = true);
+
+/// Keeps the decorations of everything in `widget` inside its bounds, as scrolling views do by themselves.
+void setClipsDecorations(QWidget* widget);
+
+} // namespace zv

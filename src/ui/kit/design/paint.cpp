@@ -1,0 +1,222 @@
+#include "ui/kit/design/paint.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPixmapCache>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace zv {
+namespace {
+
+/// From `point` to the edge of `shape`; negative inside.
+double signedDistance(const Shape& shape, QPointF point) {
+    const double radius = shape.cornerRadius();
+    const QPointF offset = point - shape.rect.center();
+    const double x = std::abs(offset.x()) - shape.rect.width() / 2 + radius;
+    const double y = std::abs(offset.y()) - shape.rect.height() / 2 + radius;
+    return std::hypot(std::max(x, 0.0), std::max(y, 0.0)) + std::min(std::max(x, y), 0.0) - radius;
+}
+
+/// The glow of a shape of `size`, with a margin of `reach` around it. All measures are in pixels.
+QPixmap glowArt(QSize size, int radius, int reach, double blur, const ZVRGB& color) {
+    const QString key = QString::asprintf("glow %d %d %d %d %g %x", size.width(), size.height(), radius, reach, blur,
+                                          color.color().rgba());
+    QPixmap art;
+    if (QPixmapCache::find(key, &art)) return art;
+
+    const Shape shape{QRectF(QPointF(reach, reach), size), static_cast<double>(radius)};
+    const auto [red, green, blue] = color.bytes();
+    QImage image(size + QSize(2 * reach, 2 * reach), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double distance = signedDistance(shape, {x + 0.5, y + 0.5});
+            const double coverage = std::erfc(distance / (blur * std::numbers::sqrt2)) / 2;
+            pixels[x] = qRgba(red, green, blue, qRound(coverage * std::min(color.a, 1.0) * 255));
+        }
+    }
+    art = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, art);
+    return art;
+}
+
+/// Where an axis of `length` pixels is cut so that only its middle pixel stretches, by `extra` pixels.
+std::array<int, 4> cuts(int length, int extra) {
+    return {0, length / 2, length / 2 + 1 + extra, length + extra};
+}
+
+/// Draws `art` at `size` by stretching its middle row and column.
+void drawStretched(QPainter& painter, const QPixmap& art, QSize size) {
+    const auto cell = [](const auto& xs, const auto& ys, std::size_t column, std::size_t line) {
+        return QRect(xs[column], ys[line], xs[column + 1] - xs[column], ys[line + 1] - ys[line]);
+    };
+    const QSize extra = size - art.size();
+    for (std::size_t line = 0; line < 3; ++line) {
+        for (std::size_t column = 0; column < 3; ++column) {
+            painter.drawPixmap(cell(cuts(art.width(), extra.width()), cuts(art.height(), extra.height()), column, line),
+                               art, cell(cuts(art.width(), 0), cuts(art.height(), 0), column, line));
+        }
+    }
+}
+
+} // namespace
+
+Shape Shape::circle(QPointF center, double diameter) {
+    return {centeredRect(center, {diameter, diameter}), kCapsule};
+}
+
+Shape Shape::inset(double distance) const {
+    const double corner = radius > 0 ? std::max(cornerRadius() - distance, 0.0) : 0;
+    return {rect.adjusted(distance, distance, -distance, -distance), corner};
+}
+
+double Shape::cornerRadius() const {
+    return std::max(std::min({radius, rect.width() / 2, rect.height() / 2}), 0.0);
+}
+
+QPainterPath Shape::path() const {
+    QPainterPath outline;
+    if (!rect.isEmpty()) outline.addRoundedRect(rect, cornerRadius(), cornerRadius());
+    return outline;
+}
+
+QRectF centeredRect(QPointF center, QSizeF size) {
+    return {center - QPointF(size.width() / 2, size.height() / 2), size};
+}
+
+QPainterPath arcPath(QPointF center, double radius, double fromDegrees, double toDegrees) {
+    const QRectF circle = centeredRect(center, {2 * radius, 2 * radius});
+    QPainterPath path;
+    path.arcMoveTo(circle, -fromDegrees); // Qt's angles run the other way.
+    path.arcTo(circle, -fromDegrees, fromDegrees - toDegrees);
+    return path;
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(points)));
+    return path;
+}
+
+QTransform fitTransform(QSizeF box, const QRectF& target) {
+    const double scale = std::min(target.width() / box.width(), target.height() / box.height());
+    const QPointF origin = centeredRect(target.center(), box * scale).topLeft();
+    return {scale, 0, 0, scale, origin.x(), origin.y()};
+}
+
+double deviceScale(const QPainter& painter) {
+    const QTransform transform = painter.deviceTransform();
+    return std::hypot(transform.m11(), transform.m12());
+}
+
+void fillShape(QPainter& painter, const Shape& shape, const QColor& color) {
+    if (color.alpha() > 0) painter.fillPath(shape.path(), color);
+}
+
+void strokeBorder(QPainter& painter, const Shape& shape, const QColor& color, double width) {
+    if (color.alpha() == 0) return;
+    // Filled as a band: Qt's one-pixel pen leaves ragged corners.
+    QPainterPath band = shape.path();
+    band.addPath(shape.inset(width).path());
+    painter.fillPath(band, color);
+}
+
+void strokeLine(QPainter& painter, const QPainterPath& path, const QColor& color, double width, Qt::PenCapStyle cap) {
+    painter.strokePath(path, QPen(color, width, Qt::SolidLine, cap, Qt::RoundJoin));
+}
+
+void paintPlate(QPainter& painter, const QRectF& rect, const Plate& plate) {
+    const Shape shape{rect, plate.radius};
+    paintShadow(painter, shape, plate.shadow);
+    fillShape(painter, shape, plate.fill);
+    strokeBorder(painter, shape, plate.border, plate.borderWidth);
+}
+
+int glowReach(double blur) {
+    return static_cast<int>(std::ceil(blur * 2.6));
+}
+
+int shadowReach(const ZVShadow& shadow) {
+    return shadow.color.a > 0 ? glowReach(shadow.blur()) + static_cast<int>(std::ceil(std::abs(shadow.y))) : 0;
+}
+
+void paintGlow(QPainter& painter, const Shape& shape, const ZVRGB& color, double blur) {
+    if (color.a <= 0 || shape.rect.isEmpty()) return;
+    if (blur <= 0) return fillShape(painter, shape, color);
+
+    const double scale = deviceScale(painter);
+    const int reach = glowReach(blur * scale);
+    const int radius = qRound(shape.cornerRadius() * scale);
+    const QSize size = (shape.rect.size() * scale).toSize();
+    // Beyond this size the middle of a glow is even, so one small picture serves a shape that is being resized.
+    const int evenFrom = 2 * (radius + reach) + 1;
+    const QPixmap art = glowArt(size.boundedTo({evenFrom, evenFrom}), radius, reach, blur * scale, color);
+
+    painter.save();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
+    painter.translate(shape.rect.topLeft());
+    painter.scale(1 / scale, 1 / scale);
+    painter.translate(-reach, -reach);
+    drawStretched(painter, art, size + QSize(2 * reach, 2 * reach));
+    painter.restore();
+}
+
+void paintShadow(QPainter& painter, const Shape& shape, const ZVShadow& shadow) {
+    paintGlow(painter, {shape.rect.translated(0, shadow.y), shape.radius}, shadow.color, shadow.blur());
+}
+
+void paintWithOpacity(QPainter& painter, const QRect& bounds, double opacity,
+                      const std::function<void(QPainter&)>& draw) {
+    if (opacity >= 1) return draw(painter);
+    if (bounds.isEmpty()) return;
+
+    const double scale = deviceScale(painter);
+    QImage layer(bounds.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(scale);
+    layer.fill(Qt::transparent);
+    {
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        layerPainter.translate(-bounds.topLeft());
+        draw(layerPainter);
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawImage(bounds.topLeft(), layer);
+    painter.restore();
+}
+
+void paintText(QPainter& painter, const QRectF& rect, const QString& text, const Font& font, const QColor& color,
+               Qt::Alignment alignment, double minimumScale, Qt::TextElideMode elide) {
+    const QFont face = font;
+    const QFontMetricsF metrics(face);
+    QString line = QString(text).replace('\n', ' ');
+    const double natural = metrics.horizontalAdvance(line);
+    const double scale = natural > rect.width() ? std::max(rect.width() / natural, minimumScale) : 1;
+    constexpr double kRoundingSlack = 0.01;
+    if (natural * scale > rect.width() + kRoundingSlack) line = metrics.elidedText(line, elide, rect.width() / scale);
+
+    const double spare = rect.width() - metrics.horizontalAdvance(line) * scale;
+    double x = rect.left();
+    if (alignment & Qt::AlignHCenter) x += spare / 2;
+    if (alignment & Qt::AlignRight) x += spare;
+    // Inter's capitals sit in the middle of its line; a baseline on a whole pixel keeps them crisp.
+    constexpr double kCapHeight = 0.727;
+    const double pixels = deviceScale(painter);
+    const double baseline =
+        std::round((rect.center().y() + face.pixelSize() * scale * kCapHeight / 2) * pixels) / pixels;
+
+    painter.save();
+    painter.translate(x, baseline);
+    painter.scale(scale, scale);
+    painter.setFont(face);
+    painter.setPen(color);
+    painter.drawText(QPointF(), line);
+    painter.restore();
+}
+
+} // namespace zv

@@ -1,0 +1,95 @@
+#pragma once
+
+namespace zv {
+
+/// How a symbol differs from the icon that it is drawn with.
+enum class SymbolForm { plain, slashed, circled, mirrored, hungUp, plusBadge, alertBadge };
+
+struct SymbolEntry {
+    const char* name;
+    const char* icon; ///< A file of the installed icon theme, without ".svg".
+    SymbolForm form = SymbolForm::plain;
+};
+
+/// Every symbol that a view may ask for. A view that needs another adds its row here.
+inline constexpr SymbolEntry kSymbolTable[] = {
+    {"antenna.radiowaves.left.and.right.slash", "broadcast", SymbolForm::slashed},
+    {"apple.logo", "apple"},
+    {"arrow.clockwise.circle", "arrow-clockwise", SymbolForm::circled},
+    {"arrow.counterclockwise", "arrow-counterclockwise"},
+    {"arrow.counterclockwise.circle", "arrow-counterclockwise", SymbolForm::circled},
+    {"arrow.down.to.line", "download"},
+    {"arrow.left.arrow.right", "arrow-left-right"},
+    {"arrow.up.left.and.arrow.down.right", "arrows-angle-expand", SymbolForm::mirrored},
+    {"bluetooth", "bluetooth"},
+    {"bold", "type-bold"},
+    {"camera", "camera"},
+    {"checkmark", "check-lg"},
+    {"checkmark.circle", "check-circle"},
+    {"checkmark.circle.fill", "check-circle-fill"},
+    {"chevron.down", "chevron-down"},
+    {"chevron.left", "chevron-left"},
+    {"chevron.right", "chevron-right"},
+    {"chevron.up.chevron.down", "chevron-expand"},
+    {"clock", "clock"},
+    {"doc.on.doc", "files"},
+    {"ellipsis", "three-dots"},
+    {"exclamationmark.triangle", "exclamation-triangle"},
+    {"exclamationmark.triangle.fill", "exclamation-triangle-fill"},
+    {"externaldrive", "hdd"},
+    {"eye", "eye"},
+    {"eye.slash", "eye-slash"},
+    {"folder", "folder"},
+    {"gearshape", "gear"},
+    {"headphones", "headphones"},
+    {"hifispeaker", "speaker"},
+    {"highlighter", "pen"},
+    {"info.circle", "info-circle"},
+    {"internaldrive", "device-hdd"},
+    {"italic", "type-italic"},
+    {"keyboard", "keyboard"},
+    {"laptopcomputer", "laptop"},
+    {"link", "link-45deg"},
+    {"lock", "lock"},
+    {"lock.fill", "lock-fill"},
+    {"lock.open.fill", "unlock-fill"},
+    {"macwindow.on.rectangle", "window-stack"},
+    {"magnifyingglass", "search"},
+    {"mic", "mic"},
+    {"mic.badge.plus", "mic", SymbolForm::plusBadge},
+    {"mic.fill", "mic-fill"},
+    {"mic.slash.circle", "mic-mute", SymbolForm::circled},
+    {"mic.slash.fill", "mic-mute-fill"},
+    {"minus", "dash-lg"},
+    {"music.mic", "music-note-beamed"},
+    {"person", "person"},
+    {"person.2", "people"},
+    {"person.fill", "person-fill"},
+    {"person.wave.2.fill", "person-lines-fill"},
+    {"phone.down.fill", "telephone-fill", SymbolForm::hungUp},
+    {"phone.fill", "telephone-fill"},
+    {"photo", "image"},
+    {"pip.enter", "pip"},
+    {"pip.exit", "box-arrow-in-up-left"},
+    {"plus", "plus-lg"},
+    {"questionmark.circle", "question-circle"},
+    {"record.circle", "record-circle"},
+    {"rectangle.on.rectangle", "collection"},
+    {"rectangle.portrait.and.arrow.forward", "box-arrow-right"},
+    {"rectangle.portrait.and.arrow.right", "box-arrow-right"},
+    {"slider.horizontal.3", "sliders"},
+    {"slider.vertical.3", "sliders2-vertical"},
+    {"speaker.wave.2", "volume-up"},
+    {"text.alignleft", "text-left"},
+    {"underline", "type-underline"},
+    {"video", "camera-video"},
+    {"video.fill", "camera-video-fill"},
+    {"video.slash", "camera-video-off"},
+    {"waveform", "soundwave"},
+    {"waveform.badge.exclamationmark", "soundwave", SymbolForm::alertBadge},
+    {"wifi.exclamationmark", "wifi", SymbolForm::alertBadge},
+    {"wifi.slash", "wifi-off"},
+    {"xmark", "x-lg"},
+};
+
+} // namespace zv

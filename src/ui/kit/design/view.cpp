@@ -1,0 +1,114 @@
+#include "ui/kit/design/view.h"
+
+#include "ui/kit/design/accessible_view.h"
+#include "ui/kit/design/plain_text.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace zv {
+
+View::View(QWidget* parent) : QWidget(parent) {
+    installViewAccessibility();
+}
+
+void View::redraw() {
+    update();
+    if (overflow_) overflow_->update();
+    if (focusRing_) focusRing_->update();
+}
+
+void View::refresh() {
+    // A fader that moves must not make its window lay itself out again.
+    const QSize wanted = sizeHint();
+    if (wanted != measured_ || hasHeightForWidth()) updateGeometry();
+    measured_ = wanted;
+    redraw();
+    if (isVisible()) announceAccessibleChange(this);
+}
+
+void View::setOverflow(int reach) {
+    overflowReach_ = reach;
+    if (!overflow_ && reach > 0) {
+        overflow_ = std::make_unique<Decoration>(this, Decoration::Layer::overflow, reach,
+                                                 [this](QPainter& painter) { paintFaded(painter); });
+    }
+    if (!overflow_) return;
+    overflow_->setReach(reach);
+    overflow_->setVisible(reach > 0);
+}
+
+void View::setDisabledOpacity(double opacity) {
+    disabledOpacity_ = opacity;
+    redraw();
+}
+
+void View::followName(LiveText text) {
+    observe(this, [this, text = std::move(text)] { setAccessibleName(text()); });
+}
+
+void View::followHelp(LiveText text) {
+    observe(this, [this, text = std::move(text)] { setHelp(this, text()); });
+}
+
+void View::setAccessibility(Accessibility accessibility) {
+    accessibility_ = std::move(accessibility);
+}
+
+Shape View::focusShape() const {
+    return {bounds(), ZVSpace::s};
+}
+
+void View::environmentChanged() {
+    updateGeometry();
+    redraw();
+}
+
+bool View::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Polish || type == environmentChangeEvent()) {
+        environmentChanged();
+        updateFocusRing();
+    } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        updateFocusRing();
+    } else if (type == QEvent::EnabledChange) {
+        redraw();
+    }
+    return QWidget::event(event);
+}
+
+void View::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    paintFaded(painter);
+}
+
+void View::paintFaded(QPainter& painter) {
+    const QRect reach = rect().adjusted(-overflowReach_, -overflowReach_, overflowReach_, overflowReach_);
+    paintWithOpacity(painter, reach, isEnabled() ? 1 : disabledOpacity_, [this](QPainter& target) { paint(target); });
+}
+
+void View::updateFocusRing() {
+    const auto ring = hasFocus() ? environment().zvFocusRing : std::nullopt;
+    if (!ring || !ring->visible) return focusRing_.reset();
+
+    const auto paintRing = [this, ring](QPainter& painter) {
+        strokeBorder(painter, focusShape().inset(ring->inset - ring->width / 2), ring->color, ring->width);
+    };
+    const int reach = static_cast<int>(std::ceil(std::abs(ring->inset) + ring->width));
+    focusRing_ = std::make_unique<Decoration>(this, Decoration::Layer::ring, reach, paintRing);
+    focusRing_->setVisible(true);
+}
+
+Canvas::Canvas(QSize size, Paint paint, QWidget* parent) : View(parent), paint_(std::move(paint)) {
+    if (size.isValid()) {
+        setFixedSize(size);
+    } else {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+    setAccessibility({.hidden = true});
+}
+
+} // namespace zv

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ui/kit/design/environment.h"
+#include "ui/kit/design/live.h"
+#include "ui/kit/design/overlay.h"
+#include "ui/kit/design/paint.h"
+
+#include <QAccessible>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zv {
+
+/// What a view is to assistive technologies, besides its accessible name.
+struct Accessibility {
+    /// A value that can be read and adjusted like a slider's.
+    struct Range {
+        double minimum = 0;
+        double maximum = 1;
+        double step = 0.01;
+        double value = 0;
+        std::function<void(double)> set;
+    };
+
+    QAccessible::Role role = QAccessible::Grouping;
+    QString value = {};
+    bool selected = false;
+    std::optional<bool> checked = {};
+    std::optional<Range> range = {};
+    Action press = {};
+    bool hidesChildren = false;
+    bool hidden = false; ///< Decorative: left out of the tree.
+};
+
+/// The base of every painted widget. It follows its model and its environment, may paint beyond its
+/// bounds, draws the focus ring and describes itself to assistive technologies.
+class View : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit View(QWidget* parent = nullptr);
+
+    [[nodiscard]] Environment environment() const { return environmentOf(this); }
+    [[nodiscard]] QRectF bounds() const { return rect(); }
+
+    /// Like `update`, but also repaints what lies beyond the bounds.
+    void redraw();
+
+    /// Lets `paint` draw up to `reach` points beyond the bounds.
+    void setOverflow(int reach);
+    /// The opacity of what `paint` draws while the view is disabled.
+    void setDisabledOpacity(double opacity);
+
+    /// Keeps the accessible name, or the tooltip, equal to `text`.
+    void followName(LiveText text);
+    void followHelp(LiveText text);
+
+    /// Gives a plain view or container another role than a group's.
+    void setAccessibility(Accessibility accessibility);
+    [[nodiscard]] virtual Accessibility accessibility() { return accessibility_; }
+
+protected:
+    /// Draws the view with an antialiasing painter.
+    virtual void paint(QPainter&) {}
+    /// The outline that the focus ring goes around.
+    [[nodiscard]] virtual Shape focusShape() const;
+    /// Called before the view first shows and whenever its environment may have changed.
+    virtual void environmentChanged();
+
+    /// Measures and paints the view anew whenever the observable state behind one of `getters` changes.
+    template <typename... Getters>
+    void follow(Getters... getters) {
+        observe(this, [this, getters...] {
+            (static_cast<void>(getters()), ...);
+            refresh();
+        });
+    }
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+    void paintFaded(QPainter& painter);
+    void updateFocusRing();
+
+    Accessibility accessibility_;
+    double disabledOpacity_ = 1;
+    int overflowReach_ = 0;
+    QSize measured_;
+    std::unique_ptr<Decoration> overflow_;
+    std::unique_ptr<Decoration> focusRing_;
+};
+
+/// The opacity of a disabled control.
+inline constexpr double kDisabledOpacity = 0.5;
+
+/// A view that is nothing but a drawing. Hand `follow` the getters of whatever state the drawing reads.
+class Canvas : public View {
+public:
+    using Paint = std::function<void(QPainter&, const QRectF& bounds)>;
+
+    /// An invalid `size` takes all the space offered.
+    Canvas(QSize size, Paint paint, QWidget* parent = nullptr);
+    using View::follow;
+
+protected:
+    void paint(QPainter& painter) override { paint_(painter, bounds()); }
+
+private:
+    Paint paint_;
+};
+
+} // namespace zv

@@ -1,0 +1,211 @@
+#include "support/views/pointer.h"
+#include "support/views/view_host.h"
+#include "ui/kit/design/button.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
+#include "ui/kit/design/label.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/design/plain_text.h"
+#include "ui/kit/design/popover.h"
+#include "ui/kit/design/scroll_catcher.h"
+#include "ui/kit/design/symbol_table.h"
+#include "ui/kit/design/symbols.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using test::Pointer;
+using test::settleViews;
+using test::ViewHost;
+
+constexpr ZVRGB kRed{0xFF0000};
+
+TEST(Font, NumbersHaveOneWidthInEveryWeight) {
+    for (const auto weight : {QFont::Light, QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+        const Font font{18, weight};
+        EXPECT_LT(font.width("11:11"), font.width("00:48"));
+        EXPECT_EQ(font.numbers().width("11:11"), font.numbers().width("00:48"));
+        EXPECT_NEAR(font.numbers().width("Second take"), font.width("Second take"), 1) << weight;
+    }
+}
+
+TEST(Symbols, EveryOnePaintsSomething) {
+    for (const SymbolEntry& symbol : kSymbolTable) {
+        QImage blank(24, 24, QImage::Format_RGB32);
+        blank.fill(Qt::black);
+        QImage image = blank.copy();
+        QPainter painter(&image);
+        paintSymbol(painter, image.rect(), symbol.name, 16, Qt::white);
+        painter.end();
+        EXPECT_FALSE(image == blank) << symbol.name;
+    }
+}
+
+TEST(Text, FollowsItsModelAndIsNeverMarkup) {
+    Observable<QString> name{"Al"};
+    auto* label = new Label(name);
+    auto* wrapped = new WrappingText(name);
+    ViewHost host(box(column({}, {label, wrapped, stretch()})), QSize(90, 200));
+    EXPECT_FALSE(label->isTruncated());
+
+    name = "<b>A much longer name</b> & more";
+    setHelp(label, name());
+    settleViews();
+    EXPECT_TRUE(label->isTruncated());
+    EXPECT_FALSE(wrapped->isTruncated());
+    EXPECT_GE(wrapped->height(), 3 * label->height());
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), name());
+}
+
+TEST(Environment, TheNearestHostWinsAndAMovedSubtreeIsTold) {
+    struct Reader : View {
+        int minHit = -1;
+        void environmentChanged() override { minHit = environment().zvMinHit; }
+    };
+    QWidget outer;
+    auto* inner = new QWidget;
+    auto* reader = new Reader;
+    reader->setParent(inner);
+    setEnvironment(&outer, &Environment::zvMinHit, 44);
+    setEnvironment(inner, &Environment::zvShowNumbers, false);
+    inner->setParent(&outer);
+    EXPECT_EQ(reader->minHit, 44);
+
+    setEnvironment(inner, &Environment::zvMinHit, 44);
+    setEnvironment(&outer, &Environment::zvMinHit, 10);
+    EXPECT_EQ(reader->minHit, 44);
+    EXPECT_FALSE(reader->environment().zvShowNumbers);
+}
+
+TEST(Layout, AViewThatStartsHiddenAppearsInItsPlace) {
+    Observable<bool> shown{false};
+    auto* first = shownWhen(shown, new Label("first"));
+    auto* second = shownWhen(true, new Label("second"));
+    EXPECT_FALSE(second->isVisible());
+    ViewHost host(box(row({.spacing = 8}, {first, second, stretch()})), QSize(200, 20));
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->x(), 0);
+    shown = true;
+    settleViews();
+    EXPECT_EQ(second->x(), first->width() + 8);
+}
+
+TEST(Overlay, OverflowFollowsItsViewAndStaysUnderPanels) {
+    auto* spilling = new Canvas(
+        {20, 20}, [](QPainter& painter, const QRectF& bounds) { fillShape(painter, Shape{bounds}.inset(-6), kRed); });
+    spilling->setOverflow(6);
+    auto* drawer = new Panel(Plate{.fill = ZVColor::field});
+    drawer->hide();
+    View* holder = box(row({}, {spilling}));
+    ViewHost host(box(layers({aligned(holder, Qt::AlignCenter), drawer})), QSize(60, 60));
+    EXPECT_EQ(host.colorAt(spilling, {-3, 10}), kRed.hex);
+
+    host.resizeContent({160, 60});
+    EXPECT_EQ(host.colorAt(spilling, {-3, 10}), kRed.hex);
+    drawer->show();
+    EXPECT_EQ(host.colorAt(spilling, {-3, 10}), ZVColor::field.hex);
+    drawer->hide();
+    holder->hide();
+    EXPECT_EQ(host.colorAt(spilling, {-3, 10}), ZVColor::bg.hex);
+}
+
+TEST(FocusRing, ShowsFromTabUntilAClick) {
+    ZVKeyboardFocusCue cue;
+    cue.install();
+    auto* button = sized(60, 30, new Button);
+    ViewHost host(button);
+    observe(&host, [&] { setEnvironment(&host, &Environment::zvFocusRing, ZVFocusRing{kRed, 2, -3, cue.visible()}); });
+    const auto ringShows = [&] { return host.colorAt(button, {30, -3}) == kRed.hex; };
+
+    button->setFocus();
+    QTest::keyClick(host.windowHandle(), Qt::Key_Down);
+    EXPECT_FALSE(ringShows());
+    QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
+    EXPECT_TRUE(ringShows());
+    Pointer().click(button);
+    EXPECT_FALSE(ringShows());
+}
+
+TEST(Button, ActsOncePerCompletedClickAndMayBeDeletedByIt) {
+    int clicks = 0;
+    const QPointer button = sized(60, 30, new Button([&] { ++clicks; }));
+    ViewHost host(button);
+    Pointer pointer;
+    pointer.moveTo(button).dragBy(0, 30);
+    EXPECT_EQ(clicks, 0);
+    pointer.click(button).wait(50).click();
+    QTest::keyClick(button, Qt::Key_Space);
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 4);
+
+    button->setAction([&] { delete button; });
+    pointer.click();
+    EXPECT_TRUE(button.isNull());
+}
+
+TEST(HoldButton, EveryPressIsReleasedExactlyOnce) {
+    const std::pair<const char*, std::function<void(QWidget*, Pointer&)>> endings[] = {
+        {"released outside", [](QWidget*, Pointer& pointer) { pointer.moveBy(0, 30).release(); }},
+        {"hidden", [](QWidget* button, Pointer&) { button->hide(); }},
+        {"disabled", [](QWidget* button, Pointer&) { button->setEnabled(false); }},
+        {"deleted", [](QWidget* button, Pointer&) { delete button; }},
+        {"another window", [](QWidget*, Pointer&) { const ViewHost other(new Label("other")); }},
+    };
+    for (const auto& [what, end] : endings) {
+        std::string log;
+        auto* button = sized(30, 30, new HoldButton);
+        QObject::connect(button, &HoldButton::pressed, [&] { log += 'v'; });
+        QObject::connect(button, &HoldButton::released, [&] { log += '^'; });
+        ViewHost host(button);
+        Pointer pointer;
+        end(button, pointer.moveTo(button).press().moveBy(2, 2));
+        EXPECT_EQ(log, "v^") << what;
+        pointer.release();
+        EXPECT_EQ(log, "v^") << what;
+    }
+}
+
+TEST(ScrollCatcher, KeepsTheWheelFromTheListAroundIt) {
+    double amount = 0;
+    auto* control = sized(40, 40, new View);
+    zvOnScroll(control, [&](double delta) { amount += delta; });
+    QScrollArea* list = scrolling(box(column({}, {control, space(500)})));
+    ViewHost host(list, QSize(200, 100));
+
+    Pointer().moveTo(control).wheel(-1);
+    EXPECT_EQ(amount, -8);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    Pointer().moveTo(list, QPoint(120, 70)).wheel(-1);
+    EXPECT_GT(list->verticalScrollBar()->value(), 0);
+}
+
+TEST(Popover, FollowsItsFlagAndClearsItWhenDismissed) {
+    Observable<bool> open{false};
+    auto* anchor = new Label("anchor");
+    ViewHost host(anchor);
+    Popover::attach(anchor, bindTo(open), [] { return sized(120, 60, new View); });
+    const auto reopened = [&] {
+        open = true;
+        settleViews();
+        return anchor->findChild<Popover*>();
+    };
+
+    ASSERT_NE(reopened(), nullptr);
+    EXPECT_GE(reopened()->y(), anchor->mapToGlobal(QPoint(0, anchor->height())).y());
+    QTest::keyClick(reopened(), Qt::Key_Escape);
+    EXPECT_FALSE(open());
+    settleViews();
+    ASSERT_NE(reopened(), nullptr);
+    open = false;
+    settleViews();
+    EXPECT_EQ(anchor->findChild<Popover*>(), nullptr);
+}
+
+} // namespace
+} // namespace zv
