@@ -22,6 +22,7 @@ endif()
 add_compile_options(
     -Wall -Wextra -Wnon-virtual-dtor -Wimplicit-fallthrough -Werror
     -Wno-missing-field-initializers # records are filled by name and the rest keep their defaults
+    -Wno-deprecated-declarations    # libstdc++ 12 trips this itself, inside std::stable_sort
     -ffp-contract=off               # the same samples on every processor
     -fPIC -pthread
     "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
