@@ -1,0 +1,100 @@
+#include "base/log/app_log.h"
+
+#include "base/log/private_tmp.h"
+#include "os/files.h"
+#include "os/folders.h"
+#include "runtime/resources.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace zv::ZVAppLog {
+namespace {
+
+struct LogFile {
+    QString path;
+    std::int64_t modified; ///< whole seconds
+    std::int64_t size;
+};
+
+bool standardErrorGoesUnread() {
+    struct stat status{};
+    return !::isatty(STDERR_FILENO) && ::fstat(STDERR_FILENO, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+std::vector<LogFile> logsOldestFirst(const QDir& folder, const QString& role, const QString& keep) {
+    std::vector<LogFile> logs;
+    for (const QString& name : folder.entryList(QDir::Files, QDir::Unsorted)) {
+        const QString path = folder.filePath(name);
+        if (!name.startsWith(role + '-') || !name.endsWith(".log") || path == keep) continue;
+        struct stat status{};
+        if (::lstat(qUtf8Printable(path), &status) == 0 && S_ISREG(status.st_mode)) {
+            logs.push_back({path, status.st_mtim.tv_sec, status.st_size});
+        }
+    }
+    std::ranges::stable_sort(logs, {}, &LogFile::modified);
+    return logs;
+}
+
+bool pointStandardStreamsAt(const QString& path) {
+    const int file = ::open(qUtf8Printable(path), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, os::kPrivateFileMode);
+    if (file < 0) return false;
+    ::fchmod(file, os::kPrivateFileMode);
+    ::dup2(file, STDOUT_FILENO);
+    ::dup2(file, STDERR_FILENO);
+    if (file > STDERR_FILENO) ::close(file);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    return true;
+}
+
+} // namespace
+
+QString defaultDir() {
+    return fromPath(os::folder(os::Folder::logs) / "ZOLVANE");
+}
+
+QString fileName(const QString& role, double now) {
+    return role + QDateTime::fromSecsSinceEpoch(qint64(now)).toString("-yyyyMMdd-HHmmss") + ".log";
+}
+
+std::optional<QString> redirect(const QString& role, const QString& dir, bool force, double now) {
+    if (!force && !standardErrorGoesUnread()) return std::nullopt;
+    if (!ZVPrivateTmp::ensureDir(dir)) return std::nullopt;
+
+    const QString path = QDir(dir).filePath(fileName(role, now));
+    sweep(dir, role, path, now);
+    if (!pointStandardStreamsAt(path)) return std::nullopt;
+    line(role + " pid " + QString::number(::getpid()) + ", журнал " + path);
+    return path;
+}
+
+int sweep(const QString& dir, const QString& role, const QString& keep, double now) {
+    const std::vector<LogFile> logs = logsOldestFirst(QDir(dir), role, keep);
+    std::int64_t totalBytes = 0;
+    for (const LogFile& log : logs) totalBytes += log.size;
+
+    int deleted = 0;
+    for (const LogFile& log : logs) {
+        if (now - double(log.modified) <= keepSeconds && totalBytes <= maxTotalBytes) break;
+        ::unlink(qUtf8Printable(log.path));
+        totalBytes -= log.size;
+        ++deleted;
+    }
+    return deleted;
+}
+
+void line(const QString& text) {
+    const QString stamped = '[' + QTime::currentTime().toString("HH:mm:ss.zzz") + "] " + text + '\n';
+    std::ignore = os::writeAll(STDERR_FILENO, stamped.toStdString());
+}
+
+} // namespace zv::ZVAppLog
