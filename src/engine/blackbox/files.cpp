@@ -1,0 +1,81 @@
+#include "engine/blackbox/files.h"
+
+#include "os/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv::blackbox {
+namespace {
+
+std::uint64_t allocatedBytes(const std::string& path) {
+    constexpr std::uint64_t kBlockBytes = 512;
+    struct stat status{};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_blocks) * kBlockBytes : 0;
+}
+
+} // namespace
+
+std::string sidecarPathOf(const std::string& audioPath) {
+    return audioPath.substr(0, audioPath.size() - kAudioSuffix.size()) + ".json";
+}
+
+std::string temporaryPathOf(const std::string& path) {
+    return path + std::string(kTemporarySuffix);
+}
+
+std::string fileNameOf(const std::string& path) {
+    return std::filesystem::path(path).filename();
+}
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path();
+}
+
+bool isFolder(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::is_directory(path, ignored);
+}
+
+int lastErrorOrIo() {
+    return errno != 0 ? errno : EIO;
+}
+
+os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists) {
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (ifExists == IfExists::fail ? O_EXCL : O_TRUNC);
+    os::FileDescriptor file(::open(path.c_str(), flags, os::kPrivateFileMode));
+    // May fail on a volume without permissions, such as exFAT; recording there is still right.
+    if (file) ::fchmod(file.get(), os::kPrivateFileMode);
+    return file;
+}
+
+int replaceFile(const std::string& path, std::string_view text, Durability durability) {
+    const std::string temporary = temporaryPathOf(path);
+    os::FileDescriptor file = fopen_private(temporary);
+    if (!file) return lastErrorOrIo();
+    int error = os::writeAll(file.get(), text).value();
+    if (error == 0 && durability == Durability::synced && ::fsync(file.get()) != 0) error = lastErrorOrIo();
+    if (error == 0 && ::close(file.release()) != 0) error = lastErrorOrIo();
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = lastErrorOrIo();
+    if (error != 0) ::unlink(temporary.c_str());
+    return error;
+}
+
+std::uint64_t seg_bytes(const std::string& audioPath) {
+    return allocatedBytes(audioPath) + allocatedBytes(sidecarPathOf(audioPath));
+}
+
+int deleteSegmentFiles(const std::string& audioPath) {
+    if (::unlink(audioPath.c_str()) != 0) {
+        const int error = lastErrorOrIo();
+        if (error != ENOENT || !isFolder(folderOf(audioPath))) return error;
+    }
+    ::unlink(sidecarPathOf(audioPath).c_str());
+    return 0;
+}
+
+} // namespace zv::blackbox

@@ -1,0 +1,96 @@
+#include "engine/blackbox/folders.h"
+
+#include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/files.h"
+#include "os/folders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace zv {
+
+using namespace blackbox;
+
+namespace {
+
+constexpr std::size_t kMaxOldFolders = 6;
+constexpr std::size_t kMaxPreviousFolders = 3;
+
+/// The freedesktop.org way to ask backup tools to skip a folder.
+int excludeFromBackups(const std::string& folder) {
+    constexpr std::string_view kValue = "false";
+    return ::setxattr(folder.c_str(), "user.xdg.robots.backup", kValue.data(), kValue.size(), 0);
+}
+
+bool isListed(const std::vector<std::string>& folders, const std::string& folder) {
+    return std::ranges::find(folders, folder) != folders.end();
+}
+
+} // namespace
+
+DefaultFolders zv_bb_default_dirs() {
+    return {.current = os::folder(os::Folder::data) / "Vantrell Doveda/blackbox",
+            .older = os::folder(os::Folder::home) / "Documents/ZOLVANE/blackbox"};
+}
+
+FolderChoice zv_bb_pick_dirs(const char* chosen) {
+    const DefaultFolders defaults = zv_bb_default_dirs();
+    FolderChoice choice{.folder = defaults.current};
+    if (chosen != nullptr && isFolder(chosen) && ::access(chosen, W_OK) == 0) {
+        choice.folder = chosen;
+        choice.old.push_back(defaults.current);
+    } else if (chosen != nullptr) {
+        choice.chosenUnavailable = true;
+        choice.away = chosen;
+        if (!choice.away.empty()) choice.old.push_back(choice.away);
+    }
+    choice.old.push_back(defaults.older);
+    return choice;
+}
+
+int zv_bb_protect(const std::string& folder) {
+    int error = ::chmod(folder.c_str(), S_IRWXU) == 0 ? 0 : errno;
+    if (excludeFromBackups(folder) != 0) error = errno;
+    errno = error;
+    return error == 0 ? 0 : -1;
+}
+
+int zv_bb_space_check(const std::string& folder, std::int64_t neededBytes, std::int64_t& freeBytes, int& error) {
+    error = 0;
+    freeBytes = blackbox::freeBytes(folder.c_str(), &error);
+    if (freeBytes < 0) return -1;
+    return freeBytes < neededBytes ? 1 : 0;
+}
+
+void zv_bb_add_old_dir(zv_bb& box, const std::string& folder) {
+    Folders& folders = box.folders;
+    if (folder.empty() || folder == folders.current || isListed(folders.old, folder)) return;
+    if (folders.old.size() < kMaxOldFolders) folders.old.push_back(folder);
+}
+
+void zv_bb_add_prev_dir(zv_bb& box, const std::string& folder) {
+    Folders& folders = box.folders;
+    if (folder.empty() || folder == folders.current || folder == folders.away) return;
+    zv_bb_add_old_dir(box, folder);
+    if (folders.previous.size() == kMaxPreviousFolders || isFolder(folder) || isListed(folders.previous, folder))
+        return;
+    folders.previous.push_back(folder);
+    zv_logf(box.log,
+            "ЧЁРНЫЙ ЯЩИК: прежней папки записей %s сейчас нет — её кадры «ждите», не «нет»; вернётся — прочитаю",
+            folder.c_str());
+}
+
+void zv_bb_set_away(zv_bb& box, const std::string& folder) {
+    box.folders.away = folder;
+    box.folders.awayFlag = !folder.empty();
+}
+
+void zv_bb_set_fallback(zv_bb& box, const std::string& folder) {
+    box.folders.fallback = folder == box.folders.current ? std::string() : folder;
+}
+
+} // namespace zv

@@ -1,0 +1,35 @@
+#include "engine/blackbox/inventory_queue.h"
+
+namespace zv {
+
+std::unique_ptr<zv_binv_tx> zv_binv_tx_new() {
+    return std::make_unique<zv_binv_tx>();
+}
+
+void zv_binv_tx_reset(zv_binv_tx* queue) {
+    if (queue == nullptr) return;
+    const std::lock_guard lock(queue->mutex);
+    ++queue->generation;
+    queue->messages.clear();
+}
+
+int zv_binv_tx_push(zv_binv_tx& queue, std::uint32_t generation, const zv_binv_msg& message) {
+    const std::lock_guard lock(queue.mutex);
+    if (generation != queue.generation || queue.messages.size() == zv_binv_tx::kCapacity) return -1;
+    queue.messages.push_back(message);
+    return 0;
+}
+
+bool zv_binv_tx_peek(zv_binv_tx& queue, zv_binv_msg& out) {
+    const std::lock_guard lock(queue.mutex);
+    if (queue.messages.empty()) return false;
+    out = queue.messages.front();
+    return true;
+}
+
+void zv_binv_tx_drop(zv_binv_tx& queue) {
+    const std::lock_guard lock(queue.mutex);
+    if (!queue.messages.empty()) queue.messages.pop_front();
+}
+
+} // namespace zv

@@ -1,0 +1,292 @@
+#include "engine/blackbox/open_segment.h"
+
+#include "engine/blackbox/caf_file.h"
+#include "engine/blackbox/files.h"
+#include "engine/blackbox/sidecar.h"
+#include "engine/util/directories.h"
+#include "engine/util/format.h"
+#include "engine/util/saturate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace zv {
+namespace blackbox {
+namespace {
+
+constexpr std::size_t kMaxPostponedSidecars = 8;
+constexpr std::size_t kMaxCarriedGaps = 64;
+
+zv_bbseg describe(zv_bb& box, std::uint64_t frames, bool open) {
+    const Writer& writer = box.writer;
+    zv_bbseg segment{.path = writer.path,
+                     .c0 = writer.c0,
+                     .frames = frames,
+                     .compensation = box.take->compensation,
+                     .cardEpoch = writer.cardEpoch,
+                     .spans = seg_spans(box, writer.c0, frames, writer.cardEpoch, open),
+                     .modified = wallSeconds(),
+                     .recordedThisRun = true,
+                     .confirmed = writer.confirmed};
+    for (const Gap& gap : writer.gaps) segment.listGap(gap);
+    return segment;
+}
+
+std::string sidecarText(const zv_bb& box, const zv_bbseg& segment) {
+    return formatSidecar({.file = fileNameOf(segment.path),
+                          .sampleRate = box.take->sampleRate,
+                          .card = box.take->cardName,
+                          .cardEpoch = segment.cardEpoch,
+                          .c0 = segment.c0,
+                          .compensation = segment.compensation,
+                          .frames = segment.frames,
+                          .spans = segment.spans,
+                          .gaps = box.writer.gaps});
+}
+
+bool json_put(zv_bb& box, const std::string& path, const std::string& text) {
+    const int error = replaceFile(path, text, Durability::cached);
+    const int previousError = std::exchange(box.sidecars.error, error);
+    if (error != 0 && previousError == 0) {
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json не пишется: errno %d (%s) — прежний .json цел", error,
+                errnoText(error).c_str());
+    } else if (error == 0 && previousError != 0) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json снова пишется");
+    }
+    return error == 0;
+}
+
+void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
+    Sidecars::Postponed sidecar{sidecarPathOf(segment.path), sidecarText(box, segment)};
+    if (json_put(box, sidecar.path, sidecar.text)) return;
+
+    if (box.sidecars.postponed.size() == kMaxPostponedSidecars) {
+        zv_logf(
+            box.log,
+            "!!! ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан, отложенных уже %zu — на диске остался прежний",
+            box.writer.segmentNumber, kMaxPostponedSidecars);
+        return;
+    }
+    box.sidecars.postponed.push_back(std::move(sidecar));
+    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — допишу, когда папка снова будет доступна",
+            box.writer.segmentNumber);
+}
+
+struct NewFile {
+    os::FileDescriptor file;
+    std::string path;
+    int number = 0;
+    int error = 0;
+};
+
+/// A run that starts within a second of the last has the same base name, so a name that exists is never reused.
+NewFile createNextFile(const zv_bb& box) {
+    NewFile next{.number = box.writer.segmentNumber};
+    do {
+        ++next.number;
+        next.path = formatted("%s/%s-seg%02d.caf", box.folders.current.c_str(), box.baseName.c_str(), next.number);
+        next.file = fopen_private(next.path, IfExists::fail);
+    } while (!next.file && errno == EEXIST);
+
+    if (!next.file) {
+        next.error = lastErrorOrIo();
+    } else if (zv_caf_write_header(next.file.get(), kStereo, box.take->sampleRate) != 0) {
+        next.error = lastErrorOrIo();
+        ::unlink(next.path.c_str());
+    }
+    return next;
+}
+
+void beginCardEpoch(Writer& writer, const TakeRecord& take) {
+    writer.cardEpoch = take.cardEpoch.load();
+    writer.epochStart = take.captureStart.load();
+    writer.c0 = writer.epochStart;
+    writer.frames = 0;
+    writer.gaps.clear();
+    zv_rs_clear(writer.confirmed);
+    writer.skipsRead = take.skips.count();
+}
+
+/// Ends the writer's gap list at its frame count, and returns what lies beyond, counted from there.
+std::vector<Gap> splitGapsAtEnd(Writer& writer) {
+    const std::uint64_t end = writer.frames;
+    std::vector<Gap> carried;
+    for (Gap& gap : writer.gaps) {
+        if (gap.at >= end) {
+            carried.push_back({gap.at - end, gap.frames, gap.kind});
+        } else if (gap.at + gap.frames > end) {
+            carried.push_back({0, gap.at + gap.frames - end, gap.kind});
+            gap.frames = end - gap.at;
+        }
+    }
+    std::erase_if(writer.gaps, [&](const Gap& gap) { return gap.at >= end; });
+    carried.resize(std::min(carried.size(), kMaxCarriedGaps));
+    return carried;
+}
+
+/// Gives the file its full length and final header. Returns the frames it holds.
+std::uint64_t finishAudio(zv_bb& box) {
+    const int descriptor = box.writer.file.get();
+    std::uint64_t frames = box.writer.frames;
+    const off_t size = sizeOfFile(descriptor);
+    if (size >= 0 && size < offsetOfFrame(frames) && ::ftruncate(descriptor, offsetOfFrame(frames)) != 0) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: файл не продлить до %" PRIu64 " кадров (%s) — в заголовке %" PRIu64, frames,
+                errnoText(errno).c_str(), framesInFile(size));
+        frames = framesInFile(size);
+    }
+    if (zv_caf_finish(descriptor, frames, kStereo) != 0)
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: размер data в заголовке не записан: %s", errnoText(errno).c_str());
+    return frames;
+}
+
+void prepareFallback(zv_bb& box, const std::string& folder) {
+    if (zv_mkdirs_mode(folder, S_IRWXU) != 0) {
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папка %s не создана: %s", folder.c_str(), errnoText(errno).c_str());
+    } else if (zv_bb_protect(folder) != 0) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: папка %s: права или запрет бэкапа не поставлены: %s", folder.c_str(),
+                errnoText(errno).c_str());
+    }
+}
+
+} // namespace
+
+std::vector<Span> seg_spans(zv_bb& box, std::uint64_t c0, std::uint64_t frames, std::uint32_t cardEpoch, bool open) {
+    std::vector<SessionEntry>& entries = box.writer.sessions;
+    box.take->sessions.copyCardEpoch(cardEpoch, entries);
+
+    std::vector<Span> spans;
+    const auto add = [&](const SessionEntry& entry, std::uint64_t from) {
+        // A later anchoring that starts before an earlier one has replaced it; a sidecar's spans must ascend.
+        const auto start = saturatingCast<std::int64_t>(from);
+        while (!spans.empty() && spans.back().from >= start) spans.pop_back();
+        if (spans.size() < kMaxSpans)
+            spans.push_back({start, Span::kOpen, entry.deltaB, entry.key(), entry.epoch, entry.d, entry.hasEpochAndD});
+    };
+    for (const SessionEntry& entry : entries) {
+        if (entry.takeStart <= c0)
+            add(entry, 0);
+        else if (open || entry.takeStart < c0 + frames)
+            add(entry, entry.takeStart - c0);
+    }
+    chainSpans(spans, open ? Span::kOpen : static_cast<std::int64_t>(frames));
+    return spans;
+}
+
+zv_bbseg describeOpenSegment(zv_bb& box) {
+    return describe(box, box.writer.frames, true);
+}
+
+bool writerIsOnCardEpoch(const zv_bb& box) {
+    const Writer& writer = box.writer;
+    // The callback moves the start before it raises the epoch, so the start is the earlier sign of a restart.
+    return writer.segmentNumber > 0 && writer.cardEpoch == box.take->cardEpoch.load() &&
+           writer.epochStart == box.take->captureStart.load();
+}
+
+bool open_segment(zv_bb& box) {
+    Writer& writer = box.writer;
+    NewFile next = createNextFile(box);
+    const int previousError = std::exchange(writer.openError, next.error);
+    publishWriterError(box);
+    if (next.error != 0) {
+        if (previousError == 0) {
+            zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: не открыть %s: errno %d (%s) — пробую снова; звук и TAKE идут",
+                    next.path.c_str(), next.error, errnoText(next.error).c_str());
+        }
+        return false;
+    }
+    if (previousError != 0) zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент открылся после отказа");
+
+    const bool continuation = writerIsOnCardEpoch(box);
+    if (!continuation) beginCardEpoch(writer, *box.take);
+    writer.file = std::move(next.file);
+    writer.path = std::move(next.path);
+    writer.segmentNumber = next.number;
+    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент %d → %s (c0 = %" PRIu64 ", эпоха карты %u%s)", writer.segmentNumber,
+            writer.path.c_str(), writer.c0, writer.cardEpoch, continuation ? ", продолжение предыдущего" : "");
+    // Audio without a sidecar can be neither resent nor inventoried after a crash.
+    zv_bb_write_json(box);
+    return true;
+}
+
+void close_segment(zv_bb& box) {
+    Writer& writer = box.writer;
+    if (!writer.isOpen()) return;
+    std::vector<Gap> carriedGaps = splitGapsAtEnd(writer);
+
+    zv_bbseg& segment = box.inventory.emplace_back(describe(box, finishAudio(box), false));
+    zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
+    storeFinalSidecar(box, segment);
+    writer.file.reset();
+    segment.bytesOnDisk = seg_bytes(segment.path);
+    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент %d закрыт, %" PRIu64 " кадров (%.1f с), дыр %zu%s", writer.segmentNumber,
+            segment.frames, box.seconds(segment.frames), writer.gaps.size(),
+            writer.failure ? " — ЗАПИСЬ ОТКАЗЫВАЛА ДО КОНЦА" : "");
+    box.retention.askForPass();
+
+    writer.c0 = writer.position();
+    writer.frames = 0;
+    writer.gaps = std::move(carriedGaps);
+    zv_rs_keep(writer.confirmed, writer.c0, kNoUpperBound);
+}
+
+bool rotate_to(zv_bb& box, const std::string& folder) {
+    close_segment(box);
+    box.folders.current = folder;
+    return open_segment(box);
+}
+
+bool fall_over(zv_bb& box, int error) {
+    Folders& folders = box.folders;
+    if (folders.fallback.empty()) return false;
+    const std::string failing = folders.current;
+    const std::string fallback = std::exchange(folders.fallback, {});
+    ++box.totals.fallovers;
+
+    const std::uint64_t position = writerIsOnCardEpoch(box) ? box.writer.position() : box.take->captureStart.load();
+    zv_logf(box.log,
+            "!!! ЧЁРНЫЙ ЯЩИК: запись в выбранную папку %s отказала: errno %d (%s) — переключаюсь на Mac (%s), "
+            "дописываю из памяти с кадра %" PRIu64 " (отставание %.1f с, память держит %.1f с); выбор не забыт, "
+            "туда — со следующего запуска звука",
+            failing.c_str(), error, errnoText(error).c_str(), fallback.c_str(), position,
+            box.seconds(zv_range{position, box.take->captureNext.load()}.length()),
+            box.seconds(TakeRecord::kRingFrames));
+    prepareFallback(box, fallback);
+    zv_bb_set_away(box, failing);
+
+    const bool opened = rotate_to(box, fallback);
+    std::erase(folders.old, fallback);
+    zv_bb_add_old_dir(box, failing);
+    if (opened) zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: пишу на Mac: %s", box.writer.path.c_str());
+    return opened;
+}
+
+void storePostponedSidecars(zv_bb& box) {
+    std::erase_if(box.sidecars.postponed, [&](const Sidecars::Postponed& sidecar) {
+        if (!json_put(box, sidecar.path, sidecar.text)) return false;
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: отложенный %s дописан", sidecar.path.c_str());
+        return true;
+    });
+}
+
+void publishWriterError(zv_bb& box) {
+    const Writer& writer = box.writer;
+    const int error = writer.openError == 0 && writer.failure ? writer.failure->error : writer.openError;
+    box.take->figures.writeError = error;
+    box.take->setTrouble(trouble::kBlackboxError, error != 0);
+}
+
+} // namespace blackbox
+
+void zv_bb_write_json(zv_bb& box) {
+    using namespace blackbox;
+    if (!box.writer.isOpen()) return;
+    box.sidecars.sessionRevision = box.take->sessions.revision();
+    json_put(box, sidecarPathOf(box.writer.path), sidecarText(box, describeOpenSegment(box)));
+}
+
+} // namespace zv

@@ -1,0 +1,41 @@
+#pragma once
+
+/// The life of the segment being written: opening, describing, closing and moving on. Blackbox thread.
+
+#include "engine/blackbox/blackbox.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv::blackbox {
+
+/// The sessions of a segment, from the session table. An `open` segment also gets those that have yet to begin.
+[[nodiscard]] std::vector<Span> seg_spans(zv_bb& box, std::uint64_t c0, std::uint64_t frames, std::uint32_t cardEpoch,
+                                          bool open);
+
+/// The segment being written as an inventory record, its last span open.
+[[nodiscard]] zv_bbseg describeOpenSegment(zv_bb& box);
+
+/// Whether the writer's last segment lies on the card's present time scale.
+[[nodiscard]] bool writerIsOnCardEpoch(const zv_bb& box);
+
+/// Opens the next segment: at the write position while the card epoch lasts, else at the start of the new epoch.
+bool open_segment(zv_bb& box);
+
+/// Finishes the open segment, if any, and puts it into the inventory. Gaps and confirmations that lie past its end
+/// stay with the writer for the next one.
+void close_segment(zv_bb& box);
+
+/// Closes the open segment and opens the next one in `folder`.
+bool rotate_to(zv_bb& box, const std::string& folder);
+
+/// Moves writing to the fallback folder, if one is left.
+bool fall_over(zv_bb& box, int error);
+
+void storePostponedSidecars(zv_bb& box);
+
+/// Publishes the error of failing opens or writes, or that there is none.
+void publishWriterError(zv_bb& box);
+
+} // namespace zv::blackbox

@@ -1,0 +1,154 @@
+/// Reading folders into the inventory: at start, and when a missing folder comes back.
+
+#include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/files.h"
+#include "engine/blackbox/open_segment.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+
+namespace zv {
+
+using namespace blackbox;
+
+namespace {
+
+constexpr double kFolderCheckSeconds = 5;
+
+struct Found {
+    int segments = 0;
+    int bad = 0;
+    std::uint64_t bytes = 0;
+};
+
+bool contains(std::string_view name, std::string_view part) {
+    return name.find(part) != std::string_view::npos;
+}
+
+bool isUnfinishedRemnant(std::string_view name) {
+    return name.size() > 13 && contains(name, "-seg") && contains(name, "-r") &&
+           (name.ends_with(".caf.tmp") || name.ends_with(".json.tmp"));
+}
+
+bool isSegment(std::string_view name) {
+    return name.size() > 8 && name.ends_with(kAudioSuffix) && contains(name, "-seg") && !name.starts_with('.');
+}
+
+/// Adds to `found`, and returns how many segments were new.
+int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папку %s не прочитать: %s — её сегменты не досылаются и не убираются",
+                folder.c_str(), error.message().c_str());
+    }
+
+    std::unordered_set<std::string> known{box.writer.path};
+    for (const zv_bbseg& segment : box.inventory) known.insert(segment.path);
+
+    const int before = found.segments;
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename();
+        const std::string path = folder + '/' + name;
+        if (isUnfinishedRemnant(name)) {
+            if (::unlink(path.c_str()) == 0)
+                zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
+                        path.c_str());
+        } else if (isSegment(name) && !known.contains(path)) {
+            zv_bbseg& segment = box.inventory.emplace_back();
+            if (zv_bbseg_load(segment, path) != 0) ++found.bad;
+            ++found.segments;
+            found.bytes += segment.bytesOnDisk;
+        }
+    }
+    return found.segments - before;
+}
+
+void scanOldFolder(zv_bb& box, const std::string& folder, Found& found) {
+    std::error_code error;
+    if (std::filesystem::exists(folder, error) || error) {
+        if (const int added = scan_dir(box, folder, found))
+            zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: из них %d — в папке %s (не переношу, новое туда не пишу)", added,
+                    folder.c_str());
+    } else if (folder == box.folders.away) {
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: выбранной папки %s нет (диск отключён?) — её сегменты прочитаю, когда вернётся; "
+                "пока «ждите», не «нет»",
+                folder.c_str());
+    }
+}
+
+/// Names begin with the time of their run, so this is the order of recording across folders.
+bool cmp_seg(const zv_bbseg& left, const zv_bbseg& right) {
+    return std::pair(fileNameOf(left.path), left.path) < std::pair(fileNameOf(right.path), right.path);
+}
+
+void loadMarks(zv_bb& box) {
+    zv_bb_marks_load(box, box.folders.current);
+    for (const std::string& folder : box.folders.old) zv_bb_marks_load(box, folder);
+    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: метки дублей — %zu сессий; уборка %s", box.marks.records.size(),
+            box.marks.byLevels ? "по уровням (последний producer слал метки): подтверждённый дубль — сразу, "
+                                 "неподтверждённый — никогда, вне дублей — кольцо, сироты — 30 сут"
+                               : "как прежде (R173/R762) до первого producer с метками; сегменты сессий с метками — "
+                                 "по уровням");
+}
+
+bool readPreviousFolderIfBack(zv_bb& box, const std::string& folder) {
+    if (!isFolder(folder)) return false;
+    Found found;
+    scan_dir(box, folder, found);
+    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: прежняя папка %s снова доступна — прочитал, новых в описи %d", folder.c_str(),
+            found.segments);
+    box.retention.askForPass();
+    return true;
+}
+
+void readAwayFolderIfBack(zv_bb& box) {
+    if (!isFolder(box.folders.away)) return;
+    Found found;
+    scan_dir(box, box.folders.away, found);
+    zv_logf(box.log,
+            "ЧЁРНЫЙ ЯЩИК: выбранная папка %s снова доступна — прочитал, новых в описи %d (%.2f ГБ%s); досылка из неё "
+            "идёт; писать туда — со следующего запуска звука",
+            box.folders.away.c_str(), found.segments, gigabytes(found.bytes),
+            found.bad > 0 ? ", есть непонятые .json" : "");
+    zv_bb_set_away(box, {});
+    box.retention.askForPass();
+}
+
+} // namespace
+
+int zv_bb_scan(zv_bb& box) {
+    Found found;
+    scan_dir(box, box.folders.current, found);
+    for (const std::string& folder : box.folders.old) scanOldFolder(box, folder, found);
+    std::ranges::sort(box.inventory, cmp_seg);
+    loadMarks(box);
+    if (found.segments > 0) {
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: в папке %d сегментов прошлых запусков, %.2f ГБ%s — удаляются только по подтверждению "
+                "producer",
+                found.segments, gigabytes(found.bytes),
+                found.bad > 0 ? " (часть без понятного .json — не ужимаются; удаляются только выше предела, старше "
+                                "7 суток)"
+                              : "");
+    }
+    box.retention.askForPass();
+    return found.segments;
+}
+
+void zv_bb_away_tick(zv_bb& box, double now) {
+    Folders& folders = box.folders;
+    if ((!folders.anyMissing() && box.sidecars.postponed.empty()) || now < folders.nextCheckTime) return;
+    folders.nextCheckTime = now + kFolderCheckSeconds;
+
+    std::erase_if(folders.previous, [&](const std::string& folder) { return readPreviousFolderIfBack(box, folder); });
+    readAwayFolderIfBack(box);
+    storePostponedSidecars(box);
+}
+
+} // namespace zv

@@ -1,0 +1,164 @@
+#pragma once
+
+/// The parts of the blackbox record. Only `Settings` is for the engine to write.
+
+#include "engine/blackbox/segment.h"
+#include "engine/blackbox/session_table.h"
+#include "engine/blackbox/take_record.h"
+#include "os/file_descriptor.h"
+
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv::blackbox {
+
+inline constexpr double kDaySeconds = 86'400;
+inline constexpr double kHourSeconds = 3'600;
+
+constexpr double megabytes(std::integral auto bytes) {
+    return static_cast<double>(bytes) / 1e6;
+}
+
+constexpr std::int64_t wholeMegabytes(std::integral auto bytes) {
+    return static_cast<std::int64_t>(bytes / 1'000'000);
+}
+
+constexpr double gigabytes(std::integral auto bytes) {
+    return static_cast<double>(bytes) / 1e9;
+}
+
+struct Settings {
+    std::uint64_t segmentFrames = 0; ///< 0 sets no length. `zv_bb_init` makes it ten minutes.
+    bool diskAlarms = false;
+
+    bool automaticLimit = false;
+    std::uint64_t limitBytes = 20'000'000'000;   ///< 0 is no limit.
+    bool floorOn = true;                         ///< Warn when the volume's free space falls below a tenth.
+    std::uint64_t ringBytes = 2'000'000'000;     ///< How much of what lies outside takes is kept.
+    double sessionlessSeconds = 7 * kDaySeconds; ///< Without take marks: how long a finished session is kept.
+    double overLimitSeconds = 7 * kDaySeconds;   ///< Without take marks: the same, when over the limit.
+    double takeKeepSeconds = 30 * kDaySeconds;   ///< Unconfirmed takes of a silent session are orphans after this.
+
+    bool trimOff = false;
+    std::uint64_t trimMarginFrames = 0;   ///< Kept on each side of an unconfirmed part; half a second.
+    std::uint64_t trimMergeGapFrames = 0; ///< Remnants closer than this become one; a second.
+    double trimSettleSeconds = 120;
+};
+
+/// A series of failed writes.
+struct WriteFailure {
+    int error = 0;
+    double startTime = 0;
+    double lastReportTime = 0;
+};
+
+/// The segment being written, or the last one that was.
+struct Writer {
+    os::FileDescriptor file;
+    std::string path;
+    int segmentNumber = 0; ///< 0 until the first segment opens.
+    std::uint32_t cardEpoch = 0;
+    std::uint64_t epochStart = 0;
+    std::uint64_t c0 = 0;
+    std::uint64_t frames = 0;
+    std::vector<Gap> gaps;
+    zv_rs confirmed;
+    std::uint64_t skipsRead = 0;
+
+    std::optional<WriteFailure> failure;
+    int openError = 0;
+    bool lagAlarm = false;
+    std::uint64_t framesLeftAsZeros = 0;
+
+    std::vector<SessionEntry> sessions; ///< Scratch for a copy of the session table.
+    std::vector<float> chunk;
+
+    [[nodiscard]] bool isOpen() const { return file.valid(); }
+
+    /// The next card frame to write.
+    [[nodiscard]] std::uint64_t position() const { return c0 + frames; }
+};
+
+struct DiskWatch {
+    double nextCheckTime = 0;
+    std::int64_t freeBytes = -1;
+    int alarmLevel = 0;
+    int error = 0;
+};
+
+struct Sidecars {
+    struct Postponed {
+        std::string path;
+        std::string text;
+    };
+
+    int error = 0;                     ///< Of the running series of failures.
+    std::uint64_t sessionRevision = 0; ///< Of the session table that the stored sidecar describes.
+    std::vector<Postponed> postponed;  ///< Of closed segments whose folder was unavailable.
+};
+
+/// An alarm whose log line repeats while it lasts.
+struct Alarm {
+    bool on = false;
+    double lastLineTime = 0;
+
+    /// Turns the alarm on. Returns whether its line is due.
+    bool raise(double now, double repeatSeconds) {
+        if (on && now - lastLineTime < repeatSeconds) return false;
+        on = true;
+        lastLineTime = now;
+        return true;
+    }
+};
+
+struct Retention {
+    static constexpr std::int64_t kNoLimitChange = std::numeric_limits<std::int64_t>::min();
+
+    std::atomic<std::int64_t> pendingLimit{kNoLimitChange}; ///< -1 automatic, 0 none, else bytes.
+    std::atomic<bool> clearRequested{false};
+
+    double nextPassTime = 0;
+    bool pressure = false; ///< During a pass that must free space: trims do not wait for confirmations to settle.
+    ProducerMarks producerMarks = ProducerMarks::unknown;
+    bool firstConfirmationLogged = false;
+    std::vector<zv_bbseg*> newestFirst; ///< Scratch.
+
+    Alarm orphanWarning;
+    Alarm freeHoursAlarm;
+    Alarm limitAlarm;
+    bool floorAlarm = false;
+
+    void askForPass() { nextPassTime = 0; }
+};
+
+/// What happened in this run.
+struct Totals {
+    struct Freed {
+        std::uint64_t segments = 0;
+        std::uint64_t bytes = 0;
+
+        void count(std::uint64_t segmentBytes) {
+            ++segments;
+            bytes += segmentBytes;
+        }
+    };
+
+    std::uint64_t writeFailures = 0;
+    std::uint64_t fallovers = 0;
+    std::uint64_t acks = 0;
+    std::uint64_t freedBytes = 0;
+    Freed confirmed;
+    Freed byLevels;
+    Freed sessionless;
+    Freed overLimit;
+    Freed trimmed;
+    std::uint64_t remnants = 0;
+    std::uint64_t failedTrims = 0;
+};
+
+} // namespace zv::blackbox

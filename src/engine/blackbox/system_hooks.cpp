@@ -1,0 +1,60 @@
+#include "engine/blackbox/system_hooks.h"
+
+#include <cerrno>
+#include <ctime>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace zv {
+namespace {
+
+using VolumeStatistics = struct statvfs;
+
+std::int64_t volumeFigure(const char* path, fsblkcnt_t VolumeStatistics::* blocks, int* error) {
+    VolumeStatistics volume{};
+    if (::statvfs(path, &volume) == 0) return static_cast<std::int64_t>(volume.*blocks * volume.f_frsize);
+    if (error != nullptr) *error = errno;
+    return -1;
+}
+
+std::int64_t systemFreeBytes(const char* path, int* error) {
+    return volumeFigure(path, &VolumeStatistics::f_bavail, error);
+}
+
+std::int64_t systemVolumeBytes(const char* path, int* error) {
+    return volumeFigure(path, &VolumeStatistics::f_blocks, error);
+}
+
+double systemWallSeconds() {
+    return static_cast<double>(std::time(nullptr));
+}
+
+} // namespace
+
+std::int64_t (*zv_bb_disk_free)(const char*, int*) = systemFreeBytes;
+std::int64_t (*zv_bb_disk_total)(const char*, int*) = systemVolumeBytes;
+double (*zv_bb_wall)() = systemWallSeconds;
+ssize_t (*zv_bb_pwrite)(int, const void*, std::size_t, off_t) = ::pwrite;
+
+namespace blackbox {
+
+std::int64_t freeBytes(const char* path, int* error) {
+    int ignored = 0;
+    return (zv_bb_disk_free ? zv_bb_disk_free : systemFreeBytes)(path, error ? error : &ignored);
+}
+
+std::int64_t volumeBytes(const char* path) {
+    int ignored = 0;
+    return (zv_bb_disk_total ? zv_bb_disk_total : systemVolumeBytes)(path, &ignored);
+}
+
+double wallSeconds() {
+    return (zv_bb_wall ? zv_bb_wall : systemWallSeconds)();
+}
+
+ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    return (zv_bb_pwrite ? zv_bb_pwrite : ::pwrite)(descriptor, bytes, length, offset);
+}
+
+} // namespace blackbox
+} // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+
+/// The blackbox's ways to the system, which a host or a test may replace before the blackbox thread starts.
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace zv {
+
+/// The bytes that this user may still write to the volume of `path`, or -1 with an errno in `error`.
+extern std::int64_t (*zv_bb_disk_free)(const char* path, int* error);
+
+/// The size of the volume of `path` in bytes, or -1 with an errno in `error`.
+extern std::int64_t (*zv_bb_disk_total)(const char* path, int* error);
+
+/// Whole seconds since 1970.
+extern double (*zv_bb_wall)();
+
+/// Writes samples, as `pwrite` does.
+extern ssize_t (*zv_bb_pwrite)(int descriptor, const void* bytes, std::size_t length, off_t offset);
+
+namespace blackbox {
+
+// Each of these calls its hook, or the system while the hook is null.
+std::int64_t freeBytes(const char* path, int* error = nullptr);
+std::int64_t volumeBytes(const char* path);
+double wallSeconds();
+ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset);
+
+} // namespace blackbox
+} // namespace zv

@@ -1,0 +1,161 @@
+#include "engine/blackbox/take_marks.h"
+
+#include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/files.h"
+#include "engine/util/format.h"
+#include "os/files.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace zv {
+
+using namespace blackbox;
+
+namespace {
+
+constexpr std::size_t kMaxSessions = 256;
+
+std::string marksPathIn(const std::string& folder) {
+    return folder + "/bb-marks.txt";
+}
+
+void forgetOldest(zv_bb& box, double wallSeconds) {
+    auto& records = box.marks.records;
+    const auto oldest = std::ranges::min_element(records, {}, &zv_bbmark::contact);
+    zv_logf(box.log,
+            "ЧЁРНЫЙ ЯЩИК: меток дублей больше %zu сессий — забываю сессию %" PRIu64
+            " (контакт %.1f сут назад): её кадры — «дубль без меток»",
+            kMaxSessions, oldest->key.session, (wallSeconds - oldest->contact) / kDaySeconds);
+    records.erase(oldest);
+}
+
+/// The session's record; a new one has `contact` as its last contact.
+zv_bbmark& mk_get(zv_bb& box, SessionKey key, std::uint32_t epoch, double contact) {
+    auto& records = box.marks.records;
+    if (const auto known = std::ranges::find(records, key, &zv_bbmark::key); known != records.end()) return *known;
+    if (records.size() == kMaxSessions) forgetOldest(box, contact);
+    return records.emplace_back(zv_bbmark{.key = key, .epoch = epoch, .horizon = key.t0, .contact = contact});
+}
+
+/// A take that does not fit must not pass for "outside takes": the horizon moves down to it.
+bool addTake(zv_bbmark& record, zv_range tags) {
+    if (zv_rsg_add(record.takes, tags.from, tags.to) == 0) return true;
+    record.horizon = std::min(record.horizon, tags.from);
+    return false;
+}
+
+bool isNeeded(const zv_bb& box, const zv_bbmark& record, double wallSeconds) {
+    const auto refersToIt = [&](const zv_bbseg& segment) { return !segment.gone && segment.hasSession(record.key); };
+    return wallSeconds - record.contact < box.settings.takeKeepSeconds || box.take->sessions.holds(record.key) ||
+           std::ranges::any_of(box.inventory, refersToIt);
+}
+
+std::string formatMarks(const MarkStore& marks) {
+    std::string text = "# ZOLVANE R789: метки дублей producer для уборки ящика (не править): "
+                       "s session t0 epoch horizon contact n a b ...\n";
+    text += formatted("mode %d\n", marks.byLevels ? 1 : 0);
+    for (const zv_bbmark& record : marks.records) {
+        text += formatted("s %" PRIu64 " %" PRIu64 " %u %" PRIu64 " %.0f %zu", record.key.session, record.key.t0,
+                          record.epoch, record.horizon, record.contact, record.takes.ranges.size());
+        for (const zv_range& take : record.takes.ranges) text += formatted(" %" PRIu64 " %" PRIu64, take.from, take.to);
+        text += '\n';
+    }
+    return text;
+}
+
+/// Reads what follows an "s". Returns false when it is damaged.
+bool readSession(zv_bb& box, std::istream& words) {
+    zv_bbmark stored;
+    int takeCount = 0;
+    words >> stored.key.session >> stored.key.t0 >> stored.epoch >> stored.horizon >> stored.contact >> takeCount;
+    if (!words || takeCount < 0) return false;
+
+    zv_bbmark& record = mk_get(box, stored.key, stored.epoch, stored.contact);
+    record.horizon = record.fresh() ? stored.horizon : std::min(record.horizon, stored.horizon);
+    record.contact = std::max(record.contact, stored.contact);
+    for (int i = 0; i < takeCount; ++i) {
+        zv_range tags;
+        if (!(words >> tags.from >> tags.to) || tags.empty()) {
+            record.horizon = record.key.t0;
+            return false;
+        }
+        addTake(record, tags);
+    }
+    return true;
+}
+
+bool readMode(zv_bb& box, std::istream& words, bool inCurrentFolder) {
+    int mode = 0;
+    if (!(words >> mode)) return false;
+    if (inCurrentFolder) box.marks.byLevels = mode == 1;
+    return true;
+}
+
+} // namespace
+
+const zv_bbmark* MarkStore::find(SessionKey key) const {
+    const auto record = std::ranges::find(records, key, &zv_bbmark::key);
+    return record == records.end() ? nullptr : &*record;
+}
+
+void zv_bb_mark(zv_bb& box, const zv_mark_msg& message, double wallSeconds) {
+    zv_bbmark& record = mk_get(box, {message.session, message.t0}, message.epoch, wallSeconds);
+    const bool wasFresh = record.fresh();
+    record.contact = wallSeconds;
+    box.marks.dirty = true;
+
+    for (const zv_range& tags : message.tags) {
+        if (!addTake(record, tags)) return;
+    }
+    if (message.partIndex == 0) record.horizon = message.horizon;
+    if (wasFresh) {
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: метки дублей сессии %" PRIu64 " (t0 %" PRIu64 "): дублей %.1f с, до тега %" PRIu64
+                " всё известно — вне дублей уходит кольцом",
+                message.session, message.t0, box.seconds(zv_rsg_total(record.takes)), record.horizon);
+    }
+}
+
+int zv_bb_marks_save(zv_bb& box) {
+    MarkStore& marks = box.marks;
+    const double now = wallSeconds();
+    std::erase_if(marks.records, [&](const zv_bbmark& record) { return !isNeeded(box, record, now); });
+
+    const std::string path = marksPathIn(box.folders.current);
+    const int error = replaceFile(path, formatMarks(marks), Durability::synced);
+    if (error != 0 && !marks.saveFailureLogged) {
+        zv_logf(box.log,
+                "!!! ЧЁРНЫЙ ЯЩИК: метки дублей не сохранить в %s: %s — после перезапуска их кадры — «дубль без меток» "
+                "(не удаляются до 30 сут)",
+                path.c_str(), errnoText(error).c_str());
+    }
+    marks.saveFailureLogged = error != 0;
+    marks.dirty = error != 0;
+    return error == 0 ? 0 : -1;
+}
+
+int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
+    const std::string path = marksPathIn(folder);
+    std::istringstream words(os::readFile(path).value_or(""));
+    words.imbue(std::locale::classic());
+
+    int sessions = 0;
+    for (std::string word; words >> word;) {
+        if (word.starts_with('#')) {
+            words.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        } else if (word == "s" && readSession(box, words)) {
+            ++sessions;
+        } else if (word != "mode" || !readMode(box, words, folder == box.folders.current)) {
+            zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: %s прочитан не целиком — что не понято, считаю дублем (не удаляю)",
+                    path.c_str());
+            break;
+        }
+    }
+    return sessions;
+}
+
+} // namespace zv

@@ -1,0 +1,154 @@
+/// Trimming frees most of a partly confirmed segment: it writes and verifies the remnants, then deletes the segment.
+
+#include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/files.h"
+#include "engine/blackbox/remnant.h"
+#include "engine/util/format.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <utility>
+
+namespace zv {
+
+using namespace blackbox;
+
+namespace {
+
+constexpr int kRetryMinutes = 10;
+constexpr std::uint64_t kBytesPerRemnant = 8192;
+
+/// Trimming must not fill the disk that it is meant to relieve.
+constexpr std::uint64_t kReserveBytes = std::uint64_t{64} << 20;
+
+/// The remnants to write; none when trimming is not due or would not pay.
+std::vector<zv_range> planTrim(const zv_bb& box, const zv_bbseg& segment, double now) {
+    const zv_rs& mayGo = segment.byLevels ? segment.levels : segment.confirmed;
+    if (box.settings.trimOff || segment.gone || segment.bad || mayGo.count == 0 || zv_bbseg_done(segment)) return {};
+    const bool settled = now - segment.confirmedChangeTime >= box.settings.trimSettleSeconds;
+    if (now < segment.nextTrimTime || !(settled || segment.notLive || box.retention.pressure)) return {};
+
+    std::vector<zv_range> pieces = rest_in(segment.extent(), mayGo, box.settings);
+    const std::uint64_t freedFrames = segment.frames - totalLength(pieces);
+    const std::uint64_t smallestShareToFree = segment.byLevels ? 8 : 2; // an eighth, or a half
+    if (freedFrames * smallestShareToFree < segment.frames) return {};
+    return pieces;
+}
+
+/// While its last sidecar is postponed, the one on disk lacks the newest gaps.
+bool hasFinalSidecar(const zv_bb& box, const zv_bbseg& segment) {
+    const auto& postponed = box.sidecars.postponed;
+    return std::ranges::find(postponed, sidecarPathOf(segment.path), &Sidecars::Postponed::path) == postponed.end();
+}
+
+bool hasRoomFor(const zv_bb& box, const zv_bbseg& segment, std::span<const zv_range> pieces) {
+    const std::uint64_t needed = totalLength(pieces) * kFrameBytes + pieces.size() * kBytesPerRemnant + kReserveBytes;
+    const std::int64_t free = freeBytes(folderOf(segment.path).c_str());
+    if (std::cmp_greater_equal(free, needed)) return true;
+    if (!segment.trimFailed) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: %s не ужимаю — мало места (%.1f МБ свободно, нужно %.1f МБ) — оставляю как есть",
+                segment.path.c_str(), free < 0 ? -1.0 : megabytes(free), megabytes(needed));
+    }
+    return false;
+}
+
+/// All of them or none.
+bool writeRemnants(const zv_bb& box, const zv_bbseg& segment, const Sidecar& sidecar,
+                   std::span<const zv_range> pieces) {
+    for (std::size_t done = 0; done < pieces.size(); ++done) {
+        const int error = write_rest(segment, sidecar, pieces[done], rest_name(segment.path, pieces[done]));
+        if (error == 0) continue;
+        for (const zv_range& piece : pieces.first(done)) deleteSegmentFiles(rest_name(segment.path, piece));
+        zv_logf(
+            box.log,
+            "ЧЁРНЫЙ ЯЩИК: %s не ужат — остаток не записан: errno %d (%s); исходный сегмент цел, повтор через %d мин",
+            segment.path.c_str(), error, errnoText(error).c_str(), kRetryMinutes);
+        return false;
+    }
+    return true;
+}
+
+/// A remnant ages with the segment that it came from.
+void backdate(const std::string& path, double modified) {
+    const timespec time{.tv_sec = static_cast<time_t>(modified)};
+    if (modified > 0) ::utimensat(AT_FDCWD, path.c_str(), std::array{time, time}.data(), 0);
+}
+
+/// Returns the remnant's bytes on disk.
+std::uint64_t listRemnant(zv_bb& box, const zv_bbseg& segment, zv_range piece, double now) {
+    const std::string path = rest_name(segment.path, piece);
+    const auto known =
+        std::ranges::find_if(box.inventory, [&](const zv_bbseg& other) { return !other.gone && other.path == path; });
+    zv_bbseg& remnant = known != box.inventory.end() ? *known : box.inventory.emplace_back();
+    backdate(path, segment.modified);
+    if (zv_bbseg_load(remnant, path) == 0) {
+        remnant.modified = segment.modified;
+        remnant.confirmed = segment.confirmed;
+        zv_rs_keep(remnant.confirmed, piece.from, piece.to);
+        remnant.confirmedTotal = zv_rs_total(remnant.confirmed);
+        remnant.confirmedChangeTime = now;
+        remnant.byLevels = segment.byLevels;
+        remnant.levels = remnant.confirmed;
+    }
+    return remnant.bytesOnDisk;
+}
+
+void recordTrim(zv_bb& box, zv_bbseg& segment, std::span<const zv_range> pieces, std::uint64_t remnantBytes) {
+    const std::uint64_t freed = segment.bytesOnDisk - std::min(segment.bytesOnDisk, remnantBytes);
+    segment.gone = segment.trimmed = true;
+    box.totals.trimmed.count(freed);
+    box.totals.remnants += pieces.size();
+    box.totals.freedBytes += freed;
+    zv_logf(
+        box.log,
+        "ЧЁРНЫЙ ЯЩИК: ужат %s — подтверждено %.1f с из %.1f с; неподтверждённое (%zu отрезков, с запасом ±%.2f с) — "
+        "в остатках %.1f с, %.1f МБ; освобождено %.1f МБ (ужатий за запуск %" PRIu64 ", всего освобождено %.2f ГБ)",
+        segment.path.c_str(), box.seconds(segment.confirmedFrames()), box.seconds(segment.frames), pieces.size(),
+        box.seconds(box.settings.trimMarginFrames), box.seconds(totalLength(pieces)), megabytes(remnantBytes),
+        megabytes(freed), box.totals.trimmed.segments, gigabytes(box.totals.freedBytes));
+    if (!segment.byLevels) return;
+    zv_logf(box.log,
+            "ЧЁРНЫЙ ЯЩИК: ужатие %s по уровням: сирот %.1f с, вне дублей в сегменте %.1f с (за кольцом — стёрто), "
+            "дублей неподтверждённых %.1f с — в остатках",
+            segment.path.c_str(), box.seconds(segment.orphanFrames), box.seconds(segment.outsideFrames),
+            box.seconds(segment.takeFrames - segment.orphanFrames));
+}
+
+bool replaceByRemnants(zv_bb& box, zv_bbseg& segment, std::span<const zv_range> pieces, double now) {
+    const std::optional<Sidecar> sidecar = readSidecar(segment.path);
+    if (!sidecar) return false;
+    if (!hasRoomFor(box, segment, pieces) || !writeRemnants(box, segment, *sidecar, pieces)) {
+        segment.trimFailed = true;
+        ++box.totals.failedTrims;
+        return false;
+    }
+
+    const int error = deleteSegmentFiles(segment.path);
+    std::uint64_t remnantBytes = 0;
+    for (const zv_range& piece : pieces) remnantBytes += listRemnant(box, segment, piece, now);
+    if (error != 0) {
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: остатки %s записаны, но исходный не удалить: %s — попробую позже (кадры есть в обоих)",
+                segment.path.c_str(), errnoText(error).c_str());
+        return false;
+    }
+    recordTrim(box, segment, pieces, remnantBytes);
+    return true;
+}
+
+} // namespace
+
+int zv_bb_trim(zv_bb& box, std::size_t inventoryIndex, double now) {
+    if (inventoryIndex >= box.inventory.size()) return 0;
+    zv_bbseg& segment = box.inventory[inventoryIndex];
+    const std::vector<zv_range> pieces = planTrim(box, segment, now);
+    if (pieces.empty() || !hasFinalSidecar(box, segment)) return 0;
+    if (replaceByRemnants(box, segment, pieces, now)) return 1;
+    segment.nextTrimTime = now + kRetryMinutes * 60;
+    return -1;
+}
+
+} // namespace zv

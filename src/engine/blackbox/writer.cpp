@@ -1,0 +1,241 @@
+/// Moving captured frames from the ring to disk, and the blackbox's start and end.
+
+#include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/caf_file.h"
+#include "engine/blackbox/open_segment.h"
+#include "engine/util/clock.h"
+#include "engine/util/directories.h"
+#include "engine/util/format.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv {
+
+using namespace blackbox;
+
+namespace {
+
+constexpr std::int64_t kRetryLater = -1;
+constexpr std::uint64_t kDefaultSegmentSeconds = 600;
+constexpr std::uint64_t kChunkFrames = 8192;
+constexpr std::size_t kMaxGaps = 1024;
+constexpr std::uint64_t kLagAlarmFrames = TakeRecord::kRingFrames / 2;
+constexpr std::uint64_t kLagAllClearFrames = TakeRecord::kRingFrames / 4;
+constexpr double kFailureReportSeconds = 60;
+
+double monotonicSeconds() {
+    return ticksToSeconds(zv_now());
+}
+
+std::uint64_t lagBehind(const Writer& writer, std::uint64_t captured) {
+    return zv_range{writer.position(), captured}.length();
+}
+
+void addGap(Writer& writer, const Gap& gap) {
+    if (writer.gaps.size() < kMaxGaps) writer.gaps.push_back(gap);
+}
+
+/// Gives up the next `frames`: they stay zeros in the file.
+void leaveAsZeros(Writer& writer, std::uint64_t frames) {
+    addGap(writer, {writer.frames, frames, writer.failure ? GapKind::notWritten : GapKind::lost});
+    if (writer.failure) writer.framesLeftAsZeros += frames;
+    writer.frames += frames;
+}
+
+bool ensureSegmentOpen(zv_bb& box) {
+    if (box.writer.isOpen() && writerIsOnCardEpoch(box)) return true;
+    close_segment(box);
+    return open_segment(box) || fall_over(box, box.writer.openError);
+}
+
+void reportLag(zv_bb& box, std::uint64_t lag) {
+    auto& largest = box.take->figures.largestLagFrames;
+    largest = std::max(largest.load(), static_cast<std::int64_t>(lag));
+    if (lag <= kLagAlarmFrames || box.writer.lagAlarm) return;
+    box.writer.lagAlarm = true;
+    zv_logf(box.log, "ТРЕВОГА: чёрный ящик отстаёт на %" PRIu64 " кадров (> 50 %% кольца) — %s", lag,
+            box.writer.failure ? "запись отказывает" : "диск не успевает");
+}
+
+void skipOverwrittenFrames(zv_bb& box, std::uint64_t captured) {
+    const std::uint64_t lag = lagBehind(box.writer, captured);
+    if (lag <= box.take->safeRingFrames()) return;
+    const std::uint64_t lost = lag - box.take->ringMarginFrames();
+    zv_logf(box.log,
+            "ТРЕВОГА: чёрный ящик потерял %" PRIu64 " кадров (кольцо переполнено%s), в файле — нули с отметкой", lost,
+            box.writer.failure ? ", запись отказывает" : "");
+    leaveAsZeros(box.writer, lost);
+    // At once: after a crash, zeros that no sidecar explains would be resent as the take.
+    zv_bb_write_json(box);
+}
+
+void recordSkipEvents(zv_bb& box) {
+    Writer& writer = box.writer;
+    const std::uint64_t count = box.take->skips.count();
+    if (count - writer.skipsRead > SkipEvents::kCapacity) {
+        addGap(writer, {writer.frames, 0, GapKind::callbackSkip});
+        writer.skipsRead = count - SkipEvents::kCapacity;
+    }
+    for (; writer.skipsRead < count; ++writer.skipsRead) {
+        const zv_range skip = box.take->skips.at(writer.skipsRead);
+        if (skip.from >= writer.c0) addGap(writer, {skip.from - writer.c0, skip.length(), GapKind::callbackSkip});
+    }
+}
+
+/// The card frame at which the open segment must end: its length, or the start of the next session.
+std::uint64_t segmentEnd(zv_bb& box) {
+    Writer& writer = box.writer;
+    const std::uint64_t end = box.settings.segmentFrames != 0 ? writer.c0 + box.settings.segmentFrames : kNoUpperBound;
+    box.take->sessions.copyCardEpoch(writer.cardEpoch, writer.sessions);
+    for (const SessionEntry& entry : writer.sessions) {
+        if (entry.takeStart > writer.c0 && entry.takeStart >= writer.position()) return std::min(end, entry.takeStart);
+    }
+    return end;
+}
+
+/// Returns 0 or an errno; after an error the file ends where it did before.
+int writeChunk(zv_bb& box, std::uint64_t frames) {
+    Writer& writer = box.writer;
+    const std::span<float> samples = std::span(writer.chunk).first(frames * kStereo);
+    zv_fring_read(box.take->ring, writer.position(), samples);
+    const int error = writeFrames(writer.file.get(), writer.frames, samples);
+
+    const off_t start = offsetOfFrame(writer.frames);
+    if (error != 0 && sizeOfFile(writer.file.get()) > start && ::ftruncate(writer.file.get(), start) != 0)
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: частично записанное не обрезать (%s)", errnoText(errno).c_str());
+    return error;
+}
+
+void noteWriteFailure(zv_bb& box, int error, std::uint64_t lag) {
+    Writer& writer = box.writer;
+    const double now = monotonicSeconds();
+    if (!writer.failure) {
+        writer.failure = WriteFailure{error, now, now};
+        ++box.totals.writeFailures;
+        publishWriterError(box);
+        zv_logf(box.log,
+                "!!! ЧЁРНЫЙ ЯЩИК НЕ ПИШЕТСЯ: errno %d (%s) с кадра %" PRIu64 " сегмента %d — звук и TAKE идут; пробую "
+                "снова каждые 0,5 с, пропущенное останется нулями с отметкой в .json; ничего не удаляю",
+                error, errnoText(error).c_str(), writer.frames, writer.segmentNumber);
+    } else if (now - writer.failure->lastReportTime >= kFailureReportSeconds) {
+        writer.failure->lastReportTime = now;
+        zv_logf(box.log,
+                "!!! ЧЁРНЫЙ ЯЩИК всё ещё не пишется %.0f с: errno %d (%s), отставание %" PRIu64
+                " кадров, пропущено %" PRIu64 " кадров (%.1f с)",
+                now - writer.failure->startTime, error, errnoText(error).c_str(), lag, writer.framesLeftAsZeros,
+                box.seconds(writer.framesLeftAsZeros));
+    }
+}
+
+void noteWriteSuccess(zv_bb& box) {
+    Writer& writer = box.writer;
+    if (!writer.failure) return;
+    zv_logf(box.log,
+            "ЧЁРНЫЙ ЯЩИК: запись возобновлена через %.1f с (с кадра %" PRIu64 "); пропущено за всё время %" PRIu64
+            " кадров (%.1f с) — нули с отметкой в .json",
+            monotonicSeconds() - writer.failure->startTime, writer.frames, writer.framesLeftAsZeros,
+            box.seconds(writer.framesLeftAsZeros));
+    writer.failure.reset();
+    publishWriterError(box);
+}
+
+std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured) {
+    Writer& writer = box.writer;
+    const std::uint32_t cardEpoch = writer.cardEpoch;
+    std::int64_t written = 0;
+    while (writer.cardEpoch == cardEpoch && writer.position() < captured) {
+        // A write can block for longer than the ring lasts; what the callback has overwritten since is no take.
+        const std::uint64_t capturedNow = box.take->captureNext.load();
+        if (!writerIsOnCardEpoch(box) || lagBehind(writer, capturedNow) > box.take->safeRingFrames()) break;
+
+        const std::uint64_t end = segmentEnd(box);
+        if (writer.position() >= end) {
+            if (!rotate_to(box, box.folders.current)) return kRetryLater;
+            continue;
+        }
+        const std::uint64_t frames = std::min(std::min(end, captured) - writer.position(), kChunkFrames);
+        if (const int error = writeChunk(box, frames)) {
+            if (fall_over(box, error)) continue;
+            noteWriteFailure(box, error, lagBehind(writer, captured));
+            return kRetryLater;
+        }
+        noteWriteSuccess(box);
+        writer.frames += frames;
+        written += static_cast<std::int64_t>(frames);
+    }
+    return written;
+}
+
+void logSummaries(const zv_bb& box) {
+    const Totals& totals = box.totals;
+    if (totals.byLevels.segments > 0) {
+        zv_logf(box.log,
+                "ИТОГ уборки по уровням: удалено сегментов %" PRIu64 ", %.2f ГБ (вне дублей за кольцом и сироты)",
+                totals.byLevels.segments, gigabytes(totals.byLevels.bytes));
+    }
+    if (totals.trimmed.segments > 0 || totals.failedTrims > 0) {
+        zv_logf(box.log,
+                "ИТОГ ужатия ящика: сегментов ужато %" PRIu64 " → остатков %" PRIu64
+                ", освобождено ужатием %.2f ГБ, не вышло %" PRIu64 " раз",
+                totals.trimmed.segments, totals.remnants, gigabytes(totals.trimmed.bytes), totals.failedTrims);
+    }
+}
+
+} // namespace
+
+int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const std::string& baseName, zv_log* log) {
+    box.take = &take;
+    box.log = log;
+    box.baseName = baseName;
+    box.folders.current = folder;
+    box.settings = {.segmentFrames = kDefaultSegmentSeconds * take.sampleRate,
+                    .trimMarginFrames = take.sampleRate / 2,
+                    .trimMergeGapFrames = take.sampleRate};
+    box.writer.chunk.resize(kChunkFrames * kStereo);
+    take.hasBlackbox = true;
+    return zv_mkdirs_mode(folder, S_IRWXU);
+}
+
+std::int64_t zv_bb_step(zv_bb& box) {
+    TakeRecord& take = *box.take;
+    if (take.ioCycles.load() == 0) return 0;
+    if (!ensureSegmentOpen(box)) return kRetryLater;
+
+    const std::uint64_t captured = take.captureNext.load();
+    // The card has restarted this instant: that position is on another time scale.
+    if (!writerIsOnCardEpoch(box)) return 0;
+
+    reportLag(box, lagBehind(box.writer, captured));
+    skipOverwrittenFrames(box, captured);
+    recordSkipEvents(box);
+    if (box.sidecars.sessionRevision != take.sessions.revision()) zv_bb_write_json(box);
+    const std::int64_t result = writePendingFrames(box, captured);
+
+    take.figures.segmentFrames = static_cast<std::int64_t>(box.writer.frames);
+    if (result != kRetryLater && lagBehind(box.writer, captured) < kLagAllClearFrames) box.writer.lagAlarm = false;
+    return result;
+}
+
+void zv_bb_close(zv_bb& box) {
+    zv_bb_step(box);
+    Writer& writer = box.writer;
+    if (writer.isOpen() && writer.failure) {
+        if (const std::uint64_t unwritten = lagBehind(writer, box.take->captureNext.load()))
+            leaveAsZeros(writer, unwritten);
+    }
+    close_segment(box);
+    box.retention.askForPass();
+    zv_bb_ret_tick(box, monotonicSeconds());
+
+    storePostponedSidecars(box);
+    box.sidecars.postponed.clear();
+    if (box.marks.dirty) zv_bb_marks_save(box);
+    box.marks.records.clear();
+    logSummaries(box);
+}
+
+} // namespace zv
