@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace zv {
+
+/// Header fields in the order given; names are compared without regard to case.
+class HttpHeaders {
+public:
+    using Field = std::pair<QByteArray, QByteArray>;
+
+    HttpHeaders() = default;
+    HttpHeaders(std::initializer_list<Field> fields) : fields_(fields) {}
+
+    /// Replaces a field of that name. An empty value is sent as one.
+    void set(const QByteArray& name, const QByteArray& value);
+    [[nodiscard]] std::optional<QByteArray> value(const QByteArray& name) const;
+
+    /// False when a line break or a NUL would let a value pass for further fields.
+    [[nodiscard]] bool isSafeToSend() const;
+
+    [[nodiscard]] auto begin() const { return fields_.begin(); }
+    [[nodiscard]] auto end() const { return fields_.end(); }
+
+private:
+    std::vector<Field> fields_;
+};
+
+struct HttpRequest {
+    QUrl url;
+    QByteArray method = "GET";
+    HttpHeaders headers;
+    QByteArray body;
+    /// How long nothing may move, in either direction. For a limit on the whole, use `withTimeout`.
+    double timeoutSeconds = 60;
+    /// A longer answer fails with `tooLarge`.
+    std::optional<std::int64_t> maxResponseBytes;
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+
+    [[nodiscard]] bool isSuccess() const { return status >= 200 && status <= 299; }
+    /// The seconds in "Retry-After"; none for a date, or for anything that is not a finite number.
+    [[nodiscard]] std::optional<double> retryAfter() const;
+};
+
+} // namespace zv

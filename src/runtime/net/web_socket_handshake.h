@@ -1,0 +1,38 @@
+#pragma once
+
+#include "runtime/net/http_message.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace zv {
+
+/// The client's side of the HTTP exchange that opens a WebSocket (RFC 6455, section 4), without any I/O.
+class WebSocketHandshake {
+public:
+    WebSocketHandshake();
+
+    [[nodiscard]] QByteArray opening(const HttpRequest& request) const;
+
+    /// Takes more of the server's answer, and returns true once it is whole: the head of an accepted
+    /// upgrade, or the head and body of a refusal. Throws `NetError` when it is not a proper answer.
+    bool receive(const QByteArray& bytes);
+
+    /// From the moment that the head has arrived.
+    [[nodiscard]] const std::optional<HttpResponse>& response() const { return response_; }
+    [[nodiscard]] bool accepted() const;
+    /// The frames that came right behind an accepted upgrade.
+    [[nodiscard]] QByteArray takeRest() { return std::exchange(buffered_, {}); }
+
+private:
+    bool readHead();
+    bool readBody();
+    bool readChunks();
+
+    QByteArray key_;
+    QByteArray buffered_;
+    std::optional<HttpResponse> response_;
+};
+
+} // namespace zv

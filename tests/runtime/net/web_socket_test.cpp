@@ -1,0 +1,146 @@
+#include "runtime/net/web_socket.h"
+
+#include "runtime/net/net_testing.h"
+#include "runtime/net/web_socket_handshake.h"
+#include "support/basics/build_paths.h"
+#include "support/qt/manual_clock.h"
+#include "support/qt/spin.h"
+#include "support/system/child_process.h"
+
+#include <QTcpServer>
+
+namespace zv {
+namespace {
+
+using test::await;
+using test::failsWith;
+using Code = NetError::Code;
+
+template <class Error>
+Error endOf(WebSocket& socket) {
+    try {
+        await(socket.receive());
+    } catch (const Error& error) {
+        return error;
+    }
+    throw std::logic_error("a message came instead");
+}
+
+class WebSocketClient : public testing::Test {
+protected:
+    void SetUp() override {
+        test::trustTestCa();
+        ASSERT_TRUE(server.waitForOutput("listening")) << server.errors();
+    }
+
+    [[nodiscard]] HttpRequest request(const QString& path) const {
+        return {QUrl("wss://127.0.0.1:" + QString::number(std::stoi(server.output())) + path)};
+    }
+
+    bool serverSays(const std::string& text) {
+        return test::spinUntil([&] { return server.output().find(text) != std::string::npos; });
+    }
+
+    test::TestCertificate certificate = test::TestCa::shared().issue({"127.0.0.1"});
+    test::ChildProcess server{{"/usr/bin/python3", test::sourcePath("tests/runtime/net/web_socket_server.py"),
+                               certificate.certificateFile, certificate.keyFile}};
+    test::ManualClock clock;
+    HttpSession session{.clock = &clock};
+};
+
+TEST_F(WebSocketClient, CarriesMessagesBothWaysAndSendsItsLastOneAfterItIsGone) {
+    {
+        WebSocket socket(session, request("/echo"));
+        const QString large(300'000, u'я');
+        socket.send("sent before the upgrade");
+        socket.send(large);
+        EXPECT_EQ(await(socket.receive()).text(), "sent before the upgrade");
+        EXPECT_EQ(await(socket.receive()).text(), large);
+        EXPECT_TRUE(await(socket.ping(5)));
+        socket.send("bye");
+        socket.close();
+        EXPECT_FALSE(socket.send("too late"));
+    }
+    EXPECT_TRUE(serverSays("got bye\nclosed /echo 1000"));
+}
+
+TEST_F(WebSocketClient, ARefusedUpgradeGivesItsStatusHeadersAndBody) {
+    HttpRequest asking = request("/refuse");
+    asking.headers.set("X-Who", "the artist");
+    WebSocket socket(session, asking);
+    const HttpResponse refusal = endOf<WebSocket::Refused>(socket).response;
+    EXPECT_EQ(refusal.status, 429);
+    EXPECT_EQ(refusal.retryAfter(), 7);
+    EXPECT_EQ(refusal.body, "the artist");
+}
+
+TEST_F(WebSocketClient, JoinsFragmentsAndReportsTheRealCloseCodeOrNone) {
+    WebSocket socket(session, request("/fragments"));
+    EXPECT_EQ(await(socket.receive()).text(), "привет");
+    EXPECT_EQ(await(socket.receive()).text(), "\uFFFDb");
+    const auto closed = endOf<WebSocket::Closed>(socket);
+    EXPECT_EQ(closed.code, 4001);
+    EXPECT_EQ(closed.reason, "room ended");
+
+    WebSocket bare(session, request("/no-code"));
+    EXPECT_EQ(endOf<WebSocket::Closed>(bare).code, std::nullopt);
+
+    WebSocket dropped(session, request("/vanish"));
+    EXPECT_EQ(await(dropped.receive()).text(), "last words");
+    EXPECT_EQ(endOf<NetError>(dropped).code, Code::connectionLost);
+}
+
+TEST_F(WebSocketClient, RefusesAMessageOverItsLimit) {
+    WebSocket socket(session, request("/oversized"), 1000);
+    EXPECT_EQ(await(socket.receive()).data.size(), 1000);
+    EXPECT_EQ(endOf<NetError>(socket).code, Code::tooLarge);
+    EXPECT_TRUE(serverSays("closed /oversized 1009"));
+}
+
+TEST_F(WebSocketClient, GivesUpOnSilenceAndFailsItsWaitersWhenDestroyed) {
+    TaskScope scope;
+    auto deaf = std::make_unique<WebSocket>(session, request("/deaf"));
+    await(deaf->opened());
+    const auto answered = scope.share(deaf->ping(5));
+    const auto message = scope.share(deaf->receive());
+
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost));
+    WebSocket stuck(session,
+                    {.url = QUrl("ws://127.0.0.1:" + QString::number(mute.serverPort())), .timeoutSeconds = 5});
+    test::drain();
+    clock.advance(5);
+    EXPECT_FALSE(await(answered));
+    EXPECT_EQ(endOf<NetError>(stuck).code, Code::timedOut);
+
+    deaf.reset();
+    EXPECT_THROW(await(message), WebSocket::Closed);
+}
+
+TEST_F(WebSocketClient, TrustsNoStrangerAndLetsNoValueForgeAHeader) {
+    HttpRequest forging = request("/echo");
+    forging.headers.set("X-Link", "a\r\nAuthorization: b");
+    WebSocket forged(session, forging);
+    EXPECT_EQ(endOf<NetError>(forged).code, Code::badRequest);
+
+    ServiceProfile::install({});
+    WebSocket untrusted(session, request("/echo"));
+    EXPECT_EQ(endOf<NetError>(untrusted).code, Code::tlsFailed);
+}
+
+TEST(WebSocketHandshake, ReadsAChunkedRefusalByteByByteAndRejectsAWrongAccept) {
+    const QByteArray refusal =
+        "HTTP/1.1 409 Conflict\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nfu\r\n2;x\r\nll\r\n0\r\n";
+    WebSocketHandshake handshake;
+    for (const char byte : refusal.chopped(1)) ASSERT_FALSE(handshake.receive(QByteArray(1, byte)));
+    EXPECT_TRUE(handshake.receive("\n"));
+    EXPECT_EQ(handshake.response()->body, "full");
+
+    for (const char* answer :
+         {"HTTP/1.1 101 OK\r\nUpgrade: websocket\r\nSec-WebSocket-Accept: AAAA\r\n\r\n", "SSH-2.0\r\n\r\n"}) {
+        EXPECT_THAT([&] { WebSocketHandshake().receive(answer); }, failsWith(Code::badResponse));
+    }
+}
+
+} // namespace
+} // namespace zv
