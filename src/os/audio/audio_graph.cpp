@@ -34,8 +34,14 @@ public:
     }
 
 private:
-    /// Each device's UID with its numbers of inputs and outputs.
-    using Outline = std::vector<std::tuple<std::string, int, int>>;
+    /// What the handler is told about when it changes.
+    struct Outline {
+        std::vector<std::tuple<std::string, int, int>> devices; ///< Each UID with its numbers of inputs and outputs.
+        std::optional<std::string> defaultInput;
+        std::optional<std::string> defaultOutput;
+
+        bool operator==(const Outline&) const = default;
+    };
 
     int refresh() {
         // A daemon that was restarted a moment ago shows only when the old connection is used.
@@ -48,9 +54,11 @@ private:
 
     void onSettled() {
         retryWhileDisconnected();
-        Outline outline;
-        for (const AudioDevice& device : connection_.model().devices()) {
-            outline.emplace_back(device.uid, device.inputs.channels(), device.outputs.channels());
+        const pipewire::GraphModel& model = connection_.model();
+        Outline outline{.defaultInput = model.defaultUid(AudioDirection::input),
+                        .defaultOutput = model.defaultUid(AudioDirection::output)};
+        for (const AudioDevice& device : model.devices()) {
+            outline.devices.emplace_back(device.uid, device.inputs.channels(), device.outputs.channels());
         }
         if (outline == outline_) return;
         outline_ = std::move(outline);

@@ -28,8 +28,9 @@ public:
     [[nodiscard]] std::optional<AudioDevice> device(const std::string& uid);
     [[nodiscard]] std::optional<std::string> defaultUid(AudioDirection direction);
 
-    /// `handler` runs when a device or a channel came or went. It runs on the graph's own thread, so it must
-    /// only pass the news on: it may not call the graph. It is not running once it has been replaced.
+    /// `handler` runs when a device or a channel came or went, or a default changed. It runs on the graph's own
+    /// thread, so it must only pass the news on: it may not call the graph. It is not running once it has been
+    /// replaced.
     void onDevicesChanged(std::function<void()> handler);
 
 private:

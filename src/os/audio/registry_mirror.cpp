@@ -75,6 +75,10 @@ struct RegistryMirror::Binding {
 
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
+
+    // For a metadata object: where its properties go, and whom to tell.
+    Properties* properties = nullptr;
+    std::function<void()> onChange;
 };
 
 RegistryMirror::RegistryMirror(pw_core* core, GraphModel& model, std::function<void()> onChange)
@@ -165,17 +169,20 @@ void RegistryMirror::followMetadata(ObjectId id, Properties& target) {
         .property =
             [](void* data, ObjectId subject, const char* key, const char*, const char* value) {
                 if (subject != PW_ID_CORE) return 0;
-                auto& properties = *static_cast<Properties*>(data);
+                const auto& binding = *static_cast<Binding*>(data);
                 if (key) {
-                    properties.set(key, metadataText(value));
+                    binding.properties->set(key, metadataText(value));
                 } else {
-                    properties = {};
+                    *binding.properties = {};
                 }
+                binding.onChange();
                 return 0;
             },
     };
     if (Binding* binding = bind(id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA)) {
-        pw_proxy_add_object_listener(binding->proxy, &binding->listener, &kEvents, &target);
+        binding->properties = &target;
+        binding->onChange = onChange_;
+        pw_proxy_add_object_listener(binding->proxy, &binding->listener, &kEvents, binding);
     }
 }
 

@@ -16,7 +16,7 @@ void merge(Properties& properties, const spa_dict* dictionary);
 /// Keeps a `GraphModel` equal to the daemon's registry. Everything happens under the connection's lock.
 class RegistryMirror {
 public:
-    /// `onChange` runs whenever an object came or went; its details arrive within one further round trip.
+    /// `onChange` runs when an object came or went or metadata changed; details follow within one round trip.
     RegistryMirror(pw_core* core, GraphModel& model, std::function<void()> onChange);
     ~RegistryMirror();
     RegistryMirror(const RegistryMirror&) = delete;
