@@ -1,0 +1,79 @@
+#include "base/status/disk_copy.h"
+
+#include "base/language/kit_catalog.h"
+#include "runtime/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zv::ZVDiskCopy {
+namespace {
+
+using Kind = ZVDiskWarning::Kind;
+using Place = ZVDiskWarning::Place;
+
+constexpr double kMinute = 60;
+constexpr double kHour = 3600;
+constexpr double kGigabyte = 1e9;
+
+QString diskText(const QString& name, ZVLang lang, const Placeholders& values = {}) {
+    return ZVKitCatalog::text("disk." + name, lang, values);
+}
+
+QString gigabytes(std::int64_t bytes) {
+    return QString::number(std::llround(std::max(0.0, double(bytes)) / kGigabyte));
+}
+
+QString titleName(const ZVDiskReport& report, ZVLinkRole role) {
+    if (report.offline) return "title.offline";
+    if (role == ZVLinkRole::artist) return "title.disk";
+    return report.place == Place::project ? "title.project" : "title.systemNoProject";
+}
+
+} // namespace
+
+QString duration(double seconds, ZVLang lang) {
+    const bool inHours = seconds >= 2 * kHour;
+    const auto count = saturate<qint64>(std::max(0.0, seconds) / (inHours ? kHour : kMinute));
+    return diskText(inHours ? "hours" : "minutes", lang, {{"n", QString::number(count)}});
+}
+
+QString used(const ZVDiskSpace& space, ZVLang lang) {
+    return diskText("used", lang, {{"used", gigabytes(space.used())}, {"total", gigabytes(space.total)}});
+}
+
+QString hours(const ZVDiskSpace& space, std::optional<int> sampleRate, ZVLang lang) {
+    return diskText("recording", lang, {{"time", duration(space.recordSeconds(sampleRate), lang)}});
+}
+
+QString title(const ZVDiskReport& report, ZVLinkRole role, ZVLang lang) {
+    const QString volume =
+        report.volume.isEmpty() ? QString() : ' ' + diskText("quoted", lang, {{"name", report.volume}});
+    return diskText(titleName(report, role), lang, {{"vol", volume}});
+}
+
+ZVLinkStatusText status(const ZVDiskWarning& warning, ZVLang lang) {
+    const auto line = [&](const QString& name) {
+        return diskText(name, lang, {{"time", duration(warning.seconds, lang)}});
+    };
+    const QString place = rawValue(warning.place);
+    const bool ofRecordings = warning.place == Place::recordings;
+
+    switch (warning.kind) {
+    case Kind::low:
+        return {ZVLinkState::diskLow, ZVLinkTone::amber, line("low.pill"),
+                line(warning.seconds > 0 ? "low.line1" : "low.line1NoTime"), line("low." + place)};
+    case Kind::full:
+        return {ZVLinkState::diskFull, ZVLinkTone::red, line("full.pill"), line("full.line1"), line("full." + place)};
+    case Kind::offline:
+        return {ZVLinkState::diskOffline, ZVLinkTone::amber, line("offline.pill"),
+                line(ofRecordings ? "offline.recordings" : "offline.project"),
+                line(ofRecordings ? "offline.toSystem" : "offline.reconnect")};
+    case Kind::journalOff:
+        return {ZVLinkState::journalOff, ZVLinkTone::amber, line("journal.pill"), line("journal.line1"),
+                line("journal.line2")};
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace zv::ZVDiskCopy
