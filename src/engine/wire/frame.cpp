@@ -6,7 +6,6 @@ namespace zv {
 namespace {
 
 constexpr std::string_view kMagic = "ZVNK";
-constexpr std::uint16_t kFrameVersion = 1;
 
 } // namespace
 
@@ -29,10 +28,16 @@ int zv_parse(ByteView bytes, zv_frame& frame, std::size_t& consumed) noexcept {
     return 1;
 }
 
-ByteWriter beginFrame(ByteSpan out, FrameType type, std::uint32_t seq, std::size_t payloadBytes) noexcept {
+bool parseWholeFrame(ByteView bytes, zv_frame& frame) noexcept {
+    std::size_t consumed = 0;
+    return zv_parse(bytes, frame, consumed) == 1 && consumed == bytes.size();
+}
+
+ByteWriter beginFrame(ByteSpan out, FrameType type, std::uint32_t seq, std::size_t payloadBytes,
+                      std::uint16_t version) noexcept {
     ByteWriter writer(out);
     if (payloadBytes > kMaxFramePayloadBytes || out.size() < kFrameHeaderBytes + payloadBytes) writer.fail();
-    writer.text(kMagic).u16(kFrameVersion).u16(static_cast<std::uint16_t>(type));
+    writer.text(kMagic).u16(version).u16(static_cast<std::uint16_t>(type));
     writer.u32(static_cast<std::uint32_t>(payloadBytes)).u32(seq);
     return writer;
 }

@@ -12,6 +12,7 @@
 
 namespace zv {
 
+inline constexpr std::uint16_t kFrameVersion = 1;
 inline constexpr std::size_t kFrameHeaderBytes = 16;
 inline constexpr std::size_t kMaxFramePayloadBytes = 1024 * 1024;
 
@@ -52,9 +53,13 @@ struct zv_frame {
 /// are needed, -1 when the bytes cannot be an engine frame.
 int zv_parse(ByteView bytes, zv_frame& frame, std::size_t& consumed) noexcept;
 
+/// True when the bytes are exactly one frame.
+[[nodiscard]] bool parseWholeFrame(ByteView bytes, zv_frame& frame) noexcept;
+
 /// Writes the header of a frame whose payload the caller then appends; the writer's `size()` is the frame's.
 /// When the frame does not fit, nothing is written and the writer has failed.
-ByteWriter beginFrame(ByteSpan out, FrameType type, std::uint32_t seq, std::size_t payloadBytes) noexcept;
+ByteWriter beginFrame(ByteSpan out, FrameType type, std::uint32_t seq, std::size_t payloadBytes,
+                      std::uint16_t version = kFrameVersion) noexcept;
 
 /// A frame around a ready payload.
 std::size_t zv_enc_frame(ByteSpan out, FrameType type, std::uint32_t seq, ByteView payload) noexcept;
