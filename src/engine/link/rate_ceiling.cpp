@@ -1,0 +1,83 @@
+#include "engine/link/rate_ceiling.h"
+
+#include <algorithm>
+
+namespace zv {
+namespace {
+
+constexpr int kLowQueueMs = 24;
+constexpr int kTolerableQueueMs = 50;
+constexpr int kDrainingMarginMs = 2;
+/// A high report this soon after a tolerable one is a spike, not a standing queue.
+constexpr double kSpikeMs = 200;
+constexpr double kMinIntervalMs = 100;
+constexpr double kSettleAfterCutMs = 100;
+constexpr double kFloorHistorySeconds = 2;
+
+constexpr double kGrowth = 1.03;
+constexpr double kCut = 0.85;
+constexpr double kCutWithLosses = 0.7;
+constexpr double kNearFloor = 1.02;
+
+} // namespace
+
+void RateCeiling::takeReport(int queueMs, const Sender& sender, Ticks now) {
+    ++reports_;
+    lastReportMs_ = queueMs;
+    if (queueMs <= kTolerableQueueMs) lastTolerableReport_ = now;
+    if (!sender.paced || now < nextDecision_) return;
+
+    const bool sending = !sender.stalled && sender.rate > 0;
+    const bool isSpike =
+        queueMs > kTolerableQueueMs && lastTolerableReport_ != 0 && now < lastTolerableReport_ + ticksFromMs(kSpikeMs);
+    if (sending && isSpike) {
+        lowReports_ = 0;
+        return;
+    }
+    nextDecision_ = now + ticksFromMs(std::max(sender.srttMs, kMinIntervalMs));
+    if (sending) decide(queueMs, sender, now);
+    lossesAtDecision_ = sender.losses;
+    previousReportMs_ = queueMs;
+}
+
+void RateCeiling::decide(int queueMs, const Sender& sender, Ticks now) {
+    history_[decisions_++ % history_.size()] = {now, sender.rate};
+    if (queueMs <= kLowQueueMs) {
+        relax(sender, now);
+    } else {
+        lowReports_ = 0;
+        const bool draining = queueMs + kDrainingMarginMs < previousReportMs_;
+        if (queueMs > kTolerableQueueMs && !draining) tighten(sender, now);
+    }
+    if (ceiling_ > 0) ceiling_ = std::max(ceiling_, kMinDatagramRate);
+}
+
+void RateCeiling::relax(const Sender& sender, Ticks now) {
+    if (++lowReports_ >= 2) {
+        floor_ = sender.rate;
+        for (const RateAt& entry : history_) {
+            const bool recent = entry.time != 0 && ticksToSeconds(ticksSince(entry.time, now)) <= kFloorHistorySeconds;
+            if (recent) floor_ = std::min(floor_, entry.rate);
+        }
+    }
+    ceiling_ *= kGrowth;
+    if (ceiling_ >= kPacingGain * sender.demand) ceiling_ = 0;
+}
+
+void RateCeiling::tighten(const Sender& sender, Ticks now) {
+    if (floor_ > 0 && sender.rate <= kNearFloor * floor_) {
+        if (ceiling_ > 0 && ceiling_ <= sender.demand) return;
+        ceiling_ = sender.demand;
+        reason_ = Reason::foreignQueue;
+    } else {
+        const bool withLosses = sender.losses != lossesAtDecision_;
+        const double current = ceiling_ > 0 ? std::min(ceiling_, sender.rate) : sender.rate;
+        ceiling_ = std::max(floor_, current * (withLosses ? kCutWithLosses : kCut));
+        reason_ = withLosses ? Reason::ownQueueWithLosses : Reason::ownQueue;
+        nextDecision_ += ticksFromMs(kSettleAfterCutMs);
+        ++cuts_;
+    }
+    changedAt_ = now;
+}
+
+} // namespace zv

@@ -1,0 +1,155 @@
+#include "engine/link/sockets.h"
+
+#include "engine/link/carrier.h"
+#include "engine/link/transport.h"
+
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace zv {
+namespace {
+
+constexpr int kLargeBufferBytes = 1024 * 1024;
+constexpr int kExpeditedForwarding = 46 << 2; ///< The DSCP of voice, as a TOS byte.
+constexpr int kTcpEstablished = 1;
+
+bool setOption(int socket, int level, int name, int value) {
+    return setsockopt(socket, level, name, &value, sizeof value) == 0;
+}
+
+template <typename Value>
+std::optional<Value> option(int socket, int level, int name) {
+    Value value{};
+    socklen_t size = sizeof value;
+    if (getsockopt(socket, level, name, &value, &size) != 0) return std::nullopt;
+    return value;
+}
+
+std::optional<sockaddr_in> addressBy(decltype(getsockname) query, int socket) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (query(socket, asGeneric(address), &size) != 0) return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+os::FileDescriptor openTcpSocket() {
+    os::FileDescriptor descriptor(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!descriptor) return descriptor;
+    setOption(descriptor.get(), IPPROTO_TCP, TCP_NODELAY, 1);
+    // What the kernel has taken can no longer be dropped for being late, so it is given little.
+    setOption(descriptor.get(), SOL_SOCKET, SO_SNDBUF, zv_tr_sndbuf(nullptr));
+    setOption(descriptor.get(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, zv_tr_lowat(nullptr));
+    setOption(descriptor.get(), SOL_SOCKET, SO_RCVBUF, kLargeBufferBytes);
+    return descriptor;
+}
+
+os::FileDescriptor openUdpSocket() {
+    os::FileDescriptor descriptor(socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!descriptor) return descriptor;
+    setOption(descriptor.get(), SOL_SOCKET, SO_SNDBUF, kLargeBufferBytes);
+    setOption(descriptor.get(), SOL_SOCKET, SO_RCVBUF, kLargeBufferBytes);
+    return descriptor;
+}
+
+int zv_net_set_vo(int socket) {
+    if (!setOption(socket, IPPROTO_IP, IP_TOS, kExpeditedForwarding)) return -errno;
+    const auto readBack = option<int>(socket, IPPROTO_IP, IP_TOS);
+    if (!readBack) return -errno;
+    return *readBack == kExpeditedForwarding ? kVoiceClassSet : kVoiceClassDiffers;
+}
+
+bool bindToInterface(int socket, const char* name) {
+    return setsockopt(socket, SOL_SOCKET, SO_BINDTODEVICE, name, static_cast<socklen_t>(std::strlen(name))) == 0;
+}
+
+int zv_nwc_iface_apply(int socket) {
+    const char* name = std::getenv("ZV_NW_IFACE");
+    if (!name || *name == '\0') return 0;
+    return bindToInterface(socket, name) ? 1 : -1;
+}
+
+int startConnect(int socket, const sockaddr_in& address) {
+    return connect(socket, asGeneric(address), sizeof address) == 0 || errno == EINPROGRESS ? 0 : errno;
+}
+
+std::optional<int> connectResult(int socket) {
+    const int events = waitFor(socket, POLLOUT, 0);
+    if (events == 0) return std::nullopt;
+    const auto error = events < 0 ? std::nullopt : option<int>(socket, SOL_SOCKET, SO_ERROR);
+    return error ? *error : errno;
+}
+
+int waitFor(int socket, short events, int wait_ms) {
+    pollfd entry{.fd = socket, .events = events};
+    return poll(&entry, 1, std::max(wait_ms, 0)) < 0 && errno != EINTR ? -1 : entry.revents;
+}
+
+ReadResult readAvailable(int socket, zv_buf& buffer) {
+    ReadResult result;
+    while (result.bytes < kMaxPumpBytes) {
+        const ByteSpan room = zv_buf_reserve(buffer, kReadChunkBytes);
+        const ssize_t count = recv(socket, room.data(), kReadChunkBytes, 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            result.ended = count == 0 || errno != EAGAIN;
+            break;
+        }
+        zv_buf_commit(buffer, static_cast<std::size_t>(count));
+        result.bytes += static_cast<std::size_t>(count);
+    }
+    return result;
+}
+
+bool writeAvailable(int socket, zv_buf& buffer, std::size_t budget) {
+    while (!buffer.empty() && budget > 0) {
+        const ssize_t count = send(socket, buffer.unread().data(), std::min(buffer.size(), budget), MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return count < 0 && errno == EAGAIN;
+        zv_buf_consume(buffer, static_cast<std::size_t>(count));
+        budget -= static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+zv_tcpinfo tcpFigures(int socket) {
+    const auto info = option<tcp_info>(socket, IPPROTO_TCP, TCP_INFO);
+    if (!info) return {};
+    return {.valid = true,
+            .srtt_ms = info->tcpi_rtt / 1000,
+            .rttvar_ms = info->tcpi_rttvar / 1000,
+            .retx_pkts = info->tcpi_total_retrans,
+            // The kernel counts packets here, not bytes.
+            .ooo_bytes = std::int64_t{info->tcpi_rcv_ooopack} * info->tcpi_rcv_mss,
+            .snd_wnd = info->tcpi_snd_wnd,
+            .in_socket = unacknowledgedInKernel(socket),
+            .retx_bytes = static_cast<std::int64_t>(info->tcpi_bytes_retrans)};
+}
+
+bool isEstablished(int socket) {
+    const auto info = option<tcp_info>(socket, IPPROTO_TCP, TCP_INFO);
+    return info && info->tcpi_state == kTcpEstablished;
+}
+
+int unacknowledgedInKernel(int socket) {
+    int bytes = 0;
+    return ioctl(socket, SIOCOUTQ, &bytes) == 0 ? bytes : -1;
+}
+
+std::optional<sockaddr_in> peerOf(int socket) {
+    return addressBy(getpeername, socket);
+}
+
+std::optional<sockaddr_in> localAddressOf(int socket) {
+    return addressBy(getsockname, socket);
+}
+
+} // namespace zv

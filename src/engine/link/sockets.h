@@ -1,0 +1,64 @@
+#pragma once
+
+/// The socket calls that every kind of connection and the UDP leg share. IPv4 only, non-blocking.
+
+#include "engine/link/connection.h"
+#include "engine/util/buffer.h"
+#include "os/file_descriptor.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <optional>
+
+namespace zv {
+
+[[nodiscard]] os::FileDescriptor openTcpSocket();
+[[nodiscard]] os::FileDescriptor openUdpSocket();
+
+inline const sockaddr* asGeneric(const sockaddr_in& address) {
+    return reinterpret_cast<const sockaddr*>(&address);
+}
+inline sockaddr* asGeneric(sockaddr_in& address) {
+    return reinterpret_cast<sockaddr*>(&address);
+}
+
+/// Marks the socket's packets as interactive voice; answers the value for `zv_xc::vo`.
+int zv_net_set_vo(int socket);
+
+/// False when there is no such interface.
+bool bindToInterface(int socket, const char* name);
+
+/// Pins a socket to the interface that ZV_NW_IFACE names: 0 none named, 1 pinned, -1 not found.
+int zv_nwc_iface_apply(int socket);
+
+/// Starts a connect: 0, or the errno when it failed at once.
+int startConnect(int socket, const sockaddr_in& address);
+
+/// How a started connect ended: 0 or its errno; nothing while it is pending.
+[[nodiscard]] std::optional<int> connectResult(int socket);
+
+/// Waits for poll events and answers those that occurred, or -1.
+int waitFor(int socket, short events, int wait_ms);
+
+struct ReadResult {
+    std::size_t bytes = 0;
+    bool ended = false; ///< The peer closed its side, or the connection failed.
+};
+
+/// Appends everything that a stream socket holds.
+ReadResult readAvailable(int socket, zv_buf& buffer);
+
+/// Writes and consumes up to `budget` bytes, as far as the socket takes them; false when it failed.
+bool writeAvailable(int socket, zv_buf& buffer, std::size_t budget = SIZE_MAX);
+
+[[nodiscard]] zv_tcpinfo tcpFigures(int socket);
+[[nodiscard]] bool isEstablished(int socket);
+
+/// Bytes written to a TCP socket that the peer has not acknowledged; -1 when unknown.
+[[nodiscard]] int unacknowledgedInKernel(int socket);
+
+[[nodiscard]] std::optional<sockaddr_in> peerOf(int socket);
+[[nodiscard]] std::optional<sockaddr_in> localAddressOf(int socket);
+
+} // namespace zv
