@@ -2,9 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zv {
+
+/// Clears a stored callback and then calls it, if there was one; so it runs once, and may replace itself.
+template <class Callback, class... Arguments>
+void callOnce(Callback& callback, Arguments&&... arguments) {
+    if (const auto taken = std::exchange(callback, nullptr)) taken(std::forward<Arguments>(arguments)...);
+}
 
 /// Keeps a listener registered for as long as it is held.
 using Subscription = std::shared_ptr<const void>;
