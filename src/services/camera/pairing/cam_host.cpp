@@ -1,0 +1,159 @@
+#include "services/camera/pairing/cam_host.h"
+
+#include <QNetworkProxy>
+
+namespace zv {
+namespace {
+
+constexpr double kHandshakeSeconds = 10;
+
+} // namespace
+
+CamHost::CamHost(CamPairBook book, Config config, Clock& clock, LogLine log)
+    : book_(std::move(book)),
+      config_(std::move(config)),
+      clock_(clock),
+      log_(log ? std::move(log) : [](const QString&) {}) {}
+
+Task<QString> CamHost::serviceName() const {
+    co_return CamNet::serviceName((co_await book_.identity()).fingerprint());
+}
+
+Task<std::uint16_t> CamHost::start() {
+    const Lifetime::Token current = sinceStop_.token();
+    const CamIdentity identity = co_await book_.identity();
+    if (current.expired()) throw Cancelled();
+    if (listener_) co_return port_;
+    identity_ = identity;
+    try {
+        listen(config_.port);
+    } catch (const CamError& error) {
+        if (config_.port == 0) throw;
+        log_("port " + QString::number(config_.port) + " busy (" + error.description() + ") — any free port");
+        listen(0);
+    }
+    co_return port_;
+}
+
+void CamHost::listen(std::uint16_t port) {
+    auto listener = std::make_unique<QTcpServer>();
+    listener->setProxy(QNetworkProxy::NoProxy);
+    if (!listener->listen(QHostAddress::Any, port)) throw CamError::network("listen: " + listener->errorString());
+    listener_ = std::move(listener);
+    port_ = listener_->serverPort();
+
+    QObject::connect(listener_.get(), &QTcpServer::newConnection, listener_.get(), [this] {
+        while (std::unique_ptr<QTcpSocket> socket{listener_->nextPendingConnection()}) {
+            connections_.start(accept(std::make_shared<FrameConn>(std::move(socket))));
+        }
+    });
+    QObject::connect(listener_.get(), &QTcpServer::acceptError, listener_.get(), [this] {
+        log_("listener waiting: " + listener_->errorString());
+        connections_.start([this]() -> Task<> {
+            co_await clock_.sleep(1);
+            listener_->resumeAccepting();
+        });
+    });
+    if (config_.advertise) {
+        const QString name = CamNet::serviceName(identity_->fingerprint());
+        advertisement_.emplace(name, port_, clock_, [this, name](bool advertised) {
+            log_((advertised ? "bonjour: advertised " : "bonjour: removed ") + bonjourEndpoint(name));
+        });
+    }
+    log_("listening on " + QString::number(port_));
+}
+
+void CamHost::stop() {
+    sinceStop_.renew();
+    advertisement_.reset();
+    listener_.reset();
+    for (const auto& [id, session] : std::exchange(sessions_, {})) session->close();
+    connections_.dropAll();
+}
+
+Task<> CamHost::accept(std::shared_ptr<FrameConn> connection) {
+    const QString who = connection->remoteEndpoint();
+    log_("conn from " + who);
+    std::shared_ptr<CamSession> session;
+    try {
+        const Timer deadline = clock_.after(kHandshakeSeconds, [&connection] { connection->cancel(); });
+        session = co_await handshake(connection, who);
+    } catch (const std::runtime_error& error) {
+        log_("conn " + who + ": " + error.what());
+        co_return;
+    }
+    co_await run(session);
+}
+
+Task<> CamHost::run(std::shared_ptr<CamSession> session) {
+    const QString id = session->peer().id();
+    if (const auto replaced = std::exchange(sessions_[id], session)) replaced->close();
+    fire(CamHostEvents::Connected{session});
+    if (this->session(id) != session) co_return;
+
+    const CamRoster::Events events = roster_.connect(id, config_.person);
+    events.empty() ? tellRole(id, role(id).value_or(CamRole::standby)) : apply(events);
+
+    co_await receiveUntilClosed(*session);
+    session->close();
+    if (this->session(id) != session) co_return;
+    sessions_.erase(id);
+    fire(CamHostEvents::Disconnected{id});
+    apply(roster_.disconnect(id, config_.person));
+}
+
+Task<> CamHost::receiveUntilClosed(CamSession& session) {
+    using enum CamMessage::Kind;
+    const QString id = session.peer().id();
+    try {
+        while (!session.isClosed()) {
+            const CamMessage message = co_await session.receive();
+            if (message.kind == app) fire(CamHostEvents::Message{id, message.payload});
+            if (message.kind == requestActive) activate(id);
+            if (message.kind == forgotten) fire(CamHostEvents::ForgottenByPeer{id});
+            if (message.kind == bye) session.close();
+        }
+    } catch (const CamError&) {
+        // However a session ends, the events that follow are the same.
+    }
+}
+
+void CamHost::apply(const CamRoster::Events& events) {
+    for (const CamRosterEvent& event : events) {
+        fire(event);
+        if (event.kind == CamRosterEvent::Kind::active) tellRole(event.camera, CamRole::active);
+        if (event.kind == CamRosterEvent::Kind::standby) tellRole(event.camera, CamRole::standby);
+    }
+}
+
+void CamHost::tellRole(const QString& id, CamRole role) const {
+    if (const auto current = session(id)) current->post(CamMessage::withRole(role));
+}
+
+void CamHost::fire(const CamHostEvent& event) const {
+    if (const auto callback = onEvent) callback(event);
+}
+
+std::shared_ptr<CamSession> CamHost::session(const QString& id) const {
+    const auto found = sessions_.find(id);
+    return found == sessions_.end() ? nullptr : found->second;
+}
+
+Task<CamCode> CamHost::makeOffer(QStringList hosts) {
+    const CamIdentity identity = co_await book_.identity();
+    if (port_ == 0) throw CamError::network("host not started");
+    CamCode code{randomBytes(CamCode::kPairIdBytes), randomBytes(CamCode::kSecretBytes), identity.fingerprint(), port_,
+                 std::move(hosts)};
+    const double now = clock_.now();
+    std::erase_if(offers_, [now](const auto& entry) { return entry.second.expires <= now; });
+    offers_[code.pairID] = {code.secret, now + config_.offerLifetime};
+    co_return code;
+}
+
+Task<> CamHost::forget(QString id) {
+    if (!isOnline(id)) co_await book_.forget(id);
+    // Also the session of a handshake that ended while the book was at work.
+    if (const auto current = session(id)) co_await current->forgetPeer();
+}
+
+} // namespace zv
