@@ -1,8 +1,8 @@
 #include "services/update/driver/driver_versions.h"
 
+#include "base/audio/property_list.h"
 #include "os/files.h"
 #include "runtime/numbers.h"
-#include "runtime/property_list.h"
 #include "services/update/driver/driver_notice.h"
 
 #include <QProcess>
