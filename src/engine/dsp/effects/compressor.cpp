@@ -1,0 +1,107 @@
+#include "engine/dsp/effects/compressor.h"
+
+namespace zv::dsp {
+namespace {
+
+constexpr float kNoMakeUp = 0.2F;
+constexpr float kSilentEnvelope = 1e-9F;
+constexpr float kSilentLevelDb = -180;
+constexpr double kMeterFallSeconds = 0.3;
+constexpr float kSmallestShownDb = 0.05F;
+
+double attackSeconds(float control) noexcept {
+    return exponentialLaw(control, 0.0005, 100);
+}
+
+double releaseSeconds(float control) noexcept {
+    return exponentialLaw(control, 0.03, 20);
+}
+
+float detailRatioOf(float control) noexcept {
+    return static_cast<float>(exponentialLaw(control, 1.5, 6.6667));
+}
+
+float oneKnobRatio(float amount) noexcept {
+    return 1 + 7 * amount;
+}
+
+float thresholdDb(float amount) noexcept {
+    return -6 - 24 * amount;
+}
+
+float extraMakeUpDb(float control) noexcept {
+    return std::abs(control - kNoMakeUp) <= 1e-6F ? 0 : 30 * control - 6;
+}
+
+} // namespace
+
+void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
+    beginBlock(block);
+    float deepestDb = 0;
+    for (Stereo& frame : voice) {
+        followEnvelope(frame.peak());
+        advanceControls(block.levelStep);
+        if (enable_ == 0) continue;
+
+        const float levelDb = envelope_ > kSilentEnvelope ? 20 * std::log10(envelope_) : kSilentLevelDb;
+        const float threshold = thresholdDb(amount_.value());
+        const float slope = 1 - 1 / ratio();
+        const float reductionDb = slope * std::max(levelDb - threshold, 0.0F);
+        // Half of what a full-scale signal would lose.
+        const float automaticMakeUpDb = -0.5F * threshold * slope;
+        frame = frame * gainOfDecibels(enable_ * (automaticMakeUpDb - reductionDb + extraMakeUpDb(makeUp_.value())));
+        deepestDb = std::max(deepestDb, enable_ * reductionDb);
+    }
+
+    const double fall = std::exp(-static_cast<double>(block.frames) / (kMeterFallSeconds * block.rate));
+    meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * fall));
+    if (meterDb_ < kSmallestShownDb) meterDb_ = 0;
+}
+
+void Compressor::beginBlock(const Block& block) noexcept {
+    if (block.follow(attackControl_, Param::cp_att)) {
+        attack_ = static_cast<float>(smootherCoefficient(attackSeconds(attackControl_), block.rate));
+    }
+    if (block.follow(releaseControl_, Param::cp_rel)) {
+        release_ = static_cast<float>(smootherCoefficient(releaseSeconds(releaseControl_), block.rate));
+    }
+    amount_.aim(block.params[Param::comp], block);
+    makeUp_.aim(block.params[Param::cp_mk], block);
+    if (block.first) enable_ = amount_.target() > 0 ? 1 : 0;
+
+    // While it fades out, the detail ratio stays where it was: its control's 0 means "none", not a ratio.
+    const float detail = block.params[Param::cp_ratio];
+    if (detail > 0) detailTarget_ = detail;
+    if (detail > 0 && detailBlend_.value() == 0) {
+        detailControl_ = detail;
+        detailRatio_ = detailRatioOf(detail);
+    }
+    detailBlend_.aim(detail > 0 ? 1 : 0, block);
+}
+
+void Compressor::advanceControls(float step) noexcept {
+    const bool isOn = amount_.target() > 0;
+    amount_.next(step);
+    if (makeUp_.restsAt(kNoMakeUp) && detailBlend_.restsAt(0)) {
+        // The one knob needs no fade of its own: near 0 its ratio is 1.
+        enable_ = isOn || amount_.value() > 0 ? 1 : 0;
+        return;
+    }
+    enable_ = moveToward(enable_, isOn ? 1 : 0, step);
+    makeUp_.next(step);
+    detailBlend_.next(step);
+    if (detailControl_ != detailTarget_) {
+        detailControl_ = moveToward(detailControl_, detailTarget_, step);
+        detailRatio_ = detailRatioOf(detailControl_);
+    }
+}
+
+void Compressor::followEnvelope(float peak) noexcept {
+    envelope_ = flushed(envelope_ + (peak > envelope_ ? attack_ : release_) * (peak - envelope_));
+}
+
+float Compressor::ratio() const noexcept {
+    return crossfade(oneKnobRatio(amount_.value()), detailRatio_, detailBlend_.value());
+}
+
+} // namespace zv::dsp

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/dsp/effects/smoothing.h"
+
+#include <span>
+
+namespace zv::dsp {
+
+/// A hard-knee peak compressor with automatic make-up. One knob lowers the threshold and raises the ratio together;
+/// the detail controls set attack and release, replace the ratio and add make-up.
+class Compressor {
+public:
+    void process(const Block& block, std::span<Stereo> voice) noexcept;
+
+    /// For the meter: the recent peak, falling away over 300 ms.
+    [[nodiscard]] float gainReductionDb() const noexcept { return meterDb_; }
+
+private:
+    void beginBlock(const Block& block) noexcept;
+    void advanceControls(float step) noexcept;
+    void followEnvelope(float peak) noexcept;
+    [[nodiscard]] float ratio() const noexcept;
+
+    float attackControl_ = 0;
+    float releaseControl_ = 0;
+    float attack_ = 0;
+    float release_ = 0;
+    float envelope_ = 0;
+
+    Ramp amount_;
+    Ramp makeUp_;
+    Ramp detailBlend_; ///< From the one-knob ratio to the detail ratio.
+    float detailTarget_ = 0;
+    float detailControl_ = 0;
+    float detailRatio_ = 1;
+    float enable_ = 0;
+    float meterDb_ = 0;
+};
+
+} // namespace zv::dsp

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/dsp/effects/smoothing.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace zv::dsp {
+
+/// The latest samples of a signal. Only the constructor allocates.
+class DelayLine {
+public:
+    explicit DelayLine(std::size_t capacity = 1) : samples_(capacity), length_(capacity) {}
+
+    [[nodiscard]] std::size_t length() const noexcept { return length_; }
+
+    /// Empties the line and gives it a length within its capacity.
+    void reset(std::size_t length) noexcept {
+        length_ = std::min(length, samples_.size());
+        next_ = 0;
+        std::fill_n(samples_.begin(), length_, 0.0F);
+    }
+
+    void push(float sample) noexcept {
+        samples_[next_] = flushed(sample);
+        if (++next_ == length_) next_ = 0;
+    }
+
+    /// The sample that was pushed `age` pushes ago, from 1 to the length.
+    [[nodiscard]] float ago(std::size_t age) const noexcept {
+        return samples_[next_ >= age ? next_ - age : next_ + length_ - age];
+    }
+
+    [[nodiscard]] float oldest() const noexcept { return samples_[next_]; }
+
+    /// Between two samples, in a straight line.
+    [[nodiscard]] float interpolated(double age) const noexcept {
+        const auto whole = static_cast<std::size_t>(age);
+        return crossfade(ago(whole), ago(whole + 1), static_cast<float>(age - static_cast<double>(whole)));
+    }
+
+private:
+    std::vector<float> samples_;
+    std::size_t length_;
+    std::size_t next_ = 0;
+};
+
+} // namespace zv::dsp

@@ -1,0 +1,115 @@
+#include "engine/dsp/effects/reverb.h"
+
+#include <utility>
+
+namespace zv::dsp {
+namespace {
+
+constexpr double kLongestPreDelayMs = 120;
+constexpr double kRoomForEarlyTapsMs = 50;
+constexpr std::size_t kSpareSamples = 8;
+constexpr std::array kEarlyTapsMs = {11.3, 19.7, 29.1, 41.3};
+constexpr float kLaterTapLevel = 0.7F;
+
+constexpr double kPreDelayFadeSeconds = 0.03;
+constexpr double kEarlyFadeSeconds = 0.05;
+constexpr double kFillSeconds = 0.15;
+constexpr double kTakeOverSeconds = 0.06;
+
+} // namespace
+
+Reverb::Reverb(double rate)
+    : rate_(rate),
+      preDelayFadeStep_(rampStep(kPreDelayFadeSeconds, rate)),
+      earlyStep_(rampStep(kEarlyFadeSeconds, rate)),
+      takeOverStep_(rampStep(kTakeOverSeconds, rate)),
+      input_(samplesIn(kLongestPreDelayMs) + samplesIn(kRoomForEarlyTapsMs) + kSpareSamples),
+      heard_(rate),
+      next_(rate) {
+    std::ranges::transform(kEarlyTapsMs, earlyTaps_.begin(), [this](double ms) { return samplesIn(ms); });
+}
+
+void Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail) noexcept {
+    followDecay(block);
+    followType(block);
+    followPreDelay(block);
+    lowCut_.beginBlock(block);
+    for (std::size_t i = 0; i < send.size(); ++i) {
+        input_.push(send[i]);
+        advancePreDelayFade();
+        tail[i] = lowCut_.process(lateReverberation(preDelayed(0)) + earlyReflections());
+    }
+    heard_.endBlock();
+    next_.endBlock();
+    lowCut_.endBlock();
+}
+
+void Reverb::followDecay(const Block& block) noexcept {
+    const bool timeMoved = block.follow(timeControl_, Param::rv_decay);
+    const bool dampingMoved = block.follow(dampingControl_, Param::rv_hi);
+    if (!timeMoved && !dampingMoved) return;
+    decay_ = {.seconds = snapv(Param::rv_decay, timeControl_, 1.8, exponentialLaw(timeControl_, 0.3, 20)),
+              .dampingHz = snapv(Param::rv_hi, dampingControl_, 6000, exponentialLaw(dampingControl_, 1000, 16))};
+    heard_.glideTo(decay_, block);
+    if (takeOver_) next_.glideTo(decay_, block);
+}
+
+void Reverb::followType(const Block& block) noexcept {
+    const ReverbType& type = block.whole(Param::rv_type) == 1 ? kHall : kRoom;
+    earlyLevel_.aim(type.earlyLevel, block);
+    if (block.first) {
+        heard_.rvs_cfg(type, decay_);
+    } else if (&type != &heard_.type() && !takeOver_) {
+        next_.rvs_cfg(type, decay_);
+        takeOver_ = static_cast<float>(-kFillSeconds / kTakeOverSeconds);
+    }
+}
+
+void Reverb::followPreDelay(const Block& block) noexcept {
+    const float control = std::clamp(block.params[Param::rv_pre], 0.0F, 1.0F);
+    const std::size_t wanted = samplesIn(snapv(Param::rv_pre, control, 20, kLongestPreDelayMs * control)) + 1;
+    if (block.first) {
+        preDelay_ = wanted;
+    } else if (wanted != preDelay_ && !nextPreDelay_) {
+        nextPreDelay_ = wanted;
+        preDelayFade_ = 0;
+    }
+}
+
+std::size_t Reverb::samplesIn(double milliseconds) const noexcept {
+    return static_cast<std::size_t>(std::lround(milliseconds * rate_ / 1000));
+}
+
+float Reverb::preDelayed(std::size_t later) const noexcept {
+    const float current = input_.ago(preDelay_ + later);
+    return nextPreDelay_ ? crossfade(current, input_.ago(*nextPreDelay_ + later), preDelayFade_) : current;
+}
+
+void Reverb::advancePreDelayFade() noexcept {
+    if (!nextPreDelay_) return;
+    preDelayFade_ = moveToward(preDelayFade_, 1, preDelayFadeStep_);
+    if (preDelayFade_ == 1) preDelay_ = *std::exchange(nextPreDelay_, std::nullopt);
+}
+
+Stereo Reverb::earlyReflections() noexcept {
+    const float level = earlyLevel_.next(earlyStep_);
+    if (level == 0) return {};
+    const Stereo earlier{preDelayed(earlyTaps_[0]), preDelayed(earlyTaps_[1])};
+    const Stereo later{preDelayed(earlyTaps_[2]), preDelayed(earlyTaps_[3])};
+    return (earlier + later * kLaterTapLevel) * level;
+}
+
+Stereo Reverb::lateReverberation(float input) noexcept {
+    const Stereo current = heard_.step(input);
+    if (!takeOver_) return current;
+
+    takeOver_ = moveToward(*takeOver_, 1, takeOverStep_);
+    const Stereo blended = crossfade(current, next_.step(input), std::max(*takeOver_, 0.0F));
+    if (*takeOver_ == 1) {
+        std::swap(heard_, next_);
+        takeOver_.reset();
+    }
+    return blended;
+}
+
+} // namespace zv::dsp

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/dsp/effects/delay_line.h"
+#include "engine/dsp/effects/smoothing.h"
+
+#include <array>
+#include <cstddef>
+
+namespace zv::dsp {
+
+inline constexpr std::size_t kReverbLines = 8;
+inline constexpr std::size_t kReverbDiffusers = 4;
+
+/// The shape of a space.
+struct ReverbType {
+    std::array<double, kReverbLines> lineMs;
+    std::array<double, kReverbDiffusers> diffuserMs;
+    float earlyLevel;
+    double dampingFactor;
+};
+
+inline constexpr ReverbType kRoom{{31.7, 37.3, 41.9, 47.3, 53.1, 59.7, 67.1, 73.9}, {4.77, 3.59, 12.73, 9.31}, 0, 1};
+inline constexpr ReverbType kHall{
+    {47.3, 56.1, 63.7, 71.9, 80.3, 90.1, 101.9, 113.3}, {6.67, 5.03, 17.81, 13.03}, 0.35F, 0.85};
+
+/// The late reverberation: four all-passes that diffuse the input, then eight damped delay lines
+/// that feed each other through a Householder matrix.
+class ReverbTank {
+public:
+    struct Decay {
+        double seconds = 0; ///< To fall by 60 dB.
+        double dampingHz = 0;
+    };
+
+    /// Has room for either type.
+    explicit ReverbTank(double rate);
+
+    /// Empties the tank and makes it a space of this type.
+    void rvs_cfg(const ReverbType& type, const Decay& decay) noexcept;
+    void glideTo(const Decay& decay, const Block& block) noexcept;
+
+    Stereo step(float input) noexcept;
+    void endBlock() noexcept;
+
+    [[nodiscard]] const ReverbType& type() const noexcept { return *type_; }
+
+private:
+    struct Line {
+        DelayLine delay;
+        Glide gain;
+        float damped = 0;
+    };
+
+    [[nodiscard]] std::size_t lengthOf(double milliseconds) const noexcept;
+    [[nodiscard]] float gainOf(const Line& line, const Decay& decay) const noexcept;
+    [[nodiscard]] float dampingOf(const Decay& decay) const noexcept;
+    float diffused(float input) noexcept;
+
+    double rate_;
+    const ReverbType* type_ = &kRoom;
+    std::array<DelayLine, kReverbDiffusers> diffusers_;
+    std::array<Line, kReverbLines> lines_;
+    Glide damping_;
+};
+
+} // namespace zv::dsp

@@ -1,0 +1,107 @@
+#include "engine/dsp/effects/tempo_delay.h"
+
+#include <array>
+
+namespace zv::dsp {
+namespace {
+
+/// Quarter, eighth, dotted eighth, ping-pong.
+constexpr std::array kBeatsOfType = {1.0, 0.5, 0.75, 1.0};
+constexpr int kPingPongType = 3;
+
+constexpr double kBeatSecondsWithoutTempo = 0.5;
+constexpr double kShortestSeconds = 0.05;
+constexpr double kLongestSeconds = 2;
+constexpr std::size_t kSpareSamples = 8;
+constexpr double kTempoGlideSeconds = 0.04;
+constexpr double kChangeOverSeconds = 0.03;
+constexpr double kPingPongFadeSeconds = 0.04;
+constexpr float kMostFeedback = 0.9F;
+
+std::size_t lineLength(double rate) {
+    return static_cast<std::size_t>(kLongestSeconds * rate) + kSpareSamples;
+}
+
+} // namespace
+
+TempoDelay::TempoDelay(double rate)
+    : rate_(rate),
+      tempoGlide_(smootherCoefficient(kTempoGlideSeconds, rate)),
+      changeOverStep_(rampStep(kChangeOverSeconds, rate)),
+      pingPongStep_(rampStep(kPingPongFadeSeconds, rate)),
+      first_(lineLength(rate)),
+      second_(lineLength(rate)) {}
+
+void TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
+                         std::span<Stereo> echo) noexcept {
+    beginBlock(block, tempoMilliBpm);
+    for (std::size_t i = 0; i < send.size(); ++i) echo[i] = step(send[i], block.levelStep);
+    highCut_.endBlock();
+    lowCut_.endBlock();
+}
+
+void TempoDelay::beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noexcept {
+    const int type = std::clamp(block.whole(Param::dl_type), 0, kPingPongType);
+    const double samples = delaySamples(type, tempoMilliBpm);
+    if (block.first) {
+        tap_ = {.type = type, .samples = samples};
+    } else if (type != tap_.type && !nextTap_) {
+        nextTap_ = {.type = type, .samples = samples};
+        changeOver_ = 0;
+    }
+    tap_.target = delaySamples(tap_.type, tempoMilliBpm);
+    if (nextTap_) nextTap_->target = delaySamples(nextTap_->type, tempoMilliBpm);
+    pingPong_.aim(type == kPingPongType ? 1 : 0, block);
+
+    const float feedback = block.params[Param::dl_fb];
+    feedback_.aim(static_cast<float>(snapv(Param::dl_fb, feedback, 0.35, kMostFeedback * feedback)), block);
+    if (block.follow(highCutControl_, Param::dl_hi)) {
+        const double hertz = snapv(Param::dl_hi, highCutControl_, 4000, exponentialLaw(highCutControl_, 1000, 16));
+        highCut_.glideTo(lowPassCoefficient(hertz, rate_), block);
+    }
+    lowCut_.beginBlock(block);
+}
+
+double TempoDelay::delaySamples(int type, std::uint32_t tempoMilliBpm) const noexcept {
+    const double beatSeconds = tempoMilliBpm > 0 ? 60'000.0 / tempoMilliBpm : kBeatSecondsWithoutTempo;
+    const double longest = static_cast<double>(first_.length() - kSpareSamples / 2);
+    return std::clamp(beatSeconds * kBeatsOfType[type] * rate_, kShortestSeconds * rate_, longest);
+}
+
+Stereo TempoDelay::step(float input, float levelStep) noexcept {
+    const float pingPong = pingPong_.next(pingPongStep_);
+    const bool bothLines = secondRingsFor_ > 0 || !pingPong_.restsAt(0);
+    if (bothLines) secondRingsFor_ = pingPong_.restsAt(0) ? secondRingsFor_ - 1 : second_.length();
+
+    const Stereo taps = readTaps(bothLines);
+    const Stereo fedBack = filtered(taps) * feedback_.next(levelStep);
+    first_.push(input + crossfade(fedBack.left, fedBack.right, pingPong));
+    if (bothLines) second_.push(pingPong * fedBack.left);
+    return {taps.left, crossfade(taps.left, taps.right, pingPong)};
+}
+
+Stereo TempoDelay::readTaps(bool bothLines) noexcept {
+    const Stereo current = readAt(tap_, bothLines);
+    if (!nextTap_) return current;
+
+    changeOver_ = moveToward(changeOver_, 1, changeOverStep_);
+    const Stereo blended = crossfade(current, readAt(*nextTap_, bothLines), changeOver_);
+    if (changeOver_ == 1) {
+        tap_ = *nextTap_;
+        nextTap_.reset();
+    }
+    return blended;
+}
+
+Stereo TempoDelay::readAt(Tap& tap, bool bothLines) const noexcept {
+    tap.samples += tempoGlide_ * (tap.target - tap.samples);
+    return {first_.interpolated(tap.samples), bothLines ? second_.interpolated(tap.samples) : 0};
+}
+
+Stereo TempoDelay::filtered(Stereo taps) noexcept {
+    const Stereo smoothed = crossfade(highCutState_, taps, highCut_.next());
+    highCutState_ = {flushed(smoothed.left), flushed(smoothed.right)};
+    return lowCut_.process(highCutState_);
+}
+
+} // namespace zv::dsp

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/dsp/effects/biquad.h"
+#include "engine/dsp/effects/delay_line.h"
+#include "engine/dsp/effects/smoothing.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace zv::dsp {
+
+/// An echo in time with the song, with a filtered feedback and an optional ping-pong.
+/// A change of tempo glides; a change of note value crossfades, since a glide that far would be heard as pitch.
+class TempoDelay {
+public:
+    explicit TempoDelay(double rate);
+
+    /// A tempo of 0 is unknown. `echo` is as long as `send`.
+    void process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
+                 std::span<Stereo> echo) noexcept;
+
+private:
+    /// A read position that follows the tempo.
+    struct Tap {
+        int type = 0; ///< The position of "dl_type".
+        double target = 0;
+        double samples = 0;
+    };
+
+    void beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noexcept;
+    [[nodiscard]] double delaySamples(int type, std::uint32_t tempoMilliBpm) const noexcept;
+    Stereo step(float input, float levelStep) noexcept;
+    /// Left is the first line and right the second, here and in `filtered`.
+    Stereo readTaps(bool bothLines) noexcept;
+    Stereo readAt(Tap& tap, bool bothLines) const noexcept;
+    Stereo filtered(Stereo taps) noexcept;
+
+    double rate_;
+    double tempoGlide_;
+    float changeOverStep_;
+    float pingPongStep_;
+
+    DelayLine first_;
+    DelayLine second_;
+    std::size_t secondRingsFor_ = 0; ///< Samples until the second line is empty and may rest.
+
+    Tap tap_;
+    std::optional<Tap> nextTap_;
+    float changeOver_ = 0;
+
+    Ramp feedback_;
+    Ramp pingPong_;
+    float highCutControl_ = 0;
+    Glide highCut_;
+    Stereo highCutState_;
+    LowCut lowCut_{Param::dl_lo, 50}; // 20 Hz to 1 kHz
+};
+
+} // namespace zv::dsp

@@ -1,0 +1,236 @@
+#include "engine/dsp/lossless_coder.h"
+
+#include "engine/util/frame_ring.h"
+#include "engine/wire/audio_frames.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <numeric>
+#include <optional>
+
+namespace zv {
+namespace {
+
+constexpr std::size_t kBlockFrames = 128;
+constexpr std::size_t kCheckBytes = 2;
+constexpr std::size_t kLargestBlockBytes = 1 + kBlockFrames * kBytesPerAudioFrame + kCheckBytes;
+
+constexpr unsigned kSampleBits = 24;
+constexpr float kFullScale = 1 << (kSampleBits - 1);
+constexpr unsigned kHighestOrder = 4;
+constexpr unsigned kVerbatimOrder = 7;
+constexpr unsigned kOrderShift = 5;
+constexpr unsigned kLargestRiceParameter = 28;
+
+enum class Mode : std::uint8_t { rawStereo = 0x00, rawMono = 0x20, integerStereo = 0x40, integerMono = 0x80 };
+
+using Frames = std::array<float, kBlockFrames * kStereo>;
+using Integers = std::array<std::int32_t, kBlockFrames>;
+using Codes = std::array<std::uint32_t, kBlockFrames>;
+
+/// CRC-16/CCITT-FALSE.
+constexpr auto kCrcTable = [] {
+    constexpr std::uint16_t kPolynomial = 0x1021;
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < table.size(); ++byte) {
+        unsigned remainder = byte << 8;
+        for (int bit = 0; bit < 8; ++bit) remainder = (remainder << 1) ^ (remainder & 0x8000 ? kPolynomial : 0);
+        table[byte] = static_cast<std::uint16_t>(remainder);
+    }
+    return table;
+}();
+
+std::uint16_t checkOf(ByteView bytes) noexcept {
+    std::uint16_t check = 0xFFFF;
+    for (const std::uint8_t byte : bytes)
+        check = static_cast<std::uint16_t>(check << 8) ^ kCrcTable[(check >> 8) ^ byte];
+    return check;
+}
+
+/// Most significant bit first.
+class BitWriter {
+public:
+    explicit BitWriter(ByteWriter& bytes) noexcept : bytes_(bytes) {}
+
+    /// At most 32 bits, and `value` has no others set.
+    void put(std::uint32_t value, unsigned count) noexcept {
+        pending_ = pending_ << count | value;
+        pendingBits_ += count;
+        if (pendingBits_ < kWordBits) return;
+        pendingBits_ -= kWordBits;
+        bytes_.writeBigEndian(static_cast<std::uint32_t>(pending_ >> pendingBits_));
+    }
+
+    void putZeros(std::uint32_t count) noexcept {
+        for (; count > kWordBits; count -= kWordBits) put(0, kWordBits);
+        put(0, count);
+    }
+
+    /// Fills the last byte with zeros.
+    void finish() noexcept {
+        put(0, -pendingBits_ % 8);
+        for (; pendingBits_ > 0; pendingBits_ -= 8)
+            bytes_.u8(static_cast<std::uint8_t>(pending_ >> (pendingBits_ - 8)));
+    }
+
+private:
+    static constexpr unsigned kWordBits = 32;
+
+    ByteWriter& bytes_;
+    std::uint64_t pending_ = 0;
+    unsigned pendingBits_ = 0;
+};
+
+bool sameBits(float left, float right) noexcept {
+    return std::bit_cast<std::uint32_t>(left) == std::bit_cast<std::uint32_t>(right);
+}
+
+bool sidesAreIdentical(const Frames& frames) noexcept {
+    for (std::size_t at = 0; at < frames.size(); at += kStereo) {
+        if (!sameBits(frames[at], frames[at + 1])) return false;
+    }
+    return true;
+}
+
+/// Nothing unless every sample comes back from its integer bit for bit, which -0.0 does not.
+std::optional<Integers> integersOf(const Frames& frames, std::size_t side) noexcept {
+    Integers integers;
+    for (std::size_t i = 0; i < kBlockFrames; ++i) {
+        const float sample = frames[i * kStereo + side];
+        const float scaled = sample * kFullScale;
+        if (!(scaled >= -kFullScale && scaled <= kFullScale - 1)) return std::nullopt;
+        integers[i] = static_cast<std::int32_t>(scaled);
+        if (!sameBits(static_cast<float>(integers[i]) / kFullScale, sample)) return std::nullopt;
+    }
+    return integers;
+}
+
+/// How one channel of a block is written.
+struct ChannelCoding {
+    unsigned order = kVerbatimOrder;
+    unsigned riceParameter = 0;
+    std::uint64_t bits = kBlockFrames * kSampleBits;
+    Codes codes{}; ///< The zigzag residuals, or verbatim the samples.
+};
+
+/// The residual of one order is the difference of the residuals of the order below.
+/// The first samples have too few predecessors and keep the residual that they have.
+Integers raisedToOrder(const Integers& residuals, unsigned order) noexcept {
+    Integers raised = residuals;
+    for (std::size_t i = order; i < kBlockFrames; ++i) raised[i] = residuals[i] - residuals[i - 1];
+    return raised;
+}
+
+std::uint32_t zigzag(std::int32_t residual) noexcept {
+    return (static_cast<std::uint32_t>(residual) << 1) ^ static_cast<std::uint32_t>(residual >> 31);
+}
+
+std::uint64_t sumOfQuotients(const Codes& codes, unsigned parameter) noexcept {
+    std::uint64_t sum = 0;
+    for (const std::uint32_t code : codes) sum += code >> parameter;
+    return sum;
+}
+
+/// Starts at the parameter that the mean suggests and walks downhill.
+ChannelCoding riceCoding(const Integers& residuals, unsigned order) noexcept {
+    ChannelCoding coding{.order = order};
+    std::ranges::transform(residuals, coding.codes.begin(), zigzag);
+    const auto costOf = [&](unsigned parameter) {
+        return kBlockFrames * (parameter + 1) + sumOfQuotients(coding.codes, parameter);
+    };
+    const auto improvesTo = [&](unsigned parameter) {
+        const std::uint64_t bits = costOf(parameter);
+        if (bits >= coding.bits) return false;
+        coding.riceParameter = parameter;
+        coding.bits = bits;
+        return true;
+    };
+
+    const std::uint64_t halfMean = sumOfQuotients(coding.codes, 0) / (2 * kBlockFrames);
+    coding.riceParameter = std::min<unsigned>(std::bit_width(halfMean), kLargestRiceParameter);
+    coding.bits = costOf(coding.riceParameter);
+    while (coding.riceParameter > 0 && improvesTo(coding.riceParameter - 1)) {}
+    while (coding.riceParameter < kLargestRiceParameter && improvesTo(coding.riceParameter + 1)) {}
+    return coding;
+}
+
+ChannelCoding bestCoding(const Integers& samples) noexcept {
+    ChannelCoding best;
+    std::ranges::transform(samples, best.codes.begin(), [](std::int32_t sample) {
+        return static_cast<std::uint32_t>(sample) % (1U << kSampleBits);
+    });
+    Integers residuals = samples;
+    for (unsigned order = 0; order <= kHighestOrder; ++order) {
+        if (order > 0) residuals = raisedToOrder(residuals, order);
+        if (const ChannelCoding candidate = riceCoding(residuals, order); candidate.bits < best.bits) best = candidate;
+    }
+    return best;
+}
+
+void writeCodes(BitWriter& bits, const ChannelCoding& coding) noexcept {
+    const std::uint32_t stopBit = 1U << coding.riceParameter;
+    for (const std::uint32_t code : coding.codes) {
+        if (coding.order == kVerbatimOrder) {
+            bits.put(code, kSampleBits);
+        } else {
+            bits.putZeros(code >> coding.riceParameter);
+            bits.put(stopBit | (code & (stopBit - 1)), coding.riceParameter + 1);
+        }
+    }
+}
+
+void writeIntegers(ByteWriter& block, Mode mode, std::span<const ChannelCoding> channels) noexcept {
+    block.u8(static_cast<std::uint8_t>(mode));
+    for (const ChannelCoding& coding : channels) {
+        block.u8(static_cast<std::uint8_t>(coding.order << kOrderShift | coding.riceParameter));
+    }
+    BitWriter bits(block);
+    for (const ChannelCoding& coding : channels) writeCodes(bits, coding);
+    bits.finish();
+}
+
+/// Codes one block, of which only the first `realFrames` are not padding, and appends its check bytes.
+void enc_blk(const Frames& frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
+    const bool isMono = sidesAreIdentical(frames);
+    const std::optional<Integers> left = integersOf(frames, 0);
+    const std::optional<Integers> right = left && !isMono ? integersOf(frames, 1) : std::nullopt;
+    if (left && isMono) {
+        writeIntegers(block, Mode::integerMono, std::array{bestCoding(*left)});
+    } else if (left && right) {
+        writeIntegers(block, Mode::integerStereo, std::array{bestCoding(*left), bestCoding(*right)});
+    } else if (isMono && monoAllowed) {
+        block.u8(static_cast<std::uint8_t>(Mode::rawMono));
+        for (std::size_t i = 0; i < realFrames; ++i) block.f32(frames[i * kStereo]);
+    } else {
+        block.u8(static_cast<std::uint8_t>(Mode::rawStereo)).bytes(asBytes(std::span(frames)));
+    }
+    block.writeBigEndian(checkOf(block.written()));
+}
+
+/// A short last block is completed by repeating its last frame.
+Frames completed(std::span<const float> samples) noexcept {
+    Frames frames;
+    std::ranges::copy(samples, frames.begin());
+    for (std::size_t at = samples.size(); at < frames.size(); ++at) frames[at] = frames[at - kStereo];
+    return frames;
+}
+
+} // namespace
+
+std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept {
+    const std::size_t frames = samples.size() / kStereo;
+    if (frames > kMaxAudioFrames) return 0;
+    ByteWriter take(out);
+    for (std::size_t first = 0; first < frames && take.ok(); first += kBlockFrames) {
+        const std::size_t realFrames = std::min(kBlockFrames, frames - first);
+        std::array<std::uint8_t, kLargestBlockBytes> scratch;
+        ByteWriter block(scratch);
+        enc_blk(completed(samples.subspan(first * kStereo, realFrames * kStereo)), realFrames, monoAllowed, block);
+        take.u16(static_cast<std::uint16_t>(block.size())).bytes(block.written());
+    }
+    return take.size();
+}
+
+} // namespace zv

@@ -1,0 +1,19 @@
+#pragma once
+
+/// The lossless coding of TAKE blocks (`ZV_CODEC_LLC`); docs/lossless-coding.md has the format.
+///
+/// A card delivers 24-bit integers as floats. The coder recognises them, predicts each from its predecessors
+/// and writes the residuals as Rice codes; anything else travels as raw floats. It keeps no state.
+
+#include "engine/util/bytes.h"
+
+#include <cstddef>
+#include <span>
+
+namespace zv {
+
+/// Packs 1 to 1,024 interleaved stereo frames. Returns the bytes written, or 0 when they do not fit into `out`.
+/// `monoAllowed` says that the producer knows the raw mono mode.
+[[nodiscard]] std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept;
+
+} // namespace zv

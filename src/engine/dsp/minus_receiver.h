@@ -1,0 +1,85 @@
+#pragma once
+
+/// Turns the Opus blocks of MINUS frames into plain audio at its exact minus indices:
+/// it decodes in order, conceals lost packets and finds its place again after a long gap. Network thread.
+
+#include "engine/dsp/minus_codec.h"
+#include "engine/wire/audio_frames.h"
+#include "engine/wire/part_joiner.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace zv {
+
+/// The head of an Opus block. On the wire the packet count, two spare bytes and the packets follow.
+struct OpusBlockHead {
+    std::uint32_t streamId = 0;
+    std::uint64_t streamStart = 0; ///< Minus index of the stream's first frame.
+    std::uint32_t firstPacket = 0;
+};
+
+/// The packed body of a MINUS frame, as a sender makes it.
+[[nodiscard]] std::vector<std::uint8_t> packOpusBlock(const OpusBlockHead& head,
+                                                      std::span<const std::vector<std::uint8_t>> packets);
+
+/// Gets plain pieces of up to 1,024 frames, valid during the call; `kAudioFlagGap` marks a concealed one.
+using MinusConsumer = std::function<void(const zv_audio_msg& piece)>;
+
+struct zv_mop_rx {
+    struct Counters {
+        std::uint64_t streams = 0;
+        std::uint64_t packetsDecoded = 0;
+        std::uint64_t packetsConcealed = 0;
+        std::uint64_t packetsBehind = 0;
+        std::uint64_t deadStreams = 0;
+        std::uint64_t damagedBlocks = 0;
+        std::uint64_t decoderErrors = 0;
+        std::uint64_t framesEmitted = 0;
+        std::uint64_t resyncs = 0;
+        std::uint64_t failedResyncs = 0;
+    };
+
+    struct Stream {
+        std::unique_ptr<MinusDecoder> decoder; ///< Null while no stream is active.
+        std::uint32_t id = 0;
+        std::uint32_t sampleRate = 0;
+        std::uint64_t start = 0;
+        std::uint64_t framesDecoded = 0;
+        std::uint64_t firstFrameToEmit = 0; ///< Counted from the start.
+        std::uint64_t nextPacket = 0;
+        bool resyncing = false;
+        bool dead = false; ///< It could not be followed; only a new stream decodes again.
+        std::vector<float> decoded;
+    };
+
+    /// The click comes uncoded and on time, so it waits here for the audio, which the codec delays.
+    struct StagedClick {
+        std::uint64_t indexPlusOne = 0;
+        std::int16_t sample = 0;
+    };
+    static constexpr std::size_t kStagedClickSlots = 8192;
+
+    const zv_mcodec* codec = nullptr;
+    Stream stream;
+    std::vector<StagedClick> stagedClick;
+    Counters counters;
+    zv_pjoin joiner; ///< For the dispatch, which hands over whole blocks only.
+};
+
+/// Clears the receiver. Returns 0, or -1 without a codec. The codec must outlive it.
+int zv_mop_rx_init(zv_mop_rx& receiver, const zv_mcodec* codec);
+
+/// Both end the current stream and keep the counters.
+void zv_mop_rx_reset(zv_mop_rx& receiver) noexcept;
+void zv_mop_rx_free(zv_mop_rx& receiver) noexcept;
+
+/// The block's click part, if it has one, must be plain samples. Returns 0, or -1 when it was refused or failed.
+int zv_mop_rx_block(zv_mop_rx& receiver, std::uint32_t sessionRate, const zv_audio_msg& block,
+                    const MinusConsumer& consumer);
+
+} // namespace zv

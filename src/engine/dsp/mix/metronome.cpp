@@ -1,0 +1,52 @@
+#include "engine/dsp/mix/metronome.h"
+
+#include <array>
+#include <limits>
+#include <numbers>
+
+namespace zv::dsp {
+namespace {
+
+constexpr double kDownbeatHz = 2000;
+constexpr double kOtherBeatHz = 1400;
+constexpr double kAmplitude = 0.5;
+constexpr double kDecaySeconds = 0.004;
+constexpr double kLengthSeconds = 0.03;
+
+int beatsPerBar(const Block& block) noexcept {
+    constexpr std::array kChoices = {4, 3, 6, 2, 5, 7};
+    const auto choice = static_cast<std::size_t>(block.whole(Param::click_bar));
+    return kChoices[choice < kChoices.size() ? choice : 0];
+}
+
+} // namespace
+
+unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
+                           std::span<float> click) noexcept {
+    const bool isRunning = position >= 0 && position < std::numeric_limits<std::int64_t>::max() - std::ssize(click);
+    std::optional<Beat> beat = isRunning ? schedule.firstBeatFrom(position) : std::nullopt;
+    unsigned begun = 0;
+    for (std::int64_t i = 0; i < std::ssize(click); ++i) {
+        if (beat && beat->position == position + i) {
+            hertz_ = beat->number % beatsPerBar(block) == 0 ? kDownbeatHz : kOtherBeatHz;
+            samplesSinceBeat_ = 0;
+            ++begun;
+            beat = schedule.firstBeatFrom(position + i + 1);
+        }
+        click[i] = nextSample(block.rate);
+    }
+    return begun;
+}
+
+float Metronome::nextSample(double rate) noexcept {
+    if (!samplesSinceBeat_) return 0;
+    const double seconds = (*samplesSinceBeat_)++ / rate;
+    if (seconds > kLengthSeconds) {
+        samplesSinceBeat_.reset();
+        return 0;
+    }
+    return static_cast<float>(kAmplitude * std::exp(-seconds / kDecaySeconds) *
+                              std::cos(2 * std::numbers::pi * hertz_ * seconds));
+}
+
+} // namespace zv::dsp

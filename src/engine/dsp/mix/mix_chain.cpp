@@ -1,0 +1,173 @@
+#include "engine/dsp/mix/mix_chain.h"
+
+#include "engine/util/frame_ring.h"
+#include "engine/util/saturate.h"
+
+namespace zv::dsp {
+namespace {
+
+constexpr float kFullEchoLevel = 0.6F;
+constexpr int kScheduleTries = 4;
+constexpr double kLargestPeak = 4000;
+/// Below this a sample's square is denormal, and far below what a meter shows.
+constexpr float kQuietestMetered = 1e-15F;
+
+float faderGain(const Block& block, Param level) noexcept {
+    return static_cast<float>(zv_music_gain(block.params[level]));
+}
+
+float squared(float value) noexcept {
+    return value * value;
+}
+
+/// One bad sample from a driver must not lodge in a feedback loop and silence the headphones for good.
+float finiteOrSilent(float sample) noexcept {
+    return std::isfinite(sample) ? sample : 0;
+}
+
+void meter(MeterGroup& meters, output_meter::Member member, float sample) noexcept {
+    if (std::abs(sample) > kQuietestMetered) meters.add(member, sample);
+}
+
+} // namespace
+
+MixChain::MixChain(zv_pmix& mix) : mix_(mix), delay_(mix.sampleRate), reverb_(mix.sampleRate) {}
+
+void MixChain::run(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept {
+    const Block block{.params = params,
+                      .frames = io.size() / kStereo,
+                      .rate = static_cast<double>(mix_.sampleRate),
+                      .levelStep = rampStep(kLevelRampSeconds, mix_.sampleRate),
+                      .first = !hasRun_};
+    hasRun_ = true;
+    shapeVoice(block, sources);
+    addEcho(block);
+    addReverb(block);
+    prepareClick(block, sources);
+    prepareTalk(block);
+    sumChannels(block, io);
+    measureOutput(io);
+    publishState();
+}
+
+void MixChain::setTempoGrid(const BeatGrid& grid) noexcept {
+    announcedBeats_.setTempoGrid(grid);
+    beats_.store(announcedBeats_);
+    if (!announcedBeats_.hasClickRecord()) mix_.tempoMilliBpm = grid.tempoMilliBpm(mix_.sampleRate);
+}
+
+void MixChain::setClickRecord(const std::optional<BeatGrid>& record) noexcept {
+    announcedBeats_.setClickRecord(record);
+    beats_.store(announcedBeats_);
+    if (record) mix_.tempoMilliBpm = record->tempoMilliBpm(mix_.sampleRate);
+}
+
+/// Leaves the dry voice in `voice_`, and its mono sum in `send_`.
+void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
+    const std::span voice = std::span(voice_).first(block.frames);
+    const bool hasInput = !sources.voice1.empty();
+    const std::span right = sources.voice2.empty() ? sources.voice1 : sources.voice2;
+    for (std::size_t i = 0; i < block.frames; ++i) {
+        voice[i] = hasInput ? Stereo{finiteOrSilent(sources.voice1[i]), finiteOrSilent(right[i])} : Stereo{};
+    }
+    compressor_.process(block, voice);
+    equalizer_.process(block, voice);
+
+    std::ranges::transform(voice, send_.begin(), &Stereo::mean);
+    zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
+
+    voiceLevel_.aim(hasInput ? faderGain(block, Param::voice) : 0, block);
+    for (std::size_t i = 0; i < block.frames; ++i) {
+        voice[i] = voice[i] * voiceLevel_.next(block.levelStep);
+        send_[i] = voice[i].mean();
+    }
+}
+
+// Both effects run even at a level of 0, so that a tail is already there when a return is raised.
+void MixChain::addEcho(const Block& block) noexcept {
+    delay_.process(block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
+                   returns_);
+    echoLevel_.aim(kFullEchoLevel * squared(block.params[Param::delay]), block);
+    echoToReverb_.aim(block.params[Param::dl_rv], block);
+    for (std::size_t i = 0; i < block.frames; ++i) {
+        returns_[i] = returns_[i] * echoLevel_.next(block.levelStep);
+        send_[i] += echoToReverb_.next(block.levelStep) * returns_[i].mean();
+    }
+}
+
+void MixChain::addReverb(const Block& block) noexcept {
+    reverb_.process(block, std::span(send_).first(block.frames), tail_);
+    reverbLevel_.aim(squared(block.params[Param::reverb]), block);
+    for (std::size_t i = 0; i < block.frames; ++i)
+        returns_[i] = returns_[i] + tail_[i] * reverbLevel_.next(block.levelStep);
+}
+
+void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
+    const std::span click = std::span(click_).first(block.frames);
+    if (sources.externalClick.empty()) {
+        const BeatSchedule schedule = beats_.load(kScheduleTries).value_or(BeatSchedule{});
+        mix_.clicks.fetch_add(metronome_.render(block, schedule, sources.position, click), std::memory_order_relaxed);
+    } else {
+        std::ranges::copy(sources.externalClick.first(block.frames), click.begin());
+    }
+    clickLevel_.aim(block.params.isOn(Param::click_on) ? faderGain(block, Param::click) : 0, block);
+    for (float& sample : click) sample *= clickLevel_.next(block.levelStep);
+}
+
+void MixChain::prepareTalk(const Block& block) noexcept {
+    const std::span talk = std::span(talk_).first(block.frames);
+    const bool expectsTalk = mix_.talkRing.everWritten();
+    const std::span missing = talk.subspan(mix_.talkRing.read(talk));
+    std::ranges::fill(missing, 0.0F);
+    if (expectsTalk) mix_.talkUnderruns.fetch_add(missing.size(), std::memory_order_relaxed);
+
+    dimmer_.beginBlock(block, talk);
+    talkLevel_.aim(faderGain(block, Param::talk), block);
+    for (float& sample : talk) sample *= talkLevel_.next(block.levelStep);
+}
+
+void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
+    const bool anySolo = block.params.isOn(Param::solo_music) || block.params.isOn(Param::solo_voice) ||
+                         block.params.isOn(Param::solo_click) || block.params.isOn(Param::solo_talk);
+    for (CueChannel* cue : {&musicCue_, &voiceCue_, &clickCue_, &talkCue_}) cue->beginBlock(block, anySolo);
+
+    for (std::size_t i = 0; i < block.frames; ++i) {
+        float& left = io[i * kStereo];
+        float& right = io[i * kStereo + 1];
+        const Stereo music = Stereo{left, right} * dimmer_.next() * musicCue_.next();
+        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click_[i] +
+                           talkCue_.next() * talk_[i];
+        left = sum.left;
+        right = sum.right;
+
+        if (!mix_.meters) continue;
+        meter(*mix_.meters, output_meter::musicLeft, music.left);
+        meter(*mix_.meters, output_meter::musicRight, music.right);
+        meter(*mix_.meters, output_meter::voice, voice_[i].peak() * voiceCue_.openness());
+        meter(*mix_.meters, output_meter::click, click_[i] * clickCue_.openness());
+        meter(*mix_.meters, output_meter::talk, talk_[i] * talkCue_.openness());
+    }
+    if (mix_.meters) mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
+}
+
+void MixChain::measureOutput(std::span<const float> io) noexcept {
+    float peak = 0;
+    for (std::size_t at = 0; at < io.size(); at += kStereo) {
+        peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
+        leftSquares_ += static_cast<double>(io[at]) * io[at];
+        if (++rmsFrames_ < mix_.sampleRate / 2) continue;
+        mix_.outputRms.store(static_cast<float>(std::sqrt(leftSquares_ / rmsFrames_)), std::memory_order_relaxed);
+        leftSquares_ = 0;
+        rmsFrames_ = 0;
+    }
+    mix_.outputPeakMillionths.store(saturatingCast<std::uint32_t>(std::min<double>(peak, kLargestPeak) * 1e6),
+                                    std::memory_order_relaxed);
+}
+
+void MixChain::publishState() noexcept {
+    mix_.dimPerMille.store(saturatingRound<std::uint32_t>(dimmer_.state() * 1000), std::memory_order_relaxed);
+    mix_.talkActive.store(dimmer_.producerTalks(), std::memory_order_relaxed);
+    mix_.gainReductionDb.store(compressor_.gainReductionDb(), std::memory_order_relaxed);
+}
+
+} // namespace zv::dsp

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/dsp/effects/compressor.h"
+#include "engine/dsp/effects/equalizer.h"
+#include "engine/dsp/effects/reverb.h"
+#include "engine/dsp/effects/tempo_delay.h"
+#include "engine/dsp/headphone_mix.h"
+#include "engine/dsp/mix/beat_schedule.h"
+#include "engine/dsp/mix/cue_channel.h"
+#include "engine/dsp/mix/metronome.h"
+#include "engine/dsp/mix/talk_dimmer.h"
+#include "engine/util/seqlock.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace zv::dsp {
+
+/// The signal path of the headphone mix, a block at a time:
+///
+///     voice -> compressor -> EQ -> (analyzer) -> level -+-> delay -+-> reverb -+
+///                                                       +----------+-----------+-> cue -+
+///     music -> dim -> cue ----------------------------------------------------------------+-> out
+///     click, talk -> level -> cue --------------------------------------------------------+
+class MixChain {
+public:
+    /// As `zv_pmix_run_st` describes them.
+    struct Sources {
+        std::span<const float> voice1;
+        std::span<const float> voice2;
+        std::span<const float> externalClick;
+        std::int64_t position;
+    };
+
+    /// Publishes its figures in `mix`, which owns it.
+    explicit MixChain(zv_pmix& mix);
+
+    /// Audio thread.
+    void run(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept;
+
+    // Network thread.
+    void setTempoGrid(const BeatGrid& grid) noexcept;
+    void setClickRecord(const std::optional<BeatGrid>& record) noexcept;
+
+private:
+    template <typename Sample>
+    using Buffer = std::array<Sample, kMaxMixFrames>;
+
+    void shapeVoice(const Block& block, const Sources& sources) noexcept;
+    void addEcho(const Block& block) noexcept;
+    void addReverb(const Block& block) noexcept;
+    void prepareClick(const Block& block, const Sources& sources) noexcept;
+    void prepareTalk(const Block& block) noexcept;
+    void sumChannels(const Block& block, std::span<float> io) noexcept;
+    void measureOutput(std::span<const float> io) noexcept;
+    void publishState() noexcept;
+
+    zv_pmix& mix_;
+    bool hasRun_ = false;
+
+    BeatSchedule announcedBeats_; ///< The network thread's own copy.
+    SeqLock<BeatSchedule> beats_;
+
+    Compressor compressor_;
+    Equalizer equalizer_;
+    TempoDelay delay_;
+    Reverb reverb_;
+    Metronome metronome_;
+    TalkDimmer dimmer_;
+
+    Ramp voiceLevel_;
+    Ramp echoLevel_;
+    Ramp echoToReverb_;
+    Ramp reverbLevel_;
+    Ramp clickLevel_;
+    Ramp talkLevel_;
+    CueChannel musicCue_{Param::pan_music, Param::mute_music, Param::solo_music};
+    CueChannel voiceCue_{Param::pan_voice, Param::mute_voice, Param::solo_voice};
+    CueChannel clickCue_{Param::pan_click, Param::mute_click, Param::solo_click};
+    CueChannel talkCue_{Param::pan_talk, Param::mute_talk, Param::solo_talk};
+
+    Buffer<Stereo> voice_;   ///< Dry.
+    Buffer<Stereo> returns_; ///< Echo and reverb at their levels.
+    Buffer<Stereo> tail_;
+    Buffer<float> send_{};
+    Buffer<float> click_{};
+    Buffer<float> talk_{};
+
+    double leftSquares_ = 0;
+    std::uint32_t rmsFrames_ = 0;
+};
+
+} // namespace zv::dsp
