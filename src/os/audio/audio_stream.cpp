@@ -84,10 +84,14 @@ public:
         while (!running_.load(std::memory_order_acquire)) {
             if (monotonicSeconds() > deadline) return ETIMEDOUT;
             sleepSeconds(kStartPollSeconds);
-            const std::lock_guard lock(connection_);
-            if (!connection_.connected()) return EPIPE;
+            if (!connected()) return EPIPE;
         }
         return 0;
+    }
+
+    [[nodiscard]] bool connected() {
+        const std::lock_guard lock(connection_);
+        return connection_.connected();
     }
 
     [[nodiscard]] Format format() const { return {sampleRate_.load(), bufferFrames_.load()}; }
@@ -239,6 +243,10 @@ AudioStream::~AudioStream() = default;
 
 AudioStream::Format AudioStream::format() const {
     return node_->format();
+}
+
+bool AudioStream::connected() const {
+    return node_->connected();
 }
 
 } // namespace zv::os

@@ -60,6 +60,9 @@ public:
     /// What the latest cycle really ran with.
     [[nodiscard]] Format format() const;
 
+    /// False once the daemon has gone; the stream does not come back with a new one.
+    [[nodiscard]] bool connected() const;
+
 private:
     class Node;
     explicit AudioStream(std::unique_ptr<Node> node);
