@@ -51,7 +51,9 @@ bool pointStandardStreamsAt(const QString& path) {
     ::dup2(file, STDOUT_FILENO);
     ::dup2(file, STDERR_FILENO);
     if (file > STDERR_FILENO) ::close(file);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // With a buffer of its own, or a stream that has been written to before would go on gathering lines.
+    static char lineBuffer[BUFSIZ];
+    std::setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
     return true;
 }
