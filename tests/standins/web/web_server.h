@@ -76,10 +76,10 @@ public:
     /// The requests so far whose path begins with `prefix`, oldest first.
     [[nodiscard]] std::vector<Request> requests(const QString& prefix = {});
 
-    /// Runs `work` on the server's thread and returns its result.
+    /// Runs `work` on the server's thread, or here once that has stopped, and returns its result.
     template <typename Work>
     auto run(Work work) {
-        if (QThread::currentThread() == &thread_) return work();
+        if (QThread::currentThread() == &thread_ || !thread_.isRunning()) return work();
         std::packaged_task<decltype(work())()> task(std::move(work));
         QMetaObject::invokeMethod(&context_, [&task] { task(); }, Qt::BlockingQueuedConnection);
         return task.get_future().get();
