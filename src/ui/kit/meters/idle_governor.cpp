@@ -29,6 +29,7 @@ ZVIdleGovernor& ZVIdleGovernor::shared() {
     static ZVIdleGovernor* const instance = [] {
         auto* governor = new ZVIdleGovernor;
         governor->setParent(QCoreApplication::instance());
+        governor->watchDesktop();
         return governor;
     }();
     return *instance;
@@ -50,14 +51,17 @@ void ZVIdleGovernor::setOverride(std::optional<bool> answer) {
     update();
 }
 
-void ZVIdleGovernor::setScreensAsleep(bool asleep) {
-    screensAsleep_ = asleep;
+void ZVIdleGovernor::handle(os::DesktopEvent event) {
+    using enum os::DesktopEvent;
+    if (event == screenSlept || event == screenWoke) screensAsleep_ = event == screenSlept;
+    if (event == sessionResigned || event == sessionActivated) sessionInactive_ = event == sessionResigned;
     update();
 }
 
-void ZVIdleGovernor::setSessionInactive(bool inactive) {
-    sessionInactive_ = inactive;
-    update();
+void ZVIdleGovernor::watchDesktop() {
+    desktop_.emplace([this, mainThread = mailbox_.sender()](os::DesktopEvent event) {
+        mainThread.post([this, event] { handle(event); });
+    });
 }
 
 void ZVIdleGovernor::update() {
@@ -67,7 +71,7 @@ void ZVIdleGovernor::update() {
 
 bool ZVIdleGovernor::eventFilter(QObject* watched, QEvent* event) {
     // A turn later, when the window has finished changing or is gone.
-    if (watched->isWindowType() && mayChangeVisibility(event->type())) post(lifetime_.guard([this] { update(); }));
+    if (watched->isWindowType() && mayChangeVisibility(event->type())) mailbox_.post([this] { update(); });
     return false;
 }
 

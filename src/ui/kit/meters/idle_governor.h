@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/desktop/desktop_watch.h"
 #include "runtime/event_loop.h"
 #include "runtime/listeners.h"
 
@@ -32,15 +33,16 @@ public:
 
     /// Forces the answer, or with nothing stops forcing it.
     void setOverride(std::optional<bool> answer);
-    void setScreensAsleep(bool asleep);
-    /// Another user's session has the seat.
-    void setSessionInactive(bool inactive);
+
+    /// Takes note of the screens sleeping or waking, and of another user's session taking the seat.
+    void handle(os::DesktopEvent event);
 
     /// Works the answer out again and tells the listeners if it changed.
     void update();
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void watchDesktop();
     [[nodiscard]] bool answer() const;
 
     std::function<bool()> windowsVisible_;
@@ -49,7 +51,8 @@ private:
     bool sessionInactive_ = false;
     bool visible_;
     Listeners<bool> listeners_;
-    Lifetime lifetime_;
+    Mailbox mailbox_;
+    std::optional<os::DesktopWatch> desktop_;
 };
 
 } // namespace zv

@@ -38,19 +38,19 @@ TEST(IdleGovernor, TellsOnlyRealChangesAndTheOverrideWins) {
     std::vector<bool> heard;
     ZVIdleToken token = governor.observe([&](bool visible) { heard.push_back(visible); });
 
-    governor.setScreensAsleep(true);
-    governor.setSessionInactive(true);
+    governor.handle(os::DesktopEvent::screenSlept);
+    governor.handle(os::DesktopEvent::sessionResigned);
     governor.setOverride(true);
     governor.setOverride({});
-    governor.setScreensAsleep(false);
-    governor.setSessionInactive(false);
+    governor.handle(os::DesktopEvent::screenWoke);
+    governor.handle(os::DesktopEvent::sessionActivated);
     token.reset();
     governor.setOverride(false);
     EXPECT_EQ(heard, (std::vector{false, true, false, true}));
 }
 
 TEST(IdleGovernor, FollowsTheWindowsThatHaveATitleBar) {
-    ZVIdleGovernor governor;
+    const ZVIdleGovernor& governor = ZVIdleGovernor::shared();
     QWidget banner(nullptr, Qt::Tool | Qt::FramelessWindowHint);
     QWidget window;
     banner.show();
