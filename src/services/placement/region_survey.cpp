@@ -34,13 +34,12 @@ Task<Answer> askHub(QString hub, const Ask& ask) {
 Survey runSurvey(const QStringList& hubs, const Ask& ask, double patienceSeconds) {
     Survey result;
     QEventLoop loop;
-    const Timer deadline = systemClock().after(patienceSeconds, [&] { loop.quit(); });
+    const double deadline = systemClock().uptime() + patienceSeconds;
+    const Timer wakeAtDeadline = systemClock().after(patienceSeconds, [] {});
     TaskScope scope;
-    scope.start([&]() -> Task<> {
-        result = co_await survey(hubs, ask);
-        loop.quit();
-    });
-    loop.exec();
+    scope.start([&]() -> Task<> { result = co_await survey(hubs, ask); });
+    // Not `exec` and `quit`: an application that is ending delivers no more events, and waits for this thread.
+    while (!scope.isIdle() && systemClock().uptime() < deadline) loop.processEvents(QEventLoop::WaitForMoreEvents);
     return result;
 }
 
