@@ -9,11 +9,23 @@
 namespace zv {
 namespace {
 
-bool fillsAcross(const LayoutItem& item, Qt::Orientation across) {
-    if (item.layout) return item.layout->hasHeightForWidth() || item.layout->expandingDirections().testFlag(across);
-    const QWidgetItem measured(item.widget);
+bool canGrow(const QWidget* widget, Qt::Orientation axis) {
+    const QSizePolicy policy = widget->sizePolicy();
+    if (axis == Qt::Horizontal) {
+        return (policy.horizontalPolicy() & QSizePolicy::GrowFlag) && widget->maximumWidth() > widget->minimumWidth();
+    }
+    return (policy.verticalPolicy() & QSizePolicy::GrowFlag) && widget->maximumHeight() > widget->minimumHeight();
+}
+
+Qt::Alignment alignmentOf(const LayoutItem& item, Qt::Orientation across, Qt::Alignment ofLayout) {
+    if (item.alignment) return item.alignment;
+    if (item.layout) return ofLayout;
+    if (!canGrow(item.widget, across)) {
+        // Left unaligned, a narrow widget would keep its whole column from growing wider.
+        return ofLayout || across == Qt::Vertical ? ofLayout : Qt::AlignLeft;
+    }
     const bool wraps = across == Qt::Horizontal && item.widget->hasHeightForWidth();
-    return wraps || (measured.expandingDirections() | item.widget->sizePolicy().expandingDirections()).testFlag(across);
+    return wraps || item.widget->sizePolicy().expandingDirections().testFlag(across) ? Qt::Alignment() : ofLayout;
 }
 
 QSpacerItem* spacer(const LayoutItem& item, Qt::Orientation along) {
@@ -35,8 +47,8 @@ QBoxLayout* line(Qt::Orientation along, const LayoutStyle& style, const std::vec
             continue;
         }
         if (!item.widget && !item.layout) continue;
-        const bool fills = fillsAcross(item, along == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
-        const Qt::Alignment alignment = item.alignment || fills ? item.alignment : style.align;
+        const Qt::Orientation across = along == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal;
+        const Qt::Alignment alignment = alignmentOf(item, across, style.align);
         if (item.widget) {
             layout->addWidget(item.widget, item.stretch, alignment);
         } else {
@@ -49,14 +61,9 @@ QBoxLayout* line(Qt::Orientation along, const LayoutStyle& style, const std::vec
 
 /// Centres `widget` along each axis on which it cannot grow.
 Qt::Alignment centringOf(const QWidget* widget) {
-    const QSizePolicy policy = widget->sizePolicy();
     Qt::Alignment alignment;
-    if (!(policy.horizontalPolicy() & QSizePolicy::GrowFlag) || widget->maximumWidth() == widget->minimumWidth()) {
-        alignment |= Qt::AlignHCenter;
-    }
-    if (!(policy.verticalPolicy() & QSizePolicy::GrowFlag) || widget->maximumHeight() == widget->minimumHeight()) {
-        alignment |= Qt::AlignVCenter;
-    }
+    alignment.setFlag(Qt::AlignHCenter, !canGrow(widget, Qt::Horizontal));
+    alignment.setFlag(Qt::AlignVCenter, !canGrow(widget, Qt::Vertical));
     return alignment;
 }
 

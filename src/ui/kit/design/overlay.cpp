@@ -160,6 +160,12 @@ bool Decoration::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+QWidget* overlayOf(QWidget* widget) {
+    Overlay* overlay = Overlay::of(widget->window());
+    overlay->raise();
+    return overlay;
+}
+
 void setCoversDecorations(QWidget* widget, bool covers) {
     widget->setProperty(kCoversProperty, covers);
 }

@@ -55,6 +55,9 @@ private:
     QRegion painted_;
 };
 
+/// The overlay of `widget`'s window. A child of it floats over everything and takes no input.
+[[nodiscard]] QWidget* overlayOf(QWidget* widget);
+
 /// Says that `widget` hides what lies under it, so the decorations of those widgets must not show through.
 /// A `Panel` with a solid fill says so by itself.
 void setCoversDecorations(QWidget* widget, bool covers = true);

@@ -197,6 +197,7 @@ ZVScribbleLabel::ZVScribbleLabel(LiveText name, Live<int> rows, Live<ZVRGB> colo
     : View(parent), name_(std::move(name)), rows_(std::move(rows)), color_(std::move(color)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibility({.role = QAccessible::StaticText});
+    setDisabledOpacity(kDisabledOpacity);
     follow(color_);
     observe(this, [this] {
         setFixedHeight((rows_() < 2 ? 1 : 2) * kNameFont.lineHeight());

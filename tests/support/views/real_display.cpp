@@ -1,0 +1,36 @@
+#include "support/views/real_display.h"
+
+#include "support/qt/spin.h"
+#include "support/system/private_display.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace zv::test {
+
+bool onRealDisplay() {
+    if (QGuiApplication::platformName() == "xcb") return true;
+
+    const PrivateDisplay display;
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+    const CommandResult result = runCommand({std::filesystem::read_symlink("/proc/self/exe"), filter},
+                                            {{"ZV_TEST_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
+    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    return false;
+}
+
+std::string xdotool(Command arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    return mustRun(arguments, {{"LC_ALL", "C.UTF-8"}});
+}
+
+void movePointerTo(const QWidget* widget, std::optional<QPoint> point) {
+    const QPoint target = widget->mapToGlobal(point.value_or(widget->rect().center()));
+    xdotool({"mousemove", std::to_string(target.x()), std::to_string(target.y())});
+    EXPECT_TRUE(spinUntil([widget] { return widget->underMouse(); })) << "the pointer never reached the widget";
+}
+
+} // namespace zv::test
