@@ -20,6 +20,7 @@ zv_dependency(openssl openssl)
 zv_dependency(opus opus)
 zv_dependency(pipewire libpipewire-0.3)
 zv_dependency(secret libsecret-1)
+zv_dependency(xcb xcb)
 zv_dependency(sodium libsodium)
 zv_dependency(speexdsp speexdsp)
 

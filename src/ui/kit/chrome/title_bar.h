@@ -1,0 +1,48 @@
+#pragma once
+
+// The window manager draws the real title bar. These make the band under it belong to it.
+
+#include "runtime/user_defaults.h"
+#include "ui/kit/design/view.h"
+
+namespace zv {
+
+/// What a double click on a title bar does.
+enum class ZVTitleBarAction { zoom, minimize, none };
+
+/// "Minimize" and "None" mean what they say; anything else zooms.
+[[nodiscard]] ZVTitleBarAction titleBarActionFrom(const std::optional<QString>& setting);
+[[nodiscard]] ZVTitleBarAction currentTitleBarAction(const UserDefaults& defaults);
+/// Zooming a maximised window restores it. Does nothing without a window.
+void performTitleBarAction(ZVTitleBarAction action, QWidget* window);
+
+/// A container whose empty parts drag the window and answer a double click, except in a static rendering.
+class ZVTitleBarView : public View {
+    Q_OBJECT
+
+public:
+    using View::View;
+
+    /// Asked anew at every double click.
+    std::function<ZVTitleBarAction()> action = [] { return ZVTitleBarAction::zoom; };
+    std::function<void(ZVTitleBarAction, QWidget* window)> perform = performTitleBarAction;
+
+    /// Takes `action` from the user's setting in `defaults`, which have to outlive the view.
+    void followSetting(const UserDefaults& defaults);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    [[nodiscard]] bool answers(const QMouseEvent* event) const;
+
+    std::optional<QPointF> pressedAt_;
+};
+
+/// Gives `window` the brand's background and asks the window manager for a dark frame.
+void zvApplyDarkTitleBar(QWidget* window);
+
+} // namespace zv

@@ -1,0 +1,112 @@
+#include "support/views/pointer.h"
+#include "support/views/real_display.h"
+#include "support/views/view_host.h"
+#include "ui/kit/chrome/main_header.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/design/plain_text.h"
+
+#include <QScreen>
+#include <gmock/gmock.h>
+
+namespace zv {
+namespace {
+
+using namespace test;
+using Level = ZVHeaderInfo::Level;
+
+struct Header {
+    Observable<ZVHeaderInfo> info;
+    QWidget* middle = sized(60, 30, new View);
+    ZVTransportButtons* transport = new ZVTransportButtons(ZVTransportLamp::playing, "Play", "Record", "Playing");
+    QWidget* tail = sized(40, 30, new View);
+    ZVMainHeader* view = new ZVMainHeader(VantrellProduct::artist, "Logo", info, 18,
+                                          {.middle = middle, .transport = transport, .tail = tail});
+    ViewHost host{view};
+};
+
+TEST(HeaderInfoRules, PickSplitAndJoin) {
+    using namespace ZVHeaderInfoRules;
+    const ZVHeaderInfo down{"down", "", Level::warning};
+    const ZVHeaderInfo paused{"paused"};
+    EXPECT_EQ(resolve(down, paused, {}, {}), (ZVHeaderInfo{"down", "", Level::error}));
+    EXPECT_EQ(resolve({}, {}, paused, down), (ZVHeaderInfo{"paused", "", Level::warning}));
+    EXPECT_EQ(resolve({}, {}, {}, down).level, Level::normal);
+    EXPECT_EQ(twoLines("a — b — c"), (ZVHeaderInfo{"a", "b — c", Level::normal, "a — b — c"}));
+    EXPECT_EQ(twoLines("a—b"), ZVHeaderInfo{"a—b"});
+    EXPECT_EQ(join({"a", "", "b"}), "a · b");
+}
+
+TEST(MainHeader, WalksItsFiveDensitiesAsItNarrowsAndWidens) {
+    Header header;
+    // Inset, logo, rule, info, least space and the two slots; then six gaps, the transport and the trailing inset.
+    constexpr int kFixed = 18 + 256 + 1 + 300 + 8 + 60 + 40;
+    const int needed[] = {kFixed + 72 + 100 + 18, kFixed + 60 + 92 + 16, kFixed + 48 + 88 + 14, kFixed + 36 + 84 + 12,
+                          kFixed + 24 + 76 + 12};
+    for (const int step : {0, 1, 2, 3, 4, 3, 2, 1, 0}) {
+        const ZVHeaderDensity& density = ZVHeaderDensity::steps[step];
+        header.host.resizeContent({needed[step], 52});
+        EXPECT_EQ(header.view->density(), density) << step;
+        EXPECT_EQ(header.transport->cellSize(), density.cell);
+        EXPECT_EQ(header.transport->x(), header.middle->x() + 60 + density.gap);
+        EXPECT_EQ(header.tail->x() + 40, needed[step] - density.trailing);
+        header.host.resizeContent({needed[step] - 1, 52});
+        EXPECT_EQ(header.view->density(), ZVHeaderDensity::steps[std::min(step + 1, 4)]) << step;
+    }
+
+    header.middle->hide();
+    settleViews();
+    EXPECT_EQ(header.view->density(), ZVHeaderDensity::roomy);
+    setEnvironment(&header.host, &Environment::zvHeaderDensity, ZVHeaderDensity::tightest);
+    EXPECT_EQ(header.view->density(), ZVHeaderDensity::tightest);
+    EXPECT_EQ(header.view->sizeHint().width(), needed[4] - 60 - 4);
+}
+
+TEST(MainHeader, ItsInfoButtonRunsTheHostsAction) {
+    int pressed = 0;
+    Header header;
+    setEnvironment(header.view, &Environment::zvHeaderAction, [&] { ++pressed; });
+    header.info = ZVHeaderInfo{.line1 = "Offline", .line2 = "since 12:00", .button = "Retry"};
+    settleViews();
+    EXPECT_EQ(helpOf(findNamed(header.view, "Offline. since 12:00")), "Offline\nsince 12:00");
+    EXPECT_EQ(findNamed(header.view, "Offline")->width(), 300);
+    Pointer().click(findNamed(header.view, "Retry"));
+    EXPECT_EQ(pressed, 1);
+}
+
+TEST(TitleBar, ADoubleClickDoesWhatTheSettingSaysNow) {
+    UserDefaults defaults;
+    std::vector<ZVTitleBarAction> performed;
+    Header header;
+    header.view->followSetting(defaults);
+    header.view->perform = [&](ZVTitleBarAction action, QWidget*) { performed.push_back(action); };
+    Pointer pointer;
+    for (const char* setting : {"Minimize", "None", "minimize"}) {
+        defaults.set("AppleActionOnDoubleClick", setting);
+        pointer.wait(1000).click(header.transport).click().click();
+    }
+    using enum ZVTitleBarAction;
+    EXPECT_THAT(performed, testing::ElementsAre(minimize, none, zoom));
+}
+
+TEST(TitleBar, DragsAndZoomsARealWindow) {
+    if (!onRealDisplay()) return;
+    Header header;
+    zvApplyDarkTitleBar(&header.host);
+    QWidget* logo = findNamed(header.view, "Logo");
+    const std::string windowId = std::to_string(header.host.winId());
+
+    movePointerTo(logo);
+    const std::string resting = xdotool({"getwindowgeometry", windowId});
+    xdotool({"mousedown", "1"});
+    EXPECT_TRUE(spinUntil([&] {
+        xdotool({"mousemove_relative", "0", "1"});
+        return xdotool({"getwindowgeometry", windowId}) != resting;
+    }));
+    xdotool({"mouseup", "1"});
+    EXPECT_THAT(mustRun({"xprop", "-id", windowId, "_GTK_THEME_VARIANT"}), testing::HasSubstr("dark"));
+    performTitleBarAction(ZVTitleBarAction::zoom, &header.host);
+    EXPECT_TRUE(spinUntil([&] { return header.host.width() == header.host.screen()->size().width(); }));
+}
+
+} // namespace
+} // namespace zv
