@@ -16,9 +16,10 @@ bool onRealDisplay() {
     const PrivateDisplay display;
     const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter = std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
-    const CommandResult result = runCommand({std::filesystem::read_symlink("/proc/self/exe"), filter},
-                                            {{"ZV_TEST_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
-    EXPECT_EQ(result.status, 0) << result.output << result.errors;
+    ChildProcess again({std::filesystem::read_symlink("/proc/self/exe"), filter},
+                       {{"ZV_TEST_QPA_PLATFORM", "xcb"}, {"DISPLAY", display.name()}});
+    // Longer than its own waits, so that it can say which of them failed.
+    EXPECT_EQ(again.wait(3 * kPatience), 0) << again.output() << again.errors();
     return false;
 }
 

@@ -82,7 +82,9 @@ TEST(ChannelStrip, WorksWithARealPointerAndKeyboard) {
     movePointerTo(mixer.knob, QPoint(17, 17));
     xdotool({"click", "4"});
     ASSERT_TRUE(spinUntil([&] { return mixer.pan() == 2; }));
-    xdotool({"mousedown", "1", "mousemove_relative", "--", "0", "12", "mouseup", "1", "key", "Left"});
+    xdotool({"mousedown", "1", "mousemove_relative", "--", "0", "12", "mouseup", "1"});
+    ASSERT_TRUE(spinUntil([&] { return mixer.pan() == -8 && mixer.edits.endsWith("pan-"); }));
+    xdotool({"key", "Left"});
     EXPECT_TRUE(spinUntil([&] { return mixer.pan() == -9; }));
 }
 
