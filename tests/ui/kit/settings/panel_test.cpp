@@ -1,0 +1,168 @@
+#include "support/views/pointer.h"
+#include "support/views/real_display.h"
+#include "support/views/view_host.h"
+#include "ui/kit/meters/render.h"
+#include "ui/kit/settings/settings_layout.h"
+#include "ui/kit/settings/settings_metrics.h"
+#include "ui/kit/settings/settings_panel.h"
+#include "ui/kit/settings/settings_shell.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+/// Each tab is as tall as its id says, and ends in a red block.
+ZVSettingsShell* shellOver(Observable<QString>& tab) {
+    return new ZVSettingsShell({
+        .title = "Settings",
+        .tabs = std::vector<ZVSettingsTabItem>{{"200", "Short", "gearshape"},
+                                               {"300", "Middle", "video"},
+                                               {"3000", "Long", "keyboard"}},
+        .selection = bindTo(tab),
+        .content = [](const QString& id) -> std::vector<QWidget*> {
+            return {sized(-1, id.toInt() - 32, new View), sized(-1, 20, new Panel(Plate{.fill = ZVColor::red}))};
+        },
+    });
+}
+
+TEST(SettingsFrame, StaysInsideTheScreenAndKeepsItsCorner) {
+    const QRectF screen(0, 0, 1440, 800);
+    const struct {
+        const char* what;
+        double height;
+        std::optional<QRectF> current;
+        QRectF visible, frame;
+    } cases[] = {
+        {"centred", 400, {}, screen, {390, 190, 660, 420}},
+        {"anchored", 400, QRectF(100, 50, 660, 700), screen, {100, 50, 660, 420}},
+        {"too tall", 2000, {}, screen, {390, 8, 660, 784}},
+        {"pulled back", 400, QRectF(1200, 700, 660, 420), screen, {772, 372, 660, 420}},
+        {"negative", -50, QRectF(-90, -90, 660, 420), screen, {8, 8, 660, 20}},
+        {"no room", 400, {}, {0, 0, 10, 10}, {5, 5, 0, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVSettingsMetrics::windowFrame(c.height, c.current, c.visible, 20, 660), c.frame) << c.what;
+}
+
+TEST(SettingsPanel, FitsItsContentAndScrollsOnASmallScreen) {
+    Observable<QString> tab{"200"};
+    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
+    panel->setContent(shellOver(tab));
+    panel->reveal();
+    test::settleViews();
+    const QScrollBar* scroll = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    const QRect first = panel->geometry();
+    EXPECT_EQ(first.size(), QSize(660, panel->contentHeight().value()));
+    EXPECT_EQ(scroll->maximum(), 0);
+
+    test::Pointer pointer;
+    pointer.click(test::findNamed(panel.get(), "Middle"));
+    EXPECT_EQ(panel->geometry(), first.adjusted(0, 0, 0, 100));
+
+    pointer.click(test::findNamed(panel.get(), "Long"));
+    const QRect inner = panel->screen()->availableGeometry().adjusted(8, 8, -8, -8);
+    EXPECT_TRUE(inner.contains(panel->frameGeometry()));
+    EXPECT_EQ(panel->frameGeometry().height(), inner.height());
+    EXPECT_EQ(panel->height() + scroll->maximum(), panel->contentHeight());
+    pointer.moveTo(panel.get()).wheel(-1);
+    EXPECT_GT(scroll->value(), 0);
+
+    pointer.click(test::findNamed(panel.get(), "Short"));
+    EXPECT_EQ(panel->size(), first.size());
+}
+
+TEST(SettingsPanel, ClosesOnEscapeAndCtrlWOnly) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers flags;
+        bool closes;
+    } cases[] = {
+        {Qt::Key_Escape, {}, true},
+        {Qt::Key_W, Qt::ControlModifier | Qt::KeypadModifier, true},
+        {Qt::Key_W, {}, false},
+        {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {Qt::Key_Escape, Qt::ControlModifier, false},
+    };
+    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, false);
+    EXPECT_EQ(panel->size(), ZVSettingsMetrics::content);
+    for (const auto& c : cases) {
+        panel->reveal();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.flags);
+        QApplication::sendEvent(panel.get(), &press);
+        EXPECT_EQ(panel->isHidden(), c.closes) << c.key;
+    }
+}
+
+TEST(SettingsPanel, ToggleClosesOnlyAPanelInFront) {
+    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
+    EXPECT_FALSE(panel->toggle());
+    ASSERT_TRUE(test::spinUntil([&] { return panel->isFront(); }));
+    test::ViewHost main(new View);
+    EXPECT_FALSE(panel->toggle());
+    ASSERT_TRUE(test::spinUntil([&] { return panel->isFront(); }));
+    EXPECT_TRUE(panel->toggle());
+    EXPECT_TRUE(panel->isHidden());
+
+    EXPECT_TRUE(ZVSettingsPanel::isDialog(QDialog()));
+    EXPECT_FALSE(ZVSettingsPanel::isDialog(main));
+    main.setProperty(ZVSettingsPanel::kOwnerProperty, QString(ZVSettingsPanel::kUpdaterPrefix) + ".progress");
+    EXPECT_TRUE(ZVSettingsPanel::isDialog(main));
+}
+
+TEST(SettingsPanel, UnderAWindowManagerFitsWithItsFrameAndStaysAboveTheMainWindow) {
+    if (!test::onRealDisplay()) return;
+    QWidget main;
+    main.setGeometry(main.screen()->availableGeometry().adjusted(0, 40, 0, 0));
+    main.show();
+    ASSERT_TRUE(test::spinUntil([&] { return main.isActiveWindow(); }));
+
+    Observable<QString> tab{"3000"};
+    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
+    panel->setContent(shellOver(tab));
+    panel->reveal();
+    const QRect inner = panel->screen()->availableGeometry().adjusted(8, 8, -8, -8);
+    EXPECT_TRUE(test::spinUntil([&] {
+        const QRect frame = panel->frameGeometry();
+        return panel->isFront() && frame.height() > panel->height() && frame.top() == inner.top() &&
+               frame.bottom() == inner.bottom();
+    }));
+
+    test::movePointerTo(&main, QPoint(20, 200));
+    test::xdotool({"click", "1"});
+    ASSERT_TRUE(test::spinUntil([&] { return main.isActiveWindow(); }));
+    const QString panelID = QString::number(panel->winId(), 16);
+    EXPECT_TRUE(test::spinUntil([&] {
+        const std::string bottomToTop = test::mustRun({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+        return QString::fromStdString(bottomToTop).trimmed().endsWith(panelID);
+    }));
+    EXPECT_TRUE(main.isActiveWindow());
+
+    test::movePointerTo(test::findNamed(panel.get(), "Short"));
+    test::xdotool({"click", "1"});
+    EXPECT_TRUE(test::spinUntil([&] { return panel->isFront() && panel->height() < 400; }));
+    EXPECT_EQ(panel->frameGeometry().top(), inner.top());
+    test::xdotool({"key", "ctrl+w"});
+    EXPECT_TRUE(test::spinUntil([&] { return panel->isHidden(); }));
+}
+
+TEST(SettingsShell, APictureShowsTheWholePageOrTheEdgeItIsAskedFor) {
+    Observable<QString> tab{"3000"};
+    const std::unique_ptr<ZVSettingsShell> shell(shellOver(tab));
+    const auto endsInRed = [](const ZVBitmap& picture) {
+        return picture.matches(330, picture.height() - 30, ZVColor::red);
+    };
+    EXPECT_TRUE(endsInRed(ZVRender::settingsWindow(*shell, 660).value()));
+    EXPECT_FALSE(endsInRed(ZVRender::image(*shell, {660, 500}).value()));
+    setEnvironment(shell.get(), &Environment::zvSettingsScrolledTo, ZVSettingsScrollEdge::bottom);
+    EXPECT_TRUE(endsInRed(ZVRender::image(*shell, {660, 500}).value()));
+}
+
+} // namespace
+} // namespace zv
