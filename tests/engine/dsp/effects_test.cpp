@@ -1,0 +1,207 @@
+#include "engine/dsp/mix_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <numeric>
+
+namespace zv::test {
+namespace {
+
+using enum Param;
+constexpr std::size_t kRate = MixRig::kRate;
+
+std::span<const float> between(const Samples& signal, double fromSeconds, double toSeconds) {
+    return std::span(signal).subspan(fromSeconds * kRate, (toSeconds - fromSeconds) * kRate);
+}
+
+TEST(Equalizer, GivesItsGainAtItsFrequencies) {
+    const struct {
+        MixRig::Settings settings;
+        double hertz, expectedDb;
+    } cases[] = {
+        {{{eq_mid_g, "1"}}, 700, 12},
+        {{{eq_mid_g, "0.25"}, {eq_mid_f, "1"}}, 5000, -6},
+        {{{eq_mid_g, "1"}, {eq_mid_q, "1"}}, 10000, 0},
+        {{{eq_lo_g, "1"}}, 20, 12},
+        {{{eq_lo_g, "1"}}, 200, 6},
+        {{{eq_lo_g, "1"}, {eq_lo_t, "bell"}}, 200, 12},
+        {{{eq_hi_g, "0"}}, 5000, -6},
+        {{{high, "0"}}, 20000, -12},
+        {{{eq_hp_f, "1"}}, 400, -3},
+        {{{eq_hp_f, "1"}}, 100, -24.1},
+    };
+    for (const auto& c : cases) {
+        MixRig rig;
+        rig.set(c.settings);
+        EXPECT_NEAR(rig.gainDbAt(c.hertz), c.expectedDb, 0.1) << c.settings[0].second << " at " << c.hertz;
+    }
+}
+
+TEST(Equalizer, FollowsTheKnobMovedLastAndIsTransparentAgainWhenFlat) {
+    MixRig rig;
+    const Samples voice = tone(333, 0.3, kRate, kRate);
+    const Samples untouched = rig.run(voice).left;
+    const std::pair<MixRig::Settings, double> moves[] = {
+        {{{low, "1"}}, 12}, {{{eq_lo_g, "0.25"}}, -6}, {{{low, "0.75"}}, 6}, {{{low, "0"}, {eq_lo_g, "1"}}, 12}};
+    for (const auto& [settings, expectedDb] : moves) {
+        rig.set(settings);
+        EXPECT_NEAR(rig.gainDbAt(20), expectedDb, 0.1);
+    }
+    rig.set({{eq_hp_f, "0.5"}});
+    rig.run(voice);
+    rig.set({{eq_lo_g, "0.5"}, {eq_hp_f, "0"}});
+    rig.run(voice);
+    EXPECT_TRUE(rig.run(voice).left == untouched);
+}
+
+TEST(Compressor, HasTheSlopeOfItsRatioAndFadesOutWhole) {
+    // On a constant the envelope is the level itself.
+    const auto outputDb = [](MixRig& rig, double inputDb) {
+        return decibels(rig.run(Samples(2 * kRate, std::pow(10, inputDb / 20))).left.back());
+    };
+    const struct {
+        MixRig::Settings settings;
+        double ratio, makeUpDb;
+    } cases[] = {
+        {{{comp, "0.5"}}, 4.5, 7},
+        {{{comp, "1"}}, 8, 13.125},
+        {{{comp, "0.5"}, {cp_ratio, "1"}}, 10, 8.1},
+        {{{comp, "0.5"}, {cp_mk, "0.4"}}, 4.5, 13},
+    };
+    for (const auto& c : cases) {
+        MixRig rig;
+        rig.set(c.settings);
+        EXPECT_NEAR(outputDb(rig, -50) + 50, c.makeUpDb, 0.02);
+        EXPECT_EQ(zv_pmix_gr_db(rig.mix), 0);
+        const double lower = outputDb(rig, -12);
+        const double upper = outputDb(rig, 0);
+        EXPECT_NEAR(12 / (upper - lower), c.ratio, 0.02);
+        EXPECT_NEAR(zv_pmix_gr_db(rig.mix), c.makeUpDb - upper, 0.02);
+        rig.set({{comp, "0"}});
+        EXPECT_NEAR(outputDb(rig, 0), 0, 1e-4);
+    }
+}
+
+TEST(Delay, EchoesOnTheNoteValueOfTheTempo) {
+    const struct {
+        const char* type;
+        double bpm, seconds;
+    } cases[] = {{"quarter", 0, 0.5}, {"dotted", 120, 0.375}, {"eighth", 100, 0.3}, {"eighth", 1200, 0.05}};
+    for (const auto& c : cases) {
+        MixRig rig;
+        rig.set({{delay, "1"}, {dl_type, c.type}});
+        if (c.bpm > 0) zv_pmix_grid(rig.mix, 0, std::llround(kRate * 60 / c.bpm * 65536), 0, false);
+        const Samples heard = rig.runImpulse(1).left;
+        EXPECT_EQ(peakPosition(std::span(heard).subspan(1)) + 1, std::lround(c.seconds * kRate)) << c.type;
+        EXPECT_NEAR(peakOf(std::span(heard).subspan(1)), 0.6, 1e-4);
+    }
+}
+
+TEST(Delay, PingPongAlternatesSidesAndLosesItsFeedbackEachTime) {
+    MixRig rig;
+    rig.set({{delay, "1"}, {dl_type, "pingpong"}});
+    const auto [left, right] = rig.runImpulse(1.7);
+    // The feedback's low-pass smears an impulse but keeps its area.
+    const auto areaAt = [](const Samples& side, double seconds) {
+        const auto echo = between(side, seconds - 0.01, seconds + 0.1);
+        return std::accumulate(echo.begin(), echo.end(), 0.0);
+    };
+    EXPECT_NEAR(areaAt(left, 0.5), 0.6, 1e-3);
+    EXPECT_NEAR(areaAt(right, 1.0), 0.6 * 0.35, 1e-3);
+    EXPECT_NEAR(areaAt(left, 1.5), 0.6 * 0.35 * 0.35, 1e-3);
+    EXPECT_EQ(areaAt(right, 0.5), 0);
+    EXPECT_EQ(areaAt(left, 1.0), 0);
+}
+
+TEST(Reverb, DecaysInItsReverbTime) {
+    const std::pair<MixRig::Settings, double> cases[] = {{{}, 1.8}, {{{rv_decay, "1"}}, 6}, {{{rv_type, "hall"}}, 1.8}};
+    for (const auto& [settings, seconds] : cases) {
+        MixRig rig;
+        rig.set({{reverb, "1"}});
+        rig.set(settings);
+        // A short low burst, wide enough to excite many modes and below the damping.
+        Samples burst(3 * kRate);
+        for (int i = 0; i < 96; ++i) burst[i] = 1 - std::cos(2 * std::numbers::pi * i / 96);
+        const Samples tail = rig.run(burst).left;
+        const double fallDb = decibels(rmsOf(between(tail, 0.5, 1)) / rmsOf(between(tail, 2.5, 3)));
+        EXPECT_NEAR(60 * 2 / fallDb, seconds, 0.05 * seconds);
+    }
+}
+
+TEST(Reverb, AHallAnswersAfterItsPreDelayAndANewRoomFillsUnheard) {
+    MixRig hall;
+    hall.set({{reverb, "1"}, {rv_type, "hall"}, {rv_pre, "0.5"}});
+    const Samples early = hall.runImpulse(0.2).left;
+    EXPECT_EQ(peakOf(between(early, 0.001, 0.071)), 0);
+    EXPECT_NEAR(peakOf(between(early, 0.071, 0.072)), 0.35, 1e-4);
+
+    MixRig changed;
+    MixRig unchanged;
+    for (MixRig* rig : {&changed, &unchanged}) {
+        rig->set({{reverb, "1"}});
+        rig->runImpulse(0.4);
+    }
+    changed.set({{rv_type, "hall"}});
+    const Samples tail = changed.run(Samples(kRate / 2)).left;
+    EXPECT_TRUE(std::ranges::equal(between(tail, 0, 0.149), between(unchanged.run(Samples(kRate / 2)).left, 0, 0.149)));
+    EXPECT_GT(peakOf(between(tail, 0.19, 0.2)), 0);
+    EXPECT_EQ(peakOf(between(tail, 0.211, 0.5)), 0);
+}
+
+TEST(Effects, NoControlClicksWhenItJumps) {
+    const MixRig::Settings jumps = {{comp, "1"},       {cp_ratio, "1"},     {cp_mk, "0"},          {comp, "0"},
+                                    {eq_lo_g, "1"},    {eq_lo_f, "1"},      {eq_hp_f, "1"},        {eq_hp_f, "0"},
+                                    {delay, "1"},      {dl_type, "eighth"}, {dl_type, "pingpong"}, {reverb, "1"},
+                                    {rv_pre, "1"},     {rv_type, "hall"},   {pan_voice, "63"},     {pan_voice, "0"},
+                                    {mute_voice, "on"}};
+    MixRig rig;
+    const auto nextStretch = [&] { return rig.run(tone(101, 0.1, kRate, kRate / 2, rig.position)).left; };
+    Samples fadeIn = tone(101, 0.1, kRate, kRate);
+    for (std::size_t i = 0; i < fadeIn.size(); ++i) fadeIn[i] *= static_cast<float>(i) / kRate;
+    Samples heard = rig.run(fadeIn).left;
+    for (const auto& jump : jumps) {
+        rig.set({jump});
+        heard.erase(heard.begin(), heard.end() - 2);
+        std::ranges::copy(nextStretch(), std::back_inserter(heard));
+        double sharpestBend = 0;
+        for (std::size_t i = 2; i < heard.size(); ++i) {
+            sharpestBend = std::max<double>(sharpestBend, std::abs(heard[i] - 2 * heard[i - 1] + heard[i - 2]));
+        }
+        EXPECT_LT(sharpestBend, 0.01 * peakOf(heard)) << definitionOf(jump.first).name << " " << jump.second;
+    }
+}
+
+TEST(Effects, ATailEndsInTrueSilenceWithoutDenormalsEvenAfterABadSample) {
+    MixRig rig;
+    MeterGroup meters(kRate);
+    rig.mix.meters = &meters;
+    rig.set({{comp, "1"},
+             {eq_hp_f, "0.1"},
+             {eq_lo_g, "1"},
+             {eq_hi_g, "1"},
+             {delay, "1"},
+             {dl_lo, "0.1"},
+             {dl_fb, "0.05"},
+             {dl_type, "pingpong"},
+             {dl_rv, "1"},
+             {reverb, "1"},
+             {rv_lo, "0.1"},
+             {rv_decay, "0.2"}});
+    Samples voice = tone(440, 0.5, kRate, kRate);
+    voice[100] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(std::isfinite(rig.run(voice).left.back()));
+    rig.run(Samples(15 * kRate));
+
+    const Samples silence(kRate);
+    std::feclearexcept(FE_UNDERFLOW);
+    const Samples heard = rig.run(silence).left;
+    EXPECT_FALSE(std::fetestexcept(FE_UNDERFLOW));
+    EXPECT_EQ(peakOf(heard), 0);
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,163 @@
+#include "engine/dsp/mix_rig.h"
+#include "support/basics/wait.h"
+
+#include <gmock/gmock.h>
+
+#include <limits>
+#include <numbers>
+
+namespace zv::test {
+namespace {
+
+using enum Param;
+constexpr std::size_t kRate = MixRig::kRate;
+constexpr std::int64_t kPeriodUnit = 65536;
+
+TEST(HeadphoneMix, PansMutesAndSolosWithinFiveMilliseconds) {
+    constexpr float kMusic = 0.1F;
+    constexpr float kVoice = 0.02F;
+    constexpr float kSqrt2 = std::numbers::sqrt2_v<float>;
+    const struct {
+        MixRig::Settings settings;
+        float left, right;
+    } cases[] = {
+        {{{pan_music, "0"}}, kMusic + kVoice, kMusic + kVoice},
+        {{{pan_music, "-64"}, {pan_voice, "63"}}, kMusic * kSqrt2, kVoice * kSqrt2},
+        {{{pan_music, "-32"}, {mute_voice, "on"}}, kMusic * 1.306563F, kMusic * 0.541196F},
+        {{{solo_voice, "on"}}, kVoice, kVoice},
+        {{{solo_click, "on"}}, 0, 0},
+        {{{solo_voice, "on"}, {solo_music, "on"}, {mute_voice, "on"}}, kMusic, kMusic},
+    };
+    for (const auto& c : cases) {
+        MixRig rig;
+        const auto play = [&] { return rig.run(Samples(242, kVoice), Samples(242, kMusic)); };
+        play();
+        rig.set(c.settings);
+        const auto [left, right] = play();
+        EXPECT_NEAR(left.back(), c.left, 1e-6) << definitionOf(c.settings[0].first).name;
+        EXPECT_NEAR(right.back(), c.right, 1e-6) << definitionOf(c.settings[0].first).name;
+    }
+}
+
+TEST(HeadphoneMix, DimsTheMusicOnlyWhenTheProducersSettingsAllow) {
+    const struct {
+        MixRig::Settings settings;
+        bool talks;
+        double expectedDb;
+    } cases[] = {
+        {{{tb, "old"}}, true, -12},
+        {{{tb, "old"}}, false, 0},
+        {{{tb, "on"}, {dim_db, "1"}}, false, -40},
+        {{{tb, "on"}, {dim_on, "off"}}, true, 0},
+        {{{tb, "off"}, {pmic, "ptt"}}, true, 0},
+        {{{tb, "off"}, {pmic, "open"}}, true, -12},
+    };
+    for (const auto& c : cases) {
+        MixRig rig;
+        rig.set({{talk, "0"}});
+        rig.set(c.settings);
+        zv_pmix_talk_write(rig.mix, Samples(4800, c.talks ? 0.006F : 0.005F));
+        EXPECT_NEAR(decibels(rig.run(Samples(4800), Samples(4800, 1)).left.back()), c.expectedDb, 0.01);
+        EXPECT_EQ(rig.mix.talkActive, c.talks);
+    }
+}
+
+TEST(HeadphoneMix, HoldsTheDimAfterTalkThenReleasesAndCountsWhatTalkLacked) {
+    MixRig rig;
+    rig.run(Samples(1024));
+    EXPECT_EQ(rig.mix.talkUnderruns, 0U) << "nobody has talked yet";
+    zv_pmix_talk_write(rig.mix, Samples(100, 0.5F));
+    const Samples first = rig.run(Samples(1024)).left;
+    EXPECT_NEAR(first[99], 0.5, 1e-6);
+    EXPECT_EQ(first[100], 0);
+    EXPECT_EQ(rig.mix.talkUnderruns, 924U);
+
+    const Samples music = rig.run(Samples(kRate), Samples(kRate, 1)).left;
+    EXPECT_NEAR(decibels(music[0.37 * kRate]), -12, 0.01);
+    EXPECT_NEAR(decibels(music[0.53 * kRate]), -6, 0.2);
+    EXPECT_EQ(music[0.69 * kRate], 1);
+    EXPECT_EQ(zv_pmix_talk_write(rig.mix, Samples(70000)), 65536U);
+}
+
+std::vector<std::size_t> clickStarts(const Samples& heard) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 1; i < heard.size(); ++i) {
+        if (heard[i - 1] == 0 && heard[i] > 0.49F) starts.push_back(i);
+    }
+    return starts;
+}
+
+TEST(HeadphoneMix, ClicksOnTheGridWithAHigherDownbeat) {
+    MixRig rig;
+    rig.set({{click, "0.8"}, {click_bar, "3"}});
+    // The anchor lies ahead, and a beat is 10,000.5 samples long.
+    zv_pmix_grid(rig.mix, 30100, 10000 * kPeriodUnit + kPeriodUnit / 2, 2, true);
+    const Samples heard = rig.run(Samples(kRate)).left;
+    ASSERT_THAT(clickStarts(heard), testing::ElementsAre(98, 10099, 20099, 30100, 40100));
+    EXPECT_EQ(rig.mix.clicks, 5U);
+    EXPECT_EQ(rig.mix.tempoMilliBpm, 287986U);
+    for (const std::size_t start : clickStarts(heard)) {
+        const auto blip = std::span(heard).subspan(start, 480);
+        const bool isHigh = std::abs(toneIn(blip, 2000, kRate)) > std::abs(toneIn(blip, 1400, kRate));
+        EXPECT_EQ(isHigh, start == 10099 || start == 40100) << start;
+    }
+}
+
+TEST(HeadphoneMix, KeepsTheOldTempoUntilHalfABeatBeforeTheNewAnchor) {
+    MixRig rig;
+    rig.set({{click, "0.8"}});
+    zv_pmix_grid(rig.mix, 0, 3000 * kPeriodUnit, 0, true);
+    zv_pmix_click(rig.mix, 5000, 10000 * kPeriodUnit, 0, true, true);
+    zv_pmix_click(rig.mix, 27000, 8000 * kPeriodUnit, 3, true, true);
+    zv_pmix_click(rig.mix, 35000, 8000 * kPeriodUnit, 4, true, true);
+    EXPECT_THAT(clickStarts(rig.run(Samples(kRate)).left), testing::ElementsAre(5000, 15000, 27000, 35000, 43000));
+
+    // Whatever numbers the peer sends.
+    constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+    for (const std::int64_t anchor : {kMin, kMax}) {
+        for (const std::int64_t period : {kMin, std::int64_t{1}, kMax}) {
+            zv_pmix_click(rig.mix, anchor, period, anchor, true, true);
+            EXPECT_LE(peakOf(rig.run(Samples(256)).left), 0.51);
+        }
+    }
+}
+
+TEST(SpectrumAnalyzer, ShowsAToneInItsBandAndStartsAfreshAfterAPause) {
+    zv_spec analyzer(kRate);
+    SpectrumFrame frame{};
+    const auto hear = [&](const Samples& samples) {
+        zv_spec_step(analyzer);
+        zv_spec_feed(analyzer, samples);
+        zv_spec_step(analyzer);
+        return zv_spec_get(analyzer, frame);
+    };
+    ASSERT_EQ(zv_spec_set(analyzer, true, true), 0);
+    const double centreOfBand40 = 20 * std::pow(1000, 40.5 / 56);
+    EXPECT_EQ(hear(tone(centreOfBand40, 0.1, kRate, 4095)), 0U) << "not a whole window yet";
+    EXPECT_EQ(hear(tone(centreOfBand40, 0.1, kRate, 4096)), 1U);
+    EXPECT_EQ(frame[40], 195) << "-23 dB of power, in a band that is 7 % wider than the window";
+    EXPECT_LT(frame[30], 20);
+
+    hear(Samples(kRate / 2));
+    EXPECT_NEAR(frame[40], 195 * std::exp(-1), 1) << "one time constant of falling";
+    zv_spec_set(analyzer, false, true);
+    zv_spec_set(analyzer, true, true);
+    hear(Samples(4096));
+    EXPECT_THAT(frame, testing::Each(0));
+}
+
+TEST(SpectrumAnalyzer, HearsTheVoiceBeforeItsFaderOnItsOwnThread) {
+    MixRig rig;
+    rig.set({{voice, "0"}});
+    ASSERT_EQ(zv_pmix_spec(rig.mix, true), 0);
+    SpectrumFrame frame{};
+    ASSERT_TRUE(waitUntil([&] {
+        rig.run(tone(1000, 0.5, kRate, 480));
+        return zv_pmix_spec_get(rig.mix, frame) > 0;
+    }));
+    EXPECT_EQ(std::ranges::max_element(frame) - frame.begin(), 31);
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,133 @@
+#include "engine/dsp/minus_receiver.h"
+
+#include "engine/dsp/opus_codec.h"
+#include "support/audio/signals.h"
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <numbers>
+
+namespace zv::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// A tone sent as an Opus stream, and what the receiver made of it.
+struct OpusRig {
+    static constexpr std::uint64_t kStart = 1'000'000;
+    static constexpr double kHertz = 997;
+
+    OpusRig(std::uint32_t sessionRate, double seconds) : rate(sessionRate) {
+        zv_mop_rx_init(receiver, &codec);
+        const Samples signal = tone(kHertz, 0.5, rate, seconds * rate);
+        codec.newEncoder(rate)->push(interleaved(signal, signal), [this](ByteView packet, std::uint32_t) {
+            packets.emplace_back(packet.begin(), packet.end());
+        });
+    }
+
+    Bytes block(std::uint32_t first, std::size_t count, std::uint32_t stream = 1) const {
+        return packOpusBlock({stream, kStart, first}, std::span(packets).subspan(first, count));
+    }
+
+    int deliver(const Bytes& packed, zv_audio_msg message = {.index = kStart, .codec = ZV_CODEC_OPUS}) {
+        message.packed = packed;
+        return zv_mop_rx_block(receiver, rate, message, [this](const zv_audio_msg& piece) {
+            if (!firstIndex) firstIndex = piece.index;
+            EXPECT_EQ(piece.index, *firstIndex + heard.size());
+            if (piece.flags & kAudioFlagGap) concealedFrames += piece.frames;
+            ByteReader audio(piece.pcm);
+            ByteReader click(piece.click);
+            for (std::uint32_t i = 0; i < piece.frames; ++i) {
+                heard.push_back(audio.f32());
+                audio.f32();
+                if (const std::int16_t sample = click.i16()) clicks[piece.index + i] = sample;
+            }
+        });
+    }
+
+    /// In frames, from the phase of the tone. A decoder that joins in mid-stream takes a while to reach its level.
+    double misplacement() const {
+        const std::size_t settled = heard.size() / 2;
+        const auto measured = toneIn(std::span(heard).subspan(settled), kHertz, rate, *firstIndex - kStart + settled);
+        EXPECT_NEAR(std::abs(measured), 0.5, 0.02);
+        return std::arg(measured) / (2 * std::numbers::pi * kHertz) * rate;
+    }
+
+    std::uint32_t rate;
+    zv_mcodec codec = zv_mcodec_opus();
+    zv_mop_rx receiver;
+    std::vector<Bytes> packets;
+    std::optional<std::uint64_t> firstIndex;
+    Samples heard;
+    std::size_t concealedFrames = 0;
+    std::map<std::uint64_t, std::int16_t> clicks;
+};
+
+TEST(MinusReceiver, EmitsEachFrameAtItsExactIndexAtEveryRateAlsoAfterALongGap) {
+    EXPECT_EQ(zv_opus_plan(48000, 48000, 120)->delayFrames, 120U);
+    EXPECT_FALSE(zv_opus_plan(32000, 48000, 120));
+    for (const std::uint32_t rate : kCardRateCodes) {
+        SCOPED_TRACE(rate);
+        OpusRig rig(rate, 1.6);
+        ASSERT_EQ(rig.deliver(rig.block(0, 100)), 0);
+        EXPECT_EQ(rig.firstIndex, rig.kStart);
+        EXPECT_NEAR(rig.misplacement(), 0, 0.05);
+
+        // Packet 501 begins on a whole frame only at 48 and 96 kHz.
+        rig.firstIndex.reset();
+        rig.heard.clear();
+        ASSERT_EQ(rig.deliver(rig.block(501, 100)), 0);
+        const std::uint32_t skipped = rate == 44100 ? 3 : rate == 88200 ? 1 : 0;
+        EXPECT_EQ(rig.receiver.counters.failedResyncs, skipped);
+        EXPECT_EQ(rig.firstIndex, rig.kStart + (501 + skipped) * rate / 400);
+        EXPECT_NEAR(rig.misplacement(), 0, 0.05);
+    }
+}
+
+TEST(MinusReceiver, ConcealsALossIgnoresARepeatAndKeepsTheClickOnItsFrame) {
+    OpusRig rig(48000, 0.1);
+    std::vector<std::int16_t> click(960);
+    click[900] = 1234; // Within the codec's delay of the block's end, so it comes out with the next audio.
+    rig.deliver(rig.block(0, 8),
+                {.index = rig.kStart, .frames = 960, .click = asBytes(std::span(click)), .codec = ZV_CODEC_OPUS});
+    EXPECT_THAT(rig.clicks, testing::IsEmpty());
+    rig.deliver(rig.block(10, 5));
+    rig.deliver(rig.block(10, 5));
+    EXPECT_EQ(rig.heard.size(), 14U * 120);
+    EXPECT_EQ(rig.concealedFrames, 240U);
+    EXPECT_EQ(rig.receiver.counters.packetsBehind, 5U);
+    EXPECT_THAT(rig.clicks, testing::ElementsAre(std::pair(rig.kStart + 900, 1234)));
+}
+
+TEST(MinusReceiver, RefusesDamagedBlocksAndGoesOn) {
+    OpusRig rig(48000, 0.1);
+    ASSERT_EQ(rig.deliver(rig.block(0, 2)), 0);
+    const Bytes good = rig.block(2, 2);
+    Bytes tooLong = good;
+    tooLong.push_back(0);
+    const std::vector<Bytes> emptyPacket(1);
+    for (const Bytes& damaged :
+         {tooLong, Bytes(good.begin(), good.end() - 1), Bytes(19), packOpusBlock({1, rig.kStart, 2}, emptyPacket),
+          packOpusBlock({1, rig.kStart - 1, 2}, {}), packOpusBlock({2, rig.kStart + 1, 0}, {})}) {
+        EXPECT_EQ(rig.deliver(damaged), -1);
+    }
+    EXPECT_EQ(rig.deliver(good, {.index = rig.kStart, .codec = ZV_CODEC_LLC}), -1);
+    EXPECT_EQ(rig.receiver.counters.damagedBlocks, 7U);
+    EXPECT_EQ(rig.deliver(good), 0);
+    EXPECT_EQ(rig.heard.size(), 3U * 120);
+}
+
+TEST(MinusReceiver, AStreamThatCannotBeFollowedStaysDeadUntilANewOneOpens) {
+    OpusRig rig(48000, 1.1);
+    rig.codec.seek = nullptr;
+    EXPECT_EQ(rig.deliver(rig.block(401, 2)), 0);
+    EXPECT_EQ(rig.deliver(rig.block(0, 2)), 0);
+    EXPECT_EQ(rig.receiver.counters.deadStreams, 1U);
+    EXPECT_THAT(rig.heard, testing::IsEmpty());
+    EXPECT_EQ(rig.deliver(rig.block(400, 1, 2)), 0);
+    EXPECT_EQ(rig.receiver.counters.packetsConcealed, 400U);
+}
+
+} // namespace
+} // namespace zv::test
