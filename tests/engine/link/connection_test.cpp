@@ -1,0 +1,259 @@
+#include "engine/link/connect.h"
+#include "engine/link/network_fingerprint.h"
+#include "engine/link/node_probe.h"
+#include "engine/link/quic_inbox.h"
+#include "engine/link/restricted_region.h"
+#include "engine/link/sockets.h"
+#include "engine/link/stack_chooser.h"
+#include "engine/link/trust_anchors.h"
+#include "engine/wire/audio_frames.h"
+#include "os/files.h"
+#include "standins/link_end/listener.h"
+#include "support/basics/temp_folder.h"
+#include "support/link/relayed_pair.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
+#include "support/system/scoped_variable.h"
+#include "support/tls/test_ca.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using standin::Relay;
+using test::addressOf;
+using test::Bytes;
+using test::TestCa;
+
+zv_tls_opt trusting(const TestCa& authority = TestCa::shared()) {
+    return {.on = true, .ca_path = authority.file()};
+}
+
+/// The outcome's errno is 0 once connected.
+zv_conn_outcome connect(zv_xc& xc, const std::string& target, int kind, const zv_tls_opt& tls, int stack = ZV_NET_NW,
+                        double timeoutSeconds = 60) {
+    if (zv_xc_connect_tr(stack, target, xc, &tls, kind) < 0) return {.err = errno};
+    zv_conn_outcome outcome;
+    while (zv_xc_connect_step(xc, zv_now(), &outcome, timeoutSeconds) == 0) zv_xc_pump(xc, 2);
+    return outcome;
+}
+
+TEST(Connection, CarriesEveryClassOverEveryTransportAndShowsTheRelayOnlyEnvelopes) {
+    const std::pair<int, int> transports[] = {
+        {ZV_XT_TCP, ZV_XT_TCP}, {ZV_XT_TCP_PLAIN, ZV_XT_TCP}, {ZV_XT_QUIC, ZV_XT_QUIC}, {ZV_XT_TCP, ZV_XT_QUIC}};
+    for (const auto& [producerKind, performerKind] : transports) {
+        SCOPED_TRACE(std::string(zv_xt_name(producerKind)) + " and " + zv_xt_name(performerKind));
+        Relay relay(test::relayOptions());
+        test::RelayedPair pair(relay, producerKind, performerKind);
+        ASSERT_TRUE(pair.link());
+
+        standin::LinkEnd& performer = pair.performer.end;
+        for (std::uint32_t seq = 0; seq < 40; ++seq)
+            performer.send(kClassResend, test::frameOf(FrameType::rsdata, 30000, seq));
+        performer.send(kClassService, test::frameOf(FrameType::stat, 1500));
+        performer.send(kClassTake, test::takeFrame(1000, 200));
+        pair.producer.end.send(kClassControl, test::frameOf(FrameType::control, 70000, 3));
+        const std::size_t takePieces = performerKind == ZV_XT_QUIC ? 2 : 1;
+        ASSERT_TRUE(pair.pumpUntil(
+            [&] { return pair.producer.received.size() == 41 + takePieces && pair.performer.received.size() == 1; }));
+
+        EXPECT_EQ(pair.performer.received[0].payload, Bytes(70000, 3));
+        std::uint8_t nextResend = 0;
+        for (const auto& frame : pair.producer.received) {
+            if (frame.type == FrameType::rsdata) EXPECT_EQ(frame.payload, Bytes(30000, nextResend++));
+        }
+        EXPECT_EQ(pair.producer.count(FrameType::take), takePieces);
+        EXPECT_EQ(relay.observed().frameTypes, (std::set{32U, 33U}));
+
+        performer.send(kClassControl, test::frameOf(FrameType::bye, 4));
+        performer.cut();
+        ASSERT_TRUE(pair.pumpUntil([&] { return pair.producer.end.status().links == 2; }));
+        EXPECT_EQ(pair.producer.count(FrameType::bye), 1U) << "the last frame outlives the close";
+    }
+}
+
+TEST(Connection, CutsAPackedTakeIntoDatagramsOverQuic) {
+    Relay relay(test::relayOptions());
+    test::RelayedPair pair(relay, ZV_XT_QUIC, ZV_XT_QUIC);
+    ASSERT_TRUE(pair.link());
+    const Bytes block(2500, 7);
+    Bytes frame(kMaxAudioFrameBytes);
+    frame.resize(zv_enc_audio(frame, FrameType::take, 0, {.frames = 1024, .codec = ZV_CODEC_LLC, .packed = block}));
+    pair.performer.end.send(kClassTake, frame);
+    ASSERT_TRUE(pair.pumpUntil([&] { return pair.producer.received.size() == 3; }));
+
+    std::multiset<std::size_t> parts;
+    for (const auto& piece : pair.producer.received)
+        parts.insert(piece.payload.size() - kTakeHeadBytes - kPackedHeadBytes);
+    EXPECT_EQ(parts, (std::multiset<std::size_t>{374, 1063, 1063}));
+}
+
+TEST(Connection, AcceptsOnlyACertificateForTheHostFromTheGivenAuthority) {
+    const TestCa stranger;
+    const auto expired = TestCa::shared().issue({"127.0.0.1"}, TestCa::Validity::expired);
+    const Relay good(test::relayOptions());
+    const Relay otherName(test::relayOptions({"relay.example.test"}));
+    const Relay outOfDate({.certificatePem = expired.certificatePem, .keyPem = expired.keyPem});
+    const struct {
+        const char* what;
+        const Relay& relay;
+        zv_tls_opt tls;
+        int expected;
+    } cases[] = {
+        {"trusted", good, trusting(), 0},
+        {"another authority", good, trusting(stranger), kErrorTlsRefused},
+        {"the system's trust", good, {.on = true}, kErrorTlsRefused},
+        {"another name", otherName, trusting(), kErrorTlsRefused},
+        {"expired", outOfDate, trusting(), kErrorTlsRefused},
+        {"no anchor file", good, {.on = true, .ca_path = "/nonexistent"}, ENOENT},
+    };
+    for (const int kind : {ZV_XT_TCP, ZV_XT_QUIC}) {
+        for (const auto& c : cases) {
+            zv_xc xc;
+            const zv_conn_outcome outcome = connect(xc, addressOf(c.relay), kind, c.tls);
+            EXPECT_EQ(outcome.err, c.expected) << zv_xt_name(kind) << ", " << c.what << ": " << outcome.text;
+            EXPECT_EQ(zv_xc_is_open(xc), c.expected == 0);
+        }
+    }
+}
+
+TEST(Connection, UsesTls12AndFewConnectsTowardsTheRestrictedRegion) {
+    const Relay relay(test::relayOptions());
+    zv_xc xc;
+    ASSERT_EQ(connect(xc, addressOf(relay), ZV_XT_AUTO, trusting()).err, 0);
+    EXPECT_TRUE(zv_nwc_tls_desc(xc).starts_with("TLS 1.3, ") && zv_nwc_tls_desc(xc).find("_SHA") != std::string::npos)
+        << zv_nwc_tls_desc(xc);
+    EXPECT_EQ(xc.vo, kVoiceClassSet);
+    EXPECT_EQ(zv_xc_peer_ip4(xc), "127.0.0.1");
+
+    zv_tls_opt restricted = trusting();
+    restricted.ru = true;
+    ASSERT_EQ(connect(xc, addressOf(relay), ZV_XT_QUIC, restricted).err, 0);
+    EXPECT_EQ(zv_xc_kind(xc), ConnectionKind::stream);
+    EXPECT_TRUE(zv_nwc_tls_desc(xc).starts_with("TLS 1.2, ? (0xc")) << zv_nwc_tls_desc(xc);
+
+    for (const double ms : {0, 1000, 2000}) EXPECT_EQ(zv_tls_ru_take("ru.test:443", test::atMs(ms)), 0);
+    EXPECT_EQ(zv_tls_ru_take("ru.test:8443", test::atMs(4000)), -1);
+    EXPECT_EQ(errno, EAGAIN);
+    EXPECT_DOUBLE_EQ(zv_tls_ru_wait("ru.test:443", test::atMs(4000)), 6);
+    EXPECT_EQ(zv_tls_ru_wait("other.test:443", test::atMs(4000)), 0);
+    EXPECT_EQ(zv_tls_ru_take("ru.test:443", test::atMs(10000)), 0);
+}
+
+TEST(Connection, SaysWhyAConnectFailed) {
+    Relay::Options options = test::relayOptions();
+    options.quicDatagrams = false;
+    const Relay relay(options);
+    const os::FileDescriptor silent = standin::listenTcp("127.0.0.1", 0);
+    const std::string silentTarget = "127.0.0.1:" + std::to_string(standin::portOf(silent));
+    zv_xc xc;
+
+    EXPECT_EQ(connect(xc, "127.0.0.1:1", ZV_XT_TCP_PLAIN, {}, ZV_NET_BSD).err, ECONNREFUSED);
+    EXPECT_EQ(connect(xc, "127.0.0.1:1", ZV_XT_TCP, trusting()).err, ECONNREFUSED);
+    EXPECT_EQ(connect(xc, "127.0.0.1:0", ZV_XT_TCP, trusting()).err, EINVAL);
+    EXPECT_EQ(connect(xc, silentTarget, ZV_XT_TCP, trusting(), ZV_NET_NW, 0.1).text, "нет ready за 0.1 с");
+    EXPECT_TRUE(connect(xc, "127.0.0.1:1", ZV_XT_QUIC, trusting(), ZV_NET_NW, 0.1)
+                    .text.starts_with("QUIC: нет ready за 0.1 с — QUIC: ожидание"));
+    EXPECT_TRUE(connect(xc, addressOf(relay), ZV_XT_QUIC, trusting()).text.starts_with("DATAGRAM: нет"));
+    const test::ScopedVariable pinned("ZV_NW_IFACE", "absent0");
+    EXPECT_EQ(connect(xc, addressOf(relay), ZV_XT_TCP, trusting()).err, EIO);
+}
+
+TEST(Connection, ReadsTheWholeOfALongTargetAndDefaultsThePort) {
+    const std::string host = std::string(60, 'a') + ".long-name.test";
+    if (!test::inOwnNamespaces({{host, "127.0.0.5"}})) return;
+    const os::FileDescriptor listener = standin::listenTcp("127.0.0.5", 47811);
+    for (const std::string& target : {host + ":47811", host}) {
+        zv_xc xc;
+        EXPECT_EQ(connect(xc, target, ZV_XT_TCP_PLAIN, {}, ZV_NET_BSD).err, 0);
+        EXPECT_EQ(xc.peer.size(), 63U);
+        EXPECT_EQ(zv_xc_alive(xc), 1);
+    }
+}
+
+TEST(StackChooser, AlternatesOnlyInAutomaticMode) {
+    for (const auto& [mode, expected] : {std::pair("auto", ZV_NET_BSD), {"nw", ZV_NET_NW}, {"bsd", ZV_NET_BSD}}) {
+        zv_netpath chooser;
+        zv_np_init(chooser, zv_net_mode_parse(mode));
+        zv_np_result(chooser, false);
+        zv_np_result(chooser, true);
+        EXPECT_EQ(chooser.last_ok, expected) << mode;
+    }
+    EXPECT_EQ(zv_net_mode_parse("NW"), -1);
+    EXPECT_EQ(zv_xt_parse("QUIC"), -1);
+}
+
+TEST(TrustAnchors, TakesAFileWholeOrNotAtAll) {
+    const std::string pem = TestCa::shared().pem();
+    std::string damaged = pem;
+    damaged[100] = '*';
+    EXPECT_TRUE(zv_pem_certs(TestCa::shared().issue({"a.test"}).keyPem + pem));
+    for (const std::string& text : {std::string(), pem + damaged, pem + "-----BEGIN CERTIFICATE-----\nAAAA",
+                                    pem + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"}) {
+        EXPECT_FALSE(zv_pem_certs(text));
+    }
+    const test::TempFolder folder;
+    for (const std::size_t size : {65535, 65536}) {
+        ASSERT_FALSE(os::writeFileAtomically(folder / "ca.pem", pem + std::string(size - pem.size(), '\n')));
+        EXPECT_EQ(zv_nwc_tls_anchors(folder / "ca.pem") != nullptr, size == 65535);
+    }
+}
+
+TEST(QuicInbox, HoldsFramesBackUntilTheReplyLineIsThrough) {
+    zv_xc xc;
+    QuicInbox inbox;
+    zv_buf_put(inbox.s0_part, asBytes("ZOLVANE-RE"));
+    zv_buf_put(inbox.s1_part, asBytes("O"));
+    zv_buf_put(inbox.s1_part, test::frameOf(FrameType::rsdata, 9, 1));
+    inbox.sortStreams(xc);
+    inbox.deliverDatagram(xc, test::frameOf(FrameType::ping, 8, 2));
+    zv_buf_put(inbox.s0_part, asBytes("LAY OK\nZVN"));
+    inbox.sortStreams(xc);
+
+    std::string reason;
+    EXPECT_EQ(zv_relay_ok(xc.rx, reason), kRelayPaired);
+    EXPECT_EQ(test::drainSeqs(xc.rx), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_TRUE(xc.rx.empty());
+}
+
+TEST(NodeProbe, MeasuresSeveralNodesAtOnce) {
+    Relay::Options oldOptions = test::relayOptions();
+    oldOptions.isOld = true;
+    const Relay current(test::relayOptions());
+    const Relay old(oldOptions);
+    std::vector<zv_np_res> nodes{
+        {"new", addressOf(current)}, {"old", addressOf(old)}, {"gone", "127.0.0.1:1"}, {"q\"\t", "no port"}};
+    EXPECT_EQ(zv_np_run(nodes, test::kRelayToken, 60000, TestCa::shared().file(), 0, 1), 2);
+
+    EXPECT_TRUE(nodes[0].ok && nodes[0].rtt_ms > 0 && nodes[0].jit_ms >= 0);
+    EXPECT_TRUE(zv_np_json(nodes[0]).ends_with(
+        R"("loss":0.000,"sent":16,"got":16,"rnode":"test-1","tok":"ok","peers":"0","why":""})"));
+    EXPECT_TRUE(nodes[1].ok && nodes[1].old && nodes[1].rtt_ms == nodes[1].setup_ms / 2);
+    EXPECT_TRUE(nodes[2].why.starts_with("failed"));
+    EXPECT_EQ(zv_np_json(nodes[3]),
+              R"({"node":"q\" ","addr":"no port","ok":0,"old":0,"setup_ms":-1.0,"rtt_ms":-1.0,"jit_ms":-1.0,)"
+              R"("loss":0.000,"sent":0,"got":0,"rnode":"-","tok":"-","peers":"-","why":"адрес «no port» не принят"})");
+    EXPECT_EQ(zv_np_parse_head("ZOLVANE-RELAY PROBE 1 eu-1 yes 3", nodes[0]), -1);
+
+    const os::FileDescriptor silent = standin::listenTcp("127.0.0.1", 0);
+    nodes = {{"silent", "127.0.0.1:" + std::to_string(standin::portOf(silent))}};
+    EXPECT_EQ(zv_np_run(nodes, "", 50, TestCa::shared().file(), 0, 0), 0);
+    EXPECT_EQ(nodes[0].why, "не соединился за срок");
+}
+
+TEST(NetworkFingerprint, NamesTheDefaultGateway) {
+    if (!test::inOwnNamespaces()) return;
+    EXPECT_EQ(zv_netfp(), "none");
+    const test::NetworkNamespace router;
+    test::joinByVeth({"lan0", "10.7.0.2/24"}, router, {"lan1", "10.7.0.1/24"});
+    test::mustRun({"ip", "route", "add", "default", "dev", "lan0"});
+    EXPECT_EQ(zv_netfp(), "gw=-/if=lan0");
+    test::mustRun({"ip", "route", "replace", "default", "via", "10.7.0.1"});
+    EXPECT_EQ(zv_netfp(), "gw=10.7.0.1/if=lan0");
+    test::mustRun({"ip", "neigh", "add", "10.7.0.1", "lladdr", "02:00:00:00:00:0a", "dev", "lan0"});
+    EXPECT_EQ(zv_netfp(), "gw=10.7.0.1/02:00:00:00:00:0a");
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,230 @@
+#include "engine/link/datagram_queue.h"
+
+#include "engine/link/rate_ladder.h"
+#include "support/link/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace zv {
+namespace {
+
+using test::atMs;
+using test::Bytes;
+
+struct Queue : zv_dgq {
+    Queue() {
+        zv_dgq_init(*this, [this](TrafficClass, ByteView payload, Ticks) { lost.push_back(test::copyOf(payload)); });
+    }
+
+    template <typename Write>
+    static Bytes written(Write write) {
+        QueueMessage out;
+        return test::copyOf(ByteView(out).first(write(out)));
+    }
+    Bytes send(TrafficClass trafficClass, ByteView payload, double ms, Ticks deadline = 0) {
+        return written(
+            [&](ByteSpan out) { return zv_dgq_send(*this, trafficClass, payload, deadline, atMs(ms), out); });
+    }
+    Bytes write(std::size_t (*writer)(zv_dgq&, Ticks, ByteSpan), double ms) {
+        return written([&](ByteSpan out) { return writer(*this, atMs(ms), out); });
+    }
+    Bytes retransmit(double ms) {
+        zv_dgq_poll(*this, atMs(ms));
+        return write(zv_dgq_retx, ms);
+    }
+    int receive(ByteView message, double ms) {
+        ByteView payload;
+        return zv_dgq_on_data(*this, message, atMs(ms), payload);
+    }
+    int acknowledge(std::uint32_t highest, std::uint64_t map, double ms) {
+        std::array<std::uint8_t, kQueueRideBytes> ride{};
+        ByteWriter(ride).u32(highest).u64(map);
+        return zv_dgq_on_ack_ride(*this, ride, atMs(ms));
+    }
+
+    std::vector<Bytes> lost;
+};
+
+TEST(DatagramQueue, RetransmitsUnderTheSameIdWhatOthersHaveOvertaken) {
+    Queue sender, receiver;
+    EXPECT_TRUE(sender.send(kClassTake, Bytes(1142), 0).empty());
+    const Bytes first = sender.send(kClassTake, Bytes{0xa0}, 0);
+    EXPECT_EQ(first, (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 0xa0}));
+    for (std::uint8_t payload = 0xa1; payload <= 0xa3; ++payload) sender.send(kClassTake, Bytes{payload}, 0);
+    EXPECT_EQ(sender.acknowledge(4, 1, 20), -1);
+    ASSERT_EQ(sender.acknowledge(3, 0b0011, 20), 0);
+
+    const Bytes again = sender.retransmit(20);
+    EXPECT_EQ(again, (Bytes{1, 4, 0, 0, 0, 0, 0, 0, 0, 0xa0}));
+    EXPECT_TRUE(sender.retransmit(22).empty()) << "two behind may only be out of order";
+    EXPECT_EQ(sender.retransmit(23), (Bytes{1, 5, 0, 0, 0, 1, 0, 0, 0, 0xa1}));
+    EXPECT_EQ(receiver.receive(again, 30), 1);
+    EXPECT_EQ(receiver.receive(first, 31), 0);
+}
+
+TEST(DatagramQueue, AcknowledgesAGapAtOnceAndRepeatsTheLastAcknowledgement) {
+    Queue sender, receiver;
+    std::vector<Bytes> messages;
+    while (messages.size() < 7) messages.push_back(sender.send(kClassTake, Bytes{1}, 0));
+    for (const int sequence : {0, 1, 2, 4, 5}) receiver.receive(messages[sequence], 0);
+    EXPECT_TRUE(receiver.write(zv_dgq_ack, 1).empty());
+    receiver.receive(messages[6], 2);
+    Bytes expected{2, 6, 0, 0, 0, 0b1110111};
+    expected.resize(kQueueAckBytes);
+
+    std::vector<int> times;
+    for (int ms = 2; ms < 400; ++ms) {
+        if (receiver.write(zv_dgq_ack, ms) == expected) times.push_back(ms);
+    }
+    EXPECT_EQ(times, (std::vector{2, 52, 102}));
+}
+
+TEST(DatagramQueue, ProbesAStallAndThenRationsOldTakes) {
+    Queue sender;
+    for (int i = 0; i < 3; ++i) sender.send(kClassTake, Bytes{2}, 0);
+    sender.send(kClassMinus, Bytes{1}, 0);
+    EXPECT_TRUE(sender.retransmit(400).empty());
+    ASSERT_TRUE(sender.stalled);
+    EXPECT_EQ(sender.write(zv_dgq_probe, 400), (Bytes{3, 4, 0, 0, 0, 4, 0, 0, 0}));
+    EXPECT_TRUE(sender.write(zv_dgq_probe, 499).empty());
+    EXPECT_FALSE(sender.write(zv_dgq_probe, 500).empty());
+
+    sender.acknowledge(5, 0b11, 520);
+    EXPECT_EQ(sender.retransmit(520).back(), 1) << "the backing track goes first";
+    EXPECT_EQ(sender.retransmit(520).back(), 2);
+    EXPECT_TRUE(sender.retransmit(520).empty());
+    EXPECT_FALSE(sender.retransmit(590).empty());
+}
+
+TEST(DatagramQueue, ReportsThePlainFrameOfWhatItGivesUp) {
+    Queue sender;
+    zv_dgq_pace(sender, true);
+    QueueMessage out;
+    zv_dgq_send_sealed(sender, kClassTake, Bytes{0xee}, Bytes{1}, atMs(100), atMs(0), out);
+    zv_dgq_send_sealed(sender, kClassTake, Bytes{0xee}, Bytes{2}, 0, atMs(0), out);
+    for (int i = 0; i < 3; ++i) sender.write(zv_dgq_ping, 0);
+    sender.acknowledge(4, 1, 100);
+    EXPECT_EQ(sender.retransmit(100).back(), 0xee);
+    EXPECT_EQ(sender.lost, std::vector<Bytes>{Bytes{1}}) << "past its deadline";
+    EXPECT_EQ(zv_dgq_flush_lost(sender, atMs(101)), 1U);
+    EXPECT_EQ(sender.lost, (std::vector{Bytes{1}, Bytes{2}}));
+    EXPECT_EQ(sender.inFlight, 0U);
+}
+
+TEST(RateCeiling, CutsForAStandingQueueButNotForASpikeOrBelowARateThatWasFine) {
+    RateCeiling ceiling;
+    RateCeiling::Sender sender{.paced = true, .rate = 400, .demand = 390, .srttMs = 20};
+    ceiling.takeReport(40, sender, atMs(0));
+    ceiling.takeReport(60, sender, atMs(100));
+    EXPECT_EQ(ceiling.value(), 0);
+    ceiling.takeReport(60, sender, atMs(300));
+    EXPECT_DOUBLE_EQ(ceiling.value(), 340);
+    sender.losses = 1;
+    ceiling.takeReport(60, sender, atMs(500));
+    EXPECT_DOUBLE_EQ(ceiling.value(), 238);
+
+    for (int ms = 700; ms < 4000; ms += 100) ceiling.takeReport(0, sender, atMs(ms));
+    EXPECT_EQ(ceiling.value(), 0);
+    ceiling.takeReport(90, sender, atMs(4500));
+    EXPECT_EQ(ceiling.reason(), RateCeiling::Reason::foreignQueue);
+    EXPECT_DOUBLE_EQ(ceiling.value(), 390);
+}
+
+/// A paced take of 300 datagrams a second through a simulated bottleneck, with the ladder thinning it.
+struct SimulatedPath {
+    SimulatedPath() { zv_dgq_pace(sender, true); }
+
+    void run(double seconds, double capacity, double loss) {
+        for (const double end = ms + 1000 * seconds; ms < end; ++ms) {
+            zv_dgq_poll(sender, atMs(ms));
+            zv_ladder_tick(ladder, sender, atMs(ms));
+            for (Bytes again; !(again = sender.write(zv_dgq_retx, ms)).empty();) transmit(again, capacity, loss);
+            for (backlog = std::min(backlog + 0.3 * ladder.share, 30.0);
+                 backlog >= 1 && zv_dgq_room(sender, kClassTake); --backlog) {
+                transmit(sender.send(kClassTake, Bytes(1000), ms), capacity, loss);
+                zv_ladder_tx(ladder, kClassTake, 1047, 0, 0);
+                ++offered;
+            }
+            for (; !events.empty() && events.begin()->first <= ms; events.erase(events.begin()))
+                events.begin()->second();
+            if (const Bytes ack = receiver.write(zv_dgq_ack, ms); !ack.empty()) {
+                events.emplace(ms + kDelayMs, [this, ack, report = zv_dgq_owd_q(receiver)] {
+                    zv_dgq_on_owd_q(sender, report, atMs(ms));
+                    zv_dgq_on_ack(sender, ack, atMs(ms));
+                });
+            }
+        }
+    }
+
+    void transmit(const Bytes& message, double capacity, double loss) {
+        if (std::bernoulli_distribution(loss)(chances)) return;
+        freeAtMs = std::max(freeAtMs, ms) + 1000 / capacity;
+        events.emplace(freeAtMs + kDelayMs, [this, message, stamp = zv_dgq_ts(atMs(ms))] {
+            zv_dgq_owd_rx(receiver, stamp, atMs(ms));
+            receiver.receive(message, ms);
+        });
+    }
+
+    static constexpr double kDelayMs = 20;
+    Queue sender, receiver;
+    zv_ladder ladder;
+    std::multimap<double, std::function<void()>> events;
+    std::mt19937 chances{1};
+    double ms = 0, freeAtMs = 0, backlog = 0;
+    std::uint64_t offered = 0;
+};
+
+TEST(DatagramPacing, KeepsUpWithALiveStreamDespiteLoss) {
+    SimulatedPath path;
+    path.run(20, 2000, 0.05);
+    EXPECT_GT(path.offered, 5900U);
+    EXPECT_GT(path.receiver.receiver.counters().delivered + 30, path.offered);
+    EXPECT_TRUE(path.sender.lost.empty());
+    EXPECT_EQ(path.ladder.share, 1);
+    EXPECT_LT(path.sender.pacing.window, 200U);
+}
+
+TEST(DatagramPacing, ThinsTheTakeToFitANarrowPathAndRecoversWithIt) {
+    SimulatedPath path;
+    path.run(15, 150, 0);
+    EXPECT_LT(path.ladder.share, 0.7);
+    EXPECT_LT(path.freeAtMs - path.ms, 200) << "the queue on the path has drained";
+    path.run(300, 2000, 0);
+    EXPECT_EQ(path.ladder.share, 1);
+}
+
+TEST(DatagramPacing, StaysWithinTheRelaysLimit) {
+    SimulatedPath path;
+    zv_dgq_relay_cap(path.sender, 100'000, 52);
+    path.run(10, 2000, 0);
+    EXPECT_LT(path.offered * (1009 + 52), 0.9 * 100'000 * 10 + 5000);
+}
+
+TEST(RateLadder, StepsTheBackingTrackDownWhenTheDelayRisesAndProbesBackUp) {
+    Queue queue;
+    zv_ladder ladder;
+    queue.pacing.bw = 40; // 160 kbit/s in datagrams of 500 bytes.
+    int ms = 0;
+    const auto run = [&](int seconds, double queueMsPerSecond) {
+        for (int elapsed = 0; elapsed < 1000 * seconds; elapsed += 20, ms += 20) {
+            ++queue.counters.put;
+            zv_ladder_tx(ladder, kClassMinus, 500, 460, 0);
+            zv_dgq_on_owd_q(queue, static_cast<std::uint16_t>(elapsed * queueMsPerSecond / 1000), atMs(ms));
+            zv_ladder_tick(ladder, queue, atMs(ms));
+        }
+    };
+    run(2, 0);
+    EXPECT_EQ(ladder.step, 0);
+    for (int second = 0; second < 3 && ladder.step == 0; ++second) run(2, 300);
+    EXPECT_GE(ladder.step, 2) << "160 kbit/s and its framing do not fit";
+    EXPECT_LE(ladder.step, 3) << "the last step is for a heavy click only";
+    run(120, 0);
+    EXPECT_EQ(ladder.step, 0);
+    EXPECT_GT(ladder.counters.probesUp, 0U);
+}
+
+} // namespace
+} // namespace zv

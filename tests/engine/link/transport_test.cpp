@@ -1,0 +1,169 @@
+#include "engine/link/transport.h"
+
+#include "engine/link/rate_ladder.h"
+#include "engine/link/sink_record.h"
+#include "support/link/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+
+namespace zv {
+namespace {
+
+using test::atMs;
+using test::drainSeqs;
+using Seqs = std::vector<std::uint32_t>;
+
+struct End {
+    End() {
+        zv_tr_init(tr, nullptr, [this](TrafficClass, ByteView bytes, Ticks) {
+            zv_frame frame;
+            if (parseWholeFrame(bytes, frame)) dropped.push_back(frame.seq);
+        });
+        zv_tr_up(tr, main, 100);
+        tr.ks_allowed = true;
+    }
+
+    int send(TrafficClass trafficClass, std::uint32_t seq, Ticks deadline = 0, std::size_t payloadBytes = 100) {
+        return zv_tr_send(tr, trafficClass, test::frameOf(FrameType::control, payloadBytes, seq), deadline, now);
+    }
+
+    /// Empties the main sink again and again, as a connection would.
+    Seqs drainMain() {
+        Seqs seqs;
+        do {
+            std::ranges::copy(drainSeqs(main), std::back_inserter(seqs));
+            zv_tr_flush(tr, now);
+        } while (!main.empty());
+        return seqs;
+    }
+
+    zv_tr tr;
+    zv_buf main, second, datagrams;
+    Seqs dropped;
+    Ticks now = atMs(0);
+};
+
+TEST(Transport, SendsByUrgencyAndDropsLiveFramesThatAreLate) {
+    End end;
+    end.send(kClassService, 0); // Fills the sink.
+    end.send(kClassResend, 1);
+    end.send(kClassTake, 2, atMs(10));
+    end.send(kClassTake, 3, atMs(30));
+    end.send(kClassControl, 4, atMs(1));
+    EXPECT_EQ(end.send(kClassTake, 5, end.now), 1);
+    EXPECT_EQ(zv_tr_backlog(end.tr), 5 * 116U);
+
+    end.now = atMs(20);
+    EXPECT_EQ(end.drainMain(), (Seqs{0, 4, 3, 1}));
+    EXPECT_EQ(end.dropped, (Seqs{5, 2}));
+    zv_tr_down(end.tr);
+    EXPECT_EQ(end.send(kClassControl, 6), -1);
+}
+
+TEST(Transport, ThinsTakesByTheLaddersShareAndHoldsTheBackingTrack) {
+    End end;
+    zv_ladder ladder{.share = 0.5};
+    end.tr.ladder = &ladder;
+    end.tr.hold_live = true;
+    for (std::uint32_t seq = 0; seq < 4; ++seq) end.send(kClassTake, seq);
+    end.send(kClassMinus, 4);
+    EXPECT_EQ(end.drainMain(), (Seqs{1, 3}));
+    EXPECT_EQ(end.dropped, (Seqs{0, 2, 4}));
+}
+
+TEST(Transport, RoutesAroundAFullDatagramSinkAndTakesItsRecordsBack) {
+    End end;
+    ASSERT_EQ(zv_tr_set_sinks(end.tr, end.second, end.datagrams, 100), 0);
+    end.send(kClassTake, 0);
+    end.send(kClassTake, 1); // Waits.
+    end.send(kClassService, 2);
+    end.send(kClassControl, 3);
+    end.send(kClassResend, 4);
+    putRecord(end.datagrams, kClassKoSegment, 0, test::frameOf(FrameType::koData, 9, 5));
+    EXPECT_EQ(drainSeqs(end.main), Seqs{3});
+    EXPECT_EQ(drainSeqs(end.second), Seqs{4});
+
+    EXPECT_EQ(zv_tr_unsink(end.tr, &end.datagrams), 2);
+    EXPECT_EQ(end.drainMain(), (Seqs{0, 2, 1}));
+    EXPECT_EQ(zv_tr_backlog(end.tr), 0U);
+}
+
+TEST(Transport, NeverSendsAFrameThatFailedToSeal) {
+    End end;
+    end.tr.seal = [](int, ByteView, ByteSpan, std::size_t&) { return -1; };
+    end.send(kClassControl, 0);
+    EXPECT_TRUE(end.main.empty());
+    EXPECT_EQ(end.tr.seal_fail, 1U);
+    EXPECT_EQ(end.tr.sent_n[kClassControl], 0U);
+}
+
+/// Carries the datagram sink's frames to the other end, losing and shuffling some.
+void carry(End& from, End& to, std::mt19937& chances) {
+    std::vector<test::Bytes> frames;
+    while (const auto record = recordAt(from.datagrams)) {
+        if (record->trafficClass == kClassKoSegment) --from.tr.ks->waiting;
+        if (chances() % 5 != 0) frames.push_back(test::copyOf(record->frame));
+        zv_buf_consume(from.datagrams, record->whole.size());
+    }
+    std::ranges::shuffle(frames, chances);
+    for (const test::Bytes& bytes : frames) {
+        zv_frame frame;
+        ASSERT_TRUE(parseWholeFrame(bytes, frame));
+        zv_tr_ks_rx(to.tr, frame.type, frame.payload, from.now);
+    }
+}
+
+TEST(KoStream, DeliversEverythingInOrderOverALossyPathAndThenGoesOff) {
+    End sender, receiver;
+    for (End* end : {&sender, &receiver}) zv_tr_set_sinks(end->tr, end->main, end->datagrams, kSinkLimitBytes);
+    ASSERT_TRUE(zv_tr_ks_on(sender.tr, sender.now));
+    Seqs sent(100);
+    std::iota(sent.begin(), sent.end(), 0);
+    for (const std::uint32_t seq : sent) sender.send(kClassControl, seq, 0, 37 * seq);
+    EXPECT_FALSE(zv_tr_ks_off(sender.tr));
+    sender.send(kClassControl, 100); // Waits for TCP.
+
+    std::mt19937 chances(7);
+    for (int ms = 0; !zv_tr_ks_off(sender.tr); ms += 10) {
+        ASSERT_LT(ms, 600'000);
+        sender.now = receiver.now = atMs(ms);
+        zv_tr_flush(sender.tr, sender.now);
+        carry(sender, receiver, chances);
+        carry(receiver, sender, chances);
+    }
+    EXPECT_EQ(drainSeqs(receiver.tr.ks->in), sent);
+    EXPECT_GT(sender.tr.ks->counters.fastRetransmits, 0U);
+    EXPECT_GT(sender.tr.ks->counters.timeouts, 0U);
+    EXPECT_EQ(sender.drainMain(), Seqs{100});
+}
+
+TEST(KoStream, IgnoresImpossibleOffsetsAndReportsABrokenStream) {
+    End end;
+    const auto receive = [&end](FrameType type, std::uint64_t offset, ByteView bytes) {
+        test::Bytes payload(sizeof offset + bytes.size());
+        ByteWriter(payload).u64(offset).bytes(bytes);
+        zv_tr_ks_rx(end.tr, type, payload, end.now);
+    };
+    zv_tr_ks_on(end.tr, end.now);
+    receive(FrameType::koAck, 1, {});
+    EXPECT_EQ(end.tr.ks->acked, 0U);
+    receive(FrameType::koData, UINT64_MAX - 1, asBytes("wraps"));
+    receive(FrameType::koData, zv_ks::kMaxUnacknowledgedBytes, asBytes("far"));
+    EXPECT_TRUE(end.tr.ks->ooo.empty() && end.tr.ks->in.empty());
+
+    receive(FrameType::koData, 0, test::frameOf(FrameType::koData, 4));
+    receive(FrameType::koData, 20, test::frameOf(FrameType::ping, 4));
+    receive(FrameType::koData, 40, asBytes("not an engine frame"));
+    zv_frame frame;
+    std::size_t length = 0;
+    ASSERT_EQ(zv_tr_ks_next(end.tr, frame, length), 1);
+    EXPECT_EQ(frame.type, FrameType::ping);
+    zv_tr_ks_consume(end.tr, length);
+    EXPECT_EQ(zv_tr_ks_next(end.tr, frame, length), -1);
+}
+
+} // namespace
+} // namespace zv
