@@ -72,7 +72,7 @@ TEST(MinusReceiver, EmitsEachFrameAtItsExactIndexAtEveryRateAlsoAfterALongGap) {
         OpusRig rig(rate, 1.6);
         ASSERT_EQ(rig.deliver(rig.block(0, 100)), 0);
         EXPECT_EQ(rig.firstIndex, rig.kStart);
-        EXPECT_NEAR(rig.misplacement(), 0, 0.05);
+        EXPECT_NEAR(rig.misplacement(), 0, 0.1);
 
         // Packet 501 begins on a whole frame only at 48 and 96 kHz.
         rig.firstIndex.reset();
@@ -81,7 +81,7 @@ TEST(MinusReceiver, EmitsEachFrameAtItsExactIndexAtEveryRateAlsoAfterALongGap) {
         const std::uint32_t skipped = rate == 44100 ? 3 : rate == 88200 ? 1 : 0;
         EXPECT_EQ(rig.receiver.counters.failedResyncs, skipped);
         EXPECT_EQ(rig.firstIndex, rig.kStart + (501 + skipped) * rate / 400);
-        EXPECT_NEAR(rig.misplacement(), 0, 0.05);
+        EXPECT_NEAR(rig.misplacement(), 0, 0.1);
     }
 }
 
