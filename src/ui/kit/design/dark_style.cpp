@@ -14,7 +14,7 @@ constexpr int kMenuMaskRadius = 6;
 
 /// "@name;" stands for a colour of the brand palette.
 constexpr auto kStyleSheet = R"(
-QToolTip { color: @text; background: @well; border: 1px solid @lineStrong; padding: 4px 6px; }
+QToolTip { color: @text; background: @well; border: 1px solid @lineStrong; padding: 1px 3px; }
 
 QMenuBar { color: @textDim; background: @bg; padding: 2px 8px; }
 QMenuBar::item { background: transparent; padding: 4px 10px; border-radius: 6px; }
@@ -51,6 +51,12 @@ QPushButton:disabled { color: @quiet; background: @card; border-color: @lineStro
 QProgressBar { background: @field; border: none; border-radius: 3px; max-height: 6px; color: transparent; }
 QProgressBar::chunk { background: @copper; border-radius: 3px; }
 
+QComboBox { color: @text; background: @field; border: 1px solid @hTrack; border-radius: 7px; padding: 5px 8px; }
+QComboBox::drop-down { border: none; }
+
+QMessageBox QLabel#qt_msgbox_label { font-size: 14px; font-weight: 600; min-width: 280px; }
+
+QSplitter::handle { background: transparent; }
 QHeaderView::section { color: @textDim; background: @card; border: none; padding: 4px 8px; }
 )";
 
@@ -116,6 +122,13 @@ public:
         case SP_MessageBoxQuestion: return symbolIcon("questionmark.circle", ZVColor::copper, kAlertSize);
         case SP_MessageBoxWarning: return symbolIcon("exclamationmark.triangle.fill", ZVColor::amber, kAlertSize);
         case SP_MessageBoxCritical: return symbolIcon("exclamationmark.triangle.fill", ZVColor::red, kAlertSize);
+        case SP_DirHomeIcon: return symbolIcon("house", ZVColor::copper);
+        case SP_ComputerIcon: return symbolIcon("laptopcomputer");
+        case SP_FileIcon: return symbolIcon("doc");
+        case SP_FileDialogToParent: return symbolIcon("chevron.up");
+        case SP_FileDialogNewFolder: return symbolIcon("folder.badge.plus");
+        case SP_FileDialogListView: return symbolIcon("square.grid.2x2");
+        case SP_FileDialogDetailedView: return symbolIcon("list.bullet");
         case SP_DirIcon: return symbolIcon("folder", ZVColor::copper);
         case SP_ArrowBack: return symbolIcon("chevron.left");
         case SP_ArrowForward: return symbolIcon("chevron.right");

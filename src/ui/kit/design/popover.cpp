@@ -16,18 +16,35 @@ constexpr int kRadius = 12;
 constexpr int kAnchorGap = 2;
 constexpr int kScreenMargin = 8;
 
+/// What an attached pop-over remembers between two runs of its observer.
+class Attachment : public QObject {
+public:
+    explicit Attachment(QWidget* anchor) : QObject(anchor) { anchor->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) anchorAppeared.notify();
+        return false;
+    }
+
+    ChangeSource anchorAppeared;
+    QPointer<Popover> shown;
+};
+
 } // namespace
 
 void Popover::attach(QWidget* anchor, Binding<bool> isOpen, MakeContent makeContent) {
-    observe(anchor, [anchor, isOpen, makeContent, shown = std::make_shared<QPointer<Popover>>()] {
+    auto* attachment = new Attachment(anchor);
+    observe(attachment, [anchor, isOpen, makeContent, attachment] {
+        attachment->anchorAppeared.noteRead();
+        QPointer<Popover>& shown = attachment->shown;
         const bool wanted = isOpen.get();
-        const bool showing = *shown && (*shown)->isVisible();
+        const bool showing = shown && shown->isVisible();
         if (wanted && !showing && anchor->isVisible()) {
-            untracked([&] { *shown = open(anchor, makeContent()); });
-            connect(*shown, &Popover::dismissed, anchor, [isOpen] { isOpen.set(false); });
+            untracked([&] { shown = open(anchor, makeContent()); });
+            connect(shown, &Popover::dismissed, anchor, [isOpen] { isOpen.set(false); });
         } else if (!wanted && showing) {
-            disconnect(*shown, &Popover::dismissed, anchor, nullptr);
-            (*shown)->close();
+            disconnect(shown, &Popover::dismissed, anchor, nullptr);
+            shown->close();
         }
     });
 }

@@ -11,6 +11,7 @@
 #include "ui/kit/meters/segment_meter.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <gmock/gmock.h>
 
@@ -177,6 +178,26 @@ TEST(GainFader, ShowsABubbleInPlaceOfTheFieldWhenNumbersAreOff) {
     EXPECT_TRUE(bubbleShows());
     mixer.pointer.release();
     EXPECT_FALSE(bubbleShows());
+}
+
+TEST(GainFader, LeavesNoTraceOfWhatItDrewOutsideItsBounds) {
+    HostValue<double> db{6};
+    auto* fader = new ZVGainFader("", db.binding(), {.axis = ZVGainFader::Axis::horizontal});
+    ViewHost host(box(row({.padding = pad(20)}, {fader})));
+    setEnvironment(&host, &Environment::zvShowNumbers, false);
+    const auto screenIsCurrent = [&] {
+        const QImage onScreen = host.screen()->grabWindow(host.winId()).toImage();
+        return onScreen.convertToFormat(QImage::Format_RGB32) == host.picture();
+    };
+
+    Pointer pointer;
+    pointer.moveTo(fader).press().moveBy(-30, 0).moveBy(-30, 0);
+    EXPECT_TRUE(spinUntil(screenIsCurrent));
+    pointer.release();
+    db.value = -120;
+    settleViews();
+    host.resizeContent({320, 120});
+    EXPECT_TRUE(spinUntil(screenIsCurrent));
 }
 
 TEST(DBField, CommitsWhatParsesUnlessCancelled) {
