@@ -3,6 +3,7 @@
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/system_hooks.h"
 #include "engine/util/bytes.h"
+#include "engine/util/frame_ring.h"
 
 #include <array>
 #include <cerrno>
@@ -17,7 +18,8 @@ constexpr std::size_t kFileHeadBytes = 8;
 constexpr std::size_t kChunkHeadBytes = 12;
 constexpr std::size_t kDescriptionBytes = 32;
 constexpr std::int64_t kEditCountBytes = 4;
-constexpr off_t kDataSizeOffset = 56;
+constexpr off_t kDataChunkOffset = 52;
+constexpr off_t kDataSizeOffset = kDataChunkOffset + 4;
 constexpr std::int64_t kToEndOfFile = -1;
 constexpr std::uint32_t kSampleBytes = sizeof(float);
 
@@ -121,6 +123,17 @@ off_t sizeOfFile(int descriptor) {
 
 os::FileDescriptor openForReading(const std::string& path) {
     return os::FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+void finishIfLeftOpen(const std::string& path) {
+    const os::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    std::array<std::uint8_t, kChunkHeadBytes> head{};
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0 || !readExactly(file.get(), head, kDataChunkOffset)) return;
+    ByteReader reader(head);
+    if (reader.text(4) != "data" || reader.readBigEndian<std::int64_t>() != kToEndOfFile) return;
+    zv_caf_finish(file.get(), framesInFile(status.st_size), kStereo);
+    ::futimens(file.get(), std::array{status.st_atim, status.st_mtim}.data());
 }
 
 int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float> samples) {

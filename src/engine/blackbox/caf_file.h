@@ -47,6 +47,10 @@ constexpr std::uint64_t framesInFile(off_t size) {
 
 [[nodiscard]] os::FileDescriptor openForReading(const std::string& path);
 
+/// Puts the length into the header of a segment that a crash left open, and keeps its age. The format allows an
+/// open length, but most audio editors refuse it.
+void finishIfLeftOpen(const std::string& path);
+
 /// Writes stereo frames through `zv_bb_pwrite`, across short writes and signals. Returns 0 or an errno.
 int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float> samples);
 

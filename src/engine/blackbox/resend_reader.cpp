@@ -74,6 +74,23 @@ Lookup rt_from_seg(const zv_bbseg& segment, int openFile, const Wanted& wanted) 
     return std::nullopt;
 }
 
+/// How many of the wanted frames lie before the next that a file holds: a "no" must not cover the start of a remnant.
+std::uint64_t framesBeforeNextHeld(zv_bb& box, const Wanted& wanted) {
+    std::uint64_t frames = wanted.frames();
+    const auto stopAt = [&](const zv_bbseg& segment) {
+        for (const Span& span : segment.spans) {
+            const std::uint64_t firstHeld = segment.scaleOf(span).tagOf(segment.reachOf(span).from);
+            if (span.key == wanted.key && firstHeld > wanted.firstTag)
+                frames = std::min(frames, firstHeld - wanted.firstTag);
+        }
+    };
+    for (const zv_bbseg& segment : box.inventory) {
+        if (!segment.gone) stopAt(segment);
+    }
+    if (box.writer.isOpen()) stopAt(describeOpenSegment(box));
+    return frames;
+}
+
 Lookup readFromRing(zv_bb& box, const Wanted& wanted) {
     const TakeRecord& take = *box.take;
     const std::uint32_t cardEpoch = take.cardEpoch.load();
@@ -122,7 +139,7 @@ std::int64_t zv_bb_read_tags(zv_bb& box, SessionKey key, std::uint64_t firstTag,
         return *inRing;
     }
     if (inOpenSegment == kNotYet) return kNotYet;
-    return waiting ? kResendWait : missing(wanted.frames());
+    return waiting ? kResendWait : missing(framesBeforeNextHeld(box, wanted));
 }
 
 void zv_bb_resend_serve(zv_bb& box, zv_rsv& queue, double now) {

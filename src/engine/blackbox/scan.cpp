@@ -59,6 +59,7 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
         } else if (isSegment(name) && !known.contains(path)) {
+            if (folder == box.folders.current) finishIfLeftOpen(path);
             zv_bbseg& segment = box.inventory.emplace_back();
             if (zv_bbseg_load(segment, path) != 0) ++found.bad;
             ++found.segments;

@@ -1,0 +1,163 @@
+#include "engine/blackbox/recorder.h"
+#include "engine/blackbox/sample_hash.h"
+#include "engine/blackbox/sidecar.h"
+
+#include <cmath>
+
+namespace zv::test {
+namespace {
+
+class Recovery : public BlackboxTest {
+protected:
+    std::vector<zv_binv_msg> inventoryPass() {
+        const auto queue = zv_binv_tx_new();
+        run->connect();
+        run->runRetention();
+        zv_binv_tx_reset(queue.get());
+        std::vector<zv_binv_msg> messages;
+        for (int turn = 0; turn < 100; ++turn) {
+            zv_bb_inv_step(run->box, queue.get(), run->now += 1);
+            for (zv_binv_msg message; zv_binv_tx_peek(*queue, message); zv_binv_tx_drop(*queue))
+                messages.push_back(message);
+        }
+        return messages;
+    }
+};
+
+TEST_F(Recovery, OffersAndResendsATakeThatWasKilledInItsFirstSeconds) {
+    const SessionEntry session = run->beginSession(5);
+    run->record(70'000);
+    restart();
+    run->record(10);
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"})) << "the same second's name is not reused";
+
+    run->acknowledge(session, {{100, 200}});
+    const std::vector<zv_binv_msg> messages = inventoryPass();
+    ASSERT_EQ(messages.size(), 1U);
+    const zv_binv_msg& message = messages.front();
+    EXPECT_EQ(message.flags, kBinvFirstOfPass | kBinvLastOfPass);
+    EXPECT_EQ(std::tuple(message.session, message.epoch, message.delayFrames, message.conversions),
+              std::tuple(5U, 3U, 4800U, 11U));
+    Ranges pieces;
+    for (const auto& entry : std::span(message.entries).first(message.count)) {
+        pieces.push_back({entry.from, entry.to});
+        EXPECT_EQ(entry.hashes, zv_binv_hash(Recorder::input(kCardStart + entry.from, entry.to - entry.from)));
+    }
+    EXPECT_EQ(pieces, (Ranges{{0, 100}, {200, 65'536}, {65'536, 70'000}}));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 70'000}).sent), (Ranges{{0, 70'000}}));
+
+    run->acknowledge(session, {{0, 70'000}});
+    EXPECT_EQ(segments(), Names{"seg02"});
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
+}
+
+TEST_F(Recovery, OffersEachFinishedSessionInItsOwnMessagesAndNeverTheRunningOne) {
+    run->box.settings.segmentFrames = 10;
+    for (const auto& [id, frames] : {std::pair{1U, 10U}, {2U, 320U}, {3U, 30U}}) {
+        run->beginSession(id);
+        run->record(frames);
+    }
+    std::vector<std::tuple<std::uint64_t, std::size_t, std::uint32_t>> seen;
+    for (const zv_binv_msg& message : inventoryPass()) seen.emplace_back(message.session, message.count, message.flags);
+    EXPECT_EQ(seen, (decltype(seen){{1, 1, kBinvFirstOfPass}, {2, 32, 0}, {0, 0, kBinvLastOfPass}}));
+}
+
+TEST_F(Recovery, DoesNotSayNoWhileAFolderIsAway) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(100);
+    std::filesystem::rename(folder, temporary / "unplugged");
+    restart();
+    zv_bb_add_prev_dir(run->box, temporary / "disk");
+    const Resent whileAway = run->resend(session, {0, 200});
+    EXPECT_EQ(whileAway.sent.count + whileAway.refused.count, 0);
+
+    std::filesystem::rename(temporary / "unplugged", temporary / "disk");
+    zv_bb_away_tick(run->box, run->now);
+    const Resent afterwards = run->resend(session, {0, 200});
+    EXPECT_EQ(rangesOf(afterwards.sent), (Ranges{{0, 100}}));
+    EXPECT_EQ(rangesOf(afterwards.refused), (Ranges{{100, 200}}));
+}
+
+TEST_F(Recovery, WaitsAMinuteForFramesThatAreNotRecordedYet) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(100);
+    EXPECT_EQ(run->resend(session, {50, 5000}).refused.count, 0);
+    run->now += 61;
+    EXPECT_EQ(rangesOf(run->resend(session, {100, 101}).refused), (Ranges{{100, 5000}}));
+    EXPECT_TRUE(zv_rsv_idle(*run->resends));
+
+    const Resent wrapping = run->resend(session, {kNoUpperBound - 10, kNoUpperBound});
+    EXPECT_EQ(rangesOf(wrapping.refused), (Ranges{{kNoUpperBound - 10, kNoUpperBound}}));
+}
+
+TEST(ResendQueue, RefusesANinthSessionAndDropsResultsOfAnEndedLink) {
+    const auto queue = zv_rsv_new();
+    for (std::uint64_t id = 1; id <= 9; ++id) zv_rsv_push(queue.get(), Recorder::tagset({.session = id}, {{0, 10}}), 0);
+    EXPECT_EQ(zv_rsv_counters(*queue).refusedFrames, 10U);
+
+    const ResendPiece piece = *zv_rsv_take(*queue);
+    zv_rsv_reset(queue.get());
+    zv_rsv_push(queue.get(), Recorder::tagset({.session = 1}, {{0, 10}}), 0);
+    zv_rsv_done(*queue, piece, 10, std::vector<float>(20), false, 0);
+    EXPECT_EQ(zv_rsv_pop(*queue), nullptr);
+}
+
+TEST(ResendQueue, GivesWayToTheLiveTake) {
+    const struct {
+        const char* what;
+        std::optional<LadderVerdict> ladder;
+        std::uint64_t lastDropMs, previousDropMs;
+        bool may;
+    } cases[] = {
+        {"no drop", {}, 0, 0, true},
+        {"a drop on TCP", {}, 98'001, 0, false},
+        {"2 s after it", {}, 98'000, 0, true},
+        {"a fresh drop on UDP", LadderVerdict(), 99'801, 0, false},
+        {"0.2 s after it", LadderVerdict(), 99'800, 80'000, true},
+        {"drops that repeat", LadderVerdict(), 98'500, 90'000, false},
+        {"a thinned take", LadderVerdict{.share = 0.7}, 0, 0, false},
+        {"a holding ladder", LadderVerdict{.holdUntil = 100'001}, 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zv_rsv_may(c.ladder, 100'000, c.lastDropMs, c.previousDropMs, 1000), c.may) << c.what;
+}
+
+TEST(SampleHash, ConvertsAsTheProducersFormatsDo) {
+    using enum SampleRounding;
+    const struct {
+        int bits;
+        SampleRounding rounding;
+        float sample;
+        std::int32_t expected;
+    } cases[] = {
+        {16, nearestEven, 1, 32'767},         {16, nearestEven, -1, -32'767},
+        {16, nearestEven, 2.5F / 32'768, 2},  {16, towardZero, -1.5F / 32'768, -1},
+        {16, down, -1.5F / 32'768, -2},       {32, down, INFINITY, 2'147'483'647},
+        {24, through32Bits, 0.5F, 4'194'304}, {24, through32Bits, -0x1p-33F, 0},
+        {24, through32Bits, -0x1p-30F, -1},   {24, nearestEven, NAN, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zv_cv_int(c.bits, c.rounding, c.sample), c.expected) << c.sample;
+
+    EXPECT_EQ(zv_crc32(asBytes("123456789")), 0xCBF43926);
+    const auto hashes = zv_binv_hash(std::array{0.5F, -0.25F});
+    EXPECT_EQ(hashes[0], zv_crc32(std::array<std::uint8_t, 2>{0x00, 0x40}));
+    EXPECT_EQ(hashes[7], zv_crc32(std::array<std::uint8_t, 3>{0x00, 0x00, 0xE0}));
+    EXPECT_EQ(hashes[19], zv_crc32(std::array<std::uint8_t, 4>{0x00, 0x00, 0x80, 0xBE}));
+}
+
+TEST(Sidecar, IsUnreadableWithDamagedSessionsButNotWithDamagedGaps) {
+    const std::string head = R"("c0": 5, "C": -2, "frames": 9, )";
+    const auto span = [](int from) {
+        return R"({"from_frame": )" + std::to_string(from) + R"(, "delta_b": 0, "session": 1, "t0": 0})";
+    };
+    const std::pair<std::string, bool> cases[] = {
+        {head + R"("sessions": [)" + span(0) + span(4) + R"(], "gaps": [{"at_frame": x}])", true},
+        {head + R"("sessions": [)" + span(4) + span(0) + "]", false},
+        {head + R"("sessions": [)" + span(0), false},
+        {R"("c0": -5, "C": 0, "frames": 9, "sessions": [])", false},
+    };
+    for (const auto& [text, readable] : cases) EXPECT_EQ(blackbox::parseSidecar(text).has_value(), readable) << text;
+}
+
+} // namespace
+} // namespace zv::test

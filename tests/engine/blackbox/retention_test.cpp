@@ -1,0 +1,178 @@
+#include "engine/blackbox/recorder.h"
+#include "engine/blackbox/remnant.h"
+#include "os/files.h"
+
+namespace zv::test {
+namespace {
+
+class Retention : public BlackboxTest {
+protected:
+    /// A finished session, found on disk by the next run.
+    SessionEntry recordEarlierSession(std::uint64_t id, std::uint64_t seconds) {
+        const SessionEntry session = run->beginSession(id);
+        run->record(seconds * kSecond);
+        zv_bb_close(run->box);
+        restart();
+        return session;
+    }
+
+    void mark(const SessionEntry& session, std::initializer_list<zv_range> takes, std::uint64_t horizon) {
+        run->take.producerMarks = ProducerMarks::sent;
+        run->take.marks.push(
+            {.session = session.session, .horizon = horizon, .tags = Recorder::tagset(session, takes).tags});
+        run->runRetention();
+    }
+};
+
+TEST_F(Retention, DeletesOnlyWhatIsConfirmedWholeEvenAheadOfTheWriter) {
+    run->box.settings.segmentFrames = 1000;
+    const SessionEntry session = run->beginSession(1);
+    run->record(1500);
+    run->acknowledge({.session = 2}, {{0, 9000}});
+    run->acknowledge(session, {{1, 3000}});
+    run->record(2000);
+    run->runRetention();
+    EXPECT_EQ(segments(), (Names{"seg01", "seg04"}));
+    EXPECT_EQ(run->take.figures.pendingTakes, 1);
+}
+
+TEST_F(Retention, TrimsAMostlyConfirmedSegmentToRemnantsThatAreServedAndTrimmedAgain) {
+    const SessionEntry session = recordEarlierSession(1, 20);
+    const auto modified = std::filesystem::last_write_time(pathOf("seg01.caf")) - std::chrono::hours(5);
+    std::filesystem::last_write_time(pathOf("seg01.caf"), modified);
+    restart();
+    run->acknowledge(session, {{0, 2 * kSecond}, {8 * kSecond, 19 * kSecond}});
+    ASSERT_EQ(segments(), (Names{"seg01-r00000000000000082000-0000056000", "seg01-r00000000000000218000-0000012000"}));
+    EXPECT_LT(std::chrono::abs(std::filesystem::last_write_time(pathOf(segments()[0] + ".caf")) - modified),
+              std::chrono::seconds(1));
+
+    run->acknowledge(session, {{0, 7 * kSecond}, {8 * kSecond, 20 * kSecond}});
+    EXPECT_EQ(segments(), Names{"seg01-r00000000000000122000-0000016000"});
+    restart();
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 20 * kSecond}).sent), (Ranges{{52'000, 68'000}}));
+}
+
+TEST_F(Retention, LeavesASegmentWholeWhenItsRemnantCannotBeTrusted) {
+    const SessionEntry session = recordEarlierSession(1, 20);
+    freeBytes = 1'000'000;
+    run->acknowledge(session, {{kSecond, 19 * kSecond}});
+    EXPECT_EQ(segments(), Names{"seg01"});
+
+    freeBytes = 500'000'000'000;
+    static int writes;
+    writes = 0;
+    zv_bb_pwrite = [](int descriptor, const void* bytes, std::size_t length, off_t offset) {
+        std::string copy(static_cast<const char*>(bytes), length);
+        if (++writes == 2) copy.back() ^= 1; // in the second remnant
+        return ::pwrite(descriptor, copy.data(), length, offset);
+    };
+    EXPECT_EQ(zv_bb_trim(run->box, 0, run->now + 599), 0);
+    EXPECT_EQ(zv_bb_trim(run->box, 0, run->now + 600), -1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << "only the segment and its sidecar";
+    EXPECT_EQ(zv_bb_trim(run->box, 0, run->now + 1200), 1);
+}
+
+TEST_F(Retention, TrimsTheRunningSessionOnlyOnceSettledOrWhenAskedToClear) {
+    run->box.settings.segmentFrames = 10 * kSecond;
+    const SessionEntry session = run->beginSession(1);
+    run->record(11 * kSecond);
+    run->acknowledge(session, {{1, 10 * kSecond}});
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    zv_bb_clear_req(run->box);
+    zv_bb_ret_tick(run->box, run->now);
+    EXPECT_EQ(segments(), (Names{"seg01-r00000000000000070000-0000004001", "seg02"}));
+}
+
+TEST_F(Retention, WithoutMarksDeletesUnconfirmedAudioOnlyAfterAWeekWithoutItsSession) {
+    const SessionEntry resumed = recordEarlierSession(1, 1);
+    recordEarlierSession(2, 1);
+    run->take.sessions.append(resumed);
+    run->connect();
+    zv_bb_set_limit(run->box, 1e-6);
+    daysPassed = 6.9;
+    run->runRetention();
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    EXPECT_TRUE(hasTrouble(trouble::kBlackboxAtLimit));
+
+    daysPassed = 7.1;
+    zv_bb_set_limit(run->box, -1);
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{"seg01"});
+    EXPECT_EQ(run->take.figures.limitMb, 15'000);
+    EXPECT_FALSE(hasTrouble(trouble::kBlackboxAtLimit));
+}
+
+TEST_F(Retention, DeletesAnUnreadableSegmentOnlyWhenOldAndOverTheLimit) {
+    recordEarlierSession(1, 1);
+    std::filesystem::remove(pathOf("seg01.json"));
+    ASSERT_FALSE(os::writeFileAtomically(pathOf("seg01-r1.caf.tmp"), "unfinished"));
+    restart();
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01-r1.caf.tmp")));
+    daysPassed = 8;
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{"seg01"});
+    zv_bb_set_limit(run->box, 1e-6);
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{});
+}
+
+TEST_F(Retention, WithMarksKeepsTakesWhatIsNotDescribedYetAndTheRing) {
+    run->box.settings.segmentFrames = kSecond;
+    run->box.settings.ringBytes = 8 * kSecond;
+    const SessionEntry session = run->beginSession(1);
+    run->record(5 * kSecond + 1);
+    zv_bb_set_limit(run->box, 1e-6);
+    mark(session, {{kSecond, 2 * kSecond}}, 4 * kSecond);
+    EXPECT_EQ(segments(), (Names{"seg02", "seg04", "seg05", "seg06"})) << "the take, the ring, and beyond the horizon";
+    EXPECT_FALSE(hasTrouble(trouble::kBlackboxAtLimit));
+}
+
+TEST_F(Retention, LetsTakesOfASilentSessionGoAfterThirtyDaysCountedAcrossRestarts) {
+    const SessionEntry session = recordEarlierSession(1, 1);
+    daysPassed = 10;
+    mark(session, {{0, kSecond}}, kSecond);
+    zv_bb_close(run->box);
+
+    daysPassed = 38;
+    restart();
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{"seg01"});
+    EXPECT_EQ(run->take.figures.daysToFirstOrphanTenths, 20);
+    daysPassed = 40.1;
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{});
+}
+
+TEST_F(Retention, TakesWhatADamagedMarksFileDoesNotSayForATake) {
+    recordEarlierSession(1, 1);
+    const std::string contact = std::to_string(std::time(nullptr));
+    for (const auto& [takes, kept] : {std::pair{" 1 7", Names{"seg01"}}, {" 0", Names{}}}) {
+        ASSERT_FALSE(
+            os::writeFileAtomically(folder + "/bb-marks.txt", "# marks\nmode 1\ns 1 0 3 8000 " + contact + takes));
+        restart();
+        run->box.settings.ringBytes = 0;
+        run->runRetention();
+        EXPECT_EQ(segments(), kept) << takes;
+    }
+}
+
+TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {
+    recordEarlierSession(1, 1);
+    for (const auto& [seconds, alarm] : {std::pair{3599, true}, {3959, true}, {3960, false}}) {
+        freeBytes = seconds * static_cast<std::int64_t>(kSecond) * 8;
+        run->runRetention();
+        EXPECT_EQ(hasTrouble(trouble::kBelowFloor), alarm) << seconds;
+    }
+    EXPECT_EQ(segments(), Names{"seg01"});
+}
+
+TEST(Remnants, AreWidenedMergedAndLimitedInNumber) {
+    const blackbox::Settings settings{.trimMarginFrames = 5, .trimMergeGapFrames = 10};
+    zv_rs mayGo = Recorder::tagset({}, {{103, 123}, {124, 145}, {146, 900}}).tags;
+    EXPECT_EQ(blackbox::rest_in({100, 200}, mayGo, settings), (Ranges{{100, 129}, {140, 151}}));
+    for (std::uint64_t hole = 0; hole < 63; ++hole) zv_rs_add(mayGo, 1000 + 100 * hole, 1099 + 100 * hole);
+    EXPECT_EQ(blackbox::rest_in({100, 10'000}, mayGo, settings), Ranges());
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,183 @@
+#include "engine/blackbox/recorder.h"
+#include "engine/util/bytes.h"
+#include "os/files.h"
+
+#include <cstdlib>
+
+namespace zv::test {
+namespace {
+
+using Writer = BlackboxTest;
+
+TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
+    const auto expectSoxReads = [&](const std::string& name, std::uint64_t frames) {
+        const std::string raw = temporary / "out.f32";
+        ASSERT_EQ(std::system(("sox -V1 '" + pathOf(name) + "' -t f32 -r 8000 -c 2 '" + raw + "'").c_str()), 0);
+        const std::string bytes = os::readFile(raw).value_or("");
+        const std::vector<float> expected = Recorder::input(kCardStart, frames);
+        ASSERT_EQ(bytes.size(), expected.size() * sizeof(float));
+        ByteReader reader(asBytes(bytes));
+        const float scale = ByteReader(reader).f32() / expected.front(); // sox normalises what it reads as floats
+        for (const float sample : expected) ASSERT_NEAR(reader.f32() / scale, sample, 1e-6) << name;
+    };
+    EXPECT_EQ(zv_bb_step(run->box), 0) << "before the card's first cycle";
+    EXPECT_EQ(run->record(20'000), 20'000);
+    EXPECT_EQ(zv_caf_open_read(pathOf("seg01.caf"))->frames, 20'000U);
+    const auto crashTime = std::filesystem::last_write_time(pathOf("seg01.caf"));
+    restart();
+    expectSoxReads("seg01.caf", 20'000);
+    EXPECT_EQ(std::filesystem::last_write_time(pathOf("seg01.caf")), crashTime);
+
+    run->capture(100);
+    zv_bb_close(run->box);
+    expectSoxReads("seg02.caf", 100);
+    EXPECT_EQ(std::filesystem::status(pathOf("seg02.caf")).permissions(), std::filesystem::perms(0600));
+}
+
+TEST_F(Writer, DescribesASegmentInItsSidecarWhateverTheCardIsCalled) {
+    run = std::make_unique<Recorder>(folder, R"(USB "c0": 1)");
+    run->beginSession(9);
+    run->record(100);
+    run->take.skips.record(kCardStart + 100, 20);
+    run->record(50);
+    zv_bb_close(run->box);
+    EXPECT_EQ(os::readFile(pathOf("seg01.json")), R"json({
+  "file": "take-20260101-120000-seg01.caf",
+  "sr": 8000,
+  "channels": 2,
+  "format": "Float32 LE interleaved",
+  "card": "USB \"c0\": 1",
+  "card_epoch": 1,
+  "c0": 70000,
+  "C": 37,
+  "frames": 150,
+  "tag_formula": "tag(i) = c0 + i - C - delta_b (для i от from_frame своей сессии)",
+  "sessions": [
+    {"from_frame": 0, "delta_b": 69963, "session": 9, "t0": 0, "epoch": 3, "d": 4800}
+  ],
+  "gaps": [
+    {"at_frame": 100, "frames": 20, "kind": "IOProc пропустил время (нули)"}
+  ]
+}
+)json");
+    zv_bbseg loaded;
+    ASSERT_EQ(zv_bbseg_load(loaded, pathOf("seg01.caf")), 0);
+    EXPECT_EQ(loaded.c0, kCardStart);
+    EXPECT_TRUE(loaded.gaps.empty()) << "time that the card skipped is served as audio";
+}
+
+TEST_F(Writer, StartsASegmentForEachSessionLengthAndCardRestart) {
+    run->box.settings.segmentFrames = 1000;
+    run->capture(300);
+    const SessionEntry session = run->beginSession(1);
+    run->record(1500);
+    run->restartCard(5);
+    run->record(10);
+    zv_bb_close(run->box);
+
+    Ranges extents;
+    for (const zv_bbseg& segment : run->box.inventory) extents.push_back(segment.extent());
+    EXPECT_EQ(extents, (Ranges{{70'000, 70'300}, {70'300, 71'300}, {71'300, 71'800}, {5, 15}}));
+    const Resent resent = run->resend(session, {0, 2000});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1500}}));
+    EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1500, 2000}}));
+}
+
+TEST_F(Writer, FilesTheThreeHundredthSessionUnderItsOwnName) {
+    SessionEntry last;
+    for (std::uint64_t id = 1; id <= 300; ++id) {
+        last = run->beginSession(id);
+        run->record(10);
+    }
+    restart();
+    EXPECT_EQ(rangesOf(run->resend(last, {0, 10}).sent), (Ranges{{0, 10}}));
+}
+
+TEST_F(Writer, CatchesUpFromTheRingOnceAFullDiskHasRoomAgain) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(1000);
+    failingWrites = 1;
+    EXPECT_EQ(run->record(5000), -1);
+    EXPECT_TRUE(hasTrouble(trouble::kBlackboxError));
+    EXPECT_EQ(run->take.figures.writeError, ENOSPC);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 6000}).sent), (Ranges{{0, 6000}}));
+    EXPECT_EQ(zv_rsv_counters(*run->resends).ringFrames, 5000U);
+
+    EXPECT_EQ(run->record(1000), 6000);
+    EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
+    restart();
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 7000}).sent), (Ranges{{0, 7000}}));
+}
+
+TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(1000);
+    failingWrites = 1;
+    run->record(1);
+    run->record(TakeRecord::kRingFrames);
+    const std::uint64_t end = 1001 + TakeRecord::kRingFrames;
+
+    restart();
+    const Resent resent = run->resend(session, {0, end});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1000}, {end - kSecond / 10, end}}));
+    EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1000, end - kSecond / 10}}));
+}
+
+TEST_F(Writer, MovesToTheFallbackFolderWithoutLosingAFrame) {
+    const std::string fallback = temporary / "fallback";
+    zv_bb_set_fallback(run->box, fallback);
+    const SessionEntry session = run->beginSession(1);
+    run->record(1000);
+    failingWrites = 1;
+    EXPECT_EQ(run->record(1000), 1000);
+    EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    EXPECT_TRUE(run->box.folders.awayFlag);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), (Ranges{{0, 2000}}));
+    EXPECT_EQ(zv_rsv_counters(*run->resends).ringFrames, 0U);
+
+    failingWrites = 1;
+    EXPECT_EQ(run->record(1000), -1) << "the fallback is used once";
+}
+
+TEST_F(Writer, SurvivesItsDiskBeingUnpluggedAndPluggedIn) {
+    run->box.settings.segmentFrames = 1000;
+    const SessionEntry session = run->beginSession(1);
+    run->record(500);
+    std::filesystem::rename(folder, temporary / "unplugged");
+    EXPECT_EQ(run->record(1000), -1);
+    run->acknowledge(session, {{0, 1000}});
+    EXPECT_FALSE(run->box.inventory.front().gone) << "a missing folder is not a deleted file";
+
+    std::filesystem::rename(temporary / "unplugged", folder);
+    zv_bb_away_tick(run->box, run->now);
+    EXPECT_EQ(run->record(100), 600);
+    EXPECT_NE(os::readFile(pathOf("seg01.json"))->find("\"frames\": 1000"), std::string::npos);
+}
+
+TEST_F(Writer, WarnsOfLittleSpaceWithoutFlapping) {
+    run->box.settings.diskAlarms = true;
+    const std::pair<std::int64_t, int> steps[] = {{3600, 0}, {3599, 1}, {899, 2}, {989, 2},
+                                                  {990, 1},  {3959, 1}, {3960, 0}};
+    for (const auto& [seconds, level] : steps) {
+        freeBytes = seconds * static_cast<std::int64_t>(kSecond) * 8;
+        EXPECT_EQ(zv_bb_disk_tick(run->box, run->now += 10), freeBytes);
+        EXPECT_EQ(run->box.disk.alarmLevel, level) << seconds;
+        EXPECT_EQ(hasTrouble(trouble::kLittleDiskSpace), level > 0) << seconds;
+    }
+}
+
+TEST_F(Writer, RecordsInTheDefaultFolderWhileTheChosenOneIsAway) {
+    const blackbox::DefaultFolders defaults = zv_bb_default_dirs();
+    EXPECT_EQ(zv_bb_pick_dirs(nullptr).folder, defaults.current);
+    EXPECT_EQ(zv_bb_pick_dirs(folder.c_str()).folder, folder);
+    EXPECT_EQ(zv_bb_pick_dirs(folder.c_str()).old, (Names{defaults.current, defaults.older}));
+
+    const blackbox::FolderChoice choice = zv_bb_pick_dirs("/no/such/disk");
+    EXPECT_TRUE(choice.chosenUnavailable);
+    EXPECT_EQ(choice.folder, defaults.current);
+    EXPECT_EQ(choice.away, "/no/such/disk");
+}
+
+} // namespace
+} // namespace zv::test
