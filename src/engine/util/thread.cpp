@@ -1,0 +1,20 @@
+#include "engine/util/thread.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace zv {
+
+std::jthread startThread(const char* name, ThreadPriority priority, std::function<void(const std::stop_token&)> body) {
+    return std::jthread([name, priority, body = std::move(body)](const std::stop_token& stop) {
+        constexpr int kInteractiveNiceness = -10;
+        pthread_setname_np(pthread_self(), name);
+        if (priority == ThreadPriority::interactive) {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kInteractiveNiceness);
+        }
+        body(stop);
+    });
+}
+
+} // namespace zv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <stop_token>
+#include <thread>
+
+namespace zv {
+
+enum class ThreadPriority {
+    normal,
+    interactive, ///< Ahead of ordinary work, where the system lets this user ask for that.
+};
+
+/// A thread with a name of at most 15 bytes, as debuggers and `top` show it.
+[[nodiscard]] std::jthread startThread(const char* name, ThreadPriority priority,
+                                       std::function<void(const std::stop_token&)> body);
+
+/// Asks the thread to stop and waits for it; harmless on one that does not run.
+inline void stopThread(std::jthread& thread) {
+    thread = {};
+}
+
+} // namespace zv
