@@ -1,0 +1,161 @@
+#include "engine/session/audio/simulated_card.h"
+
+#include "engine/dsp/rate_converter.h"
+#include "engine/util/format.h"
+#include "engine/util/frame_ring.h"
+#include "engine/util/saturate.h"
+#include "engine/util/thread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace zv::audio {
+namespace {
+
+constexpr std::uint32_t kDefaultRate = 48000;
+constexpr std::uint32_t kDefaultBufferFrames = 256;
+constexpr std::uint64_t kLoopFrames = 65536;
+constexpr std::size_t kMaxListedRates = 16;
+constexpr double kShortestSleepMs = 0.2;
+constexpr double kLongestSleepMs = 2;
+
+/// Three tones, for a tenth of a second twice a second.
+float testVoice(std::uint64_t frame, std::uint32_t rate) {
+    if (frame % std::max(rate / 2, 1U) >= rate / 10) return 0;
+    const double phasePerHertz = 2 * std::numbers::pi * static_cast<double>(frame) / rate;
+    return static_cast<float>(
+        (std::sin(120 * phasePerHertz) + std::sin(1000 * phasePerHertz) + std::sin(8000 * phasePerHertz)) / 3);
+}
+
+float roundedTo24Bits(float sample) {
+    constexpr float kFullScale = 1 << 23;
+    // Through an integer, as on a real card, which has no negative zero.
+    const auto steps =
+        saturatingCast<std::int32_t>(std::clamp(std::nearbyint(sample * kFullScale), -kFullScale, kFullScale - 1));
+    return static_cast<float>(steps) / kFullScale;
+}
+
+class SimulatedCard final : public Card {
+public:
+    SimulatedCard(const zv_pc_cfg& config, CardFacts cardFacts)
+        : config_(config), input_(cardFacts.bufferFrames * kStereo), output_(input_.size()), played_(input_.size()) {
+        facts = std::move(cardFacts);
+    }
+
+    bool start(IoCallback callback) override {
+        if (zv_fring_alloc(loop_, kLoopFrames) != 0) return false;
+        callback_ = std::move(callback);
+        thread_ = startThread("zv-sim-card", ThreadPriority::interactive, std::bind_front(&SimulatedCard::run, this));
+        return true;
+    }
+
+    void stop() override { stopThread(thread_); }
+    std::span<float> loopOutput() override { return played_; }
+    std::optional<bool> supportsRate(std::uint32_t rate) const override { return simulatedCardSupports(config_, rate); }
+    void logSummary() const override { zv_logf(config_.log, "имитация карты: циклов %lu", cycles_); }
+
+private:
+    void run(const std::stop_token& stop) {
+        startedAt_ = zv_now();
+        for (std::uint64_t position = 2 * facts.bufferFrames; !stop.stop_requested();) {
+            if (const Ticks early = ticksSince(zv_now(), timeOf(position)); early > 0) {
+                zv_sleep_ms(std::clamp(ticksToMs(early), kShortestSleepMs, kLongestSleepMs));
+                continue;
+            }
+            runCycle(position);
+            position += facts.bufferFrames;
+        }
+    }
+
+    [[nodiscard]] Ticks timeOf(std::uint64_t frame) const {
+        return startedAt_ + ticksFromSeconds(static_cast<double>(frame) / facts.rate);
+    }
+
+    /// Like a real card, it delivers the buffer before `position` and asks for the one after the next.
+    void runCycle(std::uint64_t position) {
+        const std::uint64_t inputFrame = position - facts.bufferFrames;
+        const std::uint64_t outputFrame = position + facts.bufferFrames;
+        readInput(inputFrame);
+        callback_({.hostTime = timeOf(outputFrame),
+                   .frames = facts.bufferFrames,
+                   .output = output_,
+                   .input = input_,
+                   .outputTime = static_cast<double>(outputFrame),
+                   .inputTime = static_cast<double>(inputFrame)});
+        zv_fring_write(loop_, outputFrame, played_);
+        ++cycles_;
+    }
+
+    void readInput(std::uint64_t firstFrame) {
+        zv_fring_read(loop_, firstFrame, input_);
+        if (config_.sim_voice > 0) {
+            for (std::uint32_t offset = 0; offset < facts.bufferFrames; ++offset) {
+                input_[offset * kStereo] +=
+                    static_cast<float>(config_.sim_voice) * testVoice(firstFrame + offset, facts.rate);
+            }
+        }
+        if (config_.sim_in24) std::ranges::transform(input_, input_.begin(), roundedTo24Bits);
+    }
+
+    const zv_pc_cfg& config_;
+    IoCallback callback_;
+    std::vector<float> input_;
+    std::vector<float> output_;
+    std::vector<float> played_;
+    zv_fring loop_;
+    Ticks startedAt_ = 0;
+    std::uint64_t cycles_ = 0;
+    std::jthread thread_;
+};
+
+/// Sets the card's rate and the session's. False when the project's rate can be neither set nor converted to.
+bool settleRates(const zv_pc_cfg& config, CardFacts& facts) {
+    facts.rate = facts.sessionRate = config.sim_sr != 0 ? config.sim_sr : kDefaultRate;
+    if (!config.sim_card_sr) return true;
+
+    std::atomic<std::uint32_t>& sharedRate = *config.sim_card_sr;
+    const auto projectRate = saturatingRound<std::uint32_t>(config.set_rate);
+    if (sharedRate == 0) sharedRate = facts.rate;
+    if (projectRate != 0 && simulatedCardSupports(config, config.set_rate)) sharedRate = projectRate;
+    facts.rate = sharedRate;
+    facts.sessionRate = projectRate != 0 ? projectRate : facts.rate;
+    return facts.sessionRate == facts.rate || zv_rsx_pair_ok(facts.rate, facts.sessionRate);
+}
+
+} // namespace
+
+bool simulatedCardSupports(const zv_pc_cfg& config, double rate) {
+    const std::string_view list =
+        config.sim_rates.empty() ? "44100,48000,88200,96000" : std::string_view(config.sim_rates);
+    std::size_t listed = 0;
+    for (std::string_view piece : splitAt(',', list)) {
+        piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+        const auto supported = parsedReal(piece);
+        if (!supported) break;
+        if (*supported <= 0) continue;
+        if (std::abs(*supported - rate) <= 0.5) return true;
+        if (++listed == kMaxListedRates) break;
+    }
+    return false;
+}
+
+std::unique_ptr<Card> openSimulatedCard(const zv_pc_cfg& config, std::uint32_t requestedBufferFrames) {
+    CardFacts facts{.bufferFrames = requestedBufferFrames != 0 ? requestedBufferFrames : config.sim_buf,
+                    .key = "sim-card"};
+    if (facts.bufferFrames == 0) facts.bufferFrames = kDefaultBufferFrames;
+    if (!settleRates(config, facts)) {
+        zv_logf(config.log, "частота %.0f не встала", config.set_rate);
+        return nullptr;
+    }
+    zv_logf(config.log,
+            "карта: ИМИТАЦИЯ (--sim-card): %u Гц, буфер %u, вход = сыгранное (петля), C = 0; «Микрофон» не нужен",
+            facts.rate, facts.bufferFrames);
+    if (config.buf_frames != 0) {
+        zv_logf(config.log, "буфер: просили %u, %u кадров (имитация карты)", config.buf_frames, facts.bufferFrames);
+    }
+    return std::make_unique<SimulatedCard>(config, std::move(facts));
+}
+
+} // namespace zv::audio

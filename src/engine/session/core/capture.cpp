@@ -1,0 +1,136 @@
+#include "engine/session/core/capture.h"
+
+#include "engine/session/core/perf.h"
+#include "engine/util/saturate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zv {
+namespace core {
+namespace {
+
+constexpr double kLargestGainDb = 20;
+constexpr double kGainRampSeconds = 0.02;
+
+float linearGain(float decibels) {
+    return static_cast<float>(std::pow(10.0, decibels / 20.0));
+}
+
+/// Up to a second that the card skipped is filled with zeros. Any other jump begins a new card epoch.
+void followCardTime(zv_perf& perf, std::uint64_t firstFrame) {
+    TakeRecord& take = perf.take;
+    const std::uint64_t expected = take.captureNext.load(std::memory_order_relaxed);
+    if (take.cardEpoch == 0 || firstFrame < expected || firstFrame - expected > perf.format.rate) {
+        take.captureStart.store(firstFrame, std::memory_order_release);
+        take.captureNext.store(firstFrame, std::memory_order_release);
+        ++take.cardEpoch;
+    } else if (const std::uint64_t skipped = firstFrame - expected; skipped > 0) {
+        zv_fring_zero(take.ring, expected, skipped);
+        zv_fring_zero(perf.capture.monitorRing, expected, skipped);
+        perf.capture.skippedFrames += skipped;
+        take.skips.record(expected, skipped);
+    }
+}
+
+void measureZeroRun(Capture& capture, std::span<const float> samples) {
+    const auto lastSound = std::find_if(samples.rbegin(), samples.rend(), [](float sample) { return sample != 0; });
+    const std::uint64_t trailingFrames = static_cast<std::uint64_t>(lastSound - samples.rbegin()) / kStereo;
+    const std::uint64_t before = lastSound == samples.rend() ? capture.zeroRunFrames.load() : 0;
+    capture.zeroRunFrames.store(before + trailingFrames, std::memory_order_relaxed);
+}
+
+void noteMuteEdge(MuteLog& mutes, std::uint64_t frame, bool muted) {
+    const std::int64_t since = mutes.openSince.load(std::memory_order_relaxed);
+    if (muted && since == MuteLog::kNone) {
+        mutes.openSince.store(static_cast<std::int64_t>(frame), std::memory_order_release);
+    } else if (!muted && since != MuteLog::kNone) {
+        mutes.openSince.store(MuteLog::kNone, std::memory_order_release);
+        mutes.finished.record(static_cast<std::uint64_t>(since), frame - static_cast<std::uint64_t>(since));
+    }
+}
+
+/// The headphones fade, but the take is either the card's sample or zero: the producer never gets a scaled one.
+void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
+    Capture& capture = perf.capture;
+    const float target = perf.control.realtime().isOn(Param::mic) ? 1 : 0;
+    const float step = Fade::stepFor(perf.format.rate);
+    std::uint64_t mutedFrames = 0;
+
+    for (std::uint32_t offset = 0; offset < block.frames; ++offset) {
+        const std::uint64_t frame = firstFrame + offset;
+        const float gain = capture.gain.nextGain();
+        const bool muted = capture.microphone.advance(target, step) < 1;
+        noteMuteEdge(capture.mutes, frame, muted);
+        if (muted) ++mutedFrames;
+        for (std::size_t channel = 0; channel < kStereo; ++channel) {
+            const float raw = block.input[offset * kStereo + channel];
+            perf.take.ring.frame(frame)[channel] = muted ? 0 : raw;
+            capture.monitorRing.frame(frame)[channel] = capture.microphone.applied(gain * raw);
+        }
+    }
+    if (mutedFrames > 0) capture.mutes.frames += mutedFrames;
+}
+
+void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block) {
+    for (std::uint32_t offset = 0; offset < block.frames; ++offset) {
+        const auto taken = takeRing.frame(firstFrame + offset);
+        meters.add(input_meter::rawLeft, block.input[offset * kStereo]);
+        meters.add(input_meter::rawRight, block.input[offset * kStereo + 1]);
+        meters.add(input_meter::takeLeft, taken[0]);
+        meters.add(input_meter::takeRight, taken[1]);
+    }
+    meters.endBlock(block.frames);
+}
+
+} // namespace
+
+void InputGain::setDb(double decibels) noexcept {
+    targetDb_ = std::isnan(decibels) ? 0 : static_cast<float>(std::clamp(decibels, -kLargestGainDb, kLargestGainDb));
+}
+
+void InputGain::startAtDb(double decibels) noexcept {
+    setDb(decibels);
+    rampingToDb_ = targetDb_;
+    gain_ = targetGain_ = linearGain(rampingToDb_);
+}
+
+void InputGain::beginBlock(std::uint32_t rate) noexcept {
+    const float decibels = targetDb_;
+    if (decibels == rampingToDb_) return;
+    rampingToDb_ = decibels;
+    targetGain_ = linearGain(decibels);
+    stepsLeft_ = std::max(1U, saturatingRound<std::uint32_t>(rate * kGainRampSeconds));
+    step_ = (targetGain_ - gain_) / static_cast<float>(stepsLeft_);
+}
+
+float InputGain::nextGain() noexcept {
+    if (stepsLeft_ > 0) gain_ = --stepsLeft_ == 0 ? targetGain_ : gain_ + step_;
+    return gain_;
+}
+
+void captureBlock(zv_perf& perf, const IoBlock& block) noexcept {
+    const auto firstFrame = saturatingRound<std::uint64_t>(block.inputTime);
+    followCardTime(perf, firstFrame);
+    measureZeroRun(perf.capture, block.input.first(block.frames * kStereo));
+    perf.capture.gain.beginBlock(perf.format.rate);
+    rt_mic(perf, firstFrame, block);
+    if (perf.capture.meters) rt_meter_in(*perf.capture.meters, perf.take.ring, firstFrame, block);
+    perf.take.captureNext.store(firstFrame + block.frames, std::memory_order_release);
+}
+
+} // namespace core
+
+void zv_perf_set_in_gain_db(zv_perf& perf, double decibels) {
+    perf.capture.gain.setDb(decibels);
+}
+
+float zv_perf_in_gain_db(const zv_perf& perf) {
+    return perf.capture.gain.db();
+}
+
+void zv_perf_in_gain_start(zv_perf& perf, double decibels) {
+    perf.capture.gain.startAtDb(decibels);
+}
+
+} // namespace zv

@@ -1,0 +1,156 @@
+#include "engine/session/core/playback.h"
+
+#include "engine/session/core/perf.h"
+#include "engine/util/saturate.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace zv {
+namespace core {
+namespace {
+
+/// After this many the block stays silent; the callback does not wait for the network thread.
+constexpr int kAnchorReadTries = 8;
+
+/// Where one output block lies in the backing track.
+struct Placement {
+    MinusIndex first = 0;
+    MinusIndex t0 = 0;
+    MinusIndex trackEnd = 0;
+
+    [[nodiscard]] bool isPlayable(MinusIndex index) const { return index >= t0 && MinusTrack::holds(index, trackEnd); }
+};
+
+std::optional<Placement> place(const zv_perf& perf, const IoBlock& block) {
+    const auto anchor = perf.timeline.anchor.load(kAnchorReadTries);
+    if (!anchor || !anchor->live || anchor->cardEpoch != perf.take.cardEpoch) return std::nullopt;
+    const auto firstFrame = saturatingRound<CardFrame>(block.outputTime);
+    if (anchor->switchFrame != 0 && firstFrame + block.frames <= anchor->switchFrame) {
+        return Placement{firstFrame - anchor->previousDeltaB, anchor->previousT0, perf.minus.end()};
+    }
+    return Placement{firstFrame - anchor->deltaB, anchor->t0, perf.minus.end()};
+}
+
+/// The block is silent on entry.
+void readTrack(zv_perf& perf, const Placement& placement, const IoBlock& block) {
+    Playback& playback = perf.playback;
+    const MinusIndex end = placement.first + block.frames;
+    std::uint64_t underruns = 0;
+    for (MinusIndex index = std::max(placement.first, placement.t0); index < end; ++index) {
+        if (placement.isPlayable(index)) {
+            std::ranges::copy(perf.minus.frame(index), &block.output[(index - placement.first) * kStereo]);
+            playback.gaps.notePlayed();
+        } else {
+            playback.gaps.noteMissing({static_cast<std::uint64_t>(index), static_cast<std::uint64_t>(index) + 1});
+            ++underruns;
+        }
+    }
+    if (placement.t0 < end) playback.gaps.endBlock(static_cast<std::uint64_t>(end));
+    if (underruns == 0) return;
+    playback.underrunFrames += underruns;
+    ++playback.underrunEvents;
+}
+
+void fillFromMemory(zv_perf& perf, const Placement& placement, const IoBlock& block) {
+    auto& missing = perf.playback.missing;
+    const std::uint32_t lookAhead = zv_pmem_look(perf.memory.get());
+    if (block.frames + lookAhead > missing.size()) return;
+    for (std::uint32_t offset = 0; offset < block.frames + lookAhead; ++offset) {
+        const MinusIndex index = placement.first + offset;
+        missing[offset] = index >= placement.t0 && !(placement.isPlayable(index) && perf.minus.wasReceived(index));
+    }
+    zv_pmem_rt(perf.memory.get(), placement.first, block.output.data(), block.frames, missing.data(), lookAhead);
+}
+
+void applyMusicLevel(zv_perf& perf, std::span<float> output) {
+    Fade& music = perf.playback.music;
+    const float target = perf.control.realtime().musicGain();
+    if (music.gain == 1 && target == 1) return;
+    const float step = Fade::stepFor(perf.format.rate);
+    for (std::size_t sample = 0; sample < output.size(); sample += kStereo) {
+        music.advance(target, step);
+        output[sample] = music.applied(output[sample]);
+        output[sample + 1] = music.applied(output[sample + 1]);
+    }
+}
+
+void copyToLoop(const Playback& playback, std::span<const float> output) {
+    std::copy_n(output.begin(), std::min(output.size(), playback.loopOutput.size()), playback.loopOutput.begin());
+}
+
+void readOwnVoice(zv_perf& perf, std::uint64_t firstFrame, std::size_t frames) {
+    Playback& playback = perf.playback;
+    const float target = playback.hearsOwnVoice ? 1 : 0;
+    const float step = Fade::stepFor(perf.format.rate);
+    for (std::size_t offset = 0; offset < frames; ++offset) {
+        const auto monitored = perf.capture.monitorRing.frame(firstFrame + offset);
+        playback.ownVoice.advance(target, step);
+        playback.voiceLeft[offset] = playback.ownVoice.applied(monitored[0]);
+        playback.voiceRight[offset] = playback.ownVoice.applied(monitored[1]);
+    }
+}
+
+std::span<const float> readClick(zv_perf& perf, const std::optional<Placement>& placement, std::size_t blockOffset,
+                                 std::size_t frames) {
+    if (!perf.playback.producerSendsClick) return {};
+    const auto click = std::span(perf.playback.click).first(frames);
+    MinusIndex index = placement ? placement->first + static_cast<MinusIndex>(blockOffset) : 0;
+    for (float& sample : click) {
+        sample = placement && placement->isPlayable(index) ? perf.minus.click(index) : 0;
+        ++index;
+    }
+    return click;
+}
+
+void mixHeadphones(zv_perf& perf, const std::optional<Placement>& placement, const IoBlock& block) {
+    const Playback& playback = perf.playback;
+    for (std::size_t offset = 0; offset < block.frames; offset += kMaxMixFrames) {
+        const std::size_t frames = std::min<std::size_t>(block.frames - offset, kMaxMixFrames);
+        const std::size_t voiceFrames = block.input.empty() ? 0 : frames;
+        readOwnVoice(perf, saturatingRound<std::uint64_t>(block.inputTime) + offset, voiceFrames);
+        zv_pmix_run_st(perf.mix, perf.control.realtime(), block.output.subspan(offset * kStereo, frames * kStereo),
+                       std::span(playback.voiceLeft).first(voiceFrames),
+                       std::span(playback.voiceRight).first(perf.capture.stereo ? voiceFrames : 0),
+                       readClick(perf, placement, offset, frames),
+                       placement ? placement->first + static_cast<MinusIndex>(offset) : -1);
+    }
+}
+
+} // namespace
+
+void playBlock(zv_perf& perf, const IoBlock& block) noexcept {
+    Playback& playback = perf.playback;
+    const auto output = block.output.first(block.frames * kStereo);
+    const auto placement = place(perf, block);
+
+    std::ranges::fill(output, 0.0F);
+    if (placement) {
+        readTrack(perf, *placement, block);
+    } else {
+        playback.gaps.notePlaybackStopped();
+    }
+    if (playback.loopIsRaw) copyToLoop(playback, output);
+    if (placement && perf.memory) fillFromMemory(perf, *placement, block);
+    applyMusicLevel(perf, output);
+    if (!playback.loopIsRaw) copyToLoop(playback, output);
+    mixHeadphones(perf, placement, block);
+    perf.timeline.io.store({block.outputTime, block.hostTime, block.frames});
+}
+
+} // namespace core
+
+void zv_perf_set_ear(zv_perf& perf, bool on) {
+    perf.playback.hearsOwnVoice = on;
+}
+
+bool zv_perf_ear(const zv_perf& perf) {
+    return perf.playback.hearsOwnVoice;
+}
+
+void zv_perf_ear_start(zv_perf& perf, bool on) {
+    zv_perf_set_ear(perf, on);
+    perf.playback.ownVoice.gain = on ? 1 : 0;
+}
+
+} // namespace zv
