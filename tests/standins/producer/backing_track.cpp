@@ -1,0 +1,36 @@
+#include "standins/producer/backing_track.h"
+
+#include <cmath>
+
+namespace zv::standin {
+namespace {
+
+/// Between -128 and 127.
+int noiseAt(std::uint64_t position) {
+    position = (position ^ (position >> 30)) * 0xBF58476D1CE4E5B9;
+    position = (position ^ (position >> 27)) * 0x94D049BB133111EB;
+    return static_cast<std::int8_t>(position >> 56);
+}
+
+float toneWithNoise(std::uint64_t index, double radiansPerFrame, int noise) {
+    constexpr float kFullScale = 1 << 23;
+    const long steps = std::lround(0.25 * kFullScale * std::sin(radiansPerFrame * static_cast<double>(index)));
+    return static_cast<float>(steps + noise) / kFullScale;
+}
+
+} // namespace
+
+StereoSample testSignal(std::uint64_t index) {
+    return {toneWithNoise(index, 0.0577, noiseAt(2 * index)), toneWithNoise(index, 0.0863, noiseAt(2 * index + 1))};
+}
+
+std::vector<float> render(const BackingTrack& track, std::uint64_t firstIndex, std::uint64_t frames) {
+    std::vector<float> samples;
+    samples.reserve(2 * frames);
+    for (std::uint64_t offset = 0; offset < frames; ++offset) {
+        for (const float sample : track(firstIndex + offset)) samples.push_back(sample);
+    }
+    return samples;
+}
+
+} // namespace zv::standin

@@ -1,0 +1,68 @@
+#include "standins/producer/producer.h"
+#include "support/command_line/command_line.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+using namespace zv;
+
+constexpr const char* kUsage = R"(Usage: zv-producer [options]
+Stands in for the producer until SIGTERM: streams a test signal, assembles the take and asks for its gaps.
+
+  --listen HOST:PORT   where a performer connects (127.0.0.1:47811; port 0 is any free one)
+  --relay HOST:PORT    wait on a relay instead, with --relay-token, --relay-via, --relay-ca and --transport
+  --rate HZ  --jitter-ms MS  --opus  --plain-take  --rolling
+  --acknowledge        confirm what has arrived, so that the performer may delete it
+  --out FILE.wav       where the latest session's take goes at the end
+  --log FILE
+
+ZOLVANE_RELAY_TOKEN stands in for --relay-token. ZOLVANE_ROOM_KEY, 64 hexadecimal digits, seals the link.
+)";
+
+standin::ProducerOptions optionsFrom(const test::CommandLine& line) {
+    standin::ProducerOptions options;
+    options.listen = line.text("--listen").value_or("127.0.0.1:47811");
+    options.roomKey = test::roomKeyFromEnvironment();
+    options.rate = static_cast<std::uint32_t>(line.integer("--rate", 8000, 768000).value_or(48000));
+    options.jitterSeconds = line.real("--jitter-ms", 1, 5000).value_or(300) / 1000;
+    options.opus = line.has("--opus");
+    if (line.has("--plain-take")) options.codecs = 0;
+    if (const auto address = line.text("--relay")) {
+        options.relay = {*address, line.relayToken().value_or(""), line.text("--relay-via").value_or(""),
+                         line.text("--relay-ca").value_or(""),
+                         zv_xt_parse(line.text("--transport").value_or("auto").c_str())};
+        if (options.relay->transport < 0) throw std::invalid_argument("unknown transport");
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv) try {
+    const test::CommandLine line({argv + 1, argv + argc});
+    if (line.has("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const test::TerminationSignals termination;
+    const zv_log_ptr log = zv_log_open(line.text("--log").value_or(""), false);
+    standin::ProducerOptions options = optionsFrom(line);
+    options.log = log.get();
+
+    const standin::Producer producer(options,
+                                     {.rolling = line.has("--rolling"), .acknowledges = line.has("--acknowledge")});
+    std::printf("producer at %s\n", producer.address().c_str());
+    std::fflush(stdout);
+    termination.wait();
+
+    const standin::TakeAssembly take = producer.take();
+    std::printf("take of %lu frames from tag %lu, %lu missing\n", take.frames(), take.t0, zv_rs_total(take.missing()));
+    if (const auto path = line.text("--out"); path && !take.writeWav(*path))
+        throw std::runtime_error("cannot write " + *path);
+    return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "zv-producer: %s\n", error.what());
+    return 1;
+}

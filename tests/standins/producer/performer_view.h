@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/params/param_value.h"
+#include "engine/wire/control_frame.h"
+#include "engine/wire/session_frames.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zv::standin {
+
+/// What the producer has seen of the performer so far.
+struct PerformerView {
+    bool linked = false;
+    bool liveOnUdp = false;
+    int checkCode = -1;        ///< Of the sealing.
+    std::uint64_t session = 0; ///< The latest one.
+    int sessionsOpened = 0;
+    int sessionsResumed = 0;
+    int rateRefusals = 0;
+    int byes = 0;
+    std::vector<std::uint8_t> helloPayload; ///< Of the latest HELLO.
+
+    std::uint64_t plainTakeBlocks = 0;
+    std::uint64_t packedTakeBlocks = 0;
+    std::uint64_t unreadableFrames = 0;
+
+    /// The latest STAT; `performer_stat` names the places.
+    std::optional<zv_stat> stat;
+    std::vector<std::uint64_t> statExtras;
+
+    std::map<std::string, zv_pval> params;
+    std::vector<std::string> rejectedParams;
+    /// The latest value of each event that carries numbers, such as "mt", "sp", "awdl" and "mute".
+    std::map<std::string, std::vector<std::int64_t>> events;
+    std::vector<std::string> blobLines;
+
+    void noteStat(const zv_frame& frame);
+    void noteControl(const zv_ctl_msg& message);
+};
+
+} // namespace zv::standin

@@ -1,0 +1,115 @@
+// What a test asks of the stand-in producer.
+
+#include "standins/producer/producer.h"
+
+#include "engine/control/param_messages.h"
+#include "engine/util/thread.h"
+
+namespace zv::standin {
+
+Producer::Producer(ProducerOptions options, ProducerSwitches switches)
+    : options_(std::move(options)),
+      switches_(switches),
+      minus_(options_),
+      link_(options_, {std::bind_front(&Producer::onLinkUp, this), std::bind_front(&Producer::onFrame, this),
+                       std::bind_front(&Producer::onLinkDown, this)}) {
+    zv_nt_init(notebook_, notebook::Role::producer);
+    zv_nd_init(diagnostics_);
+    thread_ = startThread("producer", ThreadPriority::normal, [this](const std::stop_token& stop) {
+        constexpr double kStepMs = 2;
+        for (; !stop.stop_requested(); zv_sleep_ms(kStepMs)) {
+            const std::lock_guard lock(mutex_);
+            step();
+        }
+    });
+}
+
+std::string Producer::address() const {
+    const std::lock_guard lock(mutex_);
+    return link_.address();
+}
+
+PerformerView Producer::performer() const {
+    const std::lock_guard lock(mutex_);
+    PerformerView view = view_;
+    view.checkCode = link_.checkCode();
+    view.liveOnUdp = link_.liveOnUdp();
+    return view;
+}
+
+TakeAssembly Producer::take(std::uint64_t session) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = takes_.find(session != 0 ? session : view_.session);
+    return found != takes_.end() ? found->second : TakeAssembly{};
+}
+
+void Producer::set(bool ProducerSwitches::* which, bool on) {
+    const std::lock_guard lock(mutex_);
+    switches_.*which = on;
+    if (view_.linked) sendStatus(zv_now());
+}
+
+void Producer::cutLink() {
+    const std::lock_guard lock(mutex_);
+    link_.close();
+}
+
+void Producer::moveToRelay(const std::string& address, const std::string& via) {
+    const std::lock_guard lock(mutex_);
+    link_.close();
+    options_.relay.value().address = address;
+    options_.relay->via = via;
+}
+
+void Producer::sayBye(std::uint32_t reason) {
+    const std::lock_guard lock(mutex_);
+    endSession(reason);
+}
+
+void Producer::changeRate(std::uint32_t rate) {
+    const std::lock_guard lock(mutex_);
+    options_.rate = rate;
+    endSession(kByeNewEpoch);
+}
+
+void Producer::acknowledge(std::uint64_t session, zv_range tags) {
+    const std::lock_guard lock(mutex_);
+    sendRange(FrameType::ack, session, tags);
+}
+
+void Producer::askFor(std::uint64_t session, zv_range tags) {
+    const std::lock_guard lock(mutex_);
+    sendRange(FrameType::rsreq, session, tags);
+}
+
+void Producer::markTake(std::uint64_t session, zv_range tags, std::uint64_t horizon) {
+    const std::lock_guard lock(mutex_);
+    zv_mark_msg mark{.session = session, .t0 = takes_.at(session).t0, .epoch = epoch_, .horizon = horizon};
+    zv_rs_add(mark.tags, tags.from, tags.to);
+    link_.send(kClassControl, markFrame(mark));
+}
+
+void Producer::setParam(std::string_view name, const zv_pval& value) {
+    sendFrame(controlFrame(paramMessage(control_op::set, name, value)));
+}
+
+void Producer::sendEvent(const zv_ctl_msg& event) {
+    sendFrame(controlFrame(event));
+}
+
+void Producer::withNotebook(const std::function<void(zv_nt&)>& use) {
+    const std::lock_guard lock(mutex_);
+    use(notebook_);
+}
+
+void Producer::sendFrame(const FrameBytes& frame) {
+    const std::lock_guard lock(mutex_);
+    link_.send(kClassControl, frame);
+}
+
+void Producer::sendRawBytes(ByteView bytes) {
+    const std::lock_guard lock(mutex_);
+    link_.sendRaw(bytes);
+}
+
+} // namespace zv::standin

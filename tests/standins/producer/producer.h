@@ -1,0 +1,108 @@
+#pragma once
+
+#include "engine/link/diagnostics.h"
+#include "engine/notebook/notebook.h"
+#include "engine/util/interval.h"
+#include "engine/wire/part_joiner.h"
+#include "standins/producer/minus_stream.h"
+#include "standins/producer/options.h"
+#include "standins/producer/performer_link.h"
+#include "standins/producer/performer_view.h"
+#include "standins/producer/take_assembly.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace zv::standin {
+
+/// Stands in for the producer's engine. On a thread of its own it welcomes a performer, streams the backing track,
+/// assembles the take and asks for what is missing. Any thread may steer and question it.
+class Producer {
+public:
+    explicit Producer(ProducerOptions options = {}, ProducerSwitches switches = {});
+
+    /// What a performer connects to.
+    [[nodiscard]] std::string address() const;
+
+    // Questions.
+
+    [[nodiscard]] PerformerView performer() const;
+    /// Of the given session, or of the latest. Empty for an unknown one.
+    [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
+
+    // The link and the session.
+
+    /// For instance `set(&ProducerSwitches::rolling, true)`.
+    void set(bool ProducerSwitches::* which, bool on);
+    /// Drops the connection without a word; the performer may come back at once.
+    void cutLink();
+    void moveToRelay(const std::string& address, const std::string& via = {});
+    /// With `kByeNewEpoch` the session ends too.
+    void sayBye(std::uint32_t reason = kByeLeaving);
+    /// The project changes its rate: the session ends, and a performer at the old rate is refused.
+    void changeRate(std::uint32_t rate);
+
+    // The take.
+
+    void acknowledge(std::uint64_t session, zv_range tags);
+    /// Declares these tags a kept take, and everything else up to `horizon` not one.
+    void markTake(std::uint64_t session, zv_range tags, std::uint64_t horizon);
+    void askFor(std::uint64_t session, zv_range tags);
+
+    // CONTROL.
+
+    void setParam(std::string_view name, const zv_pval& value);
+    /// Make the message with `numberEvent`, `listEvent` or `bytesEvent`; a side-channel line is the bytes event "blb".
+    void sendEvent(const zv_ctl_msg& event);
+    /// Reads or edits the producer's notebook; edits reach the performer by themselves.
+    void withNotebook(const std::function<void(zv_nt&)>& use);
+
+    // Faults.
+
+    void sendFrame(const FrameBytes& frame);
+    void sendRawBytes(ByteView bytes);
+
+private:
+    void step();
+    void onLinkUp();
+    void onLinkDown();
+    void onFrame(const zv_frame& frame);
+    void onHello(const zv_frame& frame);
+    void onTake(const zv_frame& frame);
+    void onResent(const zv_frame& frame);
+    void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeAssembly::* list);
+    void onControl(const zv_frame& frame);
+
+    void welcome(const zv_hello& hello);
+    void endSession(std::uint32_t byeReason);
+    void streamMinus(Ticks now);
+    void sendStatus(Ticks now);
+    void sendNotebookLines();
+    void recoverTakes();
+    void sendTags(FrameType type, const TakeAssembly& take, const zv_rs& tags);
+    void sendRange(FrameType type, std::uint64_t session, zv_range tags);
+
+    mutable std::mutex mutex_;
+    ProducerOptions options_;
+    ProducerSwitches switches_;
+    PerformerView view_;
+
+    std::uint32_t epoch_ = 1;
+    bool sessionOpen_ = false;
+    bool helloWaits_ = false;
+    bool welcomed_ = false;
+    std::map<std::uint64_t, TakeAssembly> takes_;
+    MinusStream minus_;
+    std::unique_ptr<zv_pjoin> takeParts_ = std::make_unique<zv_pjoin>();
+    zv_nt notebook_;
+    zv_nd diagnostics_;
+    Interval statusInterval_{0.5};
+    Interval recoveryInterval_{0.5};
+
+    PerformerLink link_;
+    std::jthread thread_;
+};
+
+} // namespace zv::standin

@@ -1,0 +1,205 @@
+// What the stand-in producer does by itself, always under its lock.
+
+#include "engine/session/core/producer_status.h"
+#include "standins/producer/producer.h"
+
+#include <array>
+
+namespace zv::standin {
+
+void Producer::step() {
+    link_.step(switches_.reachable, switches_.rolling);
+    if (!view_.linked) return;
+    if (helloWaits_ && switches_.welcomes) welcome(*readHello({.payload = view_.helloPayload}));
+
+    const Ticks now = zv_now();
+    if (statusInterval_.isDue(now)) sendStatus(now);
+    if (!welcomed_) return;
+    streamMinus(now);
+    sendNotebookLines();
+    if (recoveryInterval_.isDue(now)) recoverTakes();
+}
+
+void Producer::onLinkUp() {
+    view_.linked = true;
+    zv_nd_connected(diagnostics_, zv_now());
+}
+
+void Producer::onLinkDown() {
+    view_.linked = false;
+    helloWaits_ = false;
+    welcomed_ = false;
+    zv_nt_link(notebook_, false);
+}
+
+void Producer::onFrame(const zv_frame& frame) {
+    const Ticks now = zv_now();
+    switch (frame.type) {
+    case FrameType::hello: return onHello(frame);
+    case FrameType::take: return onTake(frame);
+    case FrameType::rsdata: return onResent(frame);
+    case FrameType::binv: return onTagsReported(readInventory(frame), &TakeAssembly::offered);
+    case FrameType::control: return onControl(frame);
+    case FrameType::bye: ++view_.byes; return;
+    case FrameType::pong: zv_nd_pong(diagnostics_, now, frame); return;
+    case FrameType::stat: zv_nd_stat_rx(diagnostics_, now, frame); return view_.noteStat(frame);
+    case FrameType::rsnone: {
+        zv_tagset none;
+        const bool valid = zv_dec_tagset(frame, FrameType::rsnone, none) == 0;
+        return onTagsReported(valid ? std::optional(none) : std::nullopt, &TakeAssembly::notHeld);
+    }
+    case FrameType::ping: {
+        std::array<std::uint8_t, 64> pong{};
+        return link_.send(kClassService, ByteView(pong).first(zv_nd_pong_reply(diagnostics_, pong, 0, now, frame)));
+    }
+    default: ++view_.unreadableFrames;
+    }
+}
+
+void Producer::onHello(const zv_frame& frame) {
+    view_.helloPayload.assign(frame.payload.begin(), frame.payload.end());
+    helloWaits_ = readHello(frame).has_value();
+    if (!helloWaits_) ++view_.unreadableFrames;
+}
+
+void Producer::welcome(const zv_hello& hello) {
+    helloWaits_ = false;
+    if (hello.rate != options_.rate) {
+        ++view_.rateRefusals;
+        return link_.send(kClassControl, rateRejectFrame(options_.rate));
+    }
+
+    const Ticks now = zv_now();
+    const bool resumes = sessionOpen_ && hello.resumeSession == view_.session;
+    ++(resumes ? view_.sessionsResumed : view_.sessionsOpened);
+    if (!resumes) {
+        view_.session = (os::randomU64() >> 24) + 1;
+        takes_[view_.session] = {.session = view_.session, .t0 = minus_.beginSession(now), .rate = options_.rate};
+    }
+    sessionOpen_ = welcomed_ = true;
+    minus_.beginLink(options_.opus && (hello.codecs & ZV_CODEC_OPUS));
+    link_.allowKoStream((hello.caps & options_.caps & ZV_CAP_KO) != 0);
+    link_.send(kClassControl,
+               welcomeFrame({.session = view_.session,
+                             .rate = options_.rate,
+                             .delayFrames = static_cast<std::uint32_t>(options_.delaySeconds * options_.rate),
+                             .epoch = epoch_,
+                             .check = 1,
+                             .caps = options_.caps,
+                             .codecs = options_.codecs,
+                             .jitterFrames = static_cast<std::uint32_t>(options_.jitterSeconds * options_.rate)}));
+    // The first block goes the reliable way: both sides take its index for the session's t0.
+    if (!resumes) link_.send(kClassControl, minus_.nextFrame(now).value());
+    link_.send(kClassControl, controlFrame(bytesEvent("name", options_.name)));
+    zv_nt_link(notebook_, true);
+    sendStatus(now);
+}
+
+void Producer::endSession(std::uint32_t byeReason) {
+    link_.send(kClassControl, byeFrame(byeReason));
+    welcomed_ = false;
+    if (byeReason != kByeNewEpoch) return;
+    sessionOpen_ = false;
+    ++epoch_;
+}
+
+void Producer::streamMinus(Ticks now) {
+    while (const auto frame = minus_.nextFrame(now)) {
+        if (switches_.sendsMinus) link_.send(kClassMinus, *frame, now + ticksFromSeconds(options_.jitterSeconds));
+    }
+}
+
+void Producer::sendStatus(Ticks now) {
+    using namespace core::producer_stat;
+    constexpr double kFixedPointOne = 65536;
+    std::array<std::int64_t, clickRunning + 1> extras{};
+    zv_nd_fill(diagnostics_, now, extras, 0);
+    extras[reportsTransport] = 1;
+    extras[rolling] = switches_.rolling;
+    extras[gridAnchor] = static_cast<std::int64_t>(options_.firstIndex);
+    extras[gridPeriod] = static_cast<std::int64_t>(options_.rate * 60 * kFixedPointOne / options_.beatsPerMinute);
+    extras[clickPeriod] = -1;
+    link_.send(kClassService, statFrame({}, extras));
+    link_.send(kClassService, frameOf(FrameType::ping, asBytes(std::span(&now, 1))));
+    zv_nd_ping_sent(diagnostics_, now);
+}
+
+void Producer::sendNotebookLines() {
+    const std::string_view waiting = zv_nt_out(notebook_).substr(0, kMaxControlValueBytes);
+    const std::string_view lines = waiting.substr(0, waiting.rfind('\n') + 1);
+    if (lines.empty()) return;
+    link_.send(kClassControl, controlFrame(bytesEvent("nts", lines)));
+    zv_nt_out_done(notebook_, lines.size());
+}
+
+void Producer::onControl(const zv_frame& frame) {
+    zv_ctl_msg message;
+    if (zv_dec_ctl(frame, message) != 0) {
+        ++view_.unreadableFrames;
+    } else if (message.name == "nts") {
+        zv_nt_rx(notebook_, asText(message.data));
+    } else {
+        view_.noteControl(message);
+    }
+}
+
+void Producer::onTake(const zv_frame& frame) {
+    zv_audio_msg message;
+    const bool readable = zv_dec_audio(frame, message) == 0;
+    if (!switches_.hearsTake || !welcomed_) return;
+    if (readable && message.partial && zv_pjoin_add(*takeParts_, FrameType::take, zv_audio_msg(message), message) != 1)
+        return;
+
+    const auto block = readable ? readTake(message) : std::nullopt;
+    if (!block) {
+        ++view_.unreadableFrames;
+        return;
+    }
+    ++(message.codec == 0 ? view_.plainTakeBlocks : view_.packedTakeBlocks);
+    takes_[view_.session].add(*block);
+}
+
+void Producer::onResent(const zv_frame& frame) {
+    const auto block = readRsdata(frame);
+    if (!block || !takes_.contains(block->session)) {
+        ++view_.unreadableFrames;
+        return;
+    }
+    TakeAssembly& take = takes_[block->session];
+    take.add(*block);
+    take.resentFrames += block->samples.size() / 2;
+}
+
+void Producer::onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeAssembly::* list) {
+    if (!report) {
+        ++view_.unreadableFrames;
+    } else if (report->tags.count > 0) {
+        // An inventory may name a session that an earlier producer opened.
+        const TakeAssembly unknown{.session = report->session, .t0 = report->t0, .rate = options_.rate};
+        zv_rs_union(takes_.try_emplace(report->session, unknown).first->second.*list, report->tags);
+    }
+}
+
+void Producer::recoverTakes() {
+    for (const auto& [session, take] : takes_) {
+        if (switches_.asksForGaps) sendTags(FrameType::rsreq, take, take.missing());
+        if (!switches_.acknowledges) continue;
+        zv_rs received;
+        for (const zv_range& range : take.received.ranges) zv_rs_add(received, range.from, range.to);
+        sendTags(FrameType::ack, take, received);
+    }
+}
+
+void Producer::sendTags(FrameType type, const TakeAssembly& take, const zv_rs& tags) {
+    if (tags.count == 0) return;
+    link_.send(kClassControl,
+               tagsetFrame(type, {.session = take.session, .t0 = take.t0, .epoch = epoch_, .tags = tags}));
+}
+
+void Producer::sendRange(FrameType type, std::uint64_t session, zv_range tags) {
+    zv_rs set;
+    zv_rs_add(set, tags.from, tags.to);
+    sendTags(type, takes_.at(session), set);
+}
+
+} // namespace zv::standin

@@ -1,0 +1,56 @@
+#include "standins/producer/take_assembly.h"
+
+#include "os/files.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace zv::standin {
+namespace {
+
+/// A block further from the start than this is a fault of the performer, not a reason to allocate.
+constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 28;
+
+} // namespace
+
+void TakeAssembly::add(const TakeBlock& block) {
+    if (block.firstTag - t0 > kLongestTakeFrames) return;
+    const zv_range tags{block.firstTag, block.firstTag + block.samples.size() / 2};
+    samples.resize(std::max(samples.size(), 2 * (tags.to - t0)));
+
+    for (const zv_range& known : received.ranges) {
+        const zv_range twice = known.clippedTo(tags);
+        for (std::uint64_t sample = 0; sample < 2 * twice.length(); ++sample) {
+            const float before = samples[2 * (twice.from - t0) + sample];
+            const float now = block.samples[2 * (twice.from - tags.from) + sample];
+            if (std::bit_cast<std::uint32_t>(before) != std::bit_cast<std::uint32_t>(now)) ++conflictingSamples;
+        }
+    }
+    std::ranges::copy(block.samples, &samples[2 * (tags.from - t0)]);
+    zv_rsg_add(received, tags.from, tags.to);
+}
+
+zv_rs TakeAssembly::missing() const {
+    zv_rs gaps = offered;
+    zv_rs_add(gaps, t0, end());
+    for (const zv_range& range : received.ranges) zv_rs_cut(gaps, range.from, range.to);
+    for (const zv_range& range : notHeld) zv_rs_cut(gaps, range.from, range.to);
+    return gaps;
+}
+
+bool TakeAssembly::writeWav(const std::filesystem::path& path) const {
+    constexpr std::uint32_t kHeaderBytes = 46;
+    constexpr std::uint16_t kFloatFormat = 3;
+    const ByteView data = asBytes(std::span(samples));
+    const auto dataBytes = static_cast<std::uint32_t>(data.size());
+
+    std::vector<std::uint8_t> file(kHeaderBytes + data.size());
+    ByteWriter out(file);
+    out.text("RIFF").u32(kHeaderBytes - 8 + dataBytes).text("WAVE");
+    out.text("fmt ").u32(18).u16(kFloatFormat).u16(2).u32(rate).u32(rate * kBytesPerAudioFrame);
+    out.u16(kBytesPerAudioFrame).u16(32).u16(0);
+    out.text("data").u32(dataBytes).bytes(data);
+    return !os::writeFileAtomically(path, asText(out.written()));
+}
+
+} // namespace zv::standin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/util/range_set.h"
+#include "standins/producer/frames.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace zv::standin {
+
+/// The producer's copy of one session's take, put together from live and resent blocks.
+struct TakeAssembly {
+    std::uint64_t session = 0;
+    std::uint64_t t0 = 0;
+    std::uint32_t rate = 0;
+
+    std::vector<float> samples; ///< Interleaved, from `t0` on; zeros where nothing has arrived.
+    zv_rsg received;
+    zv_rs offered; ///< By the performer's inventory.
+    zv_rs notHeld; ///< The performer has said that it cannot resend these.
+    std::uint64_t resentFrames = 0;
+    std::uint64_t conflictingSamples = 0; ///< Arrived twice, with other bits.
+
+    void add(const TakeBlock& block);
+
+    /// One past the highest tag that has arrived.
+    [[nodiscard]] std::uint64_t end() const { return t0 + samples.size() / 2; }
+    [[nodiscard]] std::uint64_t frames() const { return end() - t0; }
+
+    /// What is known to exist and is neither here nor given up: as much of it as one frame can name.
+    [[nodiscard]] zv_rs missing() const;
+    [[nodiscard]] bool isWhole() const { return missing().count == 0 && notHeld.count == 0; }
+
+    /// 32-bit float. False when the file could not be written.
+    [[nodiscard]] bool writeWav(const std::filesystem::path& path) const;
+};
+
+} // namespace zv::standin

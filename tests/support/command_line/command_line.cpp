@@ -1,0 +1,81 @@
+#include "support/command_line/command_line.h"
+
+#include "engine/util/format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zv::test {
+namespace {
+
+std::optional<std::string> environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+template <typename Number>
+std::optional<Number> wholeNumber(std::string_view text, int base) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc() && end == text.data() + text.size() ? std::optional(value) : std::nullopt;
+}
+
+} // namespace
+
+bool CommandLine::has(std::string_view option) const {
+    return std::ranges::find(arguments_, option) != arguments_.end();
+}
+
+std::optional<std::string> CommandLine::text(std::string_view option) const {
+    const auto found = std::ranges::find(arguments_, option);
+    return arguments_.end() - found >= 2 ? std::optional(found[1]) : std::nullopt;
+}
+
+std::optional<double> CommandLine::real(std::string_view option, double lowest, double highest) const {
+    const auto value = parsedReal(text(option).value_or(""));
+    return value && *value >= lowest && *value <= highest ? value : std::nullopt;
+}
+
+std::optional<int> CommandLine::integer(std::string_view option, int lowest, int highest) const {
+    const auto value = parsedInteger(text(option).value_or(""));
+    return value && *value >= lowest && *value <= highest ? value : std::nullopt;
+}
+
+std::optional<std::string> CommandLine::relayToken() const {
+    const auto given = text("--relay-token");
+    return given ? given : environmentText("ZOLVANE_RELAY_TOKEN");
+}
+
+std::optional<int> parsedInteger(std::string_view text) {
+    if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
+    return wholeNumber<int>(text, 10);
+}
+
+std::optional<os::Key> roomKeyFromEnvironment() {
+    const auto digits = environmentText("ZOLVANE_ROOM_KEY");
+    if (!digits) return std::nullopt;
+    os::Key key{};
+    for (std::size_t index = 0; index < key.size(); ++index) {
+        const auto byte = digits->size() == 2 * key.size() ? wholeNumber<std::uint8_t>(digits->substr(2 * index, 2), 16)
+                                                           : std::nullopt;
+        if (!byte) throw std::invalid_argument("ZOLVANE_ROOM_KEY must be 64 hexadecimal digits");
+        key[index] = *byte;
+    }
+    return key;
+}
+
+TerminationSignals::TerminationSignals() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+}
+
+void TerminationSignals::wait() const {
+    int received = 0;
+    sigwait(&signals_, &received);
+}
+
+} // namespace zv::test

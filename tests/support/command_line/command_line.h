@@ -1,0 +1,50 @@
+#pragma once
+
+/// What the programs among the test tools share: reading options, and running until they are told to end.
+
+#include "os/crypto.h"
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zv::test {
+
+/// An option's value is the argument after its first occurrence, whatever that is.
+class CommandLine {
+public:
+    explicit CommandLine(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+
+    [[nodiscard]] bool has(std::string_view option) const;
+    [[nodiscard]] std::optional<std::string> text(std::string_view option) const;
+
+    /// Nothing unless the whole value is a number within the range.
+    [[nodiscard]] std::optional<double> real(std::string_view option, double lowest, double highest) const;
+    [[nodiscard]] std::optional<int> integer(std::string_view option, int lowest, int highest) const;
+
+    /// From --relay-token, else from ZOLVANE_RELAY_TOKEN.
+    [[nodiscard]] std::optional<std::string> relayToken() const;
+
+private:
+    std::vector<std::string> arguments_;
+};
+
+/// Decimal digits with an optional sign, and nothing else.
+[[nodiscard]] std::optional<int> parsedInteger(std::string_view text);
+
+/// The 64 hexadecimal digits of ZOLVANE_ROOM_KEY; arguments would show it to every user. Throws for another text.
+[[nodiscard]] std::optional<os::Key> roomKeyFromEnvironment();
+
+/// Holds SIGTERM and SIGINT back for `wait`. Make it before any thread starts.
+class TerminationSignals {
+public:
+    TerminationSignals();
+    void wait() const;
+
+private:
+    sigset_t signals_{};
+};
+
+} // namespace zv::test
