@@ -3,6 +3,8 @@
 #include "engine/control/control_state.h"
 #include "engine/control/param_messages.h"
 
+#include <utility>
+
 namespace zv {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "engine/session/recording_folder.h"
 #include "engine/util/thread.h"
 
+#include <functional>
+
 namespace zv {
 namespace {
 

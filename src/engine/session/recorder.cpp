@@ -13,8 +13,8 @@ namespace zv {
 namespace {
 
 using blackbox::kDaySeconds;
-using blackbox::kGigabyte;
 
+constexpr double kGigabyte = 1e9;
 constexpr double kTurnMs = 20;
 constexpr double kPauseAfterErrorMs = 500;
 constexpr double kSidecarSeconds = 10;

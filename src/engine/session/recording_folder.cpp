@@ -50,7 +50,7 @@ bool hasRoomToRecord(const zv_pc_cfg& config, const std::string& folder) {
     zv_log* log = config.log;
     std::int64_t freeBytes = 0;
     int error = 0;
-    const auto neededBytes = saturatingCast<std::int64_t>(config.bb_min_free_gb * blackbox::kGigabyte);
+    const auto neededBytes = saturatingCast<std::int64_t>(config.bb_min_free_gb * 1e9);
     const int shortage = zv_bb_space_check(folder, neededBytes, freeBytes, error);
     if (shortage < 0) {
         zv_logf(log, "ВНИМАНИЕ: свободное место на томе %s не узнать: errno %d (%s) — продолжаю, слежу дальше",
@@ -58,7 +58,7 @@ bool hasRoomToRecord(const zv_pc_cfg& config, const std::string& folder) {
         return true;
     }
 
-    const double freeGb = static_cast<double>(freeBytes) / blackbox::kGigabyte;
+    const double freeGb = blackbox::gigabytes(freeBytes);
     const double minutes = static_cast<double>(freeBytes) / kBytesPerMinuteAt48k;
     if (shortage == 0) {
         zv_logf(log,

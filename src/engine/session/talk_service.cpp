@@ -4,6 +4,7 @@
 #include "engine/util/thread.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zv {
 namespace {
@@ -20,8 +21,9 @@ TalkService::TalkService(const zv_pc_cfg& config, zv_perf& perf) : log_(config.l
     const bool usesTestPair = testing_ && !config.talk_pull && !config.talk_push;
     const TalkPull pull = usesTestPair ? testPair_.pull() : config.talk_pull;
     const TalkPush push = usesTestPair ? testPair_.push() : config.talk_push;
-    const TalkCore core{perf.format.rate,       perf.control.realtime(), perf.mix,           perf.capture.monitorRing,
-                        perf.take.captureStart, perf.take.captureNext,   perf.capture.stereo};
+    const TalkCore core{perf.format.rate,         perf.control.realtime(), perf.mix,
+                        perf.capture.monitorRing, perf.take.captureStart,  perf.take.captureNext,
+                        perf.capture.stereo,      perf.format.bufferFrames};
     path_ = zv_talk_new(core, pull, push, log_);
 
     if (path_) {

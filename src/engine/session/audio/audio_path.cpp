@@ -6,6 +6,7 @@
 #include "engine/util/saturate.h"
 
 #include <array>
+#include <utility>
 
 namespace zv::audio {
 namespace {

@@ -1,5 +1,7 @@
 #include "engine/session/audio/audio_watch.h"
 
+#include <utility>
+
 namespace zv::audio {
 
 void AudioWatch::step(Ticks now) {

@@ -3,6 +3,7 @@
 #include "engine/session/core/status.h"
 #include "engine/session/snapshot.h"
 
+#include <functional>
 #include <new>
 
 namespace zv {

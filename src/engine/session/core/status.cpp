@@ -2,6 +2,8 @@
 
 #include "engine/session/core/perf.h"
 
+#include <utility>
+
 namespace zv::core {
 namespace {
 

@@ -11,7 +11,8 @@ namespace zv::core {
 namespace {
 
 namespace at = performer_stat;
-using Extras = std::array<std::int64_t, at::kExtras>;
+/// Signed figures travel in two's complement.
+using Extras = std::array<std::uint64_t, at::kExtras>;
 
 constexpr std::int64_t kNoLevel = -1'000'000'000'000;
 
@@ -104,9 +105,8 @@ void sendStatFrame(zv_perf& perf) {
     putReception(perf, extras);
     zv_nd_fill(link.diagnostics, link.now, extras, zv_tr_backlog(link.transport));
 
-    const auto words = std::bit_cast<std::array<std::uint64_t, at::kExtras>>(extras);
     const bool withRetention = link.producerHas(ZV_CAP_BB) && perf.take.hasBlackbox;
-    const auto sent = std::span(words).first(withRetention ? at::kExtras : at::kExtrasWithoutRetention);
+    const auto sent = std::span(extras).first(withRetention ? at::kExtras : at::kExtrasWithoutRetention);
     link.send(kClassService,
               [&](ByteSpan out, std::uint32_t seq) { return zv_enc_stat_x(out, seq, standardValues(perf), sent); });
 }

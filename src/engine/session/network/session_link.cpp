@@ -6,6 +6,8 @@
 #include "engine/session/engine_record.h"
 #include "engine/session/network/retry.h"
 
+#include <utility>
+
 namespace zv::network {
 namespace {
 

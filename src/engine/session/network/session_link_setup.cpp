@@ -4,6 +4,8 @@
 #include "engine/session/network/retry.h"
 #include "engine/session/network/session_link.h"
 
+#include <utility>
+
 namespace zv::network {
 namespace {
 
