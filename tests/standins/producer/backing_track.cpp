@@ -24,6 +24,17 @@ StereoSample testSignal(std::uint64_t index) {
     return {toneWithNoise(index, 0.0577, noiseAt(2 * index)), toneWithNoise(index, 0.0863, noiseAt(2 * index + 1))};
 }
 
+StereoSample testSong(std::uint64_t place) {
+    constexpr std::uint64_t kNoteFrames = 6000;
+    const std::uint64_t note = place / kNoteFrames;
+    const auto time = static_cast<double>(place % kNoteFrames);
+    const double envelope = (0.2 + noiseAt(~note) / 1280.0) * std::exp(-3 * time / kNoteFrames);
+    const double bass = std::sin(time * 0.016 * std::exp2(noiseAt(2 * note) / 128.0));
+    const double lead = std::sin(time * 0.15 * std::exp2(noiseAt(2 * note + 1) / 85.0));
+    const double noise = noiseAt(place) / 256.0;
+    return {static_cast<float>(envelope * (bass + noise)), static_cast<float>(envelope * (lead + noise))};
+}
+
 std::vector<float> render(const BackingTrack& track, std::uint64_t firstIndex, std::uint64_t frames) {
     std::vector<float> samples;
     samples.reserve(2 * frames);

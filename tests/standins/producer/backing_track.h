@@ -15,6 +15,9 @@ using BackingTrack = std::function<StereoSample(std::uint64_t index)>;
 /// Two tones under a little noise, in 24 bits. It never repeats, so a misplaced frame cannot pass for the right one.
 [[nodiscard]] StereoSample testSignal(std::uint64_t index);
 
+/// Plucked notes and bursts of noise, eight a second at 48 kHz: music enough for the memory to recognise.
+[[nodiscard]] StereoSample testSong(std::uint64_t place);
+
 /// Interleaved.
 [[nodiscard]] std::vector<float> render(const BackingTrack& track, std::uint64_t firstIndex, std::uint64_t frames);
 

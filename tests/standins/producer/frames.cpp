@@ -50,9 +50,8 @@ FrameBytes byeFrame(std::uint32_t reason) {
     return framed(FrameType::bye, [&](ByteWriter& out) { out.u32(reason); });
 }
 
-FrameBytes statFrame(const zv_stat& stat, std::span<const std::int64_t> extras) {
-    const std::vector<std::uint64_t> words(extras.begin(), extras.end());
-    return encoded(kMaxAudioFrameBytes, [&](ByteSpan out) { return zv_enc_stat_x(out, 0, stat, words); });
+FrameBytes statFrame(const zv_stat& stat, std::span<const std::uint64_t> extras) {
+    return encoded(kMaxAudioFrameBytes, [&](ByteSpan out) { return zv_enc_stat_x(out, 0, stat, extras); });
 }
 
 FrameBytes minusFrame(const zv_audio_msg& block) {

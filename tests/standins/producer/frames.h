@@ -20,7 +20,7 @@ using FrameBytes = std::vector<std::uint8_t>;
 [[nodiscard]] FrameBytes welcomeFrame(const zv_welcome& welcome);
 [[nodiscard]] FrameBytes rateRejectFrame(std::uint32_t projectRate);
 [[nodiscard]] FrameBytes byeFrame(std::uint32_t reason);
-[[nodiscard]] FrameBytes statFrame(const zv_stat& stat, std::span<const std::int64_t> extras);
+[[nodiscard]] FrameBytes statFrame(const zv_stat& stat, std::span<const std::uint64_t> extras);
 [[nodiscard]] FrameBytes minusFrame(const zv_audio_msg& block);
 [[nodiscard]] FrameBytes controlFrame(const zv_ctl_msg& message);
 [[nodiscard]] FrameBytes tagsetFrame(FrameType type, const zv_tagset& set);

@@ -2,7 +2,7 @@
 #include "support/command_line/command_line.h"
 
 #include <cstdio>
-#include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -11,8 +11,8 @@ using namespace zv;
 constexpr const char* kUsage = R"(Usage: zv-producer [options]
 Stands in for the producer until SIGTERM: streams a test signal, assembles the take and asks for its gaps.
 
-  --listen HOST:PORT   where a performer connects (127.0.0.1:47811; port 0 is any free one)
-  --relay HOST:PORT    wait on a relay instead, with --relay-token, --relay-via, --relay-ca and --transport
+  --listen ADDRESS     where a performer connects (127.0.0.1), with --port (47811; 0 is any free one)
+  --relay HOST:PORT    wait on a relay instead, with --relay-token, --relay-ca and --transport
   --rate HZ  --jitter-ms MS  --opus  --plain-take  --rolling
   --acknowledge        confirm what has arrived, so that the performer may delete it
   --out FILE.wav       where the latest session's take goes at the end
@@ -21,20 +21,26 @@ Stands in for the producer until SIGTERM: streams a test signal, assembles the t
 ZOLVANE_RELAY_TOKEN stands in for --relay-token. ZOLVANE_ROOM_KEY, 64 hexadecimal digits, seals the link.
 )";
 
+standin::LinkEnd::Options linkFrom(const test::CommandLine& line) {
+    const standin::LinkEnd::Options link{
+        .listenAddress = line.text("--listen").value_or("127.0.0.1"),
+        .listenPort = static_cast<std::uint16_t>(line.integer("--port", 0, UINT16_MAX).value_or(47811)),
+        .relay = line.text("--relay").value_or(""),
+        .token = line.relayToken().value_or(""),
+        .caFile = line.text("--relay-ca").value_or(""),
+        .transport = zv_xt_parse(line.text("--transport").value_or("auto").c_str()),
+        .roomKey = test::roomKeyFromEnvironment(),
+    };
+    if (link.transport < 0) throw std::invalid_argument("unknown transport");
+    return link;
+}
+
 standin::ProducerOptions optionsFrom(const test::CommandLine& line) {
-    standin::ProducerOptions options;
-    options.listen = line.text("--listen").value_or("127.0.0.1:47811");
-    options.roomKey = test::roomKeyFromEnvironment();
+    standin::ProducerOptions options{.link = linkFrom(line)};
     options.rate = static_cast<std::uint32_t>(line.integer("--rate", 8000, 768000).value_or(48000));
     options.jitterSeconds = line.real("--jitter-ms", 1, 5000).value_or(300) / 1000;
     options.opus = line.has("--opus");
     if (line.has("--plain-take")) options.codecs = 0;
-    if (const auto address = line.text("--relay")) {
-        options.relay = {*address, line.relayToken().value_or(""), line.text("--relay-via").value_or(""),
-                         line.text("--relay-ca").value_or(""),
-                         zv_xt_parse(line.text("--transport").value_or("auto").c_str())};
-        if (options.relay->transport < 0) throw std::invalid_argument("unknown transport");
-    }
     return options;
 }
 
@@ -49,7 +55,7 @@ int main(int argc, char** argv) try {
     const test::TerminationSignals termination;
     const zv_log_ptr log = zv_log_open(line.text("--log").value_or(""), false);
     standin::ProducerOptions options = optionsFrom(line);
-    options.log = log.get();
+    options.link.log = log.get();
 
     const standin::Producer producer(options,
                                      {.rolling = line.has("--rolling"), .acknowledges = line.has("--acknowledge")});

@@ -1,32 +1,17 @@
 #pragma once
 
-#include "engine/link/connect.h"
-#include "engine/util/log.h"
 #include "engine/wire/capabilities.h"
-#include "os/crypto.h"
+#include "standins/link_end/link_end.h"
 #include "standins/producer/backing_track.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace zv::standin {
 
-/// A relay to wait on, in role A.
-struct ProducerRelay {
-    std::string address;
-    std::string token;
-    std::string via;
-    std::string caFile;
-    int transport = ZV_XT_AUTO;
-};
-
 struct ProducerOptions {
-    /// Where it listens without a relay; port 0 is any free one.
-    std::string listen = "127.0.0.1:0";
-    std::optional<ProducerRelay> relay;
-    std::optional<os::Key> roomKey;
-    zv_log* log = nullptr;
+    /// By default it listens on a free port of the loopback interface, unsealed.
+    LinkEnd::Options link;
 
     /// The project's rate. A performer at another one is refused and told so.
     std::uint32_t rate = 48000;
@@ -45,7 +30,6 @@ struct ProducerOptions {
 
 /// What a test may change while the producer runs.
 struct ProducerSwitches {
-    bool reachable = true;     ///< Off cuts the link and keeps it down.
     bool welcomes = true;      ///< Off leaves a performer linked but without a session.
     bool rolling = false;      ///< The transport plays or records; the performer then resends cautiously.
     bool sendsMinus = true;    ///< Off withholds the backing track, which runs on meanwhile.

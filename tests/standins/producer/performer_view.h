@@ -14,9 +14,6 @@ namespace zv::standin {
 
 /// What the producer has seen of the performer so far.
 struct PerformerView {
-    bool linked = false;
-    bool liveOnUdp = false;
-    int checkCode = -1;        ///< Of the sealing.
     std::uint64_t session = 0; ///< The latest one.
     int sessionsOpened = 0;
     int sessionsResumed = 0;

@@ -5,14 +5,13 @@
 #include "engine/control/param_messages.h"
 #include "engine/util/thread.h"
 
+#include <functional>
+
 namespace zv::standin {
 
 Producer::Producer(ProducerOptions options, ProducerSwitches switches)
-    : options_(std::move(options)),
-      switches_(switches),
-      minus_(options_),
-      link_(options_, {std::bind_front(&Producer::onLinkUp, this), std::bind_front(&Producer::onFrame, this),
-                       std::bind_front(&Producer::onLinkDown, this)}) {
+    : options_(std::move(options)), switches_(switches), minus_(options_) {
+    openLink();
     zv_nt_init(notebook_, notebook::Role::producer);
     zv_nd_init(diagnostics_);
     thread_ = startThread("producer", ThreadPriority::normal, [this](const std::stop_token& stop) {
@@ -24,17 +23,26 @@ Producer::Producer(ProducerOptions options, ProducerSwitches switches)
     });
 }
 
+void Producer::openLink() {
+    link_.emplace(options_.link, LinkEnd::Handlers{.onLinked = std::bind_front(&Producer::onLinkUp, this),
+                                                   .onFrame = std::bind_front(&Producer::onFrame, this),
+                                                   .onLost = std::bind_front(&Producer::onLinkDown, this)});
+}
+
 std::string Producer::address() const {
     const std::lock_guard lock(mutex_);
-    return link_.address();
+    const LinkEnd::Options& link = options_.link;
+    return link.relay.empty() ? link.listenAddress + ":" + std::to_string(link_->port()) : link.relay;
+}
+
+LinkEnd::Status Producer::linkStatus() const {
+    const std::lock_guard lock(mutex_);
+    return link_->status();
 }
 
 PerformerView Producer::performer() const {
     const std::lock_guard lock(mutex_);
-    PerformerView view = view_;
-    view.checkCode = link_.checkCode();
-    view.liveOnUdp = link_.liveOnUdp();
-    return view;
+    return view_;
 }
 
 TakeAssembly Producer::take(std::uint64_t session) const {
@@ -46,19 +54,19 @@ TakeAssembly Producer::take(std::uint64_t session) const {
 void Producer::set(bool ProducerSwitches::* which, bool on) {
     const std::lock_guard lock(mutex_);
     switches_.*which = on;
-    if (view_.linked) sendStatus(zv_now());
+    if (link_->isLinked()) sendStatus(zv_now());
 }
 
 void Producer::cutLink() {
     const std::lock_guard lock(mutex_);
-    link_.close();
+    link_->cut();
 }
 
-void Producer::moveToRelay(const std::string& address, const std::string& via) {
+void Producer::moveTo(const LinkEnd::Options& link) {
     const std::lock_guard lock(mutex_);
-    link_.close();
-    options_.relay.value().address = address;
-    options_.relay->via = via;
+    options_.link = link;
+    openLink();
+    onLinkDown();
 }
 
 void Producer::sayBye(std::uint32_t reason) {
@@ -86,7 +94,7 @@ void Producer::markTake(std::uint64_t session, zv_range tags, std::uint64_t hori
     const std::lock_guard lock(mutex_);
     zv_mark_msg mark{.session = session, .t0 = takes_.at(session).t0, .epoch = epoch_, .horizon = horizon};
     zv_rs_add(mark.tags, tags.from, tags.to);
-    link_.send(kClassControl, markFrame(mark));
+    link_->send(kClassControl, markFrame(mark));
 }
 
 void Producer::setParam(std::string_view name, const zv_pval& value) {
@@ -104,12 +112,12 @@ void Producer::withNotebook(const std::function<void(zv_nt&)>& use) {
 
 void Producer::sendFrame(const FrameBytes& frame) {
     const std::lock_guard lock(mutex_);
-    link_.send(kClassControl, frame);
+    link_->send(kClassControl, frame);
 }
 
 void Producer::sendRawBytes(ByteView bytes) {
     const std::lock_guard lock(mutex_);
-    link_.sendRaw(bytes);
+    if (link_->isLinked()) zv_buf_put(link_->connection().tx, bytes);
 }
 
 } // namespace zv::standin

@@ -6,13 +6,13 @@
 #include "engine/wire/part_joiner.h"
 #include "standins/producer/minus_stream.h"
 #include "standins/producer/options.h"
-#include "standins/producer/performer_link.h"
 #include "standins/producer/performer_view.h"
 #include "standins/producer/take_assembly.h"
 
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace zv::standin {
@@ -28,6 +28,7 @@ public:
 
     // Questions.
 
+    [[nodiscard]] LinkEnd::Status linkStatus() const;
     [[nodiscard]] PerformerView performer() const;
     /// Of the given session, or of the latest. Empty for an unknown one.
     [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
@@ -38,7 +39,8 @@ public:
     void set(bool ProducerSwitches::* which, bool on);
     /// Drops the connection without a word; the performer may come back at once.
     void cutLink();
-    void moveToRelay(const std::string& address, const std::string& via = {});
+    /// Leaves the link and waits elsewhere, on another relay for instance. The session stays.
+    void moveTo(const LinkEnd::Options& link);
     /// With `kByeNewEpoch` the session ends too.
     void sayBye(std::uint32_t reason = kByeLeaving);
     /// The project changes its rate: the session ends, and a performer at the old rate is refused.
@@ -65,6 +67,7 @@ public:
     void sendRawBytes(ByteView bytes);
 
 private:
+    void openLink();
     void step();
     void onLinkUp();
     void onLinkDown();
@@ -101,7 +104,7 @@ private:
     Interval statusInterval_{0.5};
     Interval recoveryInterval_{0.5};
 
-    PerformerLink link_;
+    std::optional<LinkEnd> link_;
     std::jthread thread_;
 };
 

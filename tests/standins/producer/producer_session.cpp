@@ -8,8 +8,9 @@
 namespace zv::standin {
 
 void Producer::step() {
-    link_.step(switches_.reachable, switches_.rolling);
-    if (!view_.linked) return;
+    link_->setRolling(switches_.rolling);
+    link_->pump(0);
+    if (!link_->isLinked()) return;
     if (helloWaits_ && switches_.welcomes) welcome(*readHello({.payload = view_.helloPayload}));
 
     const Ticks now = zv_now();
@@ -21,12 +22,10 @@ void Producer::step() {
 }
 
 void Producer::onLinkUp() {
-    view_.linked = true;
     zv_nd_connected(diagnostics_, zv_now());
 }
 
 void Producer::onLinkDown() {
-    view_.linked = false;
     helloWaits_ = false;
     welcomed_ = false;
     zv_nt_link(notebook_, false);
@@ -50,7 +49,8 @@ void Producer::onFrame(const zv_frame& frame) {
     }
     case FrameType::ping: {
         std::array<std::uint8_t, 64> pong{};
-        return link_.send(kClassService, ByteView(pong).first(zv_nd_pong_reply(diagnostics_, pong, 0, now, frame)));
+        link_->send(kClassService, ByteView(pong).first(zv_nd_pong_reply(diagnostics_, pong, 0, now, frame)));
+        return;
     }
     default: ++view_.unreadableFrames;
     }
@@ -66,7 +66,8 @@ void Producer::welcome(const zv_hello& hello) {
     helloWaits_ = false;
     if (hello.rate != options_.rate) {
         ++view_.rateRefusals;
-        return link_.send(kClassControl, rateRejectFrame(options_.rate));
+        link_->send(kClassControl, rateRejectFrame(options_.rate));
+        return;
     }
 
     const Ticks now = zv_now();
@@ -78,25 +79,25 @@ void Producer::welcome(const zv_hello& hello) {
     }
     sessionOpen_ = welcomed_ = true;
     minus_.beginLink(options_.opus && (hello.codecs & ZV_CODEC_OPUS));
-    link_.allowKoStream((hello.caps & options_.caps & ZV_CAP_KO) != 0);
-    link_.send(kClassControl,
-               welcomeFrame({.session = view_.session,
-                             .rate = options_.rate,
-                             .delayFrames = static_cast<std::uint32_t>(options_.delaySeconds * options_.rate),
-                             .epoch = epoch_,
-                             .check = 1,
-                             .caps = options_.caps,
-                             .codecs = options_.codecs,
-                             .jitterFrames = static_cast<std::uint32_t>(options_.jitterSeconds * options_.rate)}));
+    link_->transport().ks_allowed = (hello.caps & options_.caps & ZV_CAP_KO) != 0;
+    link_->send(kClassControl,
+                welcomeFrame({.session = view_.session,
+                              .rate = options_.rate,
+                              .delayFrames = static_cast<std::uint32_t>(options_.delaySeconds * options_.rate),
+                              .epoch = epoch_,
+                              .check = 1,
+                              .caps = options_.caps,
+                              .codecs = options_.codecs,
+                              .jitterFrames = static_cast<std::uint32_t>(options_.jitterSeconds * options_.rate)}));
     // The first block goes the reliable way: both sides take its index for the session's t0.
-    if (!resumes) link_.send(kClassControl, minus_.nextFrame(now).value());
-    link_.send(kClassControl, controlFrame(bytesEvent("name", options_.name)));
+    if (!resumes) link_->send(kClassControl, minus_.nextFrame(now).value());
+    link_->send(kClassControl, controlFrame(bytesEvent("name", options_.name)));
     zv_nt_link(notebook_, true);
     sendStatus(now);
 }
 
 void Producer::endSession(std::uint32_t byeReason) {
-    link_.send(kClassControl, byeFrame(byeReason));
+    link_->send(kClassControl, byeFrame(byeReason));
     welcomed_ = false;
     if (byeReason != kByeNewEpoch) return;
     sessionOpen_ = false;
@@ -105,22 +106,22 @@ void Producer::endSession(std::uint32_t byeReason) {
 
 void Producer::streamMinus(Ticks now) {
     while (const auto frame = minus_.nextFrame(now)) {
-        if (switches_.sendsMinus) link_.send(kClassMinus, *frame, now + ticksFromSeconds(options_.jitterSeconds));
+        if (switches_.sendsMinus) link_->send(kClassMinus, *frame, now + ticksFromSeconds(options_.jitterSeconds));
     }
 }
 
 void Producer::sendStatus(Ticks now) {
     using namespace core::producer_stat;
     constexpr double kFixedPointOne = 65536;
-    std::array<std::int64_t, clickRunning + 1> extras{};
+    std::array<std::uint64_t, clickRunning + 1> extras{};
     zv_nd_fill(diagnostics_, now, extras, 0);
     extras[reportsTransport] = 1;
     extras[rolling] = switches_.rolling;
-    extras[gridAnchor] = static_cast<std::int64_t>(options_.firstIndex);
-    extras[gridPeriod] = static_cast<std::int64_t>(options_.rate * 60 * kFixedPointOne / options_.beatsPerMinute);
-    extras[clickPeriod] = -1;
-    link_.send(kClassService, statFrame({}, extras));
-    link_.send(kClassService, frameOf(FrameType::ping, asBytes(std::span(&now, 1))));
+    extras[gridAnchor] = options_.firstIndex;
+    extras[gridPeriod] = static_cast<std::uint64_t>(options_.rate * 60 * kFixedPointOne / options_.beatsPerMinute);
+    extras[clickPeriod] = static_cast<std::uint64_t>(-1); // No click record.
+    link_->send(kClassService, statFrame({}, extras));
+    link_->send(kClassService, frameOf(FrameType::ping, asBytes(std::span(&now, 1))));
     zv_nd_ping_sent(diagnostics_, now);
 }
 
@@ -128,7 +129,7 @@ void Producer::sendNotebookLines() {
     const std::string_view waiting = zv_nt_out(notebook_).substr(0, kMaxControlValueBytes);
     const std::string_view lines = waiting.substr(0, waiting.rfind('\n') + 1);
     if (lines.empty()) return;
-    link_.send(kClassControl, controlFrame(bytesEvent("nts", lines)));
+    link_->send(kClassControl, controlFrame(bytesEvent("nts", lines)));
     zv_nt_out_done(notebook_, lines.size());
 }
 
@@ -192,8 +193,8 @@ void Producer::recoverTakes() {
 
 void Producer::sendTags(FrameType type, const TakeAssembly& take, const zv_rs& tags) {
     if (tags.count == 0) return;
-    link_.send(kClassControl,
-               tagsetFrame(type, {.session = take.session, .t0 = take.t0, .epoch = epoch_, .tags = tags}));
+    link_->send(kClassControl,
+                tagsetFrame(type, {.session = take.session, .t0 = take.t0, .epoch = epoch_, .tags = tags}));
 }
 
 void Producer::sendRange(FrameType type, std::uint64_t session, zv_range tags) {
