@@ -1,0 +1,118 @@
+#include "engine/session/rig_test.h"
+
+namespace zv::test {
+namespace {
+
+using standin::welcomeFrame;
+using Anchoring = WelcomedCore;
+
+zv_welcome nextSession(std::uint64_t t0, std::uint32_t caps, std::uint32_t jitterFrames = 0) {
+    zv_welcome welcome = CoreRig::plainWelcome();
+    welcome.session = 8;
+    welcome.t0 = t0;
+    welcome.caps = caps;
+    welcome.jitterFrames = jitterFrames;
+    return welcome;
+}
+
+std::vector<std::int64_t> answers(const CoreRig& rig) {
+    std::vector<std::int64_t> values;
+    for (const zv_ctl_msg& message : controlMessages(rig, "sess")) values.push_back(message.integer);
+    return values;
+}
+
+TEST(Welcome, ThatCannotBeUsedClosesTheLink) {
+    zv_welcome otherRate = CoreRig::plainWelcome();
+    otherRate.rate = 44100;
+    EXPECT_EQ(CoreRig().receive(welcomeFrame(otherRate)), -1);
+    EXPECT_EQ(CoreRig().receive(welcomeFrame(nextSession(UINT64_MAX, 0))), -1);
+}
+
+TEST_F(Anchoring, AClearlyEarlierBlockMovesTheAnchorForward) {
+    rig.receiveMinus(kT0, 384);
+    const std::int64_t first = perf.session.anchor.deltaB;
+    rig.receiveMinus(kT0 + 384, 192);
+    EXPECT_EQ(perf.session.anchor.deltaB, first) << "8 ms";
+    rig.receiveMinus(kT0 + 576, 128);
+    EXPECT_EQ(perf.session.anchor.deltaB, first - 576) << "12 ms";
+    EXPECT_EQ(perf.take.sessions.newest()->deltaB, first - 576);
+
+    for (std::uint64_t index = kT0 + 704; index < kT0 + 3 * kJ; index += 1024) rig.receiveMinus(index, 1024);
+    rig.runCard(2 * kJ);
+    EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {kT0, kT0 + kJ})) << "never so far that the start is missed";
+}
+
+TEST_F(Anchoring, ASessionOutlivesItsLinkButNotItsEpoch) {
+    rig.stream(kT0, kJ);
+    const std::int64_t deltaB = perf.session.anchor.deltaB;
+    EXPECT_EQ(rig.receive(standin::byeFrame(kByeLeaving)), -1);
+    rig.connect();
+    EXPECT_EQ(standin::readHello(rig.sent(FrameType::hello).at(0))->resumeSession, 7U);
+    rig.receiveMinus(kT0 + 2 * kJ, 128);
+    EXPECT_EQ(perf.reception.frames.holes, 0U) << "nothing counts before the WELCOME";
+    rig.receive(welcomeFrame(CoreRig::plainWelcome()));
+    EXPECT_EQ(perf.session.anchor.deltaB, deltaB);
+
+    EXPECT_EQ(rig.receive(standin::byeFrame(kByeNewEpoch)), -1);
+    rig.connect();
+    EXPECT_EQ(standin::readHello(rig.sent(FrameType::hello).at(0))->resumeSession, 0U);
+}
+
+TEST_F(Anchoring, ASwitchAtT0KeepsBothTakesInPlace) {
+    const std::uint64_t t0 = rig.stream(kT0, 80 * kCycle);
+    rig.receive(welcomeFrame(nextSession(t0, ZV_CAP_T0_SWITCH, kJ + 1000)));
+    rig.stream(t0, 3 * kJ);
+
+    EXPECT_THAT(answers(rig), testing::ElementsAre(8, 8));
+    const auto take = assembledTake(rig);
+    EXPECT_TRUE(take.isWhole());
+    // The card changes over between two cycles, so the old session loses the part of its last one.
+    EXPECT_TRUE(holdsTrack(take, rig.track, {kT0, t0 - kCycle}));
+    EXPECT_TRUE(holdsTrack(take, rig.track, {t0, t0 + kJ}));
+    EXPECT_EQ(perf.take.sessions.newest()->key(), (SessionKey{8, t0}));
+}
+
+TEST(SwitchAtT0, IsRefusedOnceWhenItCannotBeMade) {
+    zv_welcome otherEpoch = nextSession(kT0 + 10 * kJ, ZV_CAP_T0_SWITCH);
+    otherEpoch.epoch = 2;
+    const struct {
+        const char* what;
+        zv_welcome welcome;
+    } cases[] = {
+        {"not ahead", nextSession(kT0, ZV_CAP_T0_SWITCH)},
+        {"playing already", nextSession(kT0 + kJ, ZV_CAP_T0_SWITCH)},
+        {"no common path", otherEpoch},
+    };
+    for (const auto& c : cases) {
+        CoreRig rig;
+        rig.receive(welcomeFrame(CoreRig::plainWelcome()));
+        rig.stream(kT0, 3 * kJ);
+        for (int repeat = 0; repeat < 2; ++repeat) EXPECT_EQ(rig.receive(welcomeFrame(c.welcome)), 0);
+        EXPECT_THAT(answers(rig), testing::ElementsAre(-8, -8)) << c.what;
+        EXPECT_EQ(rig.perf->session.id, 7U) << c.what;
+    }
+}
+
+TEST_F(Anchoring, ANewSessionOnTheSamePathMovesOnlyByItsJ) {
+    const std::uint64_t t0 = rig.stream(kT0, 2 * kJ);
+    const std::int64_t deltaB = perf.session.anchor.deltaB;
+    rig.receive(welcomeFrame(nextSession(t0, 0, kJ - 500)));
+    EXPECT_EQ(perf.session.anchor.deltaB, deltaB - 500);
+    rig.stream(t0, 3 * kJ);
+    EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {t0, t0 + kJ}));
+}
+
+TEST_F(Anchoring, ANewEpochIgnoresBlocksOfTheOldIndexScale) {
+    const std::uint64_t index = rig.stream(kT0, kJ);
+    zv_welcome welcome = nextSession(1000, ZV_CAP_EPOCH | ZV_CAP_T0_SWITCH);
+    welcome.epoch = 2;
+    rig.receive(welcomeFrame(welcome));
+    rig.receiveMinus(index, 128);
+    rig.receiveMinus(999, 128);
+    EXPECT_FALSE(perf.session.anchor.live);
+    rig.receiveMinus(1000, 128);
+    EXPECT_EQ(perf.take.sessions.newest()->key(), (SessionKey{8, 1000}));
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,150 @@
+#include "engine/session/rig_test.h"
+#include "engine/session/snapshot.h"
+
+#include <cmath>
+
+namespace zv::test {
+namespace {
+
+using Take = WelcomedCore;
+
+TEST(TakeTags, FollowTheCardsRoundTrip) {
+    for (const std::int32_t compensation : {0, 333, -57}) {
+        CoreRig rig(compensation);
+        rig.track = [](std::uint64_t index) {
+            return index % 100 == 0 ? standin::StereoSample{-0.0F, 1e-42F} : standin::testSignal(index);
+        };
+        zv_perf_set_in_gain_db(*rig.perf, 12);
+        rig.perf->control.applyPreset("reverb=1\ndelay=1\ncomp=1");
+        zv_welcome welcome = CoreRig::plainWelcome();
+        welcome.codecs = ZV_CODEC_LLC;
+        rig.receive(standin::welcomeFrame(welcome));
+        rig.stream(kT0, 3 * kJ);
+
+        EXPECT_EQ(takeBlocks(rig).at(0).index, kT0) << compensation;
+        EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {kT0, kT0 + kJ})) << compensation;
+        const SessionEntry filed = rig.perf->take.sessions.newest().value();
+        EXPECT_EQ(filed.takeStart - compensation - filed.deltaB, kT0) << compensation;
+    }
+}
+
+TEST_F(Take, AClosedMicrophoneGivesExactZerosThatTheProducerIsToldOf) {
+    std::uint64_t index = rig.stream(kT0, 2 * kJ);
+    perf.control.setByPerformer(Param::mic, {.kind = zv_pkind::flag, .flag = false});
+    index = rig.stream(index, 10 * kCycle);
+    EXPECT_TRUE(zv_perf_flags(perf) & snap_flag::muted);
+    EXPECT_EQ(controlMessages(rig, "mute").back().list[2], -1);
+    perf.control.setByPerformer(Param::mic, {.kind = zv_pkind::flag, .flag = true});
+    rig.stream(index, 10 * kCycle);
+
+    const auto mute = controlMessages(rig, "mute").back().list;
+    const zv_range muted{static_cast<std::uint64_t>(mute[1]), static_cast<std::uint64_t>(mute[2])};
+    const auto take = assembledTake(rig);
+    EXPECT_NEAR(muted.length(), 10 * kCycle + 240, 2);
+    EXPECT_TRUE(holdsTrack(take, rig.track, {kT0, muted.from}));
+    EXPECT_TRUE(holdsTrack(take, silence, muted));
+    EXPECT_TRUE(holdsTrack(take, rig.track, {muted.to, take.end()}));
+}
+
+TEST_F(Take, ASkippedCycleIsZerosButAJumpOfTheCardEndsTheSession) {
+    const std::uint64_t index = rig.stream(kT0, 2 * kJ);
+    const std::uint64_t skippedFrom = assembledTake(rig).end();
+    rig.position += 100;
+    rig.stream(index, kCycle);
+    EXPECT_TRUE(holdsTrack(assembledTake(rig), silence, {skippedFrom, skippedFrom + 100}));
+    EXPECT_EQ(perf.take.skips.at(0).length(), 100U);
+
+    const std::size_t blocksBefore = takeBlocks(rig).size();
+    rig.position += 2 * CoreRig::kRate;
+    rig.runCard(kCycle);
+    EXPECT_TRUE(perf.link.mustClose);
+    EXPECT_EQ(takeBlocks(rig).size(), blocksBefore);
+    rig.connect();
+    EXPECT_EQ(standin::readHello(rig.sent(FrameType::hello).at(0))->resumeSession, 0U);
+}
+
+TEST_F(Take, AfterALongOutageItSkipsAheadAndSaysSo) {
+    rig.stream(kT0, 2 * kJ);
+    zv_perf_disconnected(perf, rig.now, "test");
+    rig.runCard(TakeRecord::kRingFrames);
+    rig.connect();
+    rig.receive(standin::welcomeFrame(CoreRig::plainWelcome()));
+    zv_perf_poll(perf, rig.now);
+
+    const auto blocks = takeBlocks(rig);
+    EXPECT_EQ(blocks.at(0).flags, kAudioFlagGap);
+    EXPECT_EQ(blocks.at(1).flags, 0U);
+    EXPECT_EQ(assembledTake(rig, blocks[0].index).frames(), CoreRig::kRate / 10);
+    EXPECT_TRUE(zv_perf_flags(perf) & snap_flag::inputSilent);
+}
+
+TEST_F(Take, WhatCannotArriveInTimeIsDroppedAndTheNextBlockMarked) {
+    const std::uint64_t index = rig.stream(kT0, 2 * kJ);
+    const auto playing = std::llround(zv_perf_play_idx(perf, rig.now));
+    EXPECT_EQ(core::take_deadline(perf, rig.now, playing), 0U);
+    perf.link.roundTrips.lowest = 30;
+    EXPECT_NEAR(ticksToMs(core::take_deadline(perf, rig.now, playing + 2400) - rig.now), 100, 0.1);
+
+    const std::size_t blocksBefore = takeBlocks(rig).size();
+    for (int cycle = 0; cycle < 24; ++cycle) rig.cycle();
+    rig.stream(index, kCycle);
+    const zv_audio_msg next = takeBlocks(rig).at(blocksBefore);
+    EXPECT_EQ(next.flags, kAudioFlagGap);
+    EXPECT_NEAR(next.takeStamp, zv_perf_play_idx(perf, rig.now), 1);
+    EXPECT_EQ(zv_rs_total(perf.sender.droppedTags), 1024U);
+}
+
+TEST_F(Take, StatReportsTheGapsThatThePerformerHeard) {
+    const std::uint64_t index = rig.stream(kT0, 40 * kCycle);
+    rig.runCard(60 * kCycle);
+    rig.stream(index + 60 * kCycle, CoreRig::kRate);
+
+    std::array<std::uint64_t, 80> extras{};
+    ASSERT_EQ(zv_dec_stat_x(rig.sent(FrameType::stat).at(0), extras), 68);
+    EXPECT_EQ(extras[24], 1U);
+    EXPECT_EQ(extras[25], index);
+    EXPECT_EQ(extras[26], perf.playback.underrunFrames);
+    EXPECT_EQ(rig.sent(FrameType::ping).size(), 1U);
+}
+
+class Resend : public WelcomedCore {
+protected:
+    /// Asks for blocks of 1,024 frames and plays the blackbox that reads them.
+    void makeBlocksWait(std::uint64_t count) {
+        perf.resendQueue = zv_rsv_new();
+        zv_tagset request{.session = 7, .t0 = kT0};
+        zv_rs_add(request.tags, kT0, kT0 + count * 1024);
+        rig.receive(standin::tagsetFrame(FrameType::rsreq, request));
+        while (const auto piece = zv_rsv_take(*perf.resendQueue)) {
+            zv_rsv_done(*perf.resendQueue, *piece, piece->frames, std::vector<float>(2048, 0.5F), false, 0);
+        }
+    }
+
+    void reportTransport(bool rolling) {
+        std::array<std::uint64_t, 52> extras{};
+        extras[45] = 1;
+        extras[51] = rolling;
+        rig.receive(standin::statFrame({}, extras));
+    }
+};
+
+TEST_F(Resend, KeepsToTheLiveStreamsPace) {
+    makeBlocksWait(20);
+    reportTransport(false);
+    rig.runCard(11 * 1024);
+    EXPECT_EQ(rig.sent(FrameType::rsdata).size(), 10U);
+}
+
+TEST_F(Resend, WaitsAfterTroubleOnlyWhileTheProducerRolls) {
+    makeBlocksWait(2);
+    reportTransport(true);
+    core::noteLateMinus(perf, rig.now);
+    rig.runCard(4 * CoreRig::kRate);
+    EXPECT_EQ(rig.sent(FrameType::rsdata).size(), 0U);
+    reportTransport(false);
+    rig.runCard(4096);
+    EXPECT_EQ(rig.sent(FrameType::rsdata).size(), 2U);
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace zv::test {
+
+/// What the audio callback must never do.
+struct RealtimeViolations {
+    std::size_t heapCalls = 0; ///< Allocations and releases.
+    std::size_t locks = 0;     ///< Not counted under a sanitizer, which has the locks to itself.
+};
+
+/// Runs `code` and counts what it does on this thread, also deep inside libraries.
+[[nodiscard]] RealtimeViolations watchRealtime(const std::function<void()>& code);
+
+} // namespace zv::test
