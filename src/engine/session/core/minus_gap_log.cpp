@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zv {
+namespace zv::core {
 
 void MinusGapLog::notePlayed() noexcept {
     if (open_.empty()) return;
@@ -50,4 +50,4 @@ MinusGapLog::Report MinusGapLog::takeReport() noexcept {
     return report;
 }
 
-} // namespace zv
+} // namespace zv::core

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace zv {
+namespace zv::core {
 
 /// Which stretches of the backing track the performer did not get to hear. The audio callback writes,
 /// the network thread reports them in STAT.
@@ -49,4 +49,4 @@ private:
     std::uint64_t read_ = 0;
 };
 
-} // namespace zv
+} // namespace zv::core
