@@ -30,6 +30,8 @@ struct zv_pc {
     network::SnapshotBoard board;
     /// Makes an attach or a detach and its change of talk callbacks one step.
     std::mutex attachMutex;
+    /// A drill: while it is set, the engine behaves as if it were denied the local network.
+    std::atomic<bool> lanDenied{config.test_lan_deny};
 
     std::unique_ptr<zv_perf> perf;
     audio::AudioPath audio;

@@ -28,7 +28,8 @@ const char* tlsText(const zv_tls_opt& tls) {
 
 } // namespace
 
-Dialer::Dialer(const zv_pc_cfg& config, const SessionOrder& order) : config_(config), order_(order), log_(config.log) {
+Dialer::Dialer(const zv_pc_cfg& config, const SessionOrder& order, const std::atomic<bool>& lanDenied)
+    : config_(config), order_(order), lanDenied_(lanDenied), log_(config.log) {
     zv_np_init(stacks_, usesTls() ? ZV_NET_NW : config.net);
     zv_ln_watch_init(localNetwork_, zv_ln_watch::kDefaultIntervalSeconds);
 }
@@ -64,7 +65,7 @@ bool Dialer::mustWaitForRestrictedRegion(Ticks now) {
 }
 
 int Dialer::connect(zv_xc& connection) {
-    if (config_.test_lan_deny) return EHOSTUNREACH;
+    if (lanDenied_) return EHOSTUNREACH;
     const zv_tls_opt tls = tlsSettings();
     const std::string& address = order_.destination.address;
     const int result = order_.token ? zv_xc_connect_tr(stacks_.current, address, connection, &tls, order_.transportKind)
@@ -105,7 +106,7 @@ void Dialer::noteFailure(const zv_conn_outcome& outcome, Ticks now) {
 }
 
 LanCheck Dialer::probeLocalNetwork() const {
-    if (config_.test_lan_deny) return {LanOutcome::denied, "ТЕСТ R669: причина пути local_network_denied"};
+    if (lanDenied_) return {LanOutcome::denied, "ТЕСТ R669: причина пути local_network_denied"};
     return checkLanTarget(order_.destination.address);
 }
 

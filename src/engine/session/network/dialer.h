@@ -6,6 +6,7 @@
 #include "engine/session/config.h"
 #include "engine/session/network/session_desk.h"
 
+#include <atomic>
 #include <optional>
 
 namespace zv::network {
@@ -15,8 +16,8 @@ class Dialer {
 public:
     enum class Progress { pending, connected, failed };
 
-    /// Both must outlive it; the order's destination may change between attempts.
-    Dialer(const zv_pc_cfg& config, const SessionOrder& order);
+    /// All three must outlive it; the order's destination may change between attempts.
+    Dialer(const zv_pc_cfg& config, const SessionOrder& order, const std::atomic<bool>& lanDenied);
 
     [[nodiscard]] bool usesTls() const;
 
@@ -41,6 +42,7 @@ private:
 
     const zv_pc_cfg& config_;
     const SessionOrder& order_;
+    const std::atomic<bool>& lanDenied_;
     zv_log* log_;
     std::optional<Ticks> nextAttempt_ = 0;
     zv_netpath stacks_;

@@ -31,7 +31,7 @@ SessionLink::SessionLink(zv_pc& engine, SessionOrder order)
       perf_(*engine.perf),
       log_(engine.config.log),
       order_(std::move(order)),
-      dialer_(engine.config, order_),
+      dialer_(engine.config, order_, engine.lanDenied),
       rates_(engine.audio.card(), log_) {
     zv_sealc_init(sealing_, SealRole::performer, order_.roomKey.get(), log_);
     order_.roomKey.reset();
@@ -51,6 +51,10 @@ SessionLink::SessionLink(zv_pc& engine, SessionOrder order)
 
 void SessionLink::step() {
     const Ticks now = zv_now();
+    if (engine_.lanDenied && phase_ != Phase::unconnected) {
+        close("сеть пропала (ТЕСТ R669)", now);
+        dialer_.retryAfter(0, now);
+    }
     if (auto destination = engine_.desk.takeMove(order_.generation)) moveTo(std::move(*destination), now);
     advance(now);
     if (zv_sealc_poll(sealing_, now)) {
