@@ -5,6 +5,7 @@
 #include "engine/control/param_messages.h"
 #include "engine/util/thread.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace zv::standin {
@@ -103,6 +104,16 @@ void Producer::setParam(std::string_view name, const zv_pval& value) {
 
 void Producer::sendEvent(const zv_ctl_msg& event) {
     sendFrame(controlFrame(event));
+}
+
+notebook::Id Producer::shareNotebookTab(std::string_view name, std::string_view text) {
+    const std::lock_guard lock(mutex_);
+    const notebook::Id tab = zv_nt_tab_new(notebook_, name);
+    zv_nt_set_text(notebook_, tab, text);
+    std::ranges::find(notebook_.tabs, tab, &zv_nt_tab::id)->shared = true;
+    // A link begins by announcing every shared tab.
+    if (notebook_.linked) zv_nt_link(notebook_, true);
+    return tab;
 }
 
 void Producer::withNotebook(const std::function<void(zv_nt&)>& use) {

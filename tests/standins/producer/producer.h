@@ -58,6 +58,8 @@ public:
     void setParam(std::string_view name, const zv_pval& value);
     /// Make the message with `numberEvent`, `listEvent` or `bytesEvent`; a side-channel line is the bytes event "blb".
     void sendEvent(const zv_ctl_msg& event);
+    /// Creates a tab that the performer sees too.
+    notebook::Id shareNotebookTab(std::string_view name, std::string_view text);
     /// Reads or edits the producer's notebook; edits reach the performer by themselves.
     void withNotebook(const std::function<void(zv_nt&)>& use);
 

@@ -1,0 +1,127 @@
+#include "e2e/engine/studio.h"
+#include "engine/blackbox/system_hooks.h"
+#include "engine/session/core/performer_status.h"
+
+#include <unistd.h>
+
+namespace zv::test {
+namespace {
+
+using standin::ProducerSwitches;
+
+class Recovery : public Studio {
+protected:
+    /// The producer's copy against the file that the stopped engine left.
+    void expectTakeEqualsDisk() {
+        const standin::TakeAssembly take = producer->take();
+        engine.reset();
+        const auto files = filesOfSession(recordings, take.session);
+        ASSERT_EQ(files.size(), 1U);
+        const RecordedFile file = readRecorded(files[0]);
+        ASSERT_EQ(file.tags.from, take.t0);
+        ASSERT_GE(file.tags.to, take.end());
+        EXPECT_TRUE(sameAudio(take.samples, std::span(file.samples).first(take.samples.size())));
+        EXPECT_EQ(take.conflictingSamples, 0U);
+    }
+
+    /// Kills an engine whose take never reached the producer, and starts another. Returns what the first left.
+    RecordedFile crashAndRestart(std::uint64_t takeFrames) {
+        producer.emplace(standin::ProducerOptions(), ProducerSwitches{.hearsTake = false, .asksForGaps = false});
+        program.emplace(engineCommand(producer->address()));
+        EXPECT_TRUE(waitUntil([&] {
+            const auto stat = producer->performer().stat;
+            return stat && std::min(stat->values[performer_stat::takeFrames],
+                                    stat->values[performer_stat::segmentFrames]) >= takeFrames;
+        }));
+        program->kill();
+        crashed = producer->performer().session;
+
+        program.emplace(engineCommand(producer->address()));
+        EXPECT_TRUE(waitUntil([&] { return producer->performer().session != crashed; }));
+        RecordedFile file = readRecorded(filesOfSession(recordings, crashed).at(0));
+        EXPECT_TRUE(
+            waitUntil([&] { return zv_rs_covers(producer->take(crashed).offered, file.tags.from, file.tags.to); }));
+        return file;
+    }
+
+    std::optional<ChildProcess> program;
+    std::uint64_t crashed = 0;
+};
+
+TEST_F(Recovery, AfterACutSocketTheSessionResumesAndTheGapIsResent) {
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(kSecond / 2));
+    producer->set(&ProducerSwitches::hearsTake, false);
+    const std::uint64_t heard = producer->take().frames();
+    ASSERT_TRUE(waitForSnapshot([&](const zv_pc_snap& state) { return state.take_frames > heard + kSecond / 2; }));
+    producer->cutLink();
+    ASSERT_TRUE(waitUntil([&] { return producer->performer().sessionsResumed == 1; }));
+    producer->set(&ProducerSwitches::hearsTake, true);
+
+    ASSERT_TRUE(waitForMoreTake(3 * kSecond));
+    ASSERT_TRUE(waitUntil([&] { return producer->take().isWhole(); }));
+    EXPECT_GE(producer->take().resentFrames, kSecond / 4);
+    EXPECT_EQ(producer->performer().sessionsOpened, 1);
+    expectTakeEqualsDisk();
+}
+
+TEST_F(Recovery, AfterACrashTheOldFilesAreOfferedResentAndDeletedOnceConfirmed) {
+    const RecordedFile file = crashAndRestart(kSecond);
+    producer->set(&ProducerSwitches::asksForGaps, true);
+    ASSERT_TRUE(waitUntil([&] { return producer->take(crashed).isWhole(); }));
+
+    const standin::TakeAssembly take = producer->take(crashed);
+    EXPECT_TRUE(sameAudio(take.samples, file.samples));
+    EXPECT_TRUE(equalsTestSignal(take.samples, take.t0));
+    EXPECT_TRUE(std::filesystem::exists(file.path));
+    producer->set(&ProducerSwitches::acknowledges, true);
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(file.path); }));
+}
+
+TEST_F(Recovery, ConfirmingMostOfASegmentLeavesARemnantThatStillServes) {
+    const RecordedFile file = crashAndRestart(4 * kSecond);
+    const zv_range unconfirmed{file.tags.to - 1000, file.tags.to};
+    producer->acknowledge(crashed, {file.tags.from, unconfirmed.from});
+    ASSERT_TRUE(waitUntil([&] { return !std::filesystem::exists(file.path); }));
+
+    const RecordedFile remnant = readRecorded(filesOfSession(recordings, crashed).at(0));
+    EXPECT_EQ(remnant.tags, (zv_range{unconfirmed.from - kSecond / 2, unconfirmed.to}));
+    EXPECT_TRUE(equalsTestSignal(remnant.samples, remnant.tags.from));
+
+    producer->askFor(crashed, file.tags);
+    ASSERT_TRUE(waitUntil([&] { return producer->take(crashed).missing().count == 0; }));
+    EXPECT_TRUE(zv_rs_covers(producer->take(crashed).notHeld, file.tags.from, remnant.tags.from));
+    const standin::TakeAssembly take = producer->take(crashed);
+    EXPECT_TRUE(sameAudio(std::span(take.samples).last(remnant.samples.size()), remnant.samples));
+}
+
+std::atomic<bool> diskIsFull{false};
+
+ssize_t writeUnlessFull(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    if (!diskIsFull) return pwrite(descriptor, bytes, length, offset);
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(Recovery, AFullDiskNeverStopsTheLiveTakeAndIsCaughtUpOn) {
+    zv_bb_pwrite = writeUnlessFull;
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(1));
+
+    diskIsFull = true;
+    EXPECT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return state.flags & snap_flag::blackboxError; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return producer->performer().statExtras.at(performer_stat::blackboxErrno) == ENOSPC; }));
+    EXPECT_TRUE(waitForMoreTake(kSecond));
+    diskIsFull = false;
+    EXPECT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return !(state.flags & snap_flag::blackboxError); }));
+
+    const standin::TakeAssembly take = producer->take();
+    EXPECT_TRUE(equalsTestSignal(take.samples, take.t0));
+    expectTakeEqualsDisk();
+}
+
+} // namespace
+} // namespace zv::test
