@@ -158,7 +158,7 @@ LanCheck zv_ln_nw_try(const std::string& host, const std::string& port, std::siz
 LanCheck checkLanTarget(const std::string& target) {
     const std::optional<Target> parsed = zv_ln_parse(target);
     return parsed ? zv_ln_nw_try(dottedText(parsed->address.sin_addr), parsed->port, 0, kCheckLimitSeconds)
-                  : failedCheck(EDESTADDRREQ);
+                  : LanCheck{LanOutcome::noAnswer, "адрес не разобран"};
 }
 
 int zv_ln_trigger(const std::function<void(const std::string& line)>& report) {
