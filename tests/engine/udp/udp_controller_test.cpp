@@ -50,6 +50,21 @@ TEST(UdpController, RefusesWhatAHostileRelayReplaysReflectsOrAlters) {
     EXPECT_EQ(relay.observed().pairs, 1U);
 }
 
+TEST(UdpController, StartsAfreshOnEachConnectionAndUsesWhicheverPathWorks) {
+    Relay relay(test::relayOptions());
+    PairOnUdp pair(relay);
+    ASSERT_TRUE(pair.waitForUdp());
+    relay.dropConnections();
+    ASSERT_TRUE(pair.pumpUntil([&] { return relay.observed().pairs == 2 && pair.performer.end.status().links == 2; }));
+    ASSERT_TRUE(pair.waitForUdp());
+
+    relay.setFaults({.tcpFrozen = true});
+    EXPECT_TRUE(pair.deliverTake(2));
+    relay.setFaults({.udpBlocked = true});
+    ASSERT_TRUE(pair.pumpUntil([&] { return !pair.performer.end.status().liveOnUdp; }));
+    EXPECT_TRUE(pair.deliverTake(1));
+}
+
 TEST(UdpController, FollowsAChangeOfAddressToANewSocket) {
     if (!test::inOwnNamespaces()) return;
     const test::TempFolder folder;
