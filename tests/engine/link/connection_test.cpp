@@ -119,6 +119,7 @@ TEST(Connection, AcceptsOnlyACertificateForTheHostFromTheGivenAuthority) {
 }
 
 TEST(Connection, UsesTls12AndFewConnectsTowardsTheRestrictedRegion) {
+    if (!test::inOwnNamespaces()) return; // For a process of its own: the limit is process-wide.
     const Relay relay(test::relayOptions());
     zv_xc xc;
     ASSERT_EQ(connect(xc, addressOf(relay), ZV_XT_AUTO, trusting()).err, 0);
