@@ -1,0 +1,19 @@
+#pragma once
+
+/// A process-wide trace of talk blocks, for measuring: each line holds the host time, the direction, and how
+/// strong 1000 Hz and 2500 Hz are in the block. Any thread.
+
+#include <filesystem>
+#include <span>
+
+namespace zv {
+
+/// Starts a new trace. 0, or -1 when the file cannot be opened.
+int zvt_probe_open(const std::filesystem::path& path);
+/// Traces a block of 480 samples, if a trace is open.
+void zvt_probe_block(bool push, const float* block);
+
+/// The amplitude of one frequency in samples at 48 kHz.
+[[nodiscard]] double toneMagnitude(std::span<const float> samples, double hertz);
+
+} // namespace zv

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "services/video/frames/frame_bus.h"
+#include "services/video/frames/video_error.h"
+#include "ui/kit/design/view.h"
+#include "ui/kit/video/renderer.h"
+
+#include <QImage>
+
+#include <optional>
+
+namespace zv {
+
+/// Draws the frames of one bus as they arrive, and is transparent where there is no picture. Of a shared
+/// screen it shows the screen alone, whole and never mirrored.
+class ZVVMetalView : public View, private ZVVFrameSink {
+public:
+    explicit ZVVMetalView(ZVVBusPtr bus = nullptr, QWidget* parent = nullptr);
+
+    [[nodiscard]] const ZVVBusPtr& bus() const { return bus_; }
+    void setBus(ZVVBusPtr bus);
+
+    void setMirrored(bool mirrored) { change(placement_.mirrored, mirrored); }
+    void setFill(bool fill) { change(placement_.fill, fill); }
+    /// Blurred and dimmed, to lie behind something else.
+    void setBackdrop(bool backdrop) { change(backdrop_, backdrop); }
+    void setStrongBlur(bool strong) { change(strongBlur_, strong); }
+    /// Shows the face that comes with a shared screen instead, in a circle.
+    void setFaceCircle(bool circle) { change(faceCircle_, circle); }
+    void setCornerRadius(double radius) { change(cornerRadius_, radius); }
+    /// The point of the frame to keep in the middle when filling.
+    void setFocusPoint(QPointF focus);
+    [[nodiscard]] QPointF focusPoint() const { return placement_.focus; }
+
+    [[nodiscard]] std::uint64_t framesDrawn() const { return framesDrawn_; }
+
+    /// Renders one frame into a PNG file, without a window.
+    [[nodiscard]] static std::optional<ZVVideoError>
+    renderFrame(const ZVVFrame& frame, QSize size, const VideoPlacement& placement, bool backdrop, const QString& path);
+
+protected:
+    void paint(QPainter& painter) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void zvvBus(ZVVFrameBus& bus, const ZVVFramePtr& frame, ZVVState state) override;
+
+    template <class T>
+    void change(T& option, T value) {
+        if (std::exchange(option, value) != value) invalidate();
+    }
+
+    [[nodiscard]] QSize pixelSize() const { return size() * devicePixelRatioF(); }
+    void invalidate();
+    void renderIfStale();
+    /// Whether the picture covers the whole view.
+    bool renderFrameOfBus();
+
+    ZVVBusPtr bus_;
+    Subscription registration_;
+    ZVVFramePtr frame_;
+    ZVVState state_ = ZVVState::off;
+
+    VideoPlacement placement_;
+    bool backdrop_ = false;
+    bool strongBlur_ = false;
+    bool faceCircle_ = false;
+    double cornerRadius_ = 0;
+
+    ZVVRenderer renderer_;
+    QImage picture_; ///< Kept, so that what is laid over the video repaints cheaply.
+    bool stale_ = true;
+    std::uint64_t framesDrawn_ = 0;
+};
+
+} // namespace zv

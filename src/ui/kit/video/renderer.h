@@ -1,0 +1,33 @@
+#pragma once
+
+#include "services/video/frames/frame.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+
+namespace zv {
+
+struct VideoPlacement {
+    bool mirrored = false;
+    bool fill = false;          ///< Cover the target, rather than fit inside it.
+    QPointF focus = {0.5, 0.5}; ///< Kept near the middle when filling.
+    QRectF crop = {};           ///< The part of the frame to show, 0 to 1; empty for all of it.
+};
+
+/// Draws frames into premultiplied ARGB images, on the processor. It keeps its working images between frames.
+class ZVVRenderer {
+public:
+    static constexpr QImage::Format kTargetFormat = QImage::Format_ARGB32_Premultiplied;
+
+    /// What the picture does not cover becomes transparent. True when it covers everything.
+    bool draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement);
+    /// Covers the target with a soft, dim version of the picture.
+    void drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirrored, QPointF focus, bool strong);
+
+private:
+    QImage converted_;
+    QImage small_;
+};
+
+} // namespace zv
