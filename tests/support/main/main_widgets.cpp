@@ -9,5 +9,8 @@ int main(int argc, char** argv) {
     // A test that needs real windows starts a display and runs itself again with the variable set.
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("ZV_TEST_QPA_PLATFORM", "offscreen").toUtf8());
     const QApplication application(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What the last test left to `deleteLater` would count as a leak.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
