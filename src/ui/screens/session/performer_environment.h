@@ -1,0 +1,39 @@
+#pragma once
+
+#include "session/model/vocabulary/performer_video_views.h"
+#include "ui/kit/design/live.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zv {
+
+/// An invite that arrived during a session.
+struct InviteOffer {
+    bool canSwitch = false; ///< The running session may be interrupted now.
+    Action onSwitch = {};
+    Action onDismiss = {};
+};
+
+/// None while the session has no video layer.
+using LiveVideo = Live<std::optional<PerformerVideoViews>>;
+
+/// What the application hands to the performer's screen besides the session. Everything is optional:
+/// what is left empty does not show.
+struct PerformerEnvironment {
+    LiveVideo performerVideo = {};
+    Live<std::optional<QString>> audioBanner = {};
+    Live<std::optional<InviteOffer>> inviteOffer = {};
+    /// Without it the header has no account, help or settings button.
+    Action openArtistSettings = {};
+    Action openArtistAccount = {};
+    /// The header's account button, over the application's account hub. It hides itself while signed out.
+    ViewFactory accountButton = {};
+    /// The idle screen, over the application's idle model, account hub and contacts.
+    ViewFactory idleScreen = {};
+    /// Shows the self view's buttons without a pointer, for screenshots.
+    bool artistPipHover = false;
+};
+
+} // namespace zv
