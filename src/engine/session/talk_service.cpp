@@ -10,6 +10,8 @@ namespace zv {
 namespace {
 
 constexpr double kStepMs = 2;
+/// With nobody to talk to and no device to meter, the thread need not wake 500 times a second.
+constexpr double kIdleStepMs = 50;
 
 double talkSeconds(std::uint64_t samples) {
     return static_cast<double>(samples) / kTalkRate;
@@ -24,6 +26,7 @@ TalkService::TalkService(const zv_pc_cfg& config, zv_perf& perf) : log_(config.l
     const TalkCore core{perf.format.rate,         perf.control.realtime(), perf.mix,
                         perf.capture.monitorRing, perf.take.captureStart,  perf.take.captureNext,
                         perf.capture.stereo,      perf.format.bufferFrames};
+    hasCallbacks_ = pull || push;
     path_ = zv_talk_new(core, pull, push, log_);
 
     if (path_) {
@@ -57,7 +60,7 @@ void TalkService::openDevice(const zv_pc_cfg& config, zv_perf& perf) {
 }
 
 void TalkService::run(const std::stop_token& stop) {
-    for (; !stop.stop_requested(); zv_sleep_ms(kStepMs)) {
+    for (; !stop.stop_requested(); zv_sleep_ms(hasCallbacks_ || device_ ? kStepMs : kIdleStepMs)) {
         const std::lock_guard lock(stepMutex_);
         zv_talk_step(*path_);
     }
@@ -66,6 +69,7 @@ void TalkService::run(const std::stop_token& stop) {
 void TalkService::setCallbacks(TalkPull pull, TalkPush push) {
     if (!path_ || testing_) return;
     const std::lock_guard lock(stepMutex_);
+    hasCallbacks_ = pull || push;
     zv_talk_set_hooks(*path_, std::move(pull), std::move(push));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/session/config.h"
 #include "engine/session/snapshot.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<zv_tkdev> device_;
     zv_talk_ptr path_;
     std::mutex stepMutex_; ///< The talk lock: held for each step, and for a change of callbacks.
+    std::atomic<bool> hasCallbacks_{false};
     std::jthread thread_;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/util/frame_ring.h"
 #include "engine/util/saturate.h"
 #include "engine/util/thread.h"
+#include "os/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,8 +20,6 @@ constexpr std::uint32_t kDefaultRate = 48000;
 constexpr std::uint32_t kDefaultBufferFrames = 256;
 constexpr std::uint64_t kLoopFrames = 65536;
 constexpr std::size_t kMaxListedRates = 16;
-constexpr double kShortestSleepMs = 0.2;
-constexpr double kLongestSleepMs = 2;
 
 /// Three tones, for a tenth of a second twice a second.
 float testVoice(std::uint64_t frame, std::uint32_t rate) {
@@ -60,13 +59,9 @@ public:
 private:
     void run(const std::stop_token& stop) {
         startedAt_ = zv_now();
-        for (std::uint64_t position = 2 * facts.bufferFrames; !stop.stop_requested();) {
-            if (const Ticks early = ticksSince(zv_now(), timeOf(position)); early > 0) {
-                zv_sleep_ms(std::clamp(ticksToMs(early), kShortestSleepMs, kLongestSleepMs));
-                continue;
-            }
+        for (std::uint64_t position = 2 * facts.bufferFrames; !stop.stop_requested(); position += facts.bufferFrames) {
+            os::sleepUntilNanoseconds(timeOf(position));
             runCycle(position);
-            position += facts.bufferFrames;
         }
     }
 
