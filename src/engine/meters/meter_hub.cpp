@@ -30,6 +30,14 @@ float decibels(double level) {
     return level > kSilenceLevel ? static_cast<float>(20 * std::log10(level)) : kMeterSilenceDb;
 }
 
+void accumulate(MeterGroup::Entry& sum, const MeterGroup::Entry& entry) {
+    sum.frames += entry.frames;
+    for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member) {
+        sum.peak[member] = std::max(sum.peak[member], entry.peak[member]);
+        sum.squares[member] += entry.squares[member];
+    }
+}
+
 std::int64_t microseconds(Ticks time) {
     return static_cast<std::int64_t>(ticksToMicroseconds(time));
 }
@@ -102,7 +110,7 @@ void MeterHub::tick(Ticks now, bool force) {
 
     for (Source& source : sources_) {
         if (!std::exchange(source.updated, false)) continue;
-        for (std::size_t member = 0; member < source.members.size(); ++member) measure(source, member, now);
+        measure(source, now);
         changed_ = true;
     }
     if (force || changed_ || waitedSeconds >= kSlowestPeriodSeconds) publish(now);
@@ -115,33 +123,29 @@ void MeterHub::collect(Source& source) {
     }
 }
 
-void MeterHub::measure(const Source& source, std::size_t member, Ticks now) {
-    float peak = 0;
-    float held = 0;
-    float loudest = 0;
-    double squares = 0;
-    double squaredFrames = 0;
-    double newerFrames = 0;
-    for (const MeterGroup::Entry& entry : source.history) {
-        if (newerFrames >= kClipSeconds * rate_) break;
-        loudest = std::max(loudest, entry.peak[member]);
-        if (newerFrames < kHoldSeconds * rate_) held = loudest;
-        if (newerFrames < kPeakSeconds * rate_) peak = loudest;
-        if (newerFrames < kRmsSeconds * rate_) {
-            squares += entry.squares[member];
-            squaredFrames += entry.frames;
-        }
-        newerFrames += entry.frames;
-    }
+void MeterHub::measure(const Source& source, Ticks now) {
+    // Each window holds the one before, so one walk from the newest entry serves them all.
+    MeterGroup::Entry sum;
+    auto entry = source.history.begin();
+    const auto lastSeconds = [&](double seconds) {
+        for (; entry != source.history.end() && sum.frames < seconds * rate_; ++entry) accumulate(sum, *entry);
+        return sum;
+    };
+    const MeterGroup::Entry peak = lastSeconds(kPeakSeconds);
+    const MeterGroup::Entry rms = lastSeconds(kRmsSeconds);
+    const MeterGroup::Entry held = lastSeconds(kHoldSeconds);
+    const MeterGroup::Entry clip = lastSeconds(kClipSeconds);
 
-    const auto [point, channel] = source.members[member];
-    MeterReadings::Slot& slot = readings_.slots[point];
-    slot.levels.peakDb[channel] = decibels(peak);
-    slot.levels.heldDb[channel] = decibels(held);
-    slot.levels.rmsDb[channel] = decibels(std::sqrt(squares / std::max(squaredFrames, 1.0)));
-    slot.levels.clip[channel] = loudest >= kClipLevel;
-    slot.present = true;
-    slot.timeUs = microseconds(now);
+    for (std::size_t member = 0; member < source.members.size(); ++member) {
+        const auto [point, channel] = source.members[member];
+        MeterReadings::Slot& slot = readings_.slots[point];
+        slot.levels.peakDb[channel] = decibels(peak.peak[member]);
+        slot.levels.heldDb[channel] = decibels(held.peak[member]);
+        slot.levels.rmsDb[channel] = decibels(std::sqrt(rms.squares[member] / static_cast<double>(rms.frames)));
+        slot.levels.clip[channel] = clip.peak[member] >= kClipLevel;
+        slot.present = true;
+        slot.timeUs = microseconds(now);
+    }
 }
 
 void MeterHub::publish(Ticks now) {

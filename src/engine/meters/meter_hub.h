@@ -53,7 +53,7 @@ private:
     MeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block);
 
     static void collect(Source& source);
-    void measure(const Source& source, std::size_t member, Ticks now);
+    void measure(const Source& source, Ticks now);
     void publish(Ticks now);
 
     std::uint32_t rate_;
