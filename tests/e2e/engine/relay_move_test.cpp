@@ -1,0 +1,40 @@
+#include "e2e/engine/studio.h"
+#include "standins/relay/relay.h"
+#include "support/tls/test_ca.h"
+
+namespace zv::test {
+namespace {
+
+using RelayMove = Studio;
+
+constexpr const char* kToken = "token-of-the-room";
+
+standin::Relay::Options node() {
+    const TestCertificate certificate = TestCa::shared().issue({"127.0.0.1"});
+    return {.certificatePem = certificate.certificatePem, .keyPem = certificate.keyPem};
+}
+
+standin::LinkEnd::Options through(const standin::Relay& relay) {
+    return {.relay = "127.0.0.1:" + std::to_string(relay.port()), .token = kToken, .transport = ZV_XT_TCP_PLAIN};
+}
+
+TEST_F(RelayMove, ResumesTheSessionOnTheOtherNode) {
+    const standin::Relay first(node());
+    const standin::Relay second(node());
+    producer.emplace(standin::ProducerOptions{.link = through(first)});
+    config.relay_token = kToken;
+    config.relay_plain = true;
+    startEngine();
+    EXPECT_TRUE(waitForMoreTake(1));
+
+    producer->moveTo(through(second));
+    EXPECT_EQ(zv_pc_relay_ru(engine.get(), producer->address(), "", false), 0);
+    EXPECT_TRUE(waitForMoreTake(kSecond));
+    EXPECT_TRUE(waitUntil([&] { return producer->take().isWhole(); }));
+    EXPECT_EQ(zv_pc_relay_gen(engine.get()), 1U);
+    EXPECT_EQ(producer->performer().sessionsResumed, 1);
+    EXPECT_EQ(second.observed().pairs, 1U);
+}
+
+} // namespace
+} // namespace zv::test
