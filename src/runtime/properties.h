@@ -23,13 +23,14 @@ private:
     using Observable<T>::operator=;
 };
 
+/// Which assignments of a `Hooked` property its owner hears of.
+enum class FollowUp { always, onChange };
+
 /// Anyone may assign it, and its owner follows up inside the assignment: by storing a preference, say.
 template <class T>
 class Hooked {
 public:
-    enum When { everyAssignment, onChange };
-
-    Hooked(T initial, When when, std::function<void()> followUp)
+    Hooked(T initial, FollowUp when, std::function<void()> followUp)
         : value_(std::move(initial)), when_(when), followUp_(std::move(followUp)) {}
 
     [[nodiscard]] const T& get() const { return value_.get(); }
@@ -39,7 +40,7 @@ public:
 
     void set(T value) {
         const bool changed = value_.set(std::move(value));
-        if (changed || when_ == everyAssignment) untracked(followUp_);
+        if (changed || when_ == FollowUp::always) untracked(followUp_);
     }
     Hooked& operator=(T value) {
         set(std::move(value));
@@ -48,7 +49,7 @@ public:
 
 private:
     Observable<T> value_;
-    When when_;
+    FollowUp when_;
     std::function<void()> followUp_;
 };
 

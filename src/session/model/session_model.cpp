@@ -33,18 +33,18 @@ SessionModel::SessionModel(std::shared_ptr<SessionBackend> backend, std::vector<
       clock_(clock),
       prefs_(prefs),
       params(initialParams(table_)),
-      showNumbers(storedFlag(prefs, showNumbersKey, true), Hooked<bool>::everyAssignment,
+      showNumbers(storedFlag(prefs, showNumbersKey, true), FollowUp::always,
                   [this] {
                       if (prefs_) prefs_->set(showNumbersKey, showNumbers());
                       reportProfileChange();
                   }),
-      quickHelp(storedFlag(prefs, quickHelpKey, false), Hooked<bool>::everyAssignment,
+      quickHelp(storedFlag(prefs, quickHelpKey, false), FollowUp::always,
                 [this] {
                     if (prefs_) prefs_->set(quickHelpKey, quickHelp());
                 }),
-      noteMarker(NoteMarkerPreference::load(prefs, ZVNoteMarker::gold), Hooked<ZVNoteMarker>::everyAssignment,
+      noteMarker(NoteMarkerPreference::load(prefs, ZVNoteMarker::gold), FollowUp::always,
                  [this] { NoteMarkerPreference::save(noteMarker(), prefs_); }),
-      noteZoom(ZVNoteZoom::load(prefs), Hooked<int>::everyAssignment, [this] { ZVNoteZoom::save(noteZoom(), prefs_); }),
+      noteZoom(ZVNoteZoom::load(prefs), FollowUp::always, [this] { ZVNoteZoom::save(noteZoom(), prefs_); }),
       noteImages_(std::make_shared<ZVNoteImages>(ZVNoteImages::Role::artist, ZVNoteImages::artistDir())),
       noteImageLink_(noteImages_, dynamic_cast<ZVBlobLineChannel*>(backend_.get())) {
     noteImageLink_.onDawLine = [this](const QString& line) { receiveDaw(line); };

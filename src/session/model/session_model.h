@@ -163,7 +163,7 @@ public:
     State<std::optional<SessionFormat>> format;
     State<std::optional<BlackBoxStorage>> storage;
     State<std::optional<ZVDiskReport>> diskReport;
-    Hooked<DiskProbe> diskProbe{nullptr, Hooked<DiskProbe>::everyAssignment, [this] { refreshDisk(); }};
+    Hooked<DiskProbe> diskProbe{nullptr, FollowUp::always, [this] { refreshDisk(); }};
 
     [[nodiscard]] bool isRecording() const { return recordingTake->has_value(); }
     [[nodiscard]] Banner banner() const;
@@ -280,7 +280,7 @@ public:
     // ---- Switches of the interface
 
     Observable<bool> soundOpen;
-    Hooked<bool> metersPre{false, Hooked<bool>::onChange, [this] { reportProfileChange(); }};
+    Hooked<bool> metersPre{false, FollowUp::onChange, [this] { reportProfileChange(); }};
     Hooked<bool> showNumbers;
     Hooked<bool> quickHelp;
     /// Called after a change to a setting that the synchronised profile carries.
@@ -294,7 +294,7 @@ public:
     Observable<NoteTabID> noteRenaming;
     Hooked<ZVNoteMarker> noteMarker;
     Hooked<int> noteZoom;
-    Hooked<bool> notepadDetached{false, Hooked<bool>::everyAssignment, [this] { reportNoteScreen(); }};
+    Hooked<bool> notepadDetached{false, FollowUp::always, [this] { reportNoteScreen(); }};
     Observable<bool> notePeerTyping;
     State<std::set<NoteTabID>> notePeerAlive; ///< tabs that show the producer's caret
     double noteCaretTTL = 5;

@@ -1,0 +1,154 @@
+#include "session/model/scripted_session.h"
+
+namespace zv::test {
+namespace {
+
+namespace Event = SessionEvents;
+using SessionWatches = ScriptedSession;
+
+TEST_F(SessionWatches, ConnectingIsOverdueFifteenSecondsAfterEachLoss) {
+    EXPECT_EQ(model->centerCard(), CenterCard::waiting(Connection::connecting));
+    expectAfter(15, [&] { return model->headerLink() == HeaderLink::connectingLong; });
+
+    backend->linkUp(true);
+    EXPECT_EQ(model->headerLink(), HeaderLink::selfOnly);
+    backend->producerJoin();
+    backend->linkUp(false);
+    clock.advance(14);
+    backend->linkUp(true);
+    backend->linkUp(false);
+    expectAfter(15, [&] { return model->centerCard() == CenterCard::lost(); });
+}
+
+TEST_F(SessionWatches, WeakShowsTwoSecondsAfterTheFirstReport) {
+    connectAudio();
+    backend->weakLink(true);
+    clock.advance(1.5);
+    backend->weakLink(true);
+    expectAfter(0.5, [&] { return model->headerLink() == HeaderLink::weak; });
+    backend->weakLink(false);
+    EXPECT_EQ(model->headerLink(), HeaderLink::ok);
+}
+
+TEST_F(SessionWatches, AWatchThatWakesEarlyWaitsOutTheRemainder) {
+    backend->weakLink(true);
+    clock.setDate(clock.now() - 0.5);
+    expectAfter(2.5, [&] { return model->weakShown(); });
+}
+
+TEST(SessionWatchesInRealTime, FireWithoutFurtherEvents) {
+    const auto backend = std::make_shared<FakeBackend>("Alex", std::nullopt, true);
+    const auto model = SessionModel::make(backend);
+    backend->producerJoin();
+    backend->startRecording();
+    backend->weakLink(true);
+    model->micPressBegan();
+    EXPECT_TRUE(spinUntil([&] { return !model->flag(ParamKey::mic) && model->weakShown(); }));
+}
+
+TEST_F(SessionWatches, TalkDotOutlastsPausesByASecond) {
+    backend->talk(true);
+    backend->talk(false);
+    clock.advance(0.5);
+    backend->talk(true);
+    clock.advance(5);
+    backend->talk(false);
+    expectAfter(1.02, [&] { return !model->producerTalkDot(); });
+}
+
+TEST_F(SessionWatches, BannerGoesFromRecordingThroughSavedToTheNewestUpload) {
+    backend->startRecording();
+    backend->inject(Event::TakeSaved{7, 9});
+    EXPECT_EQ(model->banner(), Banner::recording(1));
+    backend->stopRecording();
+    backend->inject(Event::TakeFill{7, TakeFillState::wait, std::nullopt});
+    backend->inject(Event::TakeFill{3, TakeFillState::wait, 40});
+    EXPECT_EQ(model->banner(), Banner::saved(1));
+    expectAfter(3.5, [&] { return !model->savedTake(); });
+    EXPECT_EQ(model->banner(), Banner::uploading(7, 0));
+
+    backend->inject(Event::TakeFill{7, TakeFillState::whole, 100});
+    EXPECT_EQ(model->banner(), Banner::uploading(3, 40));
+    EXPECT_TRUE(model->updateBlocked(false));
+    backend->inject(Event::TakeFill{3, TakeFillState::holes, std::nullopt});
+    backend->startRecording();
+    backend->inject(Event::TakeFill{2, TakeFillState::voided, std::nullopt});
+    EXPECT_EQ(model->banner(), Banner());
+    EXPECT_FALSE(model->updateBlocked(false));
+}
+
+TEST_F(SessionWatches, ServerIsDownOnceTheHubStaysLostWithoutAnAudioLink) {
+    backend->inject(Event::Talk{{.hubUp = false}});
+    expectAfter(3.05, [&] { return model->serverDown(); });
+    backend->linkUp(true);
+    EXPECT_FALSE(model->serverDown());
+}
+
+TEST_F(SessionWatches, DropScreenIsQuietThenCountsDownUntilTheProducerReturnsOrQuits) {
+    connectAudio();
+    connectTalk();
+    backend->inject(Event::TalkPeer{false});
+    ASSERT_TRUE(model->drop());
+    EXPECT_EQ(model->headerLink(), HeaderLink::reconnecting);
+    expectAfter(3, [&] { return !model->drop()->spinnerOnly(); });
+    clock.advance(10);
+    EXPECT_EQ(model->drop(), (ZVDropInfo{ZVDropReason::peerOffline, 587}));
+
+    backend->inject(Event::TalkPeer{true});
+    EXPECT_FALSE(model->drop());
+    backend->inject(Event::TalkPeer{false});
+    backend->producerLeave();
+    backend->inject(Event::ProducerQuit{});
+    EXPECT_FALSE(model->drop());
+    EXPECT_EQ(model->headerLink(), HeaderLink::selfOnly);
+    EXPECT_EQ(model->stage(), StageContent::waiting);
+}
+
+TEST_F(SessionWatches, SessionClockRunsFromTheFirstMeetingAndLeavingStopsEveryLoop) {
+    clock.advance(20);
+    EXPECT_FALSE(model->sessionSeconds());
+    connectAudio();
+    clock.advance(61.1);
+    EXPECT_EQ(model->sessionTimeShown(), 61);
+    backend->producerLeave();
+    backend->linkUp(false);
+    clock.advance(20);
+    EXPECT_EQ(model->sessionSeconds(), 81);
+    EXPECT_FALSE(model->sessionTimeShown());
+
+    model->leave();
+    EXPECT_FALSE(model->drop());
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(SessionWatches, ProducersWorseGradeShowsUntilItIsStale) {
+    connectAudio();
+    backend->inject(Event::PeerGrade{ZVLinkGrade::poor});
+    EXPECT_EQ(model->linkGrade(), ZVLinkGrade::poor);
+    EXPECT_EQ(model->linkBlame(), ZVLinkBlame::peer);
+    EXPECT_EQ(backend->verdicts.back(), ZVLinkGrade::good);
+    expectAfter(12, [&] { return model->linkGrade() == ZVLinkGrade::good && !model->linkBlame(); });
+
+    backend->linkUp(false);
+    EXPECT_FALSE(model->linkGrade());
+    EXPECT_FALSE(backend->verdicts.back());
+}
+
+TEST_F(SessionWatches, NetworkHintAndBadgeAreJournalledWhenTheyChange) {
+    QStringList journal;
+    const LogLine usual = std::exchange(SessionModel::journalSink, [&](const QString& line) { journal << line; });
+    connectAudio();
+    backend->netServices(true);
+    backend->netServices(true);
+    backend->inject(Event::PeerGrade{ZVLinkGrade::fair});
+    EXPECT_TRUE(model->showNetBadge());
+    backend->startRecording();
+    SessionModel::journalSink = usual;
+
+    EXPECT_EQ(journal,
+              QStringList({"журнал UI: совет про AirDrop показан (службы включены, связь по Wi-Fi)",
+                           ZVNetBadgeRules::line(true, true), "журнал UI: совет про AirDrop скрыт (идёт запись)"}));
+}
+
+} // namespace
+} // namespace zv::test
