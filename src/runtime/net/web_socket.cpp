@@ -4,6 +4,7 @@
 #include "runtime/encoding.h"
 #include "runtime/net/web_socket_handshake.h"
 
+#include <QCoreApplication>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
@@ -39,6 +40,9 @@ NetError errorOf(const QSslSocket& socket, bool wasConnected) {
 void lingerAndDelete(QSslSocket* socket) {
     socket->flush();
     QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] { socket->readAll(); });
+    if (QObject* application = QCoreApplication::instance(); application && application->thread() == socket->thread()) {
+        socket->setParent(application); // which may end first
+    }
     QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
     QObject::connect(socket, &QSslSocket::errorOccurred, socket, &QObject::deleteLater);
     QTimer::singleShot(kLinger, socket, &QObject::deleteLater);
