@@ -1,0 +1,196 @@
+#include "runtime/encoding.h"
+#include "runtime/net/service_profile.h"
+#include "runtime/resources.h"
+#include "session/backend/engine_backend.h"
+#include "session/backend/node_probe.h"
+#include "standins/producer/producer.h"
+#include "standins/relay/relay.h"
+#include "support/basics/temp_folder.h"
+#include "support/qt/spin.h"
+#include "support/tls/test_ca.h"
+
+#include <gmock/gmock.h>
+
+namespace zv {
+namespace {
+
+using test::spinUntil;
+using testing::ElementsAre;
+namespace Event = SessionEvents;
+
+constexpr const char* kToken = "0123456789abcdef0123456789abcdef";
+
+struct Backend : testing::Test {
+    Backend() {
+        engine->offMain = true;
+        engine->onCore = [this](bool up) { cores.push_back(up); };
+        engine->onStartFailed = [this] { ++failures; };
+        engine->attach([this](const SessionEvent& event) {
+            events.push_back(event);
+            if (const auto hook = onEvent) hook(event);
+        });
+    }
+
+    [[nodiscard]] bool comesUp() {
+        return spinUntil([this] { return engine->running(); });
+    }
+    [[nodiscard]] bool reports(const SessionEvent& expected) {
+        return spinUntil([&] { return std::ranges::find(events, expected) != events.end(); });
+    }
+    [[nodiscard]] bool runsAt(int rate) {
+        return spinUntil([&] { return engine->audioNow() && engine->audioNow()->sampleRate == rate; });
+    }
+    static EngineBackend::Session sessionWith(const standin::Producer& producer) {
+        return {fromUtf8(producer.address())};
+    }
+
+    static std::unique_ptr<standin::Relay> startRelay(const std::string& name) {
+        ServiceProfile::install({.caFile = fromPath(test::TestCa::shared().file())});
+        const auto certificate = test::TestCa::shared().issue({"127.0.0.1"});
+        return std::make_unique<standin::Relay>(standin::Relay::Options{
+            .certificatePem = certificate.certificatePem, .keyPem = certificate.keyPem, .name = name});
+    }
+    static QString addressOf(const standin::Relay& relay) { return "127.0.0.1:" + QString::number(relay.port()); }
+
+    const test::TempFolder folder;
+    std::vector<SessionEvent> events;
+    std::function<void(const SessionEvent&)> onEvent;
+    std::vector<bool> cores;
+    int failures = 0;
+    std::shared_ptr<EngineBackend> engine =
+        std::make_shared<EngineBackend>(EngineConfig{.simCard = true, .blackBoxDir = fromPath(folder.path())});
+};
+
+TEST_F(Backend, ASealedSessionComesAndGoesWhileTheCardKeepsRunning) {
+    const SealKey key{1, 2, 3};
+    standin::Producer producer({.link = {.roomKey = key}});
+    engine->start();
+    EXPECT_TRUE(engine->starting());
+    ASSERT_TRUE(comesUp());
+    EXPECT_EQ(engine->pollInterval(), EngineBackend::idlePoll);
+
+    EngineBackend::Session session = sessionWith(producer);
+    session.requireSecret = true;
+    session.roomSecret = toByteArray(key).chopped(1);
+    EXPECT_FALSE(engine->attachSession(session));
+    EXPECT_EQ(engine->startCode(), EngineBackend::noSecretCode);
+    session.roomSecret = toByteArray(key);
+    ASSERT_TRUE(engine->attachSession(session));
+    EXPECT_FALSE(engine->attachSession(session));
+    ASSERT_TRUE(reports(Event::Linked{true}));
+    EXPECT_TRUE(reports(Event::Seal{SealState::secured(producer.linkStatus().checkCode)}));
+    EXPECT_EQ(engine->pollInterval(), 1.0 / 30);
+
+    engine->detachSession();
+    const std::uint64_t cycles = engine->rawSnapshot()->io_cycles;
+    EXPECT_TRUE(
+        spinUntil([&] { return !producer.linkStatus().linked && engine->rawSnapshot()->io_cycles > cycles + 20; }));
+    EXPECT_TRUE(spinUntil([&] { return engine->meters()->mic.valid && !engine->meters()->mic.stale; }));
+    EXPECT_THAT(cores, ElementsAre(true));
+}
+
+TEST_F(Backend, TheCardFollowsTheProducersRateWithItsMixAndGetsItsOwnBack) {
+    standin::Producer producer({.rate = 44100});
+    engine->start();
+    ASSERT_TRUE(comesUp());
+    engine->send(PerformerCommands::SetParam{"music", ParamValue::level(0.25)});
+    ASSERT_TRUE(engine->attachSession(sessionWith(producer)));
+    ASSERT_TRUE(reports(Event::CardRate{CardRate::switching(44100)}));
+    ASSERT_TRUE(runsAt(44100));
+    ASSERT_TRUE(reports(Event::ProducerJoined{}));
+    EXPECT_TRUE(engine->param("music") == ParamValue::level(0.25));
+
+    engine->detachSession();
+    EXPECT_TRUE(runsAt(48000));
+    EXPECT_THAT(cores, ElementsAre(true, false, true, false, true));
+}
+
+TEST_F(Backend, LeavingDuringThatRestartLeavesNoConnection) {
+    standin::Producer producer({.rate = 44100});
+    auto talkContext = std::make_shared<int>();
+    const std::weak_ptr<int> talkInUse = talkContext;
+    EngineBackend::Session session = sessionWith(producer);
+    session.talk = {[talkContext](auto) { return false; }, [talkContext](auto) {}};
+    talkContext.reset();
+    engine->onCore = [this](bool up) {
+        if (!up) post([this] { engine->detachSession(); });
+    };
+    engine->start();
+    ASSERT_TRUE(engine->attachSession(std::exchange(session, {}))) << "while the first launch is under way";
+
+    ASSERT_TRUE(spinUntil([&] { return !engine->sessionAttached() && engine->running(); }));
+    EXPECT_TRUE(runsAt(48000));
+    EXPECT_TRUE(spinUntil([&] { return !producer.linkStatus().linked && talkInUse.expired(); }));
+    const unsigned links = producer.linkStatus().links;
+    test::spinFor(std::chrono::milliseconds(1500));
+    EXPECT_EQ(producer.linkStatus().links, links);
+}
+
+TEST_F(Backend, WhatChangesDuringALaunchReachesTheEngineThatArrives) {
+    const auto first = startRelay("first");
+    const auto second = startRelay("second");
+    standin::Producer producer({.link = {.relay = addressOf(*second).toStdString(),
+                                         .token = kToken,
+                                         .caFile = test::TestCa::shared().file()}});
+    ASSERT_TRUE(engine->attachSession({.connect = addressOf(*first), .relayToken = kToken}));
+    engine->start();
+    engine->setInGainDB(-40);
+    engine->setInMonitor(false);
+    EXPECT_TRUE(engine->switchRelay(addressOf(*second), "second"));
+
+    ASSERT_TRUE(reports(Event::ProducerJoined{}));
+    EXPECT_EQ(engine->rawSnapshot()->in_gain_db, -20);
+    EXPECT_FALSE(engine->rawSnapshot()->in_monitor);
+    EXPECT_EQ(engine->connStats()->node, "second");
+}
+
+TEST_F(Backend, AStopOrARestartDuringALaunchDecidesWhatBecomesOfIt) {
+    engine->start();
+    engine->stop(true);
+    ASSERT_TRUE(spinUntil([this] { return !engine->starting(); }));
+    EXPECT_FALSE(engine->running());
+
+    const EngineConfig good = engine->config();
+    engine->restart({.device = "no such card", .blackBoxDir = good.blackBoxDir});
+    engine->start();
+    ASSERT_TRUE(spinUntil([this] { return failures == 1; }));
+    EXPECT_EQ(engine->startCode(), start_code::audioDevice);
+
+    engine->start();
+    engine->restart(good);
+    ASSERT_TRUE(comesUp());
+    EXPECT_EQ(failures, 1);
+    EXPECT_THAT(cores, ElementsAre(true));
+
+    engine->restart({.net = "carrier pigeon"});
+    EXPECT_EQ(engine->startCode(), start_code::badSettings);
+    EXPECT_FALSE(engine->starting());
+}
+
+TEST_F(Backend, ASinkMayRestartTheEngineOrDropTheBackendInTheMiddleOfAPoll) {
+    engine->offMain = false;
+    engine->start();
+    for (const char* key : {"music", "voice", "click"})
+        engine->send(PerformerCommands::SetParam{key, ParamValue::level(0.5)});
+    onEvent = [this](const SessionEvent&) {
+        onEvent = nullptr;
+        engine->restart(engine->config());
+    };
+    engine->poll();
+    EXPECT_THAT(cores, ElementsAre(true, false, true));
+
+    onEvent = [this](const SessionEvent&) { engine.reset(); };
+    EXPECT_TRUE(spinUntil([this] { return !engine; }));
+}
+
+TEST_F(Backend, TheNodeProbeMeasuresEachRelayInOrder) {
+    const auto relay = startRelay("near");
+    const auto results = NodeProbe::run({{QString(30, 'n'), addressOf(*relay)}, {"gone", "127.0.0.1:1"}}, {}, 20'000);
+    ASSERT_EQ(results.size(), 2U);
+    EXPECT_EQ(jsonText(results[0], "node"), QString(23, 'n'));
+    EXPECT_EQ(jsonText(results[0], "rnode"), "near");
+    EXPECT_NE(results[0]["ok"], results[1]["ok"]);
+}
+
+} // namespace
+} // namespace zv

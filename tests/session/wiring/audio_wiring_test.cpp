@@ -1,0 +1,120 @@
+#include "base/audio/system_audio_devices.h"
+#include "runtime/resources.h"
+#include "session/wiring/audio_wiring.h"
+#include "standins/producer/producer.h"
+#include "support/basics/temp_folder.h"
+#include "support/qt/spin.h"
+#include "support/system/private_pipewire.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using test::spinUntil;
+
+/// The model over the real engine, linked to the stand-in producer.
+struct DirectSession : testing::Test {
+    DirectSession() {
+        const EngineConfig config{
+            .connect = fromUtf8(producer.address()), .simCard = true, .blackBoxDir = fromPath(folder.path())};
+        model = SessionModel::make(std::make_shared<EngineBackend>(config));
+    }
+    void SetUp() override {
+        ASSERT_TRUE(spinUntil([this] { return model->linked() && model->producerPresent(); }));
+    }
+    void TearDown() override { model->leave(); }
+
+    const test::TempFolder folder;
+    standin::Producer producer;
+    std::shared_ptr<SessionModel> model;
+};
+
+TEST_F(DirectSession, EachSideHearsOfTheOthersWrites) {
+    ASSERT_TRUE(model->set(ParamKey::music, ParamValue::level(0.25)));
+    EXPECT_EQ(model->level(ParamKey::music), 0.8) << "until the engine's echo";
+    EXPECT_TRUE(spinUntil([this] {
+        return producer.performer().params["music"].level == 0.25 && model->level(ParamKey::music) == 0.25;
+    }));
+
+    producer.setParam("music", {.kind = zv_pkind::level, .level = 0.5});
+    EXPECT_TRUE(spinUntil([this] { return model->level(ParamKey::music) == 0.5; }));
+}
+
+TEST_F(DirectSession, TypingFormatsAndImagesGiveBothSidesTheSameNotebook) {
+    const NoteTabID tab = producer.shareNotebookTab("Verse", "one two");
+    ASSERT_TRUE(spinUntil([&] { return model->notebook->tab(tab) && model->notebook->tab(tab)->text == "one two"; }));
+    model->selectNote(tab);
+    model->editNote(QString("one 🎤") + QChar::Null + " two");
+    ASSERT_TRUE(spinUntil([&] { return model->notebook->tab(tab)->text == "one 🎤 two"; }));
+    model->selectNoteRange({6, 9});
+    model->toggleNoteBit(ZVNoteBits::bold);
+
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QBuffer png;
+    picture.save(&png, "PNG");
+    model->insertNoteImages({png.data(), png.data()}, 0);
+    test::await(model->waitNoteImages());
+
+    const QString expected = QString(2, QChar::ObjectReplacementCharacter) + "one 🎤 two";
+    QString theirText;
+    ZVNoteFormat theirFormat;
+    EXPECT_TRUE(spinUntil([&] {
+        producer.withNotebook([&](zv_nt& book) {
+            theirText = fromUtf8(zv_nt_text(*zv_nt_find(book, tab)));
+            theirFormat = ZVNoteFormat::parse(fromUtf8(zv_nt_fmt(*zv_nt_find(book, tab), false)));
+        });
+        const NoteTab& ours = *model->notebook->tab(tab);
+        return ours.text == theirText && QString(theirText).remove('\n') == expected &&
+               ours.format.runs == theirFormat.runs && ours.format.images == theirFormat.images;
+    })) << theirText.toStdString();
+    EXPECT_EQ(theirFormat.images.size(), 2U);
+    EXPECT_EQ(std::ranges::count(theirFormat.runs, ZVNoteBits::bold, &ZVNoteRun::bits), 1);
+}
+
+TEST(AudioWiring, TheEngineFollowsAnUnpluggedOutputAndItsReturnButNeverDuringATake) {
+    const test::NullDevice chosen{.uid = "chosen"};
+    test::PrivatePipeWire pipeWire({chosen, {.uid = "spare"}});
+    pipeWire.setDefaultOutput("spare");
+    const test::TempFolder folder;
+    UserDefaults defaults;
+    PerformerAudio audio(std::make_shared<ZVCoreAudioDevices>(), defaults);
+    ASSERT_TRUE(audio.setDevice("chosen"));
+
+    const auto engine = std::make_shared<EngineBackend>(
+        AudioWiring::configured({.blackBoxDir = fromPath(folder.path())}, audio.resolved(), audio.choice(), {}));
+    engine->offMain = true;
+    AudioWiring::bind(audio, engine, {});
+    const auto runsOn = [&](const char* uid) {
+        return spinUntil([&] {
+            return engine->audioNow() && engine->audioNow()->outUID == uid && engine->rawSnapshot()->io_cycles > 0;
+        });
+    };
+    engine->start();
+    ASSERT_TRUE(runsOn("chosen"));
+    const int appliesAtStart = audio.applies();
+    audio.setInGain(6);
+    EXPECT_TRUE(spinUntil([&] { return engine->rawSnapshot()->in_gain_db == 6; }));
+    EXPECT_EQ(audio.applies(), appliesAtStart);
+
+    pipeWire.unplug("chosen");
+    ASSERT_TRUE(runsOn("spare"));
+    EXPECT_EQ(audio.lostDevice(), "chosen");
+
+    audio.setRecording(true);
+    const int appliesBeforeTake = audio.applies();
+    pipeWire.plug(chosen);
+    ASSERT_TRUE(spinUntil([&] { return audio.pending(); }));
+    EXPECT_EQ(engine->audioNow()->outUID, "spare");
+    audio.setRecording(false);
+    ASSERT_TRUE(runsOn("chosen"));
+    EXPECT_EQ(audio.applies(), appliesBeforeTake + 1);
+    EXPECT_EQ(engine->config().inGainDB, 6);
+    engine->stop(true);
+}
+
+} // namespace
+} // namespace zv
