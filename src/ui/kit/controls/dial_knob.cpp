@@ -28,7 +28,7 @@ ZVDialKnob::ZVDialKnob(LiveText label, Binding<double> value, Options options, Q
         setValue(boundValue() + amount / ZVDial::dragPointsPerRange);
         return true;
     });
-    follow(label_);
+    follow(label_, options_.size);
     if (!options_.ring) return;
     observe(this, [this] {
         static_cast<void>(options_.ring->db());
@@ -44,16 +44,26 @@ QSize ZVDialKnob::sizeHint() const {
 
 QSize ZVDialKnob::minimumSizeHint() const {
     const int captionHeight = options_.onLabel ? ZVNameButton::kHeight : kCaptionFont.lineHeight();
-    return {std::max(options_.size, kCaptionFont.width(ZVDial::percent(1))),
-            options_.size + kCaptionGap + captionHeight};
+    return {std::max(options_.size(), kCaptionFont.width(ZVDial::percent(1))),
+            options_.size() + kCaptionGap + captionHeight};
+}
+
+Accessibility ZVDialKnob::accessibility() {
+    Accessibility facts = UnitControl::accessibility();
+    if (options_.valueText) facts.value = (*options_.valueText)();
+    return facts;
+}
+
+bool ZVDialKnob::showsValue() const {
+    return !options_.valueText && (start_ || environment().zvPreviewDragging);
 }
 
 Shape ZVDialKnob::focusShape() const {
-    return {QRect((width() - options_.size) / 2, 0, options_.size, options_.size), kCapsule};
+    return {QRect((width() - options_.size()) / 2, 0, options_.size(), options_.size()), kCapsule};
 }
 
 QRect ZVDialKnob::captionRect() const {
-    return rect().adjusted(0, options_.size + kCaptionGap, 0, 0);
+    return rect().adjusted(0, options_.size() + kCaptionGap, 0, 0);
 }
 
 void ZVDialKnob::placeNameButton() {

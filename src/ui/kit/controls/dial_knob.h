@@ -12,19 +12,22 @@ class ZVDialKnob : public UnitControl {
 
 public:
     struct Options {
-        int size = 44; ///< The side of the knob's square.
+        Live<int> size = 44; ///< The side of the knob's square.
         OnEditing onEditing = {};
         Action onLabel = {}; ///< Makes the caption a name button that calls it.
         Live<bool> labelOpen = false;
         LiveText labelHelp = {};
         ZVMixReduction* ring = nullptr; ///< Drawn around the knob; has to outlive it.
         Clock* clock = &systemClock();
+        /// The value in its own unit, for a host that shows it beside the dial; the caption then stays the name.
+        std::optional<LiveText> valueText = {};
     };
 
     ZVDialKnob(LiveText label, Binding<double> value, Options options, QWidget* parent = nullptr);
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] Accessibility accessibility() override;
 
 protected:
     void paint(QPainter& painter) override;
@@ -37,7 +40,7 @@ protected:
     bool arrowPressed(Qt::Key key) override { return stepBy(verticalStep(key)); }
 
 private:
-    [[nodiscard]] bool showsValue() const { return start_ || environment().zvPreviewDragging; }
+    [[nodiscard]] bool showsValue() const;
     [[nodiscard]] QRect captionRect() const;
     void placeNameButton();
     void advanceRing();

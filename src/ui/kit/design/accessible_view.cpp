@@ -50,6 +50,7 @@ public:
         QStringList names;
         if (facts.press) names << (facts.checked ? toggleAction() : pressAction());
         if (facts.range) names << increaseAction() << decreaseAction();
+        for (const auto& [name, action] : facts.namedActions) names << name;
         return names + QAccessibleWidget::actionNames();
     }
 
@@ -58,6 +59,7 @@ public:
         if (name == pressAction() || name == toggleAction()) return callHost(described().press);
         if (name == increaseAction()) return setCurrentValue(range().value + range().step);
         if (name == decreaseAction()) return setCurrentValue(range().value - range().step);
+        if (const auto named = described().namedActions; named.contains(name)) return callHost(named.at(name));
         QAccessibleWidget::doAction(name);
     }
 

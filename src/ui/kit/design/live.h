@@ -40,6 +40,12 @@ private:
 /// A text that follows the model and the language: `[&] { return texts(K::leave); }`.
 using LiveText = Live<QString>;
 
+/// One field of a live record, such as one of a card's texts.
+template <typename Record, typename Field>
+Live<Field> fieldOf(const Live<Record>& record, Field Record::* field) {
+    return [record, field] { return record().*field; };
+}
+
 /// A value that the host owns and a control edits. The control keeps no copy, so a write that the host
 /// refuses or alters shows as such, and only a user's action ever calls `set`.
 template <typename T>

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -32,7 +33,8 @@ struct Accessibility {
     std::optional<Range> range = {};
     Action press = {};
     bool hidesChildren = false;
-    bool hidden = false; ///< Decorative: left out of the tree.
+    bool hidden = false;                         ///< Decorative: left out of the tree.
+    std::map<QString, Action> namedActions = {}; ///< Besides `press`.
 };
 
 /// The base of every painted widget. It follows its model and its environment, may paint beyond its

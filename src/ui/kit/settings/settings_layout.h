@@ -80,12 +80,6 @@ void dimWhenDisabled(QWidget* root);
 /// Deletes the widgets of `layout` and puts `widgets` in their place.
 void replaceWidgets(QLayout* layout, const std::vector<QWidget*>& widgets);
 
-/// One field of a live record, such as one of a card's texts.
-template <typename Record, typename Field>
-Live<Field> fieldOf(const Live<Record>& record, Field Record::* field) {
-    return [record, field] { return record().*field; };
-}
-
 /// Calls `apply` with the value of `read` now and whenever it changes; what `apply` reads is not followed.
 template <typename Read, typename Apply>
 void observeValue(QObject* owner, Read read, Apply apply) {
