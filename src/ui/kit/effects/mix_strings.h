@@ -33,7 +33,7 @@ struct ZVBlockDefaultsStrings : ZVCatalogStrings<ZVBlockDefaultsStrings> {
 };
 
 struct ZVMixStrings : ZVCatalogStrings<ZVMixStrings> {
-    QString reverb, delay, equalizer, comp, helpOpen, helpValue;
+    QString reverb, delay, equalizer, comp, compressor, helpOpen, helpValue;
     QString level, decay, preDelay, lowCut, highCut, damping, feedback, toReverb;
     QString amount, ratio, attack, release, makeUp;
     QString room, hall, quarter, eighth, dotted, pingPong;
