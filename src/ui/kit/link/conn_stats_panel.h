@@ -44,6 +44,7 @@ private:
     QString autosave_;
     UserDefaults& defaults_;
     std::unique_ptr<ZVStatsNSPanel> panel_;
+    QWidget* view_ = nullptr; ///< In `panel_`.
     Timer timer_;
 };
 

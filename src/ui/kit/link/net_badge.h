@@ -39,6 +39,8 @@ public:
     ZVNetBadgeButton(const Live<ZVLang>& lang, const Live<bool>& shown, Action openSettings, Action onOpened,
                      Action onOffer = {}, const Live<bool>& offered = true, QWidget* parent = nullptr);
 
+    ~ZVNetBadgeButton() override;
+
     [[nodiscard]] bool isOpen() const { return open_(); }
 
 protected:
