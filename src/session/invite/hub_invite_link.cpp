@@ -1,0 +1,104 @@
+#include "session/invite/hub_invite_link.h"
+
+#include "runtime/encoding.h"
+#include "runtime/net/service_profile.h"
+#include "runtime/net/url_parts.h"
+#include "runtime/numbers.h"
+#include "runtime/text.h"
+#include "services/room/room_invite.h"
+#include "services/room/room_secret.h"
+
+namespace zv::HubInviteLink {
+namespace {
+
+constexpr qsizetype kMaxLinkGraphemes = 512;
+
+std::optional<UrlParts> parseLink(const QString& text) {
+    const QString link = text.trimmed();
+    return graphemeCount(link) > kMaxLinkGraphemes ? std::nullopt : UrlParts::parse(link);
+}
+
+QString schemeOf(const UrlParts& url) {
+    return url.scheme.value_or(QString()).toLower();
+}
+
+std::optional<QString> hostOf(const UrlParts& url) {
+    const auto host = percentDecode(url.host.value_or(QString()));
+    return host && !host->isEmpty() ? std::optional(host->toLower()) : std::nullopt;
+}
+
+/// The host with its port, if the link names one.
+std::optional<QString> serverOf(const UrlParts& url) {
+    const auto host = hostOf(url);
+    if (!host || !url.port || url.port->isEmpty()) return host;
+    const auto port = parseInteger(*url.port);
+    return port ? std::optional(*host + ':' + QString::number(*port)) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> fromHTTPS(const QString& text) {
+    const auto url = parseLink(text);
+    if (!url || schemeOf(*url) != "https" || url->user || url->query) return std::nullopt;
+    if (url->fragment && !secret(text)) return std::nullopt;
+    const auto server = serverOf(*url);
+    const auto token = tokenOfInvitePath(url->path);
+    if (!server || !token) return std::nullopt;
+
+    const QString link = "zolvane://join?invite=" + *token + "&server=" + percentEncode(*server, ":");
+    return url->fragment ? link + '#' + *percentDecode(*url->fragment) : link;
+}
+
+std::optional<QString> normalized(const QString& url) {
+    return url.startsWith("https:", Qt::CaseInsensitive) ? fromHTTPS(url) : url;
+}
+
+std::optional<QString> target(const QString& text) {
+    const auto url = parseLink(text);
+    if (!url) return std::nullopt;
+    const QString scheme = schemeOf(*url);
+    if (scheme == "https" || scheme == "http") return hostOf(*url);
+    if (scheme != "zolvane") return std::nullopt;
+
+    const auto hub = UrlParts::parse("https://" + url->queryValue("server").value_or(QString()));
+    return hub ? hostOf(*hub) : std::nullopt;
+}
+
+bool isVantrellHost(const QString& host) {
+    const QString domain = ServiceProfile::current()->domain.toLower();
+    const QString name = host.toLower();
+    return name == domain || name.endsWith('.' + domain);
+}
+
+bool isForeign(const QString& text) {
+    const auto host = target(text);
+    return host && !isVantrellHost(*host);
+}
+
+bool isApplicationForm(const QString& url) {
+    const auto parts = UrlParts::parse(url);
+    return parts && schemeOf(*parts) == "zolvane" && hostOf(*parts) == "join";
+}
+
+std::optional<QString> fromEitherForm(const QString& text) {
+    if (auto converted = fromHTTPS(text)) return converted;
+    const auto url = parseLink(text);
+    if (!url || !isApplicationForm(text)) return std::nullopt;
+    return validToken(url->queryValue("invite").value_or(QString())) ? std::optional(text) : std::nullopt;
+}
+
+bool validToken(const QString& token) {
+    return ZVRoomInvite::validToken(token);
+}
+
+std::optional<QByteArray> secret(const QString& url) {
+    const auto hex = percentDecode(url.trimmed().section('#', 1));
+    return hex ? ZVRoomSecret::data(*hex) : std::nullopt;
+}
+
+// Cut as text, so that even a link that does not parse loses its key.
+QString withoutSecret(const QString& url) {
+    return url.section('#', 0, 0);
+}
+
+} // namespace zv::HubInviteLink
