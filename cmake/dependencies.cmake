@@ -28,6 +28,25 @@ find_library(WSLAY_LIBRARY wslay REQUIRED)
 add_library(dep::wslay INTERFACE IMPORTED GLOBAL)
 target_link_libraries(dep::wslay INTERFACE ${WSLAY_LIBRARY})
 
+# WebRTC's headers are slow to compile: link it privately. The archive was built with its checks on,
+# and they change the layout of its classes.
+find_package(tg_owt REQUIRED)
+add_library(dep::webrtc INTERFACE IMPORTED GLOBAL)
+target_link_libraries(dep::webrtc INTERFACE tg_owt::tg_owt)
+target_compile_definitions(dep::webrtc INTERFACE DCHECK_ALWAYS_ON)
+
+# libyuv lies inside WebRTC's archive.
+add_library(dep::yuv INTERFACE IMPORTED GLOBAL)
+target_link_libraries(dep::yuv INTERFACE $<TARGET_FILE:tg_owt::tg_owt> tg_owt::libyuv)
+
+# OpenCV's own CMake and pkg-config files come only with all of its modules.
+find_path(OPENCV_HEADERS opencv2/objdetect.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_file(OPENCV_FACE_CASCADE haarcascade_frontalface_alt2.xml PATH_SUFFIXES share/opencv4/haarcascades REQUIRED)
+add_library(dep::opencv INTERFACE IMPORTED GLOBAL)
+target_include_directories(dep::opencv INTERFACE ${OPENCV_HEADERS})
+target_link_libraries(dep::opencv INTERFACE opencv_objdetect opencv_imgproc opencv_core)
+target_compile_definitions(dep::opencv INTERFACE ZV_FACE_CASCADE="${OPENCV_FACE_CASCADE}")
+
 if(ZV_TESTS)
     find_package(Qt6 REQUIRED COMPONENTS Test HttpServer WebSockets)
     find_package(GTest REQUIRED)

@@ -107,6 +107,7 @@ private:
     /// Whether there is a connection afterwards.
     [[nodiscard]] bool makePC();
     void closePC();
+    void reconfigure();
     void offer(bool restart);
     void answer();
     [[nodiscard]] PeerConnection::Described sendDescription(SdpKind kind, std::function<void()> sent);
@@ -116,8 +117,9 @@ private:
     void sendCandidate(const IceCandidateLine& line);
     void takeCandidate(const Json& message);
     void iceStateChanged(IceState state);
+    void restartIceQ();
 
-    const ZVTalkConfig config_;
+    ZVTalkConfig config_;
     const std::shared_ptr<ZVSessionSignaling> signaling_;
     Clock& clock_;
     const std::shared_ptr<ZVTAudioDevice> device_ = std::make_shared<ZVTAudioDevice>();

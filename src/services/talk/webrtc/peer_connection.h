@@ -3,9 +3,9 @@
 /// WebRTC as the main thread sees it. Its headers stay in this module's sources, and whatever its threads report
 /// arrives on a later turn of the event loop, and never after the connection was closed.
 
-#include "runtime/event_loop.h"
 #include "services/talk/audio/audio_device.h"
 #include "services/talk/signaling/ice_server.h"
+#include "services/talk/webrtc/main_thread_relay.h"
 #include "services/talk/webrtc/stats_report.h"
 
 #include <QString>
@@ -84,12 +84,7 @@ private:
     friend class VideoChannel;
     class Observer;
 
-    /// `callback`, made callable from any thread, once or often.
-    template <class... Arguments>
-    [[nodiscard]] std::function<void(Arguments...)> onMainThread(std::function<void(Arguments...)> callback) const;
-
-    Mailbox mailbox_;
-    Lifetime open_;
+    MainThreadRelay relay_;
     std::unique_ptr<Observer> observer_;
     std::unique_ptr<NativeConnection> native_;
 };

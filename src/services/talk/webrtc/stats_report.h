@@ -24,6 +24,13 @@ struct StatsReport {
         return absent;
     }
 
+    /// The candidate pair that the transport says it uses.
+    [[nodiscard]] const Json& selectedPair() const {
+        constexpr const char* key = "selectedCandidatePairId";
+        return referredTo(find("transport", [](const Json& entry) { return jsonText(entry, key).value_or("") != ""; }),
+                          key);
+    }
+
     /// An "inbound-rtp" or "outbound-rtp" entry of "audio" or "video".
     [[nodiscard]] const Json& stream(const char* type, const char* kind) const {
         return find(type, [kind](const Json& entry) { return jsonMember(entry, "kind") == kind; });

@@ -50,7 +50,7 @@ public:
     /// 0 removes the cap.
     void testCapSendKbps(double kbps);
     /// As if the peer had sent it.
-    void testRemoteCam(bool on, int level);
+    void testRemoteCam(bool on, int level) { remoteCam(on, level); }
     void testRemoteShare(const QRectF& screen, const QRectF& face) { remote_.remoteShare(screen, face); }
     void testRemoteFrame(const ZVVFramePtr& frame) { renderFrame(frame, 1); }
     /// Called by `detach` before it touches WebRTC.
@@ -74,6 +74,7 @@ private:
     void preferH264();
     void channelStateChanged(bool open);
     void takeMessage(const QByteArray& text);
+    void remoteCam(bool on, int level);
     void renderFrame(const ZVVFramePtr& frame, std::uint64_t arrivals);
     void sendState();
 

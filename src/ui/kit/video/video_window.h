@@ -1,10 +1,9 @@
 #pragma once
 
-#include "runtime/event_loop.h"
 #include "runtime/user_defaults.h"
 #include "services/video/frames/frame_bus.h"
-#include "ui/kit/design/zv_rgb.h"
 
+#include <QColor>
 #include <QList>
 #include <QRect>
 #include <QWidget>

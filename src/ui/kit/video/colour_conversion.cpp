@@ -1,0 +1,110 @@
+// libyuv caps the weight of Cb in blue at 2, which visibly dulls saturated blues and yellows. These loops keep
+// the standard's weights, in 16 bits so that the compiler can do eight pixels at a time.
+
+#include "ui/kit/video/colour_conversion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace zv {
+namespace {
+
+constexpr QRgb kOpaque = 0xFF000000;
+
+/// Colours are summed in 32nds of a level.
+constexpr int kFractionBits = 5;
+using Fixed = std::int16_t;
+
+/// A factor for `weigh`.
+constexpr Fixed weight(double factor) {
+    return static_cast<Fixed>(factor * (1 << (16 + kFractionBits - 8)) + 0.5);
+}
+
+/// A byte, less 128, times a weight.
+inline Fixed weigh(std::uint8_t sample, Fixed factor) {
+    const auto centred = static_cast<Fixed>((sample - 128) * 256);
+    return static_cast<Fixed>(centred * factor >> 16);
+}
+
+struct Matrix {
+    Fixed luma, crInRed, cbInGreen, crInGreen, cbInBlue;
+    Fixed middleGrey; ///< What a luma of 128 becomes, with the half that rounds the result.
+
+    static constexpr Matrix bt709(double black, double lumaGain, double chromaGain) {
+        return {weight(lumaGain),
+                weight(1.5748 * chromaGain),
+                weight(0.1873 * chromaGain),
+                weight(0.4681 * chromaGain),
+                weight(1.8556 * chromaGain),
+                static_cast<Fixed>(((128 - black) * lumaGain + 0.5) * (1 << kFractionBits))};
+    }
+};
+
+constexpr Matrix kVideoRange = Matrix::bt709(16, 255.0 / 219, 255.0 / 224);
+constexpr Matrix kFullRange = Matrix::bt709(0, 1, 1);
+
+/// What one row of chroma adds to each pixel of its two rows of luma.
+class ChromaRow {
+public:
+    ChromaRow(int width, const Matrix& matrix)
+        : matrix_(matrix), width_(width), red_(width + 1), green_(width + 1), blue_(width + 1) {}
+
+    void load(const std::uint8_t* __restrict chroma) {
+        const Matrix matrix = matrix_;
+        Fixed* __restrict red = red_.data();
+        Fixed* __restrict green = green_.data();
+        Fixed* __restrict blue = blue_.data();
+        for (std::ptrdiff_t x = 0, width = width_; x < width; x += 2) {
+            const std::uint8_t cb = chroma[x];
+            const std::uint8_t cr = chroma[x + 1];
+            red[x] = red[x + 1] = weigh(cr, matrix.crInRed);
+            green[x] = green[x + 1] = static_cast<Fixed>(-weigh(cb, matrix.cbInGreen) - weigh(cr, matrix.crInGreen));
+            blue[x] = blue[x + 1] = weigh(cb, matrix.cbInBlue);
+        }
+    }
+
+    void colour(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out) const {
+        const Matrix matrix = matrix_;
+#pragma clang loop vectorize_width(8)
+        for (std::ptrdiff_t x = 0, width = width_; x < width; ++x) {
+            const auto grey = static_cast<Fixed>(weigh(luma[x], matrix.luma) + matrix.middleGrey);
+            out[2 * x] = static_cast<std::uint16_t>(level(grey, blue_[x]) | level(grey, green_[x]) << 8);
+            out[2 * x + 1] = static_cast<std::uint16_t>(level(grey, red_[x]) | kOpaque >> 16);
+        }
+    }
+
+private:
+    static std::uint16_t level(Fixed grey, Fixed tint) {
+        const auto whole = static_cast<Fixed>(static_cast<Fixed>(grey + tint) >> kFractionBits);
+        return static_cast<std::uint16_t>(std::min<Fixed>(std::max<Fixed>(whole, 0), 255));
+    }
+
+    Matrix matrix_;
+    int width_;
+    std::vector<Fixed> red_, green_, blue_;
+};
+
+void convertNv12(const PixelView& pixels, QImage& rgb) {
+    ChromaRow chroma(pixels.width, pixels.format == PixelFormat::nv12Full ? kFullRange : kVideoRange);
+    for (int y = 0; y < pixels.height; ++y) {
+        if (y % 2 == 0) chroma.load(pixels.planes[1].row(y / 2));
+        chroma.colour(pixels.planes[0].row(y), reinterpret_cast<std::uint16_t*>(rgb.scanLine(y)));
+    }
+}
+
+void convertBgra(const PixelView& pixels, QImage& rgb) {
+    for (int y = 0; y < pixels.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+        std::memcpy(row, pixels.planes[0].row(y), pixels.width * sizeof(QRgb));
+        std::for_each_n(row, pixels.width, [](QRgb& pixel) { pixel |= kOpaque; });
+    }
+}
+
+} // namespace
+
+void convertToRgb(const PixelView& pixels, QImage& rgb) {
+    pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb);
+}
+
+} // namespace zv

@@ -1,0 +1,119 @@
+#include "ui/kit/video/renderer.h"
+
+#include "services/video/core/picture_fit.h"
+#include "ui/kit/video/colour_conversion.h"
+
+#include <QTransform>
+#include <QVector3D>
+
+#include <libyuv/scale_argb.h>
+
+#include <algorithm>
+#include <array>
+
+namespace zv {
+namespace {
+
+/// A backdrop is blurred at a fraction of its size, and then stretched.
+struct BackdropLook {
+    int shrink;
+    float brightness;
+};
+constexpr BackdropLook kSoftBackdrop{24, 0.55F};
+constexpr BackdropLook kStrongBackdrop{64, 0.45F};
+constexpr int kSmallestBackdropSide = 8;
+constexpr float kBackdropSaturation = 1.2F;
+
+void resize(QImage& image, QSize size) {
+    if (image.size() != size) image = QImage(size, ZVVRenderer::kTargetFormat);
+}
+
+/// The nearest whole pixels, at least one, of `within`.
+QRect wholePixels(const QRectF& area, const QRect& within) {
+    const int left = std::clamp(qRound(area.left()), 0, within.right());
+    const int top = std::clamp(qRound(area.top()), 0, within.bottom());
+    const int right = std::clamp(qRound(area.right()), left + 1, within.width());
+    const int bottom = std::clamp(qRound(area.bottom()), top + 1, within.height());
+    return {left, top, right - left, bottom - top};
+}
+
+/// Shares the pixels of `image`, which must outlive it.
+QImage part(QImage& image, const QRect& area) {
+    return {image.scanLine(area.top()) + area.left() * sizeof(QRgb), area.width(), area.height(), image.bytesPerLine(),
+            image.format()};
+}
+
+void stretch(const QImage& source, QImage target) {
+    libyuv::ARGBScale(source.constBits(), static_cast<int>(source.bytesPerLine()), source.width(), source.height(),
+                      target.bits(), static_cast<int>(target.bytesPerLine()), target.width(), target.height(),
+                      libyuv::kFilterBilinear);
+}
+
+QRectF placeOf(QSize picture, QSize target, const VideoPlacement& placement) {
+    const zvv_fitting fit = zvv_fit(placement.fill, picture, target);
+    const QPointF shift = zvv_focus_offset(fit.sx, fit.sy, placement.focus);
+    return {fit.ox + shift.x() * target.width() / 2, fit.oy - shift.y() * target.height() / 2, fit.w, fit.h};
+}
+
+QVector3D blurredAt(const QImage& image, int x, int y) {
+    constexpr std::array<float, 5> binomial = {1.F / 16, 4.F / 16, 6.F / 16, 4.F / 16, 1.F / 16};
+    constexpr int reach = binomial.size() / 2;
+    QVector3D sum;
+    for (int dy = -reach; dy <= reach; ++dy) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(std::clamp(y + dy, 0, image.height() - 1)));
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const QRgb pixel = row[std::clamp(x + dx, 0, image.width() - 1)];
+            sum += QVector3D(qRed(pixel), qGreen(pixel), qBlue(pixel)) * (binomial[dy + reach] * binomial[dx + reach]);
+        }
+    }
+    return sum;
+}
+
+QRgb graded(QVector3D colour, float brightness) {
+    const float luminance = QVector3D::dotProduct(colour, {0.2126F, 0.7152F, 0.0722F});
+    const auto level = [&](float channel) {
+        return std::clamp(qRound((luminance + (channel - luminance) * kBackdropSaturation) * brightness), 0, 255);
+    };
+    return qRgb(level(colour.x()), level(colour.y()), level(colour.z()));
+}
+
+QImage softened(const QImage& image, float brightness) {
+    QImage result(image.size(), image.format());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) result.setPixel(x, y, graded(blurredAt(image, x, y), brightness));
+    }
+    return result;
+}
+
+} // namespace
+
+bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement) {
+    resize(converted_, {frame.width, frame.height});
+    convertToRgb(frame.pixelBuffer->view(), converted_);
+    const QRectF crop = placement.crop.isEmpty() ? QRectF(0, 0, 1, 1) : placement.crop;
+    const QRectF cropPixels = QTransform::fromScale(frame.width, frame.height).mapRect(crop);
+    QImage picture = part(converted_, wholePixels(cropPixels, converted_.rect()));
+    if (frame.uprightTurn() != 0) picture = picture.transformed(QTransform().rotate(frame.uprightTurn()));
+
+    const QRectF place = placeOf(picture.size(), target.size(), placement);
+    const QRect shown = wholePixels(place, target.rect());
+    const bool covers = shown == target.rect();
+    if (!covers) target.fill(Qt::transparent);
+
+    const QRectF visible = (place & target.rect()).translated(-place.topLeft());
+    const double scale = picture.width() / place.width();
+    const QRect seen = wholePixels(QTransform::fromScale(scale, scale).mapRect(visible), picture.rect());
+    stretch(part(picture, seen), part(target, shown));
+    if (placement.mirrored) target.mirror(true, false);
+    return covers;
+}
+
+void ZVVRenderer::drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirrored, QPointF focus, bool strong) {
+    const BackdropLook look = strong ? kStrongBackdrop : kSoftBackdrop;
+    resize(small_, {std::max(target.width() / look.shrink, kSmallestBackdropSide),
+                    std::max(target.height() / look.shrink, kSmallestBackdropSide)});
+    draw(frame, small_, {.mirrored = mirrored, .fill = true, .focus = focus});
+    stretch(softened(small_, look.brightness), part(target, target.rect()));
+}
+
+} // namespace zv
