@@ -54,7 +54,10 @@ void ZVRoomMoveRoomNet::setServer(const Channel& channel, const QString& hub, co
     if (!late) return;
     const auto* artist = std::get_if<Artist>(&options_.role);
     const auto hostName = node(hub);
-    if (!artist || !hostName || !ZVRoomInvite::validToken(key)) {
+    if (hasLeft_) {
+        // To a talk session that is still open, our own leaving looks like the loss of its room.
+        late->fail(true);
+    } else if (!artist || !hostName || !ZVRoomInvite::validToken(key)) {
         log("запасная не годится — вход не начат");
         late->fail(true);
     } else if (!options_.trusted().contains(*hostName, Qt::CaseInsensitive)) {
@@ -112,6 +115,7 @@ Task<> ZVRoomMoveRoomNet::deleteRoom(QString /*hub*/, QString room) {
 }
 
 void ZVRoomMoveRoomNet::leaveAll() {
+    hasLeft_ = true;
     joins_.dropAll();
     for (const Room& room : std::exchange(cores_, {})) {
         if (const auto guest = std::dynamic_pointer_cast<ZVRoomGuest>(room.core)) {

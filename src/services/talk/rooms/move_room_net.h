@@ -51,7 +51,7 @@ public:
     Task<std::set<QString>> survey(QStringList hubs) override;
     Task<> deleteRoom(QString hub, QString room) override;
 
-    /// Leaves every room that this network made or joined.
+    /// Leaves every room that this network made or joined, and joins none afterwards.
     void leaveAll();
     /// The room behind a channel; null when there is none.
     [[nodiscard]] std::shared_ptr<ZVRoomCore> core(const Channel& channel) const;
@@ -77,6 +77,7 @@ private:
 
     Options options_;
     std::vector<Room> cores_;
+    bool hasLeft_ = false;
     Lifetime lifetime_;
     TaskScope joins_;
 };

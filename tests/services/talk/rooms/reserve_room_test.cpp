@@ -156,7 +156,11 @@ TEST_F(ReserveRoom, TalkMovesAtOnceWhenTheNodeHasForgottenTheRoom) {
     clock.advance(ZVRoomCore::retryDelays[0]);
     expectTalkOnTheReserve();
 
+    // With the next reserve known, leaving must not turn into another move.
+    ASSERT_TRUE(spinUntil([&] { return artist.channel->hasReserve(); }));
     artistNet->leaveAll();
+    EXPECT_TRUE(artist.session.hears("lost for good"));
+    EXPECT_FALSE(artistNet->core(artist.channel->currentSignaling()));
     EXPECT_TRUE(studio.session.hears("peer left"));
     EXPECT_EQ(rooms->received().back(), Json({{"type", "bye"}}));
 }
