@@ -1,0 +1,38 @@
+#pragma once
+
+#include "runtime/event_loop.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace zv {
+
+class AppSession;
+
+/// Passes what happens to the process on to the session: the launch, links, and the request to quit.
+class AppDelegate {
+public:
+    /// `terminate` ends the event loop.
+    AppDelegate(AppSession& session, std::function<void()> terminate);
+
+    /// Schedules the launch block; `links` came on the command line.
+    void applicationDidFinishLaunching(const QStringList& links);
+    /// A second launch has deferred to this one.
+    void launchedAgain(const QStringList& links);
+    /// From the menu, the main window's close button or a signal. It is never refused, and counts once.
+    void requestQuit();
+
+private:
+    void launch();
+    void open(const QStringList& links);
+    /// Calls `terminate_`, now or once everything that may hold the quit back has let go.
+    void applicationShouldTerminate();
+
+    AppSession& session_;
+    std::function<void()> terminate_;
+    bool quitting_ = false;
+    Lifetime lifetime_;
+};
+
+} // namespace zv

@@ -1,0 +1,105 @@
+#include "app/app_session.h"
+
+#include "base/audio/system_audio_devices.h"
+#include "base/language/language_store.h"
+#include "base/status/net_path_watch.h"
+#include "os/files.h"
+#include "runtime/app_info.h"
+#include "runtime/arguments.h"
+#include "services/account/account_config.h"
+#include "services/awdl/awdl_system_helper.h"
+#include "session/audio/artist_setup.h"
+#include "ui/screens/session/windows/window_arranger.h"
+
+#include <unistd.h>
+
+namespace zv {
+namespace {
+
+/// The daemon serves this application alone, so a copy under another identifier does without it.
+std::shared_ptr<ZVAwdlGuard> makeAwdlGuard(UserDefaults& defaults) {
+    if (AppInfo::main().identifier() != "com.vantrell.zolvane.performer")
+        return std::make_shared<ZVAwdlGuard>(nullptr, nullptr, nullptr);
+    return std::make_shared<ZVAwdlGuard>(std::make_shared<ZVAwdlSystemHelper>(ZVAwdlSystemHelper::App::artist),
+                                         &defaults, NetServices::onWifi);
+}
+
+/// Has to run before `PerformerAudio` exists, which stores a choice of its own.
+UserDefaults& withSetupMigrated(UserDefaults& defaults, PerformerPrefs& prefs) {
+    const bool hadAudio = defaults.data(PerformerAudio::defaultsKey) || defaults.text(EngineConfig::deviceDefaultsKey);
+    ArtistSetup::migrate(prefs, hadAudio);
+    return defaults;
+}
+
+} // namespace
+
+AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environment, UserDefaults& store)
+    : args(std::move(arguments)),
+      defaults(store),
+      strings(L10n::live(ZVLanguageStore::shared())),
+      prefs(&defaults),
+      audio(std::make_shared<ZVCoreAudioDevices>(), withSetupMigrated(defaults, prefs), value("--device"),
+            value("--in-device")),
+      awdl(makeAwdlGuard(defaults)),
+      bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()) {
+    setUpModelDefaults();
+    setUpLanguage(environment);
+    setUpAudio();
+    chooseFirstBackend(environment);
+    watchVisibility();
+    watchDeveloper();
+    trustRoomHosts();
+    if (!engine()) startSound();
+}
+
+AppSession::~AppSession() = default;
+
+void AppSession::log(const QString& text) {
+    static_cast<void>(os::writeAll(STDERR_FILENO, "ZOLVANE: " + text.toStdString() + '\n'));
+}
+
+std::optional<QString> AppSession::value(const QString& option) const {
+    return optionValue(args, option);
+}
+
+void AppSession::bringToFront() {
+    if (mainWindow) zv::bringToFront(mainWindow);
+}
+
+void AppSession::willTerminate() {
+    model()->leave();
+    // Stopping closes the blackbox's files, and gives the card its own rate back.
+    for (const auto& backend : {engine(), sound()}) {
+        if (backend) backend->stop(true);
+    }
+    awdl->quit();
+}
+
+void AppSession::setUpModelDefaults() {
+    SessionModel::defaultNetUp = [path = std::make_shared<ZVNetPathWatch>()] { return path->up(); };
+    SessionModel::journalSink = log;
+}
+
+void AppSession::setUpLanguage(const QProcessEnvironment& environment) {
+    ZVLanguageStore& store = ZVLanguageStore::shared();
+    store.force(langFromRawValue(environment.value("PERFORMER_LANG")));
+    store.choose(prefs.language());
+    prefs.onLanguage = [&store](std::optional<ZVLang> chosen) { store.choose(chosen); };
+}
+
+void AppSession::setUpAudio() {
+    audio.enableApplyFeedback(true);
+}
+
+void AppSession::trustRoomHosts() {
+    const std::optional<BootstrapList> cached = bootstrap.cached(systemClock().now());
+    ZVAccountConfig::trustListedRoomHosts(cached ? cached->roomHosts() : QStringList());
+    if (bootstrap.enabled()) tasks_.start(refreshRoomHosts());
+}
+
+Task<> AppSession::refreshRoomHosts() {
+    const std::optional<BootstrapList> list = co_await bootstrap.refresh(systemClock().now());
+    if (list) ZVAccountConfig::trustListedRoomHosts(list->roomHosts());
+}
+
+} // namespace zv

@@ -1,0 +1,69 @@
+// Which backend the model runs on, and the engine that monitors outside sessions.
+
+#include "app/app_session.h"
+#include "session/wiring/audio_wiring.h"
+
+namespace zv {
+
+bool AppSession::isIdle() const {
+    return !engine() && fake() && !fake()->demo && !args.contains("--join");
+}
+
+void AppSession::chooseFirstBackend(const QProcessEnvironment& environment) {
+    if (auto direct = EngineConfig::from(args, environment, defaults)) {
+        startDirectSession(std::move(*direct));
+    } else {
+        startDemoOrIdle(environment);
+    }
+}
+
+void AppSession::startDemoOrIdle(const QProcessEnvironment& environment) {
+    constexpr const char* kProducerVariable = "PERFORMER_PRODUCER";
+    const bool demo = args.contains("--demo") || environment.contains(kProducerVariable);
+    const QString producer = demo ? environment.value(kProducerVariable, FakeBackend::sampleName) : QString();
+    fake = std::make_shared<FakeBackend>(producer, std::nullopt, demo);
+    fake()->demo = demo;
+    setModel(makeModel(fake()));
+}
+
+void AppSession::startDirectSession(EngineConfig config) {
+    engine =
+        std::make_shared<EngineBackend>(withPreferences(std::move(config)), EngineBackendOptions{.watchNet = true});
+    setModel(simulatesCard() ? makeModel(engine()) : AudioWiring::session(audio, engine(), args, defaults));
+    watchDisk();
+}
+
+void AppSession::startSound() {
+    const auto monitoring = std::make_shared<EngineBackend>(linkBase());
+    monitoring->offMain = true;
+    monitoring->setVisible(ZVIdleGovernor::shared().visible());
+    if (!simulatesCard()) AudioWiring::bind(audio, monitoring, args);
+    sound = monitoring;
+    monitoring->send(PerformerCommands::Join{});
+    log("sound: own monitoring without a session (R657)");
+}
+
+EngineConfig AppSession::linkBase() const {
+    return withPreferences(EngineConfig::local(args, defaults));
+}
+
+EngineConfig AppSession::withPreferences(EngineConfig config) const {
+    const PerformerPrefs::EngineFolders folders = prefs.engineFolders();
+    config.bbLimitGB = gb(prefs.bbLimit());
+    config.bbPickDir = folders.pick;
+    config.bbPrevDirs = folders.previous;
+    return simulatesCard() ? config : AudioWiring::configured(config, audio.resolved(), audio.choice(), args);
+}
+
+std::shared_ptr<SessionModel> AppSession::makeModel(std::shared_ptr<SessionBackend> backend) {
+    return SessionModel::make(std::move(backend), ParamTable::standard(), systemClock(), &defaults);
+}
+
+void AppSession::setModel(std::shared_ptr<SessionModel> next) {
+    next->metersPre = prefs.metersPre();
+    next->awdl = awdl;
+    next->noteImages()->setLog(ZVAppLog::line);
+    model = std::move(next);
+}
+
+} // namespace zv

@@ -1,0 +1,52 @@
+// The developers' panel of connection statistics.
+
+#include "app/app_session.h"
+#include "base/status/installed_versions.h"
+#include "runtime/app_info.h"
+#include "ui/screens/session/header/artist_conn_stats.h"
+
+namespace zv {
+namespace {
+
+constexpr const char* kReportTitle = "Doveda";
+
+std::optional<QString> applicationLine(const AppInfo& info) {
+    if (!info.version()) return std::nullopt;
+    const QString build = info.build() ? " (" + *info.build() + ')' : QString();
+    return QString(kReportTitle) + ' ' + *info.version() + build;
+}
+
+void addByteRates(ArtistConnStats::Extra& extra, ZVConnByteRate& meter) {
+    if (!extra.engine || extra.engine->transport == 0) return meter.reset();
+    if (const auto rates = meter.feed(extra.engine->rxBytes, extra.engine->txBytes, systemClock().uptime())) {
+        extra.downKbps = rates->down;
+        extra.upKbps = rates->up;
+    }
+}
+
+} // namespace
+
+void AppSession::watchDeveloper() {
+    developerWatch_ = Observation([this] {
+        const bool allowed = devStats();
+        untracked([&] { connStats.update(allowed); });
+    });
+}
+
+std::unique_ptr<ZVConnStatsPanel> AppSession::makeConnStatsPanel() {
+    auto statistics = std::make_shared<ZVConnStatsModel>(kReportTitle, [this] { return connStatsSnapshot(); });
+    return std::make_unique<ZVConnStatsPanel>(std::move(statistics), "Vantrell Doveda Connection Stats", defaults);
+}
+
+ZVConnStats AppSession::connStatsSnapshot() {
+    if (!installedVersions_) installedVersions_ = {ZVInstalledVersions::driver(), ZVInstalledVersions::au()};
+    ArtistConnStats::Extra extra{
+        .app = applicationLine(AppInfo::main()),
+        .driver = installedVersions_->driver,
+        .au = installedVersions_->au,
+    };
+    addByteRates(extra, connRate_);
+    return ArtistConnStats::snapshot(*model(), extra, strings.lang());
+}
+
+} // namespace zv

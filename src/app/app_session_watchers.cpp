@@ -1,0 +1,63 @@
+// Small services that run beside the session.
+
+#include "app/app_session.h"
+#include "os/folders.h"
+#include "runtime/resources.h"
+#include "ui/screens/session/header/artist_link_journal.h"
+
+namespace zv {
+namespace {
+
+constexpr double kDiskPeriodSeconds = 5;
+
+ZVDeviceBanner::Loc deviceBannerTexts(const L10n& t) {
+    using Texts = ZVDeviceBanner::Texts;
+    return {
+        .lost =
+            [t](const QString& lost, const QString& inUse) {
+                return Texts{t(AK::au_ban_title, {{"dev", lost}}), t(AK::au_ban_using, {{"dev", inUse}}),
+                             t(AK::au_ban_link)};
+            },
+        .back = [t](const QString& device) { return Texts{t(AK::au_ban_back, {{"dev", device}})}; },
+    };
+}
+
+} // namespace
+
+void AppSession::watchDisk() {
+    zv::watchDisk(*model(), fromPath(os::folder(os::Folder::home)), [this] { return prefs.recordingFolder(); });
+    if (!diskTimer_.isActive())
+        diskTimer_ = systemClock().every(kDiskPeriodSeconds, [this] { model()->refreshDisk(); });
+}
+
+void AppSession::watchVisibility() {
+    const auto tellEngines = [this](bool visible) {
+        for (const auto& backend : {engine.peek(), sound.peek()}) {
+            if (backend) backend->setVisible(visible);
+        }
+    };
+    idleToken_ = ZVIdleGovernor::shared().observe(tellEngines);
+    tellEngines(ZVIdleGovernor::shared().visible());
+}
+
+void AppSession::watchDeviceLoss() {
+    audio.onLostNotice =
+        lifetime_.guard([this](const PerformerAudio::Uid& usedInstead) { showDeviceLoss(usedInstead); });
+}
+
+void AppSession::showDeviceLoss(const std::optional<QString>& usedInstead) {
+    if (simulatesCard()) return lostBanner.close();
+    lostBanner.notice(usedInstead, audio.lostDevice(), deviceBannerTexts(strings), {},
+                      [this] { audio.dismissLostNotice(); });
+}
+
+void AppSession::startLinkJournal() {
+    linkLog_.start([this] { return linkJournalEntry(); });
+}
+
+std::optional<ZVLinkLog::Entry> AppSession::linkJournalEntry() const {
+    if (isIdle()) return std::nullopt;
+    return ArtistLinkJournal::entry(*model(), strings, {});
+}
+
+} // namespace zv

@@ -1,0 +1,27 @@
+#include "app/performer_app.h"
+
+#include "app/process/links.h"
+#include "app/process/quit_signals.h"
+#include "app/process/system_running_apps.h"
+
+#include <QApplication>
+
+namespace zv {
+
+PerformerApp::PerformerApp(const QStringList& arguments, UserDefaults& defaults, InstanceSocket& instance)
+    : session_(arguments, QProcessEnvironment::systemEnvironment(), defaults),
+      delegate_(session_, [] { QApplication::exit(); }),
+      window_(session_, [this] { delegate_.requestQuit(); }) {
+    session_.mainWindow = &window_;
+    onQuitSignal(this, [this] { delegate_.requestQuit(); });
+    instance.serve(this, [this](const QStringList& links) { delegate_.launchedAgain(links); });
+}
+
+void PerformerApp::run() {
+    window_.show();
+    delegate_.applicationDidFinishLaunching(launchLinks(session_.args));
+    QApplication::exec();
+    session_.willTerminate();
+}
+
+} // namespace zv

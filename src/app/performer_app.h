@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/app_delegate.h"
+#include "app/app_session.h"
+#include "app/windows/main_window.h"
+
+namespace zv {
+
+class InstanceSocket;
+
+/// The interactive application: the one `AppSession`, its delegate and the main window.
+class PerformerApp : public QObject {
+public:
+    PerformerApp(const QStringList& arguments, UserDefaults& defaults, InstanceSocket& instance);
+
+    /// Returns when the delegate has let the application end.
+    void run();
+
+private:
+    AppSession session_;
+    AppDelegate delegate_;
+    MainWindow window_;
+};
+
+} // namespace zv

@@ -1,0 +1,75 @@
+#include "app/windows/app_menu_bar.h"
+
+#include "app/app_session.h"
+#include "app/process/toolkit.h"
+#include "app/windows/about_panel.h"
+#include "base/language/kit_catalog.h"
+#include "ui/kit/chrome/title_bar.h"
+#include "ui/kit/design/plain_text.h"
+#include "ui/kit/link/conn_stats_menu.h"
+#include "ui/screens/session/windows/window_arranger.h"
+
+namespace zv {
+
+AppMenuBar::AppMenuBar(AppSession& session, Action quit, QWidget* window) : QMenuBar(window), session_(session) {
+    addApplicationMenu(std::move(quit));
+    addFileMenu();
+    addWindowMenu();
+}
+
+void AppMenuBar::addApplicationMenu(Action quit) {
+    QMenu* menu = addTitledMenu(applicationTitle());
+    add(menu, {.title = standardTitle("about"), .action = [this] { showAboutPanel(); }});
+    menu->addSeparator();
+    add(menu, {.title = standardTitle("quit"), .action = std::move(quit), .key = QKeySequence(Qt::CTRL | Qt::Key_Q)});
+}
+
+void AppMenuBar::addFileMenu() {
+    QMenu* menu = addTitledMenu(standardTitle("file"));
+    add(menu, {.title = standardTitle("close"), .action = [this] { window()->close(); }});
+}
+
+void AppMenuBar::addWindowMenu() {
+    const auto arrange = [this](ZVTitleBarAction how) { return [this, how] { performTitleBarAction(how, window()); }; };
+    QMenu* menu = addTitledMenu(standardTitle("window"));
+    add(menu, {.title = standardTitle("minimize"), .action = arrange(ZVTitleBarAction::minimize)});
+    add(menu, {.title = standardTitle("zoom"), .action = arrange(ZVTitleBarAction::zoom)});
+
+    observe(menu, [this, menu] {
+        ZVConnStatsMenu::sync(*menu, session_.devStats(), this, [this] { session_.connStats.toggle(); });
+    });
+}
+
+QMenu* AppMenuBar::addTitledMenu(LiveText title) {
+    QMenu* menu = addMenu(QString());
+    observe(menu, [menu, title] { menu->setTitle(menuTitle(title())); });
+    return menu;
+}
+
+void AppMenuBar::add(QMenu* menu, Command command) {
+    QAction* item = addMenuItem(menu, {}, command.action);
+    item->setShortcutContext(Qt::ApplicationShortcut);
+    item->setAutoRepeat(false);
+    observe(item, [item, command] {
+        item->setText(menuTitle(command.title()));
+        item->setShortcut(command.key());
+        item->setEnabled(command.enabled());
+    });
+}
+
+LiveText AppMenuBar::standardTitle(const QString& key) const {
+    return [this, key] {
+        return ZVKitCatalog::text("menu." + key, session_.strings.lang(), {{"app", applicationTitle()}});
+    };
+}
+
+Live<QKeySequence> AppMenuBar::unlessRebound(const QString& actionID, QKeySequence key) const {
+    return [this, actionID, key] { return session_.prefs.shortcutTable().isDefault(actionID) ? key : QKeySequence(); };
+}
+
+void AppMenuBar::showAboutPanel() {
+    if (!aboutPanel_) aboutPanel_ = makeAboutPanel();
+    bringToFront(aboutPanel_.get());
+}
+
+} // namespace zv

@@ -1,0 +1,30 @@
+#include "app/windows/main_window.h"
+
+#include "app/app_session.h"
+#include "app/windows/app_menu_bar.h"
+#include "app/windows/root.h"
+#include "ui/kit/design/layout.h"
+#include "ui/screens/session/windows/window_arranger.h"
+
+#include <QCloseEvent>
+
+namespace zv {
+
+MainWindow::MainWindow(AppSession& session, Action quit) : quit_(std::move(quit)) {
+    auto* menus = new AppMenuBar(session, quit_, this);
+    auto* root = new Root(session);
+    setLayout(column({}, {grow(root)}));
+    layout()->setMenuBar(menus);
+    observe(this, [this, &session] { setWindowTitle(session.strings(K::brand)); });
+
+    // The menu bar comes out of the least size, so that the window fits every screen that it was meant to.
+    const QSize least = WindowArranger::shared().setUpMain(this, session.defaults);
+    root->setMinSize(least.shrunkBy({0, menus->sizeHint().height(), 0, 0}));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    quit_();
+}
+
+} // namespace zv

@@ -1,0 +1,88 @@
+#include "app/windows/root.h"
+
+#include "app/app_session.h"
+#include "ui/kit/chrome/title_bar.h"
+#include "ui/kit/chrome/window_content_layout.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/link/awdl_prompts.h"
+#include "ui/screens/session/audio_banner_text.h"
+#include "ui/screens/session/performer_screen.h"
+#include "ui/screens/session/windows/window_arranger.h"
+
+#include <QDialog>
+
+namespace zv {
+
+Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContentLayout({}, this)) {
+    observe(this, [this] {
+        const std::shared_ptr<SessionModel> model = session_.model();
+        untracked([&] { replaceScreen(model); });
+    });
+    new WindowHook(this, [this](QWidget*) { appeared(); });
+}
+
+void Root::setMinSize(QSize size) {
+    layers_->setMin(size);
+}
+
+void Root::replaceScreen(const std::shared_ptr<SessionModel>& model) {
+    // The old one goes first, since it gives up the keyboard and the notepad's window as it does.
+    delete screen_;
+    screen_ = new PerformerScreen(model, session_.strings,
+                                  {.defaults = &session_.defaults,
+                                   .idle = [this] { return session_.isIdle(); },
+                                   .environment = performerEnvironment()});
+    layers_->addWidget(screen_);
+    screen_->lower();
+    screen_->show();
+    followModel(*model);
+}
+
+void Root::followModel(SessionModel& model) {
+    observe(screen_, [this, &model] {
+        const bool recording = model.isRecording();
+        untracked([&] { session_.audio.setRecording(recording); });
+    });
+}
+
+PerformerEnvironment Root::performerEnvironment() const {
+    AppSession& session = session_;
+    PerformerEnvironment values;
+    values.audioBanner = [&session] {
+        return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
+    };
+    return values;
+}
+
+void Root::appeared() {
+    session_.watchDeviceLoss();
+    observe(this, [this] {
+        const bool wanted = session_.awdl->showSheet();
+        untracked([&] { presentAwdlSheet(wanted); });
+    });
+}
+
+void Root::presentAwdlSheet(bool wanted) {
+    if (wanted == !awdlSheet_.isNull()) return;
+    if (!wanted) {
+        awdlSheet_->close();
+        awdlSheet_.clear();
+        return;
+    }
+    ZVAwdlGuard& guard = *session_.awdl;
+    auto* question =
+        new ZVAwdlSheet([this] { return session_.strings.lang(); }, [&guard] { return guard.needsApproval(); },
+                        [&guard](ZVAwdlAnswer answer) { guard.answer(answer); }, [&guard] { guard.openApproval(); });
+    awdlSheet_ = new QDialog(this);
+    awdlSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    awdlSheet_->setWindowTitle(window()->windowTitle());
+    awdlSheet_->setLayout(column({}, {question}));
+    awdlSheet_->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    zvApplyDarkTitleBar(awdlSheet_);
+    connect(awdlSheet_, &QDialog::finished, this, [&guard] {
+        if (guard.showSheet()) guard.answer(ZVAwdlAnswer::notNow);
+    });
+    awdlSheet_->open();
+}
+
+} // namespace zv
