@@ -18,12 +18,12 @@ Command daemonCommand(const TempFolder& folder, const std::string& address) {
 
 } // namespace
 
-PrivateBus::PrivateBus()
-    : address_("unix:path=" + (folder_ / "bus").string()),
-      daemon_(daemonCommand(folder_, address_)),
-      sessionBus_("DBUS_SESSION_BUS_ADDRESS", address_),
-      systemBus_("DBUS_SYSTEM_BUS_ADDRESS", address_) {
+PrivateBus::PrivateBus(Use use)
+    : address_("unix:path=" + (folder_ / "bus").string()), daemon_(daemonCommand(folder_, address_)) {
     if (!daemon_.waitForOutput("guid=")) throw std::runtime_error("dbus-daemon did not start: " + daemon_.errors());
+    if (use == Use::apart) return;
+    sessionBus_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);
+    systemBus_.emplace("DBUS_SYSTEM_BUS_ADDRESS", address_);
 }
 
 bool PrivateBus::hasOwner(const std::string& name) const {

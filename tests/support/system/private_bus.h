@@ -4,6 +4,7 @@
 #include "support/system/child_process.h"
 #include "support/system/scoped_variable.h"
 
+#include <optional>
 #include <string>
 
 namespace zv::test {
@@ -12,7 +13,11 @@ namespace zv::test {
 /// for as long as it lives. It starts no service by itself.
 class PrivateBus {
 public:
-    PrivateBus();
+    /// A bus that stands `apart` is known only to those who are given its address.
+    enum class Use { desktop, apart };
+
+    PrivateBus() : PrivateBus(Use::desktop) {}
+    explicit PrivateBus(Use use);
 
     [[nodiscard]] const std::string& address() const { return address_; }
 
@@ -26,8 +31,8 @@ private:
     TempFolder folder_{"/tmp"};
     std::string address_;
     ChildProcess daemon_;
-    ScopedVariable sessionBus_;
-    ScopedVariable systemBus_;
+    std::optional<ScopedVariable> sessionBus_;
+    std::optional<ScopedVariable> systemBus_;
 };
 
 } // namespace zv::test

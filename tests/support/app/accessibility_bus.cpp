@@ -1,0 +1,105 @@
+#include "support/app/accessibility_bus.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+
+namespace zv::test {
+namespace {
+
+// Bits of the first word of an object's state.
+constexpr unsigned kChecked = 1U << 4;
+constexpr unsigned kEnabled = 1U << 8;
+constexpr unsigned kShowing = 1U << 25;
+constexpr unsigned kScreenCoordinates = 0;
+
+/// One accessible object of another process. It may vanish at any moment; every answer is then empty.
+struct Node {
+    QDBusConnection connection;
+    QString owner;
+    QString path;
+
+    [[nodiscard]] QVariant call(const QString& interface, const QString& method,
+                                const QVariantList& values = {}) const {
+        QDBusMessage message = QDBusMessage::createMethodCall(owner, path, interface, method);
+        message.setArguments(values);
+        const QDBusMessage reply = connection.call(message);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0) : QVariant();
+    }
+
+    [[nodiscard]] QVariant ask(const QString& interface, const QString& method, const QVariantList& values = {}) const {
+        return call("org.a11y.atspi." + interface, method, values);
+    }
+
+    [[nodiscard]] QVariant property(const QString& interface, const QString& name) const {
+        const QVariant boxed = call("org.freedesktop.DBus.Properties", "Get", {"org.a11y.atspi." + interface, name});
+        return boxed.value<QDBusVariant>().variant();
+    }
+
+    [[nodiscard]] unsigned state() const { return qdbus_cast<QList<unsigned>>(ask("Accessible", "GetState")).value(0); }
+
+    [[nodiscard]] std::vector<Node> children() const {
+        const QVariant reply = ask("Accessible", "GetChildren");
+        if (!reply.isValid()) return {};
+        std::vector<Node> found;
+        const auto list = reply.value<QDBusArgument>();
+        for (list.beginArray(); !list.atEnd();) {
+            QString childOwner;
+            QDBusObjectPath childPath;
+            list.beginStructure();
+            list >> childOwner >> childPath;
+            list.endStructure();
+            found.push_back({connection, owner, childPath.path()});
+        }
+        list.endArray();
+        return found;
+    }
+};
+
+Control describe(const Node& node, unsigned state) {
+    Control control{
+        .role = node.ask("Accessible", "GetRoleName").toString(),
+        .name = node.property("Accessible", "Name").toString(),
+        .description = node.property("Accessible", "Description").toString(),
+        .frame = qdbus_cast<QRect>(node.ask("Component", "GetExtents", {kScreenCoordinates})),
+        .enabled = (state & kEnabled) != 0,
+        .checked = (state & kChecked) != 0,
+    };
+    const QStringList interfaces = node.ask("Accessible", "GetInterfaces").toStringList();
+    if (interfaces.contains("org.a11y.atspi.Value")) control.value = node.property("Value", "CurrentValue").toDouble();
+    if (interfaces.contains("org.a11y.atspi.Text")) control.text = node.ask("Text", "GetText", {0, -1}).toString();
+    return control;
+}
+
+void collect(const Node& node, const std::optional<QString>& window, std::vector<Control>& found) {
+    const unsigned state = node.state();
+    if ((state & kShowing) == 0) return;
+    Control control = describe(node, state);
+    control.window = window.value_or(control.name);
+    found.push_back(control);
+    for (const Node& child : node.children()) collect(child, control.window, found);
+}
+
+} // namespace
+
+AccessibilityBus::AccessibilityBus()
+    : connection_(QDBusConnection::connectToBus(daemon_.address().c_str(), daemon_.address().c_str())) {}
+
+AccessibilityBus::~AccessibilityBus() {
+    QDBusConnection::disconnectFromBus(connection_.name());
+}
+
+EnvironmentChanges AccessibilityBus::environment() const {
+    return {{"AT_SPI_BUS_ADDRESS", daemon_.address()}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+}
+
+std::vector<Control> AccessibilityBus::controlsOf(pid_t process) const {
+    std::vector<Control> found;
+    for (const QString& owner : connection_.interface()->registeredServiceNames().value()) {
+        if (std::cmp_not_equal(connection_.interface()->servicePid(owner).value(), process)) continue;
+        const Node application{connection_, owner, "/org/a11y/atspi/accessible/root"};
+        for (const Node& window : application.children()) collect(window, std::nullopt, found);
+    }
+    return found;
+}
+
+} // namespace zv::test

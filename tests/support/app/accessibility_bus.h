@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/system/private_bus.h"
+
+#include <QDBusConnection>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zv::test {
+
+/// Something on screen, as a screen reader is told of it.
+struct Control {
+    QString window; ///< the title of the window that holds it
+    QString role;   ///< "push button", "label", "slider", "text", "frame" and so on
+    QString name;
+    QString description; ///< its tooltip, usually
+    QString text;        ///< of a field or an editor
+    QRect frame;         ///< on the screen
+    bool enabled = false;
+    bool checked = false;
+    std::optional<double> value; ///< of a slider
+};
+
+/// Reads the windows of other processes through the desktop's accessibility interface, which every Qt program has.
+class AccessibilityBus {
+public:
+    AccessibilityBus();
+    ~AccessibilityBus();
+
+    /// What makes a program publish its controls here.
+    [[nodiscard]] EnvironmentChanges environment() const;
+    /// Everything that the process shows, parents before children. Empty until it has a window.
+    [[nodiscard]] std::vector<Control> controlsOf(pid_t process) const;
+
+private:
+    PrivateBus daemon_{PrivateBus::Use::apart};
+    QDBusConnection connection_;
+};
+
+} // namespace zv::test

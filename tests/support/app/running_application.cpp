@@ -1,0 +1,173 @@
+#include "support/app/running_application.h"
+
+#include "support/basics/build_paths.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace zv::test {
+namespace {
+
+constexpr const char* kMainTitle = "ZOLVANE";
+
+Command commandOf(const std::filesystem::path& program, Command arguments) {
+    arguments.insert(arguments.begin(), program);
+    return arguments;
+}
+
+/// `first` wins.
+EnvironmentChanges joined(EnvironmentChanges first, EnvironmentChanges second) {
+    first.merge(second);
+    first.insert({{"PERFORMER_LANG", "en"}, {"QT_QPA_PLATFORM", std::nullopt}});
+    return first;
+}
+
+bool spinningUntil(const std::function<bool()>& condition) {
+    return waitUntil([&] {
+        QCoreApplication::processEvents();
+        return condition();
+    });
+}
+
+} // namespace
+
+Wanted::Wanted(const QString& name) : Wanted(name, [name](const Control& control) { return control.name == name; }) {}
+
+Wanted Wanted::containing(const QString& part) {
+    return {part, [part](const Control& control) {
+                return control.name.contains(part) || control.description.contains(part) || control.text.contains(part);
+            }};
+}
+
+Wanted Wanted::withRole(const QString& role) const {
+    return {role + ' ' + what,
+            [role, others = matches](const Control& control) { return control.role == role && others(control); }};
+}
+
+Wanted Wanted::inWindow(const QString& title) const {
+    return {what + " in " + title,
+            [title, others = matches](const Control& control) { return control.window == title && others(control); }};
+}
+
+RunningApplication::RunningApplication(const PrivateDisplay& display, const Command& arguments,
+                                       EnvironmentChanges environment, const std::filesystem::path& program)
+    : display_(display),
+      process_(commandOf(program, arguments), joined(std::move(environment), accessibility_.environment())) {
+    const Command search{"xdotool", "search",
+                         "--all",   "--onlyvisible",
+                         "--pid",   std::to_string(process_.pid()),
+                         "--name",  std::string("^") + kMainTitle + "$"};
+    const bool shown = waitWhileRunning([&] {
+        window_ = QString::fromStdString(runCommand(search).output).section('\n', 0, 0).toStdString();
+        return !window_.empty();
+    });
+    if (!shown || !waitFor(kMainTitle)) throw std::runtime_error("PerformerApp shows no window:\n" + process_.errors());
+    display_.xdotool({"windowactivate", "--sync", window_});
+}
+
+RunningApplication::~RunningApplication() {
+    if (testing::Test::HasFailure() || std::uncaught_exceptions() > 0) reportFailure();
+}
+
+std::filesystem::path RunningApplication::builtProgram() {
+    return programPath("PerformerApp");
+}
+
+void RunningApplication::reportFailure() const {
+    std::cerr << "The application's log:\n" << process_.errors() << "Its controls:\n";
+    for (const Control& control : controls()) {
+        if (control.name.isEmpty() && control.text.isEmpty()) continue;
+        std::cerr << qPrintable(
+            QString("  [%1] %2 \"%3\" %4\n").arg(control.window, control.role, control.name, control.text));
+    }
+    if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info())
+        display_.saveScreenshot(artifactPath(std::string("app/failed-") + test->name() + ".png"));
+}
+
+bool RunningApplication::waitWhileRunning(const std::function<bool()>& condition) {
+    bool met = false;
+    static_cast<void>(spinningUntil([&] {
+        const bool ended = !process_.running();
+        met = condition();
+        return met || ended;
+    }));
+    return met;
+}
+
+bool RunningApplication::waitForLog(const QString& part) {
+    return waitWhileRunning([&] { return log().contains(part); });
+}
+
+std::optional<int> RunningApplication::waitForExit() {
+    static_cast<void>(spinningUntil([this] { return !process_.running(); }));
+    return process_.status();
+}
+
+std::optional<Control> RunningApplication::find(const Wanted& wanted) const {
+    for (const Control& control : controls()) {
+        if (wanted.matches(control)) return control;
+    }
+    return std::nullopt;
+}
+
+bool RunningApplication::waitFor(const Wanted& wanted) {
+    return waitWhileRunning([&] { return find(wanted).has_value(); });
+}
+
+bool RunningApplication::waitUntilGone(const Wanted& wanted) {
+    return waitWhileRunning([&] { return !find(wanted); }) && process_.running();
+}
+
+Control RunningApplication::control(const Wanted& wanted) {
+    std::optional<Control> latest;
+    const bool still = waitWhileRunning([&] {
+        const std::optional<Control> earlier = std::exchange(latest, find(wanted));
+        return earlier && latest && earlier->frame == latest->frame;
+    });
+    if (!still) throw std::runtime_error("no such control: " + wanted.what.toStdString());
+    return *latest;
+}
+
+std::array<int, 3> RunningApplication::colorAt(QPoint point) const {
+    const std::string area = QString("1x1+%1+%2").arg(point.x()).arg(point.y()).toStdString();
+    const std::string bytes = mustRun({"import", "-silent", "-window", "root", "-crop", area, "-depth", "8", "rgb:-"});
+    const auto channel = [&](int index) { return static_cast<unsigned char>(bytes.at(index)); };
+    return {channel(0), channel(1), channel(2)};
+}
+
+std::filesystem::path RunningApplication::saveScreenshot(const std::string& name) const {
+    const std::filesystem::path file = artifactPath("app/" + name + ".png");
+    mustRun({"import", "-silent", "-window", window_, file});
+    return file;
+}
+
+void RunningApplication::moveTo(QPoint point) const {
+    display_.xdotool({"mousemove", std::to_string(point.x()), std::to_string(point.y())});
+}
+
+void RunningApplication::click(const Wanted& wanted, int times) {
+    moveTo(control(wanted).frame.center());
+    display_.xdotool({"click", "--repeat", std::to_string(times), "--delay", "40", "1"});
+}
+
+void RunningApplication::hold(const Wanted& wanted, double seconds) {
+    moveTo(control(wanted).frame.center());
+    display_.xdotool({"mousedown", "1", "sleep", QString::number(seconds).toStdString(), "mouseup", "1"});
+}
+
+void RunningApplication::type(const std::string& text) const {
+    mustRun({"xdotool", "type", "--", text}, {{"LC_ALL", "C.UTF-8"}});
+}
+
+void RunningApplication::resizeWindow(QSize size) {
+    display_.xdotool({"windowsize", window_, std::to_string(size.width()), std::to_string(size.height())});
+    const Wanted resized("the resized window", [size](const Control& control) {
+        return control.name == kMainTitle && control.frame.size() == size;
+    });
+    static_cast<void>(control(resized));
+}
+
+} // namespace zv::test
