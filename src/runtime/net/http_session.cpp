@@ -80,8 +80,13 @@ public:
         : clock_(*session.clock), request_(std::move(request)), progress_(std::move(progress)), sink_(std::move(sink)) {
         QNetworkAccessManager& manager = managerFor(session);
         const QNetworkRequest prepared = toQtRequest(session, request_);
-        reply_ = request_.method == "GET" ? manager.get(prepared)
-                                          : manager.sendCustomRequest(prepared, request_.method, request_.body);
+        if (request_.method == "GET") {
+            reply_ = manager.get(prepared);
+        } else if (request_.method == "HEAD") {
+            reply_ = manager.head(prepared); // as a custom request it would wait for the declared body
+        } else {
+            reply_ = manager.sendCustomRequest(prepared, request_.method, request_.body);
+        }
         connect(reply_, &QNetworkReply::uploadProgress, this, &Transfer::noteSent);
         connect(reply_, &QNetworkReply::metaDataChanged, this, &Transfer::receive);
         connect(reply_, &QNetworkReply::readyRead, this, &Transfer::receive);

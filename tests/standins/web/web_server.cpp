@@ -134,7 +134,12 @@ bool WebServer::readRequest(QSslSocket& socket, Incoming& incoming) {
 
     if (fault && fault->kind == Fault::Kind::silence) return true;
     const bool replaced = fault && fault->kind == Fault::Kind::answer;
-    answer(socket, replaced ? fault->response : responseTo(request), fault);
+    const Response response = replaced ? fault->response : responseTo(request);
+    if (request.method == "HEAD") {
+        socket.write(response.head());
+    } else {
+        answer(socket, response, fault);
+    }
     return true;
 }
 
