@@ -1,0 +1,138 @@
+#include "ui/kit/effects/mix_panel.h"
+
+#include "support/views/gallery.h"
+#include "support/views/pointer.h"
+#include "support/views/view_host.h"
+#include "ui/kit/controls/channel_strip.h"
+#include "ui/kit/controls/value_field.h"
+#include "ui/kit/design/button.h"
+#include "ui/kit/design/popover.h"
+#include "ui/kit/effects/fx_host.h"
+#include "ui/kit/meters/spectrum_source.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace zv::test {
+namespace {
+
+ZVPresetBar::Labels presetLabels() {
+    const auto name = [](int slot) { return QString("Preset %1").arg(slot); };
+    return {"Save", name, name, "loaded", "changed"};
+}
+
+QWidget* openPopover() {
+    settleViews();
+    return QApplication::activePopupWidget();
+}
+
+void press(QWidget* root, const QString& name) {
+    static_cast<Button*>(findNamed(root, name))->click();
+    settleViews();
+}
+
+TEST(MixFxRow, ThePopoversReachEveryParameter) {
+    FxHost fx;
+    ViewHost host(new ZVMixFxRow(fx.rowOptions()), QSize(328, 74));
+    for (const ZVMixGroup group : kAllMixGroups) {
+        fx.written.clear();
+        fx.open = group;
+        QWidget* popover = openPopover();
+        ASSERT_TRUE(popover);
+        ASSERT_EQ(fx.open(), group) << "the pop-over that closed took this one with it";
+        for (ValueField* field : popover->findChildren<ValueField*>()) Pointer().moveTo(field).wheel(2);
+        for (const char* choice : {"Hall", "Ping-pong", "Low · Bell", "High · Bell"}) {
+            if (findNamed(popover, choice)) press(popover, choice);
+        }
+        fx.clock.advance(1);
+        for (const QString& key : fx.written) EXPECT_TRUE(allKeys(group).contains(key)) << key.toStdString();
+    }
+    for (const QString& key : ZVFxPresets::keys())
+        EXPECT_NE(fx.values->at(key), ZVFxPresets::defaults().at(key)) << key.toStdString();
+}
+
+TEST(MixFxRow, TheAnalyzerRunsOnlyWhileTheEqIsOpen) {
+    FxHost fx;
+    ZVSpectrumSource spectrum(true, [](bool) {}, fx.clock);
+    ZVMixFxRow::Options options = fx.rowOptions();
+    options.spectrum = &spectrum;
+    ViewHost host(new ZVMixFxRow(options), QSize(328, 74));
+    Pointer().moveTo(findNamed(&host, "EQ")).moveBy(0, -40).click(); // On the small curve.
+    ASSERT_EQ(fx.open(), ZVMixGroup::eq);
+    QWidget* popover = openPopover();
+    EXPECT_TRUE(spectrum.isSubscribed());
+
+    QTest::keyClick(popover, Qt::Key_Escape);
+    EXPECT_FALSE(openPopover());
+    EXPECT_EQ(fx.open(), std::nullopt);
+    EXPECT_FALSE(spectrum.isSubscribed());
+}
+
+TEST(MixFxRow, ResetsABlockToTheOwnDefaultsOrElseTheFactorys) {
+    FxHost fx;
+    ViewHost host(new ZVMixFxRow(fx.rowOptions()), QSize(328, 74));
+    fx.write("rv_decay", 0.2);
+    fx.write("delay", 0.7);
+    fx.open = ZVMixGroup::reverb;
+    QWidget* popover = openPopover();
+    press(popover, "Set as default");
+    fx.write("rv_decay", 0.9);
+    settleViews();
+    press(popover, "Reset");
+    EXPECT_EQ(fx.values->at("rv_decay"), 0.2);
+
+    press(popover, "Forget my default");
+    press(popover, "Reset");
+    EXPECT_EQ(fx.values->at("rv_decay"), ZVFxPresets::defaults().at("rv_decay"));
+    EXPECT_EQ(fx.values->at("delay"), 0.7);
+}
+
+TEST(PresetBar, LoadsOnAClickSavesOnAHoldAndTicksOnlyMeanwhile) {
+    FxHost fx;
+    auto* bar = new ZVPresetBar(fx.pad, presetLabels(), fx.clock);
+    ViewHost host(bar, QSize(328, 26));
+    Pointer pointer;
+    pointer.click(findNamed(bar, "Preset 2"));
+    EXPECT_EQ(fx.values->at("reverb"), 0.15);
+    pointer.moveTo(findNamed(bar, "Preset 1")).dragBy(0, 22);
+    EXPECT_EQ(fx.pad.loaded(), 2) << "released too far outside";
+    pointer.moveTo(findNamed(bar, "Preset 1")).press().moveTo(findNamed(bar, "Preset 3")).moveBy(0, 17).release();
+    EXPECT_EQ(fx.pad.loaded(), 3);
+
+    pointer.moveTo(findNamed(bar, "Preset 1")).press();
+    fx.clock.advance(0.9);
+    EXPECT_EQ(fx.pad.presets().values(1).at("reverb"), 0.45);
+    pointer.release();
+    fx.clock.advance(1);
+    EXPECT_EQ(fx.clock.pendingTimers(), 0);
+
+    pointer.click(findNamed(bar, "Save"));
+    ASSERT_TRUE(fx.pad.armed());
+    QTest::keyClick(&host, Qt::Key_Escape);
+    EXPECT_FALSE(fx.pad.armed());
+    pointer.click(findNamed(bar, "Save"));
+    bar->hide();
+    EXPECT_FALSE(fx.pad.animating());
+}
+
+TEST(MixPanel, FitsTheSmallestWindowWithFourStrips) {
+    for (const ZVLang lang : kAllLangs) {
+        FxHost fx;
+        fx.strings = ZVMixStrings::forLang(lang);
+        ZVMixPanel::Options options{.title = "My sound",
+                                    .presets = ZVMixPanel::Presets{&fx.pad, presetLabels(), "Hint"},
+                                    .fx = new ZVMixFxRow(fx.rowOptions()),
+                                    .trailing = sized(28, 28, new View)};
+        for (int count = 0; count < 4; ++count) {
+            options.strips.push_back(new ZVChannelStrip(
+                {"Playback", constant(0.0), constant(0), constant(false), constant(false), nullptr, false, {}}));
+        }
+        auto* panel = new ZVMixPanel(options);
+        ViewHost host(panel, QSize(360, 424));
+        EXPECT_LE(panel->sizeHint().height(), 424);
+        EXPECT_LE(panel->minimumSizeHint().width(), 360);
+    }
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,130 @@
+#include "support/qt/manual_clock.h"
+#include "support/views/pointer.h"
+#include "support/views/view_host.h"
+#include "ui/kit/link/conn_stats_menu.h"
+#include "ui/kit/link/conn_stats_panel.h"
+#include "ui/kit/link/conn_stats_view.h"
+#include "ui/kit/link/sparkline.h"
+
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace zv::test {
+namespace {
+
+struct StatsPanel : testing::Test {
+    std::unique_ptr<ZVConnStatsPanel> make() {
+        const auto provider = [this] {
+            ZVConnStats stats;
+            stats.rttMs = ++pulls % 2 == 0 ? 44 : 40;
+            return stats;
+        };
+        return std::make_unique<ZVConnStatsPanel>(std::make_shared<ZVConnStatsModel>("Test", provider, clock), "Stats",
+                                                  defaults);
+    }
+
+    ManualClock clock;
+    UserDefaults defaults;
+    int pulls = 0;
+    ZVConnStatsGate gate{[this] { return make(); }};
+};
+
+TEST_F(StatsPanel, TicksOnlyWhileShown) {
+    gate.toggle();
+    EXPECT_FALSE(gate.panel());
+
+    const Action waysToClose[] = {[&] { gate.toggle(); }, [&] { gate.update(false); },
+                                  [&] { gate.panel()->window()->close(); },
+                                  [&] { QTest::keyClick(gate.panel()->window(), Qt::Key_Escape); },
+                                  [&] { QTest::keyClick(gate.panel()->window(), Qt::Key_W, Qt::ControlModifier); }};
+    for (const Action& close : waysToClose) {
+        pulls = 0;
+        gate.update(true);
+        gate.toggle();
+        gate.panel()->show(); // Starts no second timer.
+        QTest::keyClick(gate.panel()->window(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        clock.advance(2);
+        EXPECT_EQ(pulls, 2 + 4);
+
+        close();
+        EXPECT_FALSE(gate.isOpen());
+        EXPECT_EQ(clock.pendingTimers(), 0);
+    }
+}
+
+TEST_F(StatsPanel, ShowsAndCopiesTheModelWithAJitterFromTheRoundTrips) {
+    const auto panel = make();
+    QString copied;
+    panel->copy = [&](const QString& text) { copied = text; };
+    panel->show();
+    clock.advance(2);
+    settleViews();
+    EXPECT_TRUE(findNamed(panel->window(), "Jitter —"));
+    clock.advance(0.5);
+    settleViews();
+    EXPECT_TRUE(findNamed(panel->window(), "Jitter 2 ms"));
+    Pointer().click(findNamed(panel->window(), "Copy all stats"));
+    EXPECT_TRUE(copied.contains("44 ms"));
+}
+
+TEST_F(StatsPanel, RemembersItsFormAndItsPlaceWhileThatIsOnAScreen) {
+    auto panel = make();
+    panel->show();
+    settleViews();
+    const QRect full = panel->window()->geometry();
+    const QPoint inset = panel->window()->screen()->availableGeometry().topRight() + QPoint(-24, 24);
+    EXPECT_EQ(full.topRight(), inset);
+    EXPECT_EQ(full.width(), 400);
+
+    Pointer().click(findNamed(panel->window(), "Compact view"));
+    EXPECT_EQ(panel->window()->geometry(), QRect(full.topLeft(), QSize(300, 144)));
+    panel->window()->move(50, 60);
+    settleViews();
+
+    panel = make();
+    panel->show();
+    settleViews();
+    EXPECT_EQ(panel->window()->geometry(), QRect(50, 60, 300, 144));
+    Pointer().click(findNamed(panel->window(), "Expand"));
+    EXPECT_EQ(panel->window()->size(), full.size());
+
+    defaults.set("NSWindow Frame Stats", "9000 60 400 600");
+    panel = make();
+    panel->show();
+    EXPECT_EQ(panel->window()->geometry().topRight(), inset);
+}
+
+TEST(StatsView, ScalesItsChartsAndShortensItsChip) {
+    EXPECT_EQ((D1Spark{.points = {0, {}}, .floor = 50}).top(), 50);
+    EXPECT_EQ((D1Spark{.points = {200, {}, 3}, .floor = 50}).top(), 250);
+    EXPECT_EQ((D1Spark{.points = {20}, .floor = 100, .dashY = 160}).top(), 200);
+
+    ZVConnStats stats;
+    EXPECT_EQ(ZVConnStatsView::compactChip(stats), "—");
+    stats.node = "fra";
+    stats.proto = "Zuvura · UDP";
+    EXPECT_EQ(ZVConnStatsView::compactChip(stats), "fra · Zuvura");
+}
+
+TEST(StatsMenu, AddsItsItemOnceAndRemovesOnlyWhatItAdded) {
+    QMenu bar;
+    QMenu* menu = bar.addMenu("Window");
+    menu->addSeparator();
+    int opened = 0;
+    QAction* item = ZVConnStatsMenu::sync(*menu, true, &bar, [&] { ++opened; });
+    EXPECT_EQ(ZVConnStatsMenu::sync(*menu, true, &bar, [] {}), item);
+    item->trigger();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(ZVConnStatsMenu::present(&bar));
+
+    EXPECT_FALSE(ZVConnStatsMenu::sync(*menu, false, &bar, [] {}));
+    EXPECT_EQ(menu->actions().size(), 1);
+    EXPECT_FALSE(ZVConnStatsMenu::present(&bar));
+    menu->addAction("Other")->setShortcut(QKeySequence("Ctrl+Alt+I"));
+    EXPECT_TRUE(ZVConnStatsMenu::present(&bar));
+}
+
+} // namespace
+} // namespace zv::test
