@@ -70,9 +70,9 @@ void ValueField::commit() {
 
 bool ValueField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor_) return handleEditorEvent(event);
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && watched != this &&
-        !QApplication::activePopupWidget())
-        commit();
+    const QWidget* popup = QApplication::activePopupWidget();
+    const bool inOwnMenu = popup && popup != window();
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && watched != this && !inOwnMenu) commit();
     return false;
 }
 

@@ -8,7 +8,7 @@
 
 namespace zv {
 
-bool interruptsPress(const QEvent* event) {
+bool interruptsPress(const QEvent* event, const QWidget* holder) {
     switch (event->type()) {
     case QEvent::Hide:
     case QEvent::EnabledChange:
@@ -16,9 +16,12 @@ bool interruptsPress(const QEvent* event) {
     case QEvent::WindowDeactivate:
     case QEvent::WindowBlocked:
     case QEvent::UngrabMouse: return true;
-    case QEvent::Leave:
+    case QEvent::Leave: {
         // While it holds the pointer a widget is never left, unless a pop-up took the pointer from it.
-        return QApplication::activePopupWidget() != nullptr && QApplication::mouseButtons() != Qt::NoButton;
+        // One inside the pop-up is left, but keeps the pointer.
+        const QWidget* popup = QApplication::activePopupWidget();
+        return popup && popup != holder->window() && QApplication::mouseButtons() != Qt::NoButton;
+    }
     case QEvent::MouseMove: return !static_cast<const QMouseEvent*>(event)->buttons().testFlag(Qt::LeftButton);
     default: return false;
     }
@@ -33,7 +36,7 @@ Pressable::Pressable(QWidget* parent) : View(parent) {
 
 bool Pressable::event(QEvent* event) {
     const bool fromPointer = event->type() == QEvent::MouseMove || event->type() == QEvent::Leave;
-    if (source_ != Source::none && interruptsPress(event) && (source_ == Source::pointer || !fromPointer)) {
+    if (source_ != Source::none && interruptsPress(event, this) && (source_ == Source::pointer || !fromPointer)) {
         const QPointer<Pressable> alive(this);
         end(false);
         if (!alive) return true;

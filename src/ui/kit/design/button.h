@@ -109,7 +109,7 @@ private:
     bool held_ = false;
 };
 
-/// Whether `event` means that the release of a running press or drag may never arrive.
-[[nodiscard]] bool interruptsPress(const QEvent* event);
+/// Whether `event` means that the release of the press or drag that `holder` has may never arrive.
+[[nodiscard]] bool interruptsPress(const QEvent* event, const QWidget* holder);
 
 } // namespace zv

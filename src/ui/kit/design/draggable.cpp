@@ -34,7 +34,7 @@ Draggable::Drag Draggable::dragOf(const QMouseEvent* event) const {
 }
 
 bool Draggable::event(QEvent* event) {
-    if (pressedAt_ && interruptsPress(event)) {
+    if (pressedAt_ && interruptsPress(event, this)) {
         const QPointer<Draggable> alive(this);
         pressedAt_.reset();
         dragEnded({});
