@@ -3,7 +3,6 @@
 #include "ui/kit/link/conn_stats_menu.h"
 
 #include <QKeyEvent>
-#include <QWindow>
 
 namespace zv {
 namespace {
@@ -46,7 +45,11 @@ bool ZVStatsNSPanel::event(QEvent* event) {
 }
 
 void ZVStatsNSPanel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton) grip_ = event->globalPosition().toPoint() - pos();
+}
+
+void ZVStatsNSPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (grip_ && event->buttons().testFlag(Qt::LeftButton)) move(event->globalPosition().toPoint() - *grip_);
 }
 
 } // namespace zv

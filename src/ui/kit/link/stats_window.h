@@ -17,6 +17,11 @@ protected:
     void paint(QPainter& painter) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent*) override { grip_.reset(); }
+
+private:
+    std::optional<QPoint> grip_; ///< Where the running drag holds the window.
 };
 
 } // namespace zv

@@ -1,5 +1,7 @@
 #include "support/qt/manual_clock.h"
+#include "support/qt/spin.h"
 #include "support/views/pointer.h"
+#include "support/views/real_display.h"
 #include "support/views/view_host.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/link/conn_stats_panel.h"
@@ -94,6 +96,18 @@ TEST_F(StatsPanel, RemembersItsFormAndItsPlaceWhileThatIsOnAScreen) {
     panel = make();
     panel->show();
     EXPECT_EQ(panel->window()->geometry().topRight(), inset);
+}
+
+TEST_F(StatsPanel, IsDraggedByItsBackgroundOnARealDisplay) {
+    if (!onRealDisplay()) return;
+    const auto panel = make();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window(), 60'000));
+    const QPoint goal = panel->window()->pos() + QPoint(-120, 40);
+    movePointerTo(panel->window(), QPoint(200, 500));
+    xdotool({"mousedown", "1", "mousemove_relative", "--", "-120", "40", "mouseup", "1"});
+    const QString corner = QString("%1 %2 ").arg(goal.x()).arg(goal.y());
+    EXPECT_TRUE(spinUntil([&] { return defaults.text("NSWindow Frame Stats").value_or("").startsWith(corner); }));
 }
 
 TEST(StatsView, ScalesItsChartsAndShortensItsChip) {
