@@ -1,0 +1,163 @@
+#include "standins/studio/studio.h"
+
+#include "runtime/encoding.h"
+#include "services/account/account_config.h"
+#include "services/room/url_transport.h"
+#include "services/talk/rooms/room_signaling.h"
+#include "support/qt/spin.h"
+#include "support/tls/test_ca.h"
+
+#include <algorithm>
+
+namespace zv::standin {
+namespace {
+
+constexpr qsizetype kTokenDigits = 32;
+constexpr double kDeleteRoomSeconds = 30;
+constexpr int kPictureWidth = 640;
+constexpr int kPictureHeight = 360;
+constexpr int kPictureFps = 15;
+// States of a "tfill" event.
+constexpr std::int64_t kFillWaiting = 2;
+constexpr std::int64_t kFillWhole = 3;
+
+QString randomWord() {
+    return toHex(ZVRoomSecret::generate()).left(kTokenDigits);
+}
+
+void unlogged(const QString&) {}
+
+} // namespace
+
+QByteArray StudioService::allItSaw() {
+    QByteArray seen = dumpJson(rooms.received()) + dumpJson(hubs.received());
+    for (const Request& request : server.requests()) {
+        seen += (request.path + request.query.toString()).toUtf8() + request.body;
+        for (const auto& [name, value] : request.headers) seen += name + value;
+    }
+    return seen;
+}
+
+Studio::Studio(StudioService& service, StudioOptions options)
+    : service_(service),
+      options_(std::move(options)),
+      relayToken_(randomWord().toStdString()),
+      producer_(throughNewRelay(options_.producer), options_.switches) {
+    options_.way == StudioOptions::Way::hub ? openHubRoom() : openServiceRoom();
+}
+
+LinkEnd::Options Studio::startRelay() {
+    const test::TestCertificate certificate = test::TestCa::shared().issue({Service::kRelay});
+    const Relay& relay =
+        relays_.emplace_back(Relay::Options{.address = Service::addressOf(Service::kRelay).toStdString(),
+                                            .certificatePem = certificate.certificatePem,
+                                            .keyPem = certificate.keyPem,
+                                            .name = "relay-" + std::to_string(relays_.size() + 1),
+                                            .token = relayToken_});
+    SealKey key{};
+    std::ranges::copy(byteSpan(roomKey_), key.begin());
+    return {.relay = Service::kRelay + (':' + std::to_string(relay.port())),
+            .token = relayToken_,
+            .caFile = test::TestCa::shared().file(),
+            .roomKey = key};
+}
+
+ProducerOptions Studio::throughNewRelay(ProducerOptions options) {
+    options.name = options_.name.toStdString();
+    options.link = startRelay();
+    return options;
+}
+
+void Studio::openHubRoom() {
+    const HubRoutes::Invite invite = service_.hubs.addRoom(Service::kHub);
+    hubRoom_ = invite.room;
+    inviteLink_ = ZVRoomSecret::link(invite.joinURL, roomKey_);
+    startPeer(nullptr);
+    if (!peer_->talk.resumeRoomWithKey(invite.producerKey) ||
+        !test::spinUntil([this] { return peer_->talk.stats().hubConnected; })) {
+        throw std::runtime_error("the studio could not enter its room on the hub");
+    }
+}
+
+void Studio::openServiceRoom() {
+    const QString email = randomWord() + "@example.test";
+    const QString password = randomWord();
+    service_.accounts.addAccount(email, password, options_.name);
+    account_ = ZVAccountConfig::makeSession(ZVAppKind::studio, ZVAccountConfig::baseURL(), HttpSession(),
+                                            std::make_shared<ZVMemorySecureStore>(), unlogged);
+    test::await(account_->login(email, password));
+
+    room_ =
+        std::make_shared<ZVRoomHost>(*account_, std::make_shared<ZVRoomURLTransport>(ZVRoomProtocol(defaults_)),
+                                     std::make_shared<ZVMemorySecureStore>(), Service::kHub, systemClock(), unlogged);
+    room_->nameSecret = [key = roomKey_] { return key; };
+    room_->setAdmitsSealedGuests(options_.admitsAtOnce);
+    const ZVRoomCreated created = test::await(room_->create(std::nullopt, ZVRoomRole::artist));
+    inviteLink_ = ZVRoomSecret::link(created.link.linkURL, roomKey_);
+    startPeer(std::make_shared<ZVRoomSignaling>(room_));
+    peer_->talk.start();
+}
+
+void Studio::startPeer(std::shared_ptr<ZVSessionSignaling> signaling) {
+    peer_.emplace(TalkPeer::Options{.signaling = std::move(signaling),
+                                    .hub = Service::kHub,
+                                    .roomSecret = roomKey_,
+                                    .toneHertz = options_.toneHertz,
+                                    .toneAmplitude = options_.toneAmplitude});
+    peer_->onApp = [this](const Json& message) { answer(message); };
+    if (options_.showsPicture) peer_->showPicture(kPictureWidth, kPictureHeight, kPictureFps);
+}
+
+void Studio::answer(const Json& message) {
+    if (const auto name = jsonText(jsonMember(message, "who"), "name")) performerName_ = *name;
+    if (jsonText(message, "want") != "engine") return;
+    peer_->talk.sendApp({{"who", {{"name", options_.name}}}});
+    sendEngineInvite();
+}
+
+void Studio::sendEngineInvite() {
+    peer_->talk.sendApp(
+        {{"engine", {{"connect", producer_.address()}, {"relay_token", relayToken_}, {"gen", relays_.size()}}}});
+}
+
+QStringList Studio::waitingGuests() const {
+    QStringList names;
+    for (const ZVRoomPeer& guest : room_->pending()) names << guest.name;
+    return names;
+}
+
+void Studio::admit() {
+    room_->admit(room_->pending().at(0).participant);
+}
+
+void Studio::decline() {
+    room_->decline(room_->pending().at(0).participant);
+}
+
+void Studio::startRecording() {
+    producer_.sendEvent(numberEvent("rec_on", ++take_));
+}
+
+void Studio::stopRecording() {
+    producer_.sendEvent(listEvent("tfill", {take_, kFillWaiting, 50}));
+    producer_.sendEvent(numberEvent("rec_off", take_));
+}
+
+void Studio::confirmTake() {
+    producer_.sendEvent(listEvent("tfill", {take_, kFillWhole, 100}));
+    producer_.sendEvent(listEvent("saved", {take_, take_}));
+}
+
+void Studio::moveRelay() {
+    producer_.moveTo(startRelay());
+    sendEngineInvite();
+}
+
+void Studio::end() {
+    producer_.sayBye();
+    if (room_) room_->end();
+    peer_->talk.stop();
+    if (!room_) test::await(peer_->talk.closeRoom(hubRoom_, HubRoutes::kToken, kDeleteRoomSeconds));
+}
+
+} // namespace zv::standin

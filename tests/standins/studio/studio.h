@@ -1,0 +1,109 @@
+#pragma once
+
+#include "runtime/user_defaults.h"
+#include "services/room/room_host.h"
+#include "services/room/room_secret.h"
+#include "standins/producer/producer.h"
+#include "standins/relay/relay.h"
+#include "standins/rooms/hub_routes.h"
+#include "standins/rooms/room_routes.h"
+#include "standins/service/service.h"
+#include "standins/talk_peer/talk_peer.h"
+
+#include <list>
+#include <memory>
+#include <optional>
+
+namespace zv::standin {
+
+/// The service with all that an invited session needs. One may serve several studios.
+struct StudioService : Service {
+    HubRoutes& hubs = add<HubRoutes>();
+    RoomRoutes& rooms = add<RoomRoutes>(accounts);
+
+    /// Every request and signalling message that has reached it, as one text.
+    [[nodiscard]] QByteArray allItSaw();
+};
+
+struct StudioOptions {
+    enum class Way { hub, room };
+
+    Way way = Way::hub;
+    QString name = "Anna";
+    bool admitsAtOnce = true; ///< Otherwise a room's guest waits for `admit`.
+    bool showsPicture = true;
+    double toneHertz = 1000; ///< The producer's voice.
+    float toneAmplitude = 0.3F;
+    ProducerOptions producer; ///< Its link is the studio's to set.
+    ProducerSwitches switches;
+};
+
+/// Stands in for a producer's whole application: it invites a performer, talks and shows a picture, and when asked
+/// sends the performer's engine to its own through a TLS relay. It runs on this thread's event loop, which the
+/// constructor and `end` spin; the performer may be in this process or in a child.
+///
+///     if (!test::inOwnNamespaces(standin::Service::hosts())) return;
+///     standin::StudioService service;
+///     standin::Studio studio(service, {.way = standin::StudioOptions::Way::room});
+///     open(studio.inviteLink());
+///     ASSERT_TRUE(test::spinUntil([&] { return studio.producer().take().frames() > 0; }));
+class Studio {
+public:
+    explicit Studio(StudioService& service, StudioOptions options = {});
+
+    /// With the room key: a hub invite in the application form, or a room's https link.
+    [[nodiscard]] const QString& inviteLink() const { return inviteLink_; }
+    [[nodiscard]] const QByteArray& roomKey() const { return roomKey_; }
+
+    /// The names of the guests who wait.
+    [[nodiscard]] QStringList waitingGuests() const;
+    void admit();
+    void decline();
+
+    // What the performer is told about a take; the audio flows regardless. A stopped take shows as uploading
+    // until it is confirmed.
+    void startRecording();
+    void stopRecording();
+    void confirmTake();
+
+    /// Starts a new relay, moves the producer's engine there, and tells the performer.
+    void moveRelay();
+    /// The producer's End: the engine says goodbye, and the room is closed.
+    void end();
+
+    /// The name that the performer has announced.
+    [[nodiscard]] const QString& performerName() const { return performerName_; }
+    [[nodiscard]] Producer& producer() { return producer_; }
+    [[nodiscard]] TalkPeer& peer() { return *peer_; }
+    /// The one in use.
+    [[nodiscard]] Relay& relay() { return relays_.back(); }
+    /// Null for a hub invite.
+    [[nodiscard]] ZVRoomHost* room() { return room_.get(); }
+
+private:
+    [[nodiscard]] LinkEnd::Options startRelay();
+    [[nodiscard]] ProducerOptions throughNewRelay(ProducerOptions options);
+    void openHubRoom();
+    void openServiceRoom();
+    void startPeer(std::shared_ptr<ZVSessionSignaling> signaling);
+    void answer(const Json& message);
+    void sendEngineInvite();
+
+    StudioService& service_;
+    const StudioOptions options_;
+    const QByteArray roomKey_ = ZVRoomSecret::generate();
+    const std::string relayToken_;
+    std::list<Relay> relays_;
+    Producer producer_;
+
+    QString inviteLink_;
+    QString hubRoom_;
+    UserDefaults defaults_;
+    std::unique_ptr<ZVAccountSession> account_;
+    std::shared_ptr<ZVRoomHost> room_;
+    std::optional<TalkPeer> peer_;
+    QString performerName_;
+    std::int64_t take_ = 0;
+};
+
+} // namespace zv::standin
