@@ -3,10 +3,9 @@
 #include "services/video/core/picture_fit.h"
 #include "ui/kit/video/colour_conversion.h"
 
+#include <QPainter>
 #include <QTransform>
 #include <QVector3D>
-
-#include <libyuv/scale_argb.h>
 
 #include <algorithm>
 #include <array>
@@ -43,10 +42,14 @@ QImage part(QImage& image, const QRect& area) {
             image.format()};
 }
 
-void stretch(const QImage& source, QImage target) {
-    libyuv::ARGBScale(source.constBits(), static_cast<int>(source.bytesPerLine()), source.width(), source.height(),
-                      target.bits(), static_cast<int>(target.bytesPerLine()), target.width(), target.height(),
-                      libyuv::kFilterBilinear);
+// Not libyuv's scaler, which loses a hundredth of every channel, opacity too.
+void stretch(const QImage& source, const QRectF& from, QImage& target, const QRect& to) {
+    const double pointsPerPixel = 1 / target.devicePixelRatio();
+    QPainter painter(&target);
+    painter.scale(pointsPerPixel, pointsPerPixel);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(to, source, from);
 }
 
 QRectF placeOf(QSize picture, QSize target, const VideoPlacement& placement) {
@@ -102,8 +105,7 @@ bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlaceme
 
     const QRectF visible = (place & target.rect()).translated(-place.topLeft());
     const double scale = picture.width() / place.width();
-    const QRect seen = wholePixels(QTransform::fromScale(scale, scale).mapRect(visible), picture.rect());
-    stretch(part(picture, seen), part(target, shown));
+    stretch(picture, QTransform::fromScale(scale, scale).mapRect(visible), target, shown);
     if (placement.mirrored) target.mirror(true, false);
     return covers;
 }
@@ -113,7 +115,7 @@ void ZVVRenderer::drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirro
     resize(small_, {std::max(target.width() / look.shrink, kSmallestBackdropSide),
                     std::max(target.height() / look.shrink, kSmallestBackdropSide)});
     draw(frame, small_, {.mirrored = mirrored, .fill = true, .focus = focus});
-    stretch(softened(small_, look.brightness), part(target, target.rect()));
+    stretch(softened(small_, look.brightness), small_.rect(), target, target.rect());
 }
 
 } // namespace zv
