@@ -1,0 +1,74 @@
+#include "services/talk/audio/audio_device.h"
+
+#include "services/talk/audio/probe.h"
+#include "support/basics/temp_folder.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+namespace zv {
+namespace {
+
+using Block = std::array<float, ZVTAudioDevice::kBlockSamples>;
+
+/// Plays what it last recorded.
+struct Echo : ZVTAudioDevice::Delegate {
+    void deliverRecorded(std::span<const std::int16_t, 480> block) override { pcm.assign(block.begin(), block.end()); }
+    bool fetchPlayout(std::span<std::int16_t, 480> block) override {
+        std::ranges::copy(pcm, block.begin());
+        return !pcm.empty();
+    }
+    std::vector<std::int16_t> pcm;
+};
+
+TEST(TalkAudioDevice, ConvertsBlocksAndPassesThemOnlyWhileOpenAndRunning) {
+    Echo echo;
+    ZVTAudioDevice device;
+    device.initializeWithDelegate(echo);
+    const Block spoken = {1, -1, -1.5F, 1.5F, 0.5F, NAN};
+    Block heard = {7};
+
+    zvt_push(&device, spoken.data());
+    EXPECT_EQ(zvt_pull(&device, heard.data()), 0);
+    device.setRecording(true);
+    device.setPlaying(true);
+    EXPECT_EQ(zvt_pull(&device, heard.data()), 0) << "WebRTC has nothing";
+    device.close();
+    zvt_push(&device, spoken.data());
+    zvt_push(nullptr, spoken.data());
+    EXPECT_EQ(zvt_pull(nullptr, heard.data()), 0);
+    EXPECT_TRUE(echo.pcm.empty());
+    EXPECT_EQ(heard[0], 7);
+
+    device.reopen();
+    zvt_push(&device, spoken.data());
+    EXPECT_THAT(std::span(echo.pcm).first(6), testing::ElementsAre(32767, -32767, -32768, 32767, 16384, 0));
+    EXPECT_EQ(zvt_pull(&device, heard.data()), 1);
+    EXPECT_EQ(heard[2], -1);
+
+    device.terminateDevice();
+    zvt_push(&device, spoken.data());
+    EXPECT_THAT(device.counters(), testing::FieldsAre(1, 3, 1, 2));
+}
+
+TEST(TalkProbe, TracesHowStrongTheTwoTonesAre) {
+    const test::TempFolder folder;
+    Block tone;
+    for (std::size_t n = 0; n < tone.size(); ++n) tone[n] = 0.25 * std::sin(2 * std::numbers::pi * n / 48);
+
+    zvt_probe_block(true, tone.data());
+    ASSERT_EQ(zvt_probe_open(folder / "tap"), 0);
+    zvt_probe_block(false, tone.data());
+    EXPECT_EQ(zvt_probe_open(folder / "missing/tap"), -1);
+    zvt_probe_block(true, tone.data());
+
+    std::stringstream trace;
+    trace << std::ifstream(folder / "tap").rdbuf();
+    EXPECT_THAT(trace.str(), testing::MatchesRegex("[0-9]+\\.[0-9]{6} pull 0\\.25000 0\\.00000\n"));
+}
+
+} // namespace
+} // namespace zv

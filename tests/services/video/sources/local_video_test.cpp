@@ -1,0 +1,138 @@
+#include "services/video/sources/local_video.h"
+
+#include "support/qt/manual_clock.h"
+#include "support/qt/spin.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+struct FakeCameras : CameraSystem {
+    bool accessGranted() override { return granted; }
+    std::vector<CaptureDevice> devices() override { return present; }
+    std::vector<CaptureFormat> formats(const CaptureDevice&) override { return offered; }
+    std::unique_ptr<CameraCapture> start(const CaptureDevice&, const CaptureFormat& format, int,
+                                         Events given) override {
+        chosen = format;
+        events = std::move(given);
+        return std::make_unique<CameraCapture>();
+    }
+
+    bool granted = true;
+    std::vector<CaptureDevice> present = {{"front", "Front"}};
+    std::vector<CaptureFormat> offered = {{1280, 720, 30}};
+    CaptureFormat chosen;
+    Events events;
+};
+
+struct CountingOutput : VideoOutput {
+    void takePicture(const PixelView&, int, double) override { ++pictures; }
+    std::atomic<int> pictures = 0;
+};
+
+class LocalVideo : public testing::Test {
+protected:
+    void startCamera() {
+        video.startCamera([this](const auto& error) { results << (error ? error->text : "ok"); });
+    }
+
+    const PixelBuffer picture{PixelFormat::nv12Video, 4, 4};
+    FakeCameras cameras;
+    test::ManualClock clock;
+    ZVVLocalVideo video{cameras, clock};
+    QStringList results;
+};
+
+TEST_F(LocalVideo, SaysWhyACameraCannotStart) {
+    video.startScreen({0, 0, 1, 1}, {});
+    cameras.granted = false;
+    startCamera();
+    EXPECT_TRUE(video.screenMode());
+    cameras.granted = true;
+    cameras.offered.clear();
+    startCamera();
+    EXPECT_FALSE(video.running());
+    video.cameraID = "back";
+    startCamera();
+    cameras.present.clear();
+    startCamera();
+    EXPECT_EQ(results, (QStringList{"нет разрешения «Камера»", "у камеры нет подходящего формата",
+                                    "выбранной камеры нет", "камеры нет"}));
+}
+
+TEST_F(LocalVideo, ChoosesTheFullFrameRateBeforeTheSize) {
+    cameras.offered = {{1280, 720, 15}, {1920, 1080, 30}, {960, 540, 29.5, 1}, {960, 540, 60, 2}};
+    startCamera();
+    EXPECT_EQ(cameras.chosen.encoding, 1);
+}
+
+TEST_F(LocalVideo, StaysOffWhenTheCameraAnswersAfterAStop) {
+    startCamera();
+    cameras.events.picture(picture.view(), 0, 0);
+    video.stop();
+    cameras.events.started({});
+    test::drain();
+    EXPECT_EQ(results, QStringList{"ok"});
+    EXPECT_FALSE(video.running());
+    EXPECT_EQ(video.bus()->state(), ZVVState::off);
+}
+
+TEST_F(LocalVideo, TakesPicturesOfTheChosenSourceOnlyAndSendsNoPreview) {
+    const auto output = std::make_shared<CountingOutput>();
+    video.addOutput(output);
+    video.setPreviewOnly(true);
+    startCamera();
+    cameras.events.started({});
+    test::drain();
+    const auto offerAll = [&] {
+        cameras.events.picture(picture.view(), 180, zvv_now() - 2);
+        video.pushExternal(picture.view(), 45);
+        video.pushPixelBuffer(picture.view());
+    };
+
+    offerAll();
+    EXPECT_EQ(output->pictures, 0);
+    EXPECT_EQ(video.bus()->lastFrame()->rotation, 180);
+    EXPECT_EQ(video.bus()->lastFrame()->capture, video.bus()->lastFrame()->arrival);
+
+    video.setPreviewOnly(false);
+    video.externalCamera = true;
+    offerAll();
+    EXPECT_EQ(video.bus()->lastFrame()->rotation, 0);
+    video.startScreen({0, 0, 1, 1}, {});
+    offerAll();
+    EXPECT_EQ(output->pictures, 2);
+    EXPECT_EQ(video.externalFrames(), 1U);
+
+    startCamera();
+    EXPECT_TRUE(video.sending()) << "no gap between a share and the camera";
+    EXPECT_TRUE(video.bus()->contentRect().isEmpty());
+}
+
+TEST_F(LocalVideo, DrawsThePatternAtAnySizeAndCountsOnlyTheLastDelayedStart) {
+    for (const int height : {36, 721}) {
+        video.startSynthetic(65, height, 0);
+        EXPECT_TRUE(test::spinUntil([&] { return video.bus()->lastFrame() != nullptr; }));
+        EXPECT_EQ(video.bus()->lastFrame()->height, height);
+    }
+    video.synthStartDelay = 100;
+    video.startSynthetic(64, 36, 30);
+    clock.advance(60);
+    video.startSynthetic(64, 36, 30);
+    clock.advance(60);
+    EXPECT_FALSE(video.running());
+    clock.advance(60);
+    EXPECT_TRUE(video.running());
+}
+
+TEST(SystemCameras, FailToStartOneThatIsNotThere) {
+    std::optional<ZVVideoError> failure;
+    systemCameras()
+        .start({"none", "None"}, {1280, 720, 30}, 30, {.started = [&](auto error) { failure = error; }})
+        .reset();
+    EXPECT_TRUE(failure);
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,209 @@
+#include "ui/kit/video/video_views.h"
+
+#include "support/basics/temp_folder.h"
+#include "support/qt/manual_clock.h"
+#include "support/video/pictures.h"
+#include "support/views/view_host.h"
+#include "ui/kit/video/face_focus.h"
+#include "ui/kit/video/video_window.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF, kClear = 0;
+
+/// Twice as wide as high: red, green and blue from left to right, with white in the lower right.
+ZVVFramePtr stripes(int rotation = 0) {
+    QImage image(200, 100, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, 50, 100, kRed);
+    painter.fillRect(50, 0, 100, 100, kGreen);
+    painter.fillRect(150, 0, 50, 50, kBlue);
+    painter.fillRect(150, 50, 50, 50, kWhite);
+    return test::frameOf(image, rotation);
+}
+
+ZVVBusPtr liveBus() {
+    auto bus = std::make_shared<ZVVFrameBus>();
+    bus->setState(ZVVState::live);
+    bus->publish(stripes());
+    return bus;
+}
+
+TEST(VideoRenderer, PlacesThePicture) {
+    const struct {
+        const char* what;
+        int rotation;
+        VideoPlacement placement;
+        bool covers;
+        std::array<QRgb, 4> leftTopRightBottom;
+    } cases[] = {
+        {"fitted", 0, {}, false, {kRed, kClear, kBlue, kClear}},
+        {"mirrored", 0, {.mirrored = true}, false, {kBlue, kClear, kRed, kClear}},
+        {"filled", 0, {.fill = true}, true, {kGreen, kGreen, kGreen, kGreen}},
+        {"focused", 0, {.fill = true, .focus = {0, 0}}, true, {kRed, kGreen, kGreen, kGreen}},
+        {"both", 0, {.mirrored = true, .fill = true, .focus = {0, 0}}, true, {kGreen, kRed, kRed, kRed}},
+        {"turned", 90, {}, false, {kClear, kRed, kClear, kBlue}},
+        {"turned back", -90, {.fill = true, .focus = {0.5, 1}}, true, {kGreen, kGreen, kGreen, kRed}},
+        {"cropped", 0, {.crop = {0.75, 0, 0.25, 1}}, false, {kClear, kBlue, kClear, kWhite}},
+    };
+    ZVVRenderer renderer;
+    QImage target(80, 80, ZVVRenderer::kTargetFormat);
+    for (const auto& c : cases) {
+        EXPECT_EQ(renderer.draw(*stripes(c.rotation), target, c.placement), c.covers) << c.what;
+        const std::array edges = {target.pixel(3, 34), target.pixel(46, 3), target.pixel(76, 34), target.pixel(46, 76)};
+        EXPECT_EQ(edges, c.leftTopRightBottom) << c.what;
+    }
+}
+
+TEST(VideoRenderer, ConvertsColoursByBt709) {
+    using enum PixelFormat;
+    const struct {
+        PixelFormat format;
+        std::uint8_t y, cb, cr;
+        QRgb expected;
+    } cases[] = {
+        {nv12Video, 16, 128, 128, 0x000000}, {nv12Video, 235, 128, 128, 0xFFFFFF}, {nv12Video, 63, 102, 240, 0xFF0000},
+        {nv12Video, 173, 42, 26, 0x00FF00},  {nv12Video, 28, 212, 120, 0x0000BF},  {nv12Video, 255, 255, 255, 0xFFB8FF},
+        {nv12Full, 0, 128, 128, 0x000000},   {nv12Full, 128, 160, 100, 0x5487BB},
+    };
+    for (const auto& c : cases) {
+        const auto buffer = std::make_shared<PixelBuffer>(c.format, 35, 1);
+        std::fill_n(buffer->row(0, 0), 35, c.y);
+        for (int x = 0; x < 36; ++x) buffer->row(1, 0)[x] = x % 2 ? c.cr : c.cb;
+        QImage target(35, 1, ZVVRenderer::kTargetFormat);
+        ZVVRenderer().draw(ZVVFrame(buffer, 0, 0, 0), target, {});
+        for (const int x : {0, 34}) {
+            for (const int shift : {16, 8, 0}) {
+                EXPECT_NEAR(target.pixel(x, 0) >> shift & 0xFF, c.expected >> shift & 0xFF, 1)
+                    << std::hex << c.expected;
+            }
+        }
+    }
+}
+
+TEST(VideoRenderer, WritesADimmedBackdropToAFileOrSaysWhyNot) {
+    const test::TempFolder folder;
+    const QString path = (folder / "frame.png").c_str();
+    QImage plain(64, 64, QImage::Format_RGB32);
+    plain.fill(qRgb(200, 100, 100));
+    const auto frame = test::frameOf(plain);
+
+    ASSERT_FALSE(ZVVMetalView::renderFrame(*frame, {100, 50}, {}, true, path));
+    const QRgb corner = QImage(path).pixel(99, 49);
+    EXPECT_NEAR(qRed(corner), 119, 1);
+    EXPECT_NEAR(qGreen(corner), 53, 1);
+    EXPECT_EQ(qAlpha(corner), 255);
+    EXPECT_EQ(ZVVMetalView::renderFrame(*frame, {}, {}, false, path)->code, ZVVideoError::notDrawn);
+    EXPECT_EQ(ZVVMetalView::renderFrame(*frame, {9, 9}, {}, false, path + "/x")->code, ZVVideoError::notWritten);
+}
+
+TEST(VideoView, FollowsItsBusAndShowsOfAShareOnlyTheScreen) {
+    const ZVVBusPtr bus = liveBus();
+    Observable<bool> mirrored = false;
+    auto* view = new ZVVideoView([&] { return ZVVideoView::Options{.bus = bus, .mirrored = mirrored()}; });
+    test::ViewHost host(view, QSize(200, 100));
+    const auto leftEdge = [&] {
+        test::settleViews();
+        return host.colorAt(view, {5, 5}) | 0xFF000000;
+    };
+    const QRgb behind = host.colorAt(&host, {1, 1}) | 0xFF000000;
+
+    EXPECT_EQ(leftEdge(), kRed);
+    mirrored = true;
+    EXPECT_EQ(leftEdge(), kBlue);
+    bus->setShareLayout({0, 0, 0.5, 0.5}, {});
+    bus->refresh();
+    EXPECT_EQ(leftEdge(), kRed);
+    EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+    bus->setState(ZVVState::off);
+    EXPECT_EQ(leftEdge(), behind);
+    EXPECT_FALSE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    delete view;
+    EXPECT_EQ(bus->sinkCount(), 0U);
+}
+
+TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {
+    test::ManualClock clock;
+    const ZVVBusPtr bus = liveBus();
+    std::vector<QRectF> faces = {{0.8, 0.1, 0.1, 0.1}, {0.1, 0.2, 0.2, 0.2}};
+    const auto focus = std::make_shared<ZVVFaceFocus>(bus, [&faces](const ZVVFrame&) { return faces; }, clock);
+    const ZVVideoView view({.bus = bus, .fill = true, .focus = focus});
+    ASSERT_TRUE(test::spinUntil([&] { return focus->found() == 1; }));
+    EXPECT_EQ(view.focusPoint(), QPointF(0.395, 0.423));
+
+    faces.clear();
+    bus->refresh();
+    clock.advance(0.25);
+    bus->setState(ZVVState::held);
+    clock.advance(0.25);
+    bus->refresh();
+    test::drain();
+    EXPECT_EQ(focus->searches(), 1);
+    bus->setState(ZVVState::live);
+    EXPECT_TRUE(test::spinUntil([&] { return view.focusPoint() == QPointF(0.43175, 0.44995); }));
+}
+
+TEST(FaceFinder, FindsADrawnFaceHoweverTheFrameIsTurned) {
+    QImage sketch(80, 45, QImage::Format_RGB32);
+    sketch.fill(qRgb(70, 70, 70));
+    QPainter painter(&sketch);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const struct {
+        QRectF area;
+        int grey;
+    } features[] = {{{8, 5, 26, 34}, 190},    {{12, 15, 7, 1.5}, 90}, {{23, 15, 7, 1.5}, 90}, {{12.5, 17.5, 6, 3}, 60},
+                    {{23.5, 17.5, 6, 3}, 60}, {{20, 17, 2, 8}, 220},  {{18, 25, 6, 2}, 120},  {{16, 30, 10, 2.5}, 90}};
+    for (const auto& [area, grey] : features) {
+        painter.setBrush(QColor(grey, grey, grey));
+        painter.drawEllipse(area);
+    }
+    const QImage scene = sketch.scaled(640, 360, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    for (const int rotation : {0, 90, 180, 270}) {
+        const auto faces = findFaces(*test::frameOf(scene.transformed(QTransform().rotate(-rotation)), rotation));
+        ASSERT_EQ(faces.size(), 1U) << rotation;
+        EXPECT_NEAR(faces[0].center().x(), 0.26, 0.05);
+    }
+    EXPECT_TRUE(findFaces(*stripes()).empty());
+}
+
+TEST(VideoWindow, ShowsItsOverlaysAndComesBackWhereItWas) {
+    const auto bus = std::make_shared<ZVVFrameBus>();
+    UserDefaults defaults;
+    QWidget* placeholder = nullptr;
+    auto video = std::make_unique<ZVVideoWindow>(
+        ZVVideoWindow::Options{.bus = bus, .autosave = "Video", .placeholder = [&] { return placeholder = new View; }},
+        defaults);
+    video->show();
+    test::settleViews();
+    EXPECT_EQ(video->window()->size(), QSize(960, 540));
+    EXPECT_TRUE(video->placeholderShown() && placeholder->isVisible());
+    bus->setState(ZVVState::reconnecting);
+    test::settleViews();
+    EXPECT_TRUE(video->reconnectShown() && !placeholder->isVisible());
+
+    video->window()->resize(400, 300);
+    test::settleViews();
+    video->close();
+    EXPECT_EQ(bus->sinkCount(), 0U);
+    video->setTitle("Anna");
+    video->show();
+    EXPECT_EQ(video->window()->size(), QSize(400, 300));
+    EXPECT_EQ(video->window()->windowTitle(), "Anna");
+
+    video->onClose = [&] { video.reset(); };
+    video->window()->close();
+    test::settleViews();
+    EXPECT_FALSE(video);
+    EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1440, 900}), QRect(80, 90, 1280, 720));
+    EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1024, 700}), QRect(0, 0, 1024, 700));
+}
+
+} // namespace
+} // namespace zv
