@@ -1,5 +1,5 @@
 // libyuv caps the weight of Cb in blue at 2, which visibly dulls saturated blues and yellows. These loops keep
-// the standard's weights, in 16 bits so that the compiler can do eight pixels at a time.
+// the standard's weights, in 16 bits so that the compiler can do many pixels at a time.
 
 #include "ui/kit/video/colour_conversion.h"
 
@@ -16,27 +16,35 @@ constexpr QRgb kOpaque = 0xFF000000;
 constexpr int kFractionBits = 5;
 using Fixed = std::int16_t;
 
-/// A factor for `weigh`.
-constexpr Fixed weight(double factor) {
-    return static_cast<Fixed>(factor * (1 << (16 + kFractionBits - 8)) + 0.5);
-}
+/// A factor in two parts, so that neither product outgrows 16 bits.
+class Weight {
+public:
+    constexpr explicit Weight(double factor)
+        : whole_(static_cast<Fixed>(factor * (1 << kFractionBits))),
+          rest_(static_cast<Fixed>((factor * (1 << kFractionBits) - whole_) * (1 << kRestBits))) {}
 
-/// A byte, less 128, times a weight.
-inline Fixed weigh(std::uint8_t sample, Fixed factor) {
-    const auto centred = static_cast<Fixed>((sample - 128) * 256);
-    return static_cast<Fixed>(centred * factor >> 16);
-}
+    /// Times a byte's distance from the middle of its range.
+    [[nodiscard]] Fixed of(std::uint8_t sample) const {
+        const auto centred = static_cast<Fixed>(sample - 128);
+        return static_cast<Fixed>(centred * whole_ + (static_cast<Fixed>(centred * rest_) >> kRestBits));
+    }
+
+private:
+    static constexpr int kRestBits = 8;
+    Fixed whole_;
+    Fixed rest_;
+};
 
 struct Matrix {
-    Fixed luma, crInRed, cbInGreen, crInGreen, cbInBlue;
+    Weight luma, crInRed, cbInGreen, crInGreen, cbInBlue;
     Fixed middleGrey; ///< What a luma of 128 becomes, with the half that rounds the result.
 
     static constexpr Matrix bt709(double black, double lumaGain, double chromaGain) {
-        return {weight(lumaGain),
-                weight(1.5748 * chromaGain),
-                weight(0.1873 * chromaGain),
-                weight(0.4681 * chromaGain),
-                weight(1.8556 * chromaGain),
+        return {Weight(lumaGain),
+                Weight(1.5748 * chromaGain),
+                Weight(0.1873 * chromaGain),
+                Weight(0.4681 * chromaGain),
+                Weight(1.8556 * chromaGain),
                 static_cast<Fixed>(((128 - black) * lumaGain + 0.5) * (1 << kFractionBits))};
     }
 };
@@ -50,27 +58,32 @@ public:
     ChromaRow(int width, const Matrix& matrix)
         : matrix_(matrix), width_(width), red_(width + 1), green_(width + 1), blue_(width + 1) {}
 
-    void load(const std::uint8_t* __restrict chroma) {
+    [[gnu::target_clones("avx2", "default")]] void load(const std::uint8_t* __restrict chroma) {
         const Matrix matrix = matrix_;
         Fixed* __restrict red = red_.data();
         Fixed* __restrict green = green_.data();
         Fixed* __restrict blue = blue_.data();
+#pragma clang loop vectorize_width(16)
         for (std::ptrdiff_t x = 0, width = width_; x < width; x += 2) {
             const std::uint8_t cb = chroma[x];
             const std::uint8_t cr = chroma[x + 1];
-            red[x] = red[x + 1] = weigh(cr, matrix.crInRed);
-            green[x] = green[x + 1] = static_cast<Fixed>(-weigh(cb, matrix.cbInGreen) - weigh(cr, matrix.crInGreen));
-            blue[x] = blue[x + 1] = weigh(cb, matrix.cbInBlue);
+            red[x] = red[x + 1] = matrix.crInRed.of(cr);
+            green[x] = green[x + 1] = static_cast<Fixed>(-matrix.cbInGreen.of(cb) - matrix.crInGreen.of(cr));
+            blue[x] = blue[x + 1] = matrix.cbInBlue.of(cb);
         }
     }
 
-    void colour(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out) const {
+    /// Each pixel is written as two halves: blue and green, then red and alpha.
+    [[gnu::target_clones("avx2", "default")]] void colour(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out) const {
         const Matrix matrix = matrix_;
-#pragma clang loop vectorize_width(8)
+        const Fixed* red = red_.data();
+        const Fixed* green = green_.data();
+        const Fixed* blue = blue_.data();
+#pragma clang loop vectorize_width(16)
         for (std::ptrdiff_t x = 0, width = width_; x < width; ++x) {
-            const auto grey = static_cast<Fixed>(weigh(luma[x], matrix.luma) + matrix.middleGrey);
-            out[2 * x] = static_cast<std::uint16_t>(level(grey, blue_[x]) | level(grey, green_[x]) << 8);
-            out[2 * x + 1] = static_cast<std::uint16_t>(level(grey, red_[x]) | kOpaque >> 16);
+            const auto grey = static_cast<Fixed>(matrix.luma.of(luma[x]) + matrix.middleGrey);
+            out[2 * x] = static_cast<std::uint16_t>(level(grey, blue[x]) | level(grey, green[x]) << 8);
+            out[2 * x + 1] = static_cast<std::uint16_t>(level(grey, red[x]) | kOpaque >> 16);
         }
     }
 

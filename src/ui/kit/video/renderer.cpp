@@ -2,8 +2,8 @@
 
 #include "services/video/core/picture_fit.h"
 #include "ui/kit/video/colour_conversion.h"
+#include "ui/kit/video/stretch.h"
 
-#include <QPainter>
 #include <QTransform>
 #include <QVector3D>
 
@@ -40,16 +40,6 @@ QRect wholePixels(const QRectF& area, const QRect& within) {
 QImage part(QImage& image, const QRect& area) {
     return {image.scanLine(area.top()) + area.left() * sizeof(QRgb), area.width(), area.height(), image.bytesPerLine(),
             image.format()};
-}
-
-// Not libyuv's scaler, which loses a hundredth of every channel, opacity too.
-void stretch(const QImage& source, const QRectF& from, QImage& target, const QRect& to) {
-    const double pointsPerPixel = 1 / target.devicePixelRatio();
-    QPainter painter(&target);
-    painter.scale(pointsPerPixel, pointsPerPixel);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(to, source, from);
 }
 
 QRectF placeOf(QSize picture, QSize target, const VideoPlacement& placement) {
@@ -105,8 +95,8 @@ bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlaceme
 
     const QRectF visible = (place & target.rect()).translated(-place.topLeft());
     const double scale = picture.width() / place.width();
-    stretch(picture, QTransform::fromScale(scale, scale).mapRect(visible), target, shown);
-    if (placement.mirrored) target.mirror(true, false);
+    stretchImage(picture, QTransform::fromScale(scale, scale).mapRect(visible), part(target, shown),
+                 placement.mirrored);
     return covers;
 }
 
@@ -115,7 +105,7 @@ void ZVVRenderer::drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirro
     resize(small_, {std::max(target.width() / look.shrink, kSmallestBackdropSide),
                     std::max(target.height() / look.shrink, kSmallestBackdropSide)});
     draw(frame, small_, {.mirrored = mirrored, .fill = true, .focus = focus});
-    stretch(softened(small_, look.brightness), small_.rect(), target, target.rect());
+    stretchImage(softened(small_, look.brightness), small_.rect(), part(target, target.rect()));
 }
 
 } // namespace zv

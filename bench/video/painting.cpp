@@ -1,0 +1,52 @@
+// What one 720p frame costs the processor, from the bus to the window's backing store.
+
+#include "os/clock.h"
+#include "services/video/frames/frame_pool.h"
+#include "services/video/sources/test_pattern.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/video/video_views.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+namespace zv {
+namespace {
+
+constexpr double kTargetMilliseconds = 6;
+
+void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argumentCount = 1;
+    char name[] = "video";
+    char* arguments[] = {name, nullptr};
+    const QApplication application(argumentCount, arguments);
+
+    options.bus = std::make_shared<ZVVFrameBus>();
+    options.bus->setState(ZVVState::live);
+    auto* view = new ZVVideoView(options);
+    Canvas window({}, [](QPainter& painter, const QRectF& bounds) { painter.fillRect(bounds.toRect(), Qt::black); });
+    window.setLayout(layers({view}));
+    window.resize(1280, 800);
+    window.show();
+    QApplication::processEvents();
+
+    TestPattern pattern(1280, 720);
+    const PixelView pixels = pattern.nextFrame(0);
+    ZVVPool pool;
+    const double start = os::processCpuSeconds();
+    for ([[maybe_unused]] const auto pass : state) {
+        options.bus->publish(pool.frameFromBuffer(pixels, 0, 0, 0));
+        QApplication::processEvents(); // Delivers the frame,
+        QApplication::processEvents(); // and paints it.
+    }
+    state.counters["ms a frame"] = (os::processCpuSeconds() - start) * 1000 / static_cast<double>(view->framesDrawn());
+    state.counters["ms a frame <="] = kTargetMilliseconds;
+}
+
+BENCHMARK_CAPTURE(paintVideoFrame, fitted, {});
+BENCHMARK_CAPTURE(paintVideoFrame, filled, {.mirrored = true, .fill = true, .cornerRadius = 14});
+BENCHMARK_CAPTURE(paintVideoFrame, backdrop, {.backdrop = true});
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,104 @@
+#include "ui/kit/video/stretch.h"
+
+#include <libyuv/planar_functions.h>
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+namespace zv {
+namespace {
+
+constexpr int kWholeWeight = 256;
+
+/// The two neighbours that a pixel lies between, along one axis.
+struct Tap {
+    int first;
+    int second;
+    std::uint16_t weight; ///< Of the second.
+};
+
+std::vector<Tap> tapsFor(double start, double length, int sourceSize, int targetSize) {
+    std::vector<Tap> taps;
+    taps.reserve(targetSize);
+    for (int index = 0; index < targetSize; ++index) {
+        const double position = std::clamp(start + (index + 0.5) * length / targetSize - 0.5, 0.0, sourceSize - 1.0);
+        const auto [first, weight] = std::div(qRound(position * kWholeWeight), kWholeWeight);
+        taps.push_back({first, std::min(first + 1, sourceSize - 1), static_cast<std::uint16_t>(weight)});
+    }
+    return taps;
+}
+
+/// Mixes `second` into `first`, channel by channel.
+[[gnu::target_clones("avx2", "default")]] void mixChannels(std::uint8_t* __restrict first, const std::uint8_t* second,
+                                                           std::span<const std::uint16_t> weights) {
+#pragma clang loop vectorize_width(16)
+    for (std::size_t index = 0; index < weights.size(); ++index) {
+        const auto sum =
+            static_cast<std::uint16_t>(first[index] * kWholeWeight + (second[index] - first[index]) * weights[index]);
+        first[index] = static_cast<std::uint8_t>(sum / kWholeWeight);
+    }
+}
+
+/// The source's rows at the target's width. It keeps the last two, which is all that a target row needs.
+class StretchedRows {
+public:
+    StretchedRows(const QImage& source, std::vector<Tap> columns) : source_(source), columns_(std::move(columns)) {
+        int next = columns_.front().first;
+        for (const Tap& tap : columns_) {
+            oneToOne_ = oneToOne_ && tap.first == next++ && tap.weight == 0;
+            weights_.insert(weights_.end(), sizeof(QRgb), tap.weight);
+        }
+    }
+
+    const std::uint8_t* row(int y) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(source_.constScanLine(y));
+        if (oneToOne_) return reinterpret_cast<const std::uint8_t*>(pixels + columns_.front().first);
+        Row& kept = kept_[y % 2];
+        if (std::exchange(kept.y, y) != y) stretchRow(pixels, kept.pixels);
+        return reinterpret_cast<const std::uint8_t*>(kept.pixels.data());
+    }
+
+private:
+    struct Row {
+        int y = -1;
+        std::vector<QRgb> pixels;
+    };
+
+    /// Gathers the neighbours first, which leaves a loop that the compiler does many channels at a time.
+    void stretchRow(const QRgb* pixels, std::vector<QRgb>& stretched) {
+        stretched.resize(columns_.size());
+        seconds_.resize(columns_.size());
+        QRgb* first = stretched.data();
+        QRgb* second = seconds_.data();
+        for (const Tap tap : columns_) {
+            *first++ = pixels[tap.first];
+            *second++ = pixels[tap.second];
+        }
+        mixChannels(reinterpret_cast<std::uint8_t*>(stretched.data()),
+                    reinterpret_cast<const std::uint8_t*>(seconds_.data()), weights_);
+    }
+
+    const QImage& source_;
+    std::vector<Tap> columns_;
+    std::vector<std::uint16_t> weights_; ///< For each channel of each column.
+    bool oneToOne_ = true;
+    std::vector<QRgb> seconds_;
+    std::array<Row, 2> kept_;
+};
+
+} // namespace
+
+void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored) {
+    std::vector<Tap> columns = tapsFor(area.left(), area.width(), source.width(), target.width());
+    if (mirrored) std::ranges::reverse(columns);
+    StretchedRows rows(source, std::move(columns));
+    int y = 0;
+    for (const Tap& tap : tapsFor(area.top(), area.height(), source.height(), target.height())) {
+        libyuv::ARGBInterpolate(rows.row(tap.first), 0, rows.row(tap.second), 0, target.scanLine(y++), 0,
+                                target.width(), 1, tap.weight);
+    }
+}
+
+} // namespace zv
