@@ -8,6 +8,7 @@
 #include "services/talk/rooms/room_signaling.h"
 #include "services/talk/signaling/hub_signaling.h"
 #include "services/talk/signaling/signal_seal.h"
+#include "standins/talk_peer/talk_peer.h"
 #include "support/rooms/recording_delegate.h"
 #include "support/rooms/room_service_fixture.h"
 
@@ -38,14 +39,18 @@ protected:
     void attach(Party& party, Side side, std::shared_ptr<ZVRoomMoveNet> net, ZVRoomMoveNet::Channel primary) {
         party.channel = std::make_shared<ZVRoomMoveSignaling>(
             ZVRoomMoveSignaling::Options{side, kPrimaryHub, std::move(primary), std::move(net), list, false, &clock});
-        party.session.listenTo(*party.channel);
+    }
+
+    void announceReserves() {
+        studio.channel->onReserve = [this](const QString& hub, const QString& key) {
+            artist.channel->setReserve(hub, key);
+        };
     }
 
     /// Until both are in the primary room and the performer knows of the reserve.
     void openBoth() {
-        studio.channel->onReserve = [this](const QString& hub, const QString& key) {
-            artist.channel->setReserve(hub, key);
-        };
+        for (Party* party : {&studio, &artist}) party->session.listenTo(*party->channel);
+        announceReserves();
         ASSERT_TRUE(studio.channel->open() && artist.channel->open());
         const QStringList& heard = artist.session.events;
         ASSERT_TRUE(spinUntil([&] { return heard.contains("connected with peer") || heard.contains("peer came"); }));
@@ -64,7 +69,7 @@ protected:
                                        .log = log});
     }
 
-    void startRoomSession() {
+    void makeRoomChannels() {
         learnNodes();
         host = openRoom();
         guest = admittedGuest(*host, "Anna");
@@ -73,6 +78,10 @@ protected:
         attach(studio, Side::studio, roomNet(ZVRoomMoveRoomNet::Studio{account.get()}),
                std::make_shared<ZVRoomSignaling>(host, clock));
         attach(artist, Side::artist, artistNet, std::make_shared<ZVRoomSignaling>(guest, clock));
+    }
+
+    void startRoomSession() {
+        makeRoomChannels();
         openBoth();
     }
 
@@ -146,6 +155,33 @@ TEST_F(ReserveRoom, TalkResumesThereWhenThePrimaryNodeDies) {
     ASSERT_TRUE(artist.session.hears("lost for good"));
     ASSERT_EQ(goneChannel, artist.channel->currentSignaling());
     EXPECT_EQ(artistNet->core(goneChannel)->phase(), ZVRoomPhase(ZVRoomPhase::ended, ZVRoomEndReason::roomEnded));
+}
+
+TEST_F(ReserveRoom, VoicesAndMessagesCrossAgainAfterAMove) {
+    if (!startService()) return;
+    makeRoomChannels();
+    announceReserves();
+    standin::TalkPeer producer({.signaling = studio.channel, .roomSecret = secret});
+    standin::TalkPeer performer({.role = ZVTalkRole::artist, .signaling = artist.channel, .roomSecret = secret});
+    const auto bothHear = [&](double hertz) {
+        for (auto* side : {&producer, &performer}) side->voice.setTone(hertz, 0.3F);
+        return spinUntil([&] { return producer.hears(hertz); }) && spinUntil([&] { return performer.hears(hertz); });
+    };
+    producer.talk.start();
+    performer.talk.start();
+    ASSERT_TRUE(bothHear(1000));
+    ASSERT_TRUE(spinUntil([&] { return artist.channel->hasReserve(); }));
+
+    const qsizetype negotiations = producer.logged("transport-cc");
+    service->takeDown(Service::kHub);
+    ASSERT_TRUE(spinUntil([&] { return !producer.talk.stats().hubConnected && !performer.talk.stats().hubConnected; }));
+    clock.advance(RoomMove::quietWait);
+    ASSERT_TRUE(spinUntil([&] { return producer.logged("transport-cc") > negotiations; }));
+    EXPECT_FALSE(artist.channel->onPrimary());
+    EXPECT_TRUE(bothHear(1500)) << (producer.log + performer.log).join('\n').toStdString();
+    performer.talk.sendApp({{"want", "engine"}});
+    EXPECT_TRUE(spinUntil([&] { return !producer.appMessages.empty(); }));
+    EXPECT_FALSE(allTheServiceSaw().contains("fingerprint"));
 }
 
 TEST_F(ReserveRoom, TalkMovesAtOnceWhenTheNodeHasForgottenTheRoom) {
