@@ -1,0 +1,41 @@
+#include "ui/kit/notepad/footer.h"
+
+#include "base/notes/note_preferences.h"
+#include "ui/kit/design/label.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/notepad/bar_button.h"
+
+#include <QShortcut>
+
+namespace zv {
+namespace {
+
+QWidget* stepButton(LiveText label, double glyphSize, Qt::Key key, const Binding<int>& zoom, int change) {
+    const auto step = [zoom, change] { zoom.set(ZVNoteZoom::clamp(std::int64_t{zoom.get()} + change)); };
+    auto* button =
+        new NoteGlyphButton(std::move(label), {22, 24}, letterGlyph("A", Font{glyphSize}), ZVVantrell::textDim, step);
+    QObject::connect(new QShortcut(Qt::CTRL | key, button), &QShortcut::activated, button, &Button::click);
+    return button;
+}
+
+} // namespace
+
+ZVNoteFooter::ZVNoteFooter(Live<ZVNoteLegend::Entries> legend, Binding<int> zoom, Live<ZVNoteStrings> strings,
+                           QWidget* parent)
+    : View(parent) {
+    auto* smaller = stepButton([strings] { return strings().smaller; }, 11, Qt::Key_Minus, zoom, -ZVNoteZoom::step);
+    auto* larger = stepButton([strings] { return strings().larger; }, 15, Qt::Key_Equal, zoom, ZVNoteZoom::step);
+    auto* percent =
+        new Label([zoom] { return QString("%1 %").arg(zoom.get()); }, Font{11}.numbers(), ZVVantrell::textDim);
+    percent->aligned(Qt::AlignHCenter)->setMinimumWidth(40);
+
+    const LiveText sizeLabel = [strings] { return strings().sizeLabel; };
+    View* control = box(row({.spacing = 2}, {smaller, percent, larger}));
+    control->followName(sizeLabel);
+    control->followHelp(sizeLabel);
+
+    setLayout(row({.spacing = 8}, {new ZVNoteLegend(std::move(legend)), stretch(4), control}));
+    setFixedHeight(ZVNoteHeader::footerHeight);
+}
+
+} // namespace zv
