@@ -264,5 +264,42 @@ TEST_F(InvitedSession, TheTalkMovesToTheReserveRoomWhenTheFirstHubDies) {
     EXPECT_TRUE(recordsExactly(studio));
 }
 
+TEST_F(InvitedSession, ARoomThatBreaksDownIsHeldUntilItsReserveFailsToo) {
+    if (!startService()) return;
+    Studio studio(*service, quiet(Way::room));
+    takeRoomLinks();
+    openRoomLink(studio.inviteLink());
+    ASSERT_TRUE(spinUntil([&] { return model && model->linked(); }));
+
+    ZVAccountConfig::trustListedRoomHosts({standin::Service::kSecondHub});
+    link->app({{"reserve", {{"hub", QString("https://") + standin::Service::kSecondHub}, {"key", "no-such-room"}}}});
+    service->rooms.endRoom(studio.room()->room().value(), "maintenance");
+    EXPECT_TRUE(spinUntil([&] { return guest->screen() == Screen::ended; }));
+    EXPECT_THAT(lines, testing::Contains("guest: основная комната кончилась — сессия в запасной (R965)"));
+    EXPECT_FALSE(monitor->sessionAttached());
+}
+
+TEST_F(InvitedSession, JoiningAndLeavingAgainAndAgainKeepsNoThreadOrDescriptor) {
+    if (!startService()) return;
+    const auto joinAndLeave = [this] {
+        Studio studio(*service, quiet(Way::hub));
+        openHubInvite(studio.inviteLink());
+        EXPECT_TRUE(spinUntil([&] { return model->linked() && model->talkUp(); }));
+        model->leave();
+        model.reset();
+        link.reset();
+    };
+    const auto held = [] {
+        using Entries = std::filesystem::directory_iterator;
+        return std::distance(Entries("/proc/self/task"), {}) + std::distance(Entries("/proc/self/fd"), {});
+    };
+    joinAndLeave();
+    const auto afterFirst = held();
+    // Thread pools may grow a little, but not by one in each round.
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) joinAndLeave();
+    EXPECT_TRUE(spinUntil([&] { return held() < afterFirst + kRounds / 2; })) << held() << " after " << afterFirst;
+}
+
 } // namespace
 } // namespace zv

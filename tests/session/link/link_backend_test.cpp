@@ -1,5 +1,6 @@
 // The link over a scripted channel and scripted cameras.
 
+#include "base/audio/fake_audio_devices.h"
 #include "runtime/resources.h"
 #include "session/link/link_wiring.h"
 #include "session/link/settings_camera_preview.h"
@@ -90,6 +91,7 @@ struct Link : testing::Test {
     const test::TempFolder folder;
     const EngineConfig base{.simCard = true, .blackBoxDir = fromPath(folder.path())};
     test::ManualClock clock;
+    UserDefaults defaults;
     SlowCameras cameras;
     const std::shared_ptr<ScriptedChannel> channel = std::make_shared<ScriptedChannel>();
     QString name;
@@ -184,6 +186,30 @@ TEST_F(Link, NeverRevivesAKeylessEngineAfterADeviceChange) {
     link->engine()->start();
     EXPECT_FALSE(link->engine()->running());
     EXPECT_EQ(keyProblems, 2);
+}
+
+TEST_F(Link, ItsOwnEngineFollowsThePerformersAudioChoice) {
+    PerformerAudio audio(std::make_shared<ZVFakeAudioDevices>(), defaults);
+    join();
+    link->requireSecret = false;
+    AudioWiring::bind(audio, link, {});
+    audio.setInGain(3);
+    hear(kDirectInvite);
+    const auto engine = link->engine();
+    EXPECT_EQ(engine->config().inGainDB, 3);
+    EXPECT_TRUE(audio.active());
+
+    audio.setTalkGain(-6);
+    EXPECT_EQ(engine->config().talkGainDB, -6);
+    EXPECT_TRUE(lines.filter("заново").empty());
+    audio.apply(audio.resolved());
+    EXPECT_EQ(lines.filter("заново").size(), 1);
+
+    link->send(PerformerCommands::Leave{});
+    EXPECT_FALSE(audio.active());
+    link.reset();
+    audio.revive();
+    EXPECT_FALSE(engine->running());
 }
 
 TEST_F(Link, LeavesTheRoomBeforeTheTalkAndIgnoresWhatFollows) {

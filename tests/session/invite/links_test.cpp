@@ -1,0 +1,133 @@
+#include "session/invite/hub_invite_link.h"
+#include "session/invite/invite_gate.h"
+#include "session/invite/saved_joins.h"
+#include "session/model/session_model.h"
+#include "support/qt/manual_clock.h"
+#include "support/qt/spin.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+const QString kKey = QString("Ab").repeated(32);
+const QString kInvite = "zolvane://join?invite=abcdefgh&server=hub.test#" + kKey;
+
+TEST(HubInviteLink, ConvertsTheWebForm) {
+    const std::pair<QString, QString> cases[] = {
+        {" HTTPS://Hub.Test/j/abcdefgh/\n", "zolvane://join?invite=abcdefgh&server=hub.test"},
+        {"https://hub.test:08443/j/abcdefg%68", "zolvane://join?invite=abcdefgh&server=hub.test:8443"},
+        {"https://hub.test/j/abcdefgh#" + kKey, kInvite},
+        {"https://a&server=b/j/abcdefgh", "zolvane://join?invite=abcdefgh&server=a%26server%3Db"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(HubInviteLink::fromHTTPS(text), expected);
+
+    const QString good = "https://hub.test/j/abcdefgh";
+    for (const QString& refused :
+         QStringList{"http://hub.test/j/abcdefgh", "https://me@hub.test/j/abcdefgh", "https:///j/abcdefgh",
+                     "https://hub.test/J/abcdefgh", "https://hub.test//j/abcdefgh", good.chopped(1), good + "/x",
+                     good + "?", good + "#", good + "#" + kKey.chopped(1), good + "#" + kKey + "0", good + ".",
+                     "https://" + QString(500, 'h') + "/j/abcdefgh"}) {
+        EXPECT_EQ(HubInviteLink::fromHTTPS(refused), std::nullopt) << refused.toStdString();
+    }
+}
+
+TEST(HubInviteLink, TakesALinkApart) {
+    EXPECT_EQ(HubInviteLink::normalized(kInvite), kInvite);
+    EXPECT_EQ(HubInviteLink::normalized("HTTPS://hub.test/about"), std::nullopt);
+    EXPECT_EQ(HubInviteLink::secret(kInvite), QByteArray(32, '\xab'));
+    EXPECT_EQ(HubInviteLink::withoutSecret(kInvite), "zolvane://join?invite=abcdefgh&server=hub.test");
+
+    EXPECT_EQ(HubInviteLink::target("http://Any.Test:81/page?x"), "any.test");
+    EXPECT_EQ(HubInviteLink::target("zolvane://join?server=Hub.Test:8443"), "hub.test");
+    EXPECT_EQ(HubInviteLink::target("zolvane://join?server=zolvane.invalid@evil.test"), "evil.test");
+    EXPECT_EQ(HubInviteLink::target("zolvane://join?server="), std::nullopt);
+    EXPECT_EQ(HubInviteLink::target("ftp://hub.test"), std::nullopt);
+    EXPECT_TRUE(HubInviteLink::isVantrellHost("EU1.Zolvane.invalid"));
+    EXPECT_FALSE(HubInviteLink::isVantrellHost("notzolvane.invalid"));
+}
+
+TEST(InviteGate, OffersAnotherInviteAndHandsItOutOnlyOnceTheTakeIsSafe) {
+    using Decision = InviteGate::Decision;
+    struct Backend : SessionBackend {
+        void attach(Sink next) override { sink = std::move(next); }
+        void send(const PerformerCommand&) override {}
+        Sink sink;
+    };
+    test::ManualClock clock;
+    const auto backend = std::make_shared<Backend>();
+    const auto model = SessionModel::make(backend, ParamTable::standard(), clock, nullptr);
+    InviteGate gate;
+
+    EXPECT_EQ(gate.arrived(kInvite, true, std::nullopt), Decision::offer);
+    EXPECT_EQ(gate.arrived(kInvite, false, std::nullopt), Decision::open);
+    EXPECT_EQ(gate.pending(), std::nullopt);
+    EXPECT_EQ(gate.arrived(kInvite.toLower(), true, kInvite), Decision::offer);
+    EXPECT_EQ(gate.arrived("ZOLVANE" + kInvite.mid(7) + "/", true, kInvite), Decision::same);
+
+    backend->sink(SessionEvents::RecordingStarted{1});
+    EXPECT_EQ(gate.take(*model), std::nullopt);
+    backend->sink(SessionEvents::RecordingStopped{1});
+    backend->sink(SessionEvents::TakeFill{1, TakeFillState::wait, 50});
+    EXPECT_EQ(gate.take(*model), std::nullopt);
+    backend->sink(SessionEvents::TakeFill{1, TakeFillState::whole, 100});
+    EXPECT_EQ(gate.take(*model), kInvite.toLower());
+    EXPECT_EQ(gate.pending(), std::nullopt);
+}
+
+struct SavedJoins : testing::Test {
+    struct LockableStore : ZVMemorySecureStore {
+        std::optional<QByteArray> read(const QString& key) override {
+            if (locked) throw std::runtime_error("locked");
+            return ZVMemorySecureStore::read(key);
+        }
+        bool locked = false;
+    };
+
+    test::ManualClock clock;
+    const double start = clock.now();
+    const std::shared_ptr<LockableStore> store = std::make_shared<LockableStore>();
+    const ResumeInvite resume{store, clock};
+    const UpdateJoinStore tickets{store, clock};
+};
+
+TEST_F(SavedJoins, AnInviteIsResumedForADay) {
+    for (const auto& [age, isValid] : {std::pair{86399, true}, {86400, false}, {-60, true}, {-61, false}}) {
+        clock.setDate(start);
+        resume.remember(kInvite);
+        clock.setDate(start + age);
+        EXPECT_EQ(resume.pending(), isValid ? std::optional(kInvite) : std::nullopt) << age;
+        EXPECT_EQ(store->read("resume.invite").has_value(), isValid) << age;
+    }
+    resume.remember("https://hub.test/j/abcdefgh");
+    EXPECT_EQ(store->read("resume.invite"), std::nullopt);
+}
+
+TEST_F(SavedJoins, ALockedKeyringKeepsTheInviteForLater) {
+    store->write("resume.invite", R"({"at":821692800,"url":"zolvane:\/\/JOIN?invite=abcdefgh"})");
+    store->locked = true;
+    EXPECT_EQ(resume.pending(), std::nullopt);
+    store->locked = false;
+    EXPECT_EQ(resume.pending(), "zolvane://JOIN?invite=abcdefgh");
+}
+
+TEST_F(SavedJoins, ATicketServesOnceAndOnlyWhileItIsFreshAndWellFormed) {
+    const ZVRoomInvite invite{"eu1.test", "abcdefgh", QByteArray(32, '\xab')};
+    const auto ticket = UpdateJoinTicket::of(invite, "Maria", start - 1799);
+    tickets.save(ticket);
+    EXPECT_EQ(tickets.take(), ticket);
+    EXPECT_EQ(tickets.take(), std::nullopt);
+    EXPECT_EQ(ticket.invite(), invite);
+
+    for (const char* record : {R"({"host":"h","token":"abcdefgh","name":"M","at":821691000})",
+                               R"({"host":"h","token":"abcdefg","name":"M","at":821692800})",
+                               R"({"host":"h","token":"abcdefgh","name":"M","at":821692800,"secretHex":"ab"})",
+                               R"({"host":"h","token":"abcdefgh","name":"M"})", "{"}) {
+        store->write("update.join", record);
+        EXPECT_EQ(tickets.take(), std::nullopt) << record;
+        EXPECT_EQ(store->read("update.join"), std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace zv

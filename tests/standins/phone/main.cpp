@@ -1,0 +1,34 @@
+// zv-phone PAIRING-LINK: pairs with a computer and sends it the test pattern, upright, until the link ends.
+
+#include "standins/phone/phone.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+
+using namespace zv;
+
+int main(int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::cerr << "usage: zv-phone PAIRING-LINK\n";
+        return 2;
+    }
+
+    standin::Phone phone({.width = 360, .height = 640, .loopback = false});
+    phone.camera.onRole = [](std::optional<CamRole> role) {
+        if (!role) return QCoreApplication::quit();
+        std::cout << (role == CamRole::active ? "active" : "standby") << std::endl;
+    };
+    TaskScope tasks;
+    tasks.start([&]() -> Task<> {
+        try {
+            co_await phone.camera.pair(CamCode::decode(arguments[1]));
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << '\n';
+            QCoreApplication::exit(1);
+        }
+    });
+    return QCoreApplication::exec();
+}
