@@ -61,8 +61,8 @@ TEST(ChannelStrip, WorksWithARealPointerAndKeyboard) {
     if (!onRealDisplay()) return;
     ASSERT_EQ(runCommand({"xkbcomp", "-w0", "-", std::getenv("DISPLAY")}, {}, kKeymapWithMinusSign).status, 0);
     Mixer mixer;
-    // Both clicks are sent by one process with no pause, so that a busy machine cannot part them.
-    const Command doubleClick{"click", "--repeat", "2", "--delay", "0", "1"};
+    // One process sends both clicks, so that a busy machine cannot part them; but Qt pairs no two of one millisecond.
+    const Command doubleClick{"click", "--repeat", "2", "--delay", "5", "1"};
 
     movePointerTo(mixer.fader);
     xdotool({"mousedown", "1", "mousemove_relative", "--", "0", "-20", "mouseup", "1"});
