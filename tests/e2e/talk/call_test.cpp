@@ -110,6 +110,18 @@ TEST(TalkCall, TonesCrossThroughTurnAloneAndSurviveAnIceRestart) {
     }
 }
 
+TEST(TalkCall, UsesNoTurnServerWhoseCertificateIsAStrangers) {
+    if (!test::inOwnNamespaces(Service::hosts())) return;
+    const test::TestCa stranger;
+    const Coturn coturn(stranger);
+    Call call(true);
+    call.hub.setTurnServer(coturn.over(Coturn::Transport::tls));
+    call.begin();
+    ASSERT_TRUE(
+        spinUntil([&] { return coturn.log().find("TLS/TCP socket buffer operation error") != std::string::npos; }));
+    EXPECT_THAT(coturn.log(), Not(testing::HasSubstr("ALLOCATE")));
+}
+
 TEST(TalkCall, GoesOnWithRenewedTurnCredentials) {
     if (!test::inOwnNamespaces(Service::hosts())) return;
     const Coturn coturn;

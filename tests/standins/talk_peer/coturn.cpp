@@ -31,6 +31,7 @@ test::Command Coturn::command(const test::TestCertificate& certificate) const {
     return {"turnserver",
             "-n",
             "--no-cli",
+            "--verbose",
             "--no-dtls",
             "--relay-threads=1",
             "--allow-loopback-peers",

@@ -18,6 +18,7 @@ public:
     explicit Coturn(const test::TestCa& authority = test::TestCa::shared());
 
     [[nodiscard]] TurnServer over(Transport transport) const;
+    [[nodiscard]] std::string log() const { return process_.output(); }
 
 private:
     [[nodiscard]] test::Command command(const test::TestCertificate& certificate) const;
