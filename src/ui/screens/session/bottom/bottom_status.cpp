@@ -1,0 +1,71 @@
+#include "ui/screens/session/bottom/bottom_status.h"
+
+#include "session/model/session_model.h"
+#include "ui/kit/design/label.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/meters/redraw.h"
+
+namespace zv {
+namespace {
+
+constexpr Font kStateFont{15};
+
+QString withFirstName(const L10n& t, K key) {
+    return t.named(BottomStatus::firstName(t))(key);
+}
+
+} // namespace
+
+TalkButton::TalkButton(SessionModel& model, const SessionTexts& t, QWidget* parent)
+    : PillButton(t.live(K::talk_hold), {}, {[&model] { return model.talkHeld(); }}, parent), model_(model) {
+    enabledWhen([&model] { return model.talkButtonEnabled(); }, this);
+}
+
+TalkButton::~TalkButton() {
+    if (held_) model_.talkEnded();
+}
+
+void TalkButton::pressBegan() {
+    held_ = true;
+    model_.talkBegan();
+}
+
+void TalkButton::pressEnded(bool) {
+    held_ = false;
+    model_.talkEnded();
+}
+
+BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int> width, QWidget* parent)
+    : View(parent) {
+    const auto open = [&model] { return model.flag(ParamKey::mic); };
+    const auto sentence = [&model, t] {
+        ZVRedraw::hit("right");
+        return state(model, t);
+    };
+    auto* line =
+        new WrappingText(sentence, kStateFont, [open] { return open() ? ZVVantrell::text : ZVVantrell::amber; });
+    auto* hint =
+        new WrappingText([t] { return withFirstName(t, K::mic_hint_off); }, ZVFont::small, ZVVantrell::textDim);
+    auto* talk = shownWhen([&model] { return model.talkButtonVisible(); }, new TalkButton(model, t));
+    shownWhen([&model, open] { return !open() && !model.talkButtonVisible(); }, hint);
+
+    setLayout(column({.spacing = 4}, {stretch(), line->aligned(Qt::AlignRight), aligned(talk, Qt::AlignRight),
+                                      hint->aligned(Qt::AlignRight), stretch()}));
+    observe(this, [this, width = std::move(width)] { setFixedWidth(width()); });
+}
+
+QString BottomStatus::state(const SessionModel& model, const L10n& t) {
+    if (!model.flag(ParamKey::mic)) return withFirstName(t, K::mic_state_off);
+    if (model.peerLost()) return {};
+    return withFirstName(t, model.choice(ParamKey::hear) == HearMode::ptt ? K::mic_state_ptt : K::mic_state_on);
+}
+
+int BottomStatus::textWidth(const QString& text) {
+    return kStateFont.width(text);
+}
+
+QString BottomStatus::firstName(const L10n& t) {
+    return t.producerName.simplified().section(' ', 0, 0);
+}
+
+} // namespace zv

@@ -1,0 +1,183 @@
+/// From the application's key events to shortcuts, and the two keys that are held.
+
+#include "ui/screens/session/keys/artist_keys.h"
+
+#include "base/keys/key_events.h"
+#include "base/keys/shortcut_router.h"
+#include "session/model/session_model.h"
+#include "ui/kit/settings/settings_panel.h"
+#include "ui/screens/session/notepad/notepad_text.h"
+#include "ui/screens/session/notepad/notepad_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+namespace zv {
+namespace {
+
+QWidget* widgetOf(const QWindow& window) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == &window) return widget;
+    }
+    return nullptr;
+}
+
+bool ownsItsKeys(const QWidget* window) {
+    return QApplication::activeModalWidget() || qobject_cast<QMenu*>(QApplication::activePopupWidget()) ||
+           dynamic_cast<const ZVSettingsPanel*>(window);
+}
+
+bool typesText() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+} // namespace
+
+ArtistKeys::ArtistKeys()
+    : exportNote([](SessionModel& model, const NoteTab& tab, bool pdf, const L10n& t) {
+          // Lets the key event finish before the dialog takes the focus.
+          post([session = model.weak_from_this(), tab, pdf, t] {
+              if (const auto alive = session.lock()) NotepadText::exportTab(tab, pdf, *alive, t);
+          });
+      }) {}
+
+ArtistKeys& ArtistKeys::shared() {
+    static ArtistKeys keys;
+    return keys;
+}
+
+void ArtistKeys::install(SessionModel& model, std::shared_ptr<ArtistViewState> view, const L10n& strings) {
+    attach(model, std::move(view), strings);
+    if (desktop_) return;
+    QCoreApplication::instance()->installEventFilter(this);
+    watchSleep();
+}
+
+void ArtistKeys::watchSleep() {
+    const auto endTalk = [this] {
+        if (const auto model = model_.lock()) model->talkEnded();
+    };
+    desktop_.emplace([sender = mailbox_.sender(), endTalk](os::DesktopEvent event) {
+        if (event == os::DesktopEvent::willSleep) sender.post(endTalk);
+    });
+}
+
+void ArtistKeys::attach(SessionModel& model, std::shared_ptr<ArtistViewState> view, const L10n& strings) {
+    if (model_.lock().get() != &model) {
+        release();
+        gesture_.reset();
+    }
+    model_ = model.weak_from_this();
+    view_ = std::move(view);
+    strings_ = strings;
+}
+
+void ArtistKeys::release() {
+    const auto forgotten = std::exchange(held_, {});
+    const auto model = model_.lock();
+    if (!model) return;
+    if (!model->talkLatched()) model->talkEnded();
+    if (std::ranges::any_of(forgotten, [](const auto& key) { return key.second.action == ArtistShortcut::mic; }))
+        model->micPressEnded();
+}
+
+bool ArtistKeys::eventFilter(QObject* watched, QEvent* event) {
+    // A key event reaches its window once, but then every widget that it is passed on to.
+    if (!watched->isWindowType()) return false;
+    switch (event->type()) {
+    case QEvent::FocusOut: release(); return false;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return handle(*static_cast<QWindow*>(watched), *static_cast<QKeyEvent*>(event));
+    default: return false;
+    }
+}
+
+bool ArtistKeys::handle(const QWindow& window, QKeyEvent& event) {
+    const auto answered = std::exchange(answered_, std::nullopt);
+    if (event.type() == QEvent::KeyRelease) return keyReleased(event);
+    if (event.type() == QEvent::KeyPress)
+        return answered && answered->first == event.key() ? answered->second : keyPressed(window, event);
+
+    const bool used = keyPressed(window, event);
+    answered_ = {event.key(), used};
+    if (used) event.accept(); // Keeps the key from a menu item that has it too.
+    return used;
+}
+
+bool ArtistKeys::keyPressed(const QWindow& window, const QKeyEvent& event) {
+    const QWidget* widget = widgetOf(window);
+    const std::optional<ZVKeyCombo> combo = keyComboOf(event);
+    if (!combo || !widget || ownsItsKeys(widget)) return false;
+    return down(*combo, {.isRepeat = event.isAutoRepeat(),
+                         .time = static_cast<double>(event.timestamp()) / 1000,
+                         .textInput = typesText(),
+                         .windowKey = widget->isActiveWindow(),
+                         .notepadWindow = widget == NotepadWindow::shared().window()});
+}
+
+bool ArtistKeys::keyReleased(const QKeyEvent& event) {
+    if (event.key() == Qt::Key_Control) {
+        for (const auto& [keyCode, key] : decltype(held_)(held_)) {
+            if (key.command) up(keyCode);
+        }
+        return false;
+    }
+    const std::optional<ZVKeyCombo> combo = keyComboOf(event);
+    if (!combo) return false;
+    // Auto-repeat sends a release before each of its presses.
+    return event.isAutoRepeat() ? held_.contains(combo->keyCode) : up(combo->keyCode);
+}
+
+bool ArtistKeys::down(ZVKeyCombo combo, const Press& press) {
+    if (press.isRepeat && held_.contains(combo.keyCode)) return true;
+    const auto model = model_.lock();
+    if (!model) return false;
+    const auto match = ZVShortcutRouter::action(table(), combo, press.windowKey, press.textInput, suspended());
+    const std::optional<ArtistShortcut> action = match ? ArtistShortcuts::named(match->id) : std::nullopt;
+    if (!action) return false;
+
+    if (action == ArtistShortcut::talk) {
+        if (!beginTalk(*model, press)) return false;
+    } else if (action == ArtistShortcut::mic) {
+        if (idle() || model->hasLeft()) return false;
+        if (press.isRepeat) return true;
+        model->micPressBegan();
+    } else {
+        const bool repeats = action == ArtistShortcut::smallerText || action == ArtistShortcut::largerText;
+        return (press.isRepeat && !repeats) || perform(*action, press.notepadWindow);
+    }
+    held_[combo.keyCode] = {*action, (combo.modifiers & ZVKeyCombo::command) != 0};
+    return true;
+}
+
+bool ArtistKeys::beginTalk(SessionModel& model, const Press& press) {
+    if (press.isRepeat || idle() || !model.talkButtonVisible()) return false;
+    switch (gesture_.press(press.time, model.talkLatched())) {
+    case ArtistTalkGesture::Action::begin: model.talkBegan(); break;
+    case ArtistTalkGesture::Action::latch: model.talkLatch(); break;
+    case ArtistTalkGesture::Action::unlatch: model.talkEnded(); break;
+    }
+    return true;
+}
+
+bool ArtistKeys::up(std::uint32_t keyCode) {
+    const auto key = held_.extract(keyCode);
+    const auto model = model_.lock();
+    if (!key || !model) return false;
+    if (key.mapped().action == ArtistShortcut::mic) {
+        model->micPressEnded();
+        model->micTap();
+    } else if (!model->talkLatched()) {
+        model->talkEnded();
+    }
+    return true;
+}
+
+} // namespace zv

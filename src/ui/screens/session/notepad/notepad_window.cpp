@@ -1,0 +1,116 @@
+#include "ui/screens/session/notepad/notepad_window.h"
+
+#include "ui/kit/chrome/title_bar.h"
+#include "ui/kit/chrome/window_content_layout.h"
+#include "ui/kit/design/layout.h"
+#include "ui/screens/session/notepad/notepad_content.h"
+#include "ui/screens/session/support/model_bindings.h"
+#include "ui/screens/session/windows/window_arranger.h"
+#include "ui/screens/session/windows/window_fit.h"
+#include "ui/screens/session/windows/window_frames.h"
+
+#include <QEvent>
+
+namespace zv {
+namespace {
+
+constexpr QSize kFirstSize{420, 640};
+constexpr QSize kLeastSize{320, 400};
+
+/// Keeps the model alive for its content, which is deleted a turn after the window has closed.
+class NotepadFrame : public Panel {
+public:
+    NotepadFrame(SessionModel& model, const L10n& strings)
+        : Panel(Plate{.fill = ZVVantrell::panel}, new ZVWindowContentLayout(kLeastSize)),
+          model_(model.shared_from_this()) {
+        const SessionTexts t(strings, model);
+        content_ = new NotepadContent(model, t, true);
+        layout()->addWidget(content_);
+        setAttribute(Qt::WA_QuitOnClose, false);
+        observe(this, [this, t] { setWindowTitle(t(K::nb_window_title)); });
+    }
+
+    ~NotepadFrame() override { delete content_; }
+
+private:
+    std::shared_ptr<SessionModel> model_;
+    QWidget* content_;
+};
+
+} // namespace
+
+NotepadWindow& NotepadWindow::shared() {
+    static NotepadWindow controller;
+    return controller;
+}
+
+void NotepadWindow::show(SessionModel& model, const L10n& t) {
+    model_ = model.weak_from_this();
+    if (!window_) {
+        window_ = new NotepadFrame(model, t);
+        zvApplyDarkTitleBar(window_);
+        restoreFrame();
+        window_->installEventFilter(this);
+    }
+    bringToFront(window_);
+}
+
+void NotepadWindow::restoreFrame() {
+    UserDefaults* defaults = host_ ? host_->defaults_ : nullptr;
+    const std::optional<QRectF> saved = defaults ? FrameAutosave::savedFrame(*defaults, frameName) : std::nullopt;
+    const double chrome = windowChrome(window_);
+    const QRectF visible = visibleFrame(window_, saved);
+    const QRectF first = centeredRect(visible.center(), {1.0 * kFirstSize.width(), kFirstSize.height() + chrome});
+    setWindowFrame(window_, WindowFit::clamp(saved.value_or(first), visible), chrome);
+    if (defaults) new FrameAutosave(window_, *defaults, frameName, chrome);
+}
+
+void NotepadWindow::relocalize(const L10n& t) {
+    if (window_) window_->setWindowTitle(t(K::nb_window_title));
+}
+
+void NotepadWindow::close() {
+    QWidget* window = std::exchange(window_, nullptr);
+    if (!window) return;
+    window->removeEventFilter(this);
+    window->hide();
+    window->deleteLater();
+}
+
+bool NotepadWindow::eventFilter(QObject*, QEvent* event) {
+    if (event->type() != QEvent::Close) return false;
+    close();
+    const auto model = model_.lock();
+    if (model && model->notepadDetached()) dockNotepad(*model);
+    return false;
+}
+
+NotepadWindowHost::NotepadWindowHost(QWidget* layout, SessionModel& model, const SessionTexts& t,
+                                     UserDefaults* defaults)
+    : QObject(layout), model_(model.weak_from_this()), defaults_(defaults) {
+    NotepadWindow::shared().host_ = this;
+    const auto follow = [layout, &model, t](bool wanted) {
+        if (environmentOf(layout).zvStaticRendering) return;
+        if (wanted) return NotepadWindow::shared().show(model, t);
+        NotepadWindow::shared().close();
+    };
+    observeChange(this, [&model] { return model.notepadDetached() && !model.hasLeft(); }, follow);
+}
+
+NotepadWindowHost::~NotepadWindowHost() {
+    NotepadWindow& notepad = NotepadWindow::shared();
+    if (notepad.model_.lock() == model_.lock()) notepad.close();
+}
+
+void detachNotepad(SessionModel& model) {
+    model.notepadDetached = true;
+    showTextPanel(model, false);
+}
+
+void dockNotepad(SessionModel& model) {
+    NotepadWindow::shared().close();
+    model.notepadDetached = false;
+    if (!model.hasLeft()) showTextPanel(model, true);
+}
+
+} // namespace zv

@@ -1,0 +1,93 @@
+#include "ui/screens/session/performer_screen.h"
+
+#include "ui/kit/chrome/live_preview.h"
+#include "ui/kit/chrome/quick_help.h"
+#include "ui/kit/chrome/split_row.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
+#include "ui/kit/meters/redraw.h"
+#include "ui/screens/session/bottom/artist_bottom_bar.h"
+#include "ui/screens/session/header/artist_header.h"
+#include "ui/screens/session/keys/artist_keys.h"
+#include "ui/screens/session/meter_hub.h"
+#include "ui/screens/session/notepad/notepad_window.h"
+#include "ui/screens/session/notepad/text_panel.h"
+#include "ui/screens/session/stage/artist_stage.h"
+#include "ui/screens/session/support/model_bindings.h"
+#include "ui/screens/session/support/placement.h"
+#include "ui/screens/session/support/view_slot.h"
+#include "ui/screens/texts/performer_controls.h"
+
+namespace zv {
+
+PerformerScreen::PerformerScreen(std::shared_ptr<SessionModel> model, L10n strings, Options options, QWidget* parent)
+    : View(parent),
+      model_(std::move(model)),
+      base_(std::move(strings)),
+      options_(std::move(options)),
+      hub_(options_.meters ? options_.meters : std::make_shared<MeterHub>()),
+      view_(options_.viewState ? options_.viewState : std::make_shared<ArtistViewState>(options_.defaults)) {
+    const ViewFactory& idleScreen = options_.environment.idleScreen;
+    content_ = switched([this, &idleScreen] { return idleScreen && options_.idle(); },
+                        [this, &idleScreen](bool idle) { return idle ? idleScreen() : makeSession(); });
+    content_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    placeOver(this, content_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+PerformerScreen::~PerformerScreen() {
+    // The views refer to the model, the hub and the view state, which would otherwise go first.
+    delete content_;
+}
+
+QWidget* PerformerScreen::makeSession() {
+    SessionModel& model = *model_;
+    const SessionTexts t(base_, model);
+    auto* header = new ArtistHeader(model, t, options_.environment);
+    if (options_.defaults) header->followSetting(*options_.defaults);
+    constexpr int kInset = ArtistLayout::rowInset;
+    auto* session = new Panel(Plate{.fill = ZVVantrell::bg},
+                              column({}, {header, grow(row({.padding = {kInset, kInset, kInset, 0}}, {makeSplitRow()})),
+                                          new ArtistBottomBar(model, t, *hub_)}));
+    session->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    session->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+
+    zvQuickHelpHost(session, model.clock());
+    performerControls(session, ZVKeyboardFocusCue::shared().visible);
+    observe(session, [session, &model, t] {
+        ZVRedraw::hit("screen");
+        setEnvironment(session, &Environment::zvQuickHelpOn, model.quickHelp());
+        setEnvironment(session, &Environment::zvShowNumbers, model.showNumbers());
+        setEnvironment(session, &Environment::locale, QLocale(t.lang() == ZVLang::ru ? "ru_RU" : "en_US"));
+    });
+    new NotepadWindowHost(session, model, t, options_.defaults);
+    new ZVLivePreview(session, [this](bool shown) { sessionShown(shown); });
+    return session;
+}
+
+QWidget* PerformerScreen::makeSplitRow() {
+    SessionModel& model = *model_;
+    const SessionTexts t(base_, model);
+    ZVSplitRow::Options split{
+        .open = {[&model] { return model.textOpen(); }, [&model](bool open) { showTextPanel(model, open); }},
+        .label = t.live(K::text_edge),
+        .width = options_.textWidth};
+    if (options_.defaults) split.store.emplace(ArtistLayout::textWidthKey, *options_.defaults);
+    return new ZVSplitRow(std::move(split), new ArtistStage(model, t, *hub_, *view_, options_.environment),
+                          new TextPanel(model, t));
+}
+
+void PerformerScreen::sessionShown(bool shown) {
+    // A picture that is being drawn must not take the shortcuts from the live window.
+    if (shown && !environment().zvStaticRendering) {
+        ZVKeyboardFocusCue::shared().install();
+        ArtistKeys::shared().install(*model_, view_, base_);
+    }
+    if (options_.meters) return;
+    if (shown) {
+        hub_->start(*model_);
+    } else {
+        hub_->stop();
+    }
+}
+
+} // namespace zv

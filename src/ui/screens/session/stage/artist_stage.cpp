@@ -1,0 +1,258 @@
+#include "ui/screens/session/stage/artist_stage.h"
+
+#include "session/model/session_model.h"
+#include "ui/kit/chrome/stage.h"
+#include "ui/kit/controls/buttons.h"
+#include "ui/kit/design/label.h"
+#include "ui/kit/design/symbols.h"
+#include "ui/kit/meters/redraw.h"
+#include "ui/screens/session/stage/framed_video.h"
+#include "ui/screens/session/stage/invite_bar.h"
+#include "ui/screens/session/stage/placeholders.h"
+#include "ui/screens/session/stage/self_pip.h"
+#include "ui/screens/session/stage/share_face_circle.h"
+#include "ui/screens/session/stage/sound_drawer.h"
+#include "ui/screens/session/stage/stage_frame.h"
+#include "ui/screens/session/support/placement.h"
+#include "ui/screens/session/support/view_slot.h"
+
+#include <QGraphicsBlurEffect>
+#include <QPainter>
+
+namespace zv {
+namespace {
+
+using ArtistLayout::plateInset;
+
+constexpr double kDrawerSeconds = 0.2;
+constexpr double kDimSeconds = 0.4;
+constexpr double kDimBlur = 4;
+constexpr double kDimVeil = 0.2;
+constexpr int kShortBelow = 480;
+constexpr int kNoticeWidth = 640;
+
+/// An effect draws the whole picture off screen at every frame, so it exists only while it shows.
+void setBlur(QWidget* view, double radius) {
+    if (radius <= 0) return view->setGraphicsEffect(nullptr);
+    if (!view->graphicsEffect()) view->setGraphicsEffect(new QGraphicsBlurEffect);
+    static_cast<QGraphicsBlurEffect*>(view->graphicsEffect())->setBlurRadius(radius);
+}
+
+QWidget* makeReattachButton(const StageContext& context) {
+    const LiveText title = context.t.live(K::video_return);
+    auto* button = new Button(
+        zv::Plate{ZVRadius::capsule, ZVColor::field, ZVColor::stroke},
+        row({.spacing = 6, .padding = pad(16, 0)}, {new SymbolView("pip.enter", ZVFont::body), new Label(title)}),
+        [video = context.video] { callHost(video().value_or(PerformerVideoViews{}).reattach); });
+    button->followName(title);
+    return shownWhen([video = context.video] { return video() && video()->reattach; },
+                     sized(-1, ZVSize::capsule, button));
+}
+
+} // namespace
+
+ArtistStage::ArtistStage(SessionModel& model, const SessionTexts& t, MeterHub& hub, ArtistViewState& view,
+                         const PerformerEnvironment& environment, QWidget* parent)
+    : View(parent),
+      context_{model, t, view, environment.performerVideo},
+      hub_(hub),
+      area_(new View),
+      drawerOpen_(this, model.soundOpen, kDrawerSeconds),
+      platesAside_(this, model.soundOpen, ArtistLayout::plateMove),
+      dimmed_(this, [this] { return bigDimmed(context_.model, context_.video(), context_.view); }, kDimSeconds) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setClipsDecorations(area_);
+    placeOver(this, area_);
+    placeOver(this, new StageFrame([&model] { return model.isRecording(); }));
+
+    addContent();
+    addDetachButton();
+    addProducerTag();
+    addPlateColumn(environment);
+    addBigTag();
+    addTiles(environment.artistPipHover);
+    addLostCard();
+    addDrawer();
+}
+
+void ArtistStage::paint(QPainter& painter) {
+    painter.fillRect(rect(), ArtistInk::stage.color());
+}
+
+void ArtistStage::resizeEvent(QResizeEvent*) {
+    isShort_ = height() < kShortBelow;
+}
+
+int ArtistStage::freeEdge() const {
+    return qRound(ArtistLayout::drawerEdge * drawerOpen_());
+}
+
+void ArtistStage::addContent() {
+    const auto current = [this] {
+        ZVRedraw::hit("stage");
+        return content(context_.model, context_.video(), context_.view);
+    };
+    QWidget* slot = switched(current, [this](Content shown) { return makeContent(shown); }, ArtistLayout::swapDuration);
+    slot->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    setEnvironment(slot, &Environment::zvVideoCornerRadius, ArtistLayout::stageRadius);
+    observe(slot, [this, slot] { setBlur(slot, kDimBlur * dimmed_()); });
+    placeOver(area_, slot);
+
+    auto* shade = new Canvas({}, [this](QPainter& painter, const QRectF& bounds) {
+        if (dimmed_() > 0) painter.fillRect(bounds, ZVColor::black.opacity(kDimVeil * dimmed_()).color());
+        paintStageShade(painter, bounds);
+    });
+    shade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shade->follow([this] { return dimmed_(); });
+    placeOver(area_, shade);
+}
+
+QWidget* ArtistStage::makeContent(Content content) {
+    SessionModel& model = context_.model;
+    const SessionTexts& t = context_.t;
+    const PerformerVideoViews views = context_.video().value_or(PerformerVideoViews{});
+    switch (content) {
+    case Content::waiting: return makeWaiting();
+    case Content::project: return new ProjectStub(t);
+    case Content::selfBig: return new SelfBig(model, t, context_.video);
+    case Content::detached:
+        return new CameraOffContent(model, hub_, t.live(K::video_detached), makeReattachButton(context_));
+    case Content::dropping:
+        return box(
+            layers({videoSlot(orElse(views.dropBackdrop, orElse(views.backdrop, views.remote))), makeDropOverlay()}));
+    case Content::share: return videoSlot(views.remote);
+    case Content::video:
+        return new FramedVideo(views.remote, views.backdrop, [&model] { return model.remoteAspect(); });
+    case Content::cameraOff: break;
+    }
+    const auto words = [&model, t, video = context_.video] {
+        return model.reconnecting() ? std::nullopt : caption(model, t, video().has_value());
+    };
+    return new CameraOffContent(model, hub_, words, makeDropOverlay());
+}
+
+QWidget* ArtistStage::makeWaiting() {
+    SessionModel& model = context_.model;
+    auto* card = new WaitingContent(model, [&model] { return model.connection(); }, context_.t);
+    auto* background = new ZVStageBackground;
+    placeIn(background, shownWhen([&model] { return model.centerCard().has_value(); }, card),
+            [this, card](QSize stage) {
+                const int width = std::max(stage.width() - freeEdge(), 0);
+                const int height = card->heightForWidth(width);
+                return QRect(freeEdge(), (stage.height() - height) / 2, width, height);
+            });
+    background->setAccessibility({});
+    return background;
+}
+
+QWidget* ArtistStage::makeDropOverlay() {
+    SessionModel& model = context_.model;
+    return shownWhen([&model] { return model.reconnecting() && !model.centerCard(); },
+                     new ArtistDropOverlay(model, context_.t));
+}
+
+void ArtistStage::addDetachButton() {
+    const auto offered = [this] {
+        const Video video = context_.video();
+        return stageShowsPerson(context_.model) && context_.model.remoteVideo() != RemoteVideo::off && video &&
+               video->detach && !video->detached;
+    };
+    auto* button = new ZVIconButton(LiveText("pip.exit"), context_.t.live(K::video_detach), ZVIconButton::Size::regular,
+                                    [this] { callHost(context_.video().value_or(PerformerVideoViews{}).detach); });
+    placeIn(area_, shownWhen(offered, button), [button](QSize stage) {
+        const QSize size = sizeWithin(button, stage.width());
+        return QRect({stage.width() - plateInset - size.width(), plateInset}, size);
+    });
+}
+
+void ArtistStage::addProducerTag() {
+    constexpr int kRoomForPlate = 80;
+    auto* tag = new ProducerTag(context_.model, context_.t);
+    shownWhen([this] { return context_.model.stage() != StageContent::waiting; }, tag);
+    placeIn(area_, tag, [this, tag](QSize stage) {
+        const int left = freeEdge() + plateInset;
+        const int right = context_.model.soundOpen() ? stage.width() - plateInset : stage.width() / 2 - kRoomForPlate;
+        return QRect({left, plateInset}, sizeWithin(tag, right - left));
+    });
+}
+
+void ArtistStage::addPlateColumn(const PerformerEnvironment& environment) {
+    const auto current = [this] { return topPlate(context_.model, context_.t); };
+    const auto banner = environment.audioBanner;
+    const auto offer = environment.inviteOffer;
+
+    // Each is placed by itself: a column would take the clicks that are meant for what lies beside them.
+    const std::array<std::pair<QWidget*, Live<bool>>, 3> items{{
+        {new StagePlate([current] { return current().value_or(Plate{}); }),
+         [current] { return current().has_value(); }},
+        {new ZVWarnBar([banner] { return banner().value_or(QString()); }), [banner] { return banner().has_value(); }},
+        {new InviteBar(offer, context_.t), [offer] { return offer().has_value(); }},
+    }};
+    for (const auto& item : items) {
+        placeIn(area_, shownWhen(item.second, item.first), [this, items, view = item.first](QSize stage) {
+            constexpr int kSpacing = 8;
+            const int edge = qRound(ArtistLayout::drawerEdge * platesAside_());
+            const int room = std::clamp(stage.width() - edge - 2 * plateInset, 0, kNoticeWidth);
+            int top = plateInset;
+            for (const auto& [above, shown] : items) {
+                if (above == view) break;
+                if (shown()) top += sizeWithin(above, room).height() + kSpacing;
+            }
+            const QSize size = sizeWithin(view, view->hasHeightForWidth() ? room : QWIDGETSIZE_MAX);
+            return QRect({(edge + stage.width() - size.width()) / 2, top}, size);
+        });
+    }
+}
+
+void ArtistStage::addBigTag() {
+    constexpr int kHeight = 26;
+    auto* tag = new Panel(zv::Plate{kCapsule, ArtistInk::plate.opacity(0.62)},
+                          row({.padding = pad(10, 0)}, {new Label(context_.t.live(K::you))}));
+    tag->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeIn(area_, shownWhen([this] { return context_.swapped(); }, tag), [this, tag](QSize stage) {
+        const int width = tag->sizeHint().width();
+        const bool givesWay = context_.view.corner() == StageCorner::bottomLeft;
+        const int left = givesWay ? stage.width() - plateInset - width : freeEdge() + plateInset;
+        return QRect(left, stage.height() - plateInset - kHeight, width, kHeight);
+    });
+}
+
+void ArtistStage::addTiles(bool forceHover) {
+    (new ShareFaceCircle(context_))->floatOn(area_);
+    auto* picture = new SelfPip(context_, forceHover);
+    shownWhen([this] { return context_.selfViewOnStage() && context_.selfPictureShown(); }, picture)->floatOn(area_);
+
+    auto* pill = new SelfPipPill(context_);
+    shownWhen([this] { return context_.selfViewOnStage() && !context_.selfPictureShown(); }, pill);
+    placeIn(area_, pill, [this, pill](QSize stage) {
+        const QSize size = sizeWithin(pill, stage.width());
+        return QRect(ArtistLayout::pipOrigin(context_.view.corner(), size, stage, context_.model.soundOpen()), size);
+    });
+}
+
+void ArtistStage::addLostCard() {
+    const SessionModel& model = context_.model;
+    const auto rateLine = [&model, t = context_.t] { return WaitingCard::rateLine(model.cardRate(), t); };
+    auto* card = new WaitingCard(Connection::connectingLong, context_.t, true, rateLine);
+    shownWhen([&model] { return model.centerCard() == CenterCard::lost(); }, card);
+    placeIn(area_, card, [this, card](QSize stage) {
+        const QSize size = sizeWithin(card, stage.width() - freeEdge());
+        return QRect({(freeEdge() + stage.width() - size.width()) / 2, (stage.height() - size.height()) / 2}, size);
+    });
+}
+
+void ArtistStage::addDrawer() {
+    const auto make = [this](bool present) {
+        return present ? new SoundDrawer(context_.model, context_.t, hub_, isShort_, &context_.view) : nullptr;
+    };
+    QWidget* drawer = switched([this] { return context_.model.soundOpen() || drawerOpen_() > 0; }, make);
+    drawer->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    observe(drawer, [this, drawer] { setViewOpacity(drawer, drawerOpen_() > 0 ? drawerOpen_() : 1); });
+    placeIn(area_, drawer, [this](QSize stage) {
+        constexpr int kInset = ArtistLayout::drawerInset;
+        return QRect(freeEdge() - ArtistLayout::drawerWidth, kInset, ArtistLayout::drawerWidth,
+                     std::max(stage.height() - 2 * kInset, 0));
+    });
+}
+
+} // namespace zv

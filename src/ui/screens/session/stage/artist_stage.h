@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/screens/session/stage/stage_context.h"
+#include "ui/screens/session/stage/stage_plate.h"
+#include "ui/screens/session/support/tween.h"
+
+#include <optional>
+
+namespace zv {
+
+class MeterHub;
+
+/// The large rounded area of the session layout: the producer's picture or what stands in for it, and over
+/// that the tags and plates, the self view and the sound drawer.
+class ArtistStage : public View {
+public:
+    using Video = std::optional<PerformerVideoViews>;
+    using Plate = StagePlate::Content;
+
+    /// What fills the stage.
+    enum class Content { waiting, project, selfBig, detached, dropping, share, video, cameraOff };
+
+    ArtistStage(SessionModel& model, const SessionTexts& t, MeterHub& hub, ArtistViewState& view,
+                const PerformerEnvironment& environment, QWidget* parent = nullptr);
+
+    [[nodiscard]] static Content content(const SessionModel& model, const Video& video, const ArtistViewState& view);
+    /// The one rule by which the stage, the self view and the shortcut swap the two videos.
+    [[nodiscard]] static bool swapPossible(const SessionModel& model, const Video& video, const ArtistViewState& view);
+    /// The producer's picture is veiled while the link is poor.
+    [[nodiscard]] static bool bigDimmed(const SessionModel& model, const Video& video, const ArtistViewState& view);
+    [[nodiscard]] static bool faceShown(const SessionModel& model, const Video& video, const ArtistViewState& view);
+    /// Of the camera-off card.
+    [[nodiscard]] static std::optional<QString> caption(const SessionModel& model, const L10n& t, bool hasVideo);
+    [[nodiscard]] static std::optional<Plate> topPlate(const SessionModel& model, const L10n& t);
+
+protected:
+    void paint(QPainter& painter) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The layers, back to front.
+    void addContent();
+    void addDetachButton();
+    void addProducerTag();
+    void addPlateColumn(const PerformerEnvironment& environment);
+    void addBigTag();
+    void addTiles(bool forceHover);
+    void addLostCard();
+    void addDrawer();
+
+    [[nodiscard]] QWidget* makeContent(Content content);
+    [[nodiscard]] QWidget* makeWaiting();
+    [[nodiscard]] QWidget* makeDropOverlay();
+    /// Where the part of the stage begins that the drawer leaves free.
+    [[nodiscard]] int freeEdge() const;
+
+    StageContext context_;
+    MeterHub& hub_;
+    View* area_; ///< Holds the layers, and keeps their shadows inside the stage.
+    Observable<bool> isShort_;
+    Tween drawerOpen_;
+    Tween platesAside_;
+    Tween dimmed_;
+};
+
+} // namespace zv

@@ -1,0 +1,125 @@
+#include "ui/screens/session/stage/placeholders.h"
+
+#include "session/model/session_model.h"
+#include "ui/kit/chrome/avatar.h"
+#include "ui/kit/chrome/stage.h"
+#include "ui/kit/controls/buttons.h"
+#include "ui/kit/design/icons.h"
+#include "ui/kit/design/label.h"
+#include "ui/screens/session/meter_hub.h"
+#include "ui/screens/session/stage/artist_avatar.h"
+#include "ui/screens/session/support/view_slot.h"
+#include "ui/screens/texts/theme.h"
+
+#include <QPainter>
+
+namespace zv {
+namespace {
+
+constexpr LayoutStyle kCardStack{.spacing = 12, .padding = pad(24), .align = Qt::AlignHCenter};
+constexpr LayoutStyle kAvatarStack{.spacing = 14, .align = Qt::AlignHCenter};
+
+struct WaitingKeys {
+    K title;
+    K line;
+};
+
+WaitingKeys keysOf(Connection connection) {
+    if (connection == Connection::connecting) return {K::conn_title, K::conn_sub};
+    if (connection == Connection::connectingLong) return {K::conn_long_title, K::conn_long_sub};
+    return {K::wait_title, K::wait_sub};
+}
+
+QWidget* largeHeadphones() {
+    constexpr int kHeight = 40;
+    return sized(-1, kHeight, new ZVIconView(ZVIcon::headphones, artOf(ZVIcon::headphones).viewBox * 2, Theme::accent));
+}
+
+WrappingText* centredText(LiveText text, const Font& font, const ZVRGB& color = ZVVantrell::text) {
+    return (new WrappingText(std::move(text), font, color))->aligned(Qt::AlignHCenter);
+}
+
+} // namespace
+
+WaitingCard::WaitingCard(const Live<Connection>& connection, const SessionTexts& t, bool onScene,
+                         const Live<std::optional<QString>>& rateLine, QWidget* parent)
+    : View(parent) {
+    const auto title = [connection, t] { return t(keysOf(connection()).title); };
+    const auto line = [connection, rateLine, t] {
+        const QString usual = t(keysOf(connection()).line);
+        return connection() == Connection::linked ? usual : rateLine().value_or(usual);
+    };
+    auto* card = new Panel(onScene ? Plate{Theme::radius, ZVColor::scrim, Theme::stroke} : Plate{},
+                           column(kCardStack, {largeHeadphones(), centredText(title, Theme::fontTitle),
+                                               centredText(line, Theme::fontSubtitle, Theme::textDim)}));
+    setLayout(column({.padding = pad(onScene ? Theme::pad : 0)}, {card}));
+    setAccessibility({.role = QAccessible::StaticText, .hidesChildren = true});
+    followName([title, line] { return title() + ", " + line(); });
+}
+
+std::optional<QString> WaitingCard::rateLine(const CardRate& rate, const L10n& t) {
+    if (rate.kind != CardRate::Kind::unsupported || rate.hertz < 1) return std::nullopt;
+    return t(K::rate_cant, {}, {{"khz", t.number(static_cast<double>(rate.hertz) / 1000, 1)}});
+}
+
+NotSecureCard::NotSecureCard(const SessionTexts& t, Action onEnterLink, QWidget* parent) : View(parent) {
+    QWidget* button = onEnterLink ? new ZVCapsuleButton(t.live(RK::gj_idle_join), std::move(onEnterLink)) : nullptr;
+    setLayout(column(kCardStack, {largeHeadphones(), centredText(t.live(K::key_bad_line), Theme::fontTitle), button}));
+}
+
+WaitingContent::WaitingContent(SessionModel& model, const Live<Connection>& connection, const SessionTexts& t,
+                               QWidget* parent)
+    : View(parent) {
+    const auto makeCard = [&model, connection, t](bool mismatch) -> QWidget* {
+        if (mismatch) return new NotSecureCard(t, model.onEnterLink);
+        return new WaitingCard(connection, t, false,
+                               [&model, t] { return WaitingCard::rateLine(model.cardRate(), t); });
+    };
+    setLayout(column({.padding = pad(Theme::pad, 0)}, {switched([&model] { return model.keyMismatch(); }, makeCard)}));
+}
+
+ProjectStub::ProjectStub(const SessionTexts& t, QWidget* parent)
+    : Panel(Plate{.fill = Theme::surfaceHigh},
+            column({.spacing = 8, .padding = pad(Theme::pad), .align = Qt::AlignHCenter},
+                   {stretch(), new ZVIconView(ZVIcon::screen, {}, Theme::textDim),
+                    centredText(t.live(K::project_stub), Theme::fontSubtitle, Theme::textDim.opacity(0.6)), stretch()}),
+            parent) {}
+
+CameraOffCard::CameraOffCard(QWidget* avatar, const Live<std::optional<QString>>& caption, QWidget* extra,
+                             QWidget* parent)
+    : View(parent) {
+    auto* words =
+        centredText([caption] { return caption().value_or(QString()); }, Theme::fontBody, ZVVantrell::textDim);
+    setLayout(column(kAvatarStack, {stretch(), avatar, shownWhen([caption] { return caption().has_value(); }, words),
+                                    extra, stretch()}));
+}
+
+void CameraOffCard::paint(QPainter& painter) {
+    constexpr double kGlowRadius = 700;
+    QRadialGradient glow(QPointF(0.5 * width(), 0.45 * height()), kGlowRadius);
+    glow.setStops({{0, ZVRGB(0x2A201B)}, {0.7, ZVRGB(0x140F0C)}});
+    painter.fillRect(rect(), glow);
+}
+
+CameraOffContent::CameraOffContent(const SessionModel& model, MeterHub& hub,
+                                   const Live<std::optional<QString>>& caption, QWidget* extra, QWidget* parent)
+    : CameraOffCard(new ArtistAvatar([&model] { return nameInitial(model.producerName()); }, &hub.producerVoice),
+                    caption, extra, parent) {}
+
+ArtistDropOverlay::ArtistDropOverlay(SessionModel& model, const SessionTexts& t, QWidget* parent)
+    : ZVDropOverlay([&model] { return model.drop(); }, ZVLinkRole::artist, [&model] { return model.producerName(); },
+                    t.liveLang(), [&model] { model.shared_from_this()->leave(); }, parent) {}
+
+CameraOffView::CameraOffView(SessionModel& model, const SessionTexts& strings, QWidget* parent) : View(parent) {
+    const auto makeCaption = [&model, strings](bool reconnecting) -> QWidget* {
+        if (reconnecting) return new ArtistDropOverlay(model, strings);
+        return centredText(strings.live(K::camera_off), ZVFont::body, Theme::textDim);
+    };
+    auto* avatar = new ZVAvatar([&model] { return nameInitial(model.producerName()); }, nullptr);
+    View* person =
+        box(column(kAvatarStack,
+                   {stretch(), avatar, switched([&model] { return model.reconnecting(); }, makeCaption), stretch()}));
+    setLayout(layers({new ZVStageBackground, person}));
+}
+
+} // namespace zv

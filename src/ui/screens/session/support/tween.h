@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui/kit/design/live.h"
+
+#include <QEasingCurve>
+#include <QVariantAnimation>
+
+class QWidget;
+
+namespace zv {
+
+/// Whether a change in `view` should be animated: it is on screen, and not being drawn for a picture.
+[[nodiscard]] bool animates(const QWidget* view);
+
+/// Draws `view` at `opacity`. The costly off-screen pass exists only while that is below 1.
+void setViewOpacity(QWidget* view, double opacity);
+
+/// An observable number that eases between 0 and 1 as a flag changes.
+class Tween {
+public:
+    /// Jumps while `owner` does not animate.
+    Tween(QWidget* owner, Live<bool> on, double seconds);
+
+    [[nodiscard]] double operator()() const { return value_(); }
+
+private:
+    Observable<double> value_;
+    QVariantAnimation animation_;
+};
+
+} // namespace zv

@@ -1,0 +1,45 @@
+#include "ui/screens/session/support/view_slot.h"
+
+#include "ui/kit/design/layout.h"
+#include "ui/screens/session/support/tween.h"
+
+#include <QGridLayout>
+
+namespace zv {
+
+ViewSlot::ViewSlot(QWidget* parent) : View(parent) {
+    setLayout(layers({}));
+}
+
+void ViewSlot::hold(QWidget* content, double fadeSeconds) {
+    const bool fades = fadeSeconds > 0 && content && content_ && animates(this);
+    delete leaving_;
+    leaving_ = std::exchange(content_, content);
+    if (!fades) delete leaving_;
+    if (content) static_cast<QGridLayout*>(layout())->addWidget(content, 0, 0);
+    setShown(this, content != nullptr);
+    if (!fades) return;
+
+    auto* fade = new QVariantAnimation(content);
+    fade->setDuration(qRound(fadeSeconds * 1000));
+    fade->setEasingCurve(QEasingCurve::InOutQuad);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    connect(fade, &QVariantAnimation::valueChanged, content,
+            [content](const QVariant& opacity) { setViewOpacity(content, opacity.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, leaving_, &QObject::deleteLater);
+    setViewOpacity(content, 0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+ViewSlot* videoSlot(ViewFactory make) {
+    auto* slot = new ViewSlot;
+    slot->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    observe(slot, [slot, make = std::move(make)] {
+        QWidget* video = make ? make() : nullptr;
+        untracked([&] { slot->hold(video); });
+    });
+    return slot;
+}
+
+} // namespace zv
