@@ -7,13 +7,13 @@ namespace {
 
 Hooked<StageCorner> storedCorner(UserDefaults* defaults, const char* key, const Hooked<StageCorner>* property) {
     const QString stored = defaults ? defaults->text(key).value_or(QString()) : QString();
-    return {StageCorner::named(stored).value_or(StageCorner::bottomRight), Hooked<StageCorner>::everyAssignment, [=] {
+    return {StageCorner::named(stored).value_or(StageCorner::bottomRight), FollowUp::always, [=] {
                 if (defaults) defaults->set(key, property->peek().rawValue());
             }};
 }
 
 Hooked<bool> storedFlag(UserDefaults* defaults, const char* key, const Hooked<bool>* property) {
-    return {defaults && defaults->boolean(key).value_or(false), Hooked<bool>::everyAssignment, [=] {
+    return {defaults && defaults->boolean(key).value_or(false), FollowUp::always, [=] {
                 if (defaults) defaults->set(key, property->peek());
             }};
 }

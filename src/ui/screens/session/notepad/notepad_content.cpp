@@ -140,7 +140,7 @@ QWidget* NotepadContent::makeFooter() {
 }
 
 QWidget* NotepadContent::makeZoomOverlay() {
-    const auto image = [this] { return zoomImage_() ? model_.noteImages()->state(*zoomImage_()) : ZVImageState{}; };
+    const auto image = [this] { return zoomImage_() ? model_.noteImages()->image(*zoomImage_()) : ZVImageState{}; };
     return switched(image, [this](const ZVImageState& state) -> QWidget* {
         if (state.kind != ZVImageState::Kind::ready) return nullptr;
         return new ZVNoteZoomView({.path = state.path,

@@ -1,0 +1,135 @@
+#include "base/keys/key_codes.h"
+#include "support/qt/spin.h"
+#include "support/views/real_display.h"
+#include "ui/screens/session/demo_session.h"
+#include "ui/screens/session/keys/artist_keys.h"
+
+#include <QApplication>
+#include <QTextEdit>
+
+namespace zv::test {
+namespace {
+
+using enum ArtistShortcut;
+
+constexpr ZVKeyCombo kTab{KeyCode::tab};
+const PerformerCommand kTalkOn = PerformerCommands::TalkHold{true};
+
+struct Shortcuts : testing::Test, DemoSession {
+    Shortcuts() {
+        joinWithVideo();
+        keys.video = video;
+        keys.attach(*model, view, t);
+    }
+
+    bool tapTab(double time) { return keys.down(kTab, {.time = time}) && keys.up(KeyCode::tab); }
+    void giveNotes() {
+        backend->giveNotes(FakeBackend::sampleNotebook(17));
+        backend->producerSet(ParamKey::scene, ParamValue::choice(SceneKind::lyrics));
+    }
+
+    ArtistKeys keys;
+};
+
+TEST_F(Shortcuts, TabTalksWhileHeldAndADoubleTapLatches) {
+    EXPECT_FALSE(tapTab(1)) << "the producer hears all the time";
+    keys.perform(talkPush, false);
+    EXPECT_TRUE(tapTab(2) && tapTab(2.31));
+    EXPECT_FALSE(model->talkHeld());
+    tapTab(2.5);
+    keys.release();
+    EXPECT_TRUE(model->talkHeld() && model->talkLatched());
+    tapTab(2.6);
+    EXPECT_FALSE(model->talkHeld());
+}
+
+TEST_F(Shortcuts, AMicrophonePressThatIsCutShortTogglesNothing) {
+    keys.down({KeyCode::a}, {});
+    keys.release();
+    EXPECT_FALSE(keys.up(KeyCode::a));
+    EXPECT_TRUE(model->flag(ParamKey::mic));
+    keys.down({KeyCode::a}, {});
+    keys.up(KeyCode::a);
+    EXPECT_FALSE(model->flag(ParamKey::mic));
+}
+
+TEST_F(Shortcuts, ANewSessionReleasesTheKeysOfTheOldOne) {
+    keys.perform(talkPush, false);
+    keys.down(kTab, {});
+    DemoSession next;
+    keys.attach(*next.model, next.view, t);
+    EXPECT_FALSE(model->talkHeld());
+    next.model.reset();
+    EXPECT_FALSE(keys.perform(myMix, false));
+}
+
+TEST_F(Shortcuts, PassOnWhatCannotAct) {
+    for (const ArtistShortcut action : {preset1, soloMusic, openEQ, bold, newTab, closeTab, noteWindow, exportPDF,
+                                        pasteInvite, switchInvite, closePanel, settings})
+        EXPECT_FALSE(keys.perform(action, false)) << rawValue(action).toStdString();
+    EXPECT_FALSE(keys.down({KeyCode::q}, {.textInput = true}));
+    EXPECT_TRUE(keys.down({KeyCode::q}, {.isRepeat = true}));
+    EXPECT_FALSE(model->soundOpen());
+
+    keys.idle = true;
+    keys.pasteInvite = [] {};
+    EXPECT_FALSE(keys.perform(myMix, false) || keys.down({KeyCode::a}, {}));
+    EXPECT_TRUE(keys.perform(pasteInvite, false));
+}
+
+TEST_F(Shortcuts, WorkTheMixTheVideoAndTheNotepad) {
+    for (const ArtistShortcut action : {myMix, soloVoice, muteMusic, openEQ, swapVideos}) keys.perform(action, false);
+    EXPECT_TRUE(model->cueSolo(ParamKey::voice) && model->cueMute(ParamKey::music) && model->videoSwapped());
+    EXPECT_EQ(view->mixBlock(), ZVMixGroup::eq);
+    for (const ArtistShortcut action : {openEQ, selfView, videoWindow}) keys.perform(action, false);
+    EXPECT_FALSE(view->mixBlock() || model->videoSwapped() || model->cameraOn());
+    EXPECT_TRUE(video->value().detached);
+
+    giveNotes();
+    std::optional<NoteTabID> exported;
+    keys.exportNote = [&](SessionModel&, const NoteTab& tab, bool, const L10n&) { exported = tab.id; };
+    keys.perform(exportText, false);
+    EXPECT_EQ(exported, 17U);
+    keys.perform(noteWindow, false);
+    EXPECT_TRUE(model->notepadDetached() && !model->textOpen());
+    EXPECT_FALSE(keys.perform(closeTab, false));
+    EXPECT_TRUE(keys.perform(closeTab, true));
+    EXPECT_FALSE(model->notepadDetached());
+}
+
+TEST_F(Shortcuts, ActOnceOnARealKeyboard) {
+    if (!onRealDisplay()) return;
+    model->set(ParamKey::hear, ParamValue::choice(HearMode::ptt));
+    giveNotes();
+    open({1024, 640});
+    ASSERT_TRUE(spinUntil([&] { return host->isActiveWindow(); }));
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+
+    // Counts the repeats before the dispatcher swallows them.
+    struct Repeats : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat()) ++count;
+            return false;
+        }
+        int count = 0;
+    } repeats;
+    qApp->installEventFilter(&repeats);
+    xdotool({"keydown", "Tab"});
+    ASSERT_TRUE(spinUntil([&] { return repeats.count >= 3; }));
+    EXPECT_TRUE(model->talkHeld());
+    xdotool({"keyup", "Tab"});
+    ASSERT_TRUE(spinUntil([&] { return !model->talkHeld(); }));
+    EXPECT_EQ(timesSent(kTalkOn), 1);
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+
+    xdotool({"key", "q"});
+    ASSERT_TRUE(spinUntil([&] { return model->soundOpen(); }));
+    shown<QTextEdit>()->setFocus();
+    const QString before = model->selectedNote()->text;
+    xdotool({"key", "q"});
+    ASSERT_TRUE(spinUntil([&] { return model->selectedNote()->text != before; }));
+    EXPECT_TRUE(model->soundOpen());
+}
+
+} // namespace
+} // namespace zv::test

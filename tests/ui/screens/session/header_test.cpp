@@ -1,0 +1,74 @@
+#include "ui/kit/link/link_status_view.h"
+#include "ui/screens/session/demo_session.h"
+#include "ui/screens/session/header/artist_conn_stats.h"
+#include "ui/screens/session/header/artist_header.h"
+#include "ui/screens/session/header/artist_link_journal.h"
+#include "ui/screens/session/header/header_texts.h"
+#include "ui/screens/session/header/link_status.h"
+
+namespace zv::test {
+namespace {
+
+TEST(ArtistHeader, SaysTheMostUrgentThing) {
+    DemoSession s;
+    s.joinWithVideo();
+    const auto info = [&] { return ArtistHeader::info(*s.model, s.t); };
+    EXPECT_EQ(info().line1, "Tarvin Oke");
+    EXPECT_EQ(info().line2, FormatText::text(s.backend->format, s.t));
+    s.model->showNumbers = false;
+    EXPECT_EQ(info().line2, "");
+    s.backend->inject(SessionEvents::TalkPeer{true});
+    EXPECT_EQ(info().line1, s.t(K::on_call));
+    EXPECT_EQ(info().line2, s.t(PK::pro_bpm, {{"bpm", "96"}}));
+
+    s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::paused});
+    EXPECT_EQ(info().line1, ZVHeaderInfoRules::twoLines(s.t(K::video_paused)).line1);
+    s.model->keyMismatch = true;
+    EXPECT_EQ(info().line1, LinkStatus::status(*s.model, s.t)->line1);
+    EXPECT_EQ(info().level, ZVHeaderInfo::Level::warning);
+}
+
+TEST(ArtistHeader, HeaderStatisticsAndJournalAgree) {
+    DemoSession s("Tarvin Oke", false);
+    s.open();
+    const auto stats = [&](const ArtistConnStats::Extra& extra = {}) {
+        return ArtistConnStats::snapshot(*s.model, extra, ZVLang::en);
+    };
+    const auto entry = [&] { return ArtistLinkJournal::entry(*s.model, s.t, "n1"); };
+    s.wait(16);
+    EXPECT_EQ(s.shown<LinkStatus>()->accessibleName(), s.t(K::link_connecting_long));
+    EXPECT_EQ(stats().tone, ZVLinkTone::amber);
+    EXPECT_EQ(stats().encrypted, std::nullopt);
+    EXPECT_EQ(entry(),
+              (ZVLinkLog::Entry{
+                  "connectingLong", s.t(K::link_connecting_long), "", "", "none", "n1", {"link:connectingLong"}}));
+
+    s.backend->linkUp(true);
+    s.backend->producerJoin();
+    s.backend->startRecording();
+    s.backend->producerLeave();
+    EXPECT_TRUE(s.shown<ZVLinkStatusView>() && !s.shown<LinkStatus>());
+    EXPECT_EQ(entry().state, "reconnecting");
+    EXPECT_EQ(entry().line1, "");
+    EXPECT_EQ(entry().why.first(), "link:reconnecting");
+    EXPECT_TRUE(entry().why.contains("studio_gone"));
+    EXPECT_EQ(stats().status, entry().pill);
+
+    const DIRuzozoStats engine{.sampleRate = 44100, .node = "e", .transport = 3, .plcPackets = 0};
+    EXPECT_EQ(stats({.engine = engine}).path, "relay chain");
+    const ZVConnStats full = stats({.engine = engine, .node = "a"});
+    EXPECT_EQ(full.path, "relay");
+    EXPECT_EQ(full.sampleRate, 44100);
+    EXPECT_EQ(full.playbackCodec, "Opus");
+}
+
+TEST(ArtistHeader, WordsTheTalkRoute) {
+    const L10n t(ZVLang::en);
+    EXPECT_EQ(TalkRouteText::text({TalkLink::none, TalkRoute::direct(), 5}, t), t(PK::pro_talk_none));
+    EXPECT_EQ(TalkRouteText::text({TalkLink::good, TalkRoute::direct(), -1}, t), t(PK::pro_talk_direct));
+    EXPECT_EQ(TalkRouteText::text({TalkLink::good, TalkRoute::relay({}), 12.5}, t),
+              t(PK::pro_talk_relay) + " · " + t(PK::pro_ms, {{"ms", "13"}}));
+}
+
+} // namespace
+} // namespace zv::test

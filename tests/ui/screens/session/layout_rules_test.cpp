@@ -1,0 +1,105 @@
+#include "runtime/user_defaults.h"
+#include "support/views/view_host.h"
+#include "ui/screens/session/artist_view_state.h"
+#include "ui/screens/session/windows/window_arranger.h"
+#include "ui/screens/session/windows/window_fit.h"
+#include "ui/screens/session/windows/window_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zv::test {
+namespace {
+
+TEST(ArtistLayout, SizesTheSelfViewByItsAspectAndTheStage) {
+    using namespace ArtistLayout;
+    EXPECT_EQ(pipSize(NAN, false), QSize(208, 117));
+    EXPECT_EQ(pipSize(0.25, false), QSize(104, 208));
+    EXPECT_EQ(pipSize(3, false), QSize(208, 104));
+    EXPECT_EQ(pipSize(0.75, true), QSize(228, 304));
+    EXPECT_EQ(pipFit(pipBig, {600, 300}, false), pipBig);
+    EXPECT_EQ(pipFit(pipBig, {300, 200}, false), QSize(192, 108));
+    EXPECT_EQ(pipFit(pipBig, {250, 400}, false), QSize(218, 122));
+    EXPECT_EQ(pipFit(pipSmall, {200, 150}, false), QSize(119, 67));
+    EXPECT_EQ(pipOrigin(StageCorner::topLeft, pipSmall, {900, 500}, true), QPoint(388, 76));
+    EXPECT_EQ(StageCorner::nearest({450, 250}, {900, 500}), StageCorner::bottomRight);
+}
+
+TEST(ArtistLayout, SharesTheBottomBarBetweenStatusAndFaders) {
+    const struct {
+        int window, text, status, track;
+    } cases[] = {{1200, 150, 152, 158}, {1400, 130, 132, 200}, {1600, 300, 240, 200}, {900, 150, 120, 90}};
+    for (const auto& c : cases) {
+        const double side = ArtistLayout::sideColumn(c.window);
+        EXPECT_EQ(ArtistLayout::statusWidth(side, c.text), c.status) << c.window;
+        EXPECT_EQ(ArtistLayout::faderTrack(side, c.status), c.track) << c.window;
+    }
+}
+
+TEST(ArtistViewState, StoresEveryAssignmentAndIgnoresWhatItCannotRead) {
+    UserDefaults defaults;
+    defaults.set("artist.self.corner", "xx");
+    ArtistViewState first(&defaults);
+    EXPECT_EQ(first.corner(), StageCorner::bottomRight);
+    first.corner = StageCorner::bottomRight;
+    first.faceCorner = StageCorner::topRight;
+    first.big = true;
+    first.mixBlock = ZVMixGroup::eq;
+    EXPECT_EQ(defaults.text("artist.self.corner"), "br");
+    EXPECT_EQ(defaults.text("artist.face.corner"), "tr");
+
+    const ArtistViewState next(&defaults);
+    EXPECT_EQ(next.faceCorner(), StageCorner::topRight);
+    EXPECT_TRUE(next.big());
+    EXPECT_FALSE(next.selfHidden() || next.mixBlock());
+}
+
+TEST(WindowFit, KeepsTheMainWindowOnTheScreen) {
+    using namespace WindowFit;
+    EXPECT_EQ(initialFrame({0, 0, 1440, 875}, 28), QRectF(81, 24, 1278, 827));
+    EXPECT_EQ(initialFrame({0, 0, 1190, 736}, 28).size(), QSizeF(1056, 688));
+    EXPECT_EQ(initialFrame({10, 20, 800, 600}, 28), QRectF(10, 20, 800, 600));
+
+    const QRectF visible(0, 0, 1920, 1080);
+    EXPECT_EQ(launchFrame(QRectF(-0.5, 0, 1024, 668), visible, 28), QRectF(-0.5, 0, 1024, 668));
+    for (const QRectF& unusable : {QRectF(0, 0, 1023, 668), QRectF(0, 0, 1024, 667), QRectF(-1, 0, 1024, 668)})
+        EXPECT_EQ(launchFrame(unusable, visible, 28), initialFrame(visible, 28));
+}
+
+TEST(WindowFit, PutsAnAuxiliaryWindowWhereThereIsRoom) {
+    using enum WindowFit::AuxPlacement;
+    const auto beside = [](double x, double width) {
+        return WindowFit::auxFrame({400, 300}, {x, 100, width, 700}, {0, 0, 1800, 1000});
+    };
+    EXPECT_EQ(beside(0, 1000).frame, QRectF(1012, 500, 400, 300));
+    EXPECT_EQ(beside(500, 1000).placement, left);
+    EXPECT_EQ(beside(200, 1400).placement, over);
+}
+
+TEST(WindowArranger, OpensTheNextWindowWhereTheLastOneStood) {
+    UserDefaults defaults;
+    const QString key = "NSWindow Frame ZOLVANE.performer.main";
+    for (const char* broken : {"1 2 3", "0 0 0 500"}) {
+        defaults.set(key, broken);
+        EXPECT_FALSE(FrameAutosave::savedFrame(defaults, WindowArranger::mainAutosave)) << broken;
+    }
+
+    QWidget window;
+    const QSize least = WindowArranger().setUpMain(&window, defaults);
+    window.show();
+    settleViews();
+    EXPECT_EQ(window.size().expandedTo(least), window.size());
+    window.setGeometry(40, 50, 300, 200);
+    settleViews();
+
+    const auto saved = FrameAutosave::savedFrame(defaults, WindowArranger::mainAutosave);
+    ASSERT_TRUE(saved);
+    QWidget next;
+    setWindowFrame(&next, *saved, windowChrome(&next));
+    EXPECT_EQ(next.pos(), window.pos());
+    EXPECT_EQ(next.size(), window.size());
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,109 @@
+#include "os/files.h"
+#include "ui/screens/session/demo_session.h"
+#include "ui/screens/session/notepad/notepad_content.h"
+#include "ui/screens/session/notepad/notepad_tabs.h"
+#include "ui/screens/session/notepad/notepad_text.h"
+#include "ui/screens/session/notepad/notepad_window.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+
+namespace zv::test {
+namespace {
+
+struct Notepad : testing::Test, DemoSession {
+    Notepad() {
+        backend->producerJoin();
+        backend->giveNotes({.tabs = {{1, "Verse", "one￼ two"}, {2, "a/b", ""}}, .shown = 1, .producerTakesTabs = true});
+        backend->producerSet(ParamKey::scene, ParamValue::choice(SceneKind::lyrics));
+        open();
+    }
+
+    [[nodiscard]] int renamesSent() const {
+        return std::ranges::count_if(backend->commands, [](const PerformerCommand& command) {
+            return kindOf(command) == PerformerCommandKind::noteOps;
+        });
+    }
+
+    void exportTo(const QString& path, bool pdf) const {
+        NotepadText::exportTab(*model->notebook->tab(1), pdf, *model, t);
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        Q_EMIT dialog->fileSelected(path);
+        delete dialog;
+    }
+};
+
+TEST_F(Notepad, DetachesAndDocksByButtonAndByClosingItsWindow) {
+    const NotepadWindow& notepad = NotepadWindow::shared();
+    click(t(K::nb_window));
+    ASSERT_TRUE(notepad.window());
+    EXPECT_EQ(notepad.window()->windowTitle(), "Notepad — Tarvin Oke");
+    EXPECT_FALSE(shown<NotepadContent>());
+    pointer.click(findNamed(notepad.window(), t(K::nb_window_back)));
+    EXPECT_TRUE(!notepad.window() && shown<NotepadContent>());
+
+    click(t(K::nb_window));
+    notepad.window()->close();
+    EXPECT_TRUE(!model->notepadDetached() && shown<NotepadContent>());
+
+    click(t(K::nb_window));
+    host.reset();
+    EXPECT_FALSE(notepad.window()) << "the window goes with its screen";
+    settleViews();
+}
+
+TEST_F(Notepad, RenamesATabOnceAndNotAfterEscape) {
+    const auto beginRename = [&] {
+        pointer.wait(1000).click(shown("a/b")).wait(50).click();
+        return shown<QLineEdit>(shown<NoteRenameField>());
+    };
+    QLineEdit* field = beginRename();
+    ASSERT_TRUE(field && field->hasFocus());
+    EXPECT_EQ(model->noteSelected(), 2U);
+    const int before = renamesSent();
+    QTest::keyClicks(field, "x");
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(shown<NoteRenameField>());
+    EXPECT_EQ(renamesSent(), before);
+
+    field = beginRename();
+    model->newNote({}, "Another");
+    settleViews();
+    QTest::keyClicks(field, "Chorus");
+    const int withNewTab = renamesSent();
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(shown<NoteRenameField>());
+    EXPECT_EQ(renamesSent(), withNewTab + 1);
+}
+
+TEST_F(Notepad, ShowsTheLyricsAsPlainTextWhileThereAreNoTabs) {
+    backend->giveNotes({});
+    backend->giveLyrics(Lyrics{"Verse", {"<b>one</b>"}, "softer"});
+    EXPECT_EQ(shown<QTextEdit>()->toPlainText(), "Verse\n<b>one</b>\n" + t(K::note_from) + "  softer");
+    click(t(PK::pro_close));
+    EXPECT_FALSE(model->textOpen());
+}
+
+TEST_F(Notepad, ExportsATabAndTellsWhenThatFails) {
+    const QTemporaryDir folder;
+    exportTo(folder.filePath("note.txt"), false);
+    EXPECT_EQ(os::readFile(folder.filePath("note.txt").toStdString()), "one two");
+    exportTo(folder.filePath("note.pdf"), true);
+    EXPECT_TRUE(os::readFile(folder.filePath("note.pdf").toStdString()).value_or("").starts_with("%PDF"));
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    exportTo(folder.filePath("note.txt/under-a-file.txt"), false);
+    auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->text().startsWith(t(K::nb_export_failed)));
+    delete alert;
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,131 @@
+#include "ui/kit/chrome/quick_help.h"
+#include "ui/kit/design/plain_text.h"
+#include "ui/kit/meters/redraw.h"
+#include "ui/screens/session/bottom/bottom_buttons.h"
+#include "ui/screens/session/bottom/bottom_faders.h"
+#include "ui/screens/session/bottom/bottom_status.h"
+#include "ui/screens/session/bottom/mic_hero_button.h"
+#include "ui/screens/session/demo_session.h"
+#include "ui/screens/session/stage/artist_stage.h"
+#include "ui/screens/session/support/small_controls.h"
+
+namespace zv::test {
+namespace {
+
+TEST(MicHeroButton, DuringATakeOnlyAHoldClosesTheMicrophone) {
+    DemoSession s;
+    s.backend->producerJoin();
+    s.open();
+    auto* button = s.shown<MicHeroButton>();
+    const auto pressFor = [&](double seconds) {
+        s.pointer.wait(1000).moveTo(button).press();
+        s.wait(seconds);
+        s.pointer.release();
+        return s.model->flag(ParamKey::mic);
+    };
+    s.backend->startRecording();
+    EXPECT_TRUE(pressFor(0.4));
+    EXPECT_TRUE(s.shown<ZVQuickHelpCard>(s.host.get()));
+    EXPECT_EQ(helpOf(button), "");
+    EXPECT_FALSE(pressFor(1.1));
+    EXPECT_TRUE(s.shown("Tarvin can’t hear you"));
+    EXPECT_TRUE(pressFor(0.1));
+}
+
+TEST(TalkButton, TalksWhileHeldAndStopsWhenItsScreenGoes) {
+    DemoSession s;
+    s.open();
+    EXPECT_FALSE(s.shown<TalkButton>());
+    s.model->set(ParamKey::hear, ParamValue::choice(HearMode::ptt));
+    s.pointer.moveTo(s.shown<TalkButton>()).press();
+    EXPECT_TRUE(s.model->talkHeld());
+    s.pointer.release();
+    EXPECT_FALSE(s.model->talkHeld());
+    s.pointer.wait(1000).press();
+    delete s.screen;
+    EXPECT_FALSE(s.model->talkHeld());
+    s.pointer.release();
+}
+
+TEST(BottomFaders, WriteTheSharedLevelsAndMarkTheProducersChanges) {
+    DemoSession s;
+    s.open({1024, 640});
+    auto* faders = s.shown<BottomFaders>();
+    EXPECT_EQ(faders->height(), 115);
+    EXPECT_FALSE(s.shown<ProducerDot>(faders));
+    s.backend->producerSet(ParamKey::music, ParamValue::level(0.3));
+    EXPECT_TRUE(s.shown<ProducerDot>(faders));
+    s.pointer.moveTo(s.shown(s.t(K::ax_level_playback))).press(Qt::AltModifier).release();
+    EXPECT_DOUBLE_EQ(s.model->level(ParamKey::music), 0.8);
+    EXPECT_FALSE(s.shown<ProducerDot>(faders));
+}
+
+TEST(BottomButtons, DropTheirTitlesTogetherWhenTheRowDoesNotFit) {
+    DemoSession s;
+    Observable<std::optional<int>> room;
+    auto* buttons = new BottomButtons(*s.model, s.t, room, false);
+    const ViewHost host(buttons);
+    const int titled = buttons->sizeHint().width();
+    room = titled;
+    settleViews();
+    EXPECT_EQ(buttons->sizeHint().width(), titled);
+    room = titled - 1;
+    settleViews();
+    EXPECT_EQ(buttons->sizeHint().width(), 4 * 44 + 4 * 10 + 1);
+}
+
+TEST(PerformerScreen, FollowsTheProducersNameAndShowsItLiterally) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    s.backend->inject(SessionEvents::TalkName{"<b>x</b> y"});
+    EXPECT_EQ(s.shown<ProducerTag>()->accessibleName(), "<b>x</b> y");
+    EXPECT_TRUE(s.shown("<b>x</b> can hear you"));
+}
+
+TEST(PerformerScreen, MovingMetersRefreshNoOtherView) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.model->soundOpen = true;
+    s.open();
+    ZVRedraw::counts.emplace();
+    for (int frame = 0; frame < 20; ++frame) {
+        s.hub->apply(FakeBackend::sampleFrame(-40 + frame, -20, false, false), frame / 30.0, false);
+        settleViews();
+    }
+    EXPECT_TRUE(ZVRedraw::counts->empty());
+    s.model->toggleMic();
+    settleViews();
+    EXPECT_TRUE(std::exchange(ZVRedraw::counts, std::nullopt)->contains("mic"));
+}
+
+TEST(PerformerScreen, RunsItsOwnMetersOnlyWhileTheSessionLayoutShows) {
+    DemoSession s;
+    Observable<bool> idle{true};
+    ZVIdleGovernor::shared().setOverride(true);
+    s.screen =
+        new PerformerScreen(s.model, s.t, {.idle = idle, .environment = {.idleScreen = [] { return new View; }}});
+    const ViewHost host(s.screen, QSize(1024, 640));
+    EXPECT_FALSE(s.shown<ArtistStage>() || s.screen->hub().running());
+    idle = false;
+    EXPECT_TRUE(s.shown<ArtistStage>() && s.screen->hub().running());
+    idle = true;
+    EXPECT_FALSE(s.shown<ArtistStage>() || s.screen->hub().running());
+    ZVIdleGovernor::shared().setOverride(std::nullopt);
+}
+
+TEST(PerformerScreen, SurvivesBeingDestroyedByItsOwnLeaveButton) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    s.backend->onSend = [&](const PerformerCommand&) {
+        delete s.screen;
+        s.model.reset();
+    };
+    const std::weak_ptr<SessionModel> model = s.model;
+    s.click(s.t(K::leave));
+    EXPECT_TRUE(model.expired());
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,105 @@
+/// Renders the window in its main states to artifacts/session/, for a person to look at.
+
+#include "support/basics/build_paths.h"
+#include "ui/kit/meters/render.h"
+#include "ui/screens/session/demo_session.h"
+
+namespace zv::test {
+namespace {
+
+struct Scene {
+    const char* name;
+    void (*play)(DemoSession&, bool russian);
+};
+
+void talkDrops(DemoSession& session) {
+    session.backend->inject(SessionEvents::TalkPeer{true});
+    session.backend->inject(SessionEvents::TalkPeer{false});
+    session.clock.advance(20);
+}
+
+const Scene kScenes[] = {
+    {"waiting", [](DemoSession& s, bool) { s.backend->inject(SessionEvents::ProducerQuit{}); }},
+    {"video", [](DemoSession& s, bool) { s.environment.artistPipHover = true; }},
+    {"recording",
+     [](DemoSession& s, bool) {
+         s.backend->startRecording();
+         s.model->micPressBegan();
+         s.clock.advance(0.6);
+     }},
+    {"sound",
+     [](DemoSession& s, bool) {
+         s.model->soundOpen = true;
+         s.backend->producerSet("music", ParamValue::level(0.6));
+         s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::off});
+         s.backend->startRecording();
+         s.backend->stopRecording();
+         s.model->toggleMic();
+     }},
+    {"lyrics",
+     [](DemoSession& s, bool) {
+         s.backend->giveLyrics(FakeBackend::sampleLyrics());
+         s.model->set(ParamKey::hear, ParamValue::choice(HearMode::ptt));
+         s.backend->inject(SessionEvents::RemoteShare{RemoteShare{true}});
+         s.video.edit()->face = s.video.peek()->me;
+     }},
+    {"notes",
+     [](DemoSession& s, bool russian) {
+         s.backend->giveNotes(FakeBackend::t13Notebook(russian, russian ? "Текст" : "Lyrics"));
+         s.backend->producerSet(ParamKey::scene, ParamValue::choice(SceneKind::lyrics));
+         s.video.edit()->detached = true;
+     }},
+    {"weak",
+     [](DemoSession& s, bool russian) {
+         s.backend->weakLink(true);
+         s.clock.advance(30);
+         s.backend->inject(SessionEvents::Camera{false});
+         s.environment.inviteOffer = InviteOffer{};
+         s.environment.audioBanner = QString(russian ? "Аудиоустройство отключено" : "The audio device is unplugged");
+     }},
+    {"portrait",
+     [](DemoSession& s, bool) {
+         s.backend->inject(SessionEvents::VideoAspect{16.0 / 9, 9.0 / 16});
+         s.video.edit()->meBackdrop = s.video.peek()->me;
+         s.model->videoSwapped = true;
+     }},
+    {"drop", [](DemoSession& s, bool) { talkDrops(s); }},
+    {"drop-camera-off",
+     [](DemoSession& s, bool) {
+         s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::off});
+         talkDrops(s);
+     }},
+    {"lost",
+     [](DemoSession& s, bool) {
+         s.backend->linkUp(false);
+         s.clock.advance(20);
+     }},
+    {"project", [](DemoSession& s, bool) { s.backend->showProject(true); }},
+};
+
+void render(const Scene& scene, ZVLang lang, QSize size) {
+    const bool russian = lang == ZVLang::ru;
+    DemoSession session(russian ? "Тарвин" : "Tarvin Oke", true, russian ? "Велса" : "Velsa");
+    session.joinWithVideo();
+    session.hub->apply(FakeBackend::sampleFrame(-12, -16, false, false), {}, false);
+    scene.play(session, russian);
+    const std::unique_ptr<PerformerScreen> screen(session.makeScreen(L10n(lang)));
+
+    const QString name = QString("session/%1.%2.%3.png").arg(scene.name, russian ? "ru" : "en").arg(size.width());
+    const auto picture = ZVRender::image(*screen, size);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->image().save(QString::fromStdString(artifactPath(name.toStdString()))));
+    EXPECT_EQ(ZVRender::truncation(*screen, size), std::nullopt) << name.toStdString();
+}
+
+TEST(SessionPictures, NoTextIsCutInAnyMainState) {
+    for (const Scene& scene : kScenes) {
+        for (const ZVLang lang : kAllLangs) {
+            render(scene, lang, {1280, 800});
+            render(scene, lang, {1024, 640});
+        }
+    }
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,163 @@
+#include "support/qt/spin.h"
+#include "ui/screens/session/demo_session.h"
+#include "ui/screens/session/stage/artist_stage.h"
+#include "ui/screens/session/stage/placeholders.h"
+#include "ui/screens/session/stage/self_pip.h"
+#include "ui/screens/session/stage/share_face_circle.h"
+#include "ui/screens/session/stage/sound_drawer.h"
+#include "ui/screens/texts/theme.h"
+
+namespace zv::test {
+namespace {
+
+TEST(ArtistStage, ChoosesItsContentByTheFirstRuleThatHolds) {
+    using enum ArtistStage::Content;
+    DemoSession s;
+    const auto content = [&] { return ArtistStage::content(*s.model, s.video(), *s.view); };
+    EXPECT_EQ(content(), waiting);
+    s.backend->producerJoin();
+    EXPECT_EQ(content(), cameraOff);
+    s.joinWithVideo();
+    EXPECT_EQ(content(), video);
+    s.backend->inject(SessionEvents::RemoteShare{RemoteShare{}});
+    EXPECT_EQ(content(), share);
+    s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::stalled});
+    EXPECT_EQ(content(), dropping);
+    s.model->swapVideo();
+    EXPECT_EQ(content(), selfBig);
+    s.video->value().detach();
+    EXPECT_EQ(content(), detached) << "the swap waits while the video is in its own window";
+    s.backend->showProject(true);
+    EXPECT_EQ(content(), project);
+    s.backend->producerLeave();
+    EXPECT_EQ(content(), detached);
+}
+
+TEST(ArtistStage, TurnsRedForATakeAndThenSaysSaved) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    auto* stage = s.shown<ArtistStage>();
+    const auto edge = [&] { return s.host->colorAt(stage, {0, stage->height() / 2}); };
+    EXPECT_EQ(edge(), ZVVantrell::line.hex);
+    s.backend->startRecording();
+    EXPECT_TRUE(s.shown(s.t(K::rec, 1)));
+    EXPECT_EQ(edge(), Theme::red.hex);
+    s.backend->stopRecording();
+    EXPECT_TRUE(s.shown(s.t(K::saved, 1)));
+    EXPECT_EQ(edge(), ZVVantrell::line.hex);
+    s.wait(3.6);
+    EXPECT_FALSE(s.shown<StagePlate>());
+}
+
+TEST(ArtistStage, KeepsItsVideoWhileTheSessionChangesAndRemakesItForAPreference) {
+    DemoSession s;
+    s.joinWithVideo();
+    Observable<bool> mirrored;
+    int made = 0;
+    s.video.edit()->me = [&] {
+        ++made;
+        return new ZVVideoTestCard(mirrored());
+    };
+    s.open();
+    s.backend->startRecording();
+    s.model->soundOpen = true;
+    s.click(s.t(K::video_detach));
+    s.wait(1);
+    EXPECT_EQ(made, 1);
+    mirrored = true;
+    settleViews();
+    EXPECT_EQ(made, 2);
+    s.click(s.t(K::video_return));
+    EXPECT_FALSE(s.video->value().detached);
+    s.host.reset();
+}
+
+TEST(SelfPip, IsDraggedEnlargedSwappedAndPutAway) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    auto* pip = s.shown<SelfPip>();
+    s.pointer.moveTo(pip).dragBy(-800, -400);
+    EXPECT_EQ(s.view->corner(), StageCorner::topLeft);
+    ASSERT_TRUE(spinUntil([&] { return pip->geometry() == QRect(16, 76, 208, 117); }));
+
+    s.pointer.wait(1000).click(pip).wait(100).click();
+    s.wait(1);
+    EXPECT_TRUE(s.view->big());
+    EXPECT_FALSE(s.model->videoSwapped());
+    s.pointer.wait(1000).click(pip);
+    s.wait(1);
+    EXPECT_EQ(pip->content(), SelfPip::Content::producer);
+    ASSERT_TRUE(spinUntil([&] { return pip->size() == ArtistLayout::pipBig; }));
+
+    s.click(s.t(K::self_hide));
+    EXPECT_FALSE(s.model->videoSwapped() || s.model->cameraOn() || s.shown<SelfPip>());
+    s.click(s.t(K::self_cam));
+    EXPECT_TRUE(s.shown<SelfPip>());
+}
+
+TEST(ShareFaceCircle, KeepsClearOfTheSelfView) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.video.edit()->face = s.video->value().me;
+    s.backend->inject(SessionEvents::RemoteShare{RemoteShare{true}});
+    s.open();
+    auto* face = s.shown<ShareFaceCircle>();
+    EXPECT_EQ(face->geometry(), QRect(1256 - 16 - 122, 608 - 16 - 122 - 125, 122, 122));
+    s.pointer.moveTo(face).dragBy(-800, 0);
+    EXPECT_EQ(s.view->faceCorner(), StageCorner::bottomLeft);
+    s.model->swapVideo();
+    EXPECT_FALSE(s.shown<ShareFaceCircle>());
+}
+
+TEST(ArtistStage, OffersAnInviteAndSwitchesOnlyWhenThatIsAllowed) {
+    Observable<std::optional<InviteOffer>> offer;
+    int switched = 0;
+    DemoSession s;
+    s.environment.inviteOffer = offer;
+    s.open();
+    offer = InviteOffer{false, [&] { ++switched; }, [&] { offer = std::nullopt; }};
+    EXPECT_TRUE(s.shown(s.t(K::invite_after_take)));
+    s.click(s.t(K::invite_switch));
+    EXPECT_EQ(switched, 0);
+    offer.edit()->canSwitch = true;
+    s.click(s.t(K::invite_switch));
+    EXPECT_EQ(switched, 1);
+    s.click(s.t(K::invite_dismiss));
+    EXPECT_FALSE(s.shown(s.t(K::invite_new)));
+}
+
+TEST(ArtistStage, EndsADroppingSessionOnce) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    s.backend->inject(SessionEvents::TalkPeer{true});
+    s.backend->inject(SessionEvents::TalkPeer{false});
+    s.wait(5);
+    auto* end = dynamic_cast<Button*>(s.shown(ZVDropCopy::endNow(ZVLang::en)));
+    ASSERT_TRUE(end);
+    s.pointer.click(end);
+    EXPECT_TRUE(s.model->hasLeft());
+    s.click(s.t(K::leave));
+    EXPECT_EQ(s.timesSent(PerformerCommands::Leave{}), 1);
+}
+
+TEST(SoundDrawer, SetsTheMixAndForgetsItsOpenEffectWhenItCloses) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    s.click(s.t(K::sound));
+    ASSERT_TRUE(spinUntil([&] { return s.shown<SoundDrawer>()->parentWidget()->x() == 12; }));
+    s.click(s.t(K::ax_solo, {}, {{"ch", s.t(K::talkback)}}));
+    EXPECT_TRUE(s.model->cueSolo(ParamKey::talk));
+
+    s.view->mixBlock = ZVMixGroup::reverb;
+    settleViews();
+    s.model->soundOpen = false;
+    EXPECT_TRUE(spinUntil([&] { return !s.shown<SoundDrawer>(); }));
+    EXPECT_EQ(s.view->mixBlock(), std::nullopt);
+}
+
+} // namespace
+} // namespace zv::test
