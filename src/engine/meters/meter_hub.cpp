@@ -53,20 +53,20 @@ std::shared_ptr<zv_meter_block> mapBlock(const std::filesystem::path& path) {
 
 } // namespace
 
-const std::array<MeterHub::Member, 4> MeterHub::kInputMembers = {
+const std::array<EngineMeterHub::Member, 4> EngineMeterHub::kInputMembers = {
     {{meter_point::input, 0}, {meter_point::input, 1}, {meter_point::take, 0}, {meter_point::take, 1}}};
-const std::array<MeterHub::Member, 5> MeterHub::kOutputMembers = {{{meter_point::music, 0},
-                                                                   {meter_point::music, 1},
-                                                                   {meter_point::voice},
-                                                                   {meter_point::click},
-                                                                   {meter_point::talk}}};
+const std::array<EngineMeterHub::Member, 5> EngineMeterHub::kOutputMembers = {{{meter_point::music, 0},
+                                                                               {meter_point::music, 1},
+                                                                               {meter_point::voice},
+                                                                               {meter_point::click},
+                                                                               {meter_point::talk}}};
 
-std::unique_ptr<MeterHub> MeterHub::create(std::uint32_t rate, const std::string& path) {
+std::unique_ptr<EngineMeterHub> EngineMeterHub::create(std::uint32_t rate, const std::string& path) {
     auto block = path.empty() ? std::make_shared<zv_meter_block>() : mapBlock(path);
-    return std::unique_ptr<MeterHub>(block ? new MeterHub(rate, std::move(block)) : nullptr);
+    return std::unique_ptr<EngineMeterHub>(block ? new EngineMeterHub(rate, std::move(block)) : nullptr);
 }
 
-MeterHub::MeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block)
+EngineMeterHub::EngineMeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block)
     : rate_(rate),
       block_(std::move(block)),
       sources_{Source{MeterGroup(rate), kInputMembers}, Source{MeterGroup(rate), kOutputMembers}} {
@@ -80,20 +80,20 @@ MeterHub::MeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block)
     publishMeters(*block_, readings_);
 }
 
-void MeterHub::setGainReduction(float decibels) {
+void EngineMeterHub::setGainReduction(float decibels) {
     float& stored = readings_.slots[meter_point::voice].gainReductionDb;
     if (!(decibels >= 0) || decibels == stored) return;
     stored = decibels;
     changed_ = true;
 }
 
-void MeterHub::setMuted(bool muted) {
+void EngineMeterHub::setMuted(bool muted) {
     const std::int32_t state = muted ? 1 : 0;
     changed_ = changed_ || readings_.muted != state;
     readings_.muted = state;
 }
 
-void MeterHub::setSpectrum(ByteView bands, Ticks now) {
+void EngineMeterHub::setSpectrum(ByteView bands, Ticks now) {
     if (bands.empty() && readings_.spectrumBands == 0) return;
     bands = bands.first(std::min(bands.size(), kMaxSpectrumBands));
     readings_.spectrum = {};
@@ -103,7 +103,7 @@ void MeterHub::setSpectrum(ByteView bands, Ticks now) {
     changed_ = true;
 }
 
-void MeterHub::tick(Ticks now, bool force) {
+void EngineMeterHub::tick(Ticks now, bool force) {
     for (Source& source : sources_) collect(source);
     const double waitedSeconds = ticksToSeconds(ticksSince(lastPublication_, now));
     if (!force && waitedSeconds < kFastestPeriodSeconds) return;
@@ -116,14 +116,14 @@ void MeterHub::tick(Ticks now, bool force) {
     if (force || changed_ || waitedSeconds >= kSlowestPeriodSeconds) publish(now);
 }
 
-void MeterHub::collect(Source& source) {
+void EngineMeterHub::collect(Source& source) {
     for (MeterGroup::Entry entry; source.group.pop(entry); source.updated = true) {
         source.history.push_front(entry);
         if (source.history.size() > kHistoryEntries) source.history.pop_back();
     }
 }
 
-void MeterHub::measure(const Source& source, Ticks now) {
+void EngineMeterHub::measure(const Source& source, Ticks now) {
     // Each window holds the one before, so one walk from the newest entry serves them all.
     MeterGroup::Entry sum;
     auto entry = source.history.begin();
@@ -148,7 +148,7 @@ void MeterHub::measure(const Source& source, Ticks now) {
     }
 }
 
-void MeterHub::publish(Ticks now) {
+void EngineMeterHub::publish(Ticks now) {
     readings_.timeUs = microseconds(now);
     readings_.droppedEntries = static_cast<std::int64_t>(inputGroup().dropped() + outputGroup().dropped());
     publishMeters(*block_, readings_);

@@ -16,10 +16,10 @@ namespace zv {
 
 /// Turns what the audio callback measured into decibel readings and publishes them.
 /// The callback feeds the two groups; everything else belongs to the network thread.
-class MeterHub {
+class EngineMeterHub {
 public:
     /// With a path the block lies in that file, for other processes to map. Null when the file cannot be mapped.
-    static std::unique_ptr<MeterHub> create(std::uint32_t rate, const std::string& path);
+    static std::unique_ptr<EngineMeterHub> create(std::uint32_t rate, const std::string& path);
 
     [[nodiscard]] MeterGroup& inputGroup() noexcept { return sources_[0].group; }
     [[nodiscard]] MeterGroup& outputGroup() noexcept { return sources_[1].group; }
@@ -50,7 +50,7 @@ private:
     static const std::array<Member, 4> kInputMembers;
     static const std::array<Member, 5> kOutputMembers;
 
-    MeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block);
+    EngineMeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block);
 
     static void collect(Source& source);
     void measure(const Source& source, Ticks now);
@@ -64,7 +64,7 @@ private:
     Ticks lastPublication_ = 0;
 };
 
-inline void zv_mhub_gr(MeterHub& hub, float decibels) {
+inline void zv_mhub_gr(EngineMeterHub& hub, float decibels) {
     hub.setGainReduction(decibels);
 }
 

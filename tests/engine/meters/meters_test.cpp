@@ -31,7 +31,7 @@ protected:
     }
 
     test::TempFolder folder;
-    std::unique_ptr<MeterHub> hub = MeterHub::create(48000, folder / "shared/meters");
+    std::unique_ptr<EngineMeterHub> hub = EngineMeterHub::create(48000, folder / "shared/meters");
     Ticks now = ticksFromSeconds(100);
 };
 
@@ -61,7 +61,7 @@ TEST_F(Meters, AnotherProcessFindsTheReadingsInTheFile) {
     ASSERT_EQ(file.size(), 4096U);
     EXPECT_TRUE(file.starts_with(std::string("ZVMR\1\0\0\0\x28\2\0\0\x0a", 13)));
     EXPECT_EQ(ByteReader(asBytes(file).subspan(72 + 3 * 40 + 28)).f32(), 3);
-    EXPECT_FALSE(MeterHub::create(48000, "/dev/null/meters"));
+    EXPECT_FALSE(EngineMeterHub::create(48000, "/dev/null/meters"));
 }
 
 TEST_F(Meters, AWriterThatNeverFinishesGivesNoSnapshot) {

@@ -5,7 +5,7 @@
 namespace zv::core {
 namespace {
 
-void feedSpectrum(zv_perf& perf, MeterHub& hub) {
+void feedSpectrum(zv_perf& perf, EngineMeterHub& hub) {
     MeterFeed& feed = perf.meters;
     const bool producerWants = perf.control.producerWantsSpectrum(perf.link.now);
     const bool wanted = producerWants || feed.performerWantsSpectrum;
@@ -34,7 +34,7 @@ void sendToProducer(ProducerLink& link, MeterMessages& messages, const MeterRead
 
 void feedMeters(zv_perf& perf) {
     if (!perf.meters.hub) return;
-    MeterHub& hub = *perf.meters.hub;
+    EngineMeterHub& hub = *perf.meters.hub;
     zv_mhub_gr(hub, zv_pmix_gr_db(perf.mix));
     feedSpectrum(perf, hub);
     hub.setMuted(isMicrophoneClosed(perf));

@@ -16,7 +16,7 @@ struct zv_perf;
 namespace zv::core {
 
 struct MeterFeed {
-    std::unique_ptr<MeterHub> hub; ///< Null without meters.
+    std::unique_ptr<EngineMeterHub> hub; ///< Null without meters.
     MeterMessages messages;
     std::uint64_t lastSpectrumNumber = 0;
     std::atomic<bool> performerWantsSpectrum{false};

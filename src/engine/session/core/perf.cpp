@@ -41,7 +41,7 @@ int zv_perf_mem_on(zv_perf& perf) {
 }
 
 int zv_perf_meters_on(zv_perf& perf, const std::string& sharedFile) {
-    if (!perf.meters.hub) perf.meters.hub = MeterHub::create(perf.format.rate, sharedFile);
+    if (!perf.meters.hub) perf.meters.hub = EngineMeterHub::create(perf.format.rate, sharedFile);
     if (!perf.meters.hub) return -1;
     perf.capture.meters = &perf.meters.hub->inputGroup();
     perf.mix.meters = &perf.meters.hub->outputGroup();
