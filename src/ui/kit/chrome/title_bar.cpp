@@ -23,7 +23,8 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, std::string_view name) {
 /// Window managers that have a dark frame choose it by this property.
 void askForDarkFrame(QWidget* window) {
     const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
+    // Other platforms may offer the interface too, with no connection behind it.
+    if (!x11 || QGuiApplication::platformName() != "xcb") return;
     constexpr std::string_view kVariant = "dark";
     constexpr int kBitsPerUnit = 8;
     xcb_connection_t* connection = x11->connection();
