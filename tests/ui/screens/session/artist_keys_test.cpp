@@ -5,7 +5,9 @@
 #include "ui/screens/session/keys/artist_keys.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace zv::test {
 namespace {
@@ -95,6 +97,24 @@ TEST_F(Shortcuts, WorkTheMixTheVideoAndTheNotepad) {
     EXPECT_FALSE(keys.perform(closeTab, false));
     EXPECT_TRUE(keys.perform(closeTab, true));
     EXPECT_FALSE(model->notepadDetached());
+}
+
+TEST_F(Shortcuts, SeeThroughAnUnmarkedAutoRepeatAndEndTalkWithTheFocus) {
+    model->set(ParamKey::hear, ParamValue::choice(HearMode::ptt));
+    open();
+    const auto send = [&](QEvent::Type type, quint64 milliseconds) {
+        QKeyEvent event(type, Qt::Key_Tab, Qt::NoModifier);
+        event.setTimestamp(milliseconds);
+        QApplication::sendEvent(host->windowHandle(), &event);
+    };
+    send(QEvent::KeyPress, 1000);
+    send(QEvent::KeyRelease, 1200);
+    send(QEvent::KeyPress, 1200);
+    EXPECT_TRUE(model->talkHeld() && !model->talkLatched());
+    EXPECT_EQ(timesSent(kTalkOn), 1);
+
+    const ViewHost other(new View, QSize(50, 50));
+    EXPECT_TRUE(spinUntil([&] { return !model->talkHeld(); }));
 }
 
 TEST_F(Shortcuts, ActOnceOnARealKeyboard) {

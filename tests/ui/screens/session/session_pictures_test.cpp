@@ -19,7 +19,19 @@ void talkDrops(DemoSession& session) {
 }
 
 const Scene kScenes[] = {
-    {"waiting", [](DemoSession& s, bool) { s.backend->inject(SessionEvents::ProducerQuit{}); }},
+    {"waiting",
+     [](DemoSession& s, bool) {
+         s.backend->producerLeave();
+         s.backend->inject(SessionEvents::ProducerQuit{});
+     }},
+    {"not-secure",
+     [](DemoSession& s, bool) {
+         s.backend->producerLeave();
+         s.backend->inject(SessionEvents::ProducerQuit{});
+         s.model->keyMismatch = true;
+         s.model->onEnterLink = [] {};
+         s.model->soundOpen = true;
+     }},
     {"video", [](DemoSession& s, bool) { s.environment.artistPipHover = true; }},
     {"recording",
      [](DemoSession& s, bool) {

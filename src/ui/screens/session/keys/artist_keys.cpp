@@ -20,6 +20,10 @@
 namespace zv {
 namespace {
 
+/// X11 sends an auto-repeat as a release and a press of one timestamp, and Qt marks them as such only if it has
+/// both at hand, which on a busy machine it may not. So a held key's release waits this long for its press.
+constexpr double kRepeatGraceSeconds = 0.02;
+
 QWidget* widgetOf(const QWindow& window) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->windowHandle() == &window) return widget;
@@ -79,6 +83,7 @@ void ArtistKeys::attach(SessionModel& model, std::shared_ptr<ArtistViewState> vi
 }
 
 void ArtistKeys::release() {
+    finishRelease();
     const auto forgotten = std::exchange(held_, {});
     const auto model = model_.lock();
     if (!model) return;
@@ -114,6 +119,12 @@ bool ArtistKeys::handle(const QWindow& window, QKeyEvent& event) {
 bool ArtistKeys::keyPressed(const QWindow& window, const QKeyEvent& event) {
     const QWidget* widget = widgetOf(window);
     const std::optional<ZVKeyCombo> combo = keyComboOf(event);
+    if (combo && pendingRelease_ && pendingRelease_->keyCode == combo->keyCode &&
+        pendingRelease_->timestamp == event.timestamp()) {
+        pendingRelease_.reset();
+        return true;
+    }
+    finishRelease();
     if (!combo || !widget || ownsItsKeys(widget)) return false;
     return down(*combo, {.isRepeat = event.isAutoRepeat(),
                          .time = static_cast<double>(event.timestamp()) / 1000,
@@ -130,9 +141,17 @@ bool ArtistKeys::keyReleased(const QKeyEvent& event) {
         return false;
     }
     const std::optional<ZVKeyCombo> combo = keyComboOf(event);
-    if (!combo) return false;
-    // Auto-repeat sends a release before each of its presses.
-    return event.isAutoRepeat() ? held_.contains(combo->keyCode) : up(combo->keyCode);
+    finishRelease();
+    if (!combo || !held_.contains(combo->keyCode)) return false;
+    if (!event.isAutoRepeat()) {
+        pendingRelease_ = {combo->keyCode, event.timestamp(),
+                           systemClock().after(kRepeatGraceSeconds, [this] { finishRelease(); })};
+    }
+    return true;
+}
+
+void ArtistKeys::finishRelease() {
+    if (const auto pending = std::exchange(pendingRelease_, std::nullopt)) up(pending->keyCode);
 }
 
 bool ArtistKeys::down(ZVKeyCombo combo, const Press& press) {

@@ -2,6 +2,7 @@
 
 #include "base/keys/shortcut_table.h"
 #include "os/desktop/desktop_watch.h"
+#include "runtime/clock.h"
 #include "runtime/event_loop.h"
 #include "session/model/vocabulary/session_values.h"
 #include "session/prefs/artist_shortcut.h"
@@ -70,6 +71,14 @@ private:
         bool command; ///< It went down together with Ctrl, and ends with it.
     };
 
+    /// The release of a held key, while it may still turn out to belong to an auto-repeat.
+    struct PendingRelease {
+        std::uint32_t keyCode;
+        quint64 timestamp;
+        Timer timer;
+    };
+
+    void finishRelease();
     [[nodiscard]] bool handle(const QWindow& window, QKeyEvent& event);
     [[nodiscard]] bool keyPressed(const QWindow& window, const QKeyEvent& event);
     [[nodiscard]] bool keyReleased(const QKeyEvent& event);
@@ -91,6 +100,7 @@ private:
     std::map<std::uint32_t, Held> held_;
     /// A press is first offered as a shortcut override; this is the key and the answer that it got then.
     std::optional<std::pair<int, bool>> answered_;
+    std::optional<PendingRelease> pendingRelease_;
     Mailbox mailbox_;
     std::optional<os::DesktopWatch> desktop_; ///< Present once installed.
 };

@@ -38,6 +38,11 @@ void setBlur(QWidget* view, double radius) {
     static_cast<QGraphicsBlurEffect*>(view->graphicsEffect())->setBlurRadius(radius);
 }
 
+/// A warning bar is nearly clear, and over a bright picture would be hard to read.
+QWidget* onDarkGround(QWidget* bar) {
+    return new Panel(zv::Plate{ZVRadius::tile, ArtistInk::plate.opacity(0.78)}, column({}, {bar}));
+}
+
 QWidget* makeReattachButton(const StageContext& context) {
     const LiveText title = context.t.live(K::video_return);
     auto* button = new Button(
@@ -185,8 +190,9 @@ void ArtistStage::addPlateColumn(const PerformerEnvironment& environment) {
     const std::array<std::pair<QWidget*, Live<bool>>, 3> items{{
         {new StagePlate([current] { return current().value_or(Plate{}); }),
          [current] { return current().has_value(); }},
-        {new ZVWarnBar([banner] { return banner().value_or(QString()); }), [banner] { return banner().has_value(); }},
-        {new InviteBar(offer, context_.t), [offer] { return offer().has_value(); }},
+        {onDarkGround(new ZVWarnBar([banner] { return banner().value_or(QString()); })),
+         [banner] { return banner().has_value(); }},
+        {onDarkGround(new InviteBar(offer, context_.t)), [offer] { return offer().has_value(); }},
     }};
     for (const auto& item : items) {
         placeIn(area_, shownWhen(item.second, item.first), [this, items, view = item.first](QSize stage) {
