@@ -123,8 +123,8 @@ QWidget* ArtistStage::makeContent(Content content) {
     case Content::detached:
         return new CameraOffContent(model, hub_, t.live(K::video_detached), makeReattachButton(context_));
     case Content::dropping:
-        return box(
-            layers({videoSlot(orElse(views.dropBackdrop, orElse(views.backdrop, views.remote))), makeDropOverlay()}));
+        return box(layers({videoSlot(orElse(views.dropBackdrop, orElse(views.backdrop, views.remote))),
+                           new Panel(zv::Plate{.fill = ZVColor::scrim}, layers({makeDropOverlay()}))}));
     case Content::share: return videoSlot(views.remote);
     case Content::video:
         return new FramedVideo(views.remote, views.backdrop, [&model] { return model.remoteAspect(); });
