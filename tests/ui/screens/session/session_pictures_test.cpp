@@ -3,6 +3,8 @@
 #include "support/basics/build_paths.h"
 #include "ui/kit/meters/render.h"
 #include "ui/screens/session/demo_session.h"
+#include "ui/screens/session/notepad/notepad_content.h"
+#include "ui/screens/session/stage/placeholders.h"
 
 namespace zv::test {
 namespace {
@@ -89,6 +91,14 @@ const Scene kScenes[] = {
     {"project", [](DemoSession& s, bool) { s.backend->showProject(true); }},
 };
 
+void draw(QWidget& view, const char* scene, ZVLang lang, QSize size) {
+    const QString name = QString("session/%1.%2.%3.png").arg(scene, rawValue(lang)).arg(size.width());
+    const auto picture = ZVRender::image(view, size);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->image().save(QString::fromStdString(artifactPath(name.toStdString()))));
+    EXPECT_EQ(ZVRender::truncation(view, size), std::nullopt) << name.toStdString();
+}
+
 void render(const Scene& scene, ZVLang lang, QSize size) {
     const bool russian = lang == ZVLang::ru;
     DemoSession session(russian ? "Тарвин" : "Tarvin Oke", true, russian ? "Велса" : "Velsa");
@@ -97,11 +107,7 @@ void render(const Scene& scene, ZVLang lang, QSize size) {
     scene.play(session, russian);
     const std::unique_ptr<PerformerScreen> screen(session.makeScreen(L10n(lang)));
 
-    const QString name = QString("session/%1.%2.%3.png").arg(scene.name, russian ? "ru" : "en").arg(size.width());
-    const auto picture = ZVRender::image(*screen, size);
-    ASSERT_TRUE(picture);
-    EXPECT_TRUE(picture->image().save(QString::fromStdString(artifactPath(name.toStdString()))));
-    EXPECT_EQ(ZVRender::truncation(*screen, size), std::nullopt) << name.toStdString();
+    draw(*screen, scene.name, lang, size);
 }
 
 TEST(SessionPictures, NoTextIsCutInAnyMainState) {
@@ -110,6 +116,19 @@ TEST(SessionPictures, NoTextIsCutInAnyMainState) {
             render(scene, lang, {1280, 800});
             render(scene, lang, {1024, 640});
         }
+    }
+}
+
+TEST(SessionPictures, NoTextIsCutInTheOtherWindows) {
+    for (const ZVLang lang : kAllLangs) {
+        DemoSession session;
+        session.backend->giveNotes(FakeBackend::t13Notebook(lang == ZVLang::ru, "Lyrics"));
+        session.model->noteImageNotice = ZVImageError::unsupported;
+        const SessionTexts t(L10n(lang), *session.model);
+        NotepadContent notepad(*session.model, t, true);
+        draw(notepad, "notepad-window", lang, {420, 400});
+        CameraOffView video(*session.model, t);
+        draw(video, "video-window", lang, {420, 400});
     }
 }
 
