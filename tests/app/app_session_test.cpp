@@ -1,0 +1,140 @@
+#include "app/app_session.h"
+#include "app/windows/main_window.h"
+#include "base/language/language_store.h"
+#include "support/qt/spin.h"
+#include "support/system/private_pipewire.h"
+#include "support/views/view_host.h"
+#include "ui/kit/link/conn_stats_menu.h"
+#include "ui/kit/meters/redraw.h"
+
+#include <QApplication>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using namespace std::chrono_literals;
+using Variables = std::map<QString, QString>;
+
+/// Counts the paint events of every widget.
+struct PaintCounter : QObject {
+    PaintCounter() { qApp->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+
+    int paints = 0;
+};
+
+class Application : public testing::Test {
+protected:
+    void start(const QStringList& arguments, const Variables& variables = {}) {
+        QProcessEnvironment environment;
+        for (const auto& [name, value] : variables) environment.insert(name, value);
+        session.emplace(QStringList{"PerformerApp"} + arguments, environment, defaults);
+    }
+
+    void showWindow() {
+        window.emplace(*session, [] {});
+        window->show();
+        test::settleViews();
+    }
+
+    [[nodiscard]] QList<QAction*> menus() const { return window->findChild<QMenuBar*>()->actions(); }
+
+    UserDefaults defaults;
+    std::optional<AppSession> session;
+    std::optional<MainWindow> window;
+};
+
+TEST_F(Application, ChoosesItsFirstBackendFromTheCommandLineAndTheEnvironment) {
+    const struct {
+        QStringList arguments;
+        Variables variables;
+        QString producer;
+        bool idle;
+        bool direct;
+    } cases[] = {
+        {{}, {}, "", true, false},
+        {{"--demo"}, {}, FakeBackend::sampleName, false, false},
+        {{}, {{"PERFORMER_PRODUCER", "Mira"}}, "Mira", false, false},
+        {{"--join"}, {}, "", false, false},
+        {{"--demo", "--connect", "127.0.0.1:9"}, {}, "", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        start(QStringList{"--sim-card"} + c.arguments, c.variables);
+        EXPECT_EQ(session->model()->producerName(), c.producer);
+        EXPECT_EQ(session->isIdle(), c.idle);
+        EXPECT_EQ(session->engine() != nullptr, c.direct);
+        EXPECT_EQ(session->model()->diskReport->has_value(), c.direct);
+        EXPECT_EQ(session->model()->awdl(), session->awdl);
+        EXPECT_TRUE(c.direct ? !session->sound() : test::spinUntil([&] { return session->sound()->running(); }));
+    }
+}
+
+TEST_F(Application, SpeaksTheChosenLanguageUnlessAKnownOneIsForced) {
+    start({"--sim-card"}, {{"PERFORMER_LANG", "de"}});
+    showWindow();
+    session->prefs.language = ZVLang::ru;
+    test::settleViews();
+    EXPECT_EQ(menus().last()->text(), "Окно");
+
+    window.reset();
+    start({"--sim-card"}, {{"PERFORMER_LANG", "en"}});
+    EXPECT_EQ(session->strings.lang(), ZVLang::en);
+    session->prefs.language = std::nullopt;
+}
+
+TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {
+    start({"--demo", "--sim-card"});
+    showWindow();
+    session->connStats.toggle();
+    EXPECT_FALSE(session->connStats.isOpen());
+    EXPECT_FALSE(ZVConnStatsMenu::present(menus().last()->menu()));
+}
+
+TEST_F(Application, TellsOfALostDeviceAndItsReturnAndHoldsChangesBackDuringATake) {
+    test::PrivatePipeWire pipeWire({{.uid = "interface"}, {.uid = "spare"}});
+    start({"--demo"});
+    showWindow();
+    ASSERT_TRUE(session->audio.setDevice("spare") && session->audio.setDevice("interface"));
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return session->audio.active() && session->audio.active()->device->uid == "interface"; }));
+
+    pipeWire.unplug("interface");
+    EXPECT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::lost; }));
+    pipeWire.plug({.uid = "interface"});
+    EXPECT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::back; }));
+
+    session->fake()->startRecording();
+    test::settleViews();
+    EXPECT_FALSE(session->audio.setDevice("spare"));
+    window.reset();
+    session.reset();
+}
+
+TEST_F(Application, MovingMetersRefreshNoOtherViewAndAHiddenWindowPaintsNothing) {
+    start({"--demo", "--sim-card"});
+    showWindow();
+    PaintCounter counter;
+    ZVRedraw::counts.emplace();
+    test::spinFor(10s);
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(std::exchange(ZVRedraw::counts, std::nullopt), ZVRedraw::Counts());
+
+    window->showMinimized();
+    ASSERT_TRUE(test::spinUntil([] { return !ZVIdleGovernor::shared().visible(); }));
+    test::settleViews();
+    counter.paints = 0;
+    test::spinFor(1s);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(session->sound()->pollInterval(), EngineBackend::hiddenPoll);
+}
+
+} // namespace
+} // namespace zv

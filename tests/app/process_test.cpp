@@ -1,0 +1,88 @@
+#include "app/process/links.h"
+#include "app/process/run_modes.h"
+#include "app/process/system_running_apps.h"
+#include "support/basics/private_home.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+struct ListedApp : RunningApp {
+    ListedApp(pid_t process, std::optional<double> launched) : id(process), date(launched) {}
+    pid_t pid() const override { return id; }
+    std::optional<double> launchDate() const override { return date; }
+    bool activate() override { return false; }
+
+    pid_t id;
+    std::optional<double> date;
+};
+
+struct ListedApps : RunningApps {
+    explicit ListedApps(std::vector<ListedApp> all) : listed(std::move(all)) {}
+
+    std::vector<std::shared_ptr<RunningApp>> apps(const QString&) const override {
+        std::vector<std::shared_ptr<RunningApp>> found;
+        for (const ListedApp& app : listed) found.push_back(std::make_shared<ListedApp>(app));
+        return found;
+    }
+
+    std::vector<ListedApp> listed;
+};
+
+TEST(SingleInstance, DefersToTheEldestEvenWhenItDoesNotReact) {
+    const struct {
+        const char* what;
+        const char* bundleID;
+        std::vector<ListedApp> others;
+        std::optional<pid_t> elder;
+    } cases[] = {
+        {"dates come before numbers", "id", {{20, 9}, {90, 5}, {10, 11}}, 90},
+        {"no date, lower number", "id", {{40, {}}}, 40},
+        {"no date, higher number", "id", {{60, {}}}, {}},
+        {"the same date", "id", {{60, 10}, {40, 10}}, 40},
+        {"itself and no process", "id", {{50, 1}, {0, 1}, {-1, 1}}, {}},
+        {"no identifier", "", {{20, 1}}, {}},
+    };
+    for (const auto& c : cases) {
+        bool ran = false;
+        EXPECT_EQ(Launch::start({c.bundleID, 50, 10}, ListedApps(c.others), [&] { ran = true; }).handedOff, c.elder)
+            << c.what;
+        EXPECT_EQ(ran, !c.elder) << c.what;
+    }
+}
+
+TEST(SingleInstance, GivesUpWaitingForAnInstanceThatDoesNotAnswer) {
+    const test::PrivateHome home;
+    const InstanceSocket frozen("id");
+    const auto found = SystemRunningApps().apps("id");
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0]->pid(), getpid());
+    EXPECT_EQ(found[0]->launchDate(), frozen.identity().launchDate);
+    EXPECT_FALSE(found[0]->activate());
+}
+
+TEST(RunModes, TheFirstInTheirOwnOrderRunsWithTheValueAfterItsFirstMention) {
+    QString ran;
+    const auto noting = [&ran](const QString& name) {
+        return [&ran, name](const QString& value) { return !(ran = name + value).isEmpty(); };
+    };
+    const std::vector<RunMode> modes{{"--a", RunMode::Takes::value, noting("a:")},
+                                     {"--b", RunMode::Takes::nothing, [&](const QString&) { return noting("b")(""); }}};
+    const std::pair<QStringList, QString> cases[] = {
+        {{"--b", "--a", "x", "--a", "y"}, "a:x"}, {{"--b", "--a"}, "b"}, {{"--a"}, ""}, {{"--B"}, ""}};
+    for (const auto& [arguments, expected] : cases) {
+        ran.clear();
+        if (const auto mode = chooseRunMode(modes, arguments)) (*mode)();
+        EXPECT_EQ(ran, expected);
+    }
+}
+
+TEST(Links, OnlyTheApplicationsOwnSchemeCountsAndAJoinValueIsOpenedOnce) {
+    const QStringList arguments{"app", "zolvane://a#1", "ZOLVANE://b", "https://c", "--join", "zolvane://d"};
+    EXPECT_EQ(ownLinks(arguments), QStringList({"zolvane://a#1", "zolvane://d"}));
+    EXPECT_EQ(launchLinks(arguments), QStringList{"zolvane://a#1"});
+}
+
+} // namespace
+} // namespace zv
