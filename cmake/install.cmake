@@ -1,0 +1,26 @@
+# What `cmake --install BUILD --prefix PREFIX` installs. The folders are fixed, since the programs find their
+# resources at ../share/zolvane and the daemon serves the PerformerApp beside it.
+
+file(READ "${PROJECT_SOURCE_DIR}/resources/info.json" info)
+string(JSON application_id GET "${info}" CFBundleIdentifier)
+set(daemon_unit com.vantrell.artist.airhushd)
+
+# Installs a template that names the installed programs. The prefix is known only at install time.
+function(zv_install_configured template destination)
+    cmake_path(GET destination PARENT_PATH folder)
+    cmake_path(GET destination FILENAME name)
+    install(CODE "
+        get_filename_component(ZV_INSTALLED_PROGRAMS \"\${CMAKE_INSTALL_PREFIX}/bin\" ABSOLUTE)
+        set(ZV_APPLICATION_ID \"${application_id}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/${template}\" \"${CMAKE_BINARY_DIR}/packaging/${name}\" @ONLY)")
+    install(FILES "${CMAKE_BINARY_DIR}/packaging/${name}" DESTINATION "${folder}")
+endfunction()
+
+install(TARGETS app_program airhushd_program RUNTIME DESTINATION bin)
+install(DIRECTORY resources/ DESTINATION share/zolvane)
+install(FILES resources/icons/application.svg
+    DESTINATION share/icons/hicolor/scalable/apps RENAME ${application_id}.svg)
+zv_install_configured(packaging/application.desktop.in share/applications/${application_id}.desktop)
+
+install(FILES packaging/systemd/${daemon_unit}.socket DESTINATION lib/systemd/system)
+zv_install_configured(packaging/systemd/${daemon_unit}.service.in lib/systemd/system/${daemon_unit}.service)
