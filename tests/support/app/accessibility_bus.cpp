@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
 
 namespace zv::test {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 // Bits of the first word of an object's state.
 constexpr unsigned kChecked = 1U << 4;
 constexpr unsigned kEnabled = 1U << 8;
+constexpr unsigned kSelected = 1U << 23;
 constexpr unsigned kShowing = 1U << 25;
 constexpr unsigned kScreenCoordinates = 0;
 
@@ -63,6 +65,7 @@ Control describe(const Node& node, unsigned state) {
         .frame = qdbus_cast<QRect>(node.ask("Component", "GetExtents", {kScreenCoordinates})),
         .enabled = (state & kEnabled) != 0,
         .checked = (state & kChecked) != 0,
+        .selected = (state & kSelected) != 0,
     };
     const QStringList interfaces = node.ask("Accessible", "GetInterfaces").toStringList();
     if (interfaces.contains("org.a11y.atspi.Value")) control.value = node.property("Value", "CurrentValue").toDouble();
@@ -79,17 +82,51 @@ void collect(const Node& node, const std::optional<QString>& window, std::vector
     for (const Node& child : node.children()) collect(child, control.window, found);
 }
 
+/// Answers the one question of org.a11y.Bus: where the accessibility bus is.
+class Signpost : public QDBusVirtualObject {
+public:
+    explicit Signpost(QString address) : address_(std::move(address)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        return message.member() == "GetAddress" && connection.send(message.createReply(address_));
+    }
+
+private:
+    QString address_;
+};
+
+QDBusConnection connectTo(const std::string& address) {
+    static int count = 0;
+    return QDBusConnection::connectToBus(address.c_str(), QString("accessibility-%1").arg(++count));
+}
+
 } // namespace
 
 AccessibilityBus::AccessibilityBus()
-    : connection_(QDBusConnection::connectToBus(daemon_.address().c_str(), daemon_.address().c_str())) {}
+    : connection_(connectTo(daemon_.address())), sessionAddress_(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
+    if (!sessionAddress_.empty()) session_ = connectTo(sessionAddress_);
+    if (!session_.isConnected()) {
+        sessionAddress_ = ownSessionBus_.emplace(PrivateBus::Use::apart).address();
+        session_ = connectTo(sessionAddress_);
+    }
+    auto signpost = std::make_unique<Signpost>(daemon_.address().c_str());
+    session_.registerVirtualObject("/org/a11y/bus", signpost.get());
+    session_.interface()->registerService("org.a11y.Bus", QDBusConnectionInterface::ReplaceExistingService,
+                                          QDBusConnectionInterface::AllowReplacement);
+    signpost_ = std::move(signpost);
+}
 
 AccessibilityBus::~AccessibilityBus() {
+    QDBusConnection::disconnectFromBus(session_.name());
     QDBusConnection::disconnectFromBus(connection_.name());
 }
 
 EnvironmentChanges AccessibilityBus::environment() const {
-    return {{"AT_SPI_BUS_ADDRESS", daemon_.address()}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+    return {{"DBUS_SESSION_BUS_ADDRESS", sessionAddress_},
+            {"AT_SPI_BUS_ADDRESS", std::nullopt},
+            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
 }
 
 std::vector<Control> AccessibilityBus::controlsOf(pid_t process) const {

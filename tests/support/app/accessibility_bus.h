@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,10 +22,12 @@ struct Control {
     QRect frame;         ///< on the screen
     bool enabled = false;
     bool checked = false;
+    bool selected = false;
     std::optional<double> value; ///< of a slider
 };
 
 /// Reads the windows of other processes through the desktop's accessibility interface, which every Qt program has.
+/// A program that starts finds it only while this thread's event loop runs.
 class AccessibilityBus {
 public:
     AccessibilityBus();
@@ -38,6 +41,11 @@ public:
 private:
     PrivateBus daemon_{PrivateBus::Use::apart};
     QDBusConnection connection_;
+    /// A program asks its session bus where the accessibility bus is; this one serves when the test has none.
+    std::optional<PrivateBus> ownSessionBus_;
+    std::string sessionAddress_;
+    QDBusConnection session_{QString()};
+    std::unique_ptr<QObject> signpost_;
 };
 
 } // namespace zv::test
