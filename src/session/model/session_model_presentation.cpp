@@ -11,7 +11,8 @@ bool SessionModel::showsProducer() const {
 }
 
 bool SessionModel::peerLost() const {
-    return producerWasHere() && !producerQuit() && !talkPresent() && (!producerPresent() || talkWasPresent_());
+    return producerWasHere() && !producerQuit() && !talkPresent() &&
+           (!producerPresent() || talkWasPresent_() || linkBroke_());
 }
 
 bool SessionModel::bothLost() const {

@@ -194,6 +194,17 @@ TEST_F(SessionState, LeavingEndsTheGuardsSessionThoughTheBackendReportsOnItsWayO
     EXPECT_FALSE(model->awdl()->policy().session);
 }
 
+TEST_F(SessionState, WithoutATalkLinkABrokenAudioLinkIsALostProducer) {
+    backend->producerJoin();
+    EXPECT_FALSE(model->peerLost()) << "the link has yet to come up";
+    backend->linkUp(true);
+    backend->linkUp(false);
+    EXPECT_EQ(model->headerLink(), HeaderLink::reconnecting);
+    EXPECT_TRUE(model->drop());
+    backend->linkUp(true);
+    EXPECT_FALSE(model->drop());
+}
+
 TEST_F(SessionState, DawTransportGoesWithTheLinkAndTheRestWithTheSession) {
     connectAudio();
     backend->receiveBlobLine(ZVDawStateLine::line(ZVDawState(ZVDawTransport::playing, "Song", false)));
