@@ -172,12 +172,18 @@ void ArtistStage::addDetachButton() {
 
 void ArtistStage::addProducerTag() {
     constexpr int kRoomForPlate = 80;
+    constexpr int kGap = 8;
     auto* tag = new ProducerTag(context_.model, context_.t);
     shownWhen([this] { return context_.model.stage() != StageContent::waiting; }, tag);
     placeIn(area_, tag, [this, tag](QSize stage) {
         const int left = freeEdge() + plateInset;
         const int right = context_.model.soundOpen() ? stage.width() - plateInset : stage.width() / 2 - kRoomForPlate;
-        return QRect({left, plateInset}, sizeWithin(tag, right - left));
+        const QRect frame({left, plateInset}, sizeWithin(tag, right - left));
+        // Between the drawer and the notepad there may be no room for both; the tag then goes under the plate.
+        const bool hasPlate = topPlate(context_.model, context_.t) && plate_;
+        const QSize plate = hasPlate ? plate_->sizeHint() : QSize(0, 0);
+        const bool collides = hasPlate && frame.right() >= (freeEdge() + stage.width() - plate.width()) / 2;
+        return collides ? frame.translated(0, plate.height() + kGap) : frame;
     });
 }
 
@@ -186,10 +192,11 @@ void ArtistStage::addPlateColumn(const PerformerEnvironment& environment) {
     const auto banner = environment.audioBanner;
     const auto offer = environment.inviteOffer;
 
+    plate_ = new StagePlate([current] { return current().value_or(Plate{}); });
+
     // Each is placed by itself: a column would take the clicks that are meant for what lies beside them.
     const std::array<std::pair<QWidget*, Live<bool>>, 3> items{{
-        {new StagePlate([current] { return current().value_or(Plate{}); }),
-         [current] { return current().has_value(); }},
+        {plate_, [current] { return current().has_value(); }},
         {onDarkGround(new ZVWarnBar([banner] { return banner().value_or(QString()); })),
          [banner] { return banner().has_value(); }},
         {onDarkGround(new InviteBar(offer, context_.t)), [offer] { return offer().has_value(); }},

@@ -57,6 +57,7 @@ private:
     StageContext context_;
     MeterHub& hub_;
     View* area_; ///< Holds the layers, and keeps their shadows inside the stage.
+    QWidget* plate_ = nullptr;
     Observable<bool> isShort_;
     Tween drawerOpen_;
     Tween platesAside_;
