@@ -153,6 +153,8 @@ void ZVProfileSync::finish(const Entry& snapshot, std::int64_t rev) {
 
     present->record.rev = rev;
     if (isUnchanged(snapshot)) present->dirty = false;
+    // A guest's record is the account's now; untagged, it would be handed to the next account too.
+    if (!present->acct) present->acct = store_->accountID();
     store_->put(*present);
 }
 
