@@ -74,7 +74,8 @@ public:
     }
 
     /// Each pixel is written as two halves: blue and green, then red and alpha.
-    [[gnu::target_clones("avx2", "default")]] void colour(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out) const {
+    [[gnu::target_clones("avx2", "default")]] void colour(const std::uint8_t* __restrict luma,
+                                                          std::uint16_t* __restrict out) const {
         const Matrix matrix = matrix_;
         const Fixed* red = red_.data();
         const Fixed* green = green_.data();
