@@ -7,6 +7,7 @@
 #include "ui/kit/notepad/note_editor.h"
 #include "ui/kit/notepad/note_text_view.h"
 #include "ui/kit/notepad/zoom_canvas.h"
+#include "ui/kit/notepad/zoom_model.h"
 #include "ui/kit/notepad/zoom_view.h"
 
 #include <QApplication>
@@ -170,6 +171,41 @@ TEST(NoteImageIntake, AnOversizedFileIsReadOnlyUpToItsRefusal) {
         EXPECT_EQ(ZVNoteImageStrings().phrase(error), "Картинка больше 10 МБ");
     }
     EXPECT_FALSE(ZVNoteImageIntake::read(dir.filePath("missing.png")));
+}
+
+TEST(NoteZoomModel, ZoomsTogglesAndRefitsAsTheWorkedExampleSays) {
+    ZVNoteZoomModel model({2000, 1000});
+    model.setViewport({800, 600});
+    EXPECT_EQ(model.state(), (ZVNoteZoomState{0.4, {0, 100}, true}));
+    model.zoomIn();
+    EXPECT_EQ(model.state(), (ZVNoteZoomState{0.5, {-100, 50}, false}));
+    model.setViewport({1200, 900});
+    EXPECT_EQ(model.state(), (ZVNoteZoomState{0.5, {100, 200}, false}));
+    model.setViewport({800, 600});
+    model.fit();
+    model.doubleClick({100, 100});
+    EXPECT_EQ(model.state(), (ZVNoteZoomState{1, {-150, 0}, false}));
+    model.doubleClick({100, 100});
+    EXPECT_EQ(model.state(), (ZVNoteZoomState{0.4, {0, 100}, true}));
+    model.setViewport({1200, 900});
+    EXPECT_EQ(model.state(), (ZVNoteZoomState{0.6, {0, 150}, true}));
+    model.setViewport({0, 900});
+    EXPECT_EQ(model.viewport(), QSizeF(1200, 900));
+
+    ZVNoteZoomModel steps({100, 100});
+    steps.setViewport({800, 600});
+    QList<int> percents;
+    for (int step = 0; step < 10; ++step) {
+        steps.zoomIn();
+        percents << steps.state().percent();
+    }
+    EXPECT_EQ(percents, (QList<int>{125, 156, 195, 244, 305, 381, 477, 596, 745, 800}));
+    EXPECT_EQ(steps.state().scale, ZVNoteZoomMath::maxScale);
+
+    ZVNoteZoomModel wide({8000, 1000});
+    wide.setViewport({800, 600});
+    wide.drag({-50, 10});
+    EXPECT_EQ(wide.state(), (ZVNoteZoomState{0.25, {-50, 175}, true}));
 }
 
 TEST(NoteZoomView, ZoomsAroundThePointerPansAndFitsAgain) {
