@@ -6,9 +6,13 @@
 #include "ui/kit/notepad/note_editor.h"
 #include "ui/kit/notepad/note_text_view.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace zv::test {
@@ -150,6 +154,31 @@ TEST_F(SharedNote, ThePeersTextReportsNothingKeepsTheScrollAndIsNeverUndone) {
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(performer.typed, QStringList{'P' + lines}) << "undo took the peer's letter or left the own one";
     EXPECT_EQ(producer.held(), 'P' + lines);
+}
+
+TEST_F(SharedNote, ThePeersTextLeavesACompositionInPlaceAndItsCommitIsOneEdit) {
+    zv_nt_set_text(producer.book, producer.tab, "ab");
+    exchange();
+    ViewHost host(performer.editor.get(), QSize(300, 200));
+    NoteTextView& view = *performer.editor->textView();
+    view.setFocus();
+    putCaret(performer, 2);
+    QInputMethodEvent composing("ё", {});
+    QApplication::sendEvent(&view, &composing);
+    ASSERT_TRUE(performer.typed.isEmpty());
+
+    zv_nt_set_text(producer.book, producer.tab, "Xab");
+    exchange();
+    settleViews();
+    EXPECT_TRUE(performer.typed.isEmpty());
+    EXPECT_EQ(view.textCursor().block().layout()->preeditAreaText(), "ё");
+    EXPECT_EQ(view.textCursor().position(), 3);
+
+    QInputMethodEvent commit;
+    commit.setCommitString("ё");
+    QApplication::sendEvent(&view, &commit);
+    EXPECT_EQ(performer.typed, QStringList{"Xabё"});
+    EXPECT_EQ(producer.held(), "Xabё");
 }
 
 } // namespace
