@@ -1,3 +1,4 @@
+#include "engine/session/core/performer_status.h"
 #include "runtime/encoding.h"
 #include "runtime/net/service_profile.h"
 #include "runtime/resources.h"
@@ -136,12 +137,18 @@ TEST_F(Backend, WhatChangesDuringALaunchReachesTheEngineThatArrives) {
     engine->start();
     engine->setInGainDB(-40);
     engine->setInMonitor(false);
+    engine->setBlackBoxLimit(BlackBoxLimit::gb10);
     EXPECT_TRUE(engine->switchRelay(addressOf(*second), "second"));
 
     ASSERT_TRUE(reports(Event::ProducerJoined{}));
     EXPECT_EQ(engine->rawSnapshot()->in_gain_db, -20);
     EXPECT_FALSE(engine->rawSnapshot()->in_monitor);
     EXPECT_EQ(engine->connStats()->node, "second");
+    // The engine shows its blackbox limit only to the producer.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto extras = producer.performer().statExtras;
+        return extras.size() > performer_stat::limitMb && extras[performer_stat::limitMb] == 10'000;
+    }));
 }
 
 TEST_F(Backend, AStopOrARestartDuringALaunchDecidesWhatBecomesOfIt) {
