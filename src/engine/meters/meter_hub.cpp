@@ -38,6 +38,12 @@ void accumulate(MeterGroup::Entry& sum, const MeterGroup::Entry& entry) {
     }
 }
 
+void accumulatePeaks(MeterGroup::Entry& sum, const MeterGroup::Entry& entry) {
+    sum.frames += entry.frames;
+    for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member)
+        sum.peak[member] = std::max(sum.peak[member], entry.peak[member]);
+}
+
 std::int64_t microseconds(Ticks time) {
     return static_cast<std::int64_t>(ticksToMicroseconds(time));
 }
@@ -125,16 +131,17 @@ void EngineMeterHub::collect(Source& source) {
 
 void EngineMeterHub::measure(const Source& source, Ticks now) {
     // Each window holds the one before, so one walk from the newest entry serves them all.
+    // The longer windows show only peaks, so their walk leaves the squares alone.
     MeterGroup::Entry sum;
     auto entry = source.history.begin();
-    const auto lastSeconds = [&](double seconds) {
-        for (; entry != source.history.end() && sum.frames < seconds * rate_; ++entry) accumulate(sum, *entry);
+    const auto lastSeconds = [&](double seconds, const auto& add) {
+        for (; entry != source.history.end() && sum.frames < seconds * rate_; ++entry) add(sum, *entry);
         return sum;
     };
-    const MeterGroup::Entry peak = lastSeconds(kPeakSeconds);
-    const MeterGroup::Entry rms = lastSeconds(kRmsSeconds);
-    const MeterGroup::Entry held = lastSeconds(kHoldSeconds);
-    const MeterGroup::Entry clip = lastSeconds(kClipSeconds);
+    const MeterGroup::Entry peak = lastSeconds(kPeakSeconds, accumulate);
+    const MeterGroup::Entry rms = lastSeconds(kRmsSeconds, accumulate);
+    const MeterGroup::Entry held = lastSeconds(kHoldSeconds, accumulatePeaks);
+    const MeterGroup::Entry clip = lastSeconds(kClipSeconds, accumulatePeaks);
 
     for (std::size_t member = 0; member < source.members.size(); ++member) {
         const auto [point, channel] = source.members[member];
