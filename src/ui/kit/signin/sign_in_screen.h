@@ -31,9 +31,13 @@ public:
 
 protected:
     void paint(QPainter& painter) override;
+    /// Lays the form out once the screen knows whether it is drawn for a picture, which does not scroll.
+    void environmentChanged() override;
 
 private:
-    Observable<ZVSignInStrings> strings_;
+    QString appName_;
+    QWidget* form_ = nullptr;
+    bool laidOut_ = false;
 };
 
 } // namespace zv

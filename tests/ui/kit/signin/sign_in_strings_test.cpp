@@ -29,7 +29,7 @@ TEST(SignInStrings, CountsTheWaitInWholeMinutesAndNeverOverflows) {
     for (const auto& seconds : vague) {
         EXPECT_EQ(english.text(rateLimited(seconds)), "Too many attempts. Try again in a few minutes.");
     }
-    EXPECT_EQ(ZVSignInStrings::ru().text(rateLimited(150)), "Слишком много попыток. Повторите через 3 мин.");
+    EXPECT_EQ(ZVSignInStrings::ru().text(rateLimited(150)), "Слишком много попыток. Повторите через 3\u00a0мин.");
 }
 
 TEST(SignInStrings, GivesEveryErrorASentenceButAnUnverifiedAddress) {
