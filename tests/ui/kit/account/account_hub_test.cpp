@@ -1,0 +1,102 @@
+#include "ui/kit/account/account_hub.h"
+
+#include "runtime/keyring/secure_store.h"
+#include "services/account/service_fixture.h"
+#include "services/signin/google_sign_in.h"
+#include "standins/profile/profile_routes.h"
+#include "standins/service/identity_routes.h"
+#include "ui/kit/account/account_tab_view.h"
+
+namespace zv {
+namespace {
+
+using test::await;
+using Step = ZVSignInModel::Step;
+
+const QString kClient = "77-hub.apps.googleusercontent.com";
+
+class AccountHub : public test::ServiceFixture {
+protected:
+    [[nodiscard]] bool start() {
+        if (!startService()) return false;
+        service->accounts.addAccount("anna@example.org", "correct horse", "Anna");
+        service->amendProfile({{"google_client_id", kClient.toStdString()}});
+        const auto client = std::make_shared<ZVAccountClient>(
+            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [] { return ZVDeviceInfo{.id = "hub"}; }, nullptr);
+        session = std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
+                                                     ZVAccountSession::RefreshPolicy());
+        google = std::make_shared<ZVGoogleIdentityProvider>(*ZVGoogleConfig::fromClientID(kClient),
+                                                            [](const QUrl&) { return true; });
+        hub = std::make_unique<ZVAccountHub>(ZVAccountHub::Parts{
+            .session = session, .locale = [] { return ZVLocale::ru; }, .google = google, .clock = clock, .log = log});
+        return true;
+    }
+
+    std::shared_ptr<ZVAccountSession> session;
+    std::shared_ptr<ZVGoogleIdentityProvider> google;
+    std::unique_ptr<ZVAccountHub> hub;
+};
+
+TEST_F(AccountHub, OffersGoogleOnlyOnceTheServiceTakesIt) {
+    if (!start()) return;
+    hub->refreshProviders();
+    ASSERT_TRUE(requestsReach("/v1/auth/google", 1));
+    test::drain();
+    EXPECT_EQ(hub->providers().google, nullptr);
+
+    service->add<standin::IdentityRoutes>(service->accounts, kClient);
+    hub->refreshProviders();
+    ASSERT_TRUE(test::spinUntil([&] { return hub->providers().google != nullptr; }));
+    EXPECT_EQ(hub->beginWindowSignIn(Step::signIn)->providers().google, google);
+}
+
+TEST_F(AccountHub, EndsTheWindowSignInWhenTheModelSignsIn) {
+    if (!start()) return;
+    std::optional<bool> ended;
+    hub->onWindowSignInEnded = [&](bool signedIn) { ended = signedIn; };
+    const auto model = hub->beginWindowSignIn(Step::create);
+    EXPECT_EQ(model->locale, ZVLocale::ru);
+    EXPECT_EQ(hub->beginWindowSignIn(Step::signIn), model) << "a second request reuses the open sign-in";
+    EXPECT_EQ(model->step(), Step::signIn);
+    EXPECT_TRUE(hub->showsWindowSignIn());
+
+    model->email = "anna@example.org";
+    model->password = "correct horse";
+    await(model->submit());
+    EXPECT_EQ(ended, true);
+    EXPECT_EQ(hub->windowSignIn(), nullptr);
+    EXPECT_FALSE(hub->showsWindowSignIn());
+    EXPECT_TRUE(hub->isSignedIn());
+
+    hub->signOut();
+    ASSERT_TRUE(test::spinUntil([&] { return !hub->isSignedIn(); }));
+}
+
+TEST_F(AccountHub, TakesOnlyItsOwnCallbacksAndDropsOnesThatNobodyAwaits) {
+    if (!start()) return;
+    EXPECT_FALSE(hub->handleCallback("zolvane://join?invite=abc")) << "an invite goes on to the session";
+    EXPECT_TRUE(hub->handleCallback("com.googleusercontent.apps.77-hub:/oauth2redirect?code=x&state=y"));
+    EXPECT_TRUE(lines.contains("вход: ответ Google без ожидающего входа отброшен"));
+}
+
+TEST_F(AccountHub, TellsTheSyncLineOfTheAttachedProfile) {
+    if (!start()) return;
+    EXPECT_EQ(hub->syncLine(), std::nullopt);
+    service->add<standin::ProfileRoutes>(service->accounts);
+    test::TempFolder folder;
+    auto store = std::make_shared<ZVProfileStore>(folder / "profile.json", clock, log);
+    hub->attachProfile(ZVAppKind::artist, {}, store, nullptr, 1.0, ZVApiRoute::fixed(ZVAccountConfig::baseURL()));
+    await(session->login("anna@example.org", "correct horse"));
+    ASSERT_TRUE(test::spinUntil([&] { return hub->syncLine() && hub->syncLine()->time.has_value(); }));
+    EXPECT_EQ(hub->syncLine()->kind, ZVAccountHub::SyncLine::Kind::synced);
+
+    const ZVAccountStrings& english = ZVAccountStrings::forLang(ZVLang::en);
+    const std::pair<double, const char*> ages[] = {{10, "Synced just now"}, {300, "Synced 5 min ago"}};
+    for (const auto& [ago, text] : ages) {
+        EXPECT_EQ(syncLineText({.time = 1000}, 1000 + ago, english), text);
+    }
+    EXPECT_EQ(syncLineText({.kind = ZVAccountHub::SyncLine::Kind::offline}, 0, english), "Waiting for the network");
+}
+
+} // namespace
+} // namespace zv
