@@ -45,6 +45,7 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     setUpModelDefaults();
     setUpLanguage(environment);
     setUpAudio();
+    setUpAccount();
     chooseFirstBackend(environment);
     watchVisibility();
     watchDeveloper();
@@ -67,6 +68,7 @@ void AppSession::bringToFront() {
 }
 
 void AppSession::willTerminate() {
+    account->flushProfile();
     model()->leave();
     // Stopping closes the blackbox's files, and gives the card its own rate back.
     for (const auto& backend : {engine(), sound()}) {
