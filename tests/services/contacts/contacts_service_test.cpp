@@ -215,3 +215,50 @@ TEST_F(ContactsService, TheOutboxSurvivesARestartWhileOffline) {
 
 } // namespace
 } // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+class CallRooms : public ContactsFixture {};
+
+TEST_F(CallRooms, AHostedCallRoomGivesItsOwnSecretAndIsEndedWhenItCannotBeJoined) {
+    if (!startContacts()) return;
+    const auto makeHost = [&] {
+        auto host = std::make_shared<ZVRoomHost>(*account, transport, std::make_shared<ZVMemorySecureStore>(),
+                                                 Service::kHub, clock, log);
+        host->nameSecret = [this] { return secret; };
+        return host;
+    };
+    const auto host = makeHost();
+    ZVRoomCallHost callHost(*host, {Service::kHub}, [this] { return secret; });
+    const auto created = await(callHost.createCallRoom());
+    EXPECT_EQ(created.room, host->room());
+    EXPECT_EQ(created.join.host, Service::kHub);
+    EXPECT_EQ(created.join.token, host->link()->token);
+    EXPECT_EQ(created.join.secret, secret);
+    EXPECT_FALSE(created.join.callKey);
+    callHost.expectCallee(QByteArray(32, 'k'));
+    EXPECT_EQ(host->calleeKey, QByteArray(32, 'k'));
+    callHost.expectCallee(std::nullopt);
+    EXPECT_FALSE(host->calleeKey);
+    await(callHost.closeCallRoom());
+    await(callHost.closeCallRoom());
+
+    const auto refused = [&](QStringList allowed, ZVRoomCallHost::Secret secretOf) {
+        const auto other = makeHost();
+        ZVRoomCallHost callOther(*other, std::move(allowed), std::move(secretOf));
+        EXPECT_THAT([&] { (void)await(callOther.createCallRoom()); },
+                    failsWith(ZVRoomError(ZVRoomError::Kind::protocolError)));
+        EXPECT_TRUE(spinUntil([&] { return other->phase().kind == ZVRoomPhase::ended; }));
+    };
+    bool asked = false;
+    refused({"elsewhere.test"}, [&] {
+        asked = true;
+        return std::optional(secret);
+    });
+    EXPECT_FALSE(asked);
+    refused({Service::kHub}, [] { return std::nullopt; });
+}
+
+} // namespace
+} // namespace zv::test
