@@ -73,6 +73,7 @@ TEST_F(ContactsService, AnOutgoingCallRingsIsAcceptedAndBecomesASessionThatTheSe
     const auto callRoom = openRoom();
     callRoom->setAdmitsSealedGuests(true);
     const auto guest = makeGuest();
+    artist.contacts->follow(*guest);
     TaskScope calls;
     const Promise<> placed =
         calls.share(artist.contacts->callHosted(producer.id, std::make_shared<ZVRoomCallGuest>(*guest), "Artist"));
@@ -92,6 +93,12 @@ TEST_F(ContactsService, AnOutgoingCallRingsIsAcceptedAndBecomesASessionThatTheSe
     EXPECT_EQ(artist.contacts->outgoing()->state, ZVCallState::accepted);
     ASSERT_TRUE(spinUntil([&] { return guest->phase() == ZVRoomPhase::admitted; }));
     EXPECT_TRUE(producer.contacts->selfInSession());
+    // The followed room let the artist in: the producer's list shows the artist in a session.
+    ASSERT_TRUE(spinUntil([&] { return artist.contacts->selfInSession(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& list = producer.contacts->contacts();
+        return !list.empty() && list[0].status == ZVContactStatus::inSession;
+    }));
 
     const QByteArray seen = routes->everythingSeen();
     EXPECT_FALSE(seen.contains(ZVRoomSecret::hex(secret).toUtf8()));
