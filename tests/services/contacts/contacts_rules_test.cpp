@@ -298,6 +298,28 @@ TEST_F(ContactsRules, AnAcceptThatIsNeverConfirmedFailsOfflineAndTheCallKeepsRin
     ASSERT_TRUE(spinUntil([&] { return contacts->incoming().empty(); }));
 }
 
+TEST_F(ContactsRules, QuittingWaitsForTheLastMessagesOnlyAsLongAsItMay) {
+    const auto socket = startOnline();
+    contacts->setHostsCalls(true);
+    contacts->setInSession(true);
+    drain();
+    EXPECT_EQ(jsonBool(socket->sentOf("state").back(), "hosts_calls"), true);
+
+    socket->confirmation = Promise<bool>();
+    contacts->sessionOverBeforeExit("выход", 0.2);
+    EXPECT_THAT(lines, testing::Contains(QString("call: выход — отправка не подтвердилась за 0.2 с")));
+    const Json last = socket->sentOf("state").back();
+    EXPECT_EQ(jsonBool(last, "in_session"), false);
+    EXPECT_FALSE(last.contains("hosts_calls"));
+    EXPECT_FALSE(contacts->selfInSession());
+
+    // Without a session nothing is said at all.
+    const auto sent = socket->sent.size();
+    contacts->sessionOverBeforeExit("выход", 0.2);
+    drain();
+    EXPECT_EQ(socket->sent.size(), sent);
+}
+
 TEST_F(ContactsRules, AReportQueuedWhileADrainWaitsIsKept) {
     make();
     transport->holdReports = Promise<>();

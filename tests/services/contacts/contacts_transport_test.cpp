@@ -10,7 +10,7 @@ using AKind = ZVAccountError::Kind;
 class ContactsTransport : public ContactsFixture {
 protected:
     [[nodiscard]] std::shared_ptr<ZVContactsURLTransport> transportAt(const QString& base) {
-        return std::make_shared<ZVContactsURLTransport>(ZVApiRoute::fixed(QUrl(base), HttpSession()), HttpSession(),
+        return std::make_shared<ZVContactsURLTransport>(QUrl(base), HttpSession(),
                                                         [this](const QString& line) { lines << line; });
     }
     [[nodiscard]] QString access() {

@@ -35,6 +35,10 @@ public:
         if (wake_) wake_->resolve();
     }
     void reportSilent() override { ++silentReports; }
+    Task<bool> confirm(double) override {
+        if (confirmation) co_return co_await *confirmation;
+        co_return true;
+    }
 
     void push(const Json& message) {
         inbox_.push_back(QString::fromUtf8(dumpJson(message)));
@@ -53,6 +57,8 @@ public:
     QStringList sent;
     bool closed = false;
     int silentReports = 0;
+    /// When set, the other end confirms only once it is resolved.
+    std::optional<Promise<bool>> confirmation;
 
 private:
     std::deque<QString> inbox_;
