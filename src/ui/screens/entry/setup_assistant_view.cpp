@@ -340,6 +340,7 @@ QWidget* SetupAssistantView::interfacePage() {
             auto* entry = new Button([selected] { return selected() ? Plate{0, C::pick} : Plate{}; },
                                      row({.spacing = 14, .padding = pad(16, 13)}, {icon, grow(words), check}),
                                      [this, device] { static_cast<void>(setup_.choose(device)); });
+            entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
             entry->followName(LiveText(device.name));
             entry->setSelected(selected);
             enabledWhen([locked] { return !locked(); }, entry);
@@ -352,7 +353,6 @@ QWidget* SetupAssistantView::interfacePage() {
         }
         for (QWidget* each : rows) list->addWidget(each);
         // The card grows to 200 points; beyond that its list scrolls, so that every device can be picked.
-        content->adjustSize();
         scroller->setFixedHeight(std::min(content->sizeHint().height(), 198));
         setShown(card, !devices.empty());
     };
@@ -634,7 +634,7 @@ QWidget* SetupAssistantView::donePage() {
         if (i < 3) rows->addWidget(rule());
     }
     return zv::box(column(
-        {.spacing = 16, .padding = {0, -2, 0, 0}, .align = Qt::AlignHCenter},
+        {.spacing = 16, .padding = {0, -2, 0, 0}},
         {aligned(badge, Qt::AlignHCenter), column({.spacing = 6}, {ready, saved}), setup::box(rows), stretch()}));
 }
 

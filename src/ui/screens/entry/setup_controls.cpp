@@ -117,8 +117,9 @@ Button* choice(const Live<bool>& selected, const QString& icon, const LiveText& 
     observe(heading, [heading, selected] { heading->setTextFont({14, selected() ? QFont::DemiBold : QFont::Normal}); });
     auto* below = new WrappingText(sub, {12}, [selected] { return selected() ? C::warm : C::dim; });
     auto* words = column({.spacing = top ? 3 : 2}, {heading, below});
-    auto* content = zv::row({.spacing = 14, .padding = pad(16), .align = top ? Qt::AlignTop : Qt::AlignVCenter},
-                            {symbol, grow(words)});
+    // The words take their cell whole, so that a long subtitle can wrap and make the tile taller.
+    auto* content =
+        zv::row({.spacing = 14, .padding = pad(16)}, {top ? aligned(symbol, Qt::AlignTop) : symbol, grow(words)});
     auto* tile = new Button(
         [selected] { return selected() ? Plate{10, C::pick, C::copper, 1.5} : Plate{10, C::card, C::stroke}; }, content,
         std::move(act));
