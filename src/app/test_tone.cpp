@@ -22,6 +22,10 @@ TestTone::TestTone(std::shared_ptr<ZVAudioDeviceSource> devices, Clock& clock, S
 
 TestTone::~TestTone() = default;
 
+std::shared_ptr<void> TestTone::startStream(os::AudioStream::Settings settings, os::AudioStream::Processor processor) {
+    return std::shared_ptr<os::AudioStream>(os::AudioStream::start(std::move(settings), std::move(processor)));
+}
+
 float TestTone::sample(double seconds, double& phase, double sampleRate) noexcept {
     const std::optional<double> beep = beepTime(seconds);
     if (!beep) return 0;

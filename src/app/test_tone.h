@@ -25,12 +25,15 @@ public:
     static constexpr double rampSeconds = 0.03;
     static constexpr double lengthSeconds = 1.4; ///< until the stream stops and `done` is called
 
-    /// How a stream is started; tests may hand in their own.
-    using Starter =
-        std::function<std::unique_ptr<os::AudioStream>(os::AudioStream::Settings, os::AudioStream::Processor)>;
+    /// Starts a stream; what it returns plays for as long as it lives, and null means that nothing plays.
+    using Starter = std::function<std::shared_ptr<void>(os::AudioStream::Settings, os::AudioStream::Processor)>;
+
+    /// A PipeWire stream.
+    [[nodiscard]] static std::shared_ptr<void> startStream(os::AudioStream::Settings settings,
+                                                           os::AudioStream::Processor processor);
 
     explicit TestTone(std::shared_ptr<ZVAudioDeviceSource> devices, Clock& clock = systemClock(),
-                      Starter starter = &os::AudioStream::start);
+                      Starter starter = &TestTone::startStream);
     ~TestTone();
 
     /// Plays on the output device `deviceUID`, or the system's default output without one. `pair` is the channel,
@@ -58,7 +61,7 @@ private:
     std::shared_ptr<ZVAudioDeviceSource> devices_;
     Clock& clock_;
     Starter starter_;
-    std::unique_ptr<os::AudioStream> stream_;
+    std::shared_ptr<void> stream_;
     std::uint64_t playing_ = 0; ///< which start `stream_` belongs to
     std::uint64_t started_ = 0;
     std::map<std::uint64_t, Timer> endings_;
