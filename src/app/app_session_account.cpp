@@ -47,6 +47,7 @@ void AppSession::setUpAccount() {
         account->attachProfile(ZVAppKind::artist, ArtistProfile::items([this] { return model(); }, prefs), nullptr,
                                nullptr, kProfileUploadDelaySeconds, ZVAccountConfig::route());
     profileHook_ = link.changeHook();
+    settingsState.account = account;
     prefs.onProfileChange = profileHook_;
     devStats = [hub = account] {
         const auto user = hub->session().user();

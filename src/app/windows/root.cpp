@@ -61,8 +61,10 @@ PerformerEnvironment Root::performerEnvironment() const {
     const Live<ZVAccountStrings> accountTexts = [&session] {
         return ZVAccountStrings::forLang(session.strings.lang());
     };
-    values.openArtistAccount = [&hub] {
-        if (!hub.isSignedIn()) hub.openSignIn(false);
+    values.openArtistSettings = [&session] { session.settingsWindow.show(); };
+    values.openArtistAccount = [&session] {
+        session.settingsState.tab = ArtistSettingsTab::account;
+        session.settingsWindow.show();
     };
     values.accountButton = [&hub, accountTexts, open = values.openArtistAccount] {
         return new ZVAccountButton(hub, accountTexts, false, open);
@@ -77,6 +79,7 @@ PerformerEnvironment Root::performerEnvironment() const {
 
 void Root::appeared() {
     session_.watchDeviceLoss();
+    session_.setupWindow.showIfNeeded();
     observe(this, [this] {
         const bool wanted = session_.awdl->showSheet();
         untracked([&] { presentAwdlSheet(wanted); });
