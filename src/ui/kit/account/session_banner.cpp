@@ -7,6 +7,8 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace zv {
 namespace {
 
@@ -18,9 +20,13 @@ public:
     }
 
     void place() {
+        constexpr int kSideMargin = 12;
         QWidget* host = banner_->parentWidget();
-        banner_->adjustSize();
-        banner_->move((host->width() - banner_->width()) / 2, top_);
+        // As wide as its words, but never wider than the host: the text wraps instead.
+        const int width = std::min(banner_->sizeHint().width(), host->width() - 2 * kSideMargin);
+        const int height = banner_->hasHeightForWidth() ? banner_->heightForWidth(width) : banner_->sizeHint().height();
+        banner_->resize(width, height);
+        banner_->move((host->width() - width) / 2, top_);
         banner_->raise();
     }
 
@@ -38,7 +44,7 @@ private:
 } // namespace
 
 QWidget* zvSessionBanner(QWidget* host, ZVAccountHub& hub, Live<ZVAccountStrings> strings, int top) {
-    auto* text = new Label(
+    auto* text = new WrappingText(
         [&hub, strings] {
             const auto reason = hub.expiry();
             const bool blocked = reason == ZVAccountSession::ExpiryReason::accountBlocked;
@@ -48,7 +54,7 @@ QWidget* zvSessionBanner(QWidget* host, ZVAccountHub& hub, Live<ZVAccountStrings
     auto* signIn = new SignInLink(fieldOf(strings, &ZVAccountStrings::signInButton), [&hub] { hub.openSignIn(false); });
     auto* dismiss = new SignInLink(fieldOf(strings, &ZVAccountStrings::dismiss), [&hub] { hub.dismissExpiry(); });
     auto* banner = new Panel(Plate{8, ZVSignInColor::errorBG, ZVSignInColor::alert.opacity(0.35)},
-                             row({.spacing = 12, .padding = pad(14, 8)}, {text, signIn, dismiss}), host);
+                             row({.spacing = 12, .padding = pad(14, 8)}, {grow(text), signIn, dismiss}), host);
     banner->setAccessibility({.role = QAccessible::AlertMessage});
     auto* place = new BannerPlace(banner, top);
     observe(banner, [banner, place, &hub] {

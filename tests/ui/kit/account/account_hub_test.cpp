@@ -5,7 +5,10 @@
 #include "services/signin/google_sign_in.h"
 #include "standins/profile/profile_routes.h"
 #include "standins/service/identity_routes.h"
+#include "support/basics/build_paths.h"
+#include "support/views/view_host.h"
 #include "ui/kit/account/account_tab_view.h"
+#include "ui/kit/account/session_banner.h"
 
 namespace zv {
 namespace {
@@ -96,6 +99,31 @@ TEST_F(AccountHub, TellsTheSyncLineOfTheAttachedProfile) {
         EXPECT_EQ(syncLineText({.time = 1000}, 1000 + ago, english), text);
     }
     EXPECT_EQ(syncLineText({.kind = ZVAccountHub::SyncLine::Kind::offline}, 0, english), "Waiting for the network");
+}
+
+TEST_F(AccountHub, BannersAnEndedSessionUntilDismissedOrSignedInAgain) {
+    if (!start()) return;
+    await(session->login("anna@example.org", "correct horse"));
+    service->accounts.revokeSessions("anna@example.org");
+    clock.advance(3000); // the token is due, so the refresh finds out
+    session->startBackgroundRefresh();
+    ASSERT_TRUE(test::spinUntil([&] { return hub->expiry().has_value(); }));
+
+    for (const ZVLang lang : {ZVLang::en, ZVLang::ru}) {
+        auto* page = new View;
+        page->setFixedSize(560, 120);
+        QWidget* banner = zvSessionBanner(page, *hub, ZVAccountStrings::forLang(lang), 16);
+        test::ViewHost host(page);
+        test::settleViews();
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_GE(banner->x(), 0) << "it fits its host";
+        host.picture(2).save(QString::fromStdString(
+            test::artifactPath("gallery/account-banner." + rawValue(lang).toStdString() + "@2x.png").string()));
+    }
+    hub->dismissExpiry();
+    EXPECT_EQ(hub->expiry(), std::nullopt);
+    await(session->login("anna@example.org", "correct horse"));
+    EXPECT_TRUE(hub->isSignedIn());
 }
 
 } // namespace
