@@ -48,6 +48,13 @@ void AppSession::setUpAccount() {
                                nullptr, kProfileUploadDelaySeconds, ZVAccountConfig::route());
     profileHook_ = link.changeHook();
     settingsState.account = account;
+    // The account tab shows how the session's link is protected, and the code that both sides compare.
+    account->securityProvider = [this]() -> std::optional<ZVAccountHub::Security> {
+        const std::shared_ptr<SessionModel> current = model();
+        if (!current || !current->linked()) return std::nullopt;
+        return ZVAccountHub::Security{
+            .secured = current->keySecured(), .code = current->verifyCode(), .peer = current->producerName()};
+    };
     prefs.onProfileChange = profileHook_;
     devStats = [hub = account] {
         const auto user = hub->session().user();
