@@ -10,6 +10,12 @@
 #include "ui/kit/account/account_tab_view.h"
 #include "ui/kit/account/session_banner.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
 namespace zv {
 namespace {
 
@@ -99,6 +105,65 @@ TEST_F(AccountHub, TellsTheSyncLineOfTheAttachedProfile) {
         EXPECT_EQ(syncLineText({.time = 1000}, 1000 + ago, english), text);
     }
     EXPECT_EQ(syncLineText({.kind = ZVAccountHub::SyncLine::Kind::offline}, 0, english), "Waiting for the network");
+}
+
+TEST_F(AccountHub, SignsInThroughItsDialogAndClosesIt) {
+    if (!start()) return;
+    hub->openSignIn(true);
+    test::settleViews();
+    QDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QDialog*>(widget); shown && shown->isVisible()) dialog = shown;
+    }
+    ASSERT_NE(dialog, nullptr);
+    const QPointer<QDialog> alive(dialog);
+    const auto form = dialog->findChildren<QLineEdit*>();
+    ASSERT_FALSE(form.isEmpty());
+    hub->openSignIn(false); // the open one moves to the sign-in page
+    test::settleViews();
+    const auto entries = dialog->findChildren<QLineEdit*>();
+    const auto named = [&](const QString& name) {
+        for (QLineEdit* entry : entries) {
+            if (entry->accessibleName() == name && entry->isVisibleTo(dialog)) return entry;
+        }
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    ASSERT_NE(named("Почта"), nullptr);
+    QTest::keyClicks(named("Почта"), "anna@example.org");
+    QTest::keyClicks(named("Пароль"), "correct horse");
+    QTest::keyClick(named("Пароль"), Qt::Key_Return);
+    ASSERT_TRUE(test::spinUntil([&] { return hub->isSignedIn(); }));
+    EXPECT_TRUE(test::spinUntil([&] {
+        test::drain();
+        return alive.isNull() || !alive->isVisible();
+    }));
+}
+
+TEST_F(AccountHub, KeepsThePhotoOnThisComputerUntilSignInAndThenOnTheAccount) {
+    if (!start()) return;
+    std::optional<QByteArray> kept;
+    hub->attachLocalPhoto({.load = [&]() -> std::optional<QByteArray> { return kept; },
+                           .save =
+                               [&](const QByteArray& jpeg) {
+                                   kept = jpeg;
+                                   return true;
+                               },
+                           .remove = [&] { kept.reset(); }});
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    hub->photo().save(picture);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(hub->photo().image().size(), QSize(512, 512)) << "square, cut from the middle";
+
+    await(session->login("anna@example.org", "correct horse"));
+    EXPECT_FALSE(hub->photo().exists()) << "the account has none yet";
+    hub->photo().save(picture);
+    ASSERT_TRUE(test::spinUntil([&] { return hub->photo().exists() && !hub->photo().busy(); }));
+    EXPECT_EQ(service->accounts.account("anna@example.org")->avatarVersion, 1);
+    hub->photo().remove();
+    ASSERT_TRUE(test::spinUntil([&] { return !hub->photo().exists() && !hub->photo().busy(); }));
+    EXPECT_TRUE(service->accounts.account("anna@example.org")->avatar.isEmpty());
+    EXPECT_TRUE(kept.has_value()) << "this computer's photo stays for the next guest";
 }
 
 TEST_F(AccountHub, BannersAnEndedSessionUntilDismissedOrSignedInAgain) {
