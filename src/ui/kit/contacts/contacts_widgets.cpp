@@ -50,7 +50,10 @@ ZVContactAvatar::ZVContactAvatar(LiveText initial, Live<int> palette, Style styl
         redraw();
     });
     follow(initial_, palette_);
-    observeChange(this, [dot] { return dot(); }, [this](std::optional<ZVPresenceDot> value) { dotChanged(value); });
+    observe(this, [this, dot] {
+        const auto value = dot();
+        untracked([&] { dotChanged(value); });
+    });
 }
 
 QSize ZVContactAvatar::sizeHint() const {
@@ -64,6 +67,7 @@ QColor ZVContactAvatar::shownDotColor() const {
 
 void ZVContactAvatar::dotChanged(std::optional<ZVPresenceDot> dot) {
     const bool hadDot = dot_.has_value();
+    if (hadDot && dot_ == dot) return;
     dot_ = dot;
     if (!dot) return redraw();
     const QColor target = ZVRGB(rgb(*dot)).color();
