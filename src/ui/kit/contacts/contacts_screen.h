@@ -7,6 +7,7 @@
 
 #include "runtime/observation.h"
 #include "runtime/task.h"
+#include "services/contacts/call_rooms.h"
 #include "ui/kit/contacts/call_sounds.h"
 #include "ui/kit/contacts/contacts_models.h"
 
@@ -17,9 +18,6 @@
 #include <vector>
 
 namespace zv {
-
-class ZVCallRoomHost;
-class ZVCallRoomGuest;
 
 /// What the screen needs of the contacts service. The asynchronous operations throw `ZVContactsError`
 /// or pass other errors on unchanged.

@@ -50,6 +50,10 @@ struct FakeSource : ZVContactsSource {
     Task<> block(QString id) override { return outcome("block " + id); }
 };
 
+struct NoGuest : ZVCallRoomGuest {
+    Task<> joinCall(ZVRoomInvite, QString) override { co_return; }
+};
+
 ZVContact person(QString id, QString name, ZVContactStatus status = ZVContactStatus::online,
                  std::optional<double> last = {}) {
     ZVContact entry;
@@ -63,8 +67,7 @@ ZVContact person(QString id, QString name, ZVContactStatus status = ZVContactSta
 struct Screen {
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();
     std::shared_ptr<FakePlayer> player = std::make_shared<FakePlayer>();
-    std::shared_ptr<ZVCallRoomGuest> guest = std::shared_ptr<ZVCallRoomGuest>(
-        reinterpret_cast<ZVCallRoomGuest*>(new int(0)), [](ZVCallRoomGuest* p) { delete reinterpret_cast<int*>(p); });
+    std::shared_ptr<ZVCallRoomGuest> guest = std::make_shared<NoGuest>();
     bool withGuest = true;
     std::vector<QString> lines;
     std::unique_ptr<ZVContactsScreen> screen = make(ZVContactsRole::artist);
