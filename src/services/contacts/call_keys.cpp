@@ -357,6 +357,10 @@ void ZVCallKeys::forgetContact(const QString& account) {
     pins_.forget(account);
 }
 
+void ZVCallKeys::unpinCard(const QString& account, const QByteArray& keyID) {
+    pins_.unpin(account, keyID);
+}
+
 void ZVCallKeys::refuse(const char* operation, const std::exception_ptr& error) const {
     const ZVCallKeyError keyError = asCallKeyError(error);
     log_(QStringLiteral("call-key: %1 refused %2").arg(QLatin1String(operation), keyError.code()));

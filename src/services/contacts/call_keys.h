@@ -95,6 +95,8 @@ public:
                                                                   bool senderIsHost, const QString& room) = 0;
     virtual ZVContactPins::PinResult pinCard(const ZVDeviceKeyCard& card, const QString& expectedAccount) = 0;
     virtual void forgetContact(const QString& account) = 0;
+    /// Takes back one pinned device of the account, named by its key id.
+    virtual void unpinCard(const QString& account, const QByteArray& keyID) = 0;
 };
 
 /// The sealer of a service that cannot call: it refuses everything with `noPinnedKey`.
@@ -139,6 +141,7 @@ public:
                                                           bool senderIsHost, const QString& room) override;
     ZVContactPins::PinResult pinCard(const ZVDeviceKeyCard& card, const QString& expectedAccount) override;
     void forgetContact(const QString& account) override;
+    void unpinCard(const QString& account, const QByteArray& keyID) override;
 
 private:
     ZVCallInvite::Sealed sealOrThrow(const ZVRoomInvite& join, const QString& to, const QString& room);

@@ -135,6 +135,16 @@ void ZVContactPins::forget(const QString& account) {
     save(map);
 }
 
+void ZVContactPins::unpin(const QString& account, const QByteArray& keyID) {
+    const std::lock_guard guard(lock_);
+    Map map = load();
+    const auto found = map.find(account);
+    if (found == map.end() || std::erase_if(found->second, [&](const Device& d) { return d.id() == keyID; }) == 0)
+        return;
+    if (found->second.empty()) map.erase(found);
+    save(map);
+}
+
 namespace ZVDeviceCardBox {
 
 namespace {

@@ -43,6 +43,8 @@ public:
     PinResult pin(const ZVDeviceKeyCard& card, const QString& expectedAccount, double now);
     /// Throws `ZVCallKeyError::store`. Writes only when the account had pins.
     void forget(const QString& account);
+    /// Removes the account's device with this key id. Throws `ZVCallKeyError::store`.
+    void unpin(const QString& account, const QByteArray& keyID);
 
 private:
     using Map = std::map<QString, std::vector<Device>>;
