@@ -1,5 +1,6 @@
 #include "ui/kit/contacts/call_notifier.h"
 
+#include "support/notifications/notification_server.h"
 #include "support/qt/spin.h"
 #include "support/system/private_bus.h"
 
@@ -11,47 +12,6 @@ namespace zv {
 namespace {
 
 using namespace test;
-
-/// The desktop's notification server, on its own connection to a private bus.
-class NotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Posted {
-        uint id;
-        QString summary, body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-
-    explicit NotificationServer(const std::string& address)
-        : bus_(QDBusConnection::connectToBus(QString::fromStdString(address), "notification-server")) {
-        bus_.registerObject("/org/freedesktop/Notifications", this, QDBusConnection::ExportScriptableSlots);
-        bus_.registerService("org.freedesktop.Notifications");
-    }
-    ~NotificationServer() override { QDBusConnection::disconnectFromBus("notification-server"); }
-
-    std::vector<Posted> posted;
-    std::vector<uint> closed;
-
-    void press(uint id, const QString& action) {
-        bus_.send(QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                             "ActionInvoked")
-                  << id << action);
-    }
-
-public Q_SLOTS:
-    Q_SCRIPTABLE uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
-                             const QStringList& actions, const QVariantMap& hints, int) {
-        posted.push_back({uint(posted.size() + 1), summary, body, actions, hints});
-        return posted.back().id;
-    }
-    Q_SCRIPTABLE void CloseNotification(uint id) { closed.push_back(id); }
-
-private:
-    QDBusConnection bus_;
-};
 
 ZVIncomingBannerModel bannerFor(QString callID, QString name) {
     return ZVIncomingBannerModel::make({.callID = callID, .fromID = "u-" + name, .fromName = name}, "Vantrell Doveda",
@@ -140,5 +100,3 @@ TEST(ContactsTrayMenu, ListsRecentsEnabledOnlyWhileOnline) {
 
 } // namespace
 } // namespace zv
-
-#include "call_notifier_test.moc"
