@@ -287,23 +287,22 @@ ZVRecentTileView::ZVRecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& sc
     auto* circle =
         new ZVCallCircle(true, 28, 13, rowField(&ZVContactRowModel::callLabel), rowField(&ZVContactRowModel::callHint),
                          [&screen, tile] { screen.call(tile().row.id); });
-    QSizePolicy keep = circle->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    circle->setSizePolicy(keep);
     shownWhen([this, tile] { return hovered() && tile().row.canCall; }, circle);
-    // The call circle sits over the avatar's top-trailing corner, ten points out and eight up.
-    View* corner = box(
-        layers({avatar, aligned(box(column({.padding = {0, 0, -10, 0}}, {circle})), Qt::AlignTop | Qt::AlignRight)}));
-    corner->setFixedSize(56 + 10, 56);
-    corner->layout()->setContentsMargins(0, 0, 10, 0);
-    circle->move(56 + 10 - 28, -8);
+    // The call circle lies over the avatar's top-trailing corner, ten points out and eight up; the corner view
+    // leaves that much room around the avatar, and the tile's top padding gives the eight points back.
+    auto* corner = new View;
+    corner->setFixedSize(56 + 2 * 10, 56 + 8);
+    avatar->setParent(corner);
+    avatar->move(10, 8);
+    circle->setParent(corner);
+    circle->move(10 + 56 - 28 + 10, 0);
     auto* name = text(rowField(&ZVContactRowModel::name), Font{13, QFont::Medium}, CX::text);
     name->aligned(Qt::AlignHCenter);
     auto* when = text([tile] { return tile().when; }, Font{11}, CX::label);
     when->aligned(Qt::AlignHCenter);
-    setLayout(column({.spacing = 8, .padding = {0, 12, 0, 10}, .align = Qt::AlignHCenter},
-                     {aligned(corner, Qt::AlignHCenter), name, space(-4 - 8 + 8), when}));
-    layout()->setSpacing(8);
+    // The date sits four points closer to the name than the stack's spacing.
+    setLayout(column({.spacing = 8, .padding = {0, 12 - 8, 0, 10}, .align = Qt::AlignHCenter},
+                     {aligned(corner, Qt::AlignHCenter), box(column({.spacing = 8 - 4}, {name, when}))}));
     setFixedWidth(104);
 }
 

@@ -143,5 +143,28 @@ TEST(ContactsViews, TheHeaderButtonTogglesAndReportsExpanded) {
     EXPECT_FALSE(button->isOpen());
 }
 
+TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
+    StartView v;
+    ZVContact online = person("a", "Ann", ZVContactStatus::online);
+    ZVContact offline = person("b", "Bo", ZVContactStatus::offline);
+    online.lastSessionAt = offline.lastSessionAt = 1738300000;
+    v.source->list = {online, offline};
+    auto* tile = new ZVRecentTileView([&] { return v.screen.recents().at(0); }, v.screen);
+    auto* other = new ZVRecentTileView([&] { return v.screen.recents().at(1); }, v.screen);
+    ViewHost host(box(row({.spacing = 6}, {tile, other})));
+    Pointer pointer;
+    QWidget* call = findNamed(tile, "Call Ann");
+    QWidget* callBo = findNamed(other, "Call Bo");
+    ASSERT_TRUE(call && callBo);
+    EXPECT_FALSE(call->isVisible());
+    pointer.moveTo(tile);
+    EXPECT_TRUE(call->isVisible());
+    EXPECT_TRUE(tile->rect().contains(QRect(call->mapTo(tile, QPoint()), call->size())));
+    pointer.moveTo(other);
+    EXPECT_FALSE(call->isVisible());
+    EXPECT_FALSE(callBo->isVisible()) << "a contact that cannot be called gets no circle at all";
+    pointer.moveTo(tile);
+}
+
 } // namespace
 } // namespace zv
