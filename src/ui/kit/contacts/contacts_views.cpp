@@ -5,9 +5,13 @@
 #include "ui/kit/design/symbols.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPropertyAnimation>
+
+#include <cmath>
 
 namespace zv {
 namespace {
@@ -63,10 +67,12 @@ Label* text(LiveText value, Font font, Live<ZVRGB> color) {
     return new Label(std::move(value), font, std::move(color));
 }
 
-/// A circle of `side` with content painted over its fill.
+/// A circle of `side` with content painted over its fill, optionally growing to `hoverScale` under the pointer.
 class RoundButton : public Button {
 public:
     using Face = std::function<void(QPainter&, const QRectF&, bool hovered)>;
+
+    static constexpr int kGrowMilliseconds = 120;
 
     RoundButton(double side, Live<ZVRGB> fill, Face face, LiveText label, Action action, double hoverScale = 1)
         : Button(std::move(action)),
@@ -74,31 +80,78 @@ public:
           fill_(std::move(fill)),
           face_(std::move(face)),
           hoverScale_(hoverScale) {
-        setFixedSize(static_cast<int>(side), static_cast<int>(side));
+        setFixedSize(static_cast<int>(std::ceil(side * hoverScale)), static_cast<int>(std::ceil(side * hoverScale)));
         setAttribute(Qt::WA_Hover);
         followName(std::move(label));
         follow(fill_);
+        grow_.setDuration(kGrowMilliseconds);
+        grow_.setEasingCurve(QEasingCurve::OutCubic);
+        connect(&grow_, &QVariantAnimation::valueChanged, this, &View::redraw);
     }
 
 protected:
     void paint(QPainter& painter) override {
-        const double scale = isHovered() ? hoverScale_ : 1;
-        const Shape circle = Shape::circle(bounds().center(), side_ * scale);
+        const Shape circle = Shape::circle(bounds().center(), side_ * scale());
         fillShape(painter, circle, pressedFill(fill_()));
         face_(painter, circle.rect, isHovered());
     }
     [[nodiscard]] Shape focusShape() const override { return Shape::circle(bounds().center(), side_); }
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) redraw();
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+            const double target = event->type() == QEvent::HoverEnter ? hoverScale_ : 1;
+            grow_.stop();
+            grow_.setStartValue(scale());
+            grow_.setEndValue(target);
+            grow_.start();
+        }
         return Button::event(event);
     }
 
 private:
+    [[nodiscard]] double scale() const {
+        if (grow_.state() == QAbstractAnimation::Running) return grow_.currentValue().toDouble();
+        return grow_.endValue().isValid() ? grow_.endValue().toDouble() : 1;
+    }
+
     double side_;
     Live<ZVRGB> fill_;
     Face face_;
     double hoverScale_;
+    QVariantAnimation grow_;
 };
+
+/// Shows `widget` while `condition` holds, fading in and out over `milliseconds` with an ease-out. A still
+/// picture, or a window that is not shown, switches at once. Hidden once faded out, so that it takes no clicks.
+template <std::derived_from<QWidget> Widget>
+Widget* fadedWhen(Live<bool> condition, int milliseconds, Widget* widget) {
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    widget->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", widget);
+    fade->setDuration(milliseconds);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget, effect] {
+        if (effect->opacity() == 0) setShown(widget, false);
+    });
+    observe(widget, [widget, effect, fade, condition] {
+        const bool shown = condition();
+        untracked([&] {
+            const bool still = environmentOf(widget).zvStaticRendering || !widget->window()->isVisible();
+            const double target = shown ? 1 : 0;
+            if (fade->state() == QAbstractAnimation::Running && fade->endValue().toDouble() == target) return;
+            fade->stop();
+            if (still) {
+                effect->setOpacity(target);
+                setShown(widget, shown);
+                return;
+            }
+            if (shown) setShown(widget, true);
+            fade->setStartValue(effect->opacity());
+            fade->setEndValue(target);
+            fade->start();
+        });
+    });
+    return widget;
+}
 
 QWidget* avatarWithPulse(double side, Live<QString> initial, Live<int> palette, double font, ZVRGB pulseColor,
                          double period, double scale, Live<bool> pulsing) {
@@ -287,7 +340,7 @@ ZVRecentTileView::ZVRecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& sc
     auto* circle =
         new ZVCallCircle(true, 28, 13, rowField(&ZVContactRowModel::callLabel), rowField(&ZVContactRowModel::callHint),
                          [&screen, tile] { screen.call(tile().row.id); });
-    shownWhen([this, tile] { return hovered() && tile().row.canCall; }, circle);
+    fadedWhen([this, tile] { return hovered() && tile().row.canCall; }, 180, circle);
     // The call circle lies over the avatar's top-trailing corner, ten points out and eight up; the corner view
     // leaves that much room around the avatar, and the tile's top padding gives the eight points back.
     auto* corner = new View;
@@ -345,7 +398,7 @@ ZVContactRowView::ZVContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen
     QSizePolicy keep = actions->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     actions->setSizePolicy(keep);
-    shownWhen([this, menuOpen] { return hovered() || menuOpen(); }, actions);
+    fadedWhen([this, menuOpen] { return hovered() || menuOpen(); }, 150, actions);
     setLayout(::zv::row({.spacing = 14, .padding = pad(12, 0), .align = Qt::AlignVCenter},
                         {avatarCell, grow(box(column({.spacing = 2}, {name, sub}))), actions}));
     setFixedHeight(56);
@@ -439,21 +492,21 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
 
     std::function<std::optional<ZVCallSheetModel>()> sheetNow = [model] { return model->callSheet(); };
     auto lastSheet = std::make_shared<ZVCallSheetModel>();
-    auto* sheet = shownWhen([sheetNow] { return sheetNow().has_value(); }, new ZVCallSheetView(
-                                                                               [sheetNow, lastSheet] {
-                                                                                   if (auto now = sheetNow())
-                                                                                       *lastSheet = *now;
-                                                                                   return *lastSheet;
-                                                                               },
-                                                                               screen));
+    auto* sheet = fadedWhen([sheetNow] { return sheetNow().has_value(); }, 220,
+                            new ZVCallSheetView(
+                                [sheetNow, lastSheet] {
+                                    if (auto now = sheetNow()) *lastSheet = *now;
+                                    return *lastSheet;
+                                },
+                                screen));
     auto lastBanner = std::make_shared<ZVIncomingBannerModel>();
-    auto* banner = shownWhen([model] { return model->banner().has_value(); }, new ZVIncomingBannerView(
-                                                                                  [model, lastBanner] {
-                                                                                      if (auto now = model->banner())
-                                                                                          *lastBanner = *now;
-                                                                                      return *lastBanner;
-                                                                                  },
-                                                                                  screen));
+    auto* banner = fadedWhen([model] { return model->banner().has_value(); }, 280,
+                             new ZVIncomingBannerView(
+                                 [model, lastBanner] {
+                                     if (auto now = model->banner()) *lastBanner = *now;
+                                     return *lastBanner;
+                                 },
+                                 screen));
     setLayout(layers({box(column({.padding = {0, 30, 0, 0}}, {aligned(page, Qt::AlignTop | Qt::AlignHCenter)})), sheet,
                       aligned(box(column({.padding = {0, 14, 0, 0}}, {banner})), Qt::AlignTop | Qt::AlignHCenter)}));
 }

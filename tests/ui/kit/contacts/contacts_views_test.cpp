@@ -89,8 +89,7 @@ TEST(ContactsViews, RowsFollowTheListAndShowTheirButtonsOnHoverOrWhileTheMenuIsO
 
     v.screen.menuFor = QString("b");
     v.pointer.moveTo(v.lead);
-    settleViews();
-    EXPECT_FALSE(callAnn->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return !callAnn->isVisible(); })) << "the buttons fade away";
     EXPECT_TRUE(callBo->isVisible()) << "the row whose menu is open keeps its buttons";
     EXPECT_FALSE(callBo->isEnabled()) << "an offline contact without a hint cannot be called";
     v.screen.menuFor = std::nullopt;
@@ -119,8 +118,7 @@ TEST(ContactsViews, TheBannerAnswersAndReturnJoins) {
     v.pointer.click(findNamed(&v.host, "Decline"));
     EXPECT_EQ(v.source->log.back(), "decline k1");
     v.source->ringing = {};
-    settleViews();
-    EXPECT_FALSE(accept->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return !accept->isVisible(); }));
 
     v.screen.text = ZVContactsText{ZVLang::ru};
     settleViews();
@@ -161,7 +159,7 @@ TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
     EXPECT_TRUE(call->isVisible());
     EXPECT_TRUE(tile->rect().contains(QRect(call->mapTo(tile, QPoint()), call->size())));
     pointer.moveTo(other);
-    EXPECT_FALSE(call->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return !call->isVisible(); }));
     EXPECT_FALSE(callBo->isVisible()) << "a contact that cannot be called gets no circle at all";
     pointer.moveTo(tile);
 }
