@@ -2,6 +2,7 @@
 
 #include "services/account/account_client.h"
 #include "services/account/account_config.h"
+#include "services/contacts/contacts_fixture.h"
 #include "support/notifications/notification_server.h"
 #include "support/qt/spin.h"
 #include "support/system/private_bus.h"
@@ -87,6 +88,71 @@ TEST(AppContacts, NothingIsPostedWhileTheWindowIsInFront) {
     spinFor(std::chrono::milliseconds(50));
     EXPECT_TRUE(app.server.posted.empty());
     EXPECT_EQ(app.player->sounds.back(), "ring*");
+}
+
+/// The producer calls the performer, whose window is in the background; the stand-in service carries the call.
+class AppContactsCall : public ContactsFixture {
+protected:
+    void shareLinkSession(AppContacts& app, ZVRoomGuest& guest) {
+        const auto host = openRoom();
+        host->setAdmitsSealedGuests(true);
+        const auto hostCards = producer.contacts->linkCards(std::make_shared<ZVRoomCardRoom>(*host));
+        guest.nameSecret = [this] { return secret; };
+        const auto guestCards = app.contacts().linkCards(std::make_shared<ZVRoomCardRoom>(guest));
+        await(guest.joinLink(inviteLink(*host), "Artist"));
+        ASSERT_TRUE(spinUntil(
+            [&] { return app.contacts().sealer().canCall(producer.id) && producer.keys->canCall(artist.id); }));
+    }
+};
+
+TEST_F(AppContactsCall, ABackgroundCallRingsPostsOneNotificationAndItsAcceptJoinsTheRoom) {
+    if (!startContacts()) return;
+    const PrivateBus bus;
+    NotificationServer server(bus.address());
+    const auto player = std::make_shared<RecordingPlayer>();
+    const auto linkGuest = makeGuest();
+    const auto callGuest = makeGuest();
+    QStringList lines;
+    AppContacts app({
+        .session = *artist.account,
+        .callGuest = std::make_shared<ZVRoomCallGuest>(*callGuest),
+        .appActive = [] { return false; },
+        .log = [&lines](const QString& line) { lines << line; },
+        .parts = {.accountStore = std::make_shared<ZVMemorySecureStore>(),
+                  .contactsStore = artist.keyring,
+                  .route = ZVApiRoute::fixed(ZVAccountConfig::baseURL(), HttpSession()),
+                  .clock = &clock,
+                  .allowedHosts = QStringList{Service::kHub},
+                  .watchPath = false},
+        .player = player,
+        .bus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "performer"),
+    });
+    launch(producer);
+    ASSERT_TRUE(spinUntil([&] { return app.contacts().connection() == ZVPresenceConnection::online(); }))
+        << lines.join('\n').toStdString();
+    ASSERT_TRUE(online(producer));
+    shareLinkSession(app, *linkGuest);
+
+    const auto callRoom = openRoom();
+    callRoom->setAdmitsSealedGuests(true);
+    TaskScope calls;
+    const Promise<> placed = calls.share(producer.contacts->call(
+        artist.id, std::make_shared<ZVRoomCallHost>(*callRoom, QStringList{Service::kHub}, [this] { return secret; })));
+    await(placed);
+
+    ASSERT_TRUE(spinUntil([&] { return server.posted.size() == 1; })) << lines.join('\n').toStdString();
+    EXPECT_EQ(server.posted[0].summary, "Producer");
+    EXPECT_EQ(player->sounds.back(), "ring*");
+
+    server.press(server.posted[0].id, "accept");
+    ASSERT_TRUE(spinUntil([&] { return callGuest->phase() == ZVRoomPhase::admitted; }))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(app.contacts().activeCallID());
+    EXPECT_FALSE(app.screen().actionFailed.get());
+    ASSERT_TRUE(spinUntil([&] { return server.closed.size() == 1; })) << "the answered call's notification goes";
+    EXPECT_EQ(server.posted.size(), 1u);
+    EXPECT_EQ(player->sounds.back(), "stop");
+    QDBusConnection::disconnectFromBus("performer");
 }
 
 } // namespace

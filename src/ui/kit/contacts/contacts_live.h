@@ -28,6 +28,7 @@ struct ZVContactsLiveParts {
     std::shared_ptr<ZVSecureStore> contactsStore; ///< Default the keyring.
     std::shared_ptr<ZVApiRoute> route;            ///< Default the process's route.
     Clock* clock = nullptr;                       ///< Default the system clock.
+    std::optional<QStringList> allowedHosts;      ///< Where call invites may lead; default the account's room hosts.
     bool watchPath = true;                        ///< Follows wake and network.
 };
 
