@@ -9,7 +9,9 @@
 #include <unicode/timezone.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace zv {
 namespace {
@@ -82,17 +84,24 @@ std::uint32_t rgb(ZVSubTone tone) {
 }
 
 QString ZVContactDates::fmt(const QString& skeleton, double date, ZVContactsLang lang) const {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale(localeName(lang));
-    const std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(QString::fromLatin1(zone.id()))));
+    // Making a formatter costs far more than formatting; rows are derived on every read, so each is made once.
+    thread_local std::map<std::tuple<ZVContactsLang, QString, QByteArray>, std::unique_ptr<icu::SimpleDateFormat>>
+        formats;
+    auto& format = formats[{lang, skeleton, zone.id()}];
+    if (!format) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale(localeName(lang));
+        const std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status)) return {};
+        const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+        auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (U_FAILURE(status)) return {};
+        made->adoptTimeZone(icu::TimeZone::createTimeZone(toIcu(QString::fromLatin1(zone.id()))));
+        format = std::move(made);
+    }
     icu::UnicodeString out;
-    format.format(date * 1000.0, out);
+    format->format(date * 1000.0, out);
     return fromIcu(out);
 }
 

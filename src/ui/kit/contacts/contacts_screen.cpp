@@ -8,6 +8,7 @@
 #include <unicode/coll.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace zv {
@@ -30,15 +31,20 @@ QString trimBlanks(const QString& text) {
     return text.mid(first, last - first);
 }
 
-// Names sort as the file manager sorts them: by the user's locale, case aside, numbers by value.
-std::unique_ptr<icu::Collator> nameCollator() {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(icu::Locale(QLocale().name().toLatin1().constData()), status));
-    if (U_FAILURE(status) || !collator) return nullptr;
-    collator->setStrength(icu::Collator::SECONDARY);
-    collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
-    return collator;
+// Names sort as the file manager sorts them: by the user's locale, case aside, numbers by value. Rows are
+// derived on every read, so the collator is made once for each locale.
+const icu::Collator* nameCollator() {
+    static std::map<QString, std::unique_ptr<icu::Collator>> made;
+    const QString locale = QLocale().name();
+    auto& collator = made[locale];
+    if (!collator) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale(locale.toLatin1().constData()), status));
+        if (U_FAILURE(status)) return nullptr;
+        collator->setStrength(icu::Collator::SECONDARY);
+        collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+    }
+    return collator.get();
 }
 
 bool nameBefore(const icu::Collator* collator, const QString& a, const QString& b) {
@@ -113,7 +119,7 @@ std::vector<ZVContactRowModel> ZVContactsScreen::rows() const {
     }
     const auto collator = nameCollator();
     std::ranges::stable_sort(
-        kept, [&](const ZVContact& a, const ZVContact& b) { return nameBefore(collator.get(), a.name, b.name); });
+        kept, [&](const ZVContact& a, const ZVContact& b) { return nameBefore(collator, a.name, b.name); });
     std::vector<ZVContactRowModel> rows;
     for (const ZVContact& entry : kept) rows.push_back(adjusted(ZVContactRowModel::make(entry, text.get(), context)));
     return rows;

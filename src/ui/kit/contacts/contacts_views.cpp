@@ -12,6 +12,7 @@
 #include <QPropertyAnimation>
 
 #include <cmath>
+#include <map>
 
 namespace zv {
 namespace {
@@ -26,38 +27,56 @@ LiveText textOf(ZVContactsScreen& screen, K key) {
     return [&screen, key] { return screen.text.get()(key); };
 }
 
-/// A column of views, one per id, made anew only when the list of ids changes; each view follows its own
-/// entry in place.
+/// The entries of a list, derived once for each change and shared by the views of its entries, which would
+/// otherwise each derive the whole list for every field they show.
+template <typename Entry>
+struct EntryCache {
+    std::function<QString(const Entry&)> idOf;
+    Observable<std::vector<Entry>> entries;
+    std::map<QString, std::size_t> index;
+};
+
+/// A column (or row) of views, one per id, made anew only when the list of ids changes; each view follows its
+/// own entry in place.
 template <typename Entry>
 View* keyedColumn(LayoutStyle style, std::function<std::vector<Entry>()> entries,
-                  std::function<QString(const Entry&)> idOf, std::function<QWidget*(const QString& id)> make,
+                  std::function<QString(const Entry&)> idOf,
+                  std::function<QWidget*(const std::shared_ptr<EntryCache<Entry>>&, const QString& id)> make,
                   bool horizontal = false) {
     auto* list = horizontal ? row(style) : column(style);
     View* holder = box(list);
+    auto cache = std::make_shared<EntryCache<Entry>>();
+    cache->idOf = idOf;
     auto shown = std::make_shared<std::optional<QStringList>>();
-    observe(holder, [entries, idOf, list, make, shown] {
-        QStringList ids;
-        for (const Entry& entry : entries()) ids << idOf(entry);
-        if (*shown == ids) return;
-        *shown = ids;
+    observe(holder, [entries, list, make, cache, shown] {
+        std::vector<Entry> fresh = entries();
         untracked([&] {
+            QStringList ids;
+            cache->index.clear();
+            for (std::size_t i = 0; i < fresh.size(); ++i) {
+                ids << cache->idOf(fresh[i]);
+                cache->index[ids.back()] = i;
+            }
+            cache->entries = std::move(fresh);
+            if (*shown == ids) return;
+            *shown = ids;
             while (QLayoutItem* item = list->takeAt(0)) {
                 if (QWidget* widget = item->widget()) widget->deleteLater();
                 delete item;
             }
-            for (const QString& id : ids) list->addWidget(make(id));
+            for (const QString& id : ids) list->addWidget(make(cache, id));
         });
     });
     return holder;
 }
 
 template <typename Entry>
-std::function<Entry()> entryFor(std::function<std::vector<Entry>()> entries, std::function<QString(const Entry&)> idOf,
-                                QString id) {
+std::function<Entry()> entryFor(const std::shared_ptr<EntryCache<Entry>>& cache, QString id) {
     auto last = std::make_shared<Entry>();
-    return [entries, idOf, id, last] {
-        for (const Entry& entry : entries()) {
-            if (idOf(entry) == id) return *last = entry;
+    return [cache, id, last] {
+        const std::vector<Entry>& entries = cache->entries.get();
+        if (const auto found = cache->index.find(id); found != cache->index.end() && found->second < entries.size()) {
+            *last = entries[found->second];
         }
         return *last; // Shown until the list drops the view.
     };
@@ -463,9 +482,7 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
         std::function<QString(const ZVRecentTile&)> tileID = [](const ZVRecentTile& tile) { return tile.row.id; };
         View* strip = keyedColumn<ZVRecentTile>(
             {.spacing = 6}, tiles, tileID,
-            [model, tiles, tileID](const QString& id) {
-                return new ZVRecentTileView(entryFor(tiles, tileID, id), *model);
-            },
+            [model](const auto& cache, const QString& id) { return new ZVRecentTileView(entryFor(cache, id), *model); },
             true);
         recents = shownWhen(
             [model] { return !model->recents().empty(); },
@@ -476,8 +493,8 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
 
     std::function<std::vector<ZVContactRowModel>()> rows = [model] { return model->rows(); };
     std::function<QString(const ZVContactRowModel&)> rowID = [](const ZVContactRowModel& row) { return row.id; };
-    View* list = keyedColumn<ZVContactRowModel>({}, rows, rowID, [model, rows, rowID](const QString& id) {
-        return new ZVContactRowView(entryFor(rows, rowID, id), *model);
+    View* list = keyedColumn<ZVContactRowModel>({}, rows, rowID, [model](const auto& cache, const QString& id) {
+        return new ZVContactRowView(entryFor(cache, id), *model);
     });
     QWidget* search = studio ? new ZVSearchField(bindTo(screen.search), textOf(screen, K::search), 220, 30, CX::field,
                                                  CX::fieldStroke)
@@ -543,8 +560,8 @@ ZVContactsPopover::ZVContactsPopover(ZVContactsScreen& screen, QWidget* parent)
     ZVContactsScreen* model = &screen;
     std::function<std::vector<ZVContactRowModel>()> rows = [model] { return model->rows(); };
     std::function<QString(const ZVContactRowModel&)> rowID = [](const ZVContactRowModel& row) { return row.id; };
-    View* list = keyedColumn<ZVContactRowModel>({}, rows, rowID, [model, rows, rowID](const QString& id) {
-        const auto row = entryFor(rows, rowID, id);
+    View* list = keyedColumn<ZVContactRowModel>({}, rows, rowID, [model](const auto& cache, const QString& id) {
+        const auto row = entryFor(cache, id);
         const auto field = [row](auto member) { return [row, member] { return row().*member; }; };
         auto* avatar = new ZVContactsKit::ZVContactAvatar(
             field(&ZVContactRowModel::initial), field(&ZVContactRowModel::palette),
