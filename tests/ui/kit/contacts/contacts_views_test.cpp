@@ -34,7 +34,10 @@ struct Source : ZVContactsSource {
     Task<> acceptHosting(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
     void decline(QString id) override { log.push_back("decline " + id); }
     Task<> remove(QString) override { co_return; }
-    Task<> block(QString) override { co_return; }
+    Task<> block(QString id) override {
+        log.push_back("block " + id);
+        co_return;
+    }
 };
 
 struct Quiet : ZVSoundPlayer {
@@ -104,6 +107,28 @@ TEST(ContactsViews, RowsFollowTheListAndShowTheirButtonsOnHoverOrWhileTheMenuIsO
     settleViews();
     EXPECT_TRUE(callAnn->isEnabled()) << "with a hint the circle stays pressable";
     EXPECT_TRUE(callAnn->toolTip().contains("Calling your producer arrives in the next update"));
+}
+
+TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) {
+    StartView v;
+    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
+    settleViews();
+    QWidget* more = findNamed(&v.host, "Call Ann")->parentWidget()->findChildren<Button*>().at(1);
+    ASSERT_EQ(more->accessibleName(), "More");
+    static_cast<Button*>(more)->click();
+    settleViews();
+    EXPECT_EQ(v.screen.menuFor.get(), "a");
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_TRUE(menu && menu->findChild<ZVContactMenuView*>());
+    EXPECT_EQ(findNamed(&v.host, "Call Ann")->isVisible(), true) << "the open menu keeps its row's buttons";
+    auto* block = static_cast<Button*>(findNamed(menu, "Block"));
+    ASSERT_TRUE(block);
+    block->click();
+    settleViews();
+    EXPECT_FALSE(v.screen.menuFor.get());
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "choosing closes the menu";
+    ASSERT_TRUE(spinUntil([&] { return !v.source->log.empty(); }));
+    EXPECT_EQ(v.source->log, std::vector<QString>{"block a"});
 }
 
 TEST(ContactsViews, TheBannerAnswersAndReturnJoins) {
