@@ -216,14 +216,38 @@ ZVHoverPanel::ZVHoverPanel(double radius, std::function<ZVRGB(bool)> fill, QLayo
     follow([this] { return hovered_.get(); });
 }
 
+void ZVHoverPanel::easeFill(int milliseconds) {
+    ease_.setDuration(milliseconds);
+    ease_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&ease_, &QVariantAnimation::valueChanged, this, &View::redraw);
+}
+
 bool ZVHoverPanel::event(QEvent* event) {
-    if (event->type() == QEvent::HoverEnter) hovered_ = true;
-    if (event->type() == QEvent::HoverLeave) hovered_ = false;
+    const bool enter = event->type() == QEvent::HoverEnter;
+    if (enter || event->type() == QEvent::HoverLeave) {
+        hovered_ = enter;
+        if (ease_.duration() > 0 && !environment().zvStaticRendering) {
+            const double from =
+                ease_.state() == QAbstractAnimation::Running ? ease_.currentValue().toDouble() : (enter ? 0.0 : 1.0);
+            ease_.stop();
+            ease_.setStartValue(from);
+            ease_.setEndValue(enter ? 1.0 : 0.0);
+            ease_.start();
+        }
+    }
     return View::event(event);
 }
 
 void ZVHoverPanel::paint(QPainter& painter) {
-    fillShape(painter, {bounds(), radius_}, fill_(hovered_.get()));
+    ZVRGB fill = fill_(hovered_.get());
+    if (ease_.state() == QAbstractAnimation::Running) {
+        const ZVRGB rest = fill_(false);
+        const ZVRGB over = fill_(true);
+        const double t = ease_.currentValue().toDouble();
+        // The resting fill may be clear: fade the hovered colour's opacity rather than mixing towards black.
+        fill = rest.a == 0 ? over.opacity(over.a * t) : rest.mixed(over, t);
+    }
+    fillShape(painter, {bounds(), radius_}, fill);
 }
 
 // The call sheet -------------------------------------------------------------------------------------------------
@@ -352,6 +376,7 @@ ZVContactMenuView::ZVContactMenuView(QString id, ZVContactsScreen& screen, QWidg
 
 ZVRecentTileView::ZVRecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen, QWidget* parent)
     : ZVHoverPanel(12, [](bool hovered) { return hovered ? CX::hover : ZVColor::clear; }, nullptr, parent) {
+    easeFill(180);
     const auto rowField = [tile](auto member) { return [tile, member] { return tile().row.*member; }; };
     auto* avatar = new ZVContactsKit::ZVContactAvatar(
         rowField(&ZVContactRowModel::initial), rowField(&ZVContactRowModel::palette),

@@ -20,6 +20,9 @@ class ZVHoverPanel : public View {
 public:
     /// `fill` is asked with whether the pointer is over the panel.
     ZVHoverPanel(double radius, std::function<ZVRGB(bool hovered)> fill, QLayout* content, QWidget* parent = nullptr);
+
+    /// Eases the fill from one colour to the other over `milliseconds` when the pointer comes or goes.
+    void easeFill(int milliseconds);
     [[nodiscard]] bool hovered() const { return hovered_.get(); }
     [[nodiscard]] const Observable<bool>& hover() const { return hovered_; }
 
@@ -31,6 +34,7 @@ private:
     double radius_;
     std::function<ZVRGB(bool)> fill_;
     Observable<bool> hovered_{false};
+    QVariantAnimation ease_;
 };
 
 /// The card of an outgoing call over a dimmed start view.
