@@ -101,6 +101,9 @@ ZVContactsURLTransport::ZVContactsURLTransport(std::shared_ptr<ZVApiRoute> route
                                                LogLine log)
     : route_(std::move(route)), urlSession_(urlSession), log_(std::move(log)) {}
 
+ZVContactsURLTransport::ZVContactsURLTransport(const QUrl& baseURL, std::optional<HttpSession> urlSession, LogLine log)
+    : ZVContactsURLTransport(ZVApiRoute::fixed(baseURL, urlSession), urlSession, std::move(log)) {}
+
 QString ZVContactsURLTransport::seg(const QString& text) {
     return escapedPathSegment(text);
 }

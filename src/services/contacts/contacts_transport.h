@@ -64,6 +64,8 @@ public:
 
     /// Without a session, each presence host gets the one that `ZVNet` gives it.
     ZVContactsURLTransport(std::shared_ptr<ZVApiRoute> route, std::optional<HttpSession> urlSession, LogLine log);
+    /// Over a route of this one endpoint, whose requests go through `urlSession` too.
+    ZVContactsURLTransport(const QUrl& baseURL, std::optional<HttpSession> urlSession, LogLine log);
 
     [[nodiscard]] const std::shared_ptr<ZVApiRoute>& route() const { return route_; }
 

@@ -63,48 +63,82 @@ TEST_F(ContactsService, PinsBothSidesAfterALinkSessionAlsoAfterARestart) {
     EXPECT_EQ(artist.contacts->pendingUploads(), 0u);
 }
 
-TEST_F(ContactsService, AnOutgoingCallRingsIsAcceptedAndBecomesASessionThatTheServiceCannotOpen) {
+/// The artist calls the producer, who hosts the call's room; the artist follows the room it joins.
+struct PlacedCall {
+    std::shared_ptr<ZVRoomHost> callRoom;
+    std::shared_ptr<ZVRoomGuest> guest;
+    QString callID;
+};
+
+class ContactsCalls : public ContactsService {
+protected:
+    [[nodiscard]] std::optional<PlacedCall> placeAcceptedCall() {
+        launch(artist);
+        launch(producer);
+        if (!online(artist) || !online(producer)) return std::nullopt;
+        shareLinkSession();
+        PlacedCall call{openRoom(), makeGuest(), {}};
+        call.callRoom->setAdmitsSealedGuests(true);
+        artist.contacts->follow(*call.guest);
+        await(artist.contacts->callHosted(producer.id, std::make_shared<ZVRoomCallGuest>(*call.guest), "Artist"));
+        if (!spinUntil([&] { return artist.contacts->outgoing()->state == ZVCallState::ringing; })) return std::nullopt;
+        if (!spinUntil([&] { return producer.contacts->incoming().size() == 1; })) return std::nullopt;
+        const ZVIncomingCall ringing = producer.contacts->incoming()[0];
+        EXPECT_EQ(ringing.fromID, artist.id);
+        EXPECT_TRUE(ringing.calleeHosts);
+        call.callID = ringing.callID;
+        const auto host =
+            std::make_shared<ZVRoomCallHost>(*call.callRoom, QStringList{Service::kHub}, [this] { return secret; });
+        await(producer.contacts->acceptHosting(ringing.callID, host));
+        if (!spinUntil([&] { return !eventsOf<contacts_event::Joined>(artist).empty(); })) return std::nullopt;
+        if (!spinUntil([&] { return call.guest->phase() == ZVRoomPhase::admitted; })) return std::nullopt;
+        return call;
+    }
+
+    [[nodiscard]] bool artistSent(const char* type) {
+        return spinUntil([&] {
+            const auto sent = routes->receivedFrom(artist.id);
+            return std::ranges::any_of(sent, [&](const auto& m) { return m.value("type", "") == type; });
+        });
+    }
+};
+
+TEST_F(ContactsCalls, AnOutgoingCallRingsIsAcceptedAndBecomesASessionThatTheServiceCannotOpen) {
     if (!startContacts()) return;
-    launch(artist);
-    launch(producer);
-    ASSERT_TRUE(online(artist) && online(producer));
-    shareLinkSession();
-
-    const auto callRoom = openRoom();
-    callRoom->setAdmitsSealedGuests(true);
-    const auto guest = makeGuest();
-    TaskScope calls;
-    const Promise<> placed =
-        calls.share(artist.contacts->callHosted(producer.id, std::make_shared<ZVRoomCallGuest>(*guest), "Artist"));
-    await(placed);
-    ASSERT_TRUE(spinUntil([&] { return artist.contacts->outgoing()->state == ZVCallState::ringing; }));
-    ASSERT_TRUE(spinUntil([&] { return producer.contacts->incoming().size() == 1; }));
-    const ZVIncomingCall ringing = producer.contacts->incoming()[0];
-    EXPECT_EQ(ringing.fromID, artist.id);
-    EXPECT_TRUE(ringing.calleeHosts);
-
-    const auto host =
-        std::make_shared<ZVRoomCallHost>(*callRoom, QStringList{Service::kHub}, [this] { return secret; });
-    await(producer.contacts->acceptHosting(ringing.callID, host));
-    ASSERT_TRUE(spinUntil([&] { return !eventsOf<contacts_event::Joined>(artist).empty(); }))
-        << artist.lines.join('\n').toStdString();
-    EXPECT_EQ(artist.contacts->activeCallID(), ringing.callID);
+    const auto call = placeAcceptedCall();
+    ASSERT_TRUE(call) << artist.lines.join('\n').toStdString();
+    EXPECT_EQ(artist.contacts->activeCallID(), call->callID);
     EXPECT_EQ(artist.contacts->outgoing()->state, ZVCallState::accepted);
-    ASSERT_TRUE(spinUntil([&] { return guest->phase() == ZVRoomPhase::admitted; }));
     EXPECT_TRUE(producer.contacts->selfInSession());
+    // The followed room let the artist in: the producer's list shows the artist in a session.
+    ASSERT_TRUE(spinUntil([&] { return artist.contacts->selfInSession(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& list = producer.contacts->contacts();
+        return !list.empty() && list[0].status == ZVContactStatus::inSession;
+    }));
 
     const QByteArray seen = routes->everythingSeen();
     EXPECT_FALSE(seen.contains(ZVRoomSecret::hex(secret).toUtf8()));
     EXPECT_FALSE(seen.contains(secret.toBase64()));
-    EXPECT_FALSE(seen.contains(callRoom->link()->token.toUtf8()));
+    EXPECT_FALSE(seen.contains(call->callRoom->link()->token.toUtf8()));
 
     // Quitting during the call hangs up, within the time it is given.
     artist.contacts->sessionOverBeforeExit("выход", 0.5);
-    ASSERT_TRUE(spinUntil([&] {
-        const auto sent = routes->receivedFrom(artist.id);
-        return std::ranges::any_of(sent, [](const auto& m) { return m.value("type", "") == "hangup"; });
-    }));
+    EXPECT_TRUE(artistSent("hangup"));
     ASSERT_TRUE(spinUntil([&] { return !eventsOf<contacts_event::CallEnded>(producer).empty(); }));
+    EXPECT_FALSE(artist.contacts->activeCallID());
+    EXPECT_FALSE(artist.contacts->selfInSession());
+}
+
+TEST_F(ContactsCalls, TheEndOfTheCallsRoomEndsTheCall) {
+    if (!startContacts()) return;
+    const auto call = placeAcceptedCall();
+    ASSERT_TRUE(call) << artist.lines.join('\n').toStdString();
+    call->callRoom->end();
+    ASSERT_TRUE(spinUntil([&] { return artist.contacts->outgoing()->state == ZVCallState::ended; }));
+    EXPECT_THAT(artist.lines, testing::Contains(QString("call: конец сессии (комната кончилась)")));
+    EXPECT_TRUE(artistSent("hangup"));
+    EXPECT_FALSE(artist.contacts->selfInSession());
     EXPECT_FALSE(artist.contacts->activeCallID());
 }
 
@@ -211,6 +245,53 @@ TEST_F(ContactsService, TheOutboxSurvivesARestartWhileOffline) {
     launch(artist);
     ASSERT_TRUE(spinUntil([&] { return routes->fromRoomReports(artist.id) == QStringList{"room-while-offline"}; }));
     ASSERT_TRUE(spinUntil([&] { return artist.contacts->pendingUploads() == 0; }));
+}
+
+} // namespace
+} // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+class CallRooms : public ContactsFixture {};
+
+TEST_F(CallRooms, AHostedCallRoomGivesItsOwnSecretAndIsEndedWhenItCannotBeJoined) {
+    if (!startContacts()) return;
+    const auto makeHost = [&] {
+        auto host = std::make_shared<ZVRoomHost>(*account, transport, std::make_shared<ZVMemorySecureStore>(),
+                                                 Service::kHub, clock, log);
+        host->nameSecret = [this] { return secret; };
+        return host;
+    };
+    const auto host = makeHost();
+    ZVRoomCallHost callHost(*host, {Service::kHub}, [this] { return secret; });
+    const auto created = await(callHost.createCallRoom());
+    EXPECT_EQ(created.room, host->room());
+    EXPECT_EQ(created.join.host, Service::kHub);
+    EXPECT_EQ(created.join.token, host->link()->token);
+    EXPECT_EQ(created.join.secret, secret);
+    EXPECT_FALSE(created.join.callKey);
+    callHost.expectCallee(QByteArray(32, 'k'));
+    EXPECT_EQ(host->calleeKey, QByteArray(32, 'k'));
+    callHost.expectCallee(std::nullopt);
+    EXPECT_FALSE(host->calleeKey);
+    await(callHost.closeCallRoom());
+    await(callHost.closeCallRoom());
+
+    const auto refused = [&](QStringList allowed, ZVRoomCallHost::Secret secretOf) {
+        const auto other = makeHost();
+        ZVRoomCallHost callOther(*other, std::move(allowed), std::move(secretOf));
+        EXPECT_THAT([&] { (void)await(callOther.createCallRoom()); },
+                    failsWith(ZVRoomError(ZVRoomError::Kind::protocolError)));
+        EXPECT_TRUE(spinUntil([&] { return other->phase().kind == ZVRoomPhase::ended; }));
+    };
+    bool asked = false;
+    refused({"elsewhere.test"}, [&] {
+        asked = true;
+        return std::optional(secret);
+    });
+    EXPECT_FALSE(asked);
+    refused({Service::kHub}, [] { return std::nullopt; });
 }
 
 } // namespace

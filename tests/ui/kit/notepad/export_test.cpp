@@ -60,6 +60,24 @@ TEST(NoteExport, ALongCyrillicNoteWithMarkersAndATallPictureKeepsItsLastLineOnA4
     EXPECT_TRUE(words.contains("Последняя строка")) << "the end of the note was lost";
 }
 
+TEST(NoteExport, EveryPageTakesAtLeastOneLineSoThatNothingOfTheNoteIsDropped) {
+    const auto line = [](double top, double height) { return QRectF(0, top, 400, height); };
+    const struct {
+        const char* what;
+        std::vector<QRectF> lines;
+        std::size_t onFirstPage;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"all fit", {line(0, 20), line(20, 20), line(40, 20)}, 3},
+        {"exactly full", {line(0, 50), line(50, 50)}, 2},
+        {"the next would stick out", {line(0, 60), line(60, 60)}, 1},
+        {"a line taller than the page", {line(0, 900), line(900, 20)}, 1},
+        {"a tall line after others waits for its own page", {line(0, 20), line(20, 900)}, 1},
+        {"the page starts where its first line does", {line(500, 40), line(540, 40), line(580, 40)}, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ZVNoteText::linesOnFirstPage(c.lines, 100), c.onFirstPage) << c.what;
+}
+
 TEST(PeerCaret, AtTheEndOfATextThatEndsInALineFeedStandsOnTheEmptyLastLine) {
     const auto document = ZVNoteText::attributed("Verse\n", {}, 1, {}, std::nullopt);
     document->setTextWidth(300);
