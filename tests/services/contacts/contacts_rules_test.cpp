@@ -335,12 +335,12 @@ TEST_F(ContactsRules, AReportQueuedWhileADrainWaitsIsKept) {
     ASSERT_TRUE(spinUntil([&] { return contacts->pendingUploads() == 0; }));
     EXPECT_EQ(transport->calls, (QStringList{"from-room room-first", "from-room room-meanwhile"}));
 
-    for (const char* room : {"short12", QString(129, 'r').toLatin1().constData(), "with blank"}) {
+    for (const QString& room : {QString("short12"), QString(129, 'r'), QString("with blank"), QString("räume-123")}) {
         try {
             contacts->submitFromRoom(room);
-            ADD_FAILURE() << room;
+            ADD_FAILURE() << room.toStdString();
         } catch (const ZVContactsError& error) {
-            EXPECT_EQ(error.kind, CKind::invalidInput) << room;
+            EXPECT_EQ(error.kind, CKind::invalidInput) << room.toStdString();
         }
     }
 }
