@@ -1,5 +1,6 @@
 #include "app/app_contacts.h"
 
+#include "base/language/language_store.h"
 #include "services/account/account_client.h"
 #include "services/account/account_config.h"
 #include "services/contacts/contacts_fixture.h"
@@ -79,6 +80,19 @@ TEST(AppContacts, ABackgroundCallRingsAndIsNotifiedOnceAndADeclineInTheWindowWit
     ASSERT_TRUE(spinUntil([&] { return app.contacts.screen().actionFailed.get(); }));
     EXPECT_TRUE(app.lines.filter("принять — не вышло: contacts: offline").size() == 1)
         << app.lines.join('\n').toStdString();
+}
+
+TEST(AppContacts, TheScreenSpeaksTheLanguageOfTheMomentAndTheNotifierKeepsItsOwn) {
+    Application app;
+    ZVLanguageStore::shared().force(ZVLang::ru);
+    EXPECT_EQ(app.contacts.screen().text.get().lang, ZVLang::ru);
+    app.contacts.contacts().handle(incoming("k1", "Mira"));
+    ASSERT_TRUE(spinUntil([&] { return app.server.posted.size() == 1; }));
+    EXPECT_EQ(app.server.posted[0].body, "Vantrell Doveda · звонит…");
+    EXPECT_EQ(app.server.posted[0].actions[1], "Decline") << "the actions keep the language they were made in";
+    ZVLanguageStore::shared().force(ZVLang::en);
+    EXPECT_EQ(app.contacts.screen().text.get().lang, ZVLang::en);
+    ZVLanguageStore::shared().force(std::nullopt);
 }
 
 TEST(AppContacts, NothingIsPostedWhileTheWindowIsInFront) {
