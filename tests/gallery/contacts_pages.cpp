@@ -91,7 +91,7 @@ GALLERY_PAGE(Contacts, StartView) {
     auto& studio = screenOf(page, studioSource, ZVContactsRole::studio);
     page.section(
         page.text("Studio, calling", "Студия, идёт вызов"),
-        {framed(new ZVContactsStartView(studio, makeStudioLead([&studio] { return studio.text.get(); }, [] {})), 820,
+        {framed(new ZVContactsStartView(studio, new ZVStudioLead([&studio] { return studio.text.get(); }, [] {})), 820,
                 640)});
 }
 

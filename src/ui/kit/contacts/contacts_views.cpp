@@ -87,13 +87,13 @@ Label* text(LiveText value, Font font, Live<ZVRGB> color) {
 }
 
 /// A circle of `side` with content painted over its fill, optionally growing to `hoverScale` under the pointer.
-class RoundButton : public Button {
+class RoundAction : public Button {
 public:
     using Face = std::function<void(QPainter&, const QRectF&, bool hovered)>;
 
     static constexpr int kGrowMilliseconds = 120;
 
-    RoundButton(double side, Live<ZVRGB> fill, Face face, LiveText label, Action action, double hoverScale = 1)
+    RoundAction(double side, Live<ZVRGB> fill, Face face, LiveText label, Action action, double hoverScale = 1)
         : Button(std::move(action)),
           side_(side),
           fill_(std::move(fill)),
@@ -276,7 +276,7 @@ ZVCallSheetView::ZVCallSheetView(Live<ZVCallSheetModel> model, ZVContactsScreen&
             if (button == ZVCallSheetButton::close) paintSymbol(painter, rect, "xmark", 18, CX::text, QFont::DemiBold);
             if (button == ZVCallSheetButton::callAgain) paintCallGlyph(painter, rect, 20, CX::iconOn, false);
         };
-        auto* round = new RoundButton(56, look.fill, face, textOf(screen, look.label),
+        auto* round = new RoundAction(56, look.fill, face, textOf(screen, look.label),
                                       [&screen, button] { screen.press(button); });
         auto* caption = text(textOf(screen, look.caption), Font{12}, CX::dim)->fixed();
         auto* stack = box(column({.spacing = 6, .align = Qt::AlignHCenter}, {round, caption}));
@@ -316,7 +316,7 @@ ZVIncomingBannerView::ZVIncomingBannerView(Live<ZVIncomingBannerModel> model, ZV
     : Panel(Plate{16, CX::menuBG, CX::bannerStroke, 1, kBannerShadow}, nullptr, parent) {
     const auto field = [model](auto member) { return [model, member] { return model().*member; }; };
     const auto round = [&screen](ZVRGB color, bool hangup, K label, std::function<void()> action) {
-        return new RoundButton(
+        return new RoundAction(
             46, color,
             [hangup](QPainter& painter, const QRectF& rect, bool) {
                 paintCallGlyph(painter, rect, 18, CX::white, hangup);
@@ -340,6 +340,35 @@ ZVIncomingBannerView::ZVIncomingBannerView(Live<ZVIncomingBannerModel> model, ZV
 
 // The contact menu -----------------------------------------------------------------------------------------------
 
+namespace {
+
+/// One item of the contact menu: its glyph, if any, and its title on a plate that lights up under the pointer.
+class MenuRow : public ZVHoverPanel {
+public:
+    MenuRow(ZVContactMenuItem item, LiveText title, Action action)
+        : ZVHoverPanel(6, [](bool hovered) { return hovered ? CX::menuHover : ZVColor::clear; }, nullptr) {
+        const auto foreground = [this, item] {
+            if (hovered()) return CX::cream;
+            return destructive(item) ? CX::danger : CX::text;
+        };
+        QWidget* glyph = nullptr;
+        if (item == ZVContactMenuItem::call) {
+            glyph = new ZVCallGlyph(12, [this] { return hovered() ? CX::cream : CX::text; }, false);
+        } else if (item == ZVContactMenuItem::inviteByLink) {
+            glyph = new SymbolView("plus", Font{12, QFont::Bold}, foreground);
+        }
+        auto* button = new Button(Plate{},
+                                  row({.spacing = 10, .padding = pad(10, 0), .align = Qt::AlignVCenter},
+                                      {glyph, grow(text(title, Font{13}, foreground))}),
+                                  std::move(action));
+        button->followName(title);
+        setLayout(column({}, {button}));
+        setFixedHeight(32);
+    }
+};
+
+} // namespace
+
 ZVContactMenuView::ZVContactMenuView(QString id, ZVContactsScreen& screen, QWidget* parent)
     : Panel(Plate{0, CX::menuBG}, nullptr, parent) {
     std::vector<LayoutItem> items;
@@ -347,26 +376,7 @@ ZVContactMenuView::ZVContactMenuView(QString id, ZVContactsScreen& screen, QWidg
         if (separatorBefore(item)) {
             items.push_back(box(column({.padding = pad(4, 5)}, {sized(-1, 1, horizontalRule(CX::menuStroke))})));
         }
-        auto* rowPanel =
-            new ZVHoverPanel(6, [](bool hovered) { return hovered ? CX::menuHover : ZVColor::clear; }, nullptr);
-        const auto foreground = [rowPanel, item] {
-            if (rowPanel->hovered()) return CX::cream;
-            return destructive(item) ? CX::danger : CX::text;
-        };
-        QWidget* glyph = nullptr;
-        if (item == ZVContactMenuItem::call) {
-            glyph = new ZVCallGlyph(12, [rowPanel] { return rowPanel->hovered() ? CX::cream : CX::text; }, false);
-        } else if (item == ZVContactMenuItem::inviteByLink) {
-            glyph = new SymbolView("plus", Font{12, QFont::Bold}, foreground);
-        }
-        auto* title = text(textOf(screen, key(item)), Font{13}, foreground);
-        auto* button = new Button(
-            Plate{}, row({.spacing = 10, .padding = pad(10, 0), .align = Qt::AlignVCenter}, {glyph, grow(title)}),
-            [&screen, item, id] { screen.menu(item, id); });
-        button->followName(textOf(screen, key(item)));
-        rowPanel->setLayout(column({}, {button}));
-        rowPanel->setFixedHeight(32);
-        items.push_back(rowPanel);
+        items.push_back(new MenuRow(item, textOf(screen, key(item)), [&screen, item, id] { screen.menu(item, id); }));
     }
     setLayout(column({.padding = pad(6)}, items));
     setFixedWidth(210);
@@ -374,7 +384,7 @@ ZVContactMenuView::ZVContactMenuView(QString id, ZVContactsScreen& screen, QWidg
 
 // Rows and tiles -------------------------------------------------------------------------------------------------
 
-ZVRecentTileView::ZVRecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen, QWidget* parent)
+RecentTileView::RecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen, QWidget* parent)
     : ZVHoverPanel(12, [](bool hovered) { return hovered ? CX::hover : ZVColor::clear; }, nullptr, parent) {
     easeFill(180);
     const auto rowField = [tile](auto member) { return [tile, member] { return tile().row.*member; }; };
@@ -403,7 +413,7 @@ ZVRecentTileView::ZVRecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& sc
     setFixedWidth(104);
 }
 
-ZVContactRowView::ZVContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen& screen, QWidget* parent)
+ContactRowView::ContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen& screen, QWidget* parent)
     : ZVHoverPanel(
           10,
           [&screen, row](bool hovered) {
@@ -421,7 +431,7 @@ ZVContactRowView::ZVContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen
     auto* circle = new ZVCallCircle(field(&ZVContactRowModel::canCall), 34, 14, field(&ZVContactRowModel::callLabel),
                                     field(&ZVContactRowModel::callHint), [&screen, row] { screen.call(row().id); });
     const auto menuOpen = [&screen, row] { return screen.menuFor.get() == row().id; };
-    auto* more = new RoundButton(
+    auto* more = new RoundAction(
         34, CX::chip,
         [](QPainter& painter, const QRectF& rect, bool) {
             paintSymbol(painter, rect, "ellipsis", 14, CX::dim, QFont::Bold);
@@ -466,7 +476,7 @@ ZVSearchField::ZVSearchField(Binding<QString> text, LiveText placeholder, std::o
 ZVSectionCaption::ZVSectionCaption(LiveText text, QWidget* parent)
     : Label([text] { return text().toUpper(); }, Font{12}.tracked(0.72), CX::label, parent) {}
 
-QWidget* makeStudioLead(Live<ZVContactsText> text, Action action) {
+ZVStudioLead::ZVStudioLead(Live<ZVContactsText> text, Action action, QWidget* parent) : View(parent) {
     auto* label =
         box(row({.spacing = 10, .padding = pad(22, 0), .align = Qt::AlignVCenter},
                 {new SymbolView("plus", Font{15, QFont::Bold}, CX::onCopper),
@@ -474,8 +484,8 @@ QWidget* makeStudioLead(Live<ZVContactsText> text, Action action) {
     auto* button = new Button(Plate{kCapsule, CX::copper}, column({}, {label}), std::move(action));
     button->followName([text] { return text()(K::newSession); });
     button->setFixedHeight(44);
-    return box(row({.spacing = 16, .align = Qt::AlignVCenter},
-                   {button, new Label([text] { return text()(K::newSessionHint); }, Font{14}, CX::dim), stretch()}));
+    setLayout(row({.spacing = 16, .align = Qt::AlignVCenter},
+                  {button, new Label([text] { return text()(K::newSessionHint); }, Font{14}, CX::dim), stretch()}));
 }
 
 ZVArtistLead::ZVArtistLead(Live<ZVContactsText> text, Binding<QString> link, Action join, QWidget* parent)
@@ -507,7 +517,7 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
         std::function<QString(const ZVRecentTile&)> tileID = [](const ZVRecentTile& tile) { return tile.row.id; };
         View* strip = keyedColumn<ZVRecentTile>(
             {.spacing = 6}, tiles, tileID,
-            [model](const auto& cache, const QString& id) { return new ZVRecentTileView(entryFor(cache, id), *model); },
+            [model](const auto& cache, const QString& id) { return new RecentTileView(entryFor(cache, id), *model); },
             true);
         recents = shownWhen(
             [model] { return !model->recents().empty(); },
@@ -519,7 +529,7 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
     std::function<std::vector<ZVContactRowModel>()> rows = [model] { return model->rows(); };
     std::function<QString(const ZVContactRowModel&)> rowID = [](const ZVContactRowModel& row) { return row.id; };
     View* list = keyedColumn<ZVContactRowModel>({}, rows, rowID, [model](const auto& cache, const QString& id) {
-        return new ZVContactRowView(entryFor(cache, id), *model);
+        return new ContactRowView(entryFor(cache, id), *model);
     });
     QWidget* search = studio ? new ZVSearchField(bindTo(screen.search), textOf(screen, K::search), 220, 30, CX::field,
                                                  CX::fieldStroke)

@@ -66,19 +66,19 @@ public:
 };
 
 /// A recent contact: its avatar, name and when they last met, with a call button while hovered.
-class ZVRecentTileView : public ZVHoverPanel {
+class RecentTileView : public ZVHoverPanel {
     Q_OBJECT
 
 public:
-    ZVRecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen, QWidget* parent = nullptr);
+    RecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen, QWidget* parent = nullptr);
 };
 
 /// A contact: avatar, name, presence, and call and menu buttons while hovered or while its menu is open.
-class ZVContactRowView : public ZVHoverPanel {
+class ContactRowView : public ZVHoverPanel {
     Q_OBJECT
 
 public:
-    ZVContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen& screen, QWidget* parent = nullptr);
+    ContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen& screen, QWidget* parent = nullptr);
 };
 
 /// A text field on a rounded plate with a magnifying glass.
@@ -103,7 +103,12 @@ public:
 };
 
 /// The studio side's lead: a copper new-session button and a hint.
-[[nodiscard]] QWidget* makeStudioLead(Live<ZVContactsText> text, Action action);
+class ZVStudioLead : public View {
+    Q_OBJECT
+
+public:
+    ZVStudioLead(Live<ZVContactsText> text, Action action, QWidget* parent = nullptr);
+};
 
 /// The performer's lead: a field for a session link and a join button; Return joins too.
 class ZVArtistLead : public View {

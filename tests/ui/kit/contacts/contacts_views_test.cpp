@@ -172,8 +172,8 @@ TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
     ZVContact offline = person("b", "Bo", ZVContactStatus::offline);
     online.lastSessionAt = offline.lastSessionAt = 1738300000;
     v.source->list = {online, offline};
-    auto* tile = new ZVRecentTileView([&] { return v.screen.recents().at(0); }, v.screen);
-    auto* other = new ZVRecentTileView([&] { return v.screen.recents().at(1); }, v.screen);
+    auto* tile = new RecentTileView([&] { return v.screen.recents().at(0); }, v.screen);
+    auto* other = new RecentTileView([&] { return v.screen.recents().at(1); }, v.screen);
     ViewHost host(box(row({.spacing = 6}, {tile, other})));
     Pointer pointer;
     QWidget* call = findNamed(tile, "Call Ann");
