@@ -65,6 +65,16 @@ TEST_F(ContactsRules, OpeningsThatKeepFailingBackOffUpToAMinute) {
     EXPECT_THAT(connectionEvents(), testing::Contains(Conn::connecting()).Times(2));
 }
 
+TEST_F(ContactsRules, WithoutAConnectionMessagesAreLoggedAsNotSentAndDropped) {
+    make();
+    EXPECT_THROW(await(contacts->send({{"type", "state"}, {"in_session", true}, {"hosts_calls", true}})),
+                 ZVContactsError);
+    contacts->sendNow({{"type", "call"}, {"to", "bob"}, {"host", "callee"}, {"ref", "r"}});
+    contacts->sendNow({{"type", "ping"}});
+    EXPECT_EQ(lines, (QStringList{"presence: -> state in_session:true hosts_calls — не отправлено: нет соединения",
+                                  "presence: -> call host:callee — не отправлено: нет соединения"}));
+}
+
 TEST_F(ContactsRules, ARefusedSessionStopsPresence) {
     make();
     transport->openings.emplace_back(ZVAccountError(ZVAccountError::Kind::sessionRevoked));

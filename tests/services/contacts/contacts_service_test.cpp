@@ -162,6 +162,7 @@ TEST_F(ContactsCalls, ACallFromTheProducerRingsHereAndItsAcceptJoinsTheProducers
     EXPECT_FALSE(callRoom->calleeKey); // spent on the callee
     EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) { return line.contains("вызванный по звонку"); }));
     ASSERT_TRUE(spinUntil([&] { return producer.contacts->outgoing()->state == ZVCallState::accepted; }));
+    EXPECT_TRUE(producer.contacts->selfInSession());
     EXPECT_FALSE(routes->everythingSeen().contains(callRoom->link()->token.toUtf8()));
 }
 
