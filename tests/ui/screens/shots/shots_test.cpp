@@ -185,6 +185,14 @@ TEST(Shots, ScenarioPicturesForReview) {
                 artifactPath("shots/" + scenario.name.toStdString() + "-" + rawValue(lang).toStdString() + ".png");
             EXPECT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, QString::fromStdString(file)));
         }
+        // The layout states with the long name that the layout check measures, at the smallest size.
+        const auto states = LayoutCheck::scenarios(LayoutCheck::longName(lang));
+        for (std::size_t index = 0; index < states.size(); ++index) {
+            const std::unique_ptr<QWidget> view(Shots::screen(states[index].model, L10n(lang)));
+            const auto file = artifactPath("shots/long-" + rawValue(lang).toStdString() + "-" +
+                                           Shots::numbered(int(index), states[index].name).toStdString());
+            EXPECT_TRUE(Shots::write(*view, {1024, 640}, 1, ZVColor::bg, QString::fromStdString(file)));
+        }
         const ArtistShots::T02 notepad{.name = "t13", .t13 = ArtistShots::T13Notepad::window};
         for (const QSize size : Shots::sizes()) {
             const std::unique_ptr<QWidget> view(ArtistShots::t13WindowView(notepad, lang, size));
