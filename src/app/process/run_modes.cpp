@@ -3,6 +3,7 @@
 #include "app/windows/about_panel.h"
 #include "runtime/arguments.h"
 #include "runtime/clock.h"
+#include "ui/screens/shots/artist_settings_shots.h"
 #include "ui/screens/shots/artist_shots.h"
 #include "ui/screens/shots/self_test.h"
 #include "ui/screens/shots/shots.h"
@@ -36,9 +37,16 @@ void say(const QString& line) {
 
 bool shootAll(const QString& folder) {
     const int total = Shots::render(folder) + Shots::renderAudio(folder) + VideoShots::render(folder) +
-                      VideoShots::renderCamOff(folder) + ArtistShots::render(folder, false);
+                      VideoShots::renderCamOff(folder) + ArtistSettingsShots::render(folder) +
+                      ArtistShots::render(folder, false);
     say(QString("shots: %1 PNG → %2").arg(total).arg(QDir(folder).absolutePath()));
     return total >= 1;
+}
+
+bool shootAudioVariants(const QString& folder) {
+    const int count = ArtistSettingsShots::renderR462(folder);
+    say(QString("r462-shots: %1 PNG").arg(count));
+    return count >= 1;
 }
 
 bool shootMainWindow(const QString& folder) {
@@ -58,6 +66,7 @@ std::vector<RunMode> runModes() {
     using enum RunMode::Takes;
     return {
         {"--shots", value, shootAll},
+        {"--r462-shots", value, shootAudioVariants},
         {"--r142-shots", value, shootMainWindow},
         {"--r142-refs", nothing, listMainWindowShots},
         {"--about-shot", value, shootAboutPanel},

@@ -17,8 +17,10 @@ public:
         now_ += seconds;
         uptime_ += seconds;
     }
-    /// Sets the calendar time alone; uptime never goes back.
+    /// Sets the calendar time alone.
     void setNow(double date) { now_ = date; }
+    /// Sets both times to `seconds`, for a script that counts from zero.
+    void setBoth(double seconds) { now_ = uptime_ = seconds; }
 
 private:
     std::shared_ptr<void> setAlarm(double due, std::function<void()> ring) override;

@@ -4,6 +4,7 @@
 #include "support/views/view_host.h"
 #include "ui/kit/meters/render.h"
 #include "ui/screens/session/artist_view_state.h"
+#include "ui/screens/shots/artist_settings_shots.h"
 #include "ui/screens/shots/artist_shots.h"
 #include "ui/screens/shots/artist_test_frame.h"
 #include "ui/screens/shots/layout_check.h"
@@ -172,6 +173,37 @@ TEST(Shots, AWriteReplacesAnEarlierPictureAndAFailedOneIsNoPicture) {
     EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/a.png")));
 }
 
+TEST(ArtistSettingsShots, EachShotSetsUpTheAudioAndTheSessionItNames) {
+    using namespace ArtistSettingsShots;
+    const auto& all = shots();
+    ASSERT_EQ(all.size(), 13U);
+    EXPECT_EQ(all[4].refProps(), R"({"tab":"sound","numbers":true,"take":true,"lost":false})");
+    EXPECT_EQ(t06Named("refused"), T06::refused);
+    EXPECT_EQ(t06Named("Refused"), std::nullopt);
+
+    const auto lost = make(all[5], ZVLang::en);
+    EXPECT_EQ(lost->audio->lostDevice(), "Focusrite Scarlett 2i2");
+    EXPECT_TRUE(make(all[4], ZVLang::en)->audio->isRecording());
+    EXPECT_FALSE(make(all[1], ZVLang::ru)->model->showNumbers());
+
+    const Shot missing{.name = "missing", .tab = ArtistSettingsTab::sound, .r462 = QString("missing")};
+    EXPECT_EQ(make(missing, ZVLang::en)->audio->talkMissing(), "Shure MV7");
+    const Shot stereo{.name = "stereo", .tab = ArtistSettingsTab::sound, .r462 = QString("stereo-guitar")};
+    EXPECT_TRUE(make(stereo, ZVLang::en)->audio->choice->inputStereo);
+
+    const auto pending = make(t05()[2], ZVLang::en);
+    EXPECT_EQ(pending->backend->box.size(), 5U);
+    EXPECT_TRUE(pending->backend->recording);
+
+    const auto stage = [](T06 which) { return make(t06()[static_cast<std::size_t>(which)], ZVLang::en); };
+    const auto applying = stage(T06::applying);
+    EXPECT_TRUE(applying->audio->feedback()->waiting()) << "no tick follows the last change";
+    const auto failed = stage(T06::failed);
+    EXPECT_FALSE(failed->engineRunning) << "the engine is not started again after the device moved";
+    EXPECT_TRUE(stage(T06::take)->audio->isRecording());
+    EXPECT_FALSE(stage(T06::applied)->audio->feedback()->failed());
+}
+
 /// The scenario records and the notepad window, which no run mode draws, for a person to look at.
 TEST(Shots, ScenarioPicturesForReview) {
     std::vector<ArtistShots::T02> all = ArtistShots::t02();
@@ -192,6 +224,14 @@ TEST(Shots, ScenarioPicturesForReview) {
             const auto file = artifactPath("shots/long-" + rawValue(lang).toStdString() + "-" +
                                            Shots::numbered(int(index), states[index].name).toStdString());
             EXPECT_TRUE(Shots::write(*view, {1024, 640}, 1, ZVColor::bg, QString::fromStdString(file)));
+        }
+        for (const auto& list : {ArtistSettingsShots::t05(), ArtistSettingsShots::t06()}) {
+            for (const auto& shot : list) {
+                const std::unique_ptr<QWidget> view(ArtistSettingsShots::view(shot, lang));
+                const auto file = artifactPath("shots/settings-" + shot.name.toStdString() + "-" +
+                                               rawValue(lang).toStdString() + ".png");
+                EXPECT_TRUE(Shots::write(*view, {660, 700}, 1, ZVColor::bg, QString::fromStdString(file)));
+            }
         }
         const ArtistShots::T02 notepad{.name = "t13", .t13 = ArtistShots::T13Notepad::window};
         for (const QSize size : Shots::sizes()) {
