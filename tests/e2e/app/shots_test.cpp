@@ -54,14 +54,14 @@ TEST(ShotModes, WriteTheirPicturesAtTheirSizesAndFailOnAFolderThatCannotBeWritte
     const fs::path all = home.path() / "all";
     const CommandResult shots = runLong(program, {"--shots", all});
     EXPECT_EQ(shots.status, 0) << shots.errors;
-    EXPECT_EQ(shots.output, "shots: 218 PNG → " + all.string() + "\n");
+    EXPECT_EQ(shots.output, "shots: 242 PNG → " + all.string() + "\n");
     const std::map<std::string, std::map<std::string, int>> expected{
         {"1280x800/en", {{"1280x800", 32}}},
         {"1280x800/ru", {{"1280x800", 32}}},
         {"1024x640/en", {{"1024x640", 32}}},
         {"1024x640/ru", {{"1024x640", 32}}},
-        {"settings/en", {{"1280x800", 1}, {"1024x640", 1}}},
-        {"settings/ru", {{"1280x800", 1}, {"1024x640", 1}}},
+        {"settings/en", {{"660x700", 12}, {"1280x800", 1}, {"1024x640", 1}}},
+        {"settings/ru", {{"660x700", 12}, {"1280x800", 1}, {"1024x640", 1}}},
         {"r131/en", {{"1280x800", 5}, {"1024x640", 1}, {"1920x1080", 1}}},
         {"r131/ru", {{"1280x800", 5}, {"1024x640", 1}, {"1920x1080", 1}}},
         {"r135/en", {{"1280x800", 2}, {"1024x640", 1}, {"960x540", 1}}},
@@ -73,6 +73,7 @@ TEST(ShotModes, WriteTheirPicturesAtTheirSizesAndFailOnAFolderThatCannotBeWritte
     EXPECT_EQ(census(all), expected);
     EXPECT_TRUE(fs::exists(all / "1280x800/ru/09 слабая.png"));
     EXPECT_TRUE(fs::exists(all / "r142/our-rec-hold-1024-ru.png"));
+    EXPECT_TRUE(fs::exists(all / "settings/en/14 main-screen-banner-1024.png"));
 
     const fs::path flat = home.path() / "flat";
     const CommandResult r142 = runLong(program, {"--r142-shots", flat});

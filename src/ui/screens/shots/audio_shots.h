@@ -1,6 +1,7 @@
 #pragma once
 
-/// The main window with the audio device banner, at each main-window size.
+/// The audio settings in a dozen device situations, from a multichannel card to no device at all, and then the
+/// main window with the device banner at each main-window size.
 
 #include "ui/screens/shots/shots.h"
 
