@@ -49,6 +49,12 @@ bool shootAudioVariants(const QString& folder) {
     return count >= 1;
 }
 
+bool shootReferences(const QString& folder) {
+    const int count = ArtistSettingsShots::renderR435(folder, ZVLang::en);
+    say(QString("r435-shots: %1 PNG").arg(count));
+    return count >= 1;
+}
+
 bool shootMainWindow(const QString& folder) {
     const int count = ArtistShots::render(folder, true);
     say(QString("r142-shots: %1 PNG").arg(count));
@@ -67,6 +73,7 @@ std::vector<RunMode> runModes() {
     return {
         {"--shots", value, shootAll},
         {"--r462-shots", value, shootAudioVariants},
+        {"--r435-shots", value, shootReferences},
         {"--r142-shots", value, shootMainWindow},
         {"--r142-refs", nothing, listMainWindowShots},
         {"--about-shot", value, shootAboutPanel},

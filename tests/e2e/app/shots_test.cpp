@@ -54,7 +54,7 @@ TEST(ShotModes, WriteTheirPicturesAtTheirSizesAndFailOnAFolderThatCannotBeWritte
     const fs::path all = home.path() / "all";
     const CommandResult shots = runLong(program, {"--shots", all});
     EXPECT_EQ(shots.status, 0) << shots.errors;
-    EXPECT_EQ(shots.output, "shots: 242 PNG → " + all.string() + "\n");
+    EXPECT_EQ(shots.output, "shots: 252 PNG → " + all.string() + "\n");
     const std::map<std::string, std::map<std::string, int>> expected{
         {"1280x800/en", {{"1280x800", 32}}},
         {"1280x800/ru", {{"1280x800", 32}}},
@@ -67,8 +67,8 @@ TEST(ShotModes, WriteTheirPicturesAtTheirSizesAndFailOnAFolderThatCannotBeWritte
         {"r135/en", {{"1280x800", 2}, {"1024x640", 1}, {"960x540", 1}}},
         {"r135/ru", {{"1280x800", 2}, {"1024x640", 1}, {"960x540", 1}}},
         {"r142", {{"2560x1600", 24}, {"2048x1280", 24}}},
-        {"r143/en", {{"1320x1400", 8}}},
-        {"r143/ru", {{"1320x1400", 8}}},
+        {"r143/en", {{"1320x1400", 13}}},
+        {"r143/ru", {{"1320x1400", 13}}},
     };
     EXPECT_EQ(census(all), expected);
     EXPECT_TRUE(fs::exists(all / "1280x800/ru/09 слабая.png"));
@@ -89,6 +89,14 @@ TEST(ShotModes, WriteTheirPicturesAtTheirSizesAndFailOnAFolderThatCannotBeWritte
     EXPECT_EQ(census(audio),
               (std::map<std::string, std::map<std::string, int>>{{".", {{"660x700", 6}, {"1320x1400", 6}}}}));
     EXPECT_TRUE(fs::exists(audio / "artist-audio-stereo-guitar-ru@2x.png"));
+
+    const fs::path references = home.path() / "references";
+    const CommandResult r435 = runLong(program, {"--r435-shots", references});
+    EXPECT_EQ(r435.status, 0);
+    EXPECT_EQ(r435.output, "r435-shots: 16 PNG\n");
+    EXPECT_EQ(census(references),
+              (std::map<std::string, std::map<std::string, int>>{{".", {{"660x700", 8}, {"1320x1400", 8}}}}));
+    EXPECT_TRUE(fs::exists(references / "settings-artist-signin@2x.png"));
 
     const CommandResult refused = runLong(program, {"--r142-shots", "/proc/no-such-folder"});
     EXPECT_EQ(refused.status, 1);

@@ -6,6 +6,9 @@
 #include "session/audio/performer_audio.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
+#include "ui/kit/account/account_tab_view.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/signin/sign_in_view.h"
 #include "ui/screens/settings/artist_settings_view.h"
 #include "ui/screens/shots/artist_shots.h"
 #include "ui/screens/shots/shot_clock.h"
@@ -163,6 +166,13 @@ std::shared_ptr<Fixture> make(const Shot& shot, ZVLang lang) {
                                      .volume = "Macintosh HD"};
     };
     state.cameras = std::vector<CameraInfo>{{"facetime", "FaceTime HD"}};
+    if (shot.account) {
+        std::optional<ZVAccountHub::SyncLine> sync;
+        if (shot.sync) sync = ZVAccountHub::SyncLine{*shot.sync, systemClock().now()};
+        if (sync && sync->kind != ZVAccountHub::SyncLine::Kind::synced) sync->time.reset();
+        f->hub = ZVAccountHub::preview(ZVAppKind::artist, *shot.account, lang == ZVLang::ru, systemClock().now(), sync);
+        state.account = f->hub;
+    }
     return f;
 }
 
@@ -176,7 +186,10 @@ QWidget* viewOf(const Shot& shot, ZVLang lang, const std::shared_ptr<Fixture>& f
                                            .state = *f->state,
                                            .strings = [strings] { return strings; },
                                            .sessionRate = [sessionRate] { return sessionRate; },
-                                           .drawsTitleBar = true});
+                                           .drawsTitleBar = true,
+                                           .accountPage = [lang](ZVAccountHub& hub) -> QWidget* {
+                                               return new ZVAccountTabView(hub, ZVAccountStrings::forLang(lang));
+                                           }});
     if (shot.tab == ArtistSettingsTab::shortcuts) {
         setEnvironment(window, &Environment::zvSettingsScrolledTo, ZVSettingsScrollEdge::top);
     } else if (shot.t06) {
@@ -204,6 +217,8 @@ QString Shot::refProps() const {
         .arg(zv::rawValue(tab), flag(numbers), flag(take), flag(lost));
 }
 
+using Sync = ZVAccountHub::SyncLine::Kind;
+
 const std::vector<Shot>& shots() {
     using enum ArtistSettingsTab;
     static const std::vector<Shot> all{
@@ -214,12 +229,12 @@ const std::vector<Shot>& shots() {
         {.name = "sound-take", .tab = sound, .take = true},
         {.name = "sound-lost", .tab = sound, .lost = true},
         {.name = "cam", .tab = cam},
-        {.name = "mix", .tab = mix, .account = true, .synced = true},
+        {.name = "mix", .tab = mix, .account = true, .sync = Sync::synced},
         {.name = "shortcuts", .tab = shortcuts},
         {.name = "account", .tab = account, .account = false},
         {.name = "account-in", .tab = account, .account = true},
-        {.name = "r349-account-synced", .tab = account, .account = true, .synced = true},
-        {.name = "r349-account-offline", .tab = account, .account = true},
+        {.name = "r349-account-synced", .tab = account, .account = true, .sync = Sync::synced},
+        {.name = "r349-account-offline", .tab = account, .account = true, .sync = Sync::offline},
     };
     return all;
 }
@@ -261,10 +276,65 @@ int render(const QString& folder) {
         const QString dir = folder + "/r143/" + Shots::folderWord(lang);
         Shots::makeFolder(dir);
         for (const Shot& shot : shots()) {
-            if (shot.account) continue;
             const std::unique_ptr<QWidget> window(view(shot, lang));
             written += Shots::write(*window, kWindow, 2, ZVColor::bg, dir + "/our-settings-" + shot.name + ".png");
         }
+    }
+    return written;
+}
+
+namespace {
+
+/// The sign-in form as a sheet over the settings window, dimmed.
+QWidget* signInOverWindow(ZVLang lang) {
+    const Shot signedOut{.name = "s", .tab = ArtistSettingsTab::account, .account = false};
+    QWidget* window = view(signedOut, lang);
+    std::shared_ptr<ZVAccountHub> hub =
+        ZVAccountHub::preview(ZVAppKind::artist, false, lang == ZVLang::ru, systemClock().now());
+    std::shared_ptr<ZVSignInModel> model = hub->beginWindowSignIn(ZVSignInModel::Step::signIn);
+    model->email = "nika@example.com";
+    model->password = "dummy-words";
+    auto* form = new ZVSignInView(model, "ARTIST", ZVSignInStrings::load(lang),
+                                  {.social = {.apple = [] {}, .google = [] {}},
+                                   .onCancel = [] {},
+                                   .cancelTitle = ZVAccountStrings::forLang(lang).cancel});
+    auto* sheet =
+        new Panel(Plate{.radius = 12, .fill = ZVVantrell::panel, .border = ZVVantrell::lineStrong}, layers({form}));
+    auto* dim = new Panel(Plate{.fill = ZVColor::black.opacity(0.55)},
+                          column({}, {aligned(sheet, Qt::AlignHCenter | Qt::AlignTop), stretch()}));
+    auto* stack = new View;
+    stack->setLayout(layers({window, dim}));
+    return keptWith(stack, hub);
+}
+
+} // namespace
+
+int renderR435(const QString& folder, ZVLang lang) {
+    using enum ArtistSettingsTab;
+    const std::vector<Shot> windows{
+        {.name = "general", .tab = gen, .account = true},
+        {.name = "audio", .tab = sound, .account = true},
+        {.name = "video", .tab = cam, .account = true},
+        {.name = "mix", .tab = mix, .account = true, .sync = Sync::synced},
+        {.name = "storage",
+         .tab = storage,
+         .account = true,
+         .box = Box{{3'000'000'000, true}, {3'400'000'000, true}, {900'000'000, false}, {600'000'000, false}}},
+        {.name = "account", .tab = account, .account = true, .sync = Sync::synced},
+        {.name = "account-guest", .tab = account, .account = false},
+    };
+    Shots::makeFolder(folder);
+    int written = 0;
+    for (const int scale : {1, 2}) {
+        const auto file = [&](const QString& name) {
+            return QString("%1/settings-artist-%2@%3x.png").arg(folder, name).arg(scale);
+        };
+        for (const Shot& shot : windows) {
+            const std::unique_ptr<QWidget> window(view(shot, lang));
+            written += Shots::writeNatural(*window, kWindow.width(), scale, kR462Ground, file(shot.name));
+        }
+        const std::unique_ptr<QWidget> composite(signInOverWindow(lang));
+        written += Shots::write(*composite, kWindow, scale, kR462Ground, file("signin"));
     }
     return written;
 }

@@ -11,6 +11,7 @@
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
+#include "ui/kit/account/account_hub.h"
 #include "ui/screens/settings/artist_settings_state.h"
 #include "ui/screens/shots/shot_clock.h"
 
@@ -37,7 +38,8 @@ struct Shot {
     std::optional<T06> t06 = {};
     /// None: no account; false: signed out; true: signed in.
     std::optional<bool> account = {};
-    bool synced = false; ///< the profile's sync line says synced now
+    /// The profile's sync line; synced means synced now.
+    std::optional<ZVAccountHub::SyncLine::Kind> sync = {};
     std::optional<std::vector<FakeBackend::BoxTake>> box = {};
     BlackBoxLimit limit = BlackBoxLimit::automatic;
     std::optional<QString> r462 = {}; ///< the audio variant
@@ -55,6 +57,7 @@ struct Fixture {
     std::shared_ptr<FakeBackend> backend;
     std::shared_ptr<SessionModel> model;
     std::unique_ptr<PerformerPrefs> prefs;
+    std::shared_ptr<ZVAccountHub> hub;
     std::unique_ptr<ArtistSettingsState> state;
     // The engine that the feedback script plays.
     bool engineRunning = true;
@@ -73,9 +76,11 @@ struct Fixture {
 /// The window in the shot's state; it keeps its fixtures alive.
 [[nodiscard]] QWidget* view(const Shot& shot, ZVLang lang);
 
-/// Under r143/LANG, as "our-settings-NAME.png", 660 × 700 points at scale 2. A shot with an account needs the
-/// account hub, which this build lacks, and is left out.
+/// Under r143/LANG, as "our-settings-NAME.png", 660 × 700 points at scale 2.
 int render(const QString& folder);
+/// The reference set of one language: seven tabs at their natural height and the sign-in form over the window,
+/// each at scale 1 and then 2, into `folder`.
+int renderR435(const QString& folder, ZVLang lang);
 /// Three audio setups in both languages, each at its natural height at scale 1 and 2, into `folder`.
 int renderR462(const QString& folder);
 
