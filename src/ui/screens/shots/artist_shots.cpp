@@ -57,14 +57,14 @@ std::vector<ArtistShots::Shot> makeShots() {
     using M = SessionModel;
     using C = ShotClock;
     return {
-        {"normal", props(false, true, false, false), [](B& b, M&, C&) { sixTakes(b); }},
+        {"normal", props(false, true, false, false), [](B& b, M&, C&, ZVLang) { sixTakes(b); }},
         {"normal-nonum", props(false, false, false, false),
-         [](B& b, M& m, C&) {
+         [](B& b, M& m, C&, ZVLang) {
              sixTakes(b);
              m.showNumbers = false;
          }},
         {"rec-hold", props(true, true, false, false, "&state=" + percentEncoded(R"({"hold":60})")),
-         [](B& b, M& m, C& c) {
+         [](B& b, M& m, C& c, ZVLang) {
              sixTakes(b);
              b.startRecording();
              const double now = c.now();
@@ -73,46 +73,48 @@ std::vector<ArtistShots::Shot> makeShots() {
              c.setNow(now);
          }},
         {"mic-off", props(false, true, false, false, "&state=" + percentEncoded(R"({"muted":true})")),
-         [](B& b, M& m, C&) {
+         [](B& b, M& m, C&, ZVLang) {
              sixTakes(b);
              m.toggleMic();
          }},
         {"sound", props(false, true, true, false),
-         [](B& b, M& m, C&) {
+         [](B& b, M& m, C&, ZVLang) {
              sixTakes(b);
              m.soundOpen = true;
          }},
         {"sound-nonum", props(false, false, true, false),
-         [](B& b, M& m, C&) {
+         [](B& b, M& m, C&, ZVLang) {
              sixTakes(b);
              m.soundOpen = true;
              m.showNumbers = false;
          }},
         {"text", props(false, true, false, true),
-         [](B& b, M&, C&) {
+         [](B& b, M&, C&, ZVLang) {
              sixTakes(b);
              b.giveLyrics(FakeBackend::sampleLyrics());
          }},
         {"notes", props(false, true, false, true),
-         [](B& b, M&, C&) {
+         [](B& b, M&, C&, ZVLang lang) {
+             const bool ru = lang == ZVLang::ru;
              sixTakes(b);
-             b.giveNotes(FakeBackend::sampleNotebook(17));
+             b.giveNotes(FakeBackend::sampleNotebook(17, ru));
              b.producerSet(ParamKey::scene, ParamValue::choice(SceneKind::lyrics));
          }},
         {"notes-badge", props(false, true, false, false),
-         [](B& b, M&, C&) {
+         [](B& b, M&, C&, ZVLang lang) {
+             const bool ru = lang == ZVLang::ru;
              sixTakes(b);
-             b.giveNotes(FakeBackend::sampleNotebook(17));
+             b.giveNotes(FakeBackend::sampleNotebook(17, ru));
          }},
         {"selfcam-off", props(false, true, false, false, "&initCam=false"),
-         [](B& b, M&, C&) {
+         [](B& b, M&, C&, ZVLang) {
              sixTakes(b);
              b.inject(SessionEvents::Camera{false});
          }},
-        {"camoff", props(false, true, false, false, "&prodCam=off"), [](B& b, M&, C&) { sixTakes(b); },
+        {"camoff", props(false, true, false, false, "&prodCam=off"), [](B& b, M&, C&, ZVLang) { sixTakes(b); },
          RemoteVideo::off},
         {"weak", props(false, true, false, false, "&link=weak"),
-         [](B& b, M& m, C& c) {
+         [](B& b, M& m, C& c, ZVLang) {
              b.producerJoin();
              weakFor20Seconds(b, m, c);
          }},
@@ -158,7 +160,7 @@ Session model(const Shot& shot, ZVLang lang) {
     s.backend->inject(SessionEvents::Format{SessionFormat{.sampleRate = 44100, .bpm = 123, .bits = 24}});
     s.backend->inject(SessionEvents::RemoteVideo{shot.video});
     s.backend->inject(SessionEvents::Camera{true});
-    shot.setup(*s.backend, *s.model, *s.clock);
+    shot.setup(*s.backend, *s.model, *s.clock, lang);
     return s;
 }
 

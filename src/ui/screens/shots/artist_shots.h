@@ -40,7 +40,8 @@ struct Shot {
     QString name;
     /// The state in query form, for the list of references; drawing never reads it.
     QString props;
-    std::function<void(FakeBackend&, SessionModel&, ShotClock&)> setup;
+    /// Drives the session into the shot's state; the language picks the sample texts.
+    std::function<void(FakeBackend&, SessionModel&, ShotClock&, ZVLang)> setup;
     RemoteVideo video = RemoteVideo::live;
 };
 
