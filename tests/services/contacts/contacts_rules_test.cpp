@@ -65,6 +65,16 @@ TEST_F(ContactsRules, OpeningsThatKeepFailingBackOffUpToAMinute) {
     EXPECT_THAT(connectionEvents(), testing::Contains(Conn::connecting()).Times(2));
 }
 
+TEST_F(ContactsRules, WithoutAConnectionMessagesAreLoggedAsNotSentAndDropped) {
+    make();
+    EXPECT_THROW(await(contacts->send({{"type", "state"}, {"in_session", true}, {"hosts_calls", true}})),
+                 ZVContactsError);
+    contacts->sendNow({{"type", "call"}, {"to", "bob"}, {"host", "callee"}, {"ref", "r"}});
+    contacts->sendNow({{"type", "ping"}});
+    EXPECT_EQ(lines, (QStringList{"presence: -> state in_session:true hosts_calls — не отправлено: нет соединения",
+                                  "presence: -> call host:callee — не отправлено: нет соединения"}));
+}
+
 TEST_F(ContactsRules, ARefusedSessionStopsPresence) {
     make();
     transport->openings.emplace_back(ZVAccountError(ZVAccountError::Kind::sessionRevoked));
@@ -335,12 +345,12 @@ TEST_F(ContactsRules, AReportQueuedWhileADrainWaitsIsKept) {
     ASSERT_TRUE(spinUntil([&] { return contacts->pendingUploads() == 0; }));
     EXPECT_EQ(transport->calls, (QStringList{"from-room room-first", "from-room room-meanwhile"}));
 
-    for (const char* room : {"short12", QString(129, 'r').toLatin1().constData(), "with blank"}) {
+    for (const QString& room : {QString("short12"), QString(129, 'r'), QString("with blank"), QString("räume-123")}) {
         try {
             contacts->submitFromRoom(room);
-            ADD_FAILURE() << room;
+            ADD_FAILURE() << room.toStdString();
         } catch (const ZVContactsError& error) {
-            EXPECT_EQ(error.kind, CKind::invalidInput) << room;
+            EXPECT_EQ(error.kind, CKind::invalidInput) << room.toStdString();
         }
     }
 }

@@ -130,6 +130,42 @@ TEST_F(ContactsCalls, AnOutgoingCallRingsIsAcceptedAndBecomesASessionThatTheServ
     EXPECT_FALSE(artist.contacts->selfInSession());
 }
 
+TEST_F(ContactsCalls, ACallFromTheProducerRingsHereAndItsAcceptJoinsTheProducersRoom) {
+    if (!startContacts()) return;
+    launch(artist);
+    launch(producer);
+    ASSERT_TRUE(online(artist) && online(producer));
+    shareLinkSession();
+
+    const auto callRoom = std::make_shared<ZVRoomHost>(*account, transport, std::make_shared<ZVMemorySecureStore>(),
+                                                       Service::kHub, clock, log);
+    callRoom->nameSecret = [this] { return secret; };
+    callRoom->setAdmitsSealedGuests(true);
+    const auto host =
+        std::make_shared<ZVRoomCallHost>(*callRoom, QStringList{Service::kHub}, [this] { return secret; });
+    await(producer.contacts->call(artist.id, host));
+    ASSERT_TRUE(callRoom->calleeKey);
+
+    ASSERT_TRUE(spinUntil([&] { return artist.contacts->incoming().size() == 1; }));
+    const ZVIncomingCall ringing = artist.contacts->incoming()[0];
+    EXPECT_EQ(ringing.fromID, producer.id);
+    EXPECT_EQ(ringing.fromName, "Producer");
+    EXPECT_FALSE(ringing.calleeHosts);
+    EXPECT_EQ(eventsOf<contacts_event::IncomingCall>(artist).size(), 1u);
+
+    const auto guest = makeGuest();
+    await(artist.contacts->accept(ringing.callID, std::make_shared<ZVRoomCallGuest>(*guest), "Artist"));
+    EXPECT_EQ(artist.contacts->activeCallID(), ringing.callID);
+    EXPECT_TRUE(artist.contacts->incoming().empty());
+    // The sealed name carries the admit key, so the producer's room marks and admits the callee by itself.
+    ASSERT_TRUE(spinUntil([&] { return guest->phase() == ZVRoomPhase::admitted; }));
+    EXPECT_FALSE(callRoom->calleeKey); // spent on the callee
+    EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) { return line.contains("вызванный по звонку"); }));
+    ASSERT_TRUE(spinUntil([&] { return producer.contacts->outgoing()->state == ZVCallState::accepted; }));
+    EXPECT_TRUE(producer.contacts->selfInSession());
+    EXPECT_FALSE(routes->everythingSeen().contains(callRoom->link()->token.toUtf8()));
+}
+
 TEST_F(ContactsCalls, TheEndOfTheCallsRoomEndsTheCall) {
     if (!startContacts()) return;
     const auto call = placeAcceptedCall();

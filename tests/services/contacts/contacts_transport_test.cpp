@@ -104,3 +104,28 @@ TEST_F(ContactsTransport, OpensPresenceWithTheServicesFirstMessage) {
 
 } // namespace
 } // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+class PresenceRoute : public ContactsFixture {};
+
+TEST_F(PresenceRoute, AGatewayFailureMarksTheEndpointDownAndATokenRefusalDoesNot) {
+    if (!startContacts()) return;
+    const auto route = std::make_shared<ZVApiRoute>(ZVApiRoute::Options{
+        .endpoints = ZVAccountConfig::endpoints(), .network = [] { return QString("home"); }, .clock = &clock});
+    const auto transport = std::make_shared<ZVContactsURLTransport>(route, HttpSession(), nullptr);
+    const QString token = await(artist.account->authorized([](QString access) -> Task<QString> { co_return access; }));
+    const auto first = route->currentOrder().front().id;
+
+    EXPECT_THROW((void)await(transport->connect("not-a-token")), ZVAccountError);
+    EXPECT_FALSE(route->routeNote().contains(first));
+
+    routes->refuseUpgrades(502);
+    EXPECT_THROW((void)await(transport->connect(token)), ZVAccountError);
+    EXPECT_TRUE(route->routeNote().contains(first + ": presence 502")) << route->routeNote().toStdString();
+    EXPECT_NE(route->currentOrder().front().id, first);
+}
+
+} // namespace
+} // namespace zv::test
