@@ -100,7 +100,9 @@ TEST(ArtistShots, EachShotScriptsItsOwnSession) {
     EXPECT_EQ(weak.model->headerLink(), HeaderLink::weak);
     EXPECT_FALSE(session("mic-off").model->flag(ParamKey::mic));
     EXPECT_EQ(session("text").model->stage(), StageContent::lyrics);
-    EXPECT_TRUE(session("notes-badge").model->notebook->tab(17));
+    const NoteTab* lyrics = session("notes-badge").model->notebook->tab(17);
+    ASSERT_TRUE(lyrics);
+    EXPECT_EQ(lyrics->name, "Lyrics") << "an English shot has an English notebook";
 }
 
 TEST(ArtistShots, ScenarioRecordsBuildTheirState) {
