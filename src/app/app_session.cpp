@@ -47,6 +47,7 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     setUpModelDefaults();
     setUpLanguage(environment);
     setUpAudio();
+    setUpAccount();
     setupSettings();
     chooseFirstBackend(environment);
     watchVisibility();
@@ -70,6 +71,7 @@ void AppSession::bringToFront() {
 }
 
 void AppSession::willTerminate() {
+    account->flushProfile();
     tone.stop();
     model()->leave();
     // Stopping closes the blackbox's files, and gives the card its own rate back.

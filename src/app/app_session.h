@@ -11,6 +11,7 @@
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
+#include "ui/kit/account/account_hub.h"
 #include "ui/kit/chrome/device_banner.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/meters/idle_governor.h"
@@ -62,6 +63,13 @@ public:
     const std::shared_ptr<ZVAwdlGuard> awdl;
     const BootstrapStore bootstrap;
 
+    // ---- The account and the profile: app_session_account.cpp
+
+    /// The session, its sign-ins and the profile that follows the account. Never null.
+    std::shared_ptr<ZVAccountHub> account;
+    /// Hands a sign-in callback to the account; false for every other link.
+    bool takeAccountLink(const QString& link);
+
     // ---- Backends and the model: app_session_backends.cpp
 
     State<std::shared_ptr<FakeBackend>> fake;     ///< behind the idle screen and the demo
@@ -107,6 +115,10 @@ public:
     [[nodiscard]] ZVConnStats connStatsSnapshot();
 
 private:
+    // The account.
+    void setUpAccount();
+    std::function<void()> profileHook_; ///< For the `onProfileChange` of each new model.
+
     // The process.
     void setUpModelDefaults();
     void setUpLanguage(const QProcessEnvironment& environment);
