@@ -1,3 +1,5 @@
+#include "e2e/app/direct_session.h"
+#include "standins/producer/frames.h"
 #include "support/app/running_application.h"
 #include "support/basics/private_home.h"
 #include "support/basics/wait.h"
@@ -66,6 +68,21 @@ TEST_F(SettingsWindow, ChangingTheLanguageRetextsEveryOpenWindow) {
     EXPECT_TRUE(app->waitFor(Wanted("Основные").withRole("push button").inWindow("Настройки")));
     EXPECT_TRUE(app->waitFor(Wanted("Мой звук").withRole("push button").inWindow("ZOLVANE")));
     app->saveScreenshot("settings-russian");
+}
+
+TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {
+    start();
+    app->key("ctrl+comma");
+    app->click(Wanted("Audio").withRole("push button").inWindow("Settings"));
+    const Wanted locked = Wanted::containing("A take is being recorded").inWindow("Settings");
+    ASSERT_TRUE(app->waitFor(Wanted("Devices").inWindow("Settings")));
+    EXPECT_FALSE(app->find(locked));
+
+    producer->sendEvent(standin::numberEvent("rec_on", 3));
+    EXPECT_TRUE(app->waitFor(locked));
+    app->saveScreenshot("settings-locked");
+    producer->sendEvent(standin::numberEvent("rec_off", 3));
+    EXPECT_TRUE(app->waitUntilGone(locked));
 }
 
 } // namespace
