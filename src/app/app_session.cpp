@@ -37,14 +37,17 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     : args(std::move(arguments)),
       defaults(store),
       strings(L10n::live(ZVLanguageStore::shared())),
+      audioDevices(std::make_shared<ZVCoreAudioDevices>()),
       prefs(&defaults),
-      audio(std::make_shared<ZVCoreAudioDevices>(), withSetupMigrated(defaults, prefs), value("--device"),
-            value("--in-device")),
+      audio(audioDevices, withSetupMigrated(defaults, prefs), value("--device"), value("--in-device")),
+      tone(audioDevices),
       awdl(makeAwdlGuard(defaults)),
-      bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()) {
+      bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()),
+      settingsState(&prefs) {
     setUpModelDefaults();
     setUpLanguage(environment);
     setUpAudio();
+    setupSettings();
     chooseFirstBackend(environment);
     watchVisibility();
     watchDeveloper();
@@ -67,6 +70,7 @@ void AppSession::bringToFront() {
 }
 
 void AppSession::willTerminate() {
+    tone.stop();
     model()->leave();
     // Stopping closes the blackbox's files, and gives the card its own rate back.
     for (const auto& backend : {engine(), sound()}) {

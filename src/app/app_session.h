@@ -1,16 +1,20 @@
 #pragma once
 
+#include "app/test_tone.h"
+#include "app/windows/settings_window.h"
 #include "base/status/conn_byte_rate.h"
 #include "base/status/link_log.h"
 #include "services/placement/bootstrap_store.h"
 #include "session/audio/performer_audio.h"
 #include "session/backend/engine_backend.h"
+#include "session/link/settings_camera_preview.h"
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
 #include "ui/kit/chrome/device_banner.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/meters/idle_governor.h"
+#include "ui/screens/settings/artist_settings_state.h"
 #include "ui/screens/texts/l10n.h"
 
 #include <QPointer>
@@ -51,8 +55,10 @@ public:
 
     // ---- What outlives every session
 
+    const std::shared_ptr<ZVAudioDeviceSource> audioDevices;
     PerformerPrefs prefs;
     PerformerAudio audio;
+    TestTone tone;
     const std::shared_ptr<ZVAwdlGuard> awdl;
     const BootstrapStore bootstrap;
 
@@ -75,6 +81,23 @@ public:
     void watchDeviceLoss();
     void startLinkJournal();
 
+    // ---- The settings and the setup assistant: app_session_settings.cpp
+
+    ArtistSettingsState settingsState;
+    SettingsCameraPreview cameraPreview;
+    SettingsWindow settingsWindow{*this};
+    SetupWindow setupWindow{*this};
+
+    /// "1.2 (345)", or the short version alone when the build says the same.
+    [[nodiscard]] static QString versionText();
+    /// A fresh model for the assistant, whose test tone plays through `tone`.
+    [[nodiscard]] std::unique_ptr<ArtistSetup> makeSetup();
+    /// Asks, then clears the takes that the producer has confirmed.
+    void confirmPurge();
+    void chooseRecordingFolder();
+    void showRecordingFolder();
+    void setCameraPreview(bool on);
+
     // ---- Connection statistics: app_session_statistics.cpp
 
     /// Whether the signed-in user is a developer, to whom alone the panel is open.
@@ -90,6 +113,13 @@ private:
     void setUpAudio();
     void trustRoomHosts();
     Task<> refreshRoomHosts();
+
+    // The settings.
+    void setupSettings();
+    void setupKeys();
+    void handOverFolders();
+    void handOverLimit(BlackBoxLimit limit);
+    [[nodiscard]] std::optional<MeterFrame> inputFrame() const;
 
     // Backends and the model.
     void chooseFirstBackend(const QProcessEnvironment& environment);

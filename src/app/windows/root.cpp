@@ -56,6 +56,7 @@ PerformerEnvironment Root::performerEnvironment() const {
 
 void Root::appeared() {
     session_.watchDeviceLoss();
+    session_.setupWindow.showIfNeeded();
     observe(this, [this] {
         const bool wanted = session_.awdl->showSheet();
         untracked([&] { presentAwdlSheet(wanted); });
