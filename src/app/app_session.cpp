@@ -41,15 +41,21 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
       audio(std::make_shared<ZVCoreAudioDevices>(), withSetupMigrated(defaults, prefs), value("--device"),
             value("--in-device")),
       awdl(makeAwdlGuard(defaults)),
-      bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()) {
+      bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()),
+      guestRoom(makeGuestRoom(store)),
+      guest(guestRoom, log) {
     setUpModelDefaults();
     setUpLanguage(environment);
     setUpAudio();
     chooseFirstBackend(environment);
     watchVisibility();
     watchDeveloper();
+    setUpGuest();
     trustRoomHosts();
+    setUpRoomsLive();
     if (!engine()) startSound();
+    setUpIdle();
+    openJoinArgument();
 }
 
 AppSession::~AppSession() = default;
@@ -67,7 +73,8 @@ void AppSession::bringToFront() {
 }
 
 void AppSession::willTerminate() {
-    model()->leave();
+    // A hub session stays for the resume record; every other one says goodbye.
+    if (!link() || link()->roomBye) model()->leave();
     // Stopping closes the blackbox's files, and gives the card its own rate back.
     for (const auto& backend : {engine(), sound()}) {
         if (backend) backend->stop(true);
