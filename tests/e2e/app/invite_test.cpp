@@ -100,7 +100,9 @@ protected:
 
 TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurvivesARelayMove) {
     if (!startService()) return;
-    launch();
+    const std::filesystem::path script = home.path() / "probe.script";
+    std::ofstream(script) << "# the probe plays this into the session\n1 hear ptt\n1 fly\n";
+    launch({"--probe-script", script.string()});
     Studio studio(*service, quiet());
     openFromDesktop(studio.inviteLink());
     ASSERT_TRUE(app->waitForLog("links from the desktop: 1"));
@@ -112,6 +114,8 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
         probeSays([](const Json& line) { return line.value("linked", false) && line.contains("take_frames"); }));
     const std::uint64_t framesBefore = probeLines(probeLog).back()["take_frames"];
     EXPECT_TRUE(probeSays([&](const Json& line) { return line["take_frames"] > framesBefore; }));
+    EXPECT_TRUE(probeSays([](const Json& line) { return line["hear"] == "hear_ptt"; }));
+    EXPECT_TRUE(app->waitForLog("probe: unknown action"));
 
     EXPECT_TRUE(spinUntil([&] { return studio.peer().video.remoteBus()->lastFrame() != nullptr; }));
     EXPECT_TRUE(probeSays([](const Json& line) { return line["v_shown"] > 0 && line["rvideo"] == "live"; }));
