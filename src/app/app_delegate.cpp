@@ -16,6 +16,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& links) {
 }
 
 void AppDelegate::launch() {
+    session_.resumeAfterRestart();
+    session_.joinAfterUpdate();
     session_.startLinkJournal();
 }
 
@@ -28,6 +30,8 @@ void AppDelegate::launchedAgain(const QStringList& links) {
 void AppDelegate::open(const QStringList& links) {
     const QStringList own = ownLinks(links);
     if (!own.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(own.size()));
+    // One at a time, so that each sees what the one before it left.
+    for (const QString& link : own) session_.open(link);
 }
 
 void AppDelegate::requestQuit() {
@@ -35,6 +39,7 @@ void AppDelegate::requestQuit() {
 }
 
 void AppDelegate::applicationShouldTerminate() {
+    session_.quitLeave();
     terminate_();
 }
 

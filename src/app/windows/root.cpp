@@ -43,11 +43,22 @@ void Root::followModel(SessionModel& model) {
         const bool recording = model.isRecording();
         untracked([&] { session_.audio.setRecording(recording); });
     });
+    // Only a change counts: a model that had left before it was shown ends nothing.
+    observe(screen_, [this, &model, wasLeft = model.hasLeft.peek()]() mutable {
+        const bool left = model.hasLeft();
+        if (left && !std::exchange(wasLeft, left)) {
+            // On a later turn, since going back to the main screen destroys this screen.
+            post(lifetime_.guard([this] { session_.leftSession(); }));
+        }
+        wasLeft = left;
+    });
 }
 
 PerformerEnvironment Root::performerEnvironment() const {
     AppSession& session = session_;
     PerformerEnvironment values;
+    values.performerVideo = [&session] { return session.videoViews(); };
+    values.inviteOffer = [&session] { return session.inviteOffer(); };
     values.audioBanner = [&session] {
         return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
     };
