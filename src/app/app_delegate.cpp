@@ -18,6 +18,8 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& links) {
 void AppDelegate::launch() {
     session_.resumeAfterRestart();
     session_.joinAfterUpdate();
+    session_.updater().start();
+    session_.showUpdatedNotice();
     session_.startLinkJournal();
 }
 
@@ -39,8 +41,10 @@ void AppDelegate::requestQuit() {
 }
 
 void AppDelegate::applicationShouldTerminate() {
+    // Read before leaving, which ends what blocks the update.
+    const bool blocked = session_.updateBlocked();
     session_.quitLeave();
-    terminate_();
+    if (!session_.updater().prepareToQuit(blocked, lifetime_.guard([this] { terminate_(); }))) terminate_();
 }
 
 } // namespace zv

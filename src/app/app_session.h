@@ -5,6 +5,7 @@
 #include "base/status/conn_byte_rate.h"
 #include "base/status/link_log.h"
 #include "services/placement/bootstrap_store.h"
+#include "services/update/app_updater.h"
 #include "session/audio/performer_audio.h"
 #include "session/backend/engine_backend.h"
 #include "session/invite/artist_idle.h"
@@ -155,6 +156,20 @@ public:
     void showRecordingFolder();
     void setCameraPreview(bool on);
 
+    // ---- Updates: app_session_updates.cpp
+
+    /// Made on first use, and kept for the life of the process.
+    [[nodiscard]] AppUpdater& updater();
+    /// The updater's test that a session keeps updates waiting.
+    [[nodiscard]] bool updateBlocked() const;
+    /// Once, on the first start of a new version.
+    void showUpdatedNotice();
+    /// Asks the application to quit in its normal way; the application sets it.
+    std::function<void()> quit;
+
+    /// How the guest join shows the progress of an update that a join waits for.
+    [[nodiscard]] static GuestJoin::UpdateState joinProgress(const UpdateNowState& state);
+
     // ---- Connection statistics: app_session_statistics.cpp
 
     /// Whether the signed-in user is a developer, to whom alone the panel is open.
@@ -214,6 +229,14 @@ private:
     ZVLinkLog linkLog_{"artist"};
     ZVIdleToken idleToken_;
     Timer diskTimer_;
+
+    // Updates.
+    void bindUpdates();
+    /// Saves the ticket, so that the next start joins, and installs at once.
+    void updateAndJoin(const UpdateJoinTicket& ticket);
+
+    std::unique_ptr<StandardUpdateDriver> updaterWindows_;
+    std::unique_ptr<AppUpdater> updater_;
 
     // Connection statistics.
     struct InstalledVersions {

@@ -35,6 +35,7 @@ std::shared_ptr<ZVRoomGuestBackend> AppSession::makeGuestRoom(UserDefaults& defa
 void AppSession::setUpGuest() {
     guest.secrets.emplace(storeOrKeyring(nullptr, ".roomsecret"));
     guest.onHubLink = lifetime_.guard([this](const QString& url) { open(url); });
+    guest.onUpdateAndJoin = lifetime_.guard([this](const UpdateJoinTicket& ticket) { updateAndJoin(ticket); });
     guest.lastName = [this] { return defaults.text(kGuestNameKey).value_or(QString()); };
     guest.saveLastName = [this](const QString& name) { defaults.set(kGuestNameKey, name.toStdString()); };
     // A room's admission waits while the running session holds a take that is not safe yet.

@@ -53,9 +53,7 @@ std::optional<MeterFrame> AppSession::inputFrame() const {
 void AppSession::setupSettings() {
     setupKeys();
     settingsState.version = versionText();
-    // The updater is bound to the card later; until then the card says that there is none.
-    settingsState.updates.line = ZVUpdatesLine::off();
-    settingsState.updates.canCheck = false;
+    bindUpdates();
 
     std::vector<CameraInfo> cameras;
     for (const CaptureDevice& device : LinkBackend::cameraList()) cameras.push_back({device.uniqueID, device.name});
@@ -101,6 +99,7 @@ void AppSession::setupSettings() {
     };
     prefs.onRecordingFolder = lifetime_.guard([this] { handOverFolders(); });
     settingsState.checkUpdates = lifetime_.guard([this] {
+        if (updater().isConfigured()) return updater().checkForUpdates();
         settingsState.updateCheck = ArtistUpdateCheck::checking;
         auto* pending = new Timer;
         *pending = systemClock().after(kNoUpdaterSeconds, [this, pending, alive = lifetime_.token()] {

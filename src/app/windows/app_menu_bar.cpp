@@ -20,6 +20,9 @@ AppMenuBar::AppMenuBar(AppSession& session, Action quit, QWidget* window) : QMen
 void AppMenuBar::addApplicationMenu(Action quit) {
     QMenu* menu = addTitledMenu(applicationTitle());
     add(menu, {.title = standardTitle("about"), .action = [this] { showAboutPanel(); }});
+    add(menu, {.title = [this] { return session_.strings(AK::au_check_updates); },
+               .action = [this] { session_.updater().checkForUpdates(); },
+               .enabled = [this] { return session_.updater().canCheck(); }});
     menu->addSeparator();
     add(menu, {.title = [this] { return session_.strings(AK::au_menu); },
                .action = [this] { session_.settingsWindow.toggle(); },

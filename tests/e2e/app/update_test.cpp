@@ -1,0 +1,105 @@
+#include "os/files.h"
+#include "standins/web/web_server.h"
+#include "support/app/running_application.h"
+#include "support/basics/build_paths.h"
+#include "support/basics/private_home.h"
+#include "support/qt/spin.h"
+#include "support/tls/test_ca.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+namespace zv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kReady = "скачана, встанет при выходе";
+constexpr const char* kAnnounced = "обновления: приложение обновилось до 1.10";
+
+/// The real program installed for the user as 1.9, and published as 1.10 on a local feed by the release script.
+struct SelfUpdate : testing::Test {
+    SelfUpdate() {
+        const QString site = "https://127.0.0.1:" + QString::number(server.listen("127.0.0.1"));
+        server.route("GET", "/*", [this](const standin::Request& request) {
+            const auto file = os::readFile(home.path() / "site" / request.lastSegment().toStdString());
+            return standin::Response{200, QByteArray::fromStdString(file.value_or(""))};
+        });
+        mustRun({ZV_CMAKE, "--install", ZV_BUILD_FOLDER, "--prefix", home.path() / "tree"});
+        mustRun({"openssl", "genpkey", "-algorithm", "ed25519", "-out", home.path() / "key.pem"});
+        std::string key;
+        for (const char* version : {"1.9", "1.10"}) {
+            const std::string build = version == std::string("1.9") ? "9" : "10";
+            key = mustRun({sourcePath("packaging/release"), "--tree", home.path() / "tree", "--version", version,
+                           "--build", build, "--key", home.path() / "key.pem", "--out", home.path() / "site", "--url",
+                           site.toStdString()});
+            if (build == "9")
+                mustRun(
+                    {sourcePath("packaging/install-for-user"), home.path() / "site/zolvane-performer-9.tar.gz", root});
+        }
+        key = key.substr(key.rfind(' ') + 1);
+        key.pop_back(); // the line feed
+        EXPECT_FALSE(os::writeFileAtomically(home.path() / "ca.pem", TestCa::shared().pem()));
+        EXPECT_FALSE(os::writeFileAtomically(home.path() / "service.json", R"({"update_feed": ")" + site.toStdString() +
+                                                                               R"(/feed", "update_key": ")" + key +
+                                                                               R"(", "ca_file": "ca.pem"})"));
+    }
+
+    [[nodiscard]] RunningApplication start() {
+        return RunningApplication(display, {"--sim-card"},
+                                  {{"ZOLVANE_SERVICE_PROFILE", (home.path() / "service.json").string()}},
+                                  root / "current/bin/PerformerApp");
+    }
+
+    [[nodiscard]] std::string current() const { return fs::read_symlink(root / "current").string(); }
+
+    const PrivateHome home;
+    const fs::path root = home.path() / "performer";
+    standin::WebServer server{TestCa::shared().issue({"127.0.0.1"})};
+    const PrivateDisplay display;
+};
+
+TEST_F(SelfUpdate, FindsTheNextVersionSwitchesAtQuitAndSurvivesAKillAtEveryStage) {
+    {
+        server.addFault({.path = "/zolvane", .kind = standin::Fault::Kind::stallBody, .times = 1});
+        RunningApplication app = start();
+        ASSERT_TRUE(spinUntil([&] { return !server.requests("/zolvane").empty(); }));
+        app.process().kill();
+    }
+    EXPECT_EQ(current(), "versions/9");
+    {
+        RunningApplication app = start(); // the download starts over
+        ASSERT_TRUE(app.waitForLog(kReady));
+        app.process().kill();
+    }
+    EXPECT_EQ(current(), "versions/9");
+    {
+        RunningApplication app = start();
+        ASSERT_TRUE(app.waitForLog(kReady));
+        EXPECT_THAT(app.log().toStdString(), Not(HasSubstr(kAnnounced)));
+        app.process().signal(SIGINT);
+        EXPECT_EQ(app.waitForExit(), 0);
+    }
+    EXPECT_EQ(current(), "versions/10");
+    {
+        RunningApplication app = start();
+        EXPECT_TRUE(app.waitForLog(kAnnounced));
+        EXPECT_TRUE(app.waitFor(Wanted::containing("was updated to version 1.10")));
+        app.click("OK");
+        EXPECT_TRUE(app.waitUntilGone(Wanted::containing("was updated to version 1.10")));
+        app.process().signal(SIGINT);
+        EXPECT_EQ(app.waitForExit(), 0);
+    }
+    EXPECT_FALSE(fs::exists(root / "versions/9")) << "the old version is removed once the new one has run";
+    const std::size_t checks = server.requests("/feed").size();
+    RunningApplication again = start();
+    // The notice is decided at launch, before the launch check asks the feed.
+    ASSERT_TRUE(spinUntil([&] { return server.requests("/feed").size() > checks; }));
+    EXPECT_THAT(again.log().toStdString(), Not(HasSubstr(kAnnounced)));
+}
+
+} // namespace
+} // namespace zv::test
