@@ -21,36 +21,44 @@ constexpr const char* kReady = "скачана, встанет при выход
 constexpr const char* kAnnounced = "обновления: приложение обновилось до 1.10";
 
 /// The real program installed for the user as 1.9, and published as 1.10 on a local feed by the release script.
-struct SelfUpdate : testing::Test {
-    SelfUpdate() {
-        const QString site = "https://127.0.0.1:" + QString::number(server.listen("127.0.0.1"));
-        server.route("GET", "/*", [this](const standin::Request& request) {
+class SelfUpdate : public testing::Test {
+protected:
+    /// Returns the members of the service profile that name the feed.
+    nlohmann::json publish() {
+        server.emplace(TestCa::shared().issue({"127.0.0.1"}));
+        const QString site = "https://127.0.0.1:" + QString::number(server->listen("127.0.0.1"));
+        server->route("GET", "/*", [this](const standin::Request& request) {
             const auto file = os::readFile(home.path() / "site" / request.lastSegment().toStdString());
             return standin::Response{200, QByteArray::fromStdString(file.value_or(""))};
         });
         mustRun({ZV_CMAKE, "--install", ZV_BUILD_FOLDER, "--prefix", home.path() / "tree"});
         mustRun({"openssl", "genpkey", "-algorithm", "ed25519", "-out", home.path() / "key.pem"});
-        std::string key;
-        for (const char* version : {"1.9", "1.10"}) {
-            const std::string build = version == std::string("1.9") ? "9" : "10";
-            key = mustRun({sourcePath("packaging/release"), "--tree", home.path() / "tree", "--version", version,
-                           "--build", build, "--key", home.path() / "key.pem", "--out", home.path() / "site", "--url",
-                           site.toStdString()});
-            if (build == "9")
+        std::string said;
+        for (const auto& [version, build] : {std::pair{"1.9", "9"}, std::pair{"1.10", "10"}}) {
+            said = mustRun({sourcePath("packaging/release"), "--tree", home.path() / "tree", "--version", version,
+                            "--build", build, "--key", home.path() / "key.pem", "--out", home.path() / "site", "--url",
+                            site.toStdString()});
+            if (std::string(build) == "9") {
                 mustRun(
                     {sourcePath("packaging/install-for-user"), home.path() / "site/zolvane-performer-9.tar.gz", root});
+            }
         }
-        key = key.substr(key.rfind(' ') + 1);
-        key.pop_back(); // the line feed
-        EXPECT_FALSE(os::writeFileAtomically(home.path() / "ca.pem", TestCa::shared().pem()));
-        EXPECT_FALSE(os::writeFileAtomically(home.path() / "service.json", R"({"update_feed": ")" + site.toStdString() +
-                                                                               R"(/feed", "update_key": ")" + key +
-                                                                               R"(", "ca_file": "ca.pem"})"));
+        const std::string key = said.substr(said.rfind(' ') + 1);
+        return {{"update_feed", (site + "/feed").toStdString()}, {"update_key", key.substr(0, key.size() - 1)}};
     }
 
-    [[nodiscard]] RunningApplication start() {
-        return RunningApplication(display, {"--sim-card"},
-                                  {{"ZOLVANE_SERVICE_PROFILE", (home.path() / "service.json").string()}},
+    /// A profile of its own, for the tests without the service.
+    [[nodiscard]] fs::path profileOnlyForUpdates() {
+        nlohmann::json profile = publish();
+        profile["ca_file"] = "ca.pem";
+        EXPECT_FALSE(os::writeFileAtomically(home.path() / "ca.pem", TestCa::shared().pem()));
+        EXPECT_FALSE(os::writeFileAtomically(home.path() / "service.json", profile.dump()));
+        return home.path() / "service.json";
+    }
+
+    [[nodiscard]] RunningApplication start(const fs::path& profile, Command arguments = {"--sim-card"}) {
+        if (!display) display.emplace();
+        return RunningApplication(*display, arguments, {{"ZOLVANE_SERVICE_PROFILE", profile.string()}},
                                   root / "current/bin/PerformerApp");
     }
 
@@ -58,26 +66,27 @@ struct SelfUpdate : testing::Test {
 
     const PrivateHome home;
     const fs::path root = home.path() / "performer";
-    standin::WebServer server{TestCa::shared().issue({"127.0.0.1"})};
-    const PrivateDisplay display;
+    std::optional<standin::WebServer> server;
+    std::optional<PrivateDisplay> display;
 };
 
 TEST_F(SelfUpdate, FindsTheNextVersionSwitchesAtQuitAndSurvivesAKillAtEveryStage) {
+    const fs::path profile = profileOnlyForUpdates();
     {
-        server.addFault({.path = "/zolvane", .kind = standin::Fault::Kind::stallBody, .times = 1});
-        RunningApplication app = start();
-        ASSERT_TRUE(spinUntil([&] { return !server.requests("/zolvane").empty(); }));
+        server->addFault({.path = "/zolvane", .kind = standin::Fault::Kind::stallBody, .times = 1});
+        RunningApplication app = start(profile);
+        ASSERT_TRUE(spinUntil([&] { return !server->requests("/zolvane").empty(); }));
         app.process().kill();
     }
     EXPECT_EQ(current(), "versions/9");
     {
-        RunningApplication app = start(); // the download starts over
+        RunningApplication app = start(profile); // the download starts over
         ASSERT_TRUE(app.waitForLog(kReady));
         app.process().kill();
     }
     EXPECT_EQ(current(), "versions/9");
     {
-        RunningApplication app = start();
+        RunningApplication app = start(profile);
         ASSERT_TRUE(app.waitForLog(kReady));
         EXPECT_THAT(app.log().toStdString(), Not(HasSubstr(kAnnounced)));
         app.process().signal(SIGINT);
@@ -85,7 +94,7 @@ TEST_F(SelfUpdate, FindsTheNextVersionSwitchesAtQuitAndSurvivesAKillAtEveryStage
     }
     EXPECT_EQ(current(), "versions/10");
     {
-        RunningApplication app = start();
+        RunningApplication app = start(profile);
         EXPECT_TRUE(app.waitForLog(kAnnounced));
         EXPECT_TRUE(app.waitFor(Wanted::containing("was updated to version 1.10")));
         app.click("OK");
@@ -94,11 +103,25 @@ TEST_F(SelfUpdate, FindsTheNextVersionSwitchesAtQuitAndSurvivesAKillAtEveryStage
         EXPECT_EQ(app.waitForExit(), 0);
     }
     EXPECT_FALSE(fs::exists(root / "versions/9")) << "the old version is removed once the new one has run";
-    const std::size_t checks = server.requests("/feed").size();
-    RunningApplication again = start();
+    const std::size_t checks = server->requests("/feed").size();
+    RunningApplication again = start(profile);
     // The notice is decided at launch, before the launch check asks the feed.
-    ASSERT_TRUE(spinUntil([&] { return server.requests("/feed").size() > checks; }));
+    ASSERT_TRUE(spinUntil([&] { return server->requests("/feed").size() > checks; }));
     EXPECT_THAT(again.log().toStdString(), Not(HasSubstr(kAnnounced)));
+}
+
+TEST_F(SelfUpdate, TheUserMayRestartIntoAWaitingUpdateAtOnce) {
+    const fs::path profile = profileOnlyForUpdates();
+    RunningApplication app = start(profile);
+    const pid_t pid = app.process().pid();
+    ASSERT_TRUE(app.waitForLog(kReady));
+    app.click("Vantrell Doveda");
+    app.click("Check for Updates…");
+    app.click("Restart now");
+    ASSERT_TRUE(app.waitForLog(kAnnounced)) << "the new version runs";
+    EXPECT_EQ(app.process().pid(), pid) << "in the same process, which the desktop still knows";
+    EXPECT_EQ(current(), "versions/10");
+    EXPECT_TRUE(app.waitFor(Wanted::containing("was updated to version 1.10")));
 }
 
 } // namespace
