@@ -49,6 +49,7 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     setUpModelDefaults();
     setUpLanguage(environment);
     setUpAudio();
+    setUpAccount();
     setupSettings();
     chooseFirstBackend(environment);
     watchVisibility();
@@ -76,6 +77,7 @@ void AppSession::bringToFront() {
 }
 
 void AppSession::willTerminate() {
+    account->flushProfile();
     tone.stop();
     // A hub session stays for the resume record; every other one says goodbye.
     if (!link() || link()->roomBye) model()->leave();

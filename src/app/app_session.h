@@ -18,6 +18,7 @@
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
+#include "ui/kit/account/account_hub.h"
 #include "ui/kit/chrome/device_banner.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/meters/idle_governor.h"
@@ -73,6 +74,13 @@ public:
     TestTone tone;
     const std::shared_ptr<ZVAwdlGuard> awdl;
     const BootstrapStore bootstrap;
+
+    // ---- The account and the profile: app_session_account.cpp
+
+    /// The session, its sign-ins and the profile that follows the account. Never null.
+    std::shared_ptr<ZVAccountHub> account;
+    /// Hands a sign-in callback to the account; false for every other link.
+    bool takeAccountLink(const QString& link);
 
     // ---- Backends and the model: app_session_backends.cpp
 
@@ -154,6 +162,14 @@ public:
     void confirmPurge();
     void chooseRecordingFolder();
     void showRecordingFolder();
+
+    // ---- The performer's photo on this computer: app_session_photo.cpp
+
+    /// The settings window's photo button: asks for a picture and keeps a copy of it.
+    void pickPhoto();
+    /// Keeps a copy of the picture at `picked` as the photo in use; false, with the photo as it was, when it
+    /// cannot be copied.
+    bool adoptPhoto(const QString& picked);
     void setCameraPreview(bool on);
 
     // ---- Updates: app_session_updates.cpp
@@ -179,6 +195,10 @@ public:
     [[nodiscard]] ZVConnStats connStatsSnapshot();
 
 private:
+    // The account.
+    void setUpAccount();
+    std::function<void()> profileHook_; ///< For the `onProfileChange` of each new model.
+
     // The process.
     void setUpModelDefaults();
     void setUpLanguage(const QProcessEnvironment& environment);

@@ -115,6 +115,7 @@ void AppSession::setupSettings() {
         const QImage photo(*path);
         if (!photo.isNull()) settingsState.photoImage = photo;
     }
+    settingsState.pickPhoto = lifetime_.guard([this] { pickPhoto(); });
 }
 
 void AppSession::setupKeys() {
