@@ -5,6 +5,7 @@
 #include "ui/kit/chrome/window_content_layout.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/link/awdl_prompts.h"
+#include "ui/screens/entry/idle_screen.h"
 #include "ui/screens/session/audio_banner_text.h"
 #include "ui/screens/session/performer_screen.h"
 #include "ui/screens/session/windows/window_arranger.h"
@@ -59,6 +60,9 @@ PerformerEnvironment Root::performerEnvironment() const {
     PerformerEnvironment values;
     values.performerVideo = [&session] { return session.videoViews(); };
     values.inviteOffer = [&session] { return session.inviteOffer(); };
+    if (session.idleModel) {
+        values.idleScreen = [&session] { return new ArtistIdleScreen(*session.idleModel, session.strings); };
+    }
     values.audioBanner = [&session] {
         return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
     };
