@@ -28,7 +28,9 @@ void AppDelegate::launchedAgain(const QStringList& links) {
 }
 
 void AppDelegate::open(const QStringList& links) {
-    const QStringList own = ownLinks(links);
+    QStringList own = ownLinks(links);
+    // A sign-in's callback is the account's, before any link is read as an invitation.
+    own.removeIf([this](const QString& link) { return session_.takeAccountLink(link); });
     if (!own.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(own.size()));
     // One at a time, so that each sees what the one before it left.
     for (const QString& link : own) session_.open(link);

@@ -37,16 +37,20 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     : args(std::move(arguments)),
       defaults(store),
       strings(L10n::live(ZVLanguageStore::shared())),
+      audioDevices(std::make_shared<ZVCoreAudioDevices>()),
       prefs(&defaults),
-      audio(std::make_shared<ZVCoreAudioDevices>(), withSetupMigrated(defaults, prefs), value("--device"),
-            value("--in-device")),
+      audio(audioDevices, withSetupMigrated(defaults, prefs), value("--device"), value("--in-device")),
+      tone(audioDevices),
       awdl(makeAwdlGuard(defaults)),
       bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()),
       guestRoom(makeGuestRoom(store)),
-      guest(guestRoom, log) {
+      guest(guestRoom, log),
+      settingsState(&prefs) {
     setUpModelDefaults();
     setUpLanguage(environment);
     setUpAudio();
+    setUpAccount();
+    setupSettings();
     chooseFirstBackend(environment);
     watchVisibility();
     watchDeveloper();
@@ -73,6 +77,8 @@ void AppSession::bringToFront() {
 }
 
 void AppSession::willTerminate() {
+    account->flushProfile();
+    tone.stop();
     // A hub session stays for the resume record; every other one says goodbye.
     if (!link() || link()->roomBye) model()->leave();
     // Stopping closes the blackbox's files, and gives the card its own rate back.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/test_tone.h"
+#include "app/windows/settings_window.h"
 #include "base/status/conn_byte_rate.h"
 #include "base/status/link_log.h"
 #include "services/placement/bootstrap_store.h"
@@ -11,14 +13,17 @@
 #include "session/invite/saved_joins.h"
 #include "session/link/artist_rooms_live.h"
 #include "session/link/link_backend.h"
+#include "session/link/settings_camera_preview.h"
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
+#include "ui/kit/account/account_hub.h"
 #include "ui/kit/chrome/device_banner.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/meters/idle_governor.h"
 #include "ui/kit/video/video_window.h"
 #include "ui/screens/session/performer_environment.h"
+#include "ui/screens/settings/artist_settings_state.h"
 #include "ui/screens/texts/l10n.h"
 
 #include <QPointer>
@@ -62,10 +67,19 @@ public:
 
     // ---- What outlives every session
 
+    const std::shared_ptr<ZVAudioDeviceSource> audioDevices;
     PerformerPrefs prefs;
     PerformerAudio audio;
+    TestTone tone;
     const std::shared_ptr<ZVAwdlGuard> awdl;
     const BootstrapStore bootstrap;
+
+    // ---- The account and the profile: app_session_account.cpp
+
+    /// The session, its sign-ins and the profile that follows the account. Never null.
+    std::shared_ptr<ZVAccountHub> account;
+    /// Hands a sign-in callback to the account; false for every other link.
+    bool takeAccountLink(const QString& link);
 
     // ---- Backends and the model: app_session_backends.cpp
 
@@ -132,6 +146,25 @@ public:
     void watchDeviceLoss();
     void startLinkJournal();
 
+    // ---- The settings and the setup assistant: app_session_settings.cpp
+
+    ArtistSettingsState settingsState;
+    SettingsCameraPreview cameraPreview;
+    SettingsWindow settingsWindow{*this};
+    SetupWindow setupWindow{*this};
+
+    /// "1.2 (345)", or the short version alone when the build says the same.
+    [[nodiscard]] static QString versionText();
+    /// A fresh model for the assistant, whose test tone plays through `tone`.
+    [[nodiscard]] std::unique_ptr<ArtistSetup> makeSetup();
+    /// Asks, then clears the takes that the producer has confirmed.
+    void confirmPurge();
+    void chooseRecordingFolder();
+    void showRecordingFolder();
+    void setCameraPreview(bool on);
+    /// The last request of the settings window: a live preview.
+    bool cameraPreviewWanted = false;
+
     // ---- Connection statistics: app_session_statistics.cpp
 
     /// Whether the signed-in user is a developer, to whom alone the panel is open.
@@ -141,12 +174,24 @@ public:
     [[nodiscard]] ZVConnStats connStatsSnapshot();
 
 private:
+    // The account.
+    void setUpAccount();
+    std::function<void()> profileHook_; ///< For the `onProfileChange` of each new model.
+
     // The process.
     void setUpModelDefaults();
     void setUpLanguage(const QProcessEnvironment& environment);
     void setUpAudio();
     void trustRoomHosts();
     Task<> refreshRoomHosts();
+
+    // The settings.
+    void setupSettings();
+    void setupKeys();
+    void restartCameraPreview();
+    void handOverFolders();
+    void handOverLimit(BlackBoxLimit limit);
+    [[nodiscard]] std::optional<MeterFrame> inputFrame() const;
 
     // Backends and the model.
     void chooseFirstBackend(const QProcessEnvironment& environment);

@@ -63,6 +63,8 @@ void AppSession::setModel(std::shared_ptr<SessionModel> next) {
     next->metersPre = prefs.metersPre();
     next->awdl = awdl;
     next->noteImages()->setLog(ZVAppLog::line);
+    // The items read whichever model is current; each new one must report its changes too.
+    next->onProfileChange = profileHook_;
     model = std::move(next);
 }
 

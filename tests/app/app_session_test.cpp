@@ -5,6 +5,7 @@
 #include "support/system/private_pipewire.h"
 #include "support/views/view_host.h"
 #include "ui/kit/link/conn_stats_menu.h"
+#include "ui/kit/meters/meter_clock.h"
 #include "ui/kit/meters/redraw.h"
 
 #include <QApplication>
@@ -129,6 +130,8 @@ TEST_F(Application, MovingMetersRefreshNoOtherViewAndAHiddenWindowPaintsNothing)
 
     window->showMinimized();
     ASSERT_TRUE(test::spinUntil([] { return !ZVIdleGovernor::shared().visible(); }));
+    // Meters that were still falling or holding a peak come to rest on their own; after that nothing moves.
+    ASSERT_TRUE(test::spinUntil([] { return !ZVMeterClock::shared().isRunning(); }));
     test::settleViews();
     counter.paints = 0;
     test::spinFor(1s);

@@ -1,6 +1,7 @@
 #include "app/process/links.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
+#include "runtime/net/service_profile.h"
 #include "support/basics/private_home.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,14 @@ TEST(Links, OnlyTheApplicationsOwnSchemeCountsAndAJoinValueIsOpenedOnce) {
     const QStringList arguments{"app", "zolvane://a#1", "ZOLVANE://b", "https://c", "--join", "zolvane://d"};
     EXPECT_EQ(ownLinks(arguments), QStringList({"zolvane://a#1", "zolvane://d"}));
     EXPECT_EQ(launchLinks(arguments), QStringList{"zolvane://a#1"});
+
+    // With a Google client, the browser's return from its sign-in is ours too, and goes to the first instance.
+    ServiceProfile profile;
+    profile.googleClientId = "12-ab.apps.googleusercontent.com";
+    ServiceProfile::install(profile);
+    const QString callback = "com.googleusercontent.apps.12-ab:/oauth2redirect?code=c&state=s";
+    EXPECT_EQ(ownLinks({"app", callback, "com.other:/oauth2redirect"}), QStringList{callback});
+    ServiceProfile::install({});
 }
 
 } // namespace

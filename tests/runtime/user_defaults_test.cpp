@@ -59,6 +59,7 @@ TEST(UserDefaults, StartsEmptyFromGarbageAndReportsAFailedWrite) {
     defaults.set("kept", 1);
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(defaults.integer("kept"), 1);
+    std::filesystem::remove(UserDefaults::fileOf("test.garbage"));
 }
 
 TEST(UserDefaults, TellsObserversOfChangedKeysOnly) {

@@ -21,6 +21,12 @@ void AppMenuBar::addApplicationMenu(Action quit) {
     QMenu* menu = addTitledMenu(applicationTitle());
     add(menu, {.title = standardTitle("about"), .action = [this] { showAboutPanel(); }});
     menu->addSeparator();
+    add(menu, {.title = [this] { return session_.strings(AK::au_menu); },
+               .action = [this] { session_.settingsWindow.toggle(); },
+               .key = QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    add(menu,
+        {.title = [this] { return session_.strings(UK::su_menu); }, .action = [this] { session_.setupWindow.show(); }});
+    menu->addSeparator();
     add(menu, {.title = standardTitle("quit"), .action = std::move(quit), .key = QKeySequence(Qt::CTRL | Qt::Key_Q)});
 }
 

@@ -1,10 +1,13 @@
 #include "app/windows/root.h"
 
 #include "app/app_session.h"
+#include "ui/kit/account/account_button.h"
+#include "ui/kit/account/session_banner.h"
 #include "ui/kit/chrome/title_bar.h"
 #include "ui/kit/chrome/window_content_layout.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/link/awdl_prompts.h"
+#include "ui/kit/signin/sign_in_screen.h"
 #include "ui/screens/entry/idle_screen.h"
 #include "ui/screens/session/audio_banner_text.h"
 #include "ui/screens/session/performer_screen.h"
@@ -20,6 +23,9 @@ Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContent
         untracked([&] { replaceScreen(model); });
     });
     new WindowHook(this, [this](QWidget*) { appeared(); });
+    session_.account->sheetParent = [this] { return window(); };
+    zvSessionBanner(this, *session_.account,
+                    Live<ZVAccountStrings>([this] { return ZVAccountStrings::forLang(session_.strings.lang()); }), 52);
 }
 
 void Root::setMinSize(QSize size) {
@@ -60,17 +66,37 @@ PerformerEnvironment Root::performerEnvironment() const {
     PerformerEnvironment values;
     values.performerVideo = [&session] { return session.videoViews(); };
     values.inviteOffer = [&session] { return session.inviteOffer(); };
-    if (session.idleModel) {
-        values.idleScreen = [&session] { return new ArtistIdleScreen(*session.idleModel, session.strings); };
-    }
     values.audioBanner = [&session] {
         return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
+    };
+    ZVAccountHub& hub = *session.account;
+    const Live<ZVAccountStrings> accountTexts = [&session] {
+        return ZVAccountStrings::forLang(session.strings.lang());
+    };
+    values.openArtistSettings = [&session] { session.settingsWindow.show(); };
+    values.openArtistAccount = [&session] {
+        session.settingsState.tab = ArtistSettingsTab::account;
+        session.settingsWindow.show();
+    };
+    values.accountButton = [&hub, accountTexts, open = values.openArtistAccount] {
+        return new ZVAccountButton(hub, accountTexts, false, open);
+    };
+    if (session.idleModel) {
+        values.idleScreen = [&session, settings = values.openArtistSettings, account = values.accountButton] {
+            return new ArtistIdleScreen(*session.idleModel, session.strings, settings, account);
+        };
+    }
+    values.showsSignIn = [&hub] { return hub.showsWindowSignIn(); };
+    values.signInScreen = [&hub] {
+        return new ZVSignInScreen(hub.appName, Live<ZVLocale>([&hub] { return hub.locale(); }), hub.windowSignIn(),
+                                  std::nullopt, [&hub] { hub.endWindowSignIn(false); });
     };
     return values;
 }
 
 void Root::appeared() {
     session_.watchDeviceLoss();
+    session_.setupWindow.showIfNeeded();
     observe(this, [this] {
         const bool wanted = session_.awdl->showSheet();
         untracked([&] { presentAwdlSheet(wanted); });

@@ -83,6 +83,15 @@ TEST_F(Writer, StartsASegmentForEachSessionLengthAndCardRestart) {
     EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1500, 2000}}));
 }
 
+TEST_F(Writer, DescribesEachSegmentAsItOpensSoThatACrashLosesNoneOfIt) {
+    run->box.settings.segmentFrames = 1000;
+    const SessionEntry session = run->beginSession(1);
+    run->record(1500);
+    restart();
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1500}).sent), (Ranges{{0, 1500}}));
+}
+
 TEST_F(Writer, FilesTheThreeHundredthSessionUnderItsOwnName) {
     SessionEntry last;
     for (std::uint64_t id = 1; id <= 300; ++id) {

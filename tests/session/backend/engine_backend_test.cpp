@@ -139,8 +139,9 @@ TEST_F(Backend, WhatChangesDuringALaunchReachesTheEngineThatArrives) {
     EXPECT_TRUE(engine->switchRelay(addressOf(*second), "second"));
 
     ASSERT_TRUE(reports(Event::ProducerJoined{}));
-    EXPECT_EQ(engine->rawSnapshot()->in_gain_db, -20);
-    EXPECT_FALSE(engine->rawSnapshot()->in_monitor);
+    // The snapshot is what the engine's threads last published, which may lag the link.
+    EXPECT_TRUE(spinUntil([&] { return engine->rawSnapshot()->in_gain_db == -20; }));
+    EXPECT_TRUE(spinUntil([&] { return !engine->rawSnapshot()->in_monitor; }));
     EXPECT_EQ(engine->connStats()->node, "second");
 }
 

@@ -136,6 +136,11 @@ AccountRoutes::Account& AccountRoutes::accountOf(const Request& request) {
     return accounts_.at(sessionOf(request).email);
 }
 
+const AccountRoutes::Account* AccountRoutes::accountWithID(const QString& id) const {
+    const auto found = std::ranges::find_if(accounts_, [&](const auto& entry) { return entry.second.id == id; });
+    return found == accounts_.end() ? nullptr : &found->second;
+}
+
 void AccountRoutes::addSignInRoutes() {
     server_.route("POST", "/v1/auth/register", std::bind_front(&AccountRoutes::registerAccount, this));
     server_.route("POST", "/v1/auth/login", std::bind_front(&AccountRoutes::logIn, this));

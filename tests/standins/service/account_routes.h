@@ -69,6 +69,8 @@ public:
     // For other route sets, inside a handler. Both throw the 401 or 403 that the request has earned.
     Session& sessionOf(const Request& request);
     Account& accountOf(const Request& request);
+    /// Inside a handler: none for an unknown id.
+    [[nodiscard]] const Account* accountWithID(const QString& id) const;
 
 private:
     struct AccessToken {

@@ -80,22 +80,76 @@ void Studio::openHubRoom() {
 }
 
 void Studio::openServiceRoom() {
-    const QString email = randomWord() + "@example.test";
-    const QString password = randomWord();
-    service_.accounts.addAccount(email, password, options_.name);
-    account_ = ZVAccountConfig::makeSession(ZVAppKind::studio, ZVAccountConfig::baseURL(), HttpSession(),
-                                            std::make_shared<ZVMemorySecureStore>(), unlogged);
-    test::await(account_->login(email, password));
-
-    room_ =
-        std::make_shared<ZVRoomHost>(*account_, std::make_shared<ZVRoomURLTransport>(ZVRoomProtocol(defaults_)),
-                                     std::make_shared<ZVMemorySecureStore>(), Service::kHub, systemClock(), unlogged);
-    room_->nameSecret = [key = roomKey_] { return key; };
-    room_->setAdmitsSealedGuests(options_.admitsAtOnce);
+    signIn();
+    if (options_.contacts) startContacts();
+    room_ = makeRoomHost();
+    if (contacts_) cards_ = contacts_->linkCards(std::make_shared<ZVRoomCardRoom>(*room_));
     const ZVRoomCreated created = test::await(room_->create(std::nullopt, ZVRoomRole::artist));
     inviteLink_ = ZVRoomSecret::link(created.link.linkURL, roomKey_);
     startPeer(std::make_shared<ZVRoomSignaling>(room_));
     peer_->talk.start();
+}
+
+void Studio::signIn() {
+    const QString email = randomWord() + "@example.test";
+    const QString password = randomWord();
+    accountID_ = service_.accounts.addAccount(email, password, options_.name);
+    account_ = ZVAccountConfig::makeSession(ZVAppKind::studio, ZVAccountConfig::baseURL(), HttpSession(),
+                                            std::make_shared<ZVMemorySecureStore>(), unlogged);
+    test::await(account_->login(email, password));
+}
+
+std::shared_ptr<ZVRoomHost> Studio::makeRoomHost() {
+    auto room =
+        std::make_shared<ZVRoomHost>(*account_, std::make_shared<ZVRoomURLTransport>(ZVRoomProtocol(defaults_)),
+                                     std::make_shared<ZVMemorySecureStore>(), Service::kHub, systemClock(), unlogged);
+    room->nameSecret = [key = roomKey_] { return key; };
+    room->setAdmitsSealedGuests(options_.admitsAtOnce);
+    return room;
+}
+
+void Studio::startContacts() {
+    const auto keyring = std::make_shared<ZVMemorySecureStore>();
+    keys_ = std::make_shared<ZVCallKeys>(
+        keyring, [this] { return std::optional(accountID_); }, [] { return QString("studio-device"); },
+        QStringList{Service::kHub}, [] { return systemClock().now(); }, unlogged);
+    contacts_ = std::make_unique<ZVContacts>(
+        *account_, std::make_shared<ZVContactsURLTransport>(ZVAccountConfig::baseURL(), HttpSession(), unlogged),
+        keyring, keys_, systemClock(), unlogged);
+    contacts_->setHostsCalls(true);
+    contacts_->start();
+    if (!test::spinUntil([this] { return contacts_->connection() == ZVPresenceConnection::online(); }))
+        throw std::runtime_error("the studio's presence never came online");
+}
+
+std::shared_ptr<ZVCallRoomHost> Studio::newCallRoom() {
+    cards_.reset();
+    if (peer_) peer_->talk.stop();
+    peer_.reset();
+    room_ = makeRoomHost();
+    // The callee proves itself by its sealed name, so it is let in without asking.
+    room_->setAdmitsSealedGuests(true);
+    callHost_ = std::make_shared<ZVRoomCallHost>(*room_, QStringList{Service::kHub}, [key = roomKey_] { return key; });
+    return callHost_;
+}
+
+void Studio::enterCallRoom() {
+    cards_ = contacts_->linkCards(std::make_shared<ZVRoomCardRoom>(*room_));
+    startPeer(std::make_shared<ZVRoomSignaling>(room_));
+    peer_->talk.start();
+}
+
+void Studio::call(const QString& account) {
+    test::await(contacts_->call(account, newCallRoom()));
+    enterCallRoom();
+}
+
+void Studio::acceptCall() {
+    if (!test::spinUntil([this] { return !contacts_->incoming().empty(); }))
+        throw std::runtime_error("no call rang at the studio");
+    const QString callID = contacts_->incoming().front().callID;
+    test::await(contacts_->acceptHosting(callID, newCallRoom()));
+    enterCallRoom();
 }
 
 void Studio::startPeer(std::shared_ptr<ZVSessionSignaling> signaling) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "runtime/user_defaults.h"
+#include "services/contacts/call_keys.h"
+#include "services/contacts/contacts.h"
+#include "services/contacts/link_cards.h"
 #include "services/room/room_host.h"
 #include "services/room/room_secret.h"
 #include "standins/producer/producer.h"
 #include "standins/relay/relay.h"
 #include "standins/rooms/hub_routes.h"
 #include "standins/rooms/room_routes.h"
+#include "standins/service/contacts_routes.h"
 #include "standins/service/service.h"
 #include "standins/talk_peer/talk_peer.h"
 
@@ -20,6 +24,7 @@ namespace zv::standin {
 struct StudioService : Service {
     HubRoutes& hubs = add<HubRoutes>();
     RoomRoutes& rooms = add<RoomRoutes>(accounts);
+    ContactsRoutes& contacts = add<ContactsRoutes>(accounts);
 
     /// Every request and signalling message that has reached it, as one text.
     [[nodiscard]] QByteArray allItSaw();
@@ -31,6 +36,9 @@ struct StudioOptions {
     Way way = Way::hub;
     QString name = "Anna";
     bool admitsAtOnce = true; ///< Otherwise a room's guest waits for `admit`.
+    /// With a room: the producer is online for its contacts and shows its key card in its room, so that after
+    /// the session the performer can call it and be called by it.
+    bool contacts = false;
     bool showsPicture = true;
     double toneHertz = 1000; ///< The producer's voice.
     float toneAmplitude = 0.3F;
@@ -71,6 +79,16 @@ public:
     /// The producer's End: the engine says goodbye, and the room is closed.
     void end();
 
+    // Calls between contacts, with `contacts`. Each call has a new room of the producer's, in which the
+    // session then runs as in any room.
+
+    [[nodiscard]] const QString& accountID() const { return accountID_; }
+    [[nodiscard]] ZVContacts& contacts() { return *contacts_; }
+    /// Rings the performer's account; its accept lets it into the call's room.
+    void call(const QString& account);
+    /// Answers the call that rings here, or throws when none rings.
+    void acceptCall();
+
     /// The name that the performer has announced.
     [[nodiscard]] const QString& performerName() const { return performerName_; }
     [[nodiscard]] Producer& producer() { return producer_; }
@@ -85,6 +103,11 @@ private:
     [[nodiscard]] ProducerOptions throughNewRelay(ProducerOptions options);
     void openHubRoom();
     void openServiceRoom();
+    void signIn();
+    [[nodiscard]] std::shared_ptr<ZVRoomHost> makeRoomHost();
+    void startContacts();
+    std::shared_ptr<ZVCallRoomHost> newCallRoom();
+    void enterCallRoom();
     void startPeer(std::shared_ptr<ZVSessionSignaling> signaling);
     void answer(const Json& message);
     void sendEngineInvite();
@@ -100,7 +123,12 @@ private:
     QString hubRoom_;
     UserDefaults defaults_;
     std::unique_ptr<ZVAccountSession> account_;
+    QString accountID_;
     std::shared_ptr<ZVRoomHost> room_;
+    std::shared_ptr<ZVCallKeys> keys_;
+    std::unique_ptr<ZVContacts> contacts_;
+    std::unique_ptr<ZVLinkCards> cards_;
+    std::shared_ptr<ZVCallRoomHost> callHost_;
     std::optional<TalkPeer> peer_;
     QString performerName_;
     std::int64_t take_ = 0;

@@ -29,9 +29,13 @@ std::string xdotool(Command arguments) {
 }
 
 void movePointerTo(const QWidget* widget, std::optional<QPoint> point) {
-    const QPoint target = widget->mapToGlobal(point.value_or(widget->rect().center()));
-    xdotool({"mousemove", std::to_string(target.x()), std::to_string(target.y())});
-    EXPECT_TRUE(spinUntil([widget] { return widget->underMouse(); })) << "the pointer never reached the widget";
+    // The window manager may still be placing the window, so the place is worked out again until the pointer is there.
+    const auto arrived = [&] {
+        const QPoint target = widget->mapToGlobal(point.value_or(widget->rect().center()));
+        xdotool({"mousemove", std::to_string(target.x()), std::to_string(target.y())});
+        return spinUntil([widget] { return widget->underMouse(); }, std::chrono::milliseconds(500));
+    };
+    EXPECT_TRUE(spinUntil(arrived)) << "the pointer never reached the widget";
 }
 
 } // namespace zv::test

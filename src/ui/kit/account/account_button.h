@@ -19,6 +19,7 @@ protected:
 
 private:
     Observable<bool> open_;
+    std::function<void(QPainter&, const QRectF&)> paintUser_;
 };
 
 /// Who is signed in, the way to the account's settings, and the way out. `close` runs before either action.

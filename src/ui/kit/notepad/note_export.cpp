@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <vector>
 
 namespace zv::ZVNoteText {
 namespace {
@@ -55,11 +56,11 @@ void restyleForPrint(ZVNoteDocument& document) {
     }
 }
 
-/// At least one line, however tall, so that no line can hold up the rest of the note.
 std::span<const NoteLine> firstPageOf(std::span<const NoteLine> lines) {
-    const double bottom = lines.front().rect.top() + kTextArea.height();
-    const auto fits = [bottom](const NoteLine& line) { return line.rect.bottom() <= bottom; };
-    return {lines.begin(), std::find_if_not(lines.begin() + 1, lines.end(), fits)};
+    std::vector<QRectF> rects;
+    rects.reserve(lines.size());
+    for (const NoteLine& line : lines) rects.push_back(line.rect);
+    return lines.first(linesOnFirstPage(rects, kTextArea.height()));
 }
 
 void drawPage(QPainter& painter, const ZVNoteLayoutManager& layout, std::span<const NoteLine> lines) {
@@ -75,6 +76,13 @@ void drawPage(QPainter& painter, const ZVNoteLayoutManager& layout, std::span<co
 }
 
 } // namespace
+
+std::size_t linesOnFirstPage(std::span<const QRectF> lines, double pageHeight) {
+    if (lines.empty()) return 0;
+    const double bottom = lines.front().top() + pageHeight;
+    const auto fits = [bottom](const QRectF& line) { return line.bottom() <= bottom; };
+    return static_cast<std::size_t>(std::find_if_not(lines.begin() + 1, lines.end(), fits) - lines.begin());
+}
 
 QString fileName(const QString& title, bool pdf) {
     const QString name = QString(title).replace('/', '_').replace(':', '_').replace('\\', '_').trimmed();

@@ -8,10 +8,15 @@
 #include <QRectF>
 
 #include <optional>
+#include <span>
 
 namespace zv::ZVNoteText {
 
 inline constexpr QRectF pageA4{0, 0, 595, 842};
+
+/// How many of `lines`, laid out one below the other, go on a page `pageHeight` tall: at least one line,
+/// however tall, which is then scaled to fit, so that no line can hold up the rest of the note.
+[[nodiscard]] std::size_t linesOnFirstPage(std::span<const QRectF> lines, double pageHeight);
 
 /// The name to propose for the tab called `title`.
 [[nodiscard]] QString fileName(const QString& title, bool pdf);

@@ -5,6 +5,7 @@
 #include "services/signin/identity.h"
 #include "ui/kit/design/button.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/meters/ticker.h"
 
 namespace zv {
 
@@ -43,6 +44,20 @@ public:
 class ZVOrDivider : public View {
 public:
     explicit ZVOrDivider(LiveText text, QWidget* parent = nullptr);
+};
+
+/// The small busy ring; it stands still in a static rendering.
+class ZVSignInSpinner : public View {
+public:
+    explicit ZVSignInSpinner(QWidget* parent = nullptr);
+
+protected:
+    void paint(QPainter& painter) override;
+    void environmentChanged() override;
+
+private:
+    ZVTicking* turning_ = nullptr;
+    double angle_ = 0; ///< Degrees, clockwise from 3 o'clock.
 };
 
 /// A small text link that brightens under the pointer.

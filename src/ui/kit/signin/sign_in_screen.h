@@ -9,6 +9,8 @@
 
 namespace zv {
 
+class ZVSignInView;
+
 /// The bar across the top of a window before anyone is signed in: the brand and the application's name.
 class ZVSignInTitleBar : public ZVTitleBarView {
 public:
@@ -29,11 +31,17 @@ public:
     ZVSignInScreen(const QString& appName, Live<ZVLocale> locale, std::shared_ptr<ZVSignInModel> model,
                    std::optional<ZVSignInStrings> strings, Action onCancel, QWidget* parent = nullptr);
 
+    [[nodiscard]] ZVSignInView* form() const { return form_; }
+
 protected:
     void paint(QPainter& painter) override;
+    /// Lays the form out once the screen knows whether it is drawn for a picture, which does not scroll.
+    void environmentChanged() override;
 
 private:
-    Observable<ZVSignInStrings> strings_;
+    QString appName_;
+    ZVSignInView* form_ = nullptr;
+    bool laidOut_ = false;
 };
 
 } // namespace zv

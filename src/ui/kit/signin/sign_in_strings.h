@@ -11,7 +11,7 @@
 
 namespace zv {
 
-[[nodiscard]] constexpr ZVLocale localeOf(ZVLang lang) {
+[[nodiscard]] constexpr ZVLocale accountLocaleOf(ZVLang lang) {
     return lang == ZVLang::ru ? ZVLocale::ru : ZVLocale::en;
 }
 

@@ -19,6 +19,11 @@ inline constexpr ZVRGB providerText{0x111111};
 inline constexpr ZVRGB titleBar{0x141010};
 } // namespace zv::ZVSignInColor
 
+namespace zv {
+/// The entries of the sign-in form that can take the keyboard.
+enum class ZVSignInField { name, email, password, newPassword, confirmPassword, code };
+} // namespace zv
+
 namespace zv::ZVSignInMetrics {
 inline constexpr QSize size{376, 600}; ///< Of the form as a dialog.
 inline constexpr int card = 320;       ///< The form's width.

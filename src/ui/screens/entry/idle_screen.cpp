@@ -66,9 +66,10 @@ private:
 
 } // namespace
 
-ArtistIdleScreen::ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings, QWidget* parent)
+ArtistIdleScreen::ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings, ViewFactory accountButton,
+                                   QWidget* parent)
     : View(parent), idle_(idle), t_(std::move(t)) {
-    setLayout(column({}, {makeHeader(std::move(openSettings)), grow(makeContent())}));
+    setLayout(column({}, {makeHeader(std::move(openSettings), accountButton), grow(makeContent())}));
 }
 
 ArtistIdleScreen::Message ArtistIdleScreen::message(const ArtistIdle& idle) {
@@ -95,7 +96,7 @@ void ArtistIdleScreen::paint(QPainter& painter) {
     painter.fillPath(shape, glow);
 }
 
-QWidget* ArtistIdleScreen::makeHeader(Action openSettings) const {
+QWidget* ArtistIdleScreen::makeHeader(Action openSettings, const ViewFactory& accountButton) const {
     constexpr int kBrandHeight = 18;
     constexpr int kDividerHeight = 20;
     QWidget* settings = nullptr;
@@ -107,7 +108,8 @@ QWidget* ArtistIdleScreen::makeHeader(Action openSettings) const {
     auto* header = box(row({.spacing = 16, .padding = {18, 0, 16, 0}},
                            {new ZVBrandHeader(VantrellProduct::artist, live(t_, K::brand), kBrandHeight),
                             verticalRule(kDividerHeight, ZVVantrell::lineStrong),
-                            line(live(t_, RK::gj_idle_hdr), Font{14}, ZVVantrell::textDim), stretch(8), settings}));
+                            line(live(t_, RK::gj_idle_hdr), Font{14}, ZVVantrell::textDim), stretch(8),
+                            accountButton ? accountButton() : nullptr, settings}));
     header->setFixedHeight(kHeaderHeight);
     return header;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/invite/artist_idle.h"
+#include "session/model/vocabulary/performer_video_views.h"
 #include "ui/kit/design/view.h"
 #include "ui/screens/texts/l10n.h"
 
@@ -12,8 +13,10 @@ class ArtistIdleScreen : public View {
     Q_OBJECT
 
 public:
-    /// `idle` outlives it. Without `openSettings` the header has no settings button.
-    ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings = {}, QWidget* parent = nullptr);
+    /// `idle` outlives it. Without `openSettings` the header has no settings button, and without `accountButton`
+    /// no account button.
+    ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings = {}, ViewFactory accountButton = {},
+                     QWidget* parent = nullptr);
 
     /// The line under the field or the button, and whether it warns.
     struct Message {
@@ -29,7 +32,7 @@ protected:
     void paint(QPainter& painter) override;
 
 private:
-    [[nodiscard]] QWidget* makeHeader(Action openSettings) const;
+    [[nodiscard]] QWidget* makeHeader(Action openSettings, const ViewFactory& accountButton) const;
     [[nodiscard]] QWidget* makeContent();
     [[nodiscard]] QWidget* makeOpenButton();
     [[nodiscard]] QWidget* makeLinkField();

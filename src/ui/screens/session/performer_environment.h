@@ -32,6 +32,9 @@ struct PerformerEnvironment {
     ViewFactory accountButton = {};
     /// The idle screen, over the application's idle model, account hub and contacts.
     ViewFactory idleScreen = {};
+    /// A sign-in that fills the window; it takes the idle screen's place while `showsSignIn` holds.
+    ViewFactory signInScreen = {};
+    Live<bool> showsSignIn = false;
     /// Shows the self view's buttons without a pointer, for screenshots.
     bool artistPipHover = false;
 };

@@ -26,9 +26,22 @@ PerformerScreen::PerformerScreen(std::shared_ptr<SessionModel> model, L10n strin
       options_(std::move(options)),
       hub_(options_.meters ? options_.meters : std::make_shared<MeterHub>()),
       view_(options_.viewState ? options_.viewState : std::make_shared<ArtistViewState>(options_.defaults)) {
-    const ViewFactory& idleScreen = options_.environment.idleScreen;
-    content_ = switched([this, &idleScreen] { return idleScreen && options_.idle(); },
-                        [this, &idleScreen](bool idle) { return idle ? idleScreen() : makeSession(); });
+    enum class Content { session, idle, signIn };
+    const PerformerEnvironment& environment = options_.environment;
+    content_ = switched(
+        [this, &environment] {
+            if (!options_.idle()) return Content::session;
+            if (environment.signInScreen && environment.showsSignIn()) return Content::signIn;
+            return environment.idleScreen ? Content::idle : Content::session;
+        },
+        [this, &environment](Content content) {
+            switch (content) {
+            case Content::idle: return environment.idleScreen();
+            case Content::signIn: return environment.signInScreen();
+            case Content::session: break;
+            }
+            return makeSession();
+        });
     content_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     placeOver(this, content_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

@@ -22,8 +22,10 @@ using Kind = CamLinkState::Kind;
 constexpr double kBudgetSeconds = 30;
 
 struct Phone {
-    explicit Phone(const QString& name, Clock& clock)
-        : client(CamPairBook(std::make_shared<CamMemoryStore>()), name, kBudgetSeconds, clock, {}) {
+    /// A phone that is started again is handed the store of the earlier one.
+    explicit Phone(const QString& name, Clock& clock,
+                   std::shared_ptr<CamSecureStore> store = std::make_shared<CamMemoryStore>())
+        : client(CamPairBook(std::move(store)), name, kBudgetSeconds, clock, {}) {
         client.onState = [this](const CamLinkState& next) { state = next; };
     }
     QString id() const { return toHex(await(client.book().identity()).fingerprint()); }
@@ -232,7 +234,7 @@ TEST_F(Pairing, ManyRoutesAtOnceLeaveExactlyOneSession) {
     }
 }
 
-TEST_F(Pairing, AfterARestartOnAnotherPortDiscoveryFindsTheHostInItsKeyring) {
+TEST_F(Pairing, AfterBothRestartOnAnotherPortDiscoveryFindsTheHostInItsKeyring) {
     if (!test::inOwnNamespaces()) return;
     const test::NetworkNamespace elsewhere;
     test::joinByVeth({"eth0", "10.7.0.1/24"}, elsewhere, {"eth0", "10.7.0.2/24"});
@@ -240,21 +242,32 @@ TEST_F(Pairing, AfterARestartOnAnotherPortDiscoveryFindsTheHostInItsKeyring) {
     test::PrivateKeyring keyring(bus);
     const test::PrivateAvahi avahi(bus);
     store = std::make_shared<CamKeychainStore>("com.vantrell.cam-pair");
+    const auto phoneStore = std::make_shared<CamMemoryStore>();
+    std::optional<Phone> before(std::in_place, "Телефон", clock, phoneStore);
 
     startHost(CamNet::preferredPort);
-    (void)await(phone.client.pair(await(host->makeOffer(CamNet::qrHosts(CamNet::interfaces(), 3)))));
-    EXPECT_THAT(await(phone.client.book().all()).at(0).hosts, ElementsAre("10.7.0.1"));
+    (void)await(before->client.pair(await(host->makeOffer(CamNet::qrHosts(CamNet::interfaces(), 3)))));
+    EXPECT_THAT(await(before->client.book().all()).at(0).hosts, ElementsAre("10.7.0.1"));
+    ASSERT_TRUE(test::spinUntil([&] { return connections == 1 && !host->isOnline(before->id()); }));
 
+    // The remembered address now leads to a program that never answers, and discovery to the host's new port;
+    // both routes run at once and exactly one session results.
     host.reset();
+    before.reset();
     keyring.restart();
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::Any, CamNet::preferredPort));
     startHost(CamNet::preferredPort);
     EXPECT_EQ(log.filter("port 47378 busy").size(), 1);
-    const Session session = await(phone.client.reconnect());
+    Phone after("Телефон", clock, phoneStore);
+    const Session session = await(after.client.reconnect());
     EXPECT_EQ(session->via(), "bonjour " + bonjourEndpoint(await(host->serviceName())));
     EXPECT_EQ(session->mode(), CamMode::known);
     EXPECT_EQ(await(session->receive()), CamMessage::withRole(CamRole::active));
+    session->post(CamMessage::app("alive"));
+    ASSERT_TRUE(test::spinUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(connections, 2);
+    EXPECT_TRUE(host->isOnline(after.id()));
 }
 
 TEST(CamRace, ReportsTheFailureThatSaysMost) {

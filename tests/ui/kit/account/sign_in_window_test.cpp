@@ -1,0 +1,135 @@
+#include "runtime/keyring/secure_store.h"
+#include "services/account/service_fixture.h"
+#include "support/views/pointer.h"
+#include "support/views/view_host.h"
+#include "ui/kit/account/account_hub.h"
+#include "ui/kit/signin/sign_in_screen.h"
+#include "ui/kit/signin/sign_in_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+namespace zv {
+namespace {
+
+using Step = ZVSignInModel::Step;
+using Field = ZVSignInField;
+
+const QString kVera = "vera@example.org";
+
+/// The sign-in that fills the window, over the stand-in service, used with the keyboard and the clipboard.
+class SignInWindow : public test::ServiceFixture {
+protected:
+    [[nodiscard]] bool start() {
+        if (!startService()) return false;
+        const auto client = std::make_shared<ZVAccountClient>(
+            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [] { return ZVDeviceInfo{.id = "window"}; }, nullptr);
+        session = std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
+                                                     ZVAccountSession::RefreshPolicy());
+        hub = std::make_unique<ZVAccountHub>(
+            ZVAccountHub::Parts{.session = session, .locale = [] { return ZVLocale::en; }, .clock = clock, .log = log});
+        return true;
+    }
+
+    /// Opens the window's sign-in on `step`, as the idle screen does.
+    void open(Step step) {
+        host.reset();
+        model = hub->beginWindowSignIn(step);
+        auto* screen = new ZVSignInScreen(hub->appName, ZVLocale::en, model, std::nullopt, [] {});
+        host.emplace(screen, QSize(520, 640));
+        form = screen->form();
+        test::settleViews();
+    }
+
+    void type(Field field, const QString& text) {
+        ASSERT_NE(form, nullptr);
+        QLineEdit* entry = form->entry(field);
+        ASSERT_NE(entry, nullptr) << int(field);
+        entry->setFocus();
+        QTest::keyClicks(entry, text);
+    }
+
+    void pressReturn(Field field) { QTest::keyClick(form->entry(field), Qt::Key_Return); }
+
+    [[nodiscard]] bool signedIn() const { return hub->isSignedIn(); }
+    [[nodiscard]] bool shows(const QString& name) const {
+        const QWidget* widget = test::findNamed(&*host, name);
+        return widget && widget->isVisibleTo(&*host);
+    }
+
+    std::shared_ptr<ZVAccountSession> session;
+    std::unique_ptr<ZVAccountHub> hub;
+    std::shared_ptr<ZVSignInModel> model;
+    std::optional<test::ViewHost> host;
+    ZVSignInView* form = nullptr;
+};
+
+TEST_F(SignInWindow, CreatesAnAccountFromAPastedCodeResetsItsPasswordAndSignsIn) {
+    if (!start()) return;
+    open(Step::create);
+    type(Field::name, "Vera");
+    type(Field::email, kVera);
+    type(Field::password, "ten chars!");
+    pressReturn(Field::password);
+    ASSERT_TRUE(test::spinUntil([&] { return model->step() == Step::verify; }));
+    test::settleViews();
+
+    // The code as the mail has it, with its space, pasted into the cells.
+    const QString mailed = service->accounts.mailedCode(kVera);
+    QApplication::clipboard()->setText(mailed.left(3) + ' ' + mailed.mid(3));
+    form->entry(Field::code)->setFocus();
+    QTest::keySequence(form->entry(Field::code), QKeySequence::Paste);
+    ASSERT_TRUE(test::spinUntil([&] { return signedIn(); }));
+    EXPECT_EQ(hub->windowSignIn(), nullptr) << "the window's sign-in ends with success";
+
+    hub->signOut();
+    ASSERT_TRUE(test::spinUntil([&] { return !signedIn(); }));
+    open(Step::signIn);
+    test::Pointer().click(test::findNamed(&*host, "Forgot password?"));
+    test::settleViews();
+    ASSERT_EQ(model->step(), Step::forgotEmail);
+    EXPECT_EQ(form->entry(Field::email)->text(), "");
+    type(Field::email, kVera);
+    pressReturn(Field::email);
+    ASSERT_TRUE(test::spinUntil([&] { return model->step() == Step::forgotCode; }));
+    test::settleViews();
+    QTest::keyClicks(form->entry(Field::code), service->accounts.mailedCode(kVera, "reset_password"));
+    ASSERT_TRUE(test::spinUntil([&] { return model->step() == Step::forgotNew; }));
+    test::settleViews();
+    type(Field::newPassword, "a new password");
+    type(Field::confirmPassword, "a new password");
+    pressReturn(Field::confirmPassword);
+    ASSERT_TRUE(test::spinUntil([&] { return signedIn(); }));
+
+    hub->signOut();
+    ASSERT_TRUE(test::spinUntil([&] { return !signedIn(); }));
+    open(Step::signIn);
+    type(Field::email, kVera);
+    type(Field::password, "a new password");
+    pressReturn(Field::email);
+    EXPECT_TRUE(test::spinUntil([&] { return signedIn(); }));
+}
+
+TEST_F(SignInWindow, ShowsTheUnreachablePageAndTriesAgainOnReturn) {
+    if (!start()) return;
+    service->accounts.addAccount(kVera, "correct horse", "Vera");
+    open(Step::signIn);
+    type(Field::email, kVera);
+    type(Field::password, "correct horse");
+    service->takeDown(Service::kApi);
+    pressReturn(Field::password);
+    ASSERT_TRUE(test::spinUntil([&] { return model->unreachable().has_value(); }));
+    test::settleViews();
+    EXPECT_TRUE(shows("Try Again"));
+    EXPECT_FALSE(shows("Sign In"));
+
+    service->bringUp(Service::kApi);
+    QWidget* page = test::findNamed(&*host, "Try Again")->parentWidget();
+    QTest::keyClick(page, Qt::Key_Return);
+    EXPECT_TRUE(test::spinUntil([&] { return signedIn(); }));
+}
+
+} // namespace
+} // namespace zv

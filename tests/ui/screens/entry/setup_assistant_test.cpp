@@ -1,0 +1,127 @@
+#include "base/audio/fake_audio_devices.h"
+#include "support/views/view_host.h"
+#include "ui/kit/design/button.h"
+#include "ui/screens/entry/setup_assistant_view.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zv::test {
+namespace {
+
+using Step = ArtistSetup::Step;
+const L10n en(ZVLang::en);
+
+ZVAudioDevice device(const QString& uid, const QString& name, int inputs, int outputs,
+                     ZVAudioTransport transport = ZVAudioTransport::usb) {
+    ZVAudioDevice made = ZVAudioDevice::withChannels(uid, name, inputs, outputs, 48000);
+    made.transport = transport;
+    return made;
+}
+
+struct Assistant {
+    explicit Assistant(AudioDevices devices = {device("duo", "Studio Duo", 2, 4)},
+                       std::optional<QString> chosen = "duo")
+        : source(std::make_shared<ZVFakeAudioDevices>(std::move(devices), chosen, chosen)),
+          audio(source, defaults),
+          setup(audio, prefs) {}
+
+    UserDefaults defaults;
+    PerformerPrefs prefs{&defaults};
+    std::shared_ptr<ZVFakeAudioDevices> source;
+    PerformerAudio audio;
+    ArtistSetup setup;
+};
+
+TEST(SetupAssistantView, DescribesEachInterface) {
+    ArtistSetup::Interface duo{.outUID = "duo", .name = "Duo", .maker = "Vantrell", .transport = ZVAudioTransport::usb};
+    EXPECT_EQ(SetupAssistantView::detail(duo, en), QString("Vantrell · USB"));
+    duo.builtIn = true;
+    EXPECT_EQ(SetupAssistantView::detail(duo, en), en(UK::su_if_builtin));
+    const ArtistSetup::Interface buds{.outUID = "b", .name = "Buds", .transport = ZVAudioTransport::bluetooth};
+    EXPECT_EQ(SetupAssistantView::detail(buds, en), QString("Bluetooth"));
+    const ArtistSetup::Interface plain{.outUID = "v", .name = "V", .transport = ZVAudioTransport::virtualDevice};
+    EXPECT_EQ(SetupAssistantView::detail(plain, en), QString());
+}
+
+TEST(SetupAssistantView, PlacesLevelsOnTheMeters) {
+    const struct {
+        std::optional<double> db;
+        int of34, of44;
+    } cases[] = {{-20, 23, 30}, {-18, 24, 31},        {-6, 31, 40}, {0, 34, 44},
+                 {-60, 0, 0},   {std::nullopt, 0, 0}, {-59, 1, 1}};
+    for (const auto& c : cases) {
+        const double lit = SetupAssistantView::litFraction(c.db);
+        EXPECT_EQ(SetupAssistantView::litSegments(34, lit), c.of34) << c.db.value_or(-999);
+        EXPECT_EQ(SetupAssistantView::litSegments(44, lit), c.of44) << c.db.value_or(-999);
+    }
+    EXPECT_EQ(SetupAssistantView::litSegments(34, 0.5), 17);
+    EXPECT_EQ(SetupAssistantView::litSegments(34, 0.01), 1);
+
+    Assistant a;
+    while (a.setup.step() != Step::input) a.setup.next();
+    EXPECT_EQ(SetupAssistantView::markIndex(a.setup), std::nullopt);
+    const std::pair<double, int> marks[] = {{-18, 30}, {-6, 39}, {0, 43}};
+    for (const auto& [peak, index] : marks) {
+        a.setup.resetPeak();
+        a.setup.level(peak, 0);
+        EXPECT_EQ(SetupAssistantView::markIndex(a.setup), index) << peak;
+    }
+    a.setup.next(); // the room-noise phase: the peak stays, no noise yet
+    EXPECT_EQ(SetupAssistantView::markIndex(a.setup), 0);
+}
+
+TEST(SetupAssistantView, NamesOutputPairsAndTheSummary) {
+    Assistant a({device("duo", "Studio Duo", 2, 4), device("one", "Mono Out", 1, 1)});
+    EXPECT_EQ(SetupAssistantView::pairLabel(a.setup, 3, en),
+              en(UK::su_out_pair, {{"dev", "Studio Duo"}, {"pair", en(UK::su_out_nums, {{"pair", "3–4"}})}}));
+    const std::vector<SetupAssistantView::SummaryRow> rows = SetupAssistantView::summary(a.setup, en);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[1].value, "1–2 · " + en(UK::su_headphones));
+    ASSERT_TRUE(a.setup.choose({.outUID = "one", .name = "Mono Out"}));
+    EXPECT_EQ(SetupAssistantView::outputName(a.setup, en), QString("Mono Out")) << "one channel: the device's name";
+    EXPECT_EQ(SetupAssistantView::summary(a.setup, en)[1].value, "Mono Out · " + en(UK::su_headphones));
+}
+
+TEST(SetupAssistantView, ReturnMovesOnOnlyWhenContinueCan) {
+    Assistant a({});
+    auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
+    ViewHost host(view);
+    settleViews();
+    QTest::keyClick(view, Qt::Key_Return);
+    settleViews();
+    EXPECT_EQ(a.setup.step(), Step::interface) << "no device: Continue is disabled";
+
+    a.source->plug(device("duo", "Studio Duo", 2, 4));
+    a.audio.devicesChanged();
+    ASSERT_TRUE(a.setup.choose(a.setup.interfaces().front()));
+    settleViews();
+    QTest::keyClick(view, Qt::Key_Return);
+    settleViews();
+    EXPECT_EQ(a.setup.step(), Step::monitoring);
+}
+
+TEST(SetupAssistantView, ScrollsALongListOfInterfacesSoThatEachCanBePicked) {
+    AudioDevices many;
+    for (int i = 0; i < 8; ++i) many.push_back(device(QString("dev%1").arg(i), QString("Interface %1").arg(i), 2, 2));
+    Assistant a(many, "dev0");
+    auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
+    ViewHost host(view);
+    settleViews();
+    auto* scroller = view->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroller);
+    EXPECT_LE(scroller->height(), 200);
+    auto* last = qobject_cast<Button*>(findNamed(view, "Interface 7"));
+    ASSERT_TRUE(last);
+    scroller->ensureWidgetVisible(last);
+    settleViews();
+    EXPECT_GT(scroller->verticalScrollBar()->value(), 0);
+    last->click();
+    EXPECT_EQ(a.audio.choice().deviceUID, QString("dev7"));
+}
+
+} // namespace
+} // namespace zv::test
