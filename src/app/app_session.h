@@ -171,6 +171,8 @@ public:
     /// cannot be copied.
     bool adoptPhoto(const QString& picked);
     void setCameraPreview(bool on);
+    /// The last request of the settings window: a live preview.
+    bool cameraPreviewWanted = false;
 
     // ---- Updates: app_session_updates.cpp
 
@@ -209,6 +211,7 @@ private:
     // The settings.
     void setupSettings();
     void setupKeys();
+    void restartCameraPreview();
     void handOverFolders();
     void handOverLimit(BlackBoxLimit limit);
     [[nodiscard]] std::optional<MeterFrame> inputFrame() const;

@@ -192,6 +192,7 @@ void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
         if (const auto reached = weak.lock()) reached->keyMismatch = true;
     };
     if (args.contains("--camera-on")) adopted.toggleCamera();
+    restartCameraPreview();
     // The resumed session is the one that counts once it has reached the producer.
     linkedWatch_ = Observation([this, &adopted] {
         if (adopted.linked()) resumed = false;
@@ -217,6 +218,7 @@ void AppSession::backToMainScreen() {
     if (idleModel) idleModel->closeField();
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
     setModel(makeModel(fake()));
+    restartCameraPreview();
     if (!sound() && !simulatesCard()) startSound();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/kit/design/layout.h"
 #include "ui/kit/link/awdl_prompts.h"
 #include "ui/kit/signin/sign_in_screen.h"
+#include "ui/screens/entry/idle_screen.h"
 #include "ui/screens/session/audio_banner_text.h"
 #include "ui/screens/session/performer_screen.h"
 #include "ui/screens/session/windows/window_arranger.h"
@@ -80,6 +81,11 @@ PerformerEnvironment Root::performerEnvironment() const {
     values.accountButton = [&hub, accountTexts, open = values.openArtistAccount] {
         return new ZVAccountButton(hub, accountTexts, false, open);
     };
+    if (session.idleModel) {
+        values.idleScreen = [&session, settings = values.openArtistSettings, account = values.accountButton] {
+            return new ArtistIdleScreen(*session.idleModel, session.strings, settings, account);
+        };
+    }
     values.showsSignIn = [&hub] { return hub.showsWindowSignIn(); };
     values.signInScreen = [&hub] {
         return new ZVSignInScreen(hub.appName, Live<ZVLocale>([&hub] { return hub.locale(); }), hub.windowSignIn(),

@@ -133,6 +133,7 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
 
     app->click("Leave");
     EXPECT_TRUE(app->waitForLog("session: left — back to the main screen (R249)"));
+    EXPECT_TRUE(app->waitFor(Wanted("Join with a link").withRole("push button")));
     EXPECT_TRUE(spinUntil([&] { return !studio.peer().talk.stats().peerPresent; }));
     // The own monitoring engine carried the session, and goes on without it.
     EXPECT_TRUE(probeSays([](const Json& line) { return !line.value("linked", true) && !line.value("engine", true); }));
