@@ -47,7 +47,7 @@ protected:
         return {{"update_feed", (site + "/feed").toStdString()}, {"update_key", key.substr(0, key.size() - 1)}};
     }
 
-    /// A profile of its own, for the tests without the service.
+    /// The service profile: the feed, its key, and the authority that the local feed's certificate comes from.
     [[nodiscard]] fs::path profileOnlyForUpdates() {
         nlohmann::json profile = publish();
         profile["ca_file"] = "ca.pem";
@@ -56,9 +56,9 @@ protected:
         return home.path() / "service.json";
     }
 
-    [[nodiscard]] RunningApplication start(const fs::path& profile, Command arguments = {"--sim-card"}) {
+    [[nodiscard]] RunningApplication start(const fs::path& profile) {
         if (!display) display.emplace();
-        return RunningApplication(*display, arguments, {{"ZOLVANE_SERVICE_PROFILE", profile.string()}},
+        return RunningApplication(*display, {"--sim-card"}, {{"ZOLVANE_SERVICE_PROFILE", profile.string()}},
                                   root / "current/bin/PerformerApp");
     }
 
