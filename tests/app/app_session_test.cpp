@@ -94,6 +94,30 @@ TEST_F(Application, SpeaksTheChosenLanguageUnlessAKnownOneIsForced) {
     session->prefs.language = std::nullopt;
 }
 
+TEST_F(Application, ABuildTreeShowsUpdatesOffButKeepsTheirSettings) {
+    start({"--sim-card"});
+    showWindow();
+    ZVUpdatesState& card = session->settingsState.updates;
+    EXPECT_EQ(card.line.peek(), ZVUpdatesLine::off());
+    EXPECT_FALSE(card.canCheck.peek());
+    const QAction* check = menus().first()->menu()->actions().at(1);
+    EXPECT_EQ(check->text(), "Check for Updates…");
+    EXPECT_FALSE(check->isEnabled());
+
+    card.setBeta(true);
+    card.setAutoCheck(false);
+    card.setAutoInstall(false); // only while automatic checks are on
+    EXPECT_TRUE(card.beta.peek());
+    EXPECT_FALSE(card.autoCheck.peek());
+    EXPECT_TRUE(card.autoInstall.peek());
+    EXPECT_EQ(defaults.text(UpdatePrefs::channelKey), "beta");
+
+    session->settingsState.checkUpdates();
+    EXPECT_EQ(session->settingsState.updateCheck.peek(), ArtistUpdateCheck::checking);
+    EXPECT_TRUE(
+        test::spinUntil([&] { return session->settingsState.updateCheck.peek() == ArtistUpdateCheck::unavailable; }));
+}
+
 TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {
     start({"--demo", "--sim-card"});
     showWindow();
