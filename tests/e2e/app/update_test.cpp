@@ -1,9 +1,14 @@
 #include "os/files.h"
+#include "runtime/user_defaults.h"
+#include "standins/studio/studio.h"
 #include "standins/web/web_server.h"
 #include "support/app/running_application.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
 #include "support/qt/spin.h"
+#include "support/system/namespaces.h"
+#include "support/system/private_bus.h"
+#include "support/system/private_keyring.h"
 #include "support/tls/test_ca.h"
 
 #include <gmock/gmock.h>
@@ -56,9 +61,9 @@ protected:
         return home.path() / "service.json";
     }
 
-    [[nodiscard]] RunningApplication start(const fs::path& profile) {
+    [[nodiscard]] RunningApplication start(const fs::path& profile, const Command& arguments = {"--sim-card"}) {
         if (!display) display.emplace();
-        return RunningApplication(*display, {"--sim-card"}, {{"ZOLVANE_SERVICE_PROFILE", profile.string()}},
+        return RunningApplication(*display, arguments, {{"ZOLVANE_SERVICE_PROFILE", profile.string()}},
                                   root / "current/bin/PerformerApp");
     }
 
@@ -122,6 +127,43 @@ TEST_F(SelfUpdate, TheUserMayRestartIntoAWaitingUpdateAtOnce) {
     EXPECT_EQ(app.process().pid(), pid) << "in the same process, which the desktop still knows";
     EXPECT_EQ(current(), "versions/10");
     EXPECT_TRUE(app.waitFor(Wanted::containing("was updated to version 1.10")));
+}
+
+TEST_F(SelfUpdate, AJoinThatNeedsANewerVersionUpdatesRelaunchesAndJoinsFromItsTicket) {
+    if (!inOwnNamespaces(standin::Service::hosts())) return;
+    standin::StudioService service;
+    const PrivateBus bus;
+    const PrivateKeyring keyring(bus);
+    service.amendProfile(publish());
+    // The setup assistant would otherwise open over the idle screen and take the keyboard.
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    service.rooms.requireUpdate("artist");
+    standin::Studio studio(service,
+                           {.way = standin::StudioOptions::Way::room, .admitsAtOnce = false, .toneAmplitude = 0});
+
+    RunningApplication app = start(service.profileFile(), {"--sim-card", "--allow-loopback"});
+    const pid_t pid = app.process().pid();
+    app.click(Wanted("Join with a link").withRole("push button"));
+    ASSERT_TRUE(app.waitFor(Wanted("Invitation link").withRole("text")));
+    app.type(studio.inviteLink().toStdString());
+    app.key("Return");
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app.waitFor(nameField));
+    app.click(nameField);
+    app.type("Maria");
+    app.key("Return");
+    const Wanted refused = Wanted::containing("The studio uses a newer version");
+    ASSERT_TRUE(app.waitFor(refused)) << "the room refuses 1.9";
+
+    service.rooms.requireUpdate(std::nullopt);
+    // "Update and join" lies right under the words; the card's buttons carry no name of their own.
+    const QRect words = app.control(refused).frame;
+    app.moveTo({words.center().x(), words.bottom() + 4 + 16});
+    display->xdotool({"click", "1"});
+    ASSERT_TRUE(app.waitForLog("guest: joining after update (saved ticket)"));
+    EXPECT_EQ(app.process().pid(), pid) << "the new version runs in the same process";
+    EXPECT_EQ(current(), "versions/10");
+    EXPECT_TRUE(spinUntil([&] { return studio.waitingGuests() == QStringList{"Maria"}; })) << app.log().toStdString();
 }
 
 } // namespace
