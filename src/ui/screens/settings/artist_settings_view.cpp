@@ -237,6 +237,7 @@ std::vector<QWidget*> ArtistSettingsView::account() {
     // The page is made for the hub that the state holds when the tab is shown; without one the tab is empty.
     const std::shared_ptr<ZVAccountHub> hub = st_.account();
     if (!hub) return {};
+    if (inputs_.accountPage) return {inputs_.accountPage(*hub)};
     return {new ZVAccountTabView(
         *hub, Live<ZVAccountStrings>([this] { return accountStrings(t()); }), [] { return systemClock().now(); },
         true)};

@@ -33,6 +33,8 @@ public:
         std::function<L10n()> strings;
         std::function<std::optional<int>()> sessionRate = [] { return std::optional<int>(); };
         bool drawsTitleBar = false;
+        /// Builds the account tab's page for a hub in place of the standard one, as pictures may.
+        std::function<QWidget*(ZVAccountHub& hub)> accountPage = {};
         QString privacyHost = {};
     };
 
