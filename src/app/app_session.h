@@ -161,6 +161,14 @@ public:
     void confirmPurge();
     void chooseRecordingFolder();
     void showRecordingFolder();
+
+    // ---- The performer's photo on this computer: app_session_photo.cpp
+
+    /// The settings window's photo button: asks for a picture and keeps a copy of it.
+    void pickPhoto();
+    /// Keeps a copy of the picture at `picked` as the photo in use; false, with the photo as it was, when it
+    /// cannot be copied.
+    bool adoptPhoto(const QString& picked);
     void setCameraPreview(bool on);
     /// The last request of the settings window: a live preview.
     bool cameraPreviewWanted = false;

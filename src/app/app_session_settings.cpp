@@ -116,6 +116,7 @@ void AppSession::setupSettings() {
         const QImage photo(*path);
         if (!photo.isNull()) settingsState.photoImage = photo;
     }
+    settingsState.pickPhoto = lifetime_.guard([this] { pickPhoto(); });
 }
 
 void AppSession::setupKeys() {

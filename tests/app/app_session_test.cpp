@@ -9,6 +9,9 @@
 #include "ui/kit/meters/redraw.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
@@ -137,6 +140,25 @@ TEST_F(Application, MovingMetersRefreshNoOtherViewAndAHiddenWindowPaintsNothing)
     test::spinFor(1s);
     EXPECT_EQ(counter.paints, 0);
     EXPECT_EQ(session->sound()->pollInterval(), EngineBackend::hiddenPoll);
+}
+
+TEST_F(Application, KeepsAPickedPhotoInItsOwnFolderAndKeepsTheOldOneWhenACopyFails) {
+    start({});
+    const QString picked = QDir::temp().filePath("picked-photo.PNG");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picked, "PNG"));
+    ASSERT_TRUE(session->adoptPhoto(picked));
+    const auto kept = session->prefs.photoPath();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->endsWith("ZOLVANE Doveda/photo.PNG"));
+    EXPECT_EQ(session->settingsState.photoImage.get().size(), QSize(8, 8));
+
+    EXPECT_TRUE(session->adoptPhoto(*kept)) << "picking the stored photo itself keeps it";
+    EXPECT_FALSE(session->settingsState.photoImage.get().isNull());
+    EXPECT_FALSE(session->adoptPhoto(QDir::temp().filePath("gone.png")));
+    EXPECT_EQ(session->prefs.photoPath(), kept);
+    QFile::remove(picked);
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST(Toggle, ShowsWhatTheHostKeptAndIgnoresClicksWhileDisabled) {
     EXPECT_FALSE(accessible(control).state().checked);
 }
 
-TEST(RoundButtons, MissClicksInTheirCorners) {
+TEST(RoundActions, MissClicksInTheirCorners) {
     std::string log;
     auto* talk = new ZVTalkButton(ZVTalkState::normal, "", [&] { log += "click "; });
     auto* mic = new ZVTalkMicButton(false, false, "", [&] { log += "press "; }, [&] { log += "release"; });

@@ -1,0 +1,193 @@
+#include "ui/kit/contacts/contacts_views.h"
+
+#include "support/views/pointer.h"
+#include "support/views/view_host.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using namespace test;
+
+struct Source : ZVContactsSource {
+    Observable<std::vector<ZVContact>> list;
+    Observable<std::vector<ZVIncomingCall>> ringing;
+    std::vector<QString> log;
+
+    std::vector<ZVContact> contacts() const override { return list.get(); }
+    std::vector<ZVIncomingCall> incoming() const override { return ringing.get(); }
+    std::optional<ZVOutgoingCall> outgoing() const override { return std::nullopt; }
+    std::optional<QString> activeCallID() const override { return std::nullopt; }
+    Task<> call(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
+    void cancelCall() override {}
+    void dismissCall() override {}
+    Task<> accept(QString id, std::shared_ptr<ZVCallRoomGuest>, QString) override {
+        log.push_back("accept " + id);
+        co_return;
+    }
+    Task<> callHosted(QString id, std::shared_ptr<ZVCallRoomGuest>, QString) override {
+        log.push_back("call " + id);
+        co_return;
+    }
+    Task<> acceptHosting(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
+    void decline(QString id) override { log.push_back("decline " + id); }
+    Task<> remove(QString) override { co_return; }
+    Task<> block(QString id) override {
+        log.push_back("block " + id);
+        co_return;
+    }
+};
+
+struct Quiet : ZVSoundPlayer {
+    void play(ZVCallSound, bool) override {}
+    void stop() override {}
+};
+
+struct Guest : ZVCallRoomGuest {
+    Task<> joinCall(ZVRoomInvite, QString) override { co_return; }
+};
+
+ZVContact person(QString id, QString name, ZVContactStatus status) {
+    ZVContact entry;
+    entry.id = std::move(id);
+    entry.name = std::move(name);
+    entry.status = status;
+    return entry;
+}
+
+struct StartView {
+    std::shared_ptr<Source> source = std::make_shared<Source>();
+    ZVContactsScreen screen{source,
+                            ZVContactsRole::artist,
+                            ZVContactsText{},
+                            std::make_shared<ZVCallSoundRouter>(std::make_shared<Quiet>()),
+                            [](const ZVContact&) { return nullptr; },
+                            [] { return std::make_shared<Guest>(); },
+                            [] { return QString("Me"); }};
+    Observable<QString> link;
+    int joins = 0;
+    ZVArtistLead* lead = new ZVArtistLead([this] { return screen.text.get(); }, bindTo(link), [this] { ++joins; });
+    ViewHost host{new ZVContactsStartView(screen, lead), QSize(800, 500)};
+    Pointer pointer;
+};
+
+TEST(ContactsViews, RowsFollowTheListAndShowTheirButtonsOnHoverOrWhileTheMenuIsOpen) {
+    StartView v;
+    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::offline)};
+    settleViews();
+    QWidget* callAnn = findNamed(&v.host, "Call Ann");
+    QWidget* callBo = findNamed(&v.host, "Call Bo");
+    ASSERT_TRUE(callAnn && callBo);
+    EXPECT_FALSE(callAnn->isVisible());
+
+    v.pointer.moveTo(callAnn);
+    EXPECT_TRUE(callAnn->isVisible());
+    EXPECT_TRUE(callAnn->isEnabled());
+    EXPECT_FALSE(callBo->isVisible());
+    v.pointer.click();
+    ASSERT_TRUE(spinUntil([&] { return !v.source->log.empty(); }));
+    EXPECT_EQ(v.source->log, std::vector<QString>{"call a"});
+
+    v.screen.menuFor = QString("b");
+    v.pointer.moveTo(v.lead);
+    EXPECT_TRUE(spinUntil([&] { return !callAnn->isVisible(); })) << "the buttons fade away";
+    EXPECT_TRUE(callBo->isVisible()) << "the row whose menu is open keeps its buttons";
+    EXPECT_FALSE(callBo->isEnabled()) << "an offline contact without a hint cannot be called";
+    v.screen.menuFor = std::nullopt;
+
+    // A presence change redraws the row in place.
+    v.source->list = {person("a", "Ann", ZVContactStatus::offline), person("b", "Bo", ZVContactStatus::offline)};
+    settleViews();
+    EXPECT_EQ(findNamed(&v.host, "Call Ann"), callAnn);
+    EXPECT_FALSE(callAnn->isEnabled());
+
+    v.screen.callsEnabled = false;
+    settleViews();
+    EXPECT_TRUE(callAnn->isEnabled()) << "with a hint the circle stays pressable";
+    EXPECT_TRUE(callAnn->toolTip().contains("Calling your producer arrives in the next update"));
+}
+
+TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) {
+    StartView v;
+    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
+    settleViews();
+    QWidget* more = findNamed(&v.host, "Call Ann")->parentWidget()->findChildren<Button*>().at(1);
+    ASSERT_EQ(more->accessibleName(), "More");
+    static_cast<Button*>(more)->click();
+    settleViews();
+    EXPECT_EQ(v.screen.menuFor.get(), "a");
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_TRUE(menu && menu->findChild<ZVContactMenuView*>());
+    EXPECT_EQ(findNamed(&v.host, "Call Ann")->isVisible(), true) << "the open menu keeps its row's buttons";
+    auto* block = static_cast<Button*>(findNamed(menu, "Block"));
+    ASSERT_TRUE(block);
+    block->click();
+    settleViews();
+    EXPECT_FALSE(v.screen.menuFor.get());
+    EXPECT_FALSE(QApplication::activePopupWidget()) << "choosing closes the menu";
+    ASSERT_TRUE(spinUntil([&] { return !v.source->log.empty(); }));
+    EXPECT_EQ(v.source->log, std::vector<QString>{"block a"});
+}
+
+TEST(ContactsViews, TheBannerAnswersAndReturnJoins) {
+    StartView v;
+    v.source->ringing = {ZVIncomingCall{.callID = "k1", .fromID = "a", .fromName = "Ann"}};
+    settleViews();
+    QWidget* accept = findNamed(&v.host, "Accept");
+    ASSERT_TRUE(accept && accept->isVisible());
+    v.pointer.click(accept);
+    ASSERT_TRUE(spinUntil([&] { return !v.source->log.empty(); }));
+    EXPECT_EQ(v.source->log, std::vector<QString>{"accept k1"});
+    v.pointer.click(findNamed(&v.host, "Decline"));
+    EXPECT_EQ(v.source->log.back(), "decline k1");
+    v.source->ringing = {};
+    EXPECT_TRUE(spinUntil([&] { return !accept->isVisible(); }));
+
+    v.screen.text = ZVContactsText{ZVLang::ru};
+    settleViews();
+    EXPECT_EQ(v.lead->editor()->placeholderText(), "Вставьте ссылку на сессию");
+    v.lead->editor()->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(v.lead->editor(), &enter);
+    EXPECT_EQ(v.joins, 1) << "Return in an empty field joins like the button";
+}
+
+TEST(ContactsViews, TheHeaderButtonTogglesAndReportsExpanded) {
+    StartView v;
+    auto* button = new ZVContactsHeaderButton(v.screen);
+    ViewHost host(button);
+    EXPECT_TRUE(button->accessibility().value.isEmpty());
+    button->click();
+    EXPECT_TRUE(button->isOpen());
+    EXPECT_EQ(button->accessibility().value, "expanded");
+    button->click();
+    EXPECT_FALSE(button->isOpen());
+}
+
+TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
+    StartView v;
+    ZVContact online = person("a", "Ann", ZVContactStatus::online);
+    ZVContact offline = person("b", "Bo", ZVContactStatus::offline);
+    online.lastSessionAt = offline.lastSessionAt = 1738300000;
+    v.source->list = {online, offline};
+    auto* tile = new RecentTileView([&] { return v.screen.recents().at(0); }, v.screen);
+    auto* other = new RecentTileView([&] { return v.screen.recents().at(1); }, v.screen);
+    ViewHost host(box(row({.spacing = 6}, {tile, other})));
+    Pointer pointer;
+    QWidget* call = findNamed(tile, "Call Ann");
+    QWidget* callBo = findNamed(other, "Call Bo");
+    ASSERT_TRUE(call && callBo);
+    EXPECT_FALSE(call->isVisible());
+    pointer.moveTo(tile);
+    EXPECT_TRUE(call->isVisible());
+    EXPECT_TRUE(tile->rect().contains(QRect(call->mapTo(tile, QPoint()), call->size())));
+    pointer.moveTo(other);
+    EXPECT_TRUE(spinUntil([&] { return !call->isVisible(); }));
+    EXPECT_FALSE(callBo->isVisible()) << "a contact that cannot be called gets no circle at all";
+    pointer.moveTo(tile);
+}
+
+} // namespace
+} // namespace zv
