@@ -237,5 +237,26 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 
+TEST_F(Invited, QuittingDuringARoomSessionTellsTheRoomGoodbye) {
+    if (!startService()) return;
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    standin::StudioOptions options = quiet();
+    options.way = Way::room;
+    Studio studio(*service, options);
+    launch({"--join", studio.inviteLink().toStdString()});
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
+    const Json bye = {{"type", "bye"}};
+    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
+}
+
 } // namespace
 } // namespace zv::test
