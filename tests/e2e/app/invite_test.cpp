@@ -122,6 +122,8 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
     EXPECT_TRUE(probeSays([](const Json& line) { return line["v_shown"] > 0 && line["rvideo"] == "live"; }));
     EXPECT_TRUE(probeSays([](const Json& line) { return line["talk"] == "good" && line["a_pushed"] > 0; }));
     app->saveScreenshot("invited");
+    app->key("ctrl+shift+v");
+    EXPECT_TRUE(display->waitForWindow("^Video$"));
 
     studio.startRecording();
     ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
