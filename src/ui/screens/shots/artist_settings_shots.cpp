@@ -186,7 +186,10 @@ QWidget* viewOf(const Shot& shot, ZVLang lang, const std::shared_ptr<Fixture>& f
                                            .state = *f->state,
                                            .strings = [strings] { return strings; },
                                            .sessionRate = [sessionRate] { return sessionRate; },
-                                           .drawsTitleBar = true});
+                                           .drawsTitleBar = true,
+                                           .accountPage = [lang](ZVAccountHub& hub) -> QWidget* {
+                                               return new ZVAccountTabView(hub, ZVAccountStrings::forLang(lang));
+                                           }});
     if (shot.tab == ArtistSettingsTab::shortcuts) {
         setEnvironment(window, &Environment::zvSettingsScrolledTo, ZVSettingsScrollEdge::top);
     } else if (shot.t06) {
