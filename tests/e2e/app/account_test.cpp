@@ -2,6 +2,7 @@
 // Google's return through the browser and a second launch.
 
 #include "os/files.h"
+#include "os/folders.h"
 #include "runtime/net/http_session.h"
 #include "standins/service/identity_routes.h"
 #include "standins/service/service.h"
@@ -34,9 +35,11 @@ enum class Row { signIn, createAccount, signOut };
 
 class Account : public testing::Test {
 protected:
-    [[nodiscard]] bool start(EnvironmentChanges environment = {}) {
+    /// `prepare` readies the service before the program starts.
+    [[nodiscard]] bool start(EnvironmentChanges environment = {}, const std::function<void()>& prepare = {}) {
         if (!inOwnNamespaces(Service::hosts())) return false;
         service.emplace();
+        if (prepare) prepare();
         bus.emplace();
         keyring.emplace(*bus);
         environment["ZOLVANE_SERVICE_PROFILE"] = service->profileFile().string();
@@ -46,7 +49,6 @@ protected:
 
     void choose(Row row) {
         const QRect button = app->control("Account").frame;
-        app->click("Account");
         const auto [x, y] = [&]() -> std::pair<int, int> {
             switch (row) {
             case Row::signIn: return {button.center().x(), button.bottom() + 62};
@@ -55,7 +57,12 @@ protected:
             }
             return {};
         }();
-        display.xdotool({"sleep", "0.3", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"});
+        const QPoint point(x, y);
+        const std::array<int, 3> before = app->colorAt(point);
+        app->click("Account");
+        ASSERT_TRUE(waitUntil([&] { return app->colorAt(point) != before; })) << "the menu opens over the window";
+        app->moveTo(point);
+        display.xdotool({"click", "1"});
     }
 
     [[nodiscard]] Wanted field(const char* name) const { return Wanted(name).withRole("text").inWindow(kDialog); }
@@ -164,6 +171,24 @@ int launchWith(const QString& link, const std::filesystem::path& profile) {
         .status;
 }
 
+/// Finds the handler of the link's scheme through the desktop's associations, and runs its entry's command.
+int launchAsTheDesktopWould(const QString& link, const std::filesystem::path& profile) {
+    const QString scheme = link.left(link.indexOf(':'));
+    const QString entry = "zolvane-sign-in.desktop";
+    // The program registers it at its start, without waiting for the desktop's tool.
+    EXPECT_TRUE(waitUntil([&] {
+        return QString::fromStdString(
+                   runCommand({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme.toStdString()}).output)
+                   .trimmed() == entry;
+    }));
+    const std::string text =
+        os::readFile(os::folder(os::Folder::data) / "applications" / entry.toStdString()).value_or("");
+    const QString command = QString::fromStdString(text).section("Exec=", 1).section('\n', 0, 0);
+    EXPECT_TRUE(command.startsWith('"') && command.endsWith("\" %u")) << command.toStdString();
+    const std::string program = command.section('"', 1, 1).toStdString();
+    return runCommand({program, link.toStdString()}, {{"ZOLVANE_SERVICE_PROFILE", profile}}).status;
+}
+
 QString withState(const QString& callback, const QString& state) {
     QUrl url(callback);
     QUrlQuery query(url);
@@ -175,16 +200,13 @@ QString withState(const QString& callback, const QString& state) {
 
 TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAForgedOrLateReturn) {
     Browser browser;
-    if (!inOwnNamespaces(Service::hosts())) return;
-    service.emplace();
-    service->amendProfile({{"google_client_id", kClient.toStdString()}});
-    auto& identity = service->add<IdentityRoutes>(service->accounts, kClient);
-    identity.signInAs(kVera, "Vera Sh.");
-    bus.emplace();
-    keyring.emplace(*bus);
-    app.emplace(display, Command{"--demo", "--sim-card"},
-                EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()},
-                                   {"PATH", browser.folder() + ":" + std::getenv("PATH")}});
+    IdentityRoutes* identity = nullptr;
+    const bool started = start({{"PATH", browser.folder() + ":" + std::getenv("PATH")}}, [&] {
+        service->amendProfile({{"google_client_id", kClient.toStdString()}});
+        identity = &service->add<IdentityRoutes>(service->accounts, kClient);
+        identity->signInAs(kVera, "Vera Sh.");
+    });
+    if (!started) return;
 
     choose(Row::signIn);
     const Wanted google = inDialog("Continue with Google");
@@ -198,14 +220,15 @@ TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAFor
         << "the forged return ends the sign-in";
     EXPECT_EQ(launchWith(callback, service->profileFile()), 0);
     EXPECT_TRUE(app->waitForLog("ответ Google без ожидающего входа отброшен")) << "the real one comes too late";
-    EXPECT_EQ(identity.tokensIssued(), 0);
+    EXPECT_EQ(identity->tokensIssued(), 0);
     EXPECT_FALSE(app->log().contains("links from the desktop"));
     EXPECT_TRUE(app->find(kDialog));
 
     app->click(google);
-    EXPECT_EQ(launchWith(browser.nextCallback(), service->profileFile()), 0);
-    ASSERT_TRUE(app->waitUntilGone(kDialog)) << identity.lastRefusal().toStdString();
-    EXPECT_EQ(identity.tokensIssued(), 1);
+    // This time the return goes where the desktop says that the scheme is handled, as a browser sends it.
+    EXPECT_EQ(launchAsTheDesktopWould(browser.nextCallback(), service->profileFile()), 0);
+    ASSERT_TRUE(app->waitUntilGone(kDialog)) << identity->lastRefusal().toStdString();
+    EXPECT_EQ(identity->tokensIssued(), 1);
     EXPECT_EQ(service->accounts.account(kVera)->name, "Vera Sh.");
     EXPECT_FALSE(app->log().contains(callback)) << "the code stays out of the log";
 }
