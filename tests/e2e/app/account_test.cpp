@@ -7,6 +7,7 @@
 #include "standins/service/identity_routes.h"
 #include "standins/service/service.h"
 #include "support/app/running_application.h"
+#include "support/basics/build_paths.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
@@ -91,7 +92,7 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->type(service->accounts.mailedCode(kVera).toStdString());
     ASSERT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_TRUE(service->accounts.account(kVera)->verified);
-    app->saveScreenshot("account-created");
+    display.saveScreenshot(artifactPath("app/account-created.png"));
 
     choose(Row::signOut);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 1; }));
@@ -124,7 +125,7 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->key("Return");
     ASSERT_TRUE(app->waitFor(inDialog("Try Again")));
     EXPECT_TRUE(app->find(inDialog("Can’t reach Vantrell")));
-    app->saveScreenshot("account-unreachable");
+    display.saveScreenshot(artifactPath("app/account-unreachable.png"));
     for (const char* host : kApiHosts) service->bringUp(host);
     app->key("Return");
     EXPECT_TRUE(app->waitUntilGone(kDialog));
