@@ -8,6 +8,7 @@
 #include "ui/kit/design/layout.h"
 #include "ui/kit/link/awdl_prompts.h"
 #include "ui/kit/signin/sign_in_screen.h"
+#include "ui/screens/entry/guest_join_card.h"
 #include "ui/screens/entry/idle_screen.h"
 #include "ui/screens/session/audio_banner_text.h"
 #include "ui/screens/session/performer_screen.h"
@@ -23,6 +24,10 @@ Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContent
         untracked([&] { replaceScreen(model); });
     });
     new WindowHook(this, [this](QWidget*) { appeared(); });
+    // Over every screen: the way into a room, which the performer finishes or closes before anything else.
+    auto* joining = new GuestJoinOverlay(session_.guest, session_.strings);
+    layers_->addWidget(joining);
+    joining->raise();
     session_.account->sheetParent = [this] { return window(); };
     zvSessionBanner(this, *session_.account,
                     Live<ZVAccountStrings>([this] { return ZVAccountStrings::forLang(session_.strings.lang()); }), 52);

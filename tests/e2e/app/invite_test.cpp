@@ -2,6 +2,7 @@
 
 #include "engine/session/core/performer_status.h"
 #include "runtime/json.h"
+#include "runtime/user_defaults.h"
 #include "services/room/room_secret.h"
 #include "standins/studio/studio.h"
 #include "support/app/running_application.h"
@@ -195,6 +196,45 @@ TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryF
     ASSERT_TRUE(
         spinUntil([&] { return take = studio.producer().take(crashed), take.frames() >= kSecond && take.isWhole(); }));
     EXPECT_EQ(take.samples, standin::render(standin::testSignal, take.t0, take.frames()));
+}
+
+TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndReturnsToTheIdleScreen) {
+    if (!startService()) return;
+    // The setup assistant would otherwise open over the idle screen and take the keyboard.
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    launch();
+    standin::StudioOptions options = quiet();
+    options.way = Way::room;
+    options.admitsAtOnce = false;
+    Studio studio(*service, options);
+
+    app->click(Wanted("Join with a link").withRole("push button"));
+    const Wanted linkField = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app->waitFor(linkField));
+    app->type(studio.inviteLink().toStdString());
+    app->key("Return");
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(spinUntil([&] { return studio.waitingGuests() == QStringList{"Maria"}; })) << app->log().toStdString();
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
+
+    // Nothing that arrives meanwhile disturbs the wait.
+    openFromDesktop("zolvane://nowhere");
+    ASSERT_TRUE(app->waitForLog("invite link: not valid"));
+    EXPECT_TRUE(app->find(Wanted::containing("Waiting to be let in")));
+
+    studio.admit();
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Waiting to be let in")));
+    app->saveScreenshot("room");
+
+    studio.end();
+    EXPECT_TRUE(app->waitForLog("session: ended by the room — back to the main screen (R233)"));
+    EXPECT_TRUE(app->waitFor(Wanted("Join with a link").withRole("push button")));
+    EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 
 } // namespace
