@@ -35,6 +35,13 @@ std::shared_ptr<ZVRoomGuestBackend> AppSession::makeGuestRoom(UserDefaults& defa
 void AppSession::setUpGuest() {
     guest.secrets.emplace(storeOrKeyring(nullptr, ".roomsecret"));
     guest.onHubLink = lifetime_.guard([this](const QString& url) { open(url); });
+    guest.accountName = [this] {
+        const std::optional<ZVUser> user = account->isSignedIn() ? account->session().user() : std::nullopt;
+        return user ? user->name : QString();
+    };
+    guest.isSignedIn = [this] { return account->isSignedIn(); };
+    guest.signIn = [this] { account->openSignIn(false); };
+    guest.saveAccountName = [this](const QString& name) { account->rename(name); };
     guest.lastName = [this] { return defaults.text(kGuestNameKey).value_or(QString()); };
     guest.saveLastName = [this](const QString& name) { defaults.set(kGuestNameKey, name.toStdString()); };
     // A room's admission waits while the running session holds a take that is not safe yet.
