@@ -161,5 +161,39 @@ TEST_F(Application, KeepsAPickedPhotoInItsOwnFolderAndKeepsTheOldOneWhenACopyFai
     QFile::remove(picked);
 }
 
+TEST_F(Application, TheSettingsActionsReportTheirProgressAndEnd) {
+    start({"--demo", "--sim-card"});
+    ArtistSettingsState& state = session->settingsState;
+    EXPECT_EQ(state.updates.line(), ZVUpdatesLine::off()) << "no updater is bound";
+    EXPECT_FALSE(state.updates.canCheck());
+
+    state.retry();
+    EXPECT_TRUE(state.searching());
+    EXPECT_TRUE(test::spinUntil([&] { return !state.searching(); }));
+
+    state.checkUpdates();
+    EXPECT_EQ(state.updateCheck(), ArtistUpdateCheck::checking);
+    EXPECT_TRUE(test::spinUntil([&] { return state.updateCheck() == ArtistUpdateCheck::unavailable; }));
+
+    // A simulated card is no PipeWire device: the tone cannot start, and says so.
+    state.testSound();
+    EXPECT_FALSE(state.testing());
+
+    showWindow();
+    QAction* settings = nullptr;
+    for (QAction* menu : menus()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->text().startsWith("Settings")) settings = item;
+        }
+    }
+    ASSERT_TRUE(settings);
+    settings->trigger();
+    ASSERT_TRUE(session->settingsWindow.isVisible());
+    const ZVSettingsPanel* made = session->settingsWindow.window();
+    settings->trigger();
+    settings->trigger();
+    EXPECT_EQ(session->settingsWindow.window(), made) << "made once, then only hidden and shown";
+}
+
 } // namespace
 } // namespace zv
