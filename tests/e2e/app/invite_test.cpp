@@ -124,6 +124,8 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
     EXPECT_TRUE(probeSays([](const Json& line) { return line["v_shown"] > 0 && line["rvideo"] == "live"; }));
     EXPECT_TRUE(probeSays([](const Json& line) { return line["talk"] == "good" && line["a_pushed"] > 0; }));
     app->saveScreenshot("invited");
+    app->key("ctrl+shift+v");
+    EXPECT_TRUE(display->waitForWindow("^Video$"));
 
     studio.startRecording();
     ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
@@ -236,6 +238,27 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_TRUE(app->waitForLog("session: ended by the room — back to the main screen (R233)"));
     EXPECT_TRUE(app->waitFor(kLeadLink));
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
+}
+
+TEST_F(Invited, QuittingDuringARoomSessionTellsTheRoomGoodbye) {
+    if (!startService()) return;
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    standin::StudioOptions options = quiet();
+    options.way = Way::room;
+    Studio studio(*service, options);
+    launch({"--join", studio.inviteLink().toStdString()});
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
+    const Json bye = {{"type", "bye"}};
+    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
 }
 
 } // namespace
