@@ -21,9 +21,16 @@ void engineInSession(benchmark::State& state) {
     if (!test::waitUntil([&] { return producer.take().frames() > 0; })) return state.SkipWithError("no take arrives");
 
     const double before = test::cpuSecondsOf(engine.pid());
+    const auto threadsBefore = test::threadCpuSecondsOf(engine.pid());
     for (auto _ : state) os::sleepSeconds(kMeasuredSeconds);
     state.counters["% of one core"] = 100 * (test::cpuSecondsOf(engine.pid()) - before) / kMeasuredSeconds;
     state.counters["% of one core <="] = 5;
+    // Where it goes, for comparison: the figure rises with the load of the machine, these show which part does.
+    for (const auto& [thread, seconds] : test::threadCpuSecondsOf(engine.pid())) {
+        const auto earlier = threadsBefore.find(thread);
+        const double used = seconds - (earlier == threadsBefore.end() ? 0 : earlier->second);
+        if (used > 0) state.counters["% of one core in " + thread] = 100 * used / kMeasuredSeconds;
+    }
     state.counters["peak MB"] = test::peakMegabytesOf(engine.pid());
     state.counters["peak MB <="] = 120;
 }

@@ -16,6 +16,10 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& links) {
 }
 
 void AppDelegate::launch() {
+    session_.resumeAfterRestart();
+    session_.joinAfterUpdate();
+    session_.updater().start();
+    session_.showUpdatedNotice();
     session_.startLinkJournal();
 }
 
@@ -30,6 +34,8 @@ void AppDelegate::open(const QStringList& links) {
     // A sign-in's callback is the account's, before any link is read as an invitation.
     own.removeIf([this](const QString& link) { return session_.takeAccountLink(link); });
     if (!own.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(own.size()));
+    // One at a time, so that each sees what the one before it left.
+    for (const QString& link : own) session_.open(link);
 }
 
 void AppDelegate::requestQuit() {
@@ -37,7 +43,10 @@ void AppDelegate::requestQuit() {
 }
 
 void AppDelegate::applicationShouldTerminate() {
-    terminate_();
+    // Read before leaving, which ends what blocks the update.
+    const bool blocked = session_.updateBlocked();
+    session_.quitLeave();
+    if (!session_.updater().prepareToQuit(blocked, lifetime_.guard([this] { terminate_(); }))) terminate_();
 }
 
 } // namespace zv

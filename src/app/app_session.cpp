@@ -43,6 +43,8 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
       tone(audioDevices),
       awdl(makeAwdlGuard(defaults)),
       bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()),
+      guestRoom(makeGuestRoom(store)),
+      guest(guestRoom, log),
       settingsState(&prefs) {
     setUpModelDefaults();
     setUpLanguage(environment);
@@ -52,8 +54,12 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     chooseFirstBackend(environment);
     watchVisibility();
     watchDeveloper();
+    setUpGuest();
     trustRoomHosts();
+    setUpRoomsLive();
     if (!engine()) startSound();
+    setUpIdle();
+    openJoinArgument();
 }
 
 AppSession::~AppSession() = default;
@@ -73,7 +79,8 @@ void AppSession::bringToFront() {
 void AppSession::willTerminate() {
     account->flushProfile();
     tone.stop();
-    model()->leave();
+    // A hub session stays for the resume record; every other one says goodbye.
+    if (!link() || link()->roomBye) model()->leave();
     // Stopping closes the blackbox's files, and gives the card its own rate back.
     for (const auto& backend : {engine(), sound()}) {
         if (backend) backend->stop(true);

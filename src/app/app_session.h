@@ -5,8 +5,15 @@
 #include "base/status/conn_byte_rate.h"
 #include "base/status/link_log.h"
 #include "services/placement/bootstrap_store.h"
+#include "services/update/app_updater.h"
 #include "session/audio/performer_audio.h"
 #include "session/backend/engine_backend.h"
+#include "session/invite/artist_idle.h"
+#include "session/invite/guest_join.h"
+#include "session/invite/invite_gate.h"
+#include "session/invite/saved_joins.h"
+#include "session/link/artist_rooms_live.h"
+#include "session/link/link_backend.h"
 #include "session/link/settings_camera_preview.h"
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
@@ -15,6 +22,8 @@
 #include "ui/kit/chrome/device_banner.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/meters/idle_governor.h"
+#include "ui/kit/video/video_window.h"
+#include "ui/screens/session/performer_environment.h"
 #include "ui/screens/settings/artist_settings_state.h"
 #include "ui/screens/texts/l10n.h"
 
@@ -53,6 +62,9 @@ public:
     void bringToFront();
     /// The event loop has ended; everything still exists.
     void willTerminate();
+    /// Leaves a room session before the process ends, which tells the room at once. A hub session stays, for the
+    /// resume record to bring it back on the next start.
+    void quitLeave();
 
     // ---- What outlives every session
 
@@ -75,12 +87,58 @@ public:
     State<std::shared_ptr<FakeBackend>> fake;     ///< behind the idle screen and the demo
     State<std::shared_ptr<EngineBackend>> engine; ///< of a direct connection
     State<std::shared_ptr<EngineBackend>> sound;  ///< lets the performer hear themselves outside sessions
+    State<std::shared_ptr<LinkBackend>> link;     ///< of an invited session
     State<std::shared_ptr<SessionModel>> model;   ///< never null; a new backend gets a new one
 
     /// Whether no session or demo runs, and none is on its way.
     [[nodiscard]] bool isIdle() const;
+    /// Whether a direct or an invited session runs.
+    [[nodiscard]] bool hasSession() const { return engine() || link(); }
     /// The engine's settings for monitoring, and for a session that is started here.
     [[nodiscard]] EngineConfig linkBase() const;
+
+    // ---- Invites, links and switching sessions: app_session_invites.cpp
+
+    InviteGate invites;
+    const ResumeInvite resume;
+    const UpdateJoinStore updateJoin;
+    const std::shared_ptr<ZVRoomGuestBackend> guestRoom;
+    GuestJoin guest;
+    std::optional<ArtistIdle> idleModel;
+    std::optional<ArtistRoomsLive> roomsLive;
+    /// The running session was opened from the resume record, and has not reached the producer yet.
+    bool resumed = false;
+    bool hasSavedResume = false;
+    bool wentHome = false;
+
+    /// The one way in for a link, from the desktop, the link field, the guest join or `--join`.
+    void open(const QString& invite);
+    /// Once each, after launching.
+    void resumeAfterRestart();
+    void joinAfterUpdate();
+    /// Leaves the running session for the invite that waits, when it may be left.
+    void switchToPending();
+    void backToMainScreen();
+    /// The switch to the invite that waits, while one does.
+    [[nodiscard]] std::optional<InviteOffer> inviteOffer();
+    /// The model has left; by its button, that ends the session.
+    void leftSession();
+
+    // ---- The separate video window: app_session_video.cpp
+
+    State<std::shared_ptr<ZVVideoWindow>> videoWindow;
+
+    /// None outside invited sessions.
+    [[nodiscard]] std::optional<PerformerVideoViews> videoViews();
+    void showVideoWindow();
+
+    // ---- Probe mode: app_session_probe.cpp
+
+    State<int> probeTick = 0;
+
+    void startProbe(const QString& logPath, const std::optional<QString>& scriptPath,
+                    std::shared_ptr<LinkBackend> backend);
+    void probeAction(const QStringList& words, const std::shared_ptr<LinkBackend>& backend);
 
     // ---- Watchers: app_session_watchers.cpp
 
@@ -113,6 +171,22 @@ public:
     /// cannot be copied.
     bool adoptPhoto(const QString& picked);
     void setCameraPreview(bool on);
+    /// The last request of the settings window: a live preview.
+    bool cameraPreviewWanted = false;
+
+    // ---- Updates: app_session_updates.cpp
+
+    /// Made on first use, and kept for the life of the process.
+    [[nodiscard]] AppUpdater& updater();
+    /// The updater's test that a session keeps updates waiting.
+    [[nodiscard]] bool updateBlocked() const;
+    /// Once, on the first start of a new version.
+    void showUpdatedNotice();
+    /// Asks the application to quit in its normal way; the application sets it.
+    std::function<void()> quit;
+
+    /// How the guest join shows the progress of an update that a join waits for.
+    [[nodiscard]] static GuestJoin::UpdateState joinProgress(const UpdateNowState& state);
 
     // ---- Connection statistics: app_session_statistics.cpp
 
@@ -137,6 +211,7 @@ private:
     // The settings.
     void setupSettings();
     void setupKeys();
+    void restartCameraPreview();
     void handOverFolders();
     void handOverLimit(BlackBoxLimit limit);
     [[nodiscard]] std::optional<MeterFrame> inputFrame() const;
@@ -151,6 +226,23 @@ private:
     /// The only way to change `model`.
     void setModel(std::shared_ptr<SessionModel> next);
 
+    // Invites.
+    [[nodiscard]] static std::shared_ptr<ZVRoomGuestBackend> makeGuestRoom(UserDefaults& defaults);
+    void setUpGuest();
+    void setUpIdle();
+    void openJoinArgument();
+    void setUpRoomsLive();
+    void startLink(const QString& url);
+    std::shared_ptr<LinkBackend> startRoomLink(std::shared_ptr<ZVSessionSignaling> signaling);
+    void endRoomSession();
+    void adopt(const std::shared_ptr<LinkBackend>& next);
+    /// Leaves the running session, and lets go of it and of its video window.
+    void dropSession();
+    void closeVideoWindow();
+
+    Observation linkedWatch_;
+    std::vector<Timer> probeTimers_; ///< A probe runs until the process ends.
+
     // Watchers.
     void watchDisk();
     void watchVisibility();
@@ -160,6 +252,14 @@ private:
     ZVLinkLog linkLog_{"artist"};
     ZVIdleToken idleToken_;
     Timer diskTimer_;
+
+    // Updates.
+    void bindUpdates();
+    /// Saves the ticket, so that the next start joins, and installs at once.
+    void updateAndJoin(const UpdateJoinTicket& ticket);
+
+    std::unique_ptr<StandardUpdateDriver> updaterWindows_;
+    std::unique_ptr<AppUpdater> updater_;
 
     // Connection statistics.
     struct InstalledVersions {

@@ -6,7 +6,7 @@
 namespace zv {
 
 bool AppSession::isIdle() const {
-    return !engine() && fake() && !fake()->demo && !args.contains("--join");
+    return !engine() && !link() && fake() && !fake()->demo && !hasSavedResume && (wentHome || !args.contains("--join"));
 }
 
 void AppSession::chooseFirstBackend(const QProcessEnvironment& environment) {

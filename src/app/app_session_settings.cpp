@@ -53,9 +53,7 @@ std::optional<MeterFrame> AppSession::inputFrame() const {
 void AppSession::setupSettings() {
     setupKeys();
     settingsState.version = versionText();
-    // The updater is bound to the card later; until then the card says that there is none.
-    settingsState.updates.line = ZVUpdatesLine::off();
-    settingsState.updates.canCheck = false;
+    bindUpdates();
 
     std::vector<CameraInfo> cameras;
     for (const CaptureDevice& device : LinkBackend::cameraList()) cameras.push_back({device.uniqueID, device.name});
@@ -72,7 +70,7 @@ void AppSession::setupSettings() {
     cameraPreview.synthetic = args.contains("--synthetic-camera");
     settingsState.preview = [this, alive = lifetime_.token()]() -> QWidget* {
         if (alive.expired()) return nullptr;
-        const ViewFactory make = cameraPreview.view(nullptr, prefs.mirror());
+        const ViewFactory make = cameraPreview.view(link().get(), prefs.mirror());
         return make ? make() : nullptr;
     };
 
@@ -101,6 +99,7 @@ void AppSession::setupSettings() {
     };
     prefs.onRecordingFolder = lifetime_.guard([this] { handOverFolders(); });
     settingsState.checkUpdates = lifetime_.guard([this] {
+        if (updater().isConfigured()) return updater().checkForUpdates();
         settingsState.updateCheck = ArtistUpdateCheck::checking;
         auto* pending = new Timer;
         *pending = systemClock().after(kNoUpdaterSeconds, [this, pending, alive = lifetime_.token()] {
@@ -124,12 +123,32 @@ void AppSession::setupKeys() {
     keys.table = [this] { return prefs.shortcutTable(); };
     keys.suspended = [this] { return settingsState.recording().has_value() && settingsWindow.isVisible(); };
     keys.idle = [this] { return isIdle(); };
+    keys.video = [this, alive = lifetime_.token()] { return alive.expired() ? std::nullopt : videoViews(); };
+    keys.invite = [this, alive = lifetime_.token()] { return alive.expired() ? std::nullopt : inviteOffer(); };
+    keys.pasteInvite = lifetime_.guard([this] { guest.showLinkField(); });
 }
 
 void AppSession::setCameraPreview(bool on) {
-    cameraPreview.set(on, nullptr, prefs.cameraID(),
-                      lifetime_.guard([this](bool running) { settingsState.previewLive = running; }));
-    if (!on) settingsState.previewLive = false;
+    cameraPreviewWanted = on;
+    LinkBackend* running = link().get();
+    // While the session's own camera is on, the settings window shows no second picture of it.
+    const bool wanted = on && (!running || !model()->cameraOn());
+    const bool hasCamera = !settingsState.cameras->empty() || cameraPreview.synthetic;
+    if (wanted && hasCamera) {
+        const std::optional<CameraInfo> camera = settingsState.effectiveCamera(prefs.cameraID());
+        cameraPreview.set(true, running, camera ? std::optional(camera->id) : std::nullopt,
+                          lifetime_.guard([this](bool live) { settingsState.previewLive = live; }));
+        return;
+    }
+    cameraPreview.set(false, running, std::nullopt, [](bool) {});
+    settingsState.previewLive = false;
+}
+
+/// The preview moves between the own camera and that of the session that has just begun or ended.
+void AppSession::restartCameraPreview() {
+    if (!cameraPreviewWanted) return;
+    settingsState.previewLive = false;
+    setCameraPreview(true);
 }
 
 void AppSession::handOverFolders() {
@@ -138,12 +157,14 @@ void AppSession::handOverFolders() {
     for (const auto& backend : {engine(), sound()}) {
         if (backend) backend->setRecordingFolders(folders.pick, folders.previous);
     }
+    if (link()) link()->setRecordingFolders(folders.pick, folders.previous);
 }
 
 void AppSession::handOverLimit(BlackBoxLimit limit) {
     for (const auto& backend : {engine(), sound()}) {
         if (backend) backend->setBlackBoxLimit(limit);
     }
+    if (link()) link()->setBlackBoxLimit(limit);
 }
 
 void AppSession::confirmPurge() {

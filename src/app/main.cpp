@@ -5,14 +5,17 @@
 #include "app/process/toolkit.h"
 #include "base/log/app_log.h"
 #include "base/log/domain_migration.h"
+#include "os/files.h"
 #include "runtime/app_info.h"
 #include "runtime/clock.h"
 #include "runtime/net/service_profile.h"
+#include "runtime/resources.h"
 #include "runtime/user_defaults.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zv {
 namespace {
@@ -31,18 +34,30 @@ QStringList commandLine(int argc, char** argv) {
     return arguments;
 }
 
-int runInteractive(const QStringList& arguments, UserDefaults& defaults) {
+/// Returns the program to start in this one's place, once this one has let go of its instance.
+std::optional<std::filesystem::path> runInteractive(const QStringList& arguments, UserDefaults& defaults) {
     InstanceSocket instance(AppInfo::main().identifier());
     const SystemRunningApps running(ownLinks(arguments));
+    std::optional<std::filesystem::path> next;
     const Launch::Outcome outcome = Launch::start(instance.identity(), running, [&] {
         const Toolkit toolkit(Toolkit::Screen::desktop);
-        PerformerApp(arguments, defaults, instance).run();
+        next = PerformerApp(arguments, defaults, instance).run();
     });
     if (outcome.handedOff) {
         std::fprintf(stderr,
                      "ZOLVANE is already running (pid %d): brought it to front, not starting a second instance\n",
                      *outcome.handedOff);
     }
+    return next;
+}
+
+/// The updated version, in this process, without the arguments of this start: a join waits in its ticket.
+int relaunch(const std::filesystem::path& program) {
+    AppSession::log("update: starting " + fromPath(program));
+    const std::string path = program.string();
+    std::array<char*, 2> arguments{const_cast<char*>(path.c_str()), nullptr};
+    execv(path.c_str(), arguments.data());
+    AppSession::log("update: cannot start the new version: " + fromUtf8(os::errorText(errno)));
     return EXIT_SUCCESS;
 }
 
@@ -56,7 +71,8 @@ int run(const QStringList& arguments) {
         const Toolkit toolkit(Toolkit::Screen::offscreen);
         return (*mode)() ? EXIT_SUCCESS : EXIT_FAILURE;
     }
-    return runInteractive(arguments, defaults);
+    if (const auto next = runInteractive(arguments, defaults)) return relaunch(*next);
+    return EXIT_SUCCESS;
 }
 
 int cannotStart(const std::exception& reason) {

@@ -13,15 +13,17 @@ PerformerApp::PerformerApp(const QStringList& arguments, UserDefaults& defaults,
       delegate_(session_, [] { QApplication::exit(); }),
       window_(session_, [this] { delegate_.requestQuit(); }) {
     session_.mainWindow = &window_;
+    session_.quit = [this] { delegate_.requestQuit(); };
     onQuitSignal(this, [this] { delegate_.requestQuit(); });
     instance.serve(this, [this](const QStringList& links) { delegate_.launchedAgain(links); });
 }
 
-void PerformerApp::run() {
+std::optional<std::filesystem::path> PerformerApp::run() {
     window_.show();
     delegate_.applicationDidFinishLaunching(launchLinks(session_.args));
     QApplication::exec();
     session_.willTerminate();
+    return session_.updater().installAtQuit();
 }
 
 } // namespace zv

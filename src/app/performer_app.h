@@ -13,8 +13,9 @@ class PerformerApp : public QObject {
 public:
     PerformerApp(const QStringList& arguments, UserDefaults& defaults, InstanceSocket& instance);
 
-    /// Returns when the delegate has let the application end.
-    void run();
+    /// Returns when the delegate has let the application end: the program to start in its place, after an update
+    /// that asked for a relaunch.
+    [[nodiscard]] std::optional<std::filesystem::path> run();
 
 private:
     AppSession session_;

@@ -94,6 +94,30 @@ TEST_F(Application, SpeaksTheChosenLanguageUnlessAKnownOneIsForced) {
     session->prefs.language = std::nullopt;
 }
 
+TEST_F(Application, ABuildTreeShowsUpdatesOffButKeepsTheirSettings) {
+    start({"--sim-card"});
+    showWindow();
+    ZVUpdatesState& card = session->settingsState.updates;
+    EXPECT_EQ(card.line.peek(), ZVUpdatesLine::off());
+    EXPECT_FALSE(card.canCheck.peek());
+    const QAction* check = menus().first()->menu()->actions().at(1);
+    EXPECT_EQ(check->text(), "Check for Updates…");
+    EXPECT_FALSE(check->isEnabled());
+
+    card.setBeta(true);
+    card.setAutoCheck(false);
+    card.setAutoInstall(false); // only while automatic checks are on
+    EXPECT_TRUE(card.beta.peek());
+    EXPECT_FALSE(card.autoCheck.peek());
+    EXPECT_TRUE(card.autoInstall.peek());
+    EXPECT_EQ(defaults.text(UpdatePrefs::channelKey), "beta");
+
+    session->settingsState.checkUpdates();
+    EXPECT_EQ(session->settingsState.updateCheck.peek(), ArtistUpdateCheck::checking);
+    EXPECT_TRUE(
+        test::spinUntil([&] { return session->settingsState.updateCheck.peek() == ArtistUpdateCheck::unavailable; }));
+}
+
 TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {
     start({"--demo", "--sim-card"});
     showWindow();
@@ -159,6 +183,40 @@ TEST_F(Application, KeepsAPickedPhotoInItsOwnFolderAndKeepsTheOldOneWhenACopyFai
     EXPECT_FALSE(session->adoptPhoto(QDir::temp().filePath("gone.png")));
     EXPECT_EQ(session->prefs.photoPath(), kept);
     QFile::remove(picked);
+}
+
+TEST_F(Application, TheSettingsActionsReportTheirProgressAndEnd) {
+    start({"--demo", "--sim-card"});
+    ArtistSettingsState& state = session->settingsState;
+    EXPECT_EQ(state.updates.line(), ZVUpdatesLine::off()) << "no updater is bound";
+    EXPECT_FALSE(state.updates.canCheck());
+
+    state.retry();
+    EXPECT_TRUE(state.searching());
+    EXPECT_TRUE(test::spinUntil([&] { return !state.searching(); }));
+
+    state.checkUpdates();
+    EXPECT_EQ(state.updateCheck(), ArtistUpdateCheck::checking);
+    EXPECT_TRUE(test::spinUntil([&] { return state.updateCheck() == ArtistUpdateCheck::unavailable; }));
+
+    // A simulated card is no PipeWire device: the tone cannot start, and says so.
+    state.testSound();
+    EXPECT_FALSE(state.testing());
+
+    showWindow();
+    QAction* settings = nullptr;
+    for (QAction* menu : menus()) {
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->text().startsWith("Settings")) settings = item;
+        }
+    }
+    ASSERT_TRUE(settings);
+    settings->trigger();
+    ASSERT_TRUE(session->settingsWindow.isVisible());
+    const ZVSettingsPanel* made = session->settingsWindow.window();
+    settings->trigger();
+    settings->trigger();
+    EXPECT_EQ(session->settingsWindow.window(), made) << "made once, then only hidden and shown";
 }
 
 } // namespace

@@ -3,7 +3,13 @@
 #include "app/windows/about_panel.h"
 #include "runtime/arguments.h"
 #include "runtime/clock.h"
+#include "ui/screens/shots/artist_settings_shots.h"
+#include "ui/screens/shots/artist_shots.h"
+#include "ui/screens/shots/self_test.h"
+#include "ui/screens/shots/shots.h"
+#include "ui/screens/shots/video_shots.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QWidget>
 
@@ -25,12 +31,53 @@ bool shootAboutPanel(const QString& file) {
     return written;
 }
 
+void say(const QString& line) {
+    std::puts(line.toUtf8().constData());
+}
+
+bool shootAll(const QString& folder) {
+    const int total = Shots::render(folder) + Shots::renderAudio(folder) + VideoShots::render(folder) +
+                      VideoShots::renderCamOff(folder) + ArtistSettingsShots::render(folder) +
+                      ArtistShots::render(folder, false);
+    say(QString("shots: %1 PNG → %2").arg(total).arg(QDir(folder).absolutePath()));
+    return total >= 1;
+}
+
+bool shootAudioVariants(const QString& folder) {
+    const int count = ArtistSettingsShots::renderR462(folder);
+    say(QString("r462-shots: %1 PNG").arg(count));
+    return count >= 1;
+}
+
+bool shootReferences(const QString& folder) {
+    const int count = ArtistSettingsShots::renderR435(folder, ZVLang::en);
+    say(QString("r435-shots: %1 PNG").arg(count));
+    return count >= 1;
+}
+
+bool shootMainWindow(const QString& folder) {
+    const int count = ArtistShots::render(folder, true);
+    say(QString("r142-shots: %1 PNG").arg(count));
+    return count >= 1;
+}
+
+bool listMainWindowShots(const QString&) {
+    for (const ArtistShots::Shot& shot : ArtistShots::shots()) say(shot.name + ' ' + shot.props);
+    return true;
+}
+
 } // namespace
 
 std::vector<RunMode> runModes() {
     using enum RunMode::Takes;
     return {
+        {"--shots", value, shootAll},
+        {"--r462-shots", value, shootAudioVariants},
+        {"--r435-shots", value, shootReferences},
+        {"--r142-shots", value, shootMainWindow},
+        {"--r142-refs", nothing, listMainWindowShots},
         {"--about-shot", value, shootAboutPanel},
+        {"--selftest", nothing, [](const QString&) { return SelfTest::run(); }},
     };
 }
 

@@ -20,6 +20,9 @@ AppMenuBar::AppMenuBar(AppSession& session, Action quit, QWidget* window) : QMen
 void AppMenuBar::addApplicationMenu(Action quit) {
     QMenu* menu = addTitledMenu(applicationTitle());
     add(menu, {.title = standardTitle("about"), .action = [this] { showAboutPanel(); }});
+    add(menu, {.title = [this] { return session_.strings(AK::au_check_updates); },
+               .action = [this] { session_.updater().checkForUpdates(); },
+               .enabled = [this] { return session_.updater().canCheck(); }});
     menu->addSeparator();
     add(menu, {.title = [this] { return session_.strings(AK::au_menu); },
                .action = [this] { session_.settingsWindow.toggle(); },
@@ -32,6 +35,10 @@ void AppMenuBar::addApplicationMenu(Action quit) {
 
 void AppMenuBar::addFileMenu() {
     QMenu* menu = addTitledMenu(standardTitle("file"));
+    add(menu, {.title = [this] { return session_.strings(RK::gj_menu); },
+               .action = [this] { session_.guest.showLinkField(); },
+               .key = unlessRebound("pasteInvite", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L))});
+    menu->addSeparator();
     add(menu, {.title = standardTitle("close"), .action = [this] { window()->close(); }});
 }
 
@@ -40,6 +47,11 @@ void AppMenuBar::addWindowMenu() {
     QMenu* menu = addTitledMenu(standardTitle("window"));
     add(menu, {.title = standardTitle("minimize"), .action = arrange(ZVTitleBarAction::minimize)});
     add(menu, {.title = standardTitle("zoom"), .action = arrange(ZVTitleBarAction::zoom)});
+    menu->addSeparator();
+    add(menu, {.title = [this] { return session_.strings(K::video_window); },
+               .action = [this] { session_.showVideoWindow(); },
+               .key = unlessRebound("videoWindow", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)),
+               .enabled = [this] { return session_.link() != nullptr; }});
 
     observe(menu, [this, menu] {
         ZVConnStatsMenu::sync(*menu, session_.devStats(), this, [this] { session_.connStats.toggle(); });

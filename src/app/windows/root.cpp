@@ -8,6 +8,8 @@
 #include "ui/kit/design/layout.h"
 #include "ui/kit/link/awdl_prompts.h"
 #include "ui/kit/signin/sign_in_screen.h"
+#include "ui/screens/entry/guest_join_card.h"
+#include "ui/screens/entry/idle_screen.h"
 #include "ui/screens/session/audio_banner_text.h"
 #include "ui/screens/session/performer_screen.h"
 #include "ui/screens/session/windows/window_arranger.h"
@@ -22,6 +24,10 @@ Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContent
         untracked([&] { replaceScreen(model); });
     });
     new WindowHook(this, [this](QWidget*) { appeared(); });
+    // Over every screen: the way into a room, which the performer finishes or closes before anything else.
+    auto* joining = new GuestJoinOverlay(session_.guest, session_.strings);
+    layers_->addWidget(joining);
+    joining->raise();
     session_.account->sheetParent = [this] { return window(); };
     zvSessionBanner(this, *session_.account,
                     Live<ZVAccountStrings>([this] { return ZVAccountStrings::forLang(session_.strings.lang()); }), 52);
@@ -49,11 +55,22 @@ void Root::followModel(SessionModel& model) {
         const bool recording = model.isRecording();
         untracked([&] { session_.audio.setRecording(recording); });
     });
+    // Only a change counts: a model that had left before it was shown ends nothing.
+    observe(screen_, [this, &model, wasLeft = model.hasLeft.peek()]() mutable {
+        const bool left = model.hasLeft();
+        if (left && !std::exchange(wasLeft, left)) {
+            // On a later turn, since going back to the main screen destroys this screen.
+            post(lifetime_.guard([this] { session_.leftSession(); }));
+        }
+        wasLeft = left;
+    });
 }
 
 PerformerEnvironment Root::performerEnvironment() const {
     AppSession& session = session_;
     PerformerEnvironment values;
+    values.performerVideo = [&session] { return session.videoViews(); };
+    values.inviteOffer = [&session] { return session.inviteOffer(); };
     values.audioBanner = [&session] {
         return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
     };
@@ -69,6 +86,11 @@ PerformerEnvironment Root::performerEnvironment() const {
     values.accountButton = [&hub, accountTexts, open = values.openArtistAccount] {
         return new ZVAccountButton(hub, accountTexts, false, open);
     };
+    if (session.idleModel) {
+        values.idleScreen = [&session, settings = values.openArtistSettings, account = values.accountButton] {
+            return new ArtistIdleScreen(*session.idleModel, session.strings, settings, account);
+        };
+    }
     values.showsSignIn = [&hub] { return hub.showsWindowSignIn(); };
     values.signInScreen = [&hub] {
         return new ZVSignInScreen(hub.appName, Live<ZVLocale>([&hub] { return hub.locale(); }), hub.windowSignIn(),

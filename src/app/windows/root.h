@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/event_loop.h"
 #include "ui/kit/design/view.h"
 #include "ui/screens/session/performer_environment.h"
 
@@ -33,6 +34,7 @@ private:
     ZVWindowContentLayout* layers_;
     QWidget* screen_ = nullptr;
     QPointer<QDialog> awdlSheet_;
+    Lifetime lifetime_;
 };
 
 } // namespace zv

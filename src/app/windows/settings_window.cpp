@@ -2,7 +2,6 @@
 
 #include "app/app_session.h"
 #include "runtime/net/service_profile.h"
-#include "ui/kit/account/account_tab_view.h"
 #include "ui/kit/chrome/title_bar.h"
 #include "ui/kit/design/environment.h"
 #include "ui/kit/design/layout.h"
@@ -68,9 +67,6 @@ void SettingsWindow::make() {
         .sessionRate = [&session]() -> std::optional<int> {
             const std::optional<SessionFormat> format = session.model()->format();
             return format ? std::optional(format->sampleRate) : std::nullopt;
-        },
-        .accountPage = [&session](ZVAccountHub& hub) -> QWidget* {
-            return new ZVAccountTabView(hub, [&session] { return ZVAccountStrings::forLang(session.strings.lang()); });
         },
         .privacyHost = ServiceProfile::current()->privacyHost,
     });

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 namespace zv {
 namespace {
@@ -60,8 +61,8 @@ public:
         } else if (state_ == State::ready) {
             send(xc);
             // The handshake may have read past its own end.
-            if (!tls_ || tls_->inbox.empty()) waitForSocket(wait_ms);
-            receive(xc);
+            const bool inboxEmpty = !tls_ || tls_->inbox.empty();
+            if (!inboxEmpty || mayRead(waitForSocket(wait_ms))) receive(xc);
             send(xc);
         }
         return state_ == State::failed || state_ == State::broken ? -1 : 0;
@@ -115,9 +116,16 @@ private:
         failure_ = std::move(outcome);
     }
 
-    void waitForSocket(int wait_ms) {
+    /// The events that ended the wait; none when there was no wait.
+    std::optional<int> waitForSocket(int wait_ms) {
         const bool wantsToWrite = state_ == State::connecting || !outbox().empty();
-        if (wait_ms > 0) waitFor(socket_.get(), wantsToWrite ? POLLIN | POLLOUT : POLLIN, wait_ms);
+        if (wait_ms <= 0) return std::nullopt;
+        return waitFor(socket_.get(), wantsToWrite ? POLLIN | POLLOUT : POLLIN, wait_ms);
+    }
+
+    /// A wait that ran out with nothing to read spares the read, which most rounds would find empty.
+    static bool mayRead(std::optional<int> events) {
+        return !events || *events < 0 || (*events & (POLLIN | POLLERR | POLLHUP)) != 0;
     }
 
     void advanceConnect() {

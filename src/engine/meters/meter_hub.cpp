@@ -71,6 +71,10 @@ EngineMeterHub::EngineMeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_bloc
       block_(std::move(block)),
       sources_{Source{MeterGroup(rate), kInputMembers}, Source{MeterGroup(rate), kOutputMembers}} {
     readings_.writerPid = static_cast<std::uint32_t>(getpid());
+    for (Source& source : sources_) {
+        source.held = WindowPeaks(kHoldSeconds * rate_, kHistoryEntries);
+        source.clip = WindowPeaks(kClipSeconds * rate_, kHistoryEntries);
+    }
     for (const Source& source : sources_) {
         for (const Member& member : source.members) {
             readings_.pointBits |= 1U << member.point;
@@ -120,11 +124,14 @@ void EngineMeterHub::collect(Source& source) {
     for (MeterGroup::Entry entry; source.group.pop(entry); source.updated = true) {
         source.history.push_front(entry);
         if (source.history.size() > kHistoryEntries) source.history.pop_back();
+        source.held.add(entry);
+        source.clip.add(entry);
     }
 }
 
-void EngineMeterHub::measure(const Source& source, Ticks now) {
-    // Each window holds the one before, so one walk from the newest entry serves them all.
+void EngineMeterHub::measure(Source& source, Ticks now) {
+    // The short windows hold one another, so one walk from the newest entry serves both. The long ones show only
+    // peaks, which they keep up as the entries come.
     MeterGroup::Entry sum;
     auto entry = source.history.begin();
     const auto lastSeconds = [&](double seconds) {
@@ -133,16 +140,14 @@ void EngineMeterHub::measure(const Source& source, Ticks now) {
     };
     const MeterGroup::Entry peak = lastSeconds(kPeakSeconds);
     const MeterGroup::Entry rms = lastSeconds(kRmsSeconds);
-    const MeterGroup::Entry held = lastSeconds(kHoldSeconds);
-    const MeterGroup::Entry clip = lastSeconds(kClipSeconds);
 
     for (std::size_t member = 0; member < source.members.size(); ++member) {
         const auto [point, channel] = source.members[member];
         MeterReadings::Slot& slot = readings_.slots[point];
         slot.levels.peakDb[channel] = decibels(peak.peak[member]);
-        slot.levels.heldDb[channel] = decibels(held.peak[member]);
+        slot.levels.heldDb[channel] = decibels(source.held.peak(member));
         slot.levels.rmsDb[channel] = decibels(std::sqrt(rms.squares[member] / static_cast<double>(rms.frames)));
-        slot.levels.clip[channel] = clip.peak[member] >= kClipLevel;
+        slot.levels.clip[channel] = source.clip.peak(member) >= kClipLevel;
         slot.present = true;
         slot.timeUs = microseconds(now);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/meters/meter_block.h"
 #include "engine/meters/meter_group.h"
+#include "engine/meters/window_peaks.h"
 #include "engine/util/bytes.h"
 #include "engine/util/clock.h"
 
@@ -45,6 +46,8 @@ private:
         std::span<const Member> members;
         std::deque<MeterGroup::Entry> history; ///< Newest first.
         bool updated = false;
+        WindowPeaks held;
+        WindowPeaks clip;
     };
 
     static const std::array<Member, 4> kInputMembers;
@@ -53,7 +56,7 @@ private:
     EngineMeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_block> block);
 
     static void collect(Source& source);
-    void measure(const Source& source, Ticks now);
+    void measure(Source& source, Ticks now);
     void publish(Ticks now);
 
     std::uint32_t rate_;

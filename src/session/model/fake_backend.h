@@ -31,7 +31,8 @@ public:
     static constexpr const char* sampleName = "Тарвин";
     static constexpr const char* samplePerformer = "Велса";
     [[nodiscard]] static Lyrics sampleLyrics();
-    [[nodiscard]] static Notebook sampleNotebook(NoteTabID shown);
+    /// Two tabs of a song, in Russian unless `ru` is false.
+    [[nodiscard]] static Notebook sampleNotebook(NoteTabID shown, bool ru = true);
     /// Three tabs, the first of them formatted, with the producer typing in it.
     [[nodiscard]] static Notebook t13Notebook(bool ru, const QString& lyricsName);
     [[nodiscard]] static MeterFrame sampleFrame(double micDB, double talkDB, bool muted, bool over);

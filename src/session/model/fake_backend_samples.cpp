@@ -35,7 +35,13 @@ Lyrics FakeBackend::sampleLyrics() {
             .note = "Вторую строку — мягче"};
 }
 
-Notebook FakeBackend::sampleNotebook(NoteTabID shown) {
+Notebook FakeBackend::sampleNotebook(NoteTabID shown, bool ru) {
+    if (!ru) {
+        return {.tabs = {{kLyricsTab, "Lyrics", "Verse 1\nFirst line\nSecond line\n\nChorus\nChorus line"},
+                         {kBackingVocalsTab, "Backing vocals", "Backing vocal parts"}},
+                .shown = shown,
+                .producerTakesTabs = true};
+    }
     return {.tabs = {{kLyricsTab, "Текст песни", "Куплет 1\nПервая строка\nВторая строка\n\nПрипев\nСтрока припева"},
                      {kBackingVocalsTab, "Бэк-вокал", "Партии бэк-вокала"}},
             .shown = shown,

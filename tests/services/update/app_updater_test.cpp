@@ -159,6 +159,31 @@ TEST_F(Updates, ADownloadedUpdateSwitchesAtQuitAndIsAnnouncedOnce) {
     EXPECT_EQ(updater->status().kind, Kind::idle);
 }
 
+TEST_F(Updates, WhatAKillLeavesBehindStartsTheOldVersionAndUpdatesCleanly) {
+    // What each stage leaves when the process dies in it: a download, an unpacking, a staged version that is not
+    // current yet, and a new link that was not renamed over the old one.
+    const std::function<void()> kills[] = {
+        [&] { ASSERT_FALSE(os::writeFileAtomically(work / "root/downloads/Xy12ab/package", "half a pack")); },
+        [&] { ASSERT_FALSE(os::writeFileAtomically(work / "root/downloads/Xy12ab/unpacked/bin/PerformerApp", "#!")); },
+        [&] { fs::copy(work / "root/versions/9", work / "root/versions/10", fs::copy_options::recursive); },
+        [&] { fs::create_symlink("versions/10", work / "root/current.new"); },
+    };
+    for (const auto& kill : kills) {
+        kill();
+        EXPECT_EQ(nextStart(), "1.9");
+        launch();
+        ASSERT_TRUE(becomesReady());
+        EXPECT_FALSE(fs::exists(work / "root/downloads/Xy12ab"));
+        EXPECT_FALSE(updater->prepareToQuit(false, {}));
+        EXPECT_FALSE(updater->installAtQuit());
+        EXPECT_EQ(nextStart(), "1.10");
+        // Back to 1.9, for the next stage.
+        fs::remove(work / "root/current");
+        fs::create_symlink("versions/9", work / "root/current");
+        fs::remove_all(work / "root/versions/10");
+    }
+}
+
 TEST_F(Updates, AnUnsoundOrUnwantedReleaseInstallsNothing) {
     ASSERT_FALSE(os::writeFileAtomically(work / "evil", "x"));
     test::mustRun({"tar", "-C", work / "tree", "-czPf", work / "site/evil.tgz", "bin", "../evil"});

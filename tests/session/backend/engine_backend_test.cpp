@@ -1,3 +1,4 @@
+#include "engine/session/core/performer_status.h"
 #include "runtime/encoding.h"
 #include "runtime/net/service_profile.h"
 #include "runtime/resources.h"
@@ -136,6 +137,7 @@ TEST_F(Backend, WhatChangesDuringALaunchReachesTheEngineThatArrives) {
     engine->start();
     engine->setInGainDB(-40);
     engine->setInMonitor(false);
+    engine->setBlackBoxLimit(BlackBoxLimit::gb10);
     EXPECT_TRUE(engine->switchRelay(addressOf(*second), "second"));
 
     ASSERT_TRUE(reports(Event::ProducerJoined{}));
@@ -143,6 +145,11 @@ TEST_F(Backend, WhatChangesDuringALaunchReachesTheEngineThatArrives) {
     EXPECT_TRUE(spinUntil([&] { return engine->rawSnapshot()->in_gain_db == -20; }));
     EXPECT_TRUE(spinUntil([&] { return !engine->rawSnapshot()->in_monitor; }));
     EXPECT_EQ(engine->connStats()->node, "second");
+    // The engine shows its blackbox limit only to the producer.
+    EXPECT_TRUE(spinUntil([&] {
+        const auto extras = producer.performer().statExtras;
+        return extras.size() > performer_stat::limitMb && extras[performer_stat::limitMb] == 10'000;
+    }));
 }
 
 TEST_F(Backend, AStopOrARestartDuringALaunchDecidesWhatBecomesOfIt) {

@@ -101,8 +101,9 @@ std::filesystem::path written(std::filesystem::path file, const std::string& tex
     return file;
 }
 
+/// Not in TMPDIR: the shared authority outlives the private home that a test may have set it to.
 std::filesystem::path makePrivateFolder() {
-    std::string name = std::filesystem::temp_directory_path() / "test-ca-XXXXXX";
+    std::string name = "/tmp/test-ca-XXXXXX";
     if (!mkdtemp(name.data())) throw std::runtime_error("cannot create " + name);
     return name;
 }

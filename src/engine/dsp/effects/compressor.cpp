@@ -43,19 +43,36 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
         advanceControls(block.levelStep);
         if (enable_ == 0) continue;
 
-        const float levelDb = envelope_ > kSilentEnvelope ? 20 * std::log10(envelope_) : kSilentLevelDb;
         const float threshold = thresholdDb(amount_.value());
         const float slope = 1 - 1 / ratio();
-        const float reductionDb = slope * std::max(levelDb - threshold, 0.0F);
+        const float reductionDb = slope * std::max(levelDb(threshold) - threshold, 0.0F);
         // Half of what a full-scale signal would lose.
         const float automaticMakeUpDb = -0.5F * threshold * slope;
-        frame = frame * gainOfDecibels(enable_ * (automaticMakeUpDb - reductionDb + extraMakeUpDb(makeUp_.value())));
+        frame = frame * gainOf(enable_ * (automaticMakeUpDb - reductionDb + extraMakeUpDb(makeUp_.value())));
         deepestDb = std::max(deepestDb, enable_ * reductionDb);
     }
 
     const double fall = std::exp(-static_cast<double>(block.frames) / (kMeterFallSeconds * block.rate));
     meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * fall));
     if (meterDb_ < kSmallestShownDb) meterDb_ = 0;
+}
+
+/// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
+float Compressor::levelDb(float threshold) noexcept {
+    if (threshold != quietThresholdDb_) {
+        quietThresholdDb_ = threshold;
+        quietEnvelope_ = gainOfDecibels(threshold - 1);
+    }
+    if (envelope_ <= quietEnvelope_) return kSilentLevelDb;
+    return envelope_ > kSilentEnvelope ? 20 * std::log10(envelope_) : kSilentLevelDb;
+}
+
+float Compressor::gainOf(float decibels) noexcept {
+    if (decibels != lastGainDb_) {
+        lastGainDb_ = decibels;
+        lastGain_ = gainOfDecibels(decibels);
+    }
+    return lastGain_;
 }
 
 void Compressor::beginBlock(const Block& block) noexcept {

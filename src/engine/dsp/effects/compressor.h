@@ -2,6 +2,7 @@
 
 #include "engine/dsp/effects/smoothing.h"
 
+#include <limits>
 #include <span>
 
 namespace zv::dsp {
@@ -20,6 +21,8 @@ private:
     void advanceControls(float step) noexcept;
     void followEnvelope(float peak) noexcept;
     [[nodiscard]] float ratio() const noexcept;
+    [[nodiscard]] float levelDb(float threshold) noexcept;
+    [[nodiscard]] float gainOf(float decibels) noexcept;
 
     float attackControl_ = 0;
     float releaseControl_ = 0;
@@ -35,6 +38,12 @@ private:
     float detailRatio_ = 1;
     float enable_ = 0;
     float meterDb_ = 0;
+
+    // What the last samples asked for, since the same question comes for thousands of samples in a row.
+    float quietThresholdDb_ = std::numeric_limits<float>::quiet_NaN();
+    float quietEnvelope_ = 0;
+    float lastGainDb_ = std::numeric_limits<float>::quiet_NaN();
+    float lastGain_ = 1;
 };
 
 } // namespace zv::dsp

@@ -19,6 +19,9 @@ public:
     /// The gains for the next frame.
     Stereo next() noexcept { return Stereo{left_.next(step_), right_.next(step_)} * open_.next(step_); }
 
+    /// Whether every gain rests at 1, so that the channel passes its signal as it is.
+    [[nodiscard]] bool restsOpen() const noexcept { return left_.restsAt(1) && right_.restsAt(1) && open_.restsAt(1); }
+
     /// The part of the latest gains that mute and solo gave.
     [[nodiscard]] float openness() const noexcept { return open_.value(); }
 

@@ -129,14 +129,22 @@ void MixChain::prepareTalk(const Block& block) noexcept {
 void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     const bool anySolo = block.params.isOn(Param::solo_music) || block.params.isOn(Param::solo_voice) ||
                          block.params.isOn(Param::solo_click) || block.params.isOn(Param::solo_talk);
-    for (CueChannel* cue : {&musicCue_, &voiceCue_, &clickCue_, &talkCue_}) cue->beginBlock(block, anySolo);
+    bool factorsApply = !dimmer_.rests();
+    for (CueChannel* cue : {&musicCue_, &voiceCue_, &clickCue_, &talkCue_}) {
+        cue->beginBlock(block, anySolo);
+        factorsApply = factorsApply || !cue->restsOpen();
+    }
 
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
         float& right = io[i * kStereo + 1];
-        const Stereo music = Stereo{left, right} * dimmer_.next() * musicCue_.next();
-        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click_[i] +
-                           talkCue_.next() * talk_[i];
+        // Resting gains are exactly 1, and leave every sample as it is: the same sum without them.
+        const Stereo music =
+            factorsApply ? Stereo{left, right} * dimmer_.next() * musicCue_.next() : Stereo{left, right};
+        const Stereo sum = factorsApply ? music + (voice_[i] + returns_[i]) * voiceCue_.next() +
+                                              clickCue_.next() * click_[i] + talkCue_.next() * talk_[i]
+                                        : music + (voice_[i] + returns_[i]) + Stereo{click_[i], click_[i]} +
+                                              Stereo{talk_[i], talk_[i]};
         left = sum.left;
         right = sum.right;
 

@@ -16,6 +16,9 @@ public:
     /// The music's gain for the next frame.
     float next() noexcept;
 
+    /// Whether the music's gain stays 1 for the whole block, with nothing to move.
+    [[nodiscard]] bool rests() const noexcept { return state_.restsAt(0) && depth_.value() == depth_.target(); }
+
     [[nodiscard]] bool producerTalks() const noexcept { return producerTalks_; }
     /// From 0 for the full music to 1 for the full dim.
     [[nodiscard]] float state() const noexcept { return state_.value(); }

@@ -2,6 +2,7 @@
 
 #include "base/language/legal.h"
 #include "runtime/app_info.h"
+#include "ui/kit/account/account_tab_view.h"
 #include "ui/kit/chrome/live_preview.h"
 #include "ui/kit/chrome/quick_help.h"
 #include "ui/kit/design/label.h"
@@ -228,12 +229,18 @@ std::vector<QWidget*> ArtistSettingsView::camera() {
 
 // ---- Account
 
+const ZVAccountStrings& ArtistSettingsView::accountStrings(const L10n& t) {
+    return ZVAccountStrings::forLang(t.lang());
+}
+
 std::vector<QWidget*> ArtistSettingsView::account() {
+    // The page is made for the hub that the state holds when the tab is shown; without one the tab is empty.
     const std::shared_ptr<ZVAccountHub> hub = st_.account();
-    if (!hub || !inputs_.accountPage) return {};
-    QWidget* page = inputs_.accountPage(*hub);
-    if (!page) return {};
-    return {page};
+    if (!hub) return {};
+    if (inputs_.accountPage) return {inputs_.accountPage(*hub)};
+    return {new ZVAccountTabView(
+        *hub, Live<ZVAccountStrings>([this] { return accountStrings(t()); }), [] { return systemClock().now(); },
+        true)};
 }
 
 // ---- About

@@ -3,6 +3,7 @@
 #include "session/audio/performer_audio.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
+#include "ui/kit/account/account_strings.h"
 #include "ui/kit/design/view.h"
 #include "ui/kit/settings/devices_card.h"
 #include "ui/kit/settings/settings_shell.h"
@@ -32,7 +33,7 @@ public:
         std::function<L10n()> strings;
         std::function<std::optional<int>()> sessionRate = [] { return std::optional<int>(); };
         bool drawsTitleBar = false;
-        /// The account tab's page for a hub; without it the tab stays empty.
+        /// Builds the account tab's page for a hub in place of the standard one, as pictures may.
         std::function<QWidget*(ZVAccountHub& hub)> accountPage = {};
         QString privacyHost = {};
     };
@@ -43,6 +44,7 @@ public:
 
     [[nodiscard]] static QString title(ArtistSettingsTab tab, const L10n& t);
     [[nodiscard]] static std::vector<ZVSettingsTabItem> tabs(const L10n& t);
+    [[nodiscard]] static const ZVAccountStrings& accountStrings(const L10n& t);
 
     // ---- Storage
     [[nodiscard]] static double effectiveLimitGB(BlackBoxLimit limit, std::optional<std::int64_t> diskTotal);

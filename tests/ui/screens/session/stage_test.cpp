@@ -143,6 +143,19 @@ TEST(ArtistStage, EndsADroppingSessionOnce) {
     EXPECT_EQ(s.timesSent(PerformerCommands::Leave{}), 1);
 }
 
+TEST(ArtistStage, LeavesTheMiddleToTheLostCardAlone) {
+    DemoSession s;
+    s.backend->producerJoin();
+    s.open();
+    EXPECT_TRUE(s.shown<CameraOffContent>());
+    s.backend->linkUp(false);
+    s.wait(16);
+    s.model->connectingTick();
+    ASSERT_EQ(s.model->centerCard(), CenterCard::lost());
+    EXPECT_TRUE(s.shown<WaitingCard>());
+    EXPECT_FALSE(s.shown<CameraOffContent>()) << "its avatar would show through the card";
+}
+
 TEST(SoundDrawer, SetsTheMixAndForgetsItsOpenEffectWhenItCloses) {
     DemoSession s;
     s.joinWithVideo();

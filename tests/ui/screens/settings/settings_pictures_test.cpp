@@ -2,6 +2,7 @@
 
 #include "support/basics/build_paths.h"
 #include "ui/kit/meters/render.h"
+#include "ui/screens/settings/audio_settings_view.h"
 #include "ui/screens/settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,23 @@ TEST(SettingsPictures, EveryTabFitsInBothLanguages) {
             ASSERT_TRUE(picture) << name.toStdString();
             EXPECT_TRUE(picture->image().save(QString::fromStdString(artifactPath(name.toStdString()))));
             EXPECT_EQ(ZVRender::truncation(view, ArtistSettingsView::size), std::nullopt) << name.toStdString();
+        }
+    }
+}
+
+TEST(SettingsPictures, TheAudioCardFitsInBothLanguages) {
+    for (const ZVLang lang : kAllLangs) {
+        for (const bool recording : {false, true}) {
+            SettingsFixture fixture(lang);
+            fixture.audio.setRecording(recording);
+            fixture.devices->unplug("mic");
+            AudioSettingsView view(fixture.audio, fixture.strings, [] { return std::optional(44100); });
+            const QString name =
+                QString("settings/audio-card%1.%2.png").arg(recording ? "-recording" : "", rawValue(lang));
+            const auto picture = ZVRender::image(view, AudioSettingsView::size, 1);
+            ASSERT_TRUE(picture) << name.toStdString();
+            EXPECT_TRUE(picture->image().save(QString::fromStdString(artifactPath(name.toStdString()))));
+            EXPECT_EQ(ZVRender::truncation(view, AudioSettingsView::size), std::nullopt) << name.toStdString();
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "support/views/view_host.h"
 #include "ui/kit/settings/settings_choices.h"
+#include "ui/screens/settings/audio_settings_view.h"
 #include "ui/screens/settings/settings_fixture.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,21 @@ TEST(SoundTab, ABufferChangeWaitsForApply) {
     EXPECT_TRUE(apply->isEnabled());
     ASSERT_TRUE(fixture.audio.formApply());
     EXPECT_EQ(fixture.audio.choice().bufferFrames, wanted);
+}
+
+TEST(AudioCard, KeepsAnUnpluggedDeviceListedAsMissing) {
+    SettingsFixture fixture;
+    ASSERT_TRUE(fixture.audio.setDevice("duo"));
+    fixture.devices->unplug("duo");
+    fixture.audio.devicesChanged();
+    const AudioSettingsView::DeviceItems output = AudioSettingsView::outputDeviceItems(fixture.audio, en);
+    ASSERT_FALSE(output.second.empty());
+    EXPECT_EQ(output.second.front().first, QString("duo"));
+    EXPECT_EQ(output.first, en(AK::au_missing_item, {{"dev", "Studio Duo"}}));
+
+    EXPECT_EQ(AudioSettingsView::rateText(44100, ru), ru(AK::au_rate_v, {{"khz", "44,1"}}));
+    EXPECT_EQ(AudioSettingsView::rateText(48000, en), en(AK::au_rate_v, {{"khz", "48"}}));
+    EXPECT_EQ(AudioSettingsView::rateText(std::nullopt, en), en(AK::au_rate_none));
 }
 
 } // namespace

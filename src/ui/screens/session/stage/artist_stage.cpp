@@ -133,7 +133,9 @@ QWidget* ArtistStage::makeContent(Content content) {
     const auto words = [&model, t, video = context_.video] {
         return model.reconnecting() ? std::nullopt : caption(model, t, video().has_value());
     };
-    return new CameraOffContent(model, hub_, words, makeDropOverlay());
+    // The lost card takes the middle of the stage alone: the avatar would show through its ground.
+    return shownWhen([&model] { return model.centerCard() != CenterCard::lost(); },
+                     new CameraOffContent(model, hub_, words, makeDropOverlay()));
 }
 
 QWidget* ArtistStage::makeWaiting() {

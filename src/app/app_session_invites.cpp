@@ -1,0 +1,286 @@
+// Every way into a session, and back to the main screen: links, rooms, the resume record, and quitting.
+
+#include "app/app_session.h"
+#include "services/placement/bootstrap_choice.h"
+#include "services/placement/region_survey.h"
+#include "services/room/url_transport.h"
+#include "session/invite/hub_invite_link.h"
+#include "session/invite/performer_keyring.h"
+#include "session/link/link_wiring.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+
+namespace zv {
+namespace {
+
+constexpr const char* kGuestNameKey = "vantrell.artist.guestName";
+constexpr double kMoveAskSeconds = 3;
+
+std::optional<QString> clipboardText() {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard) return std::nullopt;
+    const QString text = clipboard->text();
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+} // namespace
+
+std::shared_ptr<ZVRoomGuestBackend> AppSession::makeGuestRoom(UserDefaults& defaults) {
+    const auto transport = std::make_shared<ZVRoomURLTransport>(ZVRoomProtocol(defaults));
+    return std::make_shared<ZVRoomGuestBackend>(transport, nullptr, systemClock(), log);
+}
+
+void AppSession::setUpGuest() {
+    guest.secrets.emplace(storeOrKeyring(nullptr, ".roomsecret"));
+    guest.onHubLink = lifetime_.guard([this](const QString& url) { open(url); });
+    guest.onUpdateAndJoin = lifetime_.guard([this](const UpdateJoinTicket& ticket) { updateAndJoin(ticket); });
+    guest.accountName = [this] {
+        const std::optional<ZVUser> user = account->isSignedIn() ? account->session().user() : std::nullopt;
+        return user ? user->name : QString();
+    };
+    guest.isSignedIn = [this] { return account->isSignedIn(); };
+    guest.signIn = [this] { account->openSignIn(false); };
+    guest.saveAccountName = [this](const QString& name) { account->rename(name); };
+    guest.lastName = [this] { return defaults.text(kGuestNameKey).value_or(QString()); };
+    guest.saveLastName = [this](const QString& name) { defaults.set(kGuestNameKey, name.toStdString()); };
+    // A room's admission waits while the running session holds a take that is not safe yet.
+    guest.mayEnter = [this, alive = lifetime_.token()] {
+        return !alive.expired() && (!hasSession() || InviteGate::canSwitch(*model()));
+    };
+}
+
+void AppSession::setUpRoomsLive() {
+    if (args.contains("--no-rooms-live")) return;
+    ArtistRoomsLive::Actions actions;
+    actions.move = [this](const QString& name, const std::optional<QByteArray>& key) {
+        return std::make_shared<ZVRoomMoveRoomNet>(ZVRoomMoveRoomNet::Options{
+            .role = ZVRoomMoveRoomNet::Artist{name},
+            .transport = std::make_shared<ZVRoomURLTransport>(ZVRoomProtocol(defaults)),
+            .store = storeOrKeyring(nullptr, ".room"),
+            .secret = [key] { return key; },
+            .ask = RoomRegion::httpAsk(kMoveAskSeconds),
+            .keepAlive = ZVRoomMoveRoomNet::keepAlive,
+            .log = log,
+        });
+    };
+    actions.start = [this](const ArtistRoomsLive::Signaling& signaling) { return startRoomLink(signaling); };
+    actions.stop = [this] { endRoomSession(); };
+    roomsLive.emplace(guest, guestRoom->guest, std::move(actions));
+}
+
+void AppSession::setUpIdle() {
+    idleModel.emplace(guest, clipboardText, lifetime_.guard([this](const QString& url) { open(url); }));
+    hasSavedResume = !engine() && !value("--join") && resume.pending();
+}
+
+void AppSession::open(const QString& invite) {
+    if (GuestJoin::isRoomLink(invite)) {
+        bringToFront();
+        guest.arrived(invite);
+        return;
+    }
+    const std::optional<QString> url = HubInviteLink::fromEitherForm(invite);
+    if (!url) {
+        log("invite link: not valid");
+        bringToFront();
+        guest.arrived(invite);
+        return;
+    }
+    if (!HubInviteLink::secret(*url)) {
+        log("invite link: no key");
+        bringToFront();
+        guest.needFullLink();
+        return;
+    }
+
+    const std::optional<QString> current = link() ? std::optional(link()->joinURL()) : std::nullopt;
+    switch (invites.arrived(*url, hasSession(), current)) {
+    case InviteGate::Decision::open: startLink(*url); return;
+    case InviteGate::Decision::same:
+        log("invite link: the same as the running session — window to front");
+        bringToFront();
+        return;
+    case InviteGate::Decision::offer:
+        if (resumed && !model()->linked()) {
+            invites.dismiss();
+            log("invite link: replaces the resumed (not yet connected) session");
+            dropSession();
+            startLink(*url);
+            return;
+        }
+        log("invite link arrived during a session — offered to switch (banner)");
+        bringToFront();
+        return;
+    }
+}
+
+void AppSession::startLink(const QString& url) {
+    EngineConfig base = linkBase();
+    base.roomSecret = HubInviteLink::secret(url);
+
+    const std::optional<QString> explicitHub = value("--hub");
+    const std::optional<BootstrapList> list = bootstrap.cached(systemClock().now());
+    QString hub = BootstrapChoice::performerHub(explicitHub, url, list, Bootstrap::fallbackHub());
+    if (!explicitHub && list) {
+        if (const auto route = RoomRegion::performerRoute(hub, *list)) {
+            hub = route->hub;
+            const std::optional<QString> code = RoomRegion::code(route->status);
+            log("room (R948): " + route->hub + " — " + route->why + (code ? " · code " + *code : QString()));
+        }
+    }
+
+    const auto next = std::make_shared<LinkBackend>(LinkBackendOptions{
+        .joinURL = url,
+        .base = std::move(base),
+        .server = hub,
+        .allowLoopback = args.contains("--allow-loopback"),
+        .relayOnly = args.contains("--relay-only"),
+        .engine = sound(),
+        .log = log,
+    });
+    resumed = false;
+    resume.remember(url);
+    next->onLeave = [this, alive = lifetime_.token()] {
+        if (!alive.expired()) resume.forget();
+    };
+    adopt(next);
+}
+
+std::shared_ptr<LinkBackend> AppSession::startRoomLink(std::shared_ptr<ZVSessionSignaling> signaling) {
+    // A hub session that runs on would hold the engine, and the room's session could never attach to it.
+    if (hasSession()) dropSession();
+    EngineConfig base = linkBase();
+    base.roomSecret = guest.roomSecret();
+    const auto next = std::make_shared<LinkBackend>(LinkBackendOptions{
+        .base = std::move(base),
+        .allowLoopback = args.contains("--allow-loopback"),
+        .relayOnly = args.contains("--relay-only"),
+        .signaling = std::move(signaling),
+        .engine = sound(),
+        .log = log,
+    });
+    resumed = false;
+    adopt(next);
+    return next;
+}
+
+void AppSession::endRoomSession() {
+    model()->endByRoom();
+    backToMainScreen();
+    log("session: ended by the room — back to the main screen (R233)");
+}
+
+void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
+    const Lifetime::Token alive = lifetime_.token();
+    next->myName = [this, alive] {
+        if (alive.expired()) return QString();
+        return guest.signedInName().value_or(guest.name());
+    };
+    next->synthetic = args.contains("--synthetic-camera");
+    next->mirror = [&prefs = prefs] { return prefs.mirror(); };
+    next->showSelf = [&prefs = prefs] { return prefs.showSelf(); };
+    next->setCamera(prefs.cameraID());
+    if (!simulatesCard() && !next->shared()) AudioWiring::bind(audio, next, args);
+
+    fake = nullptr;
+    link = next;
+    setModel(makeModel(next));
+    watchDisk();
+
+    SessionModel& adopted = *model();
+    adopted.hasRoomKey = next->hasRoomKey();
+    adopted.onEnterLink = lifetime_.guard([this] {
+        bringToFront();
+        guest.needFullLink();
+    });
+    next->onKeyProblem = [weak = std::weak_ptr(model.peek())] {
+        if (const auto reached = weak.lock()) reached->keyMismatch = true;
+    };
+    if (args.contains("--camera-on")) adopted.toggleCamera();
+    restartCameraPreview();
+    // The resumed session is the one that counts once it has reached the producer.
+    linkedWatch_ = Observation([this, &adopted] {
+        if (adopted.linked()) resumed = false;
+    });
+    if (const auto probeLog = value("--probe-log")) startProbe(*probeLog, value("--probe-script"), next);
+}
+
+void AppSession::dropSession() {
+    model()->leave();
+    closeVideoWindow();
+    engine = nullptr;
+    link = nullptr;
+}
+
+void AppSession::backToMainScreen() {
+    closeVideoWindow();
+    engine = nullptr;
+    link = nullptr;
+    resume.forget();
+    resumed = false;
+    hasSavedResume = false;
+    wentHome = true;
+    if (idleModel) idleModel->closeField();
+    fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
+    setModel(makeModel(fake()));
+    restartCameraPreview();
+    if (!sound() && !simulatesCard()) startSound();
+}
+
+void AppSession::leftSession() {
+    if (!model()->leftByButton()) return;
+    backToMainScreen();
+    log("session: left — back to the main screen (R249)");
+}
+
+void AppSession::switchToPending() {
+    const std::optional<QString> pending = invites.take(*model());
+    if (!pending) return;
+    log("invite link: switching to the new invitation");
+    dropSession();
+    startLink(*pending);
+}
+
+std::optional<InviteOffer> AppSession::inviteOffer() {
+    if (!invites.pending()) return std::nullopt;
+    return InviteOffer{
+        .canSwitch = InviteGate::canSwitch(*model()),
+        .onSwitch = lifetime_.guard([this] { switchToPending(); }),
+        .onDismiss = lifetime_.guard([this] { invites.dismiss(); }),
+    };
+}
+
+void AppSession::resumeAfterRestart() {
+    if (hasSession() || value("--join")) return;
+    const std::optional<QString> saved = resume.pending();
+    if (!saved) return;
+    log("invite link: resuming the session after restart (saved link)");
+    startLink(*saved);
+    resumed = true;
+}
+
+void AppSession::joinAfterUpdate() {
+    if (hasSession()) return;
+    if (const auto ticket = updateJoin.take()) {
+        log("guest: joining after update (saved ticket)");
+        guest.resumeAfterUpdate(*ticket);
+    }
+}
+
+void AppSession::openJoinArgument() {
+    const std::optional<QString> join = value("--join");
+    if (join && QUrl(*join, QUrl::StrictMode).isValid()) open(*join);
+}
+
+void AppSession::quitLeave() {
+    const std::shared_ptr<LinkBackend> running = link();
+    // A hub session is not left: the resume record brings it back on the next start.
+    if (!running || running->isLeft() || !running->roomBye) return;
+    // Leaving hands the goodbye to the system before it returns, so the quit need not wait for it.
+    model()->leave();
+    log("quit: left the call (bye)");
+}
+
+} // namespace zv

@@ -1,0 +1,10 @@
+#include "app/artist_call_guest.h"
+
+namespace zv {
+
+Task<> ArtistCallGuest::joinCall(ZVRoomInvite invite, QString name) {
+    join_.joinCall(invite, name);
+    co_return;
+}
+
+} // namespace zv

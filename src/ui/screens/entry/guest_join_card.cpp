@@ -1,0 +1,375 @@
+#include "ui/screens/entry/guest_join_card.h"
+
+#include "ui/kit/design/brand.h"
+#include "ui/kit/design/button.h"
+#include "ui/kit/design/label.h"
+#include "ui/kit/design/layout.h"
+#include "ui/kit/design/symbols.h"
+#include "ui/kit/settings/settings_text_field.h"
+#include "ui/screens/session/support/view_slot.h"
+#include "ui/screens/texts/artist_toast.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <cmath>
+
+namespace zv {
+namespace {
+
+using Screen = GuestJoin::Screen;
+using Update = GuestJoin::UpdateState;
+
+constexpr int kControlHeight = 32;
+constexpr double kCorner = 6;
+
+template <typename Key>
+LiveText live(const L10n& t, Key key) {
+    return [t, key] { return t(key); };
+}
+
+WrappingText* centred(LiveText text, const Font& font, const ZVRGB& color) {
+    return (new WrappingText(std::move(text), font, color))->aligned(Qt::AlignHCenter);
+}
+
+LayoutItem title(const L10n& t, RK key) {
+    return column({.padding = {0, 6, 0, 0}}, {centred(live(t, key), Font{17, QFont::DemiBold}, ZVVantrell::text)});
+}
+
+WrappingText* caption(const L10n& t, RK key) {
+    return centred(live(t, key), Font{12}, ZVVantrell::textDim)->spaceLines(3);
+}
+
+WrappingText* errorLine(LiveText text) {
+    return centred(std::move(text), Font{12}, ZVVantrell::amber);
+}
+
+LayoutItem spaced(int above, LayoutItem item, Qt::Alignment align = {}) {
+    return column({.padding = {0, above, 0, 0}, .align = align}, {std::move(item)});
+}
+
+/// The card's two kinds of button, both as wide as its column.
+Button* cardButton(LiveText label, Action action, bool primary, Live<bool> enabled = true) {
+    auto* face = row({.padding = pad(16, 0), .align = Qt::AlignVCenter},
+                     {stretch(),
+                      new Label(std::move(label), primary ? Font{13, QFont::DemiBold} : Font{13},
+                                primary ? ZVVantrell::onCopper : ZVVantrell::text),
+                      stretch()});
+    Live<Plate> plate = Plate{kCorner, ZVVantrell::card, ZVVantrell::lineStrong};
+    Button* button = nullptr;
+    if (primary) {
+        auto* made = new Button(Plate{kCorner, ZVVantrell::copper}, face, std::move(action));
+        button = made;
+    } else {
+        button = new Button(plate, face, std::move(action));
+    }
+    button->setFixedHeight(kControlHeight);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return enabledWhen(std::move(enabled), button);
+}
+
+/// A text field on the card, whose border turns copper while it has the keyboard.
+QWidget* guestField(LiveText label, Binding<QString> text, QString prompt, Live<bool> disabled, Action submit) {
+    QLineEdit* editor = boundLineEdit(std::move(label), std::move(text), std::move(prompt), ZVVantrell::quiet);
+    editor->setFont(Font{13}.qfont());
+    QObject::connect(editor, &QLineEdit::returnPressed, editor, [submit = std::move(submit)] { submit(); });
+    const auto focused = std::make_shared<Observable<bool>>(false);
+    struct FocusWatch : QObject {
+        FocusWatch(QObject* watched, std::shared_ptr<Observable<bool>> flag) : QObject(watched), flag(std::move(flag)) {
+            watched->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::FocusIn) *flag = true;
+            if (event->type() == QEvent::FocusOut) *flag = false;
+            return false;
+        }
+        std::shared_ptr<Observable<bool>> flag;
+    };
+    new FocusWatch(editor, focused);
+    observe(editor, [editor, disabled] { editor->setEnabled(!disabled()); });
+    auto* field = new Panel(
+        [focused] {
+            return focused->get() ? Plate{kCorner, ZVVantrell::bg, ZVVantrell::copper, 2}
+                                  : Plate{kCorner, ZVVantrell::bg, ZVVantrell::lineStrong};
+        },
+        row({.padding = pad(10, 0)}, {editor}));
+    field->setFixedHeight(kControlHeight);
+    field->setFocusProxy(editor);
+    return field;
+}
+
+QWidget* fieldBlock(const L10n& t, RK label, QWidget* field) {
+    return box(column({.spacing = 5}, {new Label(live(t, label), Font{12}, ZVVantrell::textDim), field}));
+}
+
+/// A quarter of a ring that turns once a second while it shows.
+class GuestSpinner : public View {
+public:
+    GuestSpinner() {
+        constexpr int kSide = 28;
+        constexpr int kFrameMs = 16;
+        setFixedSize(kSide, kSide);
+        setAccessibility({.hidden = true});
+        timer_.setInterval(kFrameMs);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { update(); });
+        clock_.start();
+    }
+
+protected:
+    void paint(QPainter& painter) override {
+        constexpr double kPen = 2.5;
+        constexpr double kTurnMs = 1000;
+        const QRectF ring = QRectF(rect()).adjusted(3 + kPen / 2, 3 + kPen / 2, -3 - kPen / 2, -3 - kPen / 2);
+        painter.setPen(QPen(QColor(ZVVantrell::lineStrong), kPen, Qt::SolidLine, Qt::FlatCap));
+        painter.drawEllipse(ring);
+        const double turned = 360.0 * std::fmod(static_cast<double>(clock_.elapsed()), kTurnMs) / kTurnMs;
+        painter.setPen(QPen(QColor(ZVVantrell::copper), kPen, Qt::SolidLine, Qt::RoundCap));
+        // Qt counts degrees anticlockwise from three o'clock, in sixteenths.
+        painter.drawArc(ring, static_cast<int>((90 - turned) * 16), -90 * 16);
+    }
+    void showEvent(QShowEvent* event) override {
+        View::showEvent(event);
+        timer_.start();
+    }
+    void hideEvent(QHideEvent* event) override {
+        View::hideEvent(event);
+        timer_.stop();
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+};
+
+QWidget* updateIcon() {
+    constexpr int kSide = 64;
+    auto* icon = new Canvas(QSize(kSide, kSide), [](QPainter& painter, const QRectF& bounds) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(ZVVantrell::card));
+        painter.drawEllipse(bounds);
+        paintSymbol(painter, bounds, "arrow.down.to.line", 24, ZVVantrell::copper, QFont::Medium);
+    });
+    icon->setAccessibility({.hidden = true});
+    return icon;
+}
+
+} // namespace
+
+GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join), t_(std::move(t)) {
+    setFixedSize(size);
+    auto* brand = new ZVBrandHeader(VantrellProduct::artist, live(t_, K::brand), 16);
+    QWidget* screen = switched([this] { return join_.screen(); }, [this](Screen shown) { return makeScreen(shown); });
+    setLayout(column({.spacing = 12, .padding = {28, 20, 28, 24}},
+                     {aligned(column({.padding = {0, 0, 0, 2}}, {brand}), Qt::AlignHCenter), grow(screen)}));
+}
+
+QString GuestJoinCard::percentage(double fraction) {
+    constexpr double kLargest = 100;
+    if (!std::isfinite(fraction)) return "100";
+    return QString::number(static_cast<int>(std::clamp(fraction * 100, 0.0, kLargest)));
+}
+
+void GuestJoinCard::paint(QPainter& painter) {
+    constexpr double kRadius = 12;
+    const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(edge, kRadius, kRadius);
+    painter.fillPath(shape, QColor(ZVVantrell::bg));
+    painter.setPen(QPen(QColor(ZVVantrell::lineStrong), 1));
+    painter.drawPath(shape);
+}
+
+QWidget* GuestJoinCard::makeScreen(Screen screen) {
+    std::vector<LayoutItem> items;
+    switch (screen) {
+    case Screen::link: items = linkBody(); break;
+    case Screen::name:
+    case Screen::joining: items = nameBody(); break;
+    case Screen::waiting: items = waitingBody(); break;
+    case Screen::notAdmitted: items = infoBody(RK::gj_nope_t, RK::gj_nope_s); break;
+    case Screen::inactive: items = infoBody(RK::gj_dead_t, RK::gj_dead_s); break;
+    case Screen::ended: items = infoBody(RK::gj_end_t, RK::gj_end_s); break;
+    case Screen::needsUpdate: items = updateBody(); break;
+    case Screen::studioOld: items = studioOldBody(); break;
+    case Screen::none:
+    case Screen::admitted: items = {stretch()}; break;
+    }
+    return box(column({.spacing = 12}, items));
+}
+
+std::vector<LayoutItem> GuestJoinCard::nameBody() {
+    GuestJoin& join = join_;
+    const L10n t = t_;
+    const auto joining = [&join] { return join.screen() == Screen::joining; };
+    std::vector<LayoutItem> items = {title(t, RK::gj_title), caption(t, RK::gj_sub)};
+
+    if (const std::optional<QString> signedIn = join.signedInName()) {
+        auto* as = centred([t, name = *signedIn] { return QString(t(RK::gj_as)).replace("{name}", name); }, Font{13},
+                           ZVVantrell::text);
+        items.push_back(spaced(10, as->limitLines(2)));
+    } else {
+        QWidget* field = guestField(live(t, RK::gj_name),
+                                    {[&join] { return join.name(); }, [&join](QString typed) { join.name = typed; }},
+                                    t(RK::gj_name_ph), joining, [&join] { join.join(); });
+        items.push_back(spaced(10, fieldBlock(t, RK::gj_name, field)));
+    }
+    items.push_back(shownWhen([&join] { return join.joinError().has_value(); }, errorLine([&join, t] {
+                                  const auto error = join.joinError();
+                                  return t(error == GuestJoin::JoinError::busy ? RK::gj_err_busy : RK::gj_err_net);
+                              })));
+    const auto caption = [&join, t, joining] {
+        if (joining()) return t(RK::gj_joining);
+        return t(join.joinError() == GuestJoin::JoinError::offline ? RK::gj_retry : RK::gj_join);
+    };
+    items.push_back(spaced(
+        4, cardButton(
+               caption, [&join] { join.join(); }, true, [&join, joining] { return !joining() && join.canJoin(); })));
+    items.push_back(stretch());
+    if (!join.signedInName() && !join.isSignedIn()) {
+        auto* signIn = new Button(Plate{}, row({}, {new Label(live(t, RK::gj_signin), Font{12}, ZVVantrell::copper)}),
+                                  [&join] { join.signIn(); });
+        signIn->followName(live(t, RK::gj_signin));
+        items.push_back(aligned(row({.spacing = 4, .align = Qt::AlignVCenter},
+                                    {new Label(live(t, RK::gj_have), Font{12}, ZVVantrell::textDim), signIn}),
+                                Qt::AlignHCenter));
+    }
+    return items;
+}
+
+std::vector<LayoutItem> GuestJoinCard::linkBody() {
+    GuestJoin& join = join_;
+    const L10n t = t_;
+    QWidget* field =
+        guestField(live(t, RK::gj_link_field),
+                   {[&join] { return join.linkText(); }, [&join](QString typed) { join.linkText = typed; }},
+                   QString("https://…"), false, [&join] { join.submitLink(); });
+    const auto problem = [&join]() -> std::optional<RK> {
+        if (join.linkNeedsKey()) return RK::gj_link_nokey;
+        if (join.linkInvalid()) return join.linkForeign() ? RK::gj_foreign : RK::gj_link_bad;
+        return std::nullopt;
+    };
+    return {title(t, RK::gj_link_t),
+            caption(t, RK::gj_link_s),
+            spaced(10, fieldBlock(t, RK::gj_link_field, field)),
+            shownWhen([problem] { return problem().has_value(); },
+                      errorLine([problem, t] { return problem() ? t(*problem()) : QString(); })),
+            spaced(4, cardButton(
+                          live(t, RK::gj_link_go), [&join] { join.submitLink(); }, true)),
+            stretch(),
+            cardButton(live(t, RK::gj_cancel), [&join] { join.close(); }, false)};
+}
+
+std::vector<LayoutItem> GuestJoinCard::waitingBody() {
+    GuestJoin& join = join_;
+    return {spaced(34, new GuestSpinner, Qt::AlignHCenter), title(t_, RK::gj_wait_t), caption(t_, RK::gj_wait_s),
+            stretch(), cardButton(live(t_, RK::gj_cancel), [&join] { join.cancel(); }, false)};
+}
+
+std::vector<LayoutItem> GuestJoinCard::infoBody(RK heading, RK words) {
+    GuestJoin& join = join_;
+    return {title(t_, heading), caption(t_, words), stretch(),
+            cardButton(live(t_, RK::gj_close), [&join] { join.close(); }, false)};
+}
+
+std::vector<LayoutItem> GuestJoinCard::updateBody() {
+    GuestJoin& join = join_;
+    const L10n t = t_;
+    const auto runs = [&join] {
+        const Update::Kind kind = join.update().kind;
+        return kind != Update::idle && kind != Update::failed;
+    };
+    QWidget* bar = switched([&join] { return join.update(); },
+                            [](const Update& update) -> QWidget* {
+                                std::optional<double> fraction = update.fraction;
+                                if (update.kind == Update::installing) fraction = 1;
+                                if (update.kind == Update::checking) fraction = std::nullopt;
+                                return new UpdateBar(fraction);
+                            });
+    auto* status = centred(
+        [&join, t] {
+            const Update update = join.update();
+            switch (update.kind) {
+            case Update::checking: return t(RK::gj_upd_check);
+            case Update::installing: return t(RK::gj_upd_inst);
+            case Update::downloading:
+                return update.fraction ? QString(t(RK::gj_upd_dl_n)).replace("{n}", percentage(*update.fraction))
+                                       : t(RK::gj_upd_dl);
+            case Update::idle:
+            case Update::failed: break;
+            }
+            return QString();
+        },
+        Font{12}, ZVVantrell::textDim);
+    return {
+        spaced(26, updateIcon(), Qt::AlignHCenter),
+        title(t, RK::gj_upd_t),
+        caption(t, RK::gj_upd_s),
+        shownWhen(runs, box(column({.padding = {0, 8, 0, 0}, .align = Qt::AlignHCenter}, {bar}))),
+        shownWhen(runs, status),
+        shownWhen([&join] { return join.update().kind == Update::failed; }, errorLine(live(t, RK::gj_upd_fail))),
+        shownWhen([runs] { return !runs(); },
+                  box(column({.padding = {0, 4, 0, 0}},
+                             {cardButton(
+                                 live(t, RK::gj_upd_go), [&join] { join.updateAndJoin(); }, true)}))),
+        stretch(),
+        shownWhen([runs] { return !runs(); }, cardButton(live(t, RK::gj_cancel), [&join] { join.close(); }, false))};
+}
+
+std::vector<LayoutItem> GuestJoinCard::studioOldBody() {
+    GuestJoin& join = join_;
+    return {spaced(40, title(t_, RK::gj_sold_t)), caption(t_, RK::gj_sold_s),
+            spaced(8, cardButton(
+                          live(t_, RK::gj_retry), [&join] { join.retry(); }, true)),
+            stretch(), cardButton(live(t_, RK::gj_close), [&join] { join.close(); }, false)};
+}
+
+GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join) {
+    auto* card = shownWhen([&join] { return join.showsCard(); }, new GuestJoinCard(join, t));
+    const L10n texts = t;
+    auto* toast =
+        shownWhen([&join] { return join.inToast(); }, new ArtistToast([texts] { return texts(RK::gj_in_t); }));
+    setLayout(layers({aligned(card, Qt::AlignCenter),
+                      aligned(column({.padding = {0, 0, 0, 24}}, {toast}), Qt::AlignBottom | Qt::AlignHCenter)}));
+    observe(this, [this, &join] {
+        const bool card = join.showsCard();
+        const bool toast = join.inToast();
+        untracked([&] {
+            // Only the card's scrim takes clicks; a toast lets them through to the window.
+            setAttribute(Qt::WA_TransparentForMouseEvents, !card);
+            if (card || toast) raise();
+            update();
+        });
+    });
+}
+
+void GuestJoinOverlay::paint(QPainter& painter) {
+    if (join_.showsCard()) painter.fillRect(rect(), QColor(ZVColor::scrim));
+}
+
+UpdateBar::UpdateBar(std::optional<double> fraction, QWidget* parent) : View(parent), fraction_(fraction) {
+    constexpr int kHeight = 4;
+    setFixedSize(static_cast<int>(width), kHeight);
+    setAccessibility({.hidden = true});
+}
+
+double UpdateBar::shownFraction(std::optional<double> fraction) {
+    constexpr double kLeast = 0.06;
+    if (!fraction) return kLeast;
+    if (std::isnan(*fraction) || *fraction >= 1) return 1;
+    return std::max(*fraction, kLeast);
+}
+
+void UpdateBar::paint(QPainter& painter) {
+    const QRectF track = QRectF(rect());
+    const double radius = track.height() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(ZVVantrell::lineStrong));
+    painter.drawRoundedRect(track, radius, radius);
+    painter.setBrush(QColor(ZVVantrell::copper));
+    painter.drawRoundedRect(QRectF(0, 0, width * shownFraction(fraction_), track.height()), radius, radius);
+}
+
+} // namespace zv

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "session/invite/artist_idle.h"
+#include "session/model/vocabulary/performer_video_views.h"
+#include "ui/kit/design/view.h"
+#include "ui/screens/texts/l10n.h"
+
+namespace zv {
+
+/// What the main window shows while no session runs: the way in from an invite link, opened with a button or with
+/// Ctrl+V and checked as it is typed. It starts nothing itself; every action goes to `ArtistIdle`.
+class ArtistIdleScreen : public View {
+    Q_OBJECT
+
+public:
+    /// `idle` outlives it. Without `openSettings` the header has no settings button, and without `accountButton`
+    /// no account button.
+    ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings = {}, ViewFactory accountButton = {},
+                     QWidget* parent = nullptr);
+
+    /// The line under the field or the button, and whether it warns.
+    struct Message {
+        RK key;
+        bool warns = false;
+        std::optional<QString> host; ///< For `gj_idle_to`.
+
+        bool operator==(const Message&) const = default;
+    };
+    [[nodiscard]] static Message message(const ArtistIdle& idle);
+
+protected:
+    void paint(QPainter& painter) override;
+
+private:
+    [[nodiscard]] QWidget* makeHeader(Action openSettings, const ViewFactory& accountButton) const;
+    [[nodiscard]] QWidget* makeContent();
+    [[nodiscard]] QWidget* makeOpenButton();
+    [[nodiscard]] QWidget* makeLinkField();
+
+    ArtistIdle& idle_;
+    const L10n t_;
+};
+
+} // namespace zv

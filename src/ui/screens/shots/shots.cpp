@@ -1,0 +1,112 @@
+#include "ui/screens/shots/shots.h"
+
+#include "base/language/sample_names.h"
+#include "session/model/fake_backend.h"
+#include "session/model/session_model.h"
+#include "ui/kit/meters/render.h"
+#include "ui/screens/session/artist_view_state.h"
+#include "ui/screens/session/meter_hub.h"
+#include "ui/screens/session/performer_screen.h"
+#include "ui/screens/shots/audio_shots.h"
+#include "ui/screens/shots/layout_check.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zv::Shots {
+namespace {
+
+bool save(const std::optional<ZVBitmap>& picture, const QString& file) {
+    if (!picture) return false;
+    const std::optional<QByteArray> png = picture->png();
+    if (!png) return false;
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*png) == png->size() && out.flush();
+}
+
+} // namespace
+
+const std::vector<QSize>& sizes() {
+    static const std::vector<QSize> all{{1280, 800}, {1024, 640}};
+    return all;
+}
+
+QString names(ZVLang lang) {
+    return lang == ZVLang::ru ? ZVSampleNames::producerRU : ZVSampleNames::producerEN;
+}
+
+QString performers(ZVLang lang) {
+    return lang == ZVLang::ru ? ZVSampleNames::performerRU : ZVSampleNames::performerEN;
+}
+
+QString folderWord(ZVLang lang) {
+    return lang == ZVLang::ru ? "ru" : "en";
+}
+
+void makeFolder(const QString& folder) {
+    QDir().mkpath(folder);
+}
+
+bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file) {
+    return save(ZVRender::image(view, size, scale, background), file);
+}
+
+bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file) {
+    return save(ZVRender::settingsWindow(view, width, scale, background), file);
+}
+
+QString numbered(int index, const QString& name) {
+    return QString("%1 %2.png").arg(index + 1, 2, 10, QChar('0')).arg(name);
+}
+
+std::shared_ptr<MeterHub> sampleHub(const SessionModel& model) {
+    auto hub = std::make_shared<MeterHub>();
+    const double talk = model.producerTalking() ? -16 : -120;
+    hub->apply(FakeBackend::sampleFrame(-9, talk, !model.flag(ParamKey::mic), false), std::nullopt, false);
+    return hub;
+}
+
+QWidget* screen(const std::shared_ptr<SessionModel>& model, const L10n& strings, PerformerEnvironment environment) {
+    // A view state of its own, so that what the user arranged never shows and nothing is stored.
+    return new PerformerScreen(model, L10n(strings.lang()),
+                               {.meters = sampleHub(*model),
+                                .viewState = std::make_shared<ArtistViewState>(),
+                                .environment = std::move(environment)});
+}
+
+int render(const QString& folder) {
+    int written = 0;
+    for (const QSize size : sizes()) {
+        for (const ZVLang lang : kAllLangs) {
+            const QString dir =
+                QString("%1/%2x%3/%4").arg(folder).arg(size.width()).arg(size.height()).arg(folderWord(lang));
+            makeFolder(dir);
+            const auto scenarios = LayoutCheck::scenarios(names(lang), performers(lang));
+            for (std::size_t index = 0; index < scenarios.size(); ++index) {
+                const std::unique_ptr<QWidget> view(screen(scenarios[index].model, L10n(lang)));
+                const QString file = dir + "/" + numbered(static_cast<int>(index), scenarios[index].name);
+                written += write(*view, size, 1, ZVColor::bg, file) ? 1 : 0;
+            }
+        }
+    }
+    return written;
+}
+
+int renderAudio(const QString& folder) {
+    int written = 0;
+    for (const ZVLang lang : kAllLangs) {
+        const QString dir = folder + "/settings/" + folderWord(lang);
+        makeFolder(dir);
+        const std::vector<Shot> shots = AudioShots::scenarios(L10n(lang), names(lang), performers(lang));
+        for (std::size_t index = 0; index < shots.size(); ++index) {
+            const std::unique_ptr<QWidget> view(shots[index].view());
+            written +=
+                write(*view, shots[index].size, 1, ZVColor::bg, dir + "/" + numbered(int(index), shots[index].name))
+                    ? 1
+                    : 0;
+        }
+    }
+    return written;
+}
+
+} // namespace zv::Shots

@@ -1,0 +1,135 @@
+// How the application takes links, switches sessions and goes back to the main screen, without a service: the
+// sessions here reach no one, which is all that these rules need.
+
+#include "app/app_session.h"
+#include "os/files.h"
+#include "runtime/json.h"
+#include "runtime/resources.h"
+#include "services/room/room_secret.h"
+#include "support/basics/temp_folder.h"
+#include "support/qt/spin.h"
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using Screen = GuestJoin::Screen;
+
+QString hubInvite(const QString& token) {
+    return "zolvane://join?invite=" + token + "&server=127.0.0.1:9#" + ZVRoomSecret::hex(ZVRoomSecret::generate());
+}
+
+class Invites : public testing::Test {
+protected:
+    void start(const QStringList& arguments = {}) {
+        session.emplace(QStringList{"PerformerApp", "--sim-card"} + arguments, QProcessEnvironment(), defaults);
+    }
+
+    UserDefaults defaults;
+    std::optional<AppSession> session;
+};
+
+TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
+    start();
+    session->open("zolvane://join?invite=abcdefgh&server=127.0.0.1:9");
+    EXPECT_EQ(session->guest.screen(), Screen::link);
+    EXPECT_TRUE(session->guest.linkNeedsKey());
+
+    session->guest.close();
+    session->open("zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate()));
+    EXPECT_EQ(session->guest.screen(), Screen::inactive);
+    EXPECT_FALSE(session->link());
+    EXPECT_TRUE(session->isIdle());
+}
+
+TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNeverReached) {
+    start();
+    const QString first = hubInvite("abcdefgh");
+    session->open(first);
+    const std::shared_ptr<LinkBackend> running = session->link();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->joinURL(), first);
+    EXPECT_EQ(session->model()->backend().get(), running.get());
+    EXPECT_FALSE(session->isIdle());
+
+    session->open(first);
+    EXPECT_EQ(session->link(), running);
+    EXPECT_FALSE(session->inviteOffer());
+
+    const QString second = hubInvite("ijklmnop");
+    session->open(second);
+    EXPECT_EQ(session->link(), running);
+    ASSERT_TRUE(session->inviteOffer());
+    EXPECT_TRUE(session->inviteOffer()->canSwitch);
+    session->inviteOffer()->onSwitch();
+    EXPECT_TRUE(running->isLeft());
+    ASSERT_TRUE(session->link());
+    EXPECT_EQ(session->link()->joinURL(), second);
+    EXPECT_FALSE(session->inviteOffer());
+
+    // A session brought back after a restart, which has not reached its producer, gives way at once.
+    session->resumed = true;
+    const std::shared_ptr<LinkBackend> resumed = session->link();
+    const QString third = hubInvite("qrstuvwx");
+    session->open(third);
+    EXPECT_TRUE(resumed->isLeft());
+    EXPECT_EQ(session->link()->joinURL(), third);
+    EXPECT_FALSE(session->inviteOffer());
+    EXPECT_FALSE(session->resumed);
+}
+
+TEST_F(Invites, LeavingByTheButtonReturnsToTheMainScreenWhereMonitoringGoesOn) {
+    start();
+    ASSERT_TRUE(test::spinUntil([&] { return session->sound() && session->sound()->running(); }));
+    const std::shared_ptr<EngineBackend> monitoring = session->sound();
+    session->open(hubInvite("abcdefgh"));
+    const std::weak_ptr<LinkBackend> released = session->link();
+    const std::weak_ptr<SessionModel> left = session->model();
+    session->prefs.metersPre = !session->prefs.metersPre();
+
+    session->model()->leave();
+    session->leftSession();
+    EXPECT_TRUE(released.expired());
+    EXPECT_TRUE(left.expired());
+    EXPECT_TRUE(session->wentHome);
+    EXPECT_TRUE(session->isIdle());
+    EXPECT_EQ(session->model()->metersPre(), session->prefs.metersPre());
+    EXPECT_EQ(session->sound(), monitoring);
+    EXPECT_TRUE(monitoring->running());
+    EXPECT_FALSE(monitoring->sessionAttached());
+
+    // Leaving the main screen's model again, or a model that the room ended, changes nothing.
+    const auto idle = session->model();
+    session->leftSession();
+    EXPECT_EQ(session->model(), idle);
+}
+
+TEST_F(Invites, TheProbePlaysItsScriptAndWritesTheStateTwiceASecond) {
+    const test::TempFolder folder;
+    const QString script = fromPath(folder.path() / "script");
+    const QString log = fromPath(folder.path() / "probe.log");
+    ASSERT_FALSE(os::writeFileAtomically(toPath(script), "# comment line\n7\n0.3 fly away\n"));
+    start({"--probe-log", log, "--probe-script", script});
+    session->open(hubInvite("abcdefgh"));
+    ASSERT_TRUE(session->link());
+
+    ASSERT_TRUE(
+        test::spinUntil([&] { return os::readFile(toPath(log)).value_or("").find('\n') != std::string::npos; }));
+    const std::string text = *os::readFile(toPath(log));
+    const Json line = Json::parse(text.substr(0, text.find('\n')));
+    for (const char* key :
+         {"t",      "linked",        "producer", "talk",     "rtt",     "relay",        "rvideo", "cam",
+          "mic",    "hear",          "v_sent",   "v_recv",   "v_shown", "v_sw",         "v_rw",   "v_codec",
+          "yield",  "yield_changes", "a_pushed", "a_pulled", "a_idle",  "ice_restarts", "hub",    "hub_reconnects",
+          "engine", "rec",           "fmt_sr",   "fmt_bits", "bpm"}) {
+        EXPECT_TRUE(line.contains(key)) << key;
+    }
+    EXPECT_EQ(line["linked"], false);
+    EXPECT_EQ(line["talk"], "none");
+    EXPECT_EQ(line["engine"], false);
+    EXPECT_GE(session->probeTick(), 5);
+}
+
+} // namespace
+} // namespace zv

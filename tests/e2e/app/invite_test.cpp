@@ -1,0 +1,264 @@
+// The real program on the main road: an invite from the desktop, the hub, the relay and the stand-in studio.
+
+#include "engine/session/core/performer_status.h"
+#include "runtime/json.h"
+#include "runtime/user_defaults.h"
+#include "services/room/room_secret.h"
+#include "standins/studio/studio.h"
+#include "support/app/running_application.h"
+#include "support/basics/private_home.h"
+#include "support/qt/spin.h"
+#include "support/system/namespaces.h"
+#include "support/system/private_bus.h"
+#include "support/system/private_keyring.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <fstream>
+
+namespace zv::test {
+namespace {
+
+using standin::Studio;
+using standin::StudioService;
+using Way = standin::StudioOptions::Way;
+
+constexpr std::uint64_t kSecond = 48000;
+
+/// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
+standin::StudioOptions quiet() {
+    return {.way = Way::hub, .toneAmplitude = 0};
+}
+
+/// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
+testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames = kSecond / 2) {
+    const std::uint64_t wanted = studio.producer().take().frames() + moreFrames;
+    standin::TakeAssembly take;
+    if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
+        return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
+    }
+    if (take.samples == standin::render(standin::testSignal, take.t0, take.frames())) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the take differs";
+}
+
+/// The probe's lines so far.
+std::vector<Json> probeLines(const std::filesystem::path& path) {
+    std::vector<Json> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (auto parsed = Json::parse(line, nullptr, false); !parsed.is_discarded()) lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
+
+/// One machine with the whole service, a display and a keyring; the application runs on the simulated card.
+class Invited : public testing::Test {
+protected:
+    [[nodiscard]] bool startService() {
+        if (!inOwnNamespaces(standin::Service::hosts())) return false;
+        service.emplace();
+        bus.emplace();
+        keyring.emplace(*bus);
+        display.emplace();
+        return true;
+    }
+
+    void launch(Command arguments = {}) {
+        arguments.insert(arguments.begin(), {"--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
+                                             "--probe-log", probeLog.string()});
+        app.emplace(*display, arguments, environment());
+    }
+
+    [[nodiscard]] EnvironmentChanges environment() const {
+        return {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
+    }
+
+    /// As the desktop does: a second launch that hands the link to the running one.
+    void openFromDesktop(const QString& link) {
+        const CommandResult handed =
+            runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
+        EXPECT_EQ(handed.status, 0) << handed.errors;
+    }
+
+    [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const {
+        return spinUntil([&] {
+            const std::vector<Json> lines = probeLines(probeLog);
+            return !lines.empty() && test(lines.back());
+        });
+    }
+
+    PrivateHome home;
+    const std::filesystem::path probeLog = home.path() / "probe.log";
+    std::optional<StudioService> service;
+    std::optional<PrivateBus> bus;
+    std::optional<PrivateKeyring> keyring;
+    std::optional<PrivateDisplay> display;
+    std::optional<RunningApplication> app;
+};
+
+TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurvivesARelayMove) {
+    if (!startService()) return;
+    const std::filesystem::path script = home.path() / "probe.script";
+    std::ofstream(script) << "# the probe plays this into the session\n1 hear ptt\n1 fly\n";
+    launch({"--probe-script", script.string()});
+    Studio studio(*service, quiet());
+    openFromDesktop(studio.inviteLink());
+    ASSERT_TRUE(app->waitForLog("links from the desktop: 1"));
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Anna")));
+
+    // Frames rise in the probe's lines as the take goes on.
+    ASSERT_TRUE(
+        probeSays([](const Json& line) { return line.value("linked", false) && line.contains("take_frames"); }));
+    const std::uint64_t framesBefore = probeLines(probeLog).back()["take_frames"];
+    EXPECT_TRUE(probeSays([&](const Json& line) { return line["take_frames"] > framesBefore; }));
+    EXPECT_TRUE(probeSays([](const Json& line) { return line["hear"] == "hear_ptt"; }));
+    EXPECT_TRUE(app->waitForLog("probe: unknown action"));
+
+    EXPECT_TRUE(spinUntil([&] { return studio.peer().video.remoteBus()->lastFrame() != nullptr; }));
+    EXPECT_TRUE(probeSays([](const Json& line) { return line["v_shown"] > 0 && line["rvideo"] == "live"; }));
+    EXPECT_TRUE(probeSays([](const Json& line) { return line["talk"] == "good" && line["a_pushed"] > 0; }));
+    app->saveScreenshot("invited");
+    app->key("ctrl+shift+v");
+    EXPECT_TRUE(display->waitForWindow("^Video$"));
+
+    studio.startRecording();
+    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+    studio.moveRelay();
+    ASSERT_TRUE(spinUntil([&] { return studio.producer().performer().sessionsResumed == 1; }));
+    EXPECT_TRUE(recordsExactly(studio));
+    EXPECT_THAT(studio.relay().observed().frameTypes, testing::IsSubsetOf({32U, 33U}));
+    studio.stopRecording();
+    studio.confirmTake();
+
+    app->click("Leave");
+    EXPECT_TRUE(app->waitForLog("session: left — back to the main screen (R249)"));
+    EXPECT_TRUE(app->waitFor(Wanted("Join with a link").withRole("push button")));
+    EXPECT_TRUE(spinUntil([&] { return !studio.peer().talk.stats().peerPresent; }));
+    // The own monitoring engine carried the session, and goes on without it.
+    EXPECT_TRUE(probeSays([](const Json& line) { return !line.value("linked", true) && !line.value("engine", true); }));
+    EXPECT_TRUE(app->process().running());
+
+    const QString key = ZVRoomSecret::hex(studio.roomKey());
+    EXPECT_FALSE(service->allItSaw().contains(key.toUtf8()));
+    EXPECT_FALSE(app->log().contains(key));
+}
+
+TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsSafe) {
+    if (!startService()) return;
+    launch();
+    Studio first(*service, quiet());
+    Studio second(*service, quiet());
+    openFromDesktop(first.inviteLink());
+    ASSERT_TRUE(recordsExactly(first));
+    first.startRecording();
+    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+
+    openFromDesktop(second.inviteLink());
+    ASSERT_TRUE(app->waitForLog("invite link arrived during a session — offered to switch (banner)"));
+    const Wanted switchButton = Wanted("Switch").withRole("push button");
+    ASSERT_TRUE(app->waitFor(switchButton));
+    EXPECT_FALSE(app->control(switchButton).enabled);
+
+    first.stopRecording();
+    EXPECT_FALSE(app->control(switchButton).enabled) << "the take is still uploading";
+    first.confirmTake();
+    EXPECT_TRUE(spinUntil([&] { return app->control(switchButton).enabled; }));
+    app->click(switchButton);
+    EXPECT_TRUE(app->waitForLog("invite link: switching to the new invitation"));
+    EXPECT_TRUE(recordsExactly(second));
+    EXPECT_TRUE(spinUntil([&] { return !first.peer().talk.stats().peerPresent; }));
+}
+
+TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
+    if (!startService()) return;
+    launch();
+    // A producer that hears nothing live has the take only from what the restarted application resends.
+    standin::StudioOptions deaf = quiet();
+    deaf.switches.hearsTake = false;
+    Studio studio(*service, deaf);
+    openFromDesktop(studio.inviteLink());
+    ASSERT_TRUE(spinUntil([&] {
+        const auto& stat = studio.producer().performer().stat;
+        return stat && std::min(stat->values[performer_stat::takeFrames],
+                                stat->values[performer_stat::segmentFrames]) >= kSecond;
+    }));
+    const std::uint64_t crashed = studio.producer().performer().session;
+
+    app->process().signal(SIGKILL);
+    ASSERT_TRUE(app->waitForExit());
+    app.reset();
+    launch();
+    ASSERT_TRUE(app->waitForLog("invite link: resuming the session after restart (saved link)"));
+    ASSERT_TRUE(spinUntil([&] { return studio.producer().performer().session != crashed; }));
+    standin::TakeAssembly take;
+    ASSERT_TRUE(
+        spinUntil([&] { return take = studio.producer().take(crashed), take.frames() >= kSecond && take.isWhole(); }));
+    EXPECT_EQ(take.samples, standin::render(standin::testSignal, take.t0, take.frames()));
+}
+
+TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndReturnsToTheIdleScreen) {
+    if (!startService()) return;
+    // The setup assistant would otherwise open over the idle screen and take the keyboard.
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    launch();
+    standin::StudioOptions options = quiet();
+    options.way = Way::room;
+    options.admitsAtOnce = false;
+    Studio studio(*service, options);
+
+    app->click(Wanted("Join with a link").withRole("push button"));
+    const Wanted linkField = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app->waitFor(linkField));
+    app->type(studio.inviteLink().toStdString());
+    app->key("Return");
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(spinUntil([&] { return studio.waitingGuests() == QStringList{"Maria"}; })) << app->log().toStdString();
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
+
+    // Nothing that arrives meanwhile disturbs the wait.
+    openFromDesktop("zolvane://nowhere");
+    ASSERT_TRUE(app->waitForLog("invite link: not valid"));
+    EXPECT_TRUE(app->find(Wanted::containing("Waiting to be let in")));
+
+    studio.admit();
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Waiting to be let in")));
+    app->saveScreenshot("room");
+
+    studio.end();
+    EXPECT_TRUE(app->waitForLog("session: ended by the room — back to the main screen (R233)"));
+    EXPECT_TRUE(app->waitFor(Wanted("Join with a link").withRole("push button")));
+    EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
+}
+
+TEST_F(Invited, QuittingDuringARoomSessionTellsTheRoomGoodbye) {
+    if (!startService()) return;
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    standin::StudioOptions options = quiet();
+    options.way = Way::room;
+    Studio studio(*service, options);
+    launch({"--join", studio.inviteLink().toStdString()});
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
+    const Json bye = {{"type", "bye"}};
+    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
+}
+
+} // namespace
+} // namespace zv::test

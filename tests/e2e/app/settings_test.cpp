@@ -1,0 +1,89 @@
+#include "e2e/app/direct_session.h"
+#include "standins/producer/frames.h"
+#include "support/app/running_application.h"
+#include "support/basics/private_home.h"
+#include "support/basics/wait.h"
+
+#include <gtest/gtest.h>
+
+namespace zv::test {
+namespace {
+
+const Command kDemo{"--demo", "--sim-card"};
+
+class SettingsWindow : public testing::Test {
+protected:
+    void start(const EnvironmentChanges& environment = {}) {
+        app.reset();
+        app.emplace(display, kDemo, environment);
+    }
+
+    void open(const QString& tab, const QString& window = "Settings") {
+        app->key("ctrl+comma");
+        app->click(Wanted(tab).withRole("push button").inWindow(window));
+    }
+
+    [[nodiscard]] bool drawerOpens() {
+        const Wanted mySound = Wanted("My sound").withRole("push button").inWindow("ZOLVANE");
+        return waitUntil([&] { return app->control(mySound).selected; });
+    }
+
+    PrivateHome home;
+    PrivateDisplay display;
+    std::optional<RunningApplication> app;
+};
+
+TEST_F(SettingsWindow, ARecordedShortcutNamesItsConflictTakesTheKeyOnReplaceAndKeepsIt) {
+    start();
+    open("Shortcuts");
+    app->click(Wanted("My sound").withRole("push button").inWindow("Settings"));
+
+    app->key("ctrl+q");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("reserved by the system").inWindow("Settings")));
+    EXPECT_TRUE(app->process().running()) << "Ctrl+Q was a key to record, not a quit";
+
+    app->key("Tab");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("already used for “Talk”").inWindow("Settings")));
+    app->saveScreenshot("shortcut-conflict");
+    app->click(Wanted("Replace").withRole("push button").inWindow("Settings"));
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("already used").inWindow("Settings")));
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted("Replace").inWindow("Settings")));
+
+    display.xdotool({"windowactivate", "--sync", app->windowID()});
+    app->key("Tab");
+    EXPECT_TRUE(drawerOpens()) << "the new key works at once";
+
+    start();
+    app->key("Tab");
+    EXPECT_TRUE(drawerOpens()) << "and after a restart";
+}
+
+TEST_F(SettingsWindow, ChangingTheLanguageRetextsEveryOpenWindow) {
+    start({{"PERFORMER_LANG", std::nullopt}, {"LANG", "en_US.UTF-8"}}); // a forced language would stay
+    open("General");
+    app->click(Wanted("Language").withRole("button menu").inWindow("Settings"));
+    // The second entry: "Русский".
+    display.xdotool({"sleep", "0.3", "key", "Down", "Down", "Return"});
+    EXPECT_TRUE(app->waitFor(Wanted("Основные").withRole("push button").inWindow("Настройки")));
+    EXPECT_TRUE(app->waitFor(Wanted("Мой звук").withRole("push button").inWindow("ZOLVANE")));
+    app->saveScreenshot("settings-russian");
+}
+
+TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {
+    start();
+    app->key("ctrl+comma");
+    app->click(Wanted("Audio").withRole("push button").inWindow("Settings"));
+    const Wanted locked = Wanted::containing("A take is being recorded").inWindow("Settings");
+    ASSERT_TRUE(app->waitFor(Wanted("Devices").inWindow("Settings")));
+    EXPECT_FALSE(app->find(locked));
+
+    producer->sendEvent(standin::numberEvent("rec_on", 3));
+    EXPECT_TRUE(app->waitFor(locked));
+    app->saveScreenshot("settings-locked");
+    producer->sendEvent(standin::numberEvent("rec_off", 3));
+    EXPECT_TRUE(app->waitUntilGone(locked));
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,130 @@
+#include "os/audio/audio_stream.h"
+#include "support/app/running_application.h"
+#include "support/basics/private_home.h"
+#include "support/basics/wait.h"
+#include "support/qt/spin.h"
+#include "support/system/private_pipewire.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+namespace zv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kWindow = "Audio Setup";
+const Command kDevices{"--device", "four", "--in-device", "mic"};
+
+/// Listens to the four outputs of "four", and sings a sine into its first input, which the assistant records from
+/// once "four" is the interface.
+class Studio {
+public:
+    Studio()
+        : stream_(os::AudioStream::start({.name = "studio",
+                                          .inputs = {{"four", 0}, {"four", 1}, {"four", 2}, {"four", 3}},
+                                          .outputs = {{"four", 0}}},
+                                         [this](const os::AudioCycle& cycle) { process(cycle); })) {}
+
+    [[nodiscard]] bool running() const { return stream_ != nullptr; }
+    void forget() {
+        for (auto& peak : peaks) peak = 0;
+    }
+
+    std::array<std::atomic<float>, 4> peaks{};
+    std::atomic<float> singing{0}; ///< the amplitude of the sine
+
+private:
+    void process(const os::AudioCycle& cycle) {
+        for (std::size_t channel = 0; channel < 4; ++channel) {
+            const float* samples = cycle.inputs[channel];
+            if (!samples) continue;
+            for (std::uint32_t i = 0; i < cycle.frames; ++i) {
+                if (std::abs(samples[i]) > peaks[channel]) peaks[channel] = std::abs(samples[i]);
+            }
+        }
+        if (!cycle.outputs[0] || cycle.sampleRate == 0) return;
+        const double step = 2 * std::numbers::pi * 440 / cycle.sampleRate;
+        for (std::uint32_t i = 0; i < cycle.frames; ++i) {
+            cycle.outputs[0][i] = float(singing * std::sin(phase_));
+            phase_ += step;
+        }
+    }
+
+    double phase_ = 0;
+    std::unique_ptr<os::AudioStream> stream_;
+};
+
+class Assistant : public testing::Test {
+protected:
+    void start() {
+        app.reset();
+        app.emplace(display, kDevices);
+    }
+
+    /// Long enough for the assistant to have opened by itself, had it wanted to.
+    [[nodiscard]] bool staysClosed() {
+        spinFor(3s);
+        return !app->find(Wanted("Continue").inWindow(kWindow));
+    }
+
+    PrivateHome home;
+    PrivateDisplay display;
+    PrivatePipeWire pipeWire{{{.uid = "four", .channels = 4}, {.uid = "mic"}}};
+    std::optional<RunningApplication> app;
+};
+
+TEST_F(Assistant, OpensOnAFreshProfileChecksEachSideAndTheLevelAndIsDoneForGood) {
+    Studio studio;
+    ASSERT_TRUE(studio.running());
+    start();
+    ASSERT_TRUE(app->waitFor(Wanted("Continue").inWindow(kWindow))) << "the assistant opens by itself";
+    app->click(Wanted("four").inWindow(kWindow));
+    app->click(Wanted("Continue").inWindow(kWindow));
+
+    app->click(Wanted("Output").withRole("push button").inWindow(kWindow));
+    // The second entry of the menu that opened: the pair of channels 3 and 4.
+    display.xdotool({"sleep", "0.3", "key", "Down", "Down", "Return"});
+    studio.forget();
+    app->click(Wanted("L").withRole("push button").inWindow(kWindow));
+    EXPECT_TRUE(waitUntil([&] { return studio.peaks[2] > 0.09F; })) << "the left tone of pair 3 sounds on channel 3";
+    EXPECT_TRUE(waitUntil([&] { return !app->control(Wanted("L").withRole("push button")).selected; }));
+    EXPECT_LT(studio.peaks[3], 1e-4F) << "and not on channel 4";
+    EXPECT_LT(studio.peaks[0], 1e-4F);
+    EXPECT_LT(studio.peaks[1], 1e-4F);
+
+    app->click(Wanted("Continue").inWindow(kWindow));
+    studio.singing = std::pow(10.0F, -12.0F / 20); // -12 dB
+    EXPECT_TRUE(app->waitFor(Wanted("The level is good").inWindow(kWindow)));
+    app->saveScreenshot("setup-level");
+    studio.singing = 0;
+    app->click(Wanted("Continue").inWindow(kWindow));
+    ASSERT_TRUE(app->waitFor(Wanted("Listening to the room…").inWindow(kWindow)));
+    // The meter may still have held the song's last peak when listening began: as a performer would, measure again.
+    app->click(Wanted("Measure again").inWindow(kWindow));
+    EXPECT_TRUE(app->waitFor(Wanted("The room is quiet").inWindow(kWindow)));
+
+    app->click(Wanted("Continue").inWindow(kWindow)); // to the talkback
+    app->click(Wanted("Continue").inWindow(kWindow)); // to the summary
+    app->click(Wanted("Done").withRole("push button").inWindow(kWindow));
+    EXPECT_TRUE(app->waitUntilGone(Wanted("Done").withRole("push button").inWindow(kWindow)));
+
+    start();
+    EXPECT_TRUE(staysClosed()) << "done survives a restart";
+}
+
+TEST_F(Assistant, SkippedStaysSkippedAfterARestart) {
+    start();
+    ASSERT_TRUE(app->waitFor(Wanted("Skip").inWindow(kWindow)));
+    app->click(Wanted("Skip").inWindow(kWindow));
+    EXPECT_TRUE(app->waitUntilGone(Wanted("Skip").inWindow(kWindow)));
+    start();
+    EXPECT_TRUE(staysClosed());
+}
+
+} // namespace
+} // namespace zv::test

@@ -1,0 +1,46 @@
+#include "engine/meters/window_peaks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace zv {
+namespace {
+
+/// What a walk back from the newest entry finds: the definition that the kept peaks must match.
+float walkedPeak(const std::vector<MeterGroup::Entry>& entries, std::size_t member, double frames, std::size_t cap) {
+    MeterGroup::Entry sum;
+    for (std::size_t back = 0; back < entries.size() && back < cap && sum.frames < frames; ++back) {
+        const MeterGroup::Entry& entry = entries[entries.size() - 1 - back];
+        sum.frames += entry.frames;
+        sum.peak[member] = std::max(sum.peak[member], entry.peak[member]);
+    }
+    return sum.peak[member];
+}
+
+TEST(WindowPeaks, FindWhatAWalkBackOverTheWindowFinds) {
+    std::mt19937 random(7);
+    // Whole hundreds, so that windows often end exactly on an entry.
+    std::uniform_int_distribution<std::uint32_t> hundredsOf(1, 3);
+    std::uniform_real_distribution<float> levelOf(-0.2F, 1);
+    for (const auto [frames, cap] : {std::pair{72'000.0, 1024UL}, {2'000.0, 1024UL}, {2'000.0, 5UL}}) {
+        WindowPeaks kept(frames, cap);
+        std::vector<MeterGroup::Entry> entries;
+        for (int step = 0; step < 3000; ++step) {
+            MeterGroup::Entry entry{.frames = 100 * hundredsOf(random)};
+            for (float& peak : entry.peak) peak = levelOf(random);
+            if (step % 97 == 0) entry.peak[1] = std::nanf("");
+            if (step % 89 == 0) entry.peak[2] = 0;
+            entries.push_back(entry);
+            kept.add(entry);
+            if (step % 3 != 0) continue;
+            for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member)
+                ASSERT_EQ(kept.peak(member), walkedPeak(entries, member, frames, cap)) << step << " " << member;
+        }
+    }
+}
+
+} // namespace
+} // namespace zv

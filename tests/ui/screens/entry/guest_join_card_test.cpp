@@ -1,0 +1,153 @@
+// The guest join card on each of its screens, the overlay that holds it, and the update bar.
+
+#include "support/basics/build_paths.h"
+#include "support/qt/spin.h"
+#include "support/views/view_host.h"
+#include "ui/kit/meters/render.h"
+#include "ui/screens/entry/guest_join_card.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using Screen = GuestJoin::Screen;
+
+const QString kRoomLink = "https://eu1.zolvane.invalid/j/abcdefgh";
+const QString kKey = '#' + QString(64, 'a');
+
+/// A room that answers each join as the test says.
+struct ScriptedRoom : ArtistRoomBackend {
+    Task<> join(ZVRoomInvite, QString) override {
+        const Promise<> pending = answer = Promise<>();
+        co_await pending;
+    }
+    void bye() override {}
+    void setOnEvent(RoomEventHandler) override {}
+
+    Promise<> answer;
+};
+
+struct Card : testing::Test {
+    /// Arrives with a link, and asks to join as Maria.
+    void knock() {
+        join.cancel();
+        join.arrived(kRoomLink + kKey);
+        join.name = "Maria";
+        join.join();
+        test::drain();
+    }
+    void refuse(const ZVRoomError& error) {
+        room->answer.reject(error);
+        test::drain();
+    }
+
+    const std::shared_ptr<ScriptedRoom> room = std::make_shared<ScriptedRoom>();
+    GuestJoin join{room, [](const QString&) {}};
+};
+
+TEST_F(Card, EachScreenFitsTheCardInBothLanguages) {
+    const std::pair<const char*, std::function<void()>> screens[] = {
+        {"link", [this] { join.arrived(kRoomLink); }},
+        {"name", [this] { join.arrived(kRoomLink + kKey); }},
+        {"joining", [this] { knock(); }},
+        {"busy",
+         [this] {
+             knock();
+             refuse(ZVRoomError::Kind::waitingFull);
+         }},
+        {"waiting",
+         [this] {
+             knock();
+             room->answer.resolve();
+             test::drain();
+         }},
+        {"inactive",
+         [this] {
+             knock();
+             refuse(ZVRoomError::Kind::unavailable);
+         }},
+        {"update",
+         [this] {
+             knock();
+             refuse(ZVRoomError::updateRequired(ZVRoomApp::artist));
+             join.updateProgress({GuestJoin::UpdateState::downloading, 0.5});
+         }},
+        {"studio-old",
+         [this] {
+             knock();
+             refuse(ZVRoomError::updateRequired(ZVRoomApp::studio));
+         }},
+    };
+    for (const auto& [name, enter] : screens) {
+        join.close();
+        enter();
+        ASSERT_TRUE(join.showsCard()) << name;
+        for (const ZVLang lang : kAllLangs) {
+            GuestJoinCard card(join, L10n(lang, "Anna"));
+            const QString file = QString("entry/card-%1.%2.png").arg(name, rawValue(lang));
+            const auto picture = ZVRender::image(card, GuestJoinCard::size);
+            ASSERT_TRUE(picture);
+            EXPECT_TRUE(picture->image().save(QString::fromStdString(test::artifactPath(file.toStdString()))));
+            EXPECT_EQ(ZVRender::truncation(card, GuestJoinCard::size), std::nullopt) << file.toStdString();
+        }
+    }
+}
+
+TEST_F(Card, TheNameFieldJoinsOnReturnOnlyWithANameAndNotWhileJoining) {
+    join.arrived(kRoomLink + kKey);
+    GuestJoinCard card(join, L10n(ZVLang::en));
+    card.show();
+    test::settleViews();
+    auto* field = card.findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "   ");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(join.screen(), Screen::name);
+
+    QTest::keyClicks(field, "Maria");
+    EXPECT_EQ(join.name(), "   Maria");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(join.screen(), Screen::joining);
+    test::settleViews();
+    field = card.findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    EXPECT_FALSE(field->isEnabled());
+}
+
+TEST_F(Card, TheOverlayTakesClicksOnlyWhileTheCardShows) {
+    GuestJoinOverlay overlay(join, L10n(ZVLang::en));
+    overlay.resize(1280, 800);
+    overlay.show();
+    test::settleViews();
+    auto* card = overlay.findChild<GuestJoinCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    join.arrived(kRoomLink);
+    test::settleViews();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_FALSE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    join.close();
+    test::settleViews();
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(UpdateBar, ShowsAtLeastSixPercentAndAtMostTheWhole) {
+    const std::pair<std::optional<double>, double> cases[] = {
+        {std::nullopt, 0.06}, {0.03, 0.06}, {0.5, 0.5}, {1, 1}, {1.2, 1}, {std::nan(""), 1},
+    };
+    for (const auto& [fraction, shown] : cases) EXPECT_DOUBLE_EQ(UpdateBar::shownFraction(fraction), shown);
+    EXPECT_EQ(GuestJoinCard::percentage(0.004), "0");
+    EXPECT_EQ(GuestJoinCard::percentage(0.999), "99");
+    EXPECT_EQ(GuestJoinCard::percentage(1), "100");
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,127 @@
+// The idle screen: its way in from a link, its message line, and its pictures in both languages.
+
+#include "support/basics/build_paths.h"
+#include "support/qt/spin.h"
+#include "support/views/view_host.h"
+#include "ui/kit/meters/render.h"
+#include "ui/screens/entry/idle_screen.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zv {
+namespace {
+
+using Check = ArtistIdle::Check;
+using Message = ArtistIdleScreen::Message;
+
+const QString kKey = '#' + QString(64, 'a');
+const QString kHubLink = "https://hub.zolvane.invalid/j/abcdefgh" + kKey;
+
+struct NoRoom : ArtistRoomBackend {
+    Task<> join(ZVRoomInvite, QString) override { co_return; }
+    void bye() override {}
+    void setOnEvent(RoomEventHandler) override {}
+};
+
+struct Idle : testing::Test {
+    Idle() {
+        guest.onHubLink = [this](const QString& url) { opened << url; };
+    }
+
+    GuestJoin guest{std::make_shared<NoRoom>(), [](const QString&) {}};
+    std::optional<QString> clipboard;
+    QStringList opened;
+    ArtistIdle idle{guest, [this] { return clipboard; }, [this](const QString& url) { opened << url; }};
+};
+
+TEST_F(Idle, TheMessageLineSaysWhatTheLinkIsAndWhatHappenedLast) {
+    EXPECT_EQ(ArtistIdleScreen::message(idle), Message{RK::gj_idle_hint});
+    guest.roomEnded(true);
+    const bool ended = guest.endedByProducer();
+    EXPECT_EQ(ArtistIdleScreen::message(idle), ended ? Message{RK::gj_idle_ended} : Message{RK::gj_idle_hint});
+
+    const std::pair<QString, Message> cases[] = {
+        {"", {RK::gj_idle_hint}},
+        {kHubLink, {RK::gj_idle_to, false, "hub.zolvane.invalid"}},
+        {"zolvane://join?invite=abcdefgh&server=other.test" + kKey, {RK::gj_foreign, true}},
+        {"plain words", {RK::gj_idle_hint}},
+    };
+    for (const auto& [typed, said] : cases) {
+        idle.showField();
+        idle.linkText = typed;
+        EXPECT_EQ(ArtistIdleScreen::message(idle), said) << typed.toStdString();
+    }
+    idle.linkText = "plain words";
+    idle.join();
+    EXPECT_EQ(ArtistIdleScreen::message(idle), (Message{RK::gj_idle_bad, true}));
+}
+
+TEST_F(Idle, CtrlVOpensTheFieldWithTheCopiedLinkReturnJoinsAndEscapeCloses) {
+    auto* screen = new ArtistIdleScreen(idle, L10n(ZVLang::en));
+    test::ViewHost host(screen, QSize(1280, 800));
+    host.show();
+    test::settleViews();
+    clipboard = kHubLink;
+    QTest::keyClick(screen, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(idle.fieldOpen());
+    test::settleViews();
+    auto* field = screen->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), kHubLink);
+    ASSERT_TRUE(test::spinUntil([&] { return field->hasFocus(); }));
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(idle.fieldOpen());
+    test::settleViews();
+    EXPECT_TRUE(opened.isEmpty());
+
+    clipboard = std::nullopt;
+    idle.showField();
+    test::settleViews();
+    field = screen->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(ArtistIdleScreen::message(idle).key, RK::gj_idle_bad);
+    EXPECT_TRUE(idle.fieldOpen());
+    QTest::keyClicks(field, kHubLink);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(idle.fieldOpen());
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(Idle, NoTextIsCutInEitherLanguageAtEitherSize) {
+    const std::pair<const char*, std::function<void()>> states[] = {
+        {"closed", [] {}},
+        {"foreign",
+         [this] {
+             idle.showField();
+             idle.linkText = "https://elsewhere.example/j/abcdefgh" + kKey;
+         }},
+        {"to",
+         [this] {
+             idle.showField();
+             idle.linkText = kHubLink;
+         }},
+    };
+    for (const auto& [name, enter] : states) {
+        idle.closeField();
+        enter();
+        for (const ZVLang lang : kAllLangs) {
+            for (const QSize size : {QSize(1280, 800), QSize(1024, 640)}) {
+                ArtistIdleScreen screen(idle, L10n(lang));
+                const QString file = QString("entry/idle-%1.%2.%3.png").arg(name, rawValue(lang)).arg(size.width());
+                const auto picture = ZVRender::image(screen, size);
+                ASSERT_TRUE(picture);
+                EXPECT_TRUE(picture->image().save(QString::fromStdString(test::artifactPath(file.toStdString()))));
+                EXPECT_EQ(ZVRender::truncation(screen, size), std::nullopt) << file.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zv

@@ -1,0 +1,249 @@
+#include "session/model/fake_backend.h"
+#include "session/model/session_model.h"
+#include "support/basics/build_paths.h"
+#include "support/views/view_host.h"
+#include "ui/kit/meters/render.h"
+#include "ui/screens/session/artist_view_state.h"
+#include "ui/screens/shots/artist_settings_shots.h"
+#include "ui/screens/shots/artist_shots.h"
+#include "ui/screens/shots/artist_test_frame.h"
+#include "ui/screens/shots/layout_check.h"
+#include "ui/screens/shots/shot_clock.h"
+#include "ui/screens/shots/shots.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace zv::test {
+namespace {
+
+using LayoutCheck::Problem;
+
+TEST(LayoutCheck, ProblemsNameTheirPlaceAndDropTheFractions) {
+    const Problem buttons{ZVLang::ru, "слабая", "низ: кнопки справа", 431.6, 402, {1024, 640}};
+    EXPECT_EQ(buttons.description(), "1024×640 · ru · слабая · низ: кнопки справа: нужно 431 pt, есть 402 pt");
+    const Problem header{ZVLang::en, "ждём", "шапка", 120.9, 90.0, {1470, 956}};
+    EXPECT_EQ(header.description(), "1470×956 · en · ждём · шапка: нужно 120 pt, есть 90 pt");
+}
+
+TEST(LayoutCheck, TheScenariosReachTheStatesTheyAreNamedFor) {
+    const auto all = LayoutCheck::scenarios("Alex", "Nika");
+    ASSERT_EQ(all.size(), 32U);
+    EXPECT_EQ(all.front().name, "подключаемся");
+    EXPECT_EQ(all.back().name, "мало места, звук");
+    const auto named = [&](const QString& name) -> SessionModel& {
+        const auto found = std::ranges::find(all, name, &LayoutCheck::Scenario::name);
+        EXPECT_NE(found, all.end()) << name.toStdString();
+        return *found->model;
+    };
+    EXPECT_EQ(named("запись").recordingTake(), LayoutCheck::bigTake + 1);
+    EXPECT_FALSE(named("сохранён").isRecording());
+    EXPECT_EQ(named("долго подключаемся").centerCard(), CenterCard::waiting(Connection::connectingLong));
+    EXPECT_EQ(named("сессии нет").centerCard(), CenterCard::lost());
+    EXPECT_EQ(named("слабая").headerLink(), HeaderLink::weak);
+    EXPECT_TRUE(named("звук, текст").soundOpen());
+    EXPECT_TRUE(named("звук, текст").textOpen());
+    EXPECT_FALSE(named("микрофон").flag(ParamKey::mic));
+    EXPECT_TRUE(named("по кнопке").talkButtonVisible());
+    EXPECT_FALSE(named("без цифр").showNumbers());
+    EXPECT_EQ(named("мало места").stage(), StageContent::video);
+}
+
+TEST(LayoutCheck, AWindowWithoutRoomBesideTheMicrophoneReportsTheBottomBarOfEveryState) {
+    const auto problems = LayoutCheck::run(ZVLang::en, QString("Alex"), {200, 640});
+    for (const char* part : {"низ: фейдеры", "низ: кнопки справа"}) {
+        EXPECT_EQ(std::ranges::count(problems, QString(part), &Problem::part), 32) << part;
+    }
+    for (const Problem& problem : problems) EXPECT_GT(problem.need, problem.have + 0.5);
+}
+
+TEST(LayoutCheck, EveryPartFitsWithTheSampleNamesAtEverySize) {
+    for (const ZVLang lang : kAllLangs) {
+        for (const Problem& problem : LayoutCheck::runAll(lang, Shots::names(lang))) {
+            ADD_FAILURE() << problem.description().toStdString();
+        }
+    }
+}
+
+TEST(ArtistShots, TheReferenceListNamesEachShotWithItsStateInQueryForm) {
+    const auto& shots = ArtistShots::shots();
+    ASSERT_EQ(shots.size(), 12U);
+    EXPECT_EQ(shots.front().name + ' ' + shots.front().props,
+              "normal logic=stop&numbers=true&initDrawer=false&initNotes=false");
+    EXPECT_TRUE(shots[2].props.endsWith("state=%7B%22hold%22%3A60%7D"));
+    EXPECT_TRUE(shots[3].props.endsWith("state=%7B%22muted%22%3Atrue%7D"));
+    EXPECT_EQ(ArtistShots::percentEncoded("a é"), "a%20%C3%A9");
+}
+
+TEST(ArtistShots, EachShotScriptsItsOwnSession) {
+    const auto& shots = ArtistShots::shots();
+    const auto session = [&](const char* name) {
+        return ArtistShots::model(*std::ranges::find(shots, QString(name), &ArtistShots::Shot::name), ZVLang::en);
+    };
+    const auto hold = session("rec-hold");
+    EXPECT_EQ(hold.model->recordingTake(), 7);
+    EXPECT_TRUE(hold.model->micNeedsHold());
+    const auto normal = session("normal");
+    EXPECT_FALSE(normal.model->isRecording());
+    EXPECT_EQ(normal.model->takesToday(), 6);
+    EXPECT_EQ(normal.model->format()->bpm, 123);
+    const auto camoff = session("camoff");
+    EXPECT_EQ(camoff.model->remoteVideo(), RemoteVideo::off);
+    EXPECT_TRUE(camoff.model->cameraOn());
+    const auto selfOff = session("selfcam-off");
+    EXPECT_EQ(selfOff.model->remoteVideo(), RemoteVideo::live);
+    EXPECT_FALSE(selfOff.model->cameraOn());
+    const auto weak = session("weak");
+    EXPECT_EQ(weak.model->takesToday(), 0);
+    EXPECT_EQ(weak.model->headerLink(), HeaderLink::weak);
+    EXPECT_FALSE(session("mic-off").model->flag(ParamKey::mic));
+    EXPECT_EQ(session("text").model->stage(), StageContent::lyrics);
+    const NoteTab* lyrics = session("notes-badge").model->notebook->tab(17);
+    ASSERT_TRUE(lyrics);
+    EXPECT_EQ(lyrics->name, "Lyrics") << "an English shot has an English notebook";
+}
+
+TEST(ArtistShots, ScenarioRecordsBuildTheirState) {
+    const auto weak = ArtistShots::t02Model(ArtistShots::t03()[2], ZVLang::en);
+    EXPECT_EQ(weak.session.model->recordingTake(), 7);
+    EXPECT_EQ(weak.session.model->headerLink(), HeaderLink::weak);
+    EXPECT_NEAR(weak.session.clock->now() - ShotClock().now(), 3829 + 20, 0.5);
+
+    const auto swap = ArtistShots::t02Model(ArtistShots::t05()[4], ZVLang::ru);
+    EXPECT_TRUE(swap.session.model->videoSwapped());
+    EXPECT_FALSE(swap.session.model->isRecording());
+    EXPECT_EQ(swap.session.model->producerName(), Shots::names(ZVLang::ru));
+
+    ArtistShots::T02 corner = ArtistShots::t02()[3];
+    corner.producer = "Zed";
+    const auto cornered = ArtistShots::t02Model(corner, ZVLang::en);
+    EXPECT_EQ(cornered.view->corner(), StageCorner::topRight);
+    EXPECT_EQ(cornered.session.model->producerName(), "Zed");
+
+    ArtistShots::T02 window{.name = "t13", .t13 = ArtistShots::T13Notepad::window};
+    const auto detached = ArtistShots::t02Model(window, ZVLang::en);
+    EXPECT_TRUE(detached.session.model->notepadDetached());
+    EXPECT_EQ(detached.session.model->noteZoom(), 125);
+    EXPECT_EQ(detached.session.model->noteSelected(), 17U);
+    EXPECT_FALSE(detached.session.model->textOpen());
+    window.t13 = ArtistShots::T13Notepad::marker;
+    EXPECT_FALSE(ArtistShots::t02Model(window, ZVLang::en).session.model->notepadDetached());
+
+    EXPECT_EQ(ArtistShots::t13WindowFrame({1280, 800}), QRect(832, 44, 420, 608));
+    EXPECT_EQ(ArtistShots::t13WindowFrame({1024, 640}), QRect(636, 44, 360, 448));
+}
+
+TEST(ArtistTestFrame, ShowsItsAspectCropAndMirroring) {
+    const QImage picture = ArtistTestFrame::picture({1600, 900}, 1);
+    EXPECT_DOUBLE_EQ(ArtistTestFrame::gridStep({1600, 900}), 100);
+    // A line on the far edge is drawn, and the circle's ring lies 0.35 of the height from the centre.
+    EXPECT_GT(qAlpha(picture.pixel(1599, 450)), 0);
+    EXPECT_GT(qGray(picture.pixel(800 + 315, 450)), qGray(picture.pixel(800 + 300, 450)) + 40);
+
+    const auto rendered = [](ArtistTestFrame::Mode mode, bool mirrored) {
+        auto* frame = new ArtistTestFrame(16.0 / 9, mode, mirrored);
+        return *ZVRender::image(*std::unique_ptr<QWidget>(frame), {400, 400}, 1, ZVColor::black);
+    };
+    using enum ArtistTestFrame::Mode;
+    const ZVBitmap fitted = rendered(fit, false);
+    EXPECT_TRUE(fitted.matches(200, 10, ZVColor::black)); // bands above and below
+    EXPECT_FALSE(rendered(fill, false).matches(200, 10, ZVColor::black));
+    // Mirrored, the field colour lies top right.
+    const ZVBitmap mirrored = rendered(fill, true);
+    EXPECT_LT(qGray(QRgb(mirrored.image().pixel(398, 2))), qGray(QRgb(mirrored.image().pixel(2, 2))));
+    const auto brightness = [](const ZVBitmap& bitmap) {
+        double sum = 0;
+        for (int y = 0; y < bitmap.height(); y += 8)
+            for (int x = 0; x < bitmap.width(); x += 8) sum += qGray(bitmap.image().pixel(x, y));
+        return sum;
+    };
+    EXPECT_LT(brightness(rendered(dropBackdrop, false)), brightness(rendered(backdrop, false)));
+    EXPECT_LT(brightness(rendered(backdrop, false)), brightness(rendered(fill, false)));
+}
+
+TEST(Shots, AWriteReplacesAnEarlierPictureAndAFailedOneIsNoPicture) {
+    QTemporaryDir folder;
+    const auto& first = ArtistShots::shots().front();
+    const std::unique_ptr<QWidget> view(ArtistShots::view(first, ZVLang::en));
+    const QString file = folder.filePath("a.png");
+    ASSERT_TRUE(Shots::write(*view, {1024, 640}, 2, ZVColor::bg, file));
+    EXPECT_EQ(QImage(file).size(), QSize(2048, 1280));
+    ASSERT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, file));
+    EXPECT_EQ(QImage(file).size(), QSize(1280, 800));
+    EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/a.png")));
+}
+
+TEST(ArtistSettingsShots, EachShotSetsUpTheAudioAndTheSessionItNames) {
+    using namespace ArtistSettingsShots;
+    const auto& all = shots();
+    ASSERT_EQ(all.size(), 13U);
+    EXPECT_EQ(all[4].refProps(), R"({"tab":"sound","numbers":true,"take":true,"lost":false})");
+    EXPECT_EQ(t06Named("refused"), T06::refused);
+    EXPECT_EQ(t06Named("Refused"), std::nullopt);
+
+    const auto lost = make(all[5], ZVLang::en);
+    EXPECT_EQ(lost->audio->lostDevice(), "Focusrite Scarlett 2i2");
+    EXPECT_TRUE(make(all[4], ZVLang::en)->audio->isRecording());
+    EXPECT_FALSE(make(all[1], ZVLang::ru)->model->showNumbers());
+
+    const Shot missing{.name = "missing", .tab = ArtistSettingsTab::sound, .r462 = QString("missing")};
+    EXPECT_EQ(make(missing, ZVLang::en)->audio->talkMissing(), "Shure MV7");
+    const Shot stereo{.name = "stereo", .tab = ArtistSettingsTab::sound, .r462 = QString("stereo-guitar")};
+    EXPECT_TRUE(make(stereo, ZVLang::en)->audio->choice->inputStereo);
+
+    const auto pending = make(t05()[2], ZVLang::en);
+    EXPECT_EQ(pending->backend->box.size(), 5U);
+    EXPECT_TRUE(pending->backend->recording);
+
+    const auto stage = [](T06 which) { return make(t06()[static_cast<std::size_t>(which)], ZVLang::en); };
+    const auto applying = stage(T06::applying);
+    EXPECT_TRUE(applying->audio->feedback()->waiting()) << "no tick follows the last change";
+    const auto failed = stage(T06::failed);
+    EXPECT_FALSE(failed->engineRunning) << "the engine is not started again after the device moved";
+    EXPECT_TRUE(stage(T06::take)->audio->isRecording());
+    EXPECT_FALSE(stage(T06::applied)->audio->feedback()->failed());
+}
+
+/// The scenario records and the notepad window, which no run mode draws, for a person to look at.
+TEST(Shots, ScenarioPicturesForReview) {
+    std::vector<ArtistShots::T02> all = ArtistShots::t02();
+    for (const auto& list : {ArtistShots::t03(), ArtistShots::t05()}) all.insert(all.end(), list.begin(), list.end());
+    all.push_back(ArtistShots::t04("Corvelinus Tamberlyn", "t04-long", ZVScribbleStyle::twoLines));
+    QDir().mkpath(QString::fromStdString(artifactPath("shots")));
+    for (const ZVLang lang : kAllLangs) {
+        for (const auto& scenario : all) {
+            const std::unique_ptr<QWidget> view(ArtistShots::t02View(scenario, lang));
+            const auto file =
+                artifactPath("shots/" + scenario.name.toStdString() + "-" + rawValue(lang).toStdString() + ".png");
+            EXPECT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, QString::fromStdString(file)));
+        }
+        // The layout states with the long name that the layout check measures, at the smallest size.
+        const auto states = LayoutCheck::scenarios(LayoutCheck::longName(lang));
+        for (std::size_t index = 0; index < states.size(); ++index) {
+            const std::unique_ptr<QWidget> view(Shots::screen(states[index].model, L10n(lang)));
+            const auto file = artifactPath("shots/long-" + rawValue(lang).toStdString() + "-" +
+                                           Shots::numbered(int(index), states[index].name).toStdString());
+            EXPECT_TRUE(Shots::write(*view, {1024, 640}, 1, ZVColor::bg, QString::fromStdString(file)));
+        }
+        for (const auto& list : {ArtistSettingsShots::t05(), ArtistSettingsShots::t06()}) {
+            for (const auto& shot : list) {
+                const std::unique_ptr<QWidget> view(ArtistSettingsShots::view(shot, lang));
+                const auto file = artifactPath("shots/settings-" + shot.name.toStdString() + "-" +
+                                               rawValue(lang).toStdString() + ".png");
+                EXPECT_TRUE(Shots::write(*view, {660, 700}, 1, ZVColor::bg, QString::fromStdString(file)));
+            }
+        }
+        const ArtistShots::T02 notepad{.name = "t13", .t13 = ArtistShots::T13Notepad::window};
+        for (const QSize size : Shots::sizes()) {
+            const std::unique_ptr<QWidget> view(ArtistShots::t13WindowView(notepad, lang, size));
+            const auto file = artifactPath("shots/t13-window-" + std::to_string(size.width()) + "-" +
+                                           rawValue(lang).toStdString() + ".png");
+            EXPECT_TRUE(Shots::write(*view, size, 1, ZVColor::bg, QString::fromStdString(file)));
+        }
+    }
+}
+
+} // namespace
+} // namespace zv::test
