@@ -4,7 +4,6 @@
 #include "engine/blackbox/segment.h"
 #include "engine/link/connect.h"
 #include "engine/link/target.h"
-#include "engine/session/core/performer_status.h"
 #include "os/file_descriptor.h"
 #include "os/files.h"
 #include "standins/impairer/impairer.h"
@@ -403,18 +402,12 @@ private:
     }
 
     /// The card runs on its own clock whatever the link does: where it stands now follows from the snapshot.
+    /// (The engine's own count of take frames would not do: it runs from the card's start, not the session's.)
     void killEngine(const Snapshot& before, std::string when) {
         const double since = std::chrono::duration<double>(Clock::now() - before.at).count();
         Kill kill{before.session, before.t0, before.end + static_cast<std::uint64_t>(since * verdict_.rate),
                   before.received, std::move(when)};
-        if (producer_) {
-            const standin::PerformerView performer = producer_->performer();
-            kill.received = producer_->take(kill.session).received.ranges;
-            if (performer.stat && performer.session == kill.session) {
-                kill.capturedEnd =
-                    std::max(kill.capturedEnd, kill.t0 + performer.stat->values[performer_stat::takeFrames]);
-            }
-        }
+        if (producer_) kill.received = producer_->take(kill.session).received.ranges;
         engine_->kill();
         engine_.reset();
         kills_.push_back(kill);
