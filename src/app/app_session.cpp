@@ -57,6 +57,7 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     setUpGuest();
     trustRoomHosts();
     setUpRoomsLive();
+    setUpContacts();
     if (!engine()) startSound();
     setUpIdle();
     openJoinArgument();

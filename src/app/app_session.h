@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/app_contacts.h"
+#include "app/artist_call_guest.h"
 #include "app/test_tone.h"
 #include "app/windows/settings_window.h"
 #include "base/status/conn_byte_rate.h"
@@ -124,6 +126,18 @@ public:
     /// The model has left; by its button, that ends the session.
     void leftSession();
 
+    // ---- Contacts and calls: app_session_contacts.cpp
+
+    /// Joins the room of every accepted call through `guest`.
+    std::shared_ptr<ArtistCallGuest> callGuest;
+    /// The contacts, their screen model and the call notifications; absent with "--no-rooms-live", and then the
+    /// run has no contacts.
+    std::unique_ptr<AppContacts> contacts;
+
+    [[nodiscard]] ZVContactsScreen* contactsScreen() const { return contacts ? &contacts->screen() : nullptr; }
+    /// Tells the contacts that the session of a call is over, if one was.
+    void callSessionOver(const QString& reason);
+
     // ---- The separate video window: app_session_video.cpp
 
     State<std::shared_ptr<ZVVideoWindow>> videoWindow;
@@ -225,6 +239,9 @@ private:
     [[nodiscard]] std::shared_ptr<SessionModel> makeModel(std::shared_ptr<SessionBackend> backend);
     /// The only way to change `model`.
     void setModel(std::shared_ptr<SessionModel> next);
+
+    // Contacts.
+    void setUpContacts();
 
     // Invites.
     [[nodiscard]] static std::shared_ptr<ZVRoomGuestBackend> makeGuestRoom(UserDefaults& defaults);

@@ -168,6 +168,7 @@ std::shared_ptr<LinkBackend> AppSession::startRoomLink(std::shared_ptr<ZVSession
 
 void AppSession::endRoomSession() {
     model()->endByRoom();
+    callSessionOver("room ended");
     backToMainScreen();
     log("session: ended by the room — back to the main screen (R233)");
 }
@@ -231,6 +232,7 @@ void AppSession::backToMainScreen() {
 
 void AppSession::leftSession() {
     if (!model()->leftByButton()) return;
+    callSessionOver("left by button");
     backToMainScreen();
     log("session: left — back to the main screen (R249)");
 }
@@ -275,6 +277,8 @@ void AppSession::openJoinArgument() {
 }
 
 void AppSession::quitLeave() {
+    // The call goes first, and waits briefly for the service to have its hangup: the process ends right after.
+    if (contacts) contacts->screen().sessionOverBeforeExit("app quit");
     const std::shared_ptr<LinkBackend> running = link();
     // A hub session is not left: the resume record brings it back on the next start.
     if (!running || running->isLeft() || !running->roomBye) return;

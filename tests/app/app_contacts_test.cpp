@@ -166,6 +166,12 @@ TEST_F(AppContactsCall, ABackgroundCallRingsPostsOneNotificationAndItsAcceptJoin
     ASSERT_TRUE(spinUntil([&] { return server.closed.size() == 1; })) << "the answered call's notification goes";
     EXPECT_EQ(server.posted.size(), 1u);
     EXPECT_EQ(player->sounds.back(), "stop");
+
+    // Quitting during the call: the service has the hangup by the time the goodbye returns.
+    app.screen().sessionOverBeforeExit("app quit");
+    EXPECT_FALSE(app.contacts().activeCallID());
+    const auto sent = routes->receivedFrom(artist.id);
+    EXPECT_TRUE(std::ranges::any_of(sent, [](const auto& message) { return message.value("type", "") == "hangup"; }));
     QDBusConnection::disconnectFromBus("performer");
 }
 

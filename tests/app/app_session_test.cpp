@@ -4,9 +4,11 @@
 #include "support/qt/spin.h"
 #include "support/system/private_pipewire.h"
 #include "support/views/view_host.h"
+#include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/meters/meter_clock.h"
 #include "ui/kit/meters/redraw.h"
+#include "ui/kit/signin/sign_in_screen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,6 +118,31 @@ TEST_F(Application, ABuildTreeShowsUpdatesOffButKeepsTheirSettings) {
     EXPECT_EQ(session->settingsState.updateCheck.peek(), ArtistUpdateCheck::checking);
     EXPECT_TRUE(
         test::spinUntil([&] { return session->settingsState.updateCheck.peek() == ArtistUpdateCheck::unavailable; }));
+}
+
+TEST_F(Application, TheContactsTakeTheIdleScreenAndTurnTheSignInGateOffUnlessRoomsAreOff) {
+    // Not every view has its own meta-object, so a cast decides.
+    const auto shows = [this]<class View>(View*) {
+        const QList<QWidget*> found = window->findChildren<QWidget*>();
+        return std::ranges::any_of(found, [](QWidget* each) { return dynamic_cast<View*>(each) && each->isVisible(); });
+    };
+    for (const bool roomsOff : {false, true}) {
+        SCOPED_TRACE(roomsOff ? "--no-rooms-live" : "rooms live");
+        window.reset();
+        start(roomsOff ? QStringList{"--sim-card", "--no-rooms-live"} : QStringList{"--sim-card"});
+        EXPECT_EQ(session->contacts == nullptr, roomsOff);
+        EXPECT_EQ(session->callGuest == nullptr, roomsOff);
+        showWindow();
+        EXPECT_EQ(!shows(static_cast<ZVContactsStartView*>(nullptr)), roomsOff);
+
+        session->account->beginWindowSignIn(ZVAccountHub::Step::signIn);
+        test::settleViews();
+        EXPECT_EQ(shows(static_cast<ZVSignInScreen*>(nullptr)), roomsOff) << "the gate is open only without contacts";
+        EXPECT_EQ(!shows(static_cast<ZVContactsStartView*>(nullptr)), roomsOff);
+        session->account->endWindowSignIn(false);
+        test::settleViews();
+        EXPECT_FALSE(shows(static_cast<ZVSignInScreen*>(nullptr)));
+    }
 }
 
 TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {

@@ -88,10 +88,12 @@ PerformerEnvironment Root::performerEnvironment() const {
     };
     if (session.idleModel) {
         values.idleScreen = [&session, settings = values.openArtistSettings, account = values.accountButton] {
-            return new ArtistIdleScreen(*session.idleModel, session.strings, settings, account);
+            return new ArtistIdleScreen(*session.idleModel, session.strings, settings, account,
+                                        session.contactsScreen());
         };
     }
-    values.showsSignIn = [&hub] { return hub.showsWindowSignIn(); };
+    // The contacts' start view is open to a performer who is signed out, so it turns the sign-in gate off.
+    values.showsSignIn = [&hub, contacts = session.contactsScreen()] { return !contacts && hub.showsWindowSignIn(); };
     values.signInScreen = [&hub] {
         return new ZVSignInScreen(hub.appName, Live<ZVLocale>([&hub] { return hub.locale(); }), hub.windowSignIn(),
                                   std::nullopt, [&hub] { hub.endWindowSignIn(false); });

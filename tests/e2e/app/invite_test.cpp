@@ -25,6 +25,8 @@ using standin::StudioService;
 using Way = standin::StudioOptions::Way;
 
 constexpr std::uint64_t kSecond = 48000;
+/// The main screen with contacts takes a link in the lead of their start view.
+const Wanted kLeadLink = Wanted("Session link").withRole("text");
 
 /// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
 standin::StudioOptions quiet() {
@@ -136,7 +138,7 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
 
     app->click("Leave");
     EXPECT_TRUE(app->waitForLog("session: left — back to the main screen (R249)"));
-    EXPECT_TRUE(app->waitFor(Wanted("Join with a link").withRole("push button")));
+    EXPECT_TRUE(app->waitFor(kLeadLink));
     EXPECT_TRUE(spinUntil([&] { return !studio.peer().talk.stats().peerPresent; }));
     // The own monitoring engine carried the session, and goes on without it.
     EXPECT_TRUE(probeSays([](const Json& line) { return !line.value("linked", true) && !line.value("engine", true); }));
@@ -210,9 +212,8 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     options.admitsAtOnce = false;
     Studio studio(*service, options);
 
-    app->click(Wanted("Join with a link").withRole("push button"));
-    const Wanted linkField = Wanted("Invitation link").withRole("text");
-    ASSERT_TRUE(app->waitFor(linkField));
+    ASSERT_TRUE(app->waitFor(kLeadLink));
+    app->click(kLeadLink);
     app->type(studio.inviteLink().toStdString());
     app->key("Return");
     const Wanted nameField = Wanted("Your name").withRole("text");
@@ -235,7 +236,7 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
 
     studio.end();
     EXPECT_TRUE(app->waitForLog("session: ended by the room — back to the main screen (R233)"));
-    EXPECT_TRUE(app->waitFor(Wanted("Join with a link").withRole("push button")));
+    EXPECT_TRUE(app->waitFor(kLeadLink));
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 

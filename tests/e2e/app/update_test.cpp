@@ -143,8 +143,10 @@ TEST_F(SelfUpdate, AJoinThatNeedsANewerVersionUpdatesRelaunchesAndJoinsFromItsTi
 
     RunningApplication app = start(service.profileFile(), {"--sim-card", "--allow-loopback"});
     const pid_t pid = app.process().pid();
-    app.click(Wanted("Join with a link").withRole("push button"));
-    ASSERT_TRUE(app.waitFor(Wanted("Invitation link").withRole("text")));
+    // The main screen with contacts takes a link in the lead of their start view.
+    const Wanted leadLink = Wanted("Session link").withRole("text");
+    ASSERT_TRUE(app.waitFor(leadLink));
+    app.click(leadLink);
     app.type(studio.inviteLink().toStdString());
     app.key("Return");
     const Wanted nameField = Wanted("Your name").withRole("text");

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <random>
 
 namespace zv {
 namespace {
@@ -111,6 +112,22 @@ TEST_F(RealDaemon, DropsAStoppedHolderAfterTenSecondsAndRestoresOnSigterm) {
     ASSERT_TRUE(test::waitUntil([] { return !interfaceIsUp(); }));
     EXPECT_EQ(daemon->terminate(), 0);
     EXPECT_TRUE(interfaceIsUp());
+}
+
+TEST_F(RealDaemon, StartsAndServesOverAStateFileCutShortOrGarbled) {
+    if (!onMachineWithAwdl()) return;
+    const std::string saved = "snap 1\nh 4242 1798480729.500\nh 4343 1798480730.250\n";
+    std::string garbled(saved.size(), '\0');
+    std::ranges::generate(garbled, [random = std::minstd_rand(20)]() mutable { return static_cast<char>(random()); });
+    for (const std::string& content : {saved.substr(0, saved.size() / 2), garbled}) {
+        std::ofstream(state / "airhushd.state", std::ios::binary | std::ios::trunc) << content;
+        const auto daemon = startDaemon(kArtist);
+        const auto holder = startHolder(kArtist);
+        EXPECT_FALSE(interfaceIsUp());
+        holder->kill();
+        EXPECT_EQ(daemon->terminate(), 0);
+        EXPECT_TRUE(interfaceIsUp());
+    }
 }
 
 TEST_F(RealDaemon, RefusesAForeignProgram) {

@@ -140,7 +140,8 @@ private:
 };
 
 /// Shows `widget` while `condition` holds, fading in and out over `milliseconds` with an ease-out. A still
-/// picture, or a window that is not shown, switches at once. Hidden once faded out, so that it takes no clicks.
+/// picture, or a window that is not shown, switches at once. Hidden once faded out, so that it takes no clicks; the
+/// effect is off while the widget is fully shown, so that a still picture draws it in its place.
 template <std::derived_from<QWidget> Widget>
 Widget* fadedWhen(Live<bool> condition, int milliseconds, Widget* widget) {
     auto* effect = new QGraphicsOpacityEffect(widget);
@@ -150,6 +151,7 @@ Widget* fadedWhen(Live<bool> condition, int milliseconds, Widget* widget) {
     fade->setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget, effect] {
         if (effect->opacity() == 0) setShown(widget, false);
+        effect->setEnabled(effect->opacity() < 1);
     });
     observe(widget, [widget, effect, fade, condition] {
         const bool shown = condition();
@@ -160,9 +162,11 @@ Widget* fadedWhen(Live<bool> condition, int milliseconds, Widget* widget) {
             fade->stop();
             if (still) {
                 effect->setOpacity(target);
+                effect->setEnabled(!shown);
                 setShown(widget, shown);
                 return;
             }
+            effect->setEnabled(true);
             if (shown) setShown(widget, true);
             fade->setStartValue(effect->opacity());
             fade->setEndValue(target);

@@ -232,4 +232,10 @@ void ZVUnreachableView::keyPressEvent(QKeyEvent* event) {
     View::keyPressEvent(event);
 }
 
+void ZVUnreachableView::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    // The field that had the keyboard is hidden with the form, and Return and Escape are this page's now.
+    setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace zv

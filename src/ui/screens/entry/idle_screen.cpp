@@ -1,5 +1,6 @@
 #include "ui/screens/entry/idle_screen.h"
 
+#include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/design/brand.h"
 #include "ui/kit/design/button.h"
 #include "ui/kit/design/label.h"
@@ -67,9 +68,10 @@ private:
 } // namespace
 
 ArtistIdleScreen::ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings, ViewFactory accountButton,
-                                   QWidget* parent)
-    : View(parent), idle_(idle), t_(std::move(t)) {
-    setLayout(column({}, {makeHeader(std::move(openSettings), accountButton), grow(makeContent())}));
+                                   ZVContactsScreen* contacts, QWidget* parent)
+    : View(parent), idle_(idle), t_(std::move(t)), hasContacts_(contacts != nullptr) {
+    setLayout(column({}, {makeHeader(std::move(openSettings), accountButton),
+                          grow(contacts ? makeContacts(*contacts) : makeContent())}));
 }
 
 ArtistIdleScreen::Message ArtistIdleScreen::message(const ArtistIdle& idle) {
@@ -86,6 +88,7 @@ ArtistIdleScreen::Message ArtistIdleScreen::message(const ArtistIdle& idle) {
 void ArtistIdleScreen::paint(QPainter& painter) {
     painter.fillRect(rect(), ZVVantrell::bg);
     painter.fillRect(QRectF(0, kHeaderHeight - 1, width(), 1), ZVVantrell::line);
+    if (hasContacts_) return;
 
     constexpr double kInset = 12;
     const QRectF card = QRectF(rect()).adjusted(kInset, kHeaderHeight + kInset, -kInset, -kInset);
@@ -146,6 +149,26 @@ QWidget* ArtistIdleScreen::makeContent() {
     return box(column({.padding = pad(36), .align = Qt::AlignHCenter},
                       {stretch(), new ZVBrandMark(kMarkHeight), space(30), title, space(12), subtitle, space(28),
                        aligned(way, Qt::AlignHCenter), space(22), aligned(note, Qt::AlignHCenter), stretch()}));
+}
+
+QWidget* ArtistIdleScreen::makeContacts(ZVContactsScreen& contacts) {
+    ZVContactsScreen* screen = &contacts;
+    auto* lead = new ZVArtistLead([screen] { return screen->text.get(); }, bindTo(contactsLink_),
+                                  [this] { idle_.submit(contactsLink_()); });
+    // A refusal stays until a later submission replaces it; typing here leaves it alone.
+    const auto said = [this]() -> std::optional<RK> {
+        if (const auto refused = idle_.refused()) {
+            return refused->kind == ArtistIdle::Check::foreign ? RK::gj_foreign : RK::gj_idle_bad;
+        }
+        if (idle_.endedByProducer()) return RK::gj_idle_ended;
+        return std::nullopt;
+    };
+    const L10n t = t_;
+    auto* note =
+        new WrappingText([said, t] { return said() ? t(*said()) : QString(); }, Font{13},
+                         [said] { return said() == RK::gj_idle_ended ? ZVVantrell::textDim : ZVVantrell::amber; });
+    QWidget* shownNote = shownWhen([said] { return said().has_value(); }, note);
+    return new ZVContactsStartView(contacts, box(column({.spacing = 8}, {lead, shownNote})));
 }
 
 QWidget* ArtistIdleScreen::makeOpenButton() {

@@ -2,6 +2,7 @@
 
 #include "session/invite/artist_idle.h"
 #include "session/model/vocabulary/performer_video_views.h"
+#include "ui/kit/contacts/contacts_screen.h"
 #include "ui/kit/design/view.h"
 #include "ui/screens/texts/l10n.h"
 
@@ -13,10 +14,10 @@ class ArtistIdleScreen : public View {
     Q_OBJECT
 
 public:
-    /// `idle` outlives it. Without `openSettings` the header has no settings button, and without `accountButton`
-    /// no account button.
+    /// `idle` and `contacts` outlive it. Without `openSettings` the header has no settings button, and without
+    /// `accountButton` no account button. With `contacts`, their start view takes the place of the branded card.
     ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings = {}, ViewFactory accountButton = {},
-                     QWidget* parent = nullptr);
+                     ZVContactsScreen* contacts = nullptr, QWidget* parent = nullptr);
 
     /// The line under the field or the button, and whether it warns.
     struct Message {
@@ -34,11 +35,15 @@ protected:
 private:
     [[nodiscard]] QWidget* makeHeader(Action openSettings, const ViewFactory& accountButton) const;
     [[nodiscard]] QWidget* makeContent();
+    [[nodiscard]] QWidget* makeContacts(ZVContactsScreen& contacts);
     [[nodiscard]] QWidget* makeOpenButton();
     [[nodiscard]] QWidget* makeLinkField();
 
     ArtistIdle& idle_;
     const L10n t_;
+    const bool hasContacts_;
+    /// The link typed into the contacts' lead; it is not the idle model's, and stays as typed.
+    Observable<QString> contactsLink_;
 };
 
 } // namespace zv

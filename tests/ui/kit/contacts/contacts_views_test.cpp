@@ -131,6 +131,29 @@ TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) 
     EXPECT_EQ(v.source->log, std::vector<QString>{"block a"});
 }
 
+TEST(ContactsViews, ThePointerOpensTheMenuWithTheMoreButtonOnceTheRowShowsIt) {
+    StartView v;
+    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
+    settleViews();
+    QWidget* callAnn = findNamed(&v.host, "Call Ann");
+    ASSERT_TRUE(callAnn);
+    auto* more = callAnn->parentWidget()->findChildren<Button*>().at(1);
+    ASSERT_EQ(more->accessibleName(), "More");
+    // The buttons have never been laid out before the row is first hovered: aimed at then, the press would land
+    // where the call button ends up.
+    auto* row = callAnn->parentWidget()->parentWidget();
+    v.pointer.moveTo(row, QPoint(8, row->height() / 2));
+    ASSERT_TRUE(more->isVisible());
+    v.pointer.click(more);
+    EXPECT_EQ(v.screen.menuFor.get(), "a");
+    EXPECT_TRUE(v.source->log.empty()) << "no call was placed";
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_TRUE(menu && menu->findChild<ZVContactMenuView*>());
+    menu->close();
+    settleViews();
+    EXPECT_FALSE(v.screen.menuFor.get());
+}
+
 TEST(ContactsViews, TheBannerAnswersAndReturnJoins) {
     StartView v;
     v.source->ringing = {ZVIncomingCall{.callID = "k1", .fromID = "a", .fromName = "Ann"}};

@@ -103,8 +103,9 @@ TEST_F(StatsPanel, IsDraggedByItsBackgroundOnARealDisplay) {
     const auto panel = make();
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window(), 60'000));
-    const QPoint goal = panel->window()->pos() + QPoint(-120, 40);
     movePointerTo(panel->window(), QPoint(200, 500));
+    // Where the window manager has put the window by now, with the pointer on it.
+    const QPoint goal = panel->window()->pos() + QPoint(-120, 40);
     xdotool({"mousedown", "1", "mousemove_relative", "--", "-120", "40", "mouseup", "1"});
     const QString corner = QString("%1 %2 ").arg(goal.x()).arg(goal.y());
     EXPECT_TRUE(spinUntil([&] { return defaults.text("NSWindow Frame Stats").value_or("").startsWith(corner); }));

@@ -3,6 +3,7 @@
 #include "support/basics/build_paths.h"
 #include "support/qt/spin.h"
 #include "support/views/view_host.h"
+#include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/meters/render.h"
 #include "ui/screens/entry/idle_screen.h"
 
@@ -25,6 +26,32 @@ struct NoRoom : ArtistRoomBackend {
     Task<> join(ZVRoomInvite, QString) override { co_return; }
     void bye() override {}
     void setOnEvent(RoomEventHandler) override {}
+};
+
+/// Two contacts, one of whom calls.
+class Phonebook : public ZVContactsSource {
+public:
+    std::vector<ZVContact> contacts() const override { return list; }
+    std::vector<ZVIncomingCall> incoming() const override { return ringing; }
+    std::optional<ZVOutgoingCall> outgoing() const override { return std::nullopt; }
+    std::optional<QString> activeCallID() const override { return std::nullopt; }
+    Task<> call(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
+    void cancelCall() override {}
+    void dismissCall() override {}
+    Task<> accept(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
+    Task<> callHosted(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
+    Task<> acceptHosting(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
+    void decline(QString) override {}
+    Task<> remove(QString) override { co_return; }
+    Task<> block(QString) override { co_return; }
+
+    std::vector<ZVContact> list;
+    std::vector<ZVIncomingCall> ringing;
+};
+
+struct Quiet : ZVSoundPlayer {
+    void play(ZVCallSound, bool) override {}
+    void stop() override {}
 };
 
 struct Idle : testing::Test {
@@ -121,6 +148,62 @@ TEST_F(Idle, NoTextIsCutInEitherLanguageAtEitherSize) {
             }
         }
     }
+}
+
+TEST_F(Idle, TheContactsStartViewTakesTheCardsPlaceAndItsLeadSubmitsLinksOfItsOwn) {
+    const auto book = std::make_shared<Phonebook>();
+    const auto contact = [](QString id, QString name, ZVContactStatus status) {
+        ZVContact entry;
+        entry.id = std::move(id);
+        entry.name = std::move(name);
+        entry.status = status;
+        return entry;
+    };
+    for (const ZVLang lang : kAllLangs) {
+        const bool ru = lang == ZVLang::ru;
+        book->list = {
+            contact("u-mira", ru ? "Мира Кастель" : "Mira Castell", ZVContactStatus::online),
+            contact("u-theo", ru ? "Теодор Маркетти-Линдквист" : "Theo Marchetti-Lindqvist", ZVContactStatus::offline)};
+        book->ringing = {ZVIncomingCall{.callID = "k1", .fromID = "u-mira", .fromName = book->list[0].name}};
+        ZVContactsScreen contacts(
+            book, ZVContactsRole::artist, ZVContactsText{lang},
+            std::make_shared<ZVCallSoundRouter>(std::make_shared<Quiet>()), [](const ZVContact&) { return nullptr; },
+            [] { return nullptr; }, [] { return QString(); });
+        guest.roomEnded(true);
+        ArtistIdleScreen screen(idle, L10n(lang), [] {}, {}, &contacts);
+        const QSize size(1280, 800);
+        const QString file = QString("entry/idle-contacts.%1.png").arg(rawValue(lang));
+        const auto picture = ZVRender::image(screen, size);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(picture->image().save(QString::fromStdString(test::artifactPath(file.toStdString()))));
+        EXPECT_EQ(ZVRender::truncation(screen, size), std::nullopt) << file.toStdString();
+        EXPECT_TRUE(screen.findChild<ZVContactsStartView*>());
+    }
+
+    ZVContactsScreen contacts(
+        book, ZVContactsRole::artist, ZVContactsText{ZVLang::en},
+        std::make_shared<ZVCallSoundRouter>(std::make_shared<Quiet>()), [](const ZVContact&) { return nullptr; },
+        [] { return nullptr; }, [] { return QString(); });
+    auto* screen = new ArtistIdleScreen(idle, L10n(ZVLang::en), {}, {}, &contacts);
+    test::ViewHost host(screen, QSize(1280, 800));
+    host.show();
+    test::settleViews();
+    auto* lead = screen->findChild<ZVArtistLead*>();
+    ASSERT_TRUE(lead);
+    auto* field = lead->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "zolvane://join?invite=abcdefgh&server=other.test" + kKey);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(idle.refused());
+    EXPECT_EQ(idle.refused()->kind, Check::foreign);
+    EXPECT_TRUE(idle.linkText().isEmpty()) << "the lead's text is its own";
+    EXPECT_TRUE(opened.isEmpty());
+
+    field->clear();
+    QTest::keyClicks(field, kHubLink);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_FALSE(idle.refused());
 }
 
 } // namespace

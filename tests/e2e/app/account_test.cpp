@@ -1,0 +1,238 @@
+// The account in the real program: the header's button and its menu, the sign-in dialog that they open, and
+// Google's return through the browser and a second launch.
+
+#include "os/files.h"
+#include "os/folders.h"
+#include "runtime/net/http_session.h"
+#include "standins/service/identity_routes.h"
+#include "standins/service/service.h"
+#include "support/app/running_application.h"
+#include "support/basics/build_paths.h"
+#include "support/basics/temp_folder.h"
+#include "support/qt/spin.h"
+#include "support/system/namespaces.h"
+#include "support/system/private_keyring.h"
+
+#include <gmock/gmock.h>
+
+#include <QUrlQuery>
+
+#include <filesystem>
+
+namespace zv::test {
+namespace {
+
+using standin::IdentityRoutes;
+using standin::Service;
+
+const QString kVera = "vera@example.org";
+const QString kDialog = "Vantrell Artist";
+const char* const kApiHosts[] = {Service::kApi, Service::kSecondApi, Service::kRegionalApi, Service::kBackupApi};
+const QString kClient = "1234-abc.apps.googleusercontent.com";
+
+/// Where the menu's rows lie below the account button. A popup is not among the windows that the
+/// accessibility interface lists, so the test finds them as a person would, by where they are drawn.
+enum class Row { signIn, createAccount, signOut };
+
+class Account : public testing::Test {
+protected:
+    /// `prepare` readies the service before the program starts.
+    [[nodiscard]] bool start(EnvironmentChanges environment = {}, const std::function<void()>& prepare = {}) {
+        if (!inOwnNamespaces(Service::hosts())) return false;
+        service.emplace();
+        if (prepare) prepare();
+        bus.emplace();
+        keyring.emplace(*bus);
+        environment["ZOLVANE_SERVICE_PROFILE"] = service->profileFile().string();
+        app.emplace(display, Command{"--demo", "--sim-card"}, environment);
+        return true;
+    }
+
+    void choose(Row row) {
+        const QRect button = app->control("Account").frame;
+        const auto [x, y] = [&]() -> std::pair<int, int> {
+            switch (row) {
+            case Row::signIn: return {button.center().x(), button.bottom() + 62};
+            case Row::createAccount: return {button.center().x(), button.bottom() + 99};
+            case Row::signOut: return {button.center().x() - 82, button.bottom() + 112};
+            }
+            return {};
+        }();
+        const QPoint point(x, y);
+        const std::array<int, 3> before = app->colorAt(point);
+        app->click("Account");
+        ASSERT_TRUE(waitUntil([&] { return app->colorAt(point) != before; })) << "the menu opens over the window";
+        app->moveTo(point);
+        display.xdotool({"click", "1"});
+    }
+
+    [[nodiscard]] Wanted field(const char* name) const { return Wanted(name).withRole("text").inWindow(kDialog); }
+    [[nodiscard]] Wanted inDialog(const char* name) const { return Wanted(name).inWindow(kDialog); }
+    [[nodiscard]] std::size_t requestsTo(const QString& path) { return service->server.requests(path).size(); }
+
+    std::optional<Service> service;
+    std::optional<PrivateBus> bus;
+    std::optional<PrivateKeyring> keyring;
+    const PrivateDisplay display;
+    std::optional<RunningApplication> app;
+};
+
+TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader) {
+    if (!start()) return;
+    choose(Row::createAccount);
+    ASSERT_TRUE(app->waitFor(field("Name")));
+    app->click(field("Name"));
+    app->type("Vera");
+    app->key("Tab");
+    app->type(kVera.toStdString());
+    app->key("Tab");
+    app->type("ten chars!");
+    app->key("Return");
+    ASSERT_TRUE(app->waitFor(inDialog("Check your email")));
+    app->type(service->accounts.mailedCode(kVera).toStdString());
+    ASSERT_TRUE(app->waitUntilGone(kDialog));
+    EXPECT_TRUE(service->accounts.account(kVera)->verified);
+    display.saveScreenshot(artifactPath("app/account-created.png"));
+
+    choose(Row::signOut);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 1; }));
+    choose(Row::signIn);
+    ASSERT_TRUE(app->waitFor(inDialog("Forgot password?")));
+    app->click(inDialog("Forgot password?"));
+    ASSERT_TRUE(app->waitFor(inDialog("Send code")));
+    app->click(field("Email"));
+    app->type(kVera.toStdString());
+    app->key("Return");
+    ASSERT_TRUE(app->waitFor(inDialog("Check your email")));
+    app->type(service->accounts.mailedCode(kVera, "reset_password").toStdString());
+    ASSERT_TRUE(app->waitFor(field("New password")));
+    app->click(field("New password"));
+    app->type("a new password");
+    app->click(field("Confirm password"));
+    app->type("a new password");
+    app->key("Return");
+    ASSERT_TRUE(app->waitUntilGone(kDialog));
+
+    choose(Row::signOut);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 2; }));
+    choose(Row::signIn);
+    ASSERT_TRUE(app->waitFor(field("Email")));
+    app->click(field("Email"));
+    app->type(kVera.toStdString());
+    app->click(field("Password"));
+    app->type("a new password");
+    for (const char* host : kApiHosts) service->takeDown(host);
+    app->key("Return");
+    ASSERT_TRUE(app->waitFor(inDialog("Try Again")));
+    EXPECT_TRUE(app->find(inDialog("Can’t reach Vantrell")));
+    display.saveScreenshot(artifactPath("app/account-unreachable.png"));
+    for (const char* host : kApiHosts) service->bringUp(host);
+    app->key("Return");
+    EXPECT_TRUE(app->waitUntilGone(kDialog));
+    EXPECT_EQ(requestsTo("/v1/auth/login"), 1);
+}
+
+/// The browser: it records every page that it is asked to open, for the test to load.
+class Browser {
+public:
+    Browser() {
+        const std::filesystem::path opener = folder_.path() / "xdg-open";
+        EXPECT_FALSE(
+            os::writeFileAtomically(opener, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/opened\"\n"));
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    }
+
+    /// Put first in the program's PATH, so that it is the desktop's opener.
+    [[nodiscard]] std::string folder() const { return folder_.path(); }
+
+    /// Waits for the next page that the program opens, loads it and gives the link that it sends the browser back to.
+    [[nodiscard]] QString nextCallback() {
+        QString page;
+        EXPECT_TRUE(waitUntil([&] {
+            const QStringList opened = QString::fromStdString(os::readFile(folder_.path() / "opened").value_or(""))
+                                           .split('\n', Qt::SkipEmptyParts);
+            if (opened.size() <= seen_) return false;
+            page = opened[seen_++];
+            return true;
+        }));
+        if (page.isEmpty()) return {};
+        const HttpResponse answer = await(HttpSession().data({.url = QUrl(page)}));
+        const QByteArray refresh = answer.headers.value("Refresh").value_or("");
+        return QString::fromUtf8(refresh.mid(refresh.indexOf("url=") + 4));
+    }
+
+private:
+    TempFolder folder_;
+    qsizetype seen_ = 0;
+};
+
+/// Hands a link to the running program, as the desktop does when the browser opens it.
+int launchWith(const QString& link, const std::filesystem::path& profile) {
+    return runCommand({RunningApplication::builtProgram(), link.toStdString()}, {{"ZOLVANE_SERVICE_PROFILE", profile}})
+        .status;
+}
+
+/// Finds the handler of the link's scheme through the desktop's associations, and runs its entry's command.
+int launchAsTheDesktopWould(const QString& link, const std::filesystem::path& profile) {
+    const QString scheme = link.left(link.indexOf(':'));
+    const QString entry = "zolvane-sign-in.desktop";
+    // The program registers it at its start, without waiting for the desktop's tool.
+    EXPECT_TRUE(waitUntil([&] {
+        return QString::fromStdString(
+                   runCommand({"xdg-mime", "query", "default", "x-scheme-handler/" + scheme.toStdString()}).output)
+                   .trimmed() == entry;
+    }));
+    const std::string text =
+        os::readFile(os::folder(os::Folder::data) / "applications" / entry.toStdString()).value_or("");
+    const QString command = QString::fromStdString(text).section("Exec=", 1).section('\n', 0, 0);
+    EXPECT_TRUE(command.startsWith('"') && command.endsWith("\" %u")) << command.toStdString();
+    const std::string program = command.section('"', 1, 1).toStdString();
+    return runCommand({program, link.toStdString()}, {{"ZOLVANE_SERVICE_PROFILE", profile}}).status;
+}
+
+QString withState(const QString& callback, const QString& state) {
+    QUrl url(callback);
+    QUrlQuery query(url);
+    query.removeAllQueryItems("state");
+    query.addQueryItem("state", state);
+    url.setQuery(query);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAForgedOrLateReturn) {
+    Browser browser;
+    IdentityRoutes* identity = nullptr;
+    const bool started = start({{"PATH", browser.folder() + ":" + std::getenv("PATH")}}, [&] {
+        service->amendProfile({{"google_client_id", kClient.toStdString()}});
+        identity = &service->add<IdentityRoutes>(service->accounts, kClient);
+        identity->signInAs(kVera, "Vera Sh.");
+    });
+    if (!started) return;
+
+    choose(Row::signIn);
+    const Wanted google = inDialog("Continue with Google");
+    ASSERT_TRUE(app->waitFor(google));
+    app->click(google);
+    const QString callback = browser.nextCallback();
+    ASSERT_TRUE(callback.startsWith("com.googleusercontent.apps.1234-abc:/oauth2redirect?")) << callback.toStdString();
+
+    EXPECT_EQ(launchWith(withState(callback, "forged-state-of-22-chr"), service->profileFile()), 0);
+    ASSERT_TRUE(app->waitFor(Wanted::containing("That sign-in didn’t work").inWindow(kDialog)))
+        << "the forged return ends the sign-in";
+    EXPECT_EQ(launchWith(callback, service->profileFile()), 0);
+    EXPECT_TRUE(app->waitForLog("ответ Google без ожидающего входа отброшен")) << "the real one comes too late";
+    EXPECT_EQ(identity->tokensIssued(), 0);
+    EXPECT_FALSE(app->log().contains("links from the desktop"));
+    EXPECT_TRUE(app->find(kDialog));
+
+    app->click(google);
+    // This time the return goes where the desktop says that the scheme is handled, as a browser sends it.
+    EXPECT_EQ(launchAsTheDesktopWould(browser.nextCallback(), service->profileFile()), 0);
+    ASSERT_TRUE(app->waitUntilGone(kDialog)) << identity->lastRefusal().toStdString();
+    EXPECT_EQ(identity->tokensIssued(), 1);
+    EXPECT_EQ(service->accounts.account(kVera)->name, "Vera Sh.");
+    EXPECT_FALSE(app->log().contains(callback)) << "the code stays out of the log";
+}
+
+} // namespace
+} // namespace zv::test
