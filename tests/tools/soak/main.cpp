@@ -1,0 +1,94 @@
+#include "engine/link/connect.h"
+#include "os/folders.h"
+#include "support/command_line/command_line.h"
+#include "tools/soak/soak.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zv;
+
+constexpr const char* kUsage =
+    R"(Usage: zv-soak [--seed N] [--faults N] [--seconds S] [--transport tcp|quic|tcp-plain|udp]
+Runs the engine, a relay and a producer through a bad network and breaks them FAULTS times over about S
+seconds: loss, delay, blackouts, relay restarts, SIGKILL of the engine, a killed producer and a full disk.
+Then it judges every frame of every take against the blackbox, and exits with 1 if any was lost, corrupted,
+left unmarked or deleted unconfirmed. The same seed draws the same faults.
+)";
+
+/// Marks the copy of this program that runs in namespaces of its own.
+constexpr const char* kInsideVariable = "ZV_SOAK_IN_NAMESPACES";
+
+/// Starts this program again as root of new user, network and mount namespaces; returns only on failure.
+int runAgainInside(char** argv) {
+    std::vector<std::string> words{"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath()};
+    for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    ::setenv(kInsideVariable, "1", 1);
+    ::execvp(arguments[0], arguments.data());
+    std::perror("zv-soak: unshare");
+    return 2;
+}
+
+test::SoakOptions optionsFrom(const test::CommandLine& line) {
+    test::SoakOptions options;
+    options.seed = static_cast<std::uint32_t>(line.integer("--seed", 0, INT32_MAX).value_or(1));
+    options.faults = line.integer("--faults", 1, 100'000).value_or(200);
+    options.seconds = line.real("--seconds", 1, 1e6).value_or(3.0 * options.faults);
+    options.transport = zv_xt_parse(line.text("--transport").value_or("tcp").c_str());
+    if (options.transport <= 0) throw std::invalid_argument("--transport takes tcp, quic, tcp-plain or udp");
+    const std::string card = line.text("--card").value_or("sim");
+    if (card != "sim" && card != "pipewire") throw std::invalid_argument("--card takes sim or pipewire");
+    options.pipeWireCard = card == "pipewire";
+    return options;
+}
+
+void report(const test::SoakOptions& options, const test::SoakVerdict& verdict) {
+    std::printf("\nseed %u, %d faults:", options.seed, options.faults);
+    for (const auto& [kind, count] : verdict.faults) std::printf(" %s %d,", kind.c_str(), count);
+    std::printf("\nframes of %d sessions: %llu delivered bit for bit, %llu only live (never written), "
+                "%llu marked as gaps, %llu still held unasked at the end\n",
+                verdict.sessions, static_cast<unsigned long long>(verdict.delivered),
+                static_cast<unsigned long long>(verdict.liveOnly), static_cast<unsigned long long>(verdict.gaps),
+                static_cast<unsigned long long>(verdict.pending));
+    std::printf("lost %llu, corrupted %llu, unmarked %llu, deleted unconfirmed %llu, conflicting samples %llu\n",
+                static_cast<unsigned long long>(verdict.lost), static_cast<unsigned long long>(verdict.corrupted),
+                static_cast<unsigned long long>(verdict.unmarked), static_cast<unsigned long long>(verdict.deleted),
+                static_cast<unsigned long long>(verdict.conflicts));
+    std::printf("the most audio that a SIGKILL cost: %.1f ms (%llu frames)\n",
+                1000.0 * static_cast<double>(verdict.worstKillFrames) / verdict.rate,
+                static_cast<unsigned long long>(verdict.worstKillFrames));
+    for (const auto& [when, frames] : verdict.worstKillFramesWhen) {
+        std::printf("  %s: at most %.1f ms (%llu frames)\n", when.c_str(),
+                    1000.0 * static_cast<double>(frames) / verdict.rate, static_cast<unsigned long long>(frames));
+    }
+    std::printf("%s\n", verdict.failed() ? "FAILED: a take was harmed" : "no take was lost");
+}
+
+} // namespace
+
+int main(int argc, char** argv) try {
+    const test::CommandLine line({argv + 1, argv + argc});
+    if (line.has("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const test::SoakOptions options = optionsFrom(line);
+    if (!std::getenv(kInsideVariable)) return runAgainInside(argv);
+
+    const test::SoakVerdict verdict = test::runSoak(options);
+    report(options, verdict);
+    return verdict.failed() ? 1 : 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "zv-soak: %s\n", error.what());
+    return 2;
+}

@@ -1,0 +1,677 @@
+#include "tools/soak/soak.h"
+
+#include "engine/blackbox/caf_file.h"
+#include "engine/blackbox/segment.h"
+#include "engine/link/connect.h"
+#include "engine/link/target.h"
+#include "os/file_descriptor.h"
+#include "os/files.h"
+#include "standins/impairer/impairer.h"
+#include "standins/producer/producer.h"
+#include "standins/relay/relay.h"
+#include "support/basics/build_paths.h"
+#include "support/basics/temp_folder.h"
+#include "support/basics/wait.h"
+#include "support/link/relayed_pair.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
+#include "support/system/private_pipewire.h"
+#include "support/tls/test_ca.h"
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <set>
+#include <thread>
+
+namespace zv::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kRelayHost = "relay.zolvane.test";
+constexpr const char* kRelayAddress = "relay.zolvane.test:443";
+constexpr const char* kRelayIp = "10.8.0.1";
+constexpr const char* kPerformerIp = "10.8.0.2";
+
+/// A take of the simulated card: 48 kHz, two channels of 32-bit float.
+constexpr double kBytesPerSecond = 48000.0 * 8;
+
+enum class Fault { loss, delay, blackout, relayRestart, engineKill, producerKill, fullDisk, deviceRemoval };
+
+const char* nameOf(Fault fault) {
+    switch (fault) {
+    case Fault::loss: return "loss";
+    case Fault::delay: return "delay";
+    case Fault::blackout: return "blackout";
+    case Fault::relayRestart: return "relay restart";
+    case Fault::engineKill: return "SIGKILL of the engine";
+    case Fault::producerKill: return "kill of the producer";
+    case Fault::fullDisk: return "full disk";
+    case Fault::deviceRemoval: return "device removal";
+    }
+    return "?";
+}
+
+void sleepFor(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, seconds)));
+}
+
+void check(bool succeeded, const std::string& what) {
+    if (!succeeded) throw std::system_error(errno, std::generic_category(), what);
+}
+
+std::string hexOf(const os::Key& key) {
+    std::string text;
+    for (const std::uint8_t byte : key) {
+        constexpr const char* kDigits = "0123456789abcdef";
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+/// The tags of one session that a segment holds, without the zeros that it lists as gaps.
+struct HeldPiece {
+    std::uint64_t session = 0;
+    zv_range tags;
+    std::string path;
+    std::uint64_t fileFrame = 0; ///< Of `tags.from`, counted from the file's first frame.
+};
+
+std::vector<HeldPiece> heldPieces(const zv_bbseg& segment) {
+    std::vector<HeldPiece> pieces;
+    for (const blackbox::Span& span : segment.spans) {
+        const zv_range frames = segment.framesOf(span);
+        std::vector<zv_range> parts{frames};
+        for (const zv_range& gap : segment.gaps) {
+            const zv_range absolute{segment.c0 + gap.from, segment.c0 + gap.to};
+            std::vector<zv_range> rest;
+            for (const zv_range& part : parts) {
+                const zv_range before{part.from, std::min(part.to, absolute.from)};
+                const zv_range after{std::max(part.from, absolute.to), part.to};
+                if (!before.empty()) rest.push_back(before);
+                if (!after.empty()) rest.push_back(after);
+            }
+            parts = std::move(rest);
+        }
+        const blackbox::TagScale scale = segment.scaleOf(span);
+        for (const zv_range& part : parts) {
+            if (part.empty()) continue;
+            pieces.push_back({span.key.session,
+                              {scale.tagOf(part.from), scale.tagOf(part.to)},
+                              segment.path,
+                              part.from - segment.c0});
+        }
+    }
+    return pieces;
+}
+
+std::vector<HeldPiece> heldPieces(const std::filesystem::path& folder) {
+    std::vector<HeldPiece> pieces;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        zv_bbseg segment;
+        if (entry.path().extension() != ".caf" || zv_bbseg_load(segment, entry.path()) != 0) continue;
+        std::ranges::move(heldPieces(segment), std::back_inserter(pieces));
+    }
+    return pieces;
+}
+
+bool covers(const std::vector<zv_range>& ranges, zv_range wanted) {
+    return std::ranges::any_of(ranges, [&](const zv_range& range) { return range.clippedTo(wanted) == wanted; });
+}
+
+/// Tags, kept as disjoint ranges.
+class TagSet {
+public:
+    void add(zv_range range) {
+        if (range.empty()) return;
+        auto next = ranges_.upper_bound(range.from);
+        if (next != ranges_.begin() && std::prev(next)->second >= range.from) --next;
+        while (next != ranges_.end() && next->first <= range.to) {
+            range = {std::min(range.from, next->first), std::max(range.to, next->second)};
+            next = ranges_.erase(next);
+        }
+        ranges_.emplace(range.from, range.to);
+    }
+
+    /// The parts of `range` that the set lacks.
+    [[nodiscard]] std::vector<zv_range> lacking(zv_range range) const {
+        std::vector<zv_range> parts;
+        auto next = ranges_.upper_bound(range.from);
+        if (next != ranges_.begin()) --next;
+        for (; next != ranges_.end() && next->first < range.to; ++next) {
+            if (next->second <= range.from) continue;
+            if (next->first > range.from) parts.push_back({range.from, next->first});
+            range.from = std::max(range.from, next->second);
+        }
+        if (!range.empty()) parts.push_back(range);
+        return parts;
+    }
+
+    [[nodiscard]] std::vector<zv_range> ranges() const {
+        std::vector<zv_range> all;
+        for (const auto& [from, to] : ranges_) all.push_back({from, to});
+        return all;
+    }
+
+private:
+    std::map<std::uint64_t, std::uint64_t> ranges_;
+};
+
+/// What the producer had of a session when the engine died, and how far the card had come by its last report.
+struct Kill {
+    std::uint64_t session = 0;
+    std::uint64_t t0 = 0;
+    std::uint64_t capturedEnd = 0;
+    std::vector<zv_range> received; ///< By the producer then, which may be killed later.
+    std::string when;               ///< What else was wrong at the time.
+};
+
+class Soak {
+public:
+    explicit Soak(const SoakOptions& options)
+        : options_(options), chances_(options.seed), path_(kRelayIp, performersMachine_, kPerformerIp, options.seed) {
+        setUpMachine();
+        path_.set(clean_);
+        startRelay();
+        startProducer();
+        startEngine();
+    }
+
+    ~Soak() {
+        engine_.reset();
+        releaseDisk();
+        if (!disk_.empty()) ::umount2(disk_.c_str(), MNT_DETACH);
+    }
+
+    SoakVerdict run() {
+        std::printf("soak: seed %u, %d faults over %.0f s, transport %s, %s, blackbox on a tmpfs of %llu MB\n",
+                    options_.seed, options_.faults, options_.seconds, zv_xt_name(options_.transport),
+                    pipeWire_ ? "a PipeWire device" : "the simulated card",
+                    static_cast<unsigned long long>(diskBytes_ >> 20));
+        if (!waitUntil([&] { return producer_->take().frames() > 0; })) throw std::runtime_error("no take arrived");
+
+        const double slot = options_.seconds / std::max(options_.faults, 1);
+        started_ = Clock::now();
+        for (int number = 1; number <= options_.faults; ++number) {
+            const Fault fault = nextFault();
+            const double length = std::uniform_real_distribution(0.3, 0.7)(chances_) * slot;
+            const Clock::time_point slotEnd =
+                Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(slot));
+            std::printf("fault %3d at %6.1f s: %s", number, elapsed(), nameOf(fault));
+            inject(fault, length);
+            ++verdict_.faults[nameOf(fault)];
+            noteBlackbox();
+            confirmWhatMatches();
+            std::this_thread::sleep_until(slotEnd);
+        }
+        finish();
+        return judge();
+    }
+
+private:
+    void setUpMachine() {
+        mustRun({"ip", "link", "set", "lo", "up"});
+        const std::filesystem::path hosts = folder_ / "hosts";
+        check(!os::writeFileAtomically(hosts, "127.0.0.1 localhost\n" + std::string(kRelayIp) + " " + kRelayHost + "\n",
+                                       os::kPublicFileMode),
+              "write hosts");
+        check(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0, "mount /etc/hosts");
+        // This also hides the sockets through which the machine's own resolver would be asked.
+        check(::mount("tmpfs", "/run", "tmpfs", 0, nullptr) == 0, "mount /run");
+
+        // A disk of its own, so that filling it up is real and harms nobody else.
+        disk_ = folder_ / "disk";
+        std::filesystem::create_directories(disk_);
+        diskBytes_ = static_cast<std::uint64_t>(64e6 + 1.5 * kBytesPerSecond * (options_.seconds + 120));
+        const std::string size = "size=" + std::to_string(diskBytes_);
+        check(::mount("tmpfs", disk_.c_str(), "tmpfs", 0, size.c_str()) == 0, "mount the blackbox's disk");
+        blackbox_ = disk_ / "blackbox";
+        std::filesystem::create_directories(blackbox_);
+        if (options_.pipeWireCard) pipeWire_.emplace(std::vector{kCard});
+    }
+
+    Fault nextFault() {
+        // In rounds that hold each kind once, so that even a short run meets all of them.
+        if (round_.empty()) {
+            round_ = {Fault::loss,       Fault::delay,        Fault::blackout, Fault::relayRestart,
+                      Fault::engineKill, Fault::producerKill, Fault::fullDisk};
+            if (pipeWire_) round_.push_back(Fault::deviceRemoval);
+            std::ranges::shuffle(round_, chances_);
+        }
+        const Fault fault = round_.back();
+        round_.pop_back();
+        return fault;
+    }
+
+    void inject(Fault fault, double length) {
+        std::uniform_real_distribution<double> uniform(0, 1);
+        switch (fault) {
+        case Fault::loss: {
+            const double loss = 0.02 + 0.2 * uniform(chances_);
+            std::printf(" of %.0f %% for %.1f s\n", 100 * loss, length);
+            hold({.loss = loss, .delayMs = 20, .reorder = 0.01}, length);
+            break;
+        }
+        case Fault::delay: {
+            const double delayMs = 100 + 900 * uniform(chances_);
+            std::printf(" of %.0f ms for %.1f s\n", delayMs, length);
+            hold({.delayMs = delayMs}, length);
+            break;
+        }
+        case Fault::blackout:
+            std::printf(" for %.1f s\n", length);
+            hold({.blackout = true}, length);
+            break;
+        case Fault::relayRestart: {
+            const double down = length * uniform(chances_);
+            std::printf(", down for %.1f s\n", down);
+            relay_.reset();
+            sleepFor(down);
+            startRelay();
+            break;
+        }
+        case Fault::engineKill: {
+            // Half of the kills come while the network is dark, half while the disk is full, so that some of
+            // the last audio reaches neither the producer nor the disk before the engine dies.
+            const bool dark = uniform(chances_) < 0.5;
+            const bool full = uniform(chances_) < 0.5;
+            const double down = length * uniform(chances_);
+            const Snapshot before = liveSnapshot();
+            if (full) fillDisk();
+            if (dark) path_.set({.blackout = true});
+            if (dark || full) sleepFor(length);
+            killEngine(before, dark && full ? "in a blackout with the disk full"
+                               : dark       ? "in a blackout"
+                               : full       ? "with the disk full"
+                                            : "with all else well");
+            path_.set(clean_);
+            releaseDisk();
+            std::printf(" %s in session %016llx, restarted after %.1f s\n", kills_.back().when.c_str(),
+                        static_cast<unsigned long long>(kills_.back().session), down);
+            sleepFor(down);
+            startEngine();
+            break;
+        }
+        case Fault::producerKill: {
+            const double down = length * uniform(chances_);
+            std::printf(", which forgets every take; back after %.1f s\n", down);
+            producer_.reset();
+            sleepFor(down);
+            startProducer();
+            break;
+        }
+        case Fault::deviceRemoval:
+            std::printf(" for %.1f s\n", length);
+            pipeWire_->unplug(kCard.uid);
+            sleepFor(length);
+            pipeWire_->plug(kCard);
+            break;
+        case Fault::fullDisk:
+            std::printf(" for %.1f s", length);
+            fillDisk();
+            std::printf(" (%llu MB of filler)\n", static_cast<unsigned long long>(fillerBytes_ >> 20));
+            sleepFor(length);
+            releaseDisk();
+            break;
+        }
+        std::fflush(stdout);
+    }
+
+    void hold(const standin::Impairer::Conditions& conditions, double seconds) {
+        path_.set(conditions);
+        sleepFor(seconds);
+        path_.set(clean_);
+    }
+
+    void startRelay() {
+        standin::Relay::Options options = relayOptions({kRelayHost});
+        options.address = kRelayIp;
+        options.port = 443;
+        // The old node's port may take a moment to come free.
+        for (int attempt = 0;; ++attempt) {
+            try {
+                relay_.emplace(options);
+                return;
+            } catch (const std::exception&) {
+                if (attempt == 50) throw;
+                sleepFor(0.1);
+            }
+        }
+    }
+
+    void startProducer() {
+        standin::ProducerOptions options{.jitterSeconds = 0.5, .delaySeconds = 1.5};
+        options.link = relayedEnd(kRelayAddress, options_.transport);
+        producer_.emplace(options);
+    }
+
+    void startEngine() {
+        const std::filesystem::path log = folder_ / ("engine-" + std::to_string(++engineRuns_) + ".log");
+        Command command{programPath("zv-engine")};
+        if (pipeWire_) {
+            command.insert(command.end(), {"--device", kCard.uid, "--allow-silent-input"});
+        } else {
+            // Its input is what it plays, and a voice that goes on while the backing track is out.
+            command.insert(command.end(), {"--sim-card", "--sim-voice", "0.25"});
+        }
+        command.insert(command.end(), {"--mem", "off", "--connect", kRelayAddress, "--relay-ca",
+                                       TestCa::shared().file(), "--transport", zv_xt_name(options_.transport),
+                                       "--bb-dir", blackbox_, "--bb-low-disk-ok", "--log", log});
+        performersMachine_.run([&] {
+            engine_.emplace(command, EnvironmentChanges{{"ZOLVANE_RELAY_TOKEN", kRelayToken},
+                                                        {"ZOLVANE_ROOM_KEY", hexOf(kRoomKey)}});
+        });
+    }
+
+    /// The live take's end at a moment when it is moving, so that the card's place can be reckoned from it.
+    struct Snapshot {
+        std::uint64_t session = 0;
+        std::uint64_t t0 = 0;
+        std::uint64_t end = 0;
+        std::vector<zv_range> received;
+        Clock::time_point at;
+    };
+
+    Snapshot liveSnapshot() const {
+        Snapshot snapshot;
+        if (!producer_) return snapshot;
+        const auto take = [&] {
+            const standin::TakeAssembly latest = producer_->take();
+            snapshot = {latest.session, latest.t0, latest.end(), latest.received.ranges, Clock::now()};
+        };
+        take();
+        const std::uint64_t first = snapshot.end;
+        (void)waitUntil(
+            [&] {
+                take();
+                return snapshot.end > first;
+            },
+            5s);
+        return snapshot;
+    }
+
+    /// The card runs on its own clock whatever the link does: where it stands now follows from the snapshot.
+    /// (The engine's own count of take frames would not do: it runs from the card's start, not the session's.)
+    void killEngine(const Snapshot& before, std::string when) {
+        const double since = std::chrono::duration<double>(Clock::now() - before.at).count();
+        Kill kill{before.session, before.t0, before.end + static_cast<std::uint64_t>(since * verdict_.rate),
+                  before.received, std::move(when)};
+        if (producer_) kill.received = producer_->take(kill.session).received.ranges;
+        engine_->kill();
+        engine_.reset();
+        kills_.push_back(kill);
+    }
+
+    void fillDisk() {
+        const std::filesystem::path filler = disk_ / "filler";
+        os::FileDescriptor file(::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        check(file.valid(), "open the filler");
+        const std::vector<char> chunk(1 << 20, 1);
+        fillerBytes_ = 0;
+        while (true) {
+            const ssize_t written = ::write(file.get(), chunk.data(), chunk.size());
+            if (written <= 0) break;
+            fillerBytes_ += static_cast<std::uint64_t>(written);
+        }
+        check(errno == ENOSPC, "fill the disk");
+    }
+
+    void releaseDisk() {
+        std::error_code ignored;
+        std::filesystem::remove(disk_ / "filler", ignored);
+    }
+
+    /// Remembers what the blackbox holds now; none of it is ever confirmed, so all of it must stay.
+    void noteBlackbox() {
+        for (HeldPiece& piece : heldPieces(blackbox_)) {
+            seen_[{piece.path, piece.session, piece.fileFrame}] = piece.tags;
+            sessions_.insert(piece.session);
+        }
+        if (producer_) sessions_.insert(producer_->performer().session);
+    }
+
+    /// Compares what the producer has with what the blackbox holds, and confirms the frames that match bit for bit,
+    /// which lets the blackbox delete them. Frames that differ are counted, and never confirmed.
+    void confirmWhatMatches() {
+        if (!producer_) return;
+        std::map<std::uint64_t, std::vector<HeldPiece>> held;
+        for (HeldPiece& piece : heldPieces(blackbox_)) held[piece.session].push_back(std::move(piece));
+        for (const auto& [session, pieces] : held) {
+            const standin::TakeAssembly take = producer_->take(session);
+            if (take.session != session) continue;
+            TagSet notHere; // Held but not at the producer yet, or judged already.
+            for (const zv_range& range : verified_[session].ranges()) notHere.add(range);
+            for (const zv_range& range : corrupt_[session].ranges()) notHere.add(range);
+            TagSet received;
+            for (const zv_range& range : take.received.ranges) received.add(range);
+            for (const HeldPiece& piece : pieces) {
+                for (const zv_range& missing : received.lacking(piece.tags)) notHere.add(missing);
+                for (const zv_range& here : notHere.lacking(piece.tags)) {
+                    HeldPiece part = piece;
+                    part.tags = here;
+                    part.fileFrame = piece.fileFrame + (here.from - piece.tags.from);
+                    TagSet bad;
+                    std::uint64_t differing = 0;
+                    compare(part, take, [&](std::uint64_t tag) {
+                        bad.add({tag, tag + 1});
+                        ++differing;
+                    });
+                    if (differing > 0) {
+                        std::printf("session %016llx: %llu frames differ from the blackbox\n",
+                                    static_cast<unsigned long long>(session),
+                                    static_cast<unsigned long long>(differing));
+                        verdict_.corrupted += differing;
+                    }
+                    for (const zv_range& wrong : bad.ranges()) corrupt_[session].add(wrong);
+                    for (const zv_range& good : bad.lacking(here)) {
+                        verified_[session].add(good);
+                        producer_->acknowledge(session, good);
+                    }
+                }
+            }
+        }
+    }
+
+    /// With the network clean and everything running, until the producer has all that the blackbox holds.
+    void finish() {
+        std::printf("all %d faults injected after %.1f s; letting the producer catch up\n", options_.faults, elapsed());
+        std::fflush(stdout);
+        const bool caughtUp = waitUntil(
+            [&] {
+                const std::uint64_t live = producer_->performer().session;
+                for (const HeldPiece& piece : heldPieces(blackbox_)) {
+                    const standin::TakeAssembly take = producer_->take(piece.session);
+                    if (piece.session == live && piece.tags.from >= take.end()) continue;
+                    const zv_range wanted =
+                        piece.session == live ? piece.tags.clippedTo({take.t0, take.end()}) : piece.tags;
+                    // What was confirmed the producer need not fetch again.
+                    for (const zv_range& unconfirmed : verified_[piece.session].lacking(wanted)) {
+                        if (!covers(take.received.ranges, unconfirmed)) return false;
+                    }
+                }
+                return producer_->take().missing().count == 0;
+            },
+            180s);
+        std::printf("the producer %s after %.1f s\n", caughtUp ? "caught up" : "did not catch up", elapsed());
+        noteBlackbox();
+        live_ = producer_->performer().session;
+        engine_->terminate();
+        engine_.reset();
+    }
+
+    SoakVerdict judge() {
+        confirmWhatMatches();
+        constexpr std::uint8_t kHeld = 1, kReceived = 2, kNotHeld = 4, kVerified = 8, kSeen = 16, kCorrupt = 32;
+        std::map<std::uint64_t, std::vector<HeldPiece>> held;
+        for (HeldPiece& piece : heldPieces(blackbox_)) {
+            sessions_.insert(piece.session);
+            held[piece.session].push_back(std::move(piece));
+        }
+        for (const std::uint64_t session : sessions_) {
+            if (session == 0) continue;
+            const standin::TakeAssembly take = producer_->take(session);
+            const bool known = take.session == session;
+            verdict_.conflicts += take.conflictingSamples;
+
+            // The tags about which anybody knows anything.
+            std::uint64_t from = known ? take.t0 : kNoUpperBound;
+            std::uint64_t to = known ? take.end() : 0;
+            const auto widen = [&](zv_range tags) {
+                from = std::min(from, tags.from);
+                to = std::max(to, tags.to);
+            };
+            for (const HeldPiece& piece : held[session]) widen(piece.tags);
+            for (const zv_range& tags : verified_[session].ranges()) widen(tags);
+            for (const Kill& kill : kills_) {
+                if (kill.session == session) widen({kill.t0, kill.capturedEnd});
+            }
+            for (const auto& [key, tags] : seen_) {
+                if (std::get<1>(key) == session) widen(tags);
+            }
+            if (from >= to) continue;
+            ++verdict_.sessions;
+            std::vector<std::uint8_t> flags(to - from, 0);
+            const auto mark = [&](zv_range tags, std::uint8_t flag) {
+                const zv_range inside = tags.clippedTo({from, to});
+                for (std::uint64_t tag = inside.from; tag < inside.to; ++tag) flags[tag - from] |= flag;
+            };
+            if (known) {
+                for (const zv_range& range : take.received.ranges) mark(range, kReceived);
+                for (const zv_range& range : take.notHeld) mark(range, kNotHeld);
+            }
+            for (const auto& [key, tags] : seen_) {
+                if (std::get<1>(key) == session) mark(tags, kSeen);
+            }
+            for (const HeldPiece& piece : held[session]) mark(piece.tags, kHeld);
+            for (const zv_range& tags : verified_[session].ranges()) mark(tags, kVerified);
+            for (const zv_range& tags : corrupt_[session].ranges()) mark(tags, kCorrupt);
+            // What a producer had when the engine died counts as arrived, even if that producer died later.
+            for (const Kill& kill : kills_) {
+                if (kill.session != session) continue;
+                for (const zv_range& range : kill.received) mark(range, kReceived);
+            }
+
+            std::uint64_t lost = 0;
+            std::uint64_t unmarked = 0;
+            for (std::uint64_t at = 0; at < flags.size(); ++at) {
+                const std::uint8_t flag = flags[at];
+                const std::uint64_t tag = from + at;
+                if (flag & kCorrupt) continue; // Counted when found.
+                if (flag & kVerified) {
+                    ++verdict_.delivered;
+                } else if (flag & kSeen && !(flag & kHeld)) {
+                    ++verdict_.deleted;
+                } else if (flag & kHeld) {
+                    if (session == live_ && tag >= take.end()) {
+                        ++verdict_.pending;
+                    } else {
+                        ++lost;
+                    }
+                } else if (flag & kReceived) {
+                    ++verdict_.liveOnly;
+                } else if (flag & kNotHeld) {
+                    ++verdict_.gaps;
+                } else if (known && tag >= take.t0 && tag < take.end()) {
+                    ++unmarked;
+                }
+            }
+            verdict_.lost += lost;
+            verdict_.unmarked += unmarked;
+            if (lost + unmarked > 0) {
+                std::printf("session %016llx: %llu frames lost, %llu unmarked\n",
+                            static_cast<unsigned long long>(session), static_cast<unsigned long long>(lost),
+                            static_cast<unsigned long long>(unmarked));
+            }
+
+            for (const Kill& kill : kills_) {
+                if (kill.session != session) continue;
+                // What neither the disk nor any producer ever held.
+                std::uint64_t cost = 0;
+                for (std::uint64_t tag = std::max(kill.t0, from); tag < std::min(kill.capturedEnd, to); ++tag) {
+                    if (!(flags[tag - from] & (kReceived | kHeld | kVerified))) ++cost;
+                }
+                std::printf("the SIGKILL %s in session %016llx cost %llu frames\n", kill.when.c_str(),
+                            static_cast<unsigned long long>(session), static_cast<unsigned long long>(cost));
+                verdict_.worstKillFrames = std::max(verdict_.worstKillFrames, cost);
+                verdict_.worstKillFramesWhen[kill.when] = std::max(verdict_.worstKillFramesWhen[kill.when], cost);
+            }
+        }
+        return verdict_;
+    }
+
+    /// Calls `differs` for each tag that the producer has with other bits than the file.
+    static void compare(const HeldPiece& piece, const standin::TakeAssembly& take,
+                        const std::function<void(std::uint64_t)>& differs) {
+        const os::FileDescriptor file = blackbox::openForReading(piece.path);
+        constexpr std::uint64_t kChunkFrames = 48000;
+        std::vector<float> samples(2 * kChunkFrames);
+        for (std::uint64_t tag = piece.tags.from; tag < piece.tags.to; tag += kChunkFrames) {
+            const std::uint64_t frames = std::min(kChunkFrames, piece.tags.to - tag);
+            const std::int64_t read = blackbox::readFrames(file.get(), piece.fileFrame + (tag - piece.tags.from),
+                                                           std::span(samples).first(2 * frames));
+            for (std::uint64_t at = 0; at < frames; ++at) {
+                const std::uint64_t of = tag + at;
+                if (of < take.t0 || of >= take.end()) continue;
+                const std::size_t there = 2 * (of - take.t0);
+                const bool same = std::cmp_less(at, read) &&
+                                  std::bit_cast<std::uint32_t>(samples[2 * at]) ==
+                                      std::bit_cast<std::uint32_t>(take.samples[there]) &&
+                                  std::bit_cast<std::uint32_t>(samples[2 * at + 1]) ==
+                                      std::bit_cast<std::uint32_t>(take.samples[there + 1]);
+                if (!same) differs(of);
+            }
+        }
+    }
+
+    double elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
+
+    const SoakOptions options_;
+    std::mt19937 chances_;
+    std::vector<Fault> round_;
+    SoakVerdict verdict_;
+    Clock::time_point started_ = Clock::now();
+
+    TempFolder folder_;
+    std::filesystem::path disk_;
+    std::filesystem::path blackbox_;
+    std::uint64_t diskBytes_ = 0;
+    std::uint64_t fillerBytes_ = 0;
+
+    /// A sound device that can be unplugged: what it plays comes back on its inputs.
+    const NullDevice kCard{.uid = "soak-card"};
+    std::optional<PrivatePipeWire> pipeWire_;
+    NetworkNamespace performersMachine_;
+    const standin::Impairer::Conditions clean_{.delayMs = 20};
+    standin::Impairer path_;
+    std::optional<standin::Relay> relay_;
+    std::optional<standin::Producer> producer_;
+    std::optional<ChildProcess> engine_;
+    int engineRuns_ = 0;
+
+    std::map<std::tuple<std::string, std::uint64_t, std::uint64_t>, zv_range> seen_;
+    std::map<std::uint64_t, TagSet> verified_; ///< Found bit for bit at the producer, and confirmed.
+    std::map<std::uint64_t, TagSet> corrupt_;
+    std::set<std::uint64_t> sessions_;
+    std::vector<Kill> kills_;
+    std::uint64_t live_ = 0;
+};
+
+} // namespace
+
+SoakVerdict runSoak(const SoakOptions& options) {
+    Soak soak(options);
+    return soak.run();
+}
+
+} // namespace zv::test

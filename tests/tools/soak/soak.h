@@ -1,0 +1,48 @@
+#pragma once
+
+/// Real sessions through a relay and a bad network, broken again and again in ways drawn from a seed.
+/// Afterwards every frame of every take is judged against what the performer's blackbox holds.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace zv::test {
+
+struct SoakOptions {
+    std::uint32_t seed = 1;
+    int faults = 200;
+    double seconds = 600; ///< Over which the faults are spread; each is followed by a clean stretch.
+    int transport = 0;    ///< As `zv_xt_parse` gives it.
+    /// A device of a private PipeWire, which can be unplugged, in place of the simulated card.
+    bool pipeWireCard = false;
+};
+
+/// What the frames of all sessions came to.
+struct SoakVerdict {
+    std::map<std::string, int> faults; ///< Injected, by kind.
+
+    std::uint64_t delivered = 0; ///< Held by the blackbox and at the producer, bit for bit.
+    std::uint64_t liveOnly = 0;  ///< At the producer, but never written: the disk refused, or the engine died first.
+    std::uint64_t gaps = 0;      ///< Neither: the performer said that it does not hold them.
+    std::uint64_t pending = 0;   ///< Held, of the session still running at the end, and not yet asked for.
+
+    std::uint64_t lost = 0;      ///< Held, and not at the producer.
+    std::uint64_t corrupted = 0; ///< At the producer with other bits than the blackbox holds.
+    std::uint64_t unmarked = 0;  ///< Known to the producer, neither there nor said to be missing.
+    std::uint64_t deleted = 0;   ///< Unconfirmed frames that the blackbox held once and holds no more.
+    std::uint64_t conflicts = 0; ///< Samples that arrived twice with other bits.
+    int sessions = 0;
+
+    std::uint64_t worstKillFrames = 0; ///< The most audio that one SIGKILL of the engine cost.
+    /// The same by what else was wrong when the engine died: a network blackout, a full disk, both or neither.
+    std::map<std::string, std::uint64_t> worstKillFramesWhen;
+    std::uint32_t rate = 48000;
+
+    [[nodiscard]] bool failed() const { return lost + corrupted + unmarked + deleted + conflicts > 0; }
+};
+
+/// Runs inside network and mount namespaces of its own, where it is root. Prints each fault as it injects it.
+[[nodiscard]] SoakVerdict runSoak(const SoakOptions& options);
+
+} // namespace zv::test
