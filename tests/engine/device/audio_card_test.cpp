@@ -26,6 +26,12 @@ struct LoopProbe {
 
     IoCallback callback() {
         return [this](const IoBlock& block) {
+            if (block.input.empty()) {
+                ++inputlessBlocks;
+                exactBlocks = 0;
+                return;
+            }
+            inputlessBlocks = 0;
             bool isExact = true;
             bool isSilent = true;
             for (std::size_t at = 0; at < block.output.size(); ++at) {
@@ -46,6 +52,7 @@ struct LoopProbe {
 
     std::atomic<int> exactBlocks{0};
     std::atomic<int> silentBlocks{0};
+    std::atomic<int> inputlessBlocks{0}; ///< In a row.
 };
 
 TEST(AudioCard, ALoopedTakeIsBitExactAndInPlaceAtEveryFormat) {
@@ -88,11 +95,12 @@ TEST(AudioCard, TwoDevicesRecordBitExactAndSurviveLosingEitherOrTheDaemon) {
 
     daemon.unplug("mic");
     EXPECT_EQ(zv_agg_missing(aggregate), kAggInputMissing);
-    EXPECT_TRUE(waitUntil([&] { return probe.silentBlocks > 5; })) << "the headphones go on";
+    EXPECT_TRUE(waitUntil([&] { return probe.inputlessBlocks > 5; }))
+        << "the headphones go on, and what the absent input gave is no sound";
     daemon.plug(microphone);
     layCable();
     EXPECT_EQ(zv_agg_missing(aggregate), 0);
-    EXPECT_TRUE(waitUntil([&] { return probe.silentBlocks == 0; }));
+    EXPECT_TRUE(probe.becomesExact());
 
     daemon.kill();
     EXPECT_EQ(zv_agg_missing(aggregate), kAggOutputMissing | kAggInputMissing);
