@@ -48,14 +48,11 @@ void clear(IoCounters& counters) {
     counters.worstCyclePerMille = 0;
 }
 
-/// A single input feeds both sides; one that is unplugged gives silence. While no input channel is linked
-/// (its device is gone, or the graph is changing clocks) nothing was captured: those frames are a gap in the
-/// take, and zeros passed on as input would be kept as if they were sound.
+/// A single input feeds both sides; one that is unplugged gives silence.
 std::span<const float> gatherInput(zv_audio& card, const os::AudioCycle& cycle, std::uint32_t first,
                                    std::uint32_t frames) noexcept {
-    if (card.in_ch[0] == 0 || cycle.inputs.empty()) return {};
+    if (card.in_ch[0] == 0) return {};
     const std::array sides = {cycle.inputs.front(), cycle.inputs.back()};
-    if (!sides[0] && !sides[1]) return {};
     for (std::size_t side = 0; side < kStereo; ++side) {
         for (std::size_t i = 0; i < frames; ++i)
             card.inputScratch[i * kStereo + side] = sides[side] ? sides[side][first + i] : 0;
