@@ -291,6 +291,7 @@ private:
     ZVConnByteRate connRate_{kRateWindowSeconds};
     std::optional<InstalledVersions> installedVersions_;
     Observation developerWatch_;
+    Observation videoTitle_;
 
     // Last, so that they go first.
     Lifetime lifetime_;

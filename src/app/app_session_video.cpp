@@ -37,12 +37,18 @@ void AppSession::showVideoWindow() {
         if (videoWindow.peek()) videoWindow = nullptr;
     });
     videoWindow = window;
+    // The window follows a change of language while it is open.
+    videoTitle_ = Observation([this, shown = std::weak_ptr(window)] {
+        const QString title = strings(K::video_window);
+        if (const std::shared_ptr<ZVVideoWindow> open = shown.lock()) untracked([&] { open->setTitle(title); });
+    });
     window->show();
 }
 
 void AppSession::closeVideoWindow() {
     const std::shared_ptr<ZVVideoWindow> window = videoWindow.peek();
     if (!window) return;
+    videoTitle_.stop();
     videoWindow = nullptr;
     window->close();
 }

@@ -105,6 +105,21 @@ TEST_F(Invites, LeavingByTheButtonReturnsToTheMainScreenWhereMonitoringGoesOn) {
     EXPECT_EQ(session->model(), idle);
 }
 
+TEST_F(Invites, TheVideoWindowIsRetitledWhenTheLanguageChanges) {
+    start();
+    session->prefs.language = ZVLang::en;
+    session->open(hubInvite("abcdefgh"));
+    ASSERT_TRUE(session->link());
+    session->showVideoWindow();
+    ASSERT_TRUE(session->videoWindow());
+    const QWidget* window = session->videoWindow()->window();
+    EXPECT_EQ(window->windowTitle(), "Video");
+
+    session->prefs.language = ZVLang::ru;
+    EXPECT_TRUE(test::spinUntil([&] { return window->windowTitle() == "Видео"; }));
+    session->prefs.language = std::nullopt;
+}
+
 TEST_F(Invites, TheProbePlaysItsScriptAndWritesTheStateTwiceASecond) {
     const test::TempFolder folder;
     const QString script = fromPath(folder.path() / "script");

@@ -3,6 +3,7 @@
 #include "app/app_session.h"
 #include "app/windows/app_menu_bar.h"
 #include "app/windows/root.h"
+#include "os/desktop/motion.h"
 #include "ui/kit/design/layout.h"
 #include "ui/screens/session/windows/window_arranger.h"
 
@@ -16,6 +17,7 @@ MainWindow::MainWindow(AppSession& session, Action quit) : quit_(std::move(quit)
     setLayout(column({}, {grow(root)}));
     layout()->setMenuBar(menus);
     observe(this, [this, &session] { setWindowTitle(session.strings(K::brand)); });
+    setEnvironment(this, &Environment::zvReduceMotion, os::desktopReducesMotion());
 
     // The menu bar comes out of the least size, so that the window fits every screen that it was meant to.
     const QSize least = WindowArranger::shared().setUpMain(this, session.defaults);

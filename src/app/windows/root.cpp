@@ -10,8 +10,10 @@
 #include "ui/kit/signin/sign_in_screen.h"
 #include "ui/screens/entry/guest_join_card.h"
 #include "ui/screens/entry/idle_screen.h"
+#include "ui/screens/entry/join_screen.h"
 #include "ui/screens/session/audio_banner_text.h"
 #include "ui/screens/session/performer_screen.h"
+#include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/session/windows/window_arranger.h"
 
 #include <QDialog>
@@ -92,11 +94,22 @@ PerformerEnvironment Root::performerEnvironment() const {
                                         session.contactsScreen());
         };
     }
-    // The contacts' start view is open to a performer who is signed out, so it turns the sign-in gate off.
-    values.showsSignIn = [&hub, contacts = session.contactsScreen()] { return !contacts && hub.showsWindowSignIn(); };
-    values.signInScreen = [&hub] {
-        return new ZVSignInScreen(hub.appName, Live<ZVLocale>([&hub] { return hub.locale(); }), hub.windowSignIn(),
-                                  std::nullopt, [&hub] { hub.endWindowSignIn(false); });
+    // The contacts' start view is open to a performer who is signed out, so it turns the sign-in gate off. Behind
+    // the gate, the way in by link until a sign-in starts, and then its form.
+    values.showsSignIn = [&session, &hub, contacts = session.contactsScreen()] {
+        return !contacts && !hub.isSignedIn() && (session.idleModel || hub.showsWindowSignIn());
+    };
+    values.signInScreen = [&session, &hub] {
+        return switched([&hub] { return hub.showsWindowSignIn(); },
+                        [&session, &hub](bool signingIn) -> QWidget* {
+                            if (!signingIn || !session.idleModel) {
+                                if (!session.idleModel) return new View;
+                                return new ArtistJoinScreen(*session.idleModel, hub, session.strings);
+                            }
+                            return new ZVSignInScreen(hub.appName, Live<ZVLocale>([&hub] { return hub.locale(); }),
+                                                      hub.windowSignIn(), std::nullopt,
+                                                      [&hub] { hub.endWindowSignIn(false); });
+                        });
     };
     return values;
 }

@@ -25,7 +25,12 @@ std::optional<bool> booleanIn(const Message& message) {
     DBusMessageIter argument;
     if (!message || !dbus_message_iter_init(message.get(), &argument)) return std::nullopt;
     DBusMessageIter value = argument;
-    if (dbus_message_iter_get_arg_type(&argument) == DBUS_TYPE_VARIANT) dbus_message_iter_recurse(&argument, &value);
+    // The desktop portal wraps a setting in two variants.
+    while (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_VARIANT) {
+        DBusMessageIter inner;
+        dbus_message_iter_recurse(&value, &inner);
+        value = inner;
+    }
     if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_BOOLEAN) return std::nullopt;
     dbus_bool_t result = FALSE;
     dbus_message_iter_get_basic(&value, &result);

@@ -22,6 +22,8 @@ inline constexpr Object kLoginManager{"org.freedesktop.login1", "/org/freedeskto
 /// The session of whoever asks.
 inline constexpr Object kOwnSession{"org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
                                     "org.freedesktop.login1.Session"};
+inline constexpr Object kDesktopSettings{"org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                         "org.freedesktop.portal.Settings"};
 inline constexpr Object kScreenSaver{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                      "org.freedesktop.ScreenSaver"};
 
@@ -30,7 +32,7 @@ struct MessageReleaser {
 };
 using Message = std::unique_ptr<DBusMessage, MessageReleaser>;
 
-/// The first argument of a message, when it is a boolean or a variant that holds one.
+/// The first argument of a message, when it is a boolean or variants around one.
 [[nodiscard]] std::optional<bool> booleanIn(const Message& message);
 
 /// A connection of our own, for one thread at a time. Without a bus every call on it gives nothing.

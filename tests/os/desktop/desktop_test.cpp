@@ -1,4 +1,5 @@
 #include "os/desktop/desktop_watch.h"
+#include "os/desktop/motion.h"
 #include "os/desktop/power.h"
 #include "support/basics/journal.h"
 #include "support/desktop/fake_desktop.h"
@@ -14,6 +15,7 @@ TEST(Desktop, WithoutABusOrItsServicesEverythingIsUnknown) {
         EXPECT_EQ(isScreenAsleep(), std::nullopt);
         EXPECT_FALSE(inhibitIdleSleep("take"));
         EXPECT_FALSE(inhibitScreenSaver("take"));
+        EXPECT_FALSE(desktopReducesMotion());
         const DesktopWatch watch([](DesktopEvent) { ADD_FAILURE(); });
     };
     expectUnknown();
@@ -31,6 +33,16 @@ TEST(Desktop, InhibitionsLastAsLongAsTheirObjects) {
     system.reset();
     screen.reset();
     EXPECT_TRUE(test::waitUntil([&] { return !desktop.idleSleepInhibited() && !desktop.screenSaverInhibited(); }));
+}
+
+TEST(Desktop, MotionIsReducedOnlyWhenTheDesktopTurnsAnimationsOff) {
+    const test::PrivateBus bus;
+    test::FakeDesktop desktop(bus);
+    EXPECT_FALSE(desktopReducesMotion());
+    desktop.setAnimations(false);
+    EXPECT_TRUE(desktopReducesMotion());
+    desktop.setAnimations(true);
+    EXPECT_FALSE(desktopReducesMotion());
 }
 
 TEST(Desktop, TheWatchReportsSleepScreenAndSessionOnceEach) {

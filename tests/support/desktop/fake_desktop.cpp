@@ -27,6 +27,28 @@ void appendBooleanVariant(DBusMessage* message, bool value) {
     dbus_message_iter_close_container(&arguments, &variant);
 }
 
+/// As the settings portal answers: the value in a variant, in another.
+void appendBooleanInTwoVariants(DBusMessage* message, bool value) {
+    const dbus_bool_t wide = value;
+    DBusMessageIter arguments;
+    DBusMessageIter outer;
+    DBusMessageIter inner;
+    dbus_message_iter_init_append(message, &arguments);
+    dbus_message_iter_open_container(&arguments, DBUS_TYPE_VARIANT, DBUS_TYPE_VARIANT_AS_STRING, &outer);
+    dbus_message_iter_open_container(&outer, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &inner);
+    dbus_message_iter_append_basic(&inner, DBUS_TYPE_BOOLEAN, &wide);
+    dbus_message_iter_close_container(&outer, &inner);
+    dbus_message_iter_close_container(&arguments, &outer);
+}
+
+bool asksForAnimations(DBusMessage* call) {
+    const char* group = "";
+    const char* key = "";
+    return dbus_message_is_method_call(call, "org.freedesktop.portal.Settings", "Read") &&
+           dbus_message_get_args(call, nullptr, DBUS_TYPE_STRING, &group, DBUS_TYPE_STRING, &key, DBUS_TYPE_INVALID) &&
+           std::string(group) == "org.gnome.desktop.interface" && std::string(key) == "enable-animations";
+}
+
 std::string propertyAskedFor(DBusMessage* call) {
     const char* interface = "";
     const char* name = "";
@@ -40,7 +62,7 @@ std::string propertyAskedFor(DBusMessage* call) {
 FakeDesktop::FakeDesktop(const PrivateBus& bus)
     : bus_(bus), connection_(dbus_connection_open_private(bus.address().c_str(), nullptr)) {
     if (!connection_ || !dbus_bus_register(connection_, nullptr)) throw std::runtime_error("no bus");
-    for (const char* name : {"org.freedesktop.login1", kScreenSaver})
+    for (const char* name : {"org.freedesktop.login1", kScreenSaver, "org.freedesktop.portal.Desktop"})
         dbus_bus_request_name(connection_, name, 0, nullptr);
     thread_ = std::thread([this] { serve(); });
 }
@@ -80,6 +102,8 @@ DBusMessage* FakeDesktop::answer(DBusMessage* call) {
         dbus_message_append_args(reply, DBUS_TYPE_UINT32, &cookie, DBUS_TYPE_INVALID);
     } else if (dbus_message_is_method_call(call, kScreenSaver, "GetActive")) {
         appendBoolean(reply, screenAsleep_);
+    } else if (asksForAnimations(call) && animations_ != kUnsaid) {
+        appendBooleanInTwoVariants(reply, animations_ == 1);
     } else if (propertyAskedFor(call) == "org.freedesktop.login1.Manager.LidClosed") {
         appendBooleanVariant(reply, lidClosed_);
     } else if (propertyAskedFor(call) == "org.freedesktop.login1.Session.Active") {

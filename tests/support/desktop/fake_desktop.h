@@ -12,13 +12,16 @@
 
 namespace zv::test {
 
-/// Plays logind and the screen saver on a private bus. The setters announce their change as the real ones do.
+/// Plays logind, the screen saver and the settings portal on a private bus. The setters announce their change as the
+/// real ones do.
 class FakeDesktop {
 public:
     explicit FakeDesktop(const PrivateBus& bus);
     ~FakeDesktop();
 
     void setLidClosed(bool closed) { lidClosed_ = closed; }
+    /// The desktop's animation switch; until it is set the portal does not know the setting.
+    void setAnimations(bool on) { animations_ = on ? 1 : 0; }
     void setScreenAsleep(bool asleep);
     void setSessionActive(bool active);
     void sleepAndWake();
@@ -38,6 +41,8 @@ private:
     std::atomic<bool> screenAsleep_{false};
     std::atomic<bool> sessionActive_{true};
     std::atomic<bool> stopping_{false};
+    static constexpr int kUnsaid = -1;
+    std::atomic<int> animations_{kUnsaid};
 
     mutable std::mutex mutex_; ///< Guards the connection and what follows it.
     DBusConnection* connection_;

@@ -62,6 +62,7 @@ struct Environment {
     QLocale locale;
     ColorScheme colorScheme = ColorScheme::dark;
     bool zvStaticRendering = false; ///< The views are drawn once, for a picture.
+    bool zvReduceMotion = false;    ///< The desktop asks for no movement that is only decoration.
 
     std::optional<ZVFocusRing> zvFocusRing;
     int zvMinHit = 0; ///< The least height of a control's click area.

@@ -105,7 +105,8 @@ QWidget* fieldBlock(const L10n& t, RK label, QWidget* field) {
     return box(column({.spacing = 5}, {new Label(live(t, label), Font{12}, ZVVantrell::textDim), field}));
 }
 
-/// A quarter of a ring that turns once a second while it shows.
+/// A quarter of a ring that turns once a second while it shows, unless the pictures are static or the desktop asks
+/// for less motion: then it stands still from the top to the right.
 class GuestSpinner : public View {
 public:
     GuestSpinner() {
@@ -115,7 +116,6 @@ public:
         setAccessibility({.hidden = true});
         timer_.setInterval(kFrameMs);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { update(); });
-        clock_.start();
     }
 
 protected:
@@ -125,21 +125,39 @@ protected:
         const QRectF ring = QRectF(rect()).adjusted(3 + kPen / 2, 3 + kPen / 2, -3 - kPen / 2, -3 - kPen / 2);
         painter.setPen(QPen(QColor(ZVVantrell::lineStrong), kPen, Qt::SolidLine, Qt::FlatCap));
         painter.drawEllipse(ring);
-        const double turned = 360.0 * std::fmod(static_cast<double>(clock_.elapsed()), kTurnMs) / kTurnMs;
+        const double turned =
+            timer_.isActive() ? 360.0 * std::fmod(static_cast<double>(clock_.elapsed()), kTurnMs) / kTurnMs : 0;
         painter.setPen(QPen(QColor(ZVVantrell::copper), kPen, Qt::SolidLine, Qt::RoundCap));
         // Qt counts degrees anticlockwise from three o'clock, in sixteenths.
         painter.drawArc(ring, static_cast<int>((90 - turned) * 16), -90 * 16);
     }
     void showEvent(QShowEvent* event) override {
         View::showEvent(event);
-        timer_.start();
+        turn();
     }
     void hideEvent(QHideEvent* event) override {
         View::hideEvent(event);
         timer_.stop();
     }
+    void environmentChanged() override {
+        View::environmentChanged();
+        if (isVisible()) turn();
+    }
 
 private:
+    /// Starts turning from the top, or stops there.
+    void turn() {
+        const bool still = environment().zvStaticRendering || environment().zvReduceMotion;
+        if (still == !timer_.isActive()) return;
+        if (still) {
+            timer_.stop();
+        } else {
+            clock_.start();
+            timer_.start();
+        }
+        update();
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
 };

@@ -118,6 +118,35 @@ TEST_F(Card, TheNameFieldJoinsOnReturnOnlyWithANameAndNotWhileJoining) {
     EXPECT_FALSE(field->isEnabled());
 }
 
+TEST_F(Card, TheWaitSpinnerStandsStillUnderReducedMotionAndInStaticPictures) {
+    knock();
+    room->answer.resolve();
+    test::drain();
+    ASSERT_EQ(join.screen(), Screen::waiting);
+    const auto host = [this](bool Environment::* still) {
+        auto made = std::make_unique<test::ViewHost>(new GuestJoinCard(join, L10n(ZVLang::en)));
+        if (still) setEnvironment(made.get(), still, true);
+        made->show();
+        return made;
+    };
+    const auto moving = host(nullptr);
+    const auto reduced = host(&Environment::zvReduceMotion);
+    const auto pictured = host(&Environment::zvStaticRendering);
+    test::settleViews();
+    const QImage reducedFirst = reduced->picture();
+    const QImage picturedFirst = pictured->picture();
+    const QImage movingFirst = moving->picture();
+    EXPECT_EQ(reducedFirst, picturedFirst);
+
+    ASSERT_TRUE(test::spinUntil([&] { return moving->picture() != movingFirst; }));
+    EXPECT_EQ(reduced->picture(), reducedFirst);
+    EXPECT_EQ(pictured->picture(), picturedFirst);
+
+    // Motion comes back as soon as the desktop allows it.
+    setEnvironment(reduced.get(), &Environment::zvReduceMotion, false);
+    EXPECT_TRUE(test::spinUntil([&] { return reduced->picture() != reducedFirst; }));
+}
+
 TEST_F(Card, TheOverlayTakesClicksOnlyWhileTheCardShows) {
     GuestJoinOverlay overlay(join, L10n(ZVLang::en));
     overlay.resize(1280, 800);

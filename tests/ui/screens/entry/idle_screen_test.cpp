@@ -5,7 +5,9 @@
 #include "support/views/view_host.h"
 #include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/meters/render.h"
+#include "ui/kit/signin/sign_in_strings.h"
 #include "ui/screens/entry/idle_screen.h"
+#include "ui/screens/entry/join_screen.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -204,6 +206,39 @@ TEST_F(Idle, TheContactsStartViewTakesTheCardsPlaceAndItsLeadSubmitsLinksOfItsOw
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(opened.size(), 1);
     EXPECT_FALSE(idle.refused());
+}
+
+TEST_F(Idle, TheJoinScreenTakesALinkOrStartsASignInInBothLanguages) {
+    for (const ZVLang lang : kAllLangs) {
+        const auto hub = ZVAccountHub::preview(ZVAppKind::artist, false, lang == ZVLang::ru, 0);
+        idle.linkText = "";
+        {
+            ArtistJoinScreen screen(idle, *hub, L10n(lang));
+            const QString file = QString("entry/join-screen.%1.png").arg(rawValue(lang));
+            const QSize size(720, 560);
+            const auto picture = ZVRender::image(screen, size);
+            ASSERT_TRUE(picture);
+            EXPECT_TRUE(picture->image().save(QString::fromStdString(test::artifactPath(file.toStdString()))));
+            EXPECT_EQ(ZVRender::truncation(screen, size), std::nullopt) << file.toStdString();
+        }
+
+        test::ViewHost host(new ArtistJoinScreen(idle, *hub, L10n(lang)), QSize(720, 560));
+        host.show();
+        test::settleViews();
+        auto* field = host.findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        QTest::keyClicks(field, "plain words");
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(idle.refused()->kind, Check::bad);
+        EXPECT_EQ(idle.linkText(), "plain words");
+
+        const ZVSignInStrings& texts = lang == ZVLang::ru ? ZVSignInStrings::ru() : ZVSignInStrings::en();
+        QWidget* email = test::findNamed(&host, texts.emailShort);
+        ASSERT_TRUE(email);
+        EXPECT_FALSE(hub->windowSignIn());
+        QTest::mouseClick(email, Qt::LeftButton);
+        EXPECT_TRUE(hub->showsWindowSignIn());
+    }
 }
 
 } // namespace
