@@ -1,3 +1,4 @@
+#include "support/views/still_contacts.h"
 #include "ui/kit/contacts/contacts_views.h"
 
 #include <QApplication>
@@ -10,28 +11,12 @@ namespace {
 
 constexpr int kContacts = 200;
 
-class Roster : public ZVContactsSource {
+/// Contacts whose list is observed, as the service's is.
+class Roster : public test::StillContacts {
 public:
-    Observable<std::vector<ZVContact>> list;
+    Observable<std::vector<ZVContact>> live;
 
-    std::vector<ZVContact> contacts() const override { return list.get(); }
-    std::vector<ZVIncomingCall> incoming() const override { return {}; }
-    std::optional<ZVOutgoingCall> outgoing() const override { return std::nullopt; }
-    std::optional<QString> activeCallID() const override { return std::nullopt; }
-    Task<> call(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
-    void cancelCall() override {}
-    void dismissCall() override {}
-    Task<> accept(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
-    Task<> callHosted(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
-    Task<> acceptHosting(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
-    void decline(QString) override {}
-    Task<> remove(QString) override { co_return; }
-    Task<> block(QString) override { co_return; }
-};
-
-struct Silent : ZVSoundPlayer {
-    void play(ZVCallSound, bool) override {}
-    void stop() override {}
+    std::vector<ZVContact> contacts() const override { return live.get(); }
 };
 
 std::vector<ZVContact> roster(int presenceShift) {
@@ -50,8 +35,8 @@ std::vector<ZVContact> roster(int presenceShift) {
 ZVContactsScreen makeScreen(std::shared_ptr<Roster> source) {
     return ZVContactsScreen(
         source, ZVContactsRole::artist, ZVContactsText{},
-        std::make_shared<ZVCallSoundRouter>(std::make_shared<Silent>()), [](const ZVContact&) { return nullptr; },
-        [] { return nullptr; }, [] { return QString(); });
+        std::make_shared<ZVCallSoundRouter>(std::make_shared<test::SilentSounds>()),
+        [](const ZVContact&) { return nullptr; }, [] { return nullptr; }, [] { return QString(); });
 }
 
 /// One application for the program: benchmarks run one after the other on the main thread.
@@ -67,7 +52,7 @@ QApplication& application() {
 /// Reading the rows searches, sorts and maps the whole list; the views read them for every row they draw.
 void DeriveTheRowsOfTwoHundredContacts(benchmark::State& state) {
     auto source = std::make_shared<Roster>();
-    source->list = roster(0);
+    source->live = roster(0);
     auto screen = makeScreen(source);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) benchmark::DoNotOptimize(screen.rows());
@@ -81,7 +66,7 @@ BENCHMARK(DeriveTheRowsOfTwoHundredContacts)->Unit(benchmark::kMicrosecond);
 void RedrawTheStartViewAfterAPresenceChange(benchmark::State& state) {
     application();
     auto source = std::make_shared<Roster>();
-    source->list = roster(0);
+    source->live = roster(0);
     auto screen = makeScreen(source);
     ZVContactsStartView view(screen, new View);
     view.resize(800, 600);
@@ -89,7 +74,7 @@ void RedrawTheStartViewAfterAPresenceChange(benchmark::State& state) {
     int shift = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        source->list = roster(++shift);
+        source->live = roster(++shift);
         settle();
     }
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;

@@ -1,4 +1,5 @@
 #include "support/views/gallery.h"
+#include "support/views/still_contacts.h"
 #include "ui/kit/contacts/contacts_views.h"
 
 namespace zv {
@@ -10,31 +11,7 @@ using test::GalleryPage;
 constexpr double kNow = 1738346645;
 constexpr double kDay = 86400;
 
-class StillSource : public ZVContactsSource {
-public:
-    std::vector<ZVContact> list;
-    std::vector<ZVIncomingCall> ringing;
-    std::optional<ZVOutgoingCall> placed;
-
-    std::vector<ZVContact> contacts() const override { return list; }
-    std::vector<ZVIncomingCall> incoming() const override { return ringing; }
-    std::optional<ZVOutgoingCall> outgoing() const override { return placed; }
-    std::optional<QString> activeCallID() const override { return std::nullopt; }
-    Task<> call(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
-    void cancelCall() override {}
-    void dismissCall() override {}
-    Task<> accept(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
-    Task<> callHosted(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
-    Task<> acceptHosting(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
-    void decline(QString) override {}
-    Task<> remove(QString) override { co_return; }
-    Task<> block(QString) override { co_return; }
-};
-
-struct Silent : ZVSoundPlayer {
-    void play(ZVCallSound, bool) override {}
-    void stop() override {}
-};
+using StillSource = test::StillContacts;
 
 ZVContact person(QString id, QString name, ZVContactStatus status, std::optional<double> last = {}) {
     ZVContact entry;
@@ -60,8 +37,8 @@ std::shared_ptr<StillSource> people(const GalleryPage& page) {
 ZVContactsScreen& screenOf(GalleryPage& page, std::shared_ptr<StillSource> source, ZVContactsRole role) {
     auto& screen = page.keep<ZVContactsScreen>(
         source, role, ZVContactsText{page.russian ? ZVLang::ru : ZVLang::en},
-        std::make_shared<ZVCallSoundRouter>(std::make_shared<Silent>()), [](const ZVContact&) { return nullptr; },
-        [] { return nullptr; }, [] { return QString(); });
+        std::make_shared<ZVCallSoundRouter>(std::make_shared<test::SilentSounds>()),
+        [](const ZVContact&) { return nullptr; }, [] { return nullptr; }, [] { return QString(); });
     screen.dates = [] { return ZVContactDates{kNow, QTimeZone::utc()}; };
     return screen;
 }

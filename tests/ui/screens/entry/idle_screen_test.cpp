@@ -2,6 +2,7 @@
 
 #include "support/basics/build_paths.h"
 #include "support/qt/spin.h"
+#include "support/views/still_contacts.h"
 #include "support/views/view_host.h"
 #include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/meters/render.h"
@@ -31,25 +32,7 @@ struct NoRoom : ArtistRoomBackend {
 };
 
 /// Two contacts, one of whom calls.
-class Phonebook : public ZVContactsSource {
-public:
-    std::vector<ZVContact> contacts() const override { return list; }
-    std::vector<ZVIncomingCall> incoming() const override { return ringing; }
-    std::optional<ZVOutgoingCall> outgoing() const override { return std::nullopt; }
-    std::optional<QString> activeCallID() const override { return std::nullopt; }
-    Task<> call(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
-    void cancelCall() override {}
-    void dismissCall() override {}
-    Task<> accept(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
-    Task<> callHosted(QString, std::shared_ptr<ZVCallRoomGuest>, QString) override { co_return; }
-    Task<> acceptHosting(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
-    void decline(QString) override {}
-    Task<> remove(QString) override { co_return; }
-    Task<> block(QString) override { co_return; }
-
-    std::vector<ZVContact> list;
-    std::vector<ZVIncomingCall> ringing;
-};
+using Phonebook = test::StillContacts;
 
 struct Quiet : ZVSoundPlayer {
     void play(ZVCallSound, bool) override {}
