@@ -42,4 +42,15 @@ Task<> ZVRoomCallGuest::joinCall(ZVRoomInvite invite, QString name) {
     co_await guest_.join(std::move(invite), std::move(name));
 }
 
+Task<std::exception_ptr> joinOrFailure(ZVCallRoomGuest& guest, ZVRoomInvite invite, QString name) {
+    try {
+        co_await guest.joinCall(std::move(invite), std::move(name));
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        co_return std::current_exception();
+    }
+    co_return nullptr;
+}
+
 } // namespace zv

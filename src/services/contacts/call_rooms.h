@@ -41,6 +41,10 @@ public:
     virtual Task<> joinCall(ZVRoomInvite invite, QString name) = 0;
 };
 
+/// Joins the call's room through `guest`; gives what the join threw, or nothing once joined. A cancellation
+/// still throws, since nobody is left to hear of it.
+[[nodiscard]] Task<std::exception_ptr> joinOrFailure(ZVCallRoomGuest& guest, ZVRoomInvite invite, QString name);
+
 /// A call room hosted by a room host of the room client.
 class ZVRoomCallHost : public ZVCallRoomHost {
 public:

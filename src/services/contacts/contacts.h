@@ -240,6 +240,10 @@ private:
     void hangup();
     void finishOutgoing(ZVCallState state, std::optional<ZVContactsError> failure);
     void emitOutgoing();
+    /// Shows `call` as placed and remembers `request` for its retries; gives `request` back to be sent.
+    Json publishOutgoing(ZVOutgoingCall call, Json request);
+    /// Forgets a call whose request could not be sent.
+    void withdrawOutgoing();
     [[nodiscard]] bool outgoingIsLive() const;
     void editOutgoing(const std::function<void(ZVOutgoingCall&)>& change);
     void withdrawCallHost();

@@ -87,20 +87,14 @@ Task<> ZVContacts::call(QString contactID, std::shared_ptr<ZVCallRoomHost> host)
     host->expectCallee(sealed->admitKey);
 
     cancelRequested_ = false;
-    outgoing_ = ZVOutgoingCall{.to = contactID, .room = created.room, .startedAt = clock_.now()};
-    emitOutgoing();
-    const Json request = {
-        {"type", "call"}, {"to", contactID}, {"room", created.room}, {"invite", sealed->invite}, {"ref", freshRef()}};
-    pendingCall_ = request;
-    callRetry_ = 0;
-    startWatch(ringingAckTimeout, ZVCallState::calling);
+    const Json request = publishOutgoing(
+        ZVOutgoingCall{.to = contactID, .room = created.room, .startedAt = clock_.now()},
+        {{"type", "call"}, {"to", contactID}, {"room", created.room}, {"invite", sealed->invite}, {"ref", freshRef()}});
 
     try {
         co_await send(request);
     } catch (const ZVContactsError&) {
-        cancelWatch();
-        outgoing_ = std::nullopt;
-        pendingCall_.reset();
+        withdrawOutgoing();
         dialing_ = false;
         withdrawCallHost();
         sealFailure = std::current_exception();
@@ -113,6 +107,22 @@ Task<> ZVContacts::call(QString contactID, std::shared_ptr<ZVCallRoomHost> host)
     placing_ = false;
 }
 
+Json ZVContacts::publishOutgoing(ZVOutgoingCall call, Json request) {
+    // Published before it is sent, so that an answer that overtakes the send finds its call.
+    outgoing_ = std::move(call);
+    emitOutgoing();
+    pendingCall_ = request;
+    callRetry_ = 0;
+    startWatch(ringingAckTimeout, ZVCallState::calling);
+    return request;
+}
+
+void ZVContacts::withdrawOutgoing() {
+    cancelWatch();
+    outgoing_ = std::nullopt;
+    pendingCall_.reset();
+}
+
 Task<> ZVContacts::callHosted(QString contactID, std::shared_ptr<ZVCallRoomGuest> guest, QString name) {
     if (connection_.peek() != ZVPresenceConnection::online()) throw ZVContactsError(CKind::offline);
     if (placing_ || outgoingIsLive() || activeCallID_.peek() || selfInSession_.peek())
@@ -122,20 +132,15 @@ Task<> ZVContacts::callHosted(QString contactID, std::shared_ptr<ZVCallRoomGuest
     withdrawCallHost();
     cancelRequested_ = false;
     hostedGuest_ = std::pair(std::move(guest), std::move(name));
-    outgoing_ = ZVOutgoingCall{.to = contactID, .startedAt = clock_.now(), .calleeHosts = true};
-    emitOutgoing();
-    const Json request = {{"type", "call"}, {"to", contactID}, {"host", "callee"}, {"ref", freshRef()}};
-    pendingCall_ = request;
-    callRetry_ = 0;
-    startWatch(ringingAckTimeout, ZVCallState::calling);
+    const Json request =
+        publishOutgoing(ZVOutgoingCall{.to = contactID, .startedAt = clock_.now(), .calleeHosts = true},
+                        {{"type", "call"}, {"to", contactID}, {"host", "callee"}, {"ref", freshRef()}});
 
     try {
         co_await send(request);
     } catch (const ZVContactsError&) {
-        cancelWatch();
-        outgoing_ = std::nullopt;
+        withdrawOutgoing();
         hostedGuest_.reset();
-        pendingCall_.reset();
         throw;
     }
 }
@@ -228,14 +233,7 @@ Task<> ZVContacts::joinHosted(QString callID, QString invite, QString room, QStr
         hostedFailed(callID, contactsErrorOr(std::current_exception(), CKind::noKey));
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        co_await guest->joinCall(opened, name);
-    } catch (const Cancelled&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await joinOrFailure(*guest, opened, name);
     if (failure) {
         hostedFailed(callID, contactsErrorOr(failure, CKind::offline));
         co_return;

@@ -74,14 +74,7 @@ Task<> ZVContacts::accept(QString callID, std::shared_ptr<ZVCallRoomGuest> guest
     } catch (...) {
         throw refuse(contactsErrorOr(std::current_exception(), CKind::noKey));
     }
-    std::exception_ptr failure;
-    try {
-        co_await guest->joinCall(opened, name);
-    } catch (const Cancelled&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const std::exception_ptr failure = co_await joinOrFailure(*guest, opened, name);
     if (failure) {
         sendNow(callIDMessage("hangup", callID));
         std::rethrow_exception(failure);
