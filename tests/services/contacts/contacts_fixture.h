@@ -70,6 +70,18 @@ protected:
         return spinUntil([&] { return side.contacts->connection() == ZVPresenceConnection::online(); });
     }
 
+    /// Both sides online, and pinned to each other by a shared link session. False when the service cannot run
+    /// here, or when getting there failed the test.
+    [[nodiscard]] bool startPinnedPair() {
+        if (!startContacts()) return false;
+        launch(artist);
+        launch(producer);
+        EXPECT_TRUE(online(artist) && online(producer));
+        if (HasFailure()) return false;
+        shareLinkSession();
+        return !HasFailure();
+    }
+
     /// A link session in a room of the producer, in which both exchange their key cards.
     void shareLinkSession() {
         const auto host = openRoom();

@@ -46,11 +46,7 @@ TEST_F(ContactsService, FollowsTheStatusOfContactsAndRefusesACallBeforeASharedSe
 }
 
 TEST_F(ContactsService, PinsBothSidesAfterALinkSessionAlsoAfterARestart) {
-    if (!startContacts()) return;
-    launch(artist);
-    launch(producer);
-    ASSERT_TRUE(online(artist) && online(producer));
-    shareLinkSession();
+    if (!startPinnedPair()) return;
 
     EXPECT_EQ(eventsOf<contacts_event::CardPinned>(artist), (std::vector{contacts_event::CardPinned{producer.id}}));
     EXPECT_EQ(routes->fromRoomReports(artist.id).size(), 1);
@@ -131,11 +127,7 @@ TEST_F(ContactsCalls, AnOutgoingCallRingsIsAcceptedAndBecomesASessionThatTheServ
 }
 
 TEST_F(ContactsCalls, ACallFromTheProducerRingsHereAndItsAcceptJoinsTheProducersRoom) {
-    if (!startContacts()) return;
-    launch(artist);
-    launch(producer);
-    ASSERT_TRUE(online(artist) && online(producer));
-    shareLinkSession();
+    if (!startPinnedPair()) return;
 
     const auto callRoom = std::make_shared<ZVRoomHost>(*account, transport, std::make_shared<ZVMemorySecureStore>(),
                                                        Service::kHub, clock, log);
@@ -179,11 +171,7 @@ TEST_F(ContactsCalls, TheEndOfTheCallsRoomEndsTheCall) {
 }
 
 TEST_F(ContactsService, ACalleeThatNeverAnswersIsMissedAfterAMinute) {
-    if (!startContacts()) return;
-    launch(artist);
-    launch(producer);
-    ASSERT_TRUE(online(artist) && online(producer));
-    shareLinkSession();
+    if (!startPinnedPair()) return;
 
     const auto guest = makeGuest();
     await(artist.contacts->callHosted(producer.id, std::make_shared<ZVRoomCallGuest>(*guest), "Artist"));
@@ -195,11 +183,7 @@ TEST_F(ContactsService, ACalleeThatNeverAnswersIsMissedAfterAMinute) {
 }
 
 TEST_F(ContactsService, ACallThatTheServiceNeverConfirmsEndsOfflineAfterTwoRetries) {
-    if (!startContacts()) return;
-    launch(artist);
-    launch(producer);
-    ASSERT_TRUE(online(artist) && online(producer));
-    shareLinkSession();
+    if (!startPinnedPair()) return;
 
     routes->setMute(true);
     const auto guest = makeGuest();
@@ -244,11 +228,7 @@ TEST_F(ContactsService, ARefusedUpgradeWithAnExpiredTokenRefreshesIt) {
 }
 
 TEST_F(ContactsService, ASubstitutedPeerIsRefusedAndHungUp) {
-    if (!startContacts()) return;
-    launch(artist);
-    launch(producer);
-    ASSERT_TRUE(online(artist) && online(producer));
-    shareLinkSession();
+    if (!startPinnedPair()) return;
 
     const auto guest = makeGuest();
     await(artist.contacts->callHosted(producer.id, std::make_shared<ZVRoomCallGuest>(*guest), "Artist"));
