@@ -79,12 +79,19 @@ protected:
 
 TEST_F(Storage, ShowsTheFolderThatTheCommandLineNames) {
     display.emplace();
-    app.emplace(*display, Command{"--demo", "--sim-card", "--bb-dir", recordings.string()});
-    openStorageTab();
     const QString tail = " › " + QString::fromStdString(home.path().filename().string()) + " › takes";
-    EXPECT_TRUE(app->waitFor(Wanted("the folder ending in" + tail, [tail](const Control& control) {
-        return control.window == "Settings" && control.name.endsWith(tail);
-    })));
+    for (const auto& [language, tab, window] :
+         {std::tuple{"en", "Storage", "Settings"}, std::tuple{"ru", "Хранилище", "Настройки"}}) {
+        app.reset();
+        app.emplace(*display, Command{"--demo", "--sim-card", "--bb-dir", recordings.string()},
+                    EnvironmentChanges{{"PERFORMER_LANG", language}});
+        app->key("ctrl+comma");
+        app->click(Wanted(tab).withRole("push button").inWindow(window));
+        EXPECT_TRUE(app->waitFor(Wanted("the folder ending in" + tail, [tail, window](const Control& control) {
+            return control.window == window && control.name.endsWith(tail);
+        }))) << language;
+        display->saveScreenshot(artifactPath(std::string("app/storage-folder-") + language + ".png"));
+    }
 }
 
 TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANewLimit) {
@@ -142,6 +149,7 @@ TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFram
 
     EXPECT_TRUE(app->waitFor(clearButton(false))) << "nothing confirmed is left to clear";
     EXPECT_TRUE(app->waitFor(Wanted("2 takes haven’t reached Mira yet and will be kept.").inWindow("Settings")));
+    display->saveScreenshot(artifactPath("app/storage-cleared.png"));
     EXPECT_TRUE(waitUntil([&] { return fileHolds(log, "«Очистить» — ужато сегментов 1"); }));
 
     const auto after = recordingsIn(recordings);
