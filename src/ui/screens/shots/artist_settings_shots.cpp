@@ -344,7 +344,8 @@ int renderR462(const QString& folder) {
     int written = 0;
     for (const ZVLang lang : kAllLangs) {
         for (const char* variant : {"mono", "stereo-guitar", "missing"}) {
-            const Shot shot{.name = variant, .tab = ArtistSettingsTab::sound, .r462 = QString(variant)};
+            const Shot shot{
+                .name = variant, .tab = ArtistSettingsTab::sound, .account = true, .r462 = QString(variant)};
             for (const int scale : {1, 2}) {
                 const std::unique_ptr<QWidget> window(view(shot, lang));
                 const QString file =
