@@ -105,6 +105,21 @@ TEST_F(Invites, LeavingByTheButtonReturnsToTheMainScreenWhereMonitoringGoesOn) {
     EXPECT_EQ(session->model(), idle);
 }
 
+TEST_F(Invites, QuittingWaitsForNothingOnTheMainScreenOrInAHubSession) {
+    start();
+    bool called = false;
+    const auto then = [&] { called = true; };
+    EXPECT_FALSE(session->quitLeave(then));
+    session->open(hubInvite("abcdefgh"));
+    const std::shared_ptr<LinkBackend> running = session->link();
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(session->quitLeave(then));
+    // The resume record brings it back on the next start.
+    EXPECT_FALSE(running->isLeft());
+    EXPECT_FALSE(session->model()->hasLeft());
+    EXPECT_FALSE(called);
+}
+
 TEST_F(Invites, TheVideoWindowIsRetitledWhenTheLanguageChanges) {
     start();
     session->prefs.language = ZVLang::en;

@@ -14,8 +14,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 
 namespace zv::test {
 namespace {
@@ -28,10 +30,46 @@ constexpr std::uint64_t kSecond = 48000;
 /// The main screen with contacts takes a link in the lead of their start view.
 const Wanted kLeadLink = Wanted("Session link").withRole("text");
 
+const Json kBye = {{"type", "bye"}};
+
 /// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
 standin::StudioOptions quiet() {
     return {.way = Way::hub, .toneAmplitude = 0};
 }
+
+standin::StudioOptions inARoom() {
+    standin::StudioOptions options = quiet();
+    options.way = Way::room;
+    return options;
+}
+
+/// Holds the service's thread, so that it reads and answers nothing, until `thaw` or the end of the scope.
+class Frozen {
+public:
+    explicit Frozen(standin::WebServer& server) {
+        std::promise<void> holding;
+        const std::future<void> held = holding.get_future();
+        QMetaObject::invokeMethod(
+            server.context(),
+            [holding = std::make_shared<std::promise<void>>(std::move(holding)), thaw = thaw_.get_future().share()] {
+                holding->set_value();
+                thaw.wait();
+            },
+            Qt::QueuedConnection);
+        held.wait();
+    }
+    ~Frozen() { thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+    void thaw() {
+        if (!std::exchange(thawed_, true)) thaw_.set_value();
+    }
+
+private:
+    std::promise<void> thaw_;
+    bool thawed_ = false;
+};
 
 /// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
 testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames = kSecond / 2) {
@@ -83,6 +121,18 @@ protected:
         const CommandResult handed =
             runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
         EXPECT_EQ(handed.status, 0) << handed.errors;
+    }
+
+    /// Starts the application on the studio's room link, and gives the room a name.
+    void joinByArgument(Studio& studio) {
+        // The setup assistant would otherwise open over the idle screen and take the keyboard.
+        UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+        launch({"--join", studio.inviteLink().toStdString()});
+        const Wanted nameField = Wanted("Your name").withRole("text");
+        ASSERT_TRUE(app->waitFor(nameField));
+        app->click(nameField);
+        app->type("Maria");
+        app->key("Return");
     }
 
     [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const {
@@ -240,25 +290,35 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 
-TEST_F(Invited, QuittingDuringARoomSessionTellsTheRoomGoodbye) {
+TEST_F(Invited, QuittingDuringARoomSessionWaitsUntilTheRoomHasTheGoodbye) {
     if (!startService()) return;
-    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
-    standin::StudioOptions options = quiet();
-    options.way = Way::room;
-    Studio studio(*service, options);
-    launch({"--join", studio.inviteLink().toStdString()});
-    const Wanted nameField = Wanted("Your name").withRole("text");
-    ASSERT_TRUE(app->waitFor(nameField));
-    app->click(nameField);
-    app->type("Maria");
-    app->key("Return");
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
     ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
 
     app->process().signal(SIGTERM);
     EXPECT_EQ(app->waitForExit(), 0);
-    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
-    const Json bye = {{"type", "bye"}};
-    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: the room has the goodbye")) << app->log().toStdString();
+    EXPECT_EQ(std::ranges::count(service->rooms.received(), kBye), 1);
+}
+
+TEST_F(Invited, QuittingWhileTheRoomSaysNothingWaitsASecondAtMostAndTheGoodbyeStillArrives) {
+    if (!startService()) return;
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+
+    Frozen frozen(service->server);
+    const auto asked = std::chrono::steady_clock::now();
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    // The bound and the rest of the quit; a room that never answers would otherwise hold it for the socket's linger.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: no word from the room within 1.0 s, quitting")) << app->log().toStdString();
+    frozen.thaw();
+    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), kBye) == 1; }));
 }
 
 } // namespace
