@@ -290,6 +290,25 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 
+TEST_F(Invited, ASignedOutPerformerTypesALinkIntoTheJoinScreenAtOnceAndJoins) {
+    if (!startService()) return;
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    // Without contacts, a performer who is signed out sees the join screen.
+    launch({"--no-rooms-live"});
+    Studio studio(*service, quiet());
+    ASSERT_TRUE(app->waitFor(Wanted("Invitation link").withRole("text")));
+    app->saveScreenshot("join-screen");
+
+    // The field has the keyboard: no click comes first.
+    app->type("plain words");
+    app->key("Return");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("doesn’t look like an invitation link")));
+    app->key("ctrl+a");
+    app->type(studio.inviteLink().toStdString());
+    app->key("Return");
+    EXPECT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+}
+
 TEST_F(Invited, QuittingDuringARoomSessionWaitsUntilTheRoomHasTheGoodbye) {
     if (!startService()) return;
     Studio studio(*service, inARoom());
