@@ -225,6 +225,40 @@ TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsS
     EXPECT_TRUE(spinUntil([&] { return !first.peer().talk.stats().peerPresent; }));
 }
 
+TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLeftFirst) {
+    if (!startService()) return;
+    launch();
+    Studio hub(*service, quiet());
+    Studio room(*service, inARoom());
+    openFromDesktop(hub.inviteLink());
+    ASSERT_TRUE(recordsExactly(hub));
+    hub.startRecording();
+    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+
+    // A room's link is the browser's to open; here it goes into the link field, which the menu offers at any time.
+    app->key("ctrl+shift+l");
+    const Wanted linkField = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app->waitFor(linkField));
+    app->click(linkField);
+    app->type(room.inviteLink().toStdString());
+    app->key("Return");
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(app->waitForLog("guest: admitted during a take — will ask again after it"));
+    EXPECT_TRUE(recordsExactly(hub)) << "the take goes on";
+    EXPECT_EQ(hub.producer().performer().byes, 0);
+
+    hub.stopRecording();
+    hub.confirmTake();
+    // The hub session gives the engine up with its goodbye, and the room's session takes it.
+    EXPECT_TRUE(recordsExactly(room)) << app->log().toStdString();
+    EXPECT_EQ(hub.producer().performer().byes, 1);
+    EXPECT_TRUE(spinUntil([&] { return !hub.peer().talk.stats().peerPresent; }));
+}
+
 TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
     if (!startService()) return;
     launch();
