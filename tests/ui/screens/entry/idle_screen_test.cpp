@@ -203,6 +203,8 @@ TEST_F(Idle, TheJoinScreenTakesALinkOrStartsASignInInBothLanguages) {
             ASSERT_TRUE(picture);
             EXPECT_TRUE(picture->image().save(QString::fromStdString(test::artifactPath(file.toStdString()))));
             EXPECT_EQ(ZVRender::truncation(screen, size), std::nullopt) << file.toStdString();
+            // A picture draws the field's text in place of its editor.
+            EXPECT_FALSE(screen.findChild<QLineEdit*>()->isVisibleTo(&screen));
         }
 
         test::ViewHost host(new ArtistJoinScreen(idle, *hub, L10n(lang)), QSize(720, 560));
@@ -230,12 +232,12 @@ TEST_F(Idle, TheJoinScreensLinkFieldHasTheKeyboardEachTimeItShows) {
     // The host takes the keyboard from whatever it holds once it is active, so the screen comes on screen after.
     screen->hide();
     test::ViewHost host(screen, QSize(720, 560));
-    auto* field = host.findChild<QLineEdit*>();
-    ASSERT_TRUE(field);
     for (int shown = 0; shown < 2; ++shown) {
-        EXPECT_FALSE(field->hasFocus());
+        EXPECT_FALSE(host.focusWidget());
         screen->show();
         test::settleViews();
+        auto* field = host.findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
         EXPECT_TRUE(field->hasFocus()) << "showing " << shown;
         // Typed into the window, as a person would.
         for (const char key : std::string("plain")) QTest::keyClick(host.windowHandle(), key);
