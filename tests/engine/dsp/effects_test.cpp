@@ -204,9 +204,9 @@ TEST(Effects, ATailEndsInTrueSilenceWithoutDenormalsEvenAfterABadSample) {
 }
 
 TEST(Effects, AnswerAfterTheirTailsDiedAsTheyDidWhenNew) {
-    const MixRig::Settings before = {{click_on, "off"}, {delay, "1"},  {dl_type, "pingpong"}, {dl_fb, "0.2"},
-                                     {dl_rv, "1"},      {reverb, "1"}, {rv_decay, "0"}};
-    const MixRig::Settings after = {{dl_fb, "0.6"}, {rv_type, "hall"}, {rv_pre, "0.5"}};
+    const MixRig::Settings before = {{click_on, "off"}, {comp, "0.5"}, {delay, "1"},  {dl_type, "pingpong"},
+                                     {dl_fb, "0.2"},    {dl_rv, "1"},  {reverb, "1"}, {rv_decay, "0"}};
+    const MixRig::Settings after = {{comp, "0.8"}, {dl_fb, "0.6"}, {rv_type, "hall"}, {rv_pre, "0.5"}};
     MixRig played;
     played.set(before);
     played.run(tone(440, 0.5, kRate, kRate));
