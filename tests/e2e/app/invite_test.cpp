@@ -129,6 +129,8 @@ protected:
     }
 
     void launch(Command arguments = {}) {
+        // The setup assistant would otherwise open over the session and take clicks and keys meant for it.
+        UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
         arguments.insert(arguments.begin(), {"--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
                                              "--probe-log", probeLog.string()});
         app.emplace(*display, arguments, environment());
@@ -147,8 +149,6 @@ protected:
 
     /// Starts the application on the studio's room link, and gives the room a name.
     void joinByArgument(Studio& studio) {
-        // The setup assistant would otherwise open over the idle screen and take the keyboard.
-        UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
         launch({"--join", studio.inviteLink().toStdString()});
         const Wanted nameField = Wanted("Your name").withRole("text");
         ASSERT_TRUE(app->waitFor(nameField));
@@ -310,8 +310,6 @@ TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryF
 
 TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndReturnsToTheIdleScreen) {
     if (!startService()) return;
-    // The setup assistant would otherwise open over the idle screen and take the keyboard.
-    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
     launch();
     standin::StudioOptions options = quiet();
     options.way = Way::room;
@@ -348,7 +346,6 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
 
 TEST_F(Invited, ASignedOutPerformerTypesALinkIntoTheJoinScreenAtOnceAndJoins) {
     if (!startService()) return;
-    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
     // Without contacts, a performer who is signed out sees the join screen.
     launch({"--no-rooms-live"});
     Studio studio(*service, quiet());
