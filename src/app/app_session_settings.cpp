@@ -113,7 +113,8 @@ void AppSession::setupSettings() {
             delete pending;
         });
     });
-    prefs.onCamera = lifetime_.guard([this](const std::optional<QString>&) {
+    prefs.onCamera = lifetime_.guard([this](const std::optional<QString>& id) {
+        if (link()) link()->setCamera(id);
         if (settingsState.previewLive.peek()) setCameraPreview(true);
     });
     prefs.onBBLimit = lifetime_.guard([this](BlackBoxLimit limit) { handOverLimit(limit); });
