@@ -51,7 +51,8 @@ void AppSession::setUpAccount() {
     // The account tab shows how the session's link is protected, and the code that both sides compare.
     account->securityProvider = [this]() -> std::optional<ZVAccountHub::Security> {
         const std::shared_ptr<SessionModel> current = model();
-        if (!current || !current->linked()) return std::nullopt;
+        // A key that does not match is told even while the link is down.
+        if (!current || !(current->linked() || current->keyMismatch())) return std::nullopt;
         return ZVAccountHub::Security{
             .secured = current->keySecured(), .code = current->verifyCode(), .peer = current->producerName()};
     };
