@@ -226,6 +226,8 @@ private:
 
     // The settings.
     void setupSettings();
+    /// Lets the account tab keep a photo on this computer while nobody is signed in.
+    void attachLocalPhoto();
     void setupKeys();
     void restartCameraPreview();
     void handOverFolders();

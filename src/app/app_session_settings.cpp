@@ -55,6 +55,7 @@ void AppSession::setupSettings() {
     setupKeys();
     settingsState.version = versionText();
     bindUpdates();
+    attachLocalPhoto();
 
     std::vector<CameraInfo> cameras;
     for (const CaptureDevice& device : LinkBackend::cameraList()) cameras.push_back({device.uniqueID, device.name});

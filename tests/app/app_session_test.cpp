@@ -212,6 +212,43 @@ TEST_F(Application, KeepsAPickedPhotoInItsOwnFolderAndKeepsTheOldOneWhenACopyFai
     QFile::remove(picked);
 }
 
+TEST_F(Application, TheAccountTabKeepsAPhotoOnThisComputerWhileNobodyIsSignedIn) {
+    start({"--sim-card"});
+    ASSERT_FALSE(session->account->isSignedIn());
+    AccountPhoto& photo = session->account->photo();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    photo.save(image);
+    EXPECT_EQ(photo.problem(), std::nullopt);
+    const auto kept = session->prefs.photoPath();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->endsWith("ZOLVANE Doveda/photo.jpg"));
+    EXPECT_TRUE(QFile::exists(*kept));
+    EXPECT_FALSE(session->settingsState.photoImage.get().isNull());
+    EXPECT_FALSE(photo.image().isNull());
+
+    // The next start shows it at once.
+    session.reset();
+    start({"--sim-card"});
+    EXPECT_FALSE(session->account->photo().image().isNull());
+
+    session->account->photo().remove();
+    EXPECT_FALSE(QFile::exists(*kept));
+    EXPECT_FALSE(session->prefs.photoPath());
+    EXPECT_TRUE(session->settingsState.photoImage.get().isNull());
+    EXPECT_TRUE(session->account->photo().image().isNull());
+}
+
+TEST_F(Application, TheAccountTabTellsOfAKeyThatDoesNotMatchEvenBeforeTheLinkIsUp) {
+    start({"--sim-card"});
+    ASSERT_TRUE(session->account->securityProvider);
+    EXPECT_FALSE(session->account->securityProvider()) << "outside a session";
+    session->model()->keyMismatch = true;
+    const auto security = session->account->securityProvider();
+    ASSERT_TRUE(security);
+    EXPECT_FALSE(security->secured);
+}
+
 TEST_F(Application, TheSettingsActionsReportTheirProgressAndEnd) {
     start({"--demo", "--sim-card"});
     ArtistSettingsState& state = session->settingsState;
