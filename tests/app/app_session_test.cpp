@@ -166,6 +166,17 @@ TEST_F(Application, TellsOfALostDeviceAndItsReturnAndHoldsChangesBackDuringATake
     pipeWire.plug({.uid = "interface"});
     EXPECT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::back; }));
 
+    // The banner's link opens the sound settings.
+    session->settingsState.tab = ArtistSettingsTab::about;
+    pipeWire.unplug("interface");
+    ASSERT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::lost; }));
+    session->lostBanner.pressedLink();
+    EXPECT_TRUE(session->settingsWindow.isVisible());
+    EXPECT_EQ(session->settingsState.tab(), ArtistSettingsTab::sound);
+    pipeWire.plug({.uid = "interface"});
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return session->audio.active() && session->audio.active()->device->uid == "interface"; }));
+
     session->fake()->startRecording();
     test::settleViews();
     EXPECT_FALSE(session->audio.setDevice("spare"));
