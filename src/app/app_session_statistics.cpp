@@ -28,21 +28,7 @@ void addByteRates(ArtistConnStats::Extra& extra, ZVConnByteRate& meter) {
 void addLink(ArtistConnStats::Extra& extra, LinkBackend& link) {
     if (link.engine()) extra.engine = link.engine()->connStats();
     if (const QString node = link.nodeLabel(); !node.isEmpty()) extra.node = node;
-    const ZVVLinkStats video = link.video().stats();
-    const auto positive = [](double value) { return value > 0 ? std::optional(value) : std::nullopt; };
-    if (video.sendKbps > 0 || video.sendWidth > 0) {
-        extra.videoSend =
-            ZVConnStats::Video{.width = video.sendWidth, .height = video.sendHeight, .kbps = positive(video.sendKbps)};
-    }
-    if (video.framesReceived != 0) {
-        extra.videoRecv = ZVConnStats::Video{
-            .codec = video.codec.isEmpty() ? std::nullopt : std::optional(video.codec),
-            .width = video.recvWidth,
-            .height = video.recvHeight,
-            .fps = video.fps >= 0 ? std::optional(video.fps) : std::nullopt,
-            .kbps = positive(video.recvKbps),
-        };
-    }
+    ArtistConnStats::addVideo(extra, link.video().stats());
 }
 
 } // namespace
