@@ -250,6 +250,8 @@ private:
     // Invites.
     [[nodiscard]] static std::shared_ptr<ZVRoomGuestBackend> makeGuestRoom(UserDefaults& defaults);
     void setUpGuest();
+    /// The name typed in the guest join, for the signed-in account.
+    Task<> renameAccount(QString name);
     void setUpIdle();
     void openJoinArgument();
     void setUpRoomsLive();

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zv {
 namespace {
 
@@ -258,6 +261,27 @@ TEST_F(Application, TheAccountTabTellsOfAKeyThatDoesNotMatchEvenBeforeTheLinkIsU
     const auto security = session->account->securityProvider();
     ASSERT_TRUE(security);
     EXPECT_FALSE(security->secured);
+}
+
+TEST_F(Application, ANameThatTheAccountRefusesFromTheGuestJoinIsOnlyLogged) {
+    start({"--sim-card"});
+    // Standard error into a pipe that is read while the refusal comes back.
+    std::array<int, 2> pipe{};
+    ASSERT_EQ(::pipe2(pipe.data(), O_NONBLOCK | O_CLOEXEC), 0);
+    const int kept = ::dup(STDERR_FILENO);
+    ::dup2(pipe[1], STDERR_FILENO);
+    std::string logged;
+    const auto read = [&] {
+        std::array<char, 4096> chunk{};
+        for (ssize_t got; (got = ::read(pipe[0], chunk.data(), chunk.size())) > 0;) logged.append(chunk.data(), got);
+        return logged.find("ZOLVANE: name (R259): not saved to account\n") != std::string::npos;
+    };
+    session->guest.saveAccountName("Mira");
+    const bool said = test::spinUntil(read);
+    ::dup2(kept, STDERR_FILENO);
+    for (const int fd : {kept, pipe[0], pipe[1]}) ::close(fd);
+    EXPECT_TRUE(said) << logged;
+    EXPECT_FALSE(session->account->renameError()) << "the account tab has nothing to show for it";
 }
 
 TEST_F(Application, TheSettingsActionsReportTheirProgressAndEnd) {
