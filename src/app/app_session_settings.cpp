@@ -93,6 +93,10 @@ void AppSession::setupSettings() {
         const bool started = tone.play(uid, 1, true, true, lifetime_.guard([this] { settingsState.testing = false; }));
         settingsState.testing = started;
     });
+    // The account's dialogs (sign-in, photo) open over the settings panel while it is up, else over the active window.
+    account->sheetParent = [this, alive = lifetime_.token()]() -> QWidget* {
+        return alive.expired() ? nullptr : settingsWindow.window();
+    };
     settingsState.purge = lifetime_.guard([this] { confirmPurge(); });
     const std::optional<QString> named = optionValue(args, "--bb-dir");
     const RecordingFolders::Choice given = named && !named->isEmpty()

@@ -316,6 +316,7 @@ TEST_F(Application, TheSettingsActionsReportTheirProgressAndEnd) {
     settings->trigger();
     settings->trigger();
     EXPECT_EQ(session->settingsWindow.window(), made) << "made once, then only hidden and shown";
+    EXPECT_EQ(session->account->sheetParent(), made) << "the account's dialogs open over the settings";
 }
 
 } // namespace

@@ -37,7 +37,6 @@ Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContent
     auto* joining = new GuestJoinOverlay(session_.guest, session_.strings);
     layers_->addWidget(joining);
     joining->raise();
-    session_.account->sheetParent = [this] { return window(); };
     zvSessionBanner(this, *session_.account,
                     Live<ZVAccountStrings>([this] { return ZVAccountStrings::forLang(session_.strings.lang()); }),
                     ArtistLayout::header + kBannerBelowHeader);
