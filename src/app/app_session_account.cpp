@@ -61,7 +61,6 @@ void AppSession::setUpAccount() {
         const auto user = hub->session().user();
         return user && user->isDeveloper();
     };
-    account->start();
 }
 
 bool AppSession::takeAccountLink(const QString& link) {
