@@ -39,7 +39,7 @@ void registerCallbackScheme(const QString& scheme) {
 
 void AppSession::setUpAccount() {
     account = ZVAccountHub::live(
-        ZVAppKind::artist, [] { return accountLocaleOf(ZVLanguageStore::shared().language()); }, ZVAppLog::line);
+        ZVAppKind::artist, [] { return accountLocaleOf(ZVLanguageStore::shared().language()); }, log);
     if (const auto google = ZVGoogleConfig::fromProfile(*ServiceProfile::current()))
         registerCallbackScheme(google->scheme);
 
