@@ -5,6 +5,7 @@
 #include "e2e/app/invited.h"
 #include "runtime/user_defaults.h"
 #include "services/room/room_secret.h"
+#include "support/notifications/status_notifier_host.h"
 #include "support/qt/spin.h"
 
 #include <gmock/gmock.h>
@@ -30,8 +31,10 @@ bool sent(const std::vector<Json>& messages, const std::string& type) {
 /// A signed-in performer and a studio that becomes a contact through a session in its room.
 class Calls : public Invited {
 protected:
-    [[nodiscard]] bool start() {
+    /// `withTray` gives the desktop a tray.
+    [[nodiscard]] bool start(bool withTray = false) {
         if (!startService()) return false;
+        if (withTray) tray.emplace(bus->address());
         // The setup assistant would otherwise open over the idle screen and take the keyboard.
         UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
         standin::StudioOptions options = quietStudio();
@@ -65,6 +68,7 @@ protected:
 
     [[nodiscard]] std::vector<Json> performerSent() { return service->contacts.receivedFrom(performer); }
 
+    std::optional<StatusNotifierHost> tray;
     std::optional<Studio> studio;
     QString performer;
 };
@@ -80,6 +84,7 @@ TEST_F(Calls, ACallFromTheStartViewRingsIsAcceptedAndBecomesASessionWhoseTakeRea
     ASSERT_TRUE(recordsExactly(*studio)) << app->log().toStdString();
     EXPECT_EQ(studio->performerName(), "Maria");
     app->saveScreenshot("call-session");
+    EXPECT_TRUE(app->log().contains("tray: this desktop has none")) << "and it goes on without";
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio->roomKey()).toUtf8()));
 
     // Quitting in the call's session hangs up and says goodbye to the room.
@@ -97,6 +102,8 @@ TEST_F(Calls, QuittingWhileACallRingsCancelsItAndTheContactStaysCallableAfterARe
     shareLinkSession();
     callAnna();
     ASSERT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    // The service's answer names the call, which a cancel needs.
+    ASSERT_TRUE(app->waitForLog("presence: <- ringing"));
 
     app->process().signal(SIGTERM);
     EXPECT_EQ(app->waitForExit(), 0);
@@ -108,6 +115,36 @@ TEST_F(Calls, QuittingWhileACallRingsCancelsItAndTheContactStaysCallableAfterARe
     callAnna();
     studio->acceptCall();
     EXPECT_TRUE(recordsExactly(*studio)) << app->log().toStdString();
+}
+
+TEST_F(Calls, TheTrayMenuListsTheRecentContactAndItsEntryCallsIt) {
+    if (!start(true)) return;
+    ASSERT_TRUE(spinUntil([&] { return tray->registeredItems().size() == 1; }));
+    const QString item = tray->registeredItems().front();
+    EXPECT_EQ(tray->menuOf(item).value_or(std::vector{StatusNotifierHost::Entry{}}).size(), 0u)
+        << "no recents yet, and no entry of its own";
+
+    // A click on the icon brings the window back.
+    display->xdotool({"windowminimize", "--sync", app->windowID()});
+    ASSERT_FALSE(display->findWindow("^ZOLVANE$"));
+    tray->activate(item);
+    EXPECT_TRUE(display->waitForWindow("^ZOLVANE$"));
+    shareLinkSession();
+
+    std::vector<StatusNotifierHost::Entry> menu;
+    ASSERT_TRUE(spinUntil([&] {
+        menu = tray->menuOf(item).value_or(std::vector<StatusNotifierHost::Entry>{});
+        return menu.size() == 3 && menu[1].enabled;
+    })) << "Anna is online";
+    EXPECT_EQ(menu[0].label, "Recents");
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_EQ(menu[1].label, "Anna");
+    EXPECT_TRUE(menu[1].hasIcon);
+    EXPECT_TRUE(menu[2].separator);
+
+    tray->click(item, menu[1].id);
+    EXPECT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Calling")));
 }
 
 } // namespace
