@@ -176,6 +176,8 @@ public:
     void confirmPurge();
     void chooseRecordingFolder();
     void showRecordingFolder();
+    /// The performer's choice, unless "--bb-dir" names the folder for every engine of this process.
+    [[nodiscard]] RecordingFolders::Choice recordingFolderInUse() const;
 
     // ---- The performer's photo on this computer: app_session_photo.cpp
 
