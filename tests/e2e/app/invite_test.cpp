@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace zv::test {
@@ -23,6 +25,42 @@ using Way = standin::StudioOptions::Way;
 
 /// The main screen with contacts takes a link in the lead of their start view.
 const Wanted kLeadLink = Wanted("Session link").withRole("text");
+
+const Json kBye = {{"type", "bye"}};
+
+standin::StudioOptions inARoom() {
+    standin::StudioOptions options = quietStudio();
+    options.way = Way::room;
+    return options;
+}
+
+/// Holds the service's thread, so that it reads and answers nothing, until `thaw` or the end of the scope.
+class Frozen {
+public:
+    explicit Frozen(standin::WebServer& server) {
+        std::promise<void> holding;
+        const std::future<void> held = holding.get_future();
+        QMetaObject::invokeMethod(
+            server.context(),
+            [holding = std::make_shared<std::promise<void>>(std::move(holding)), thaw = thaw_.get_future().share()] {
+                holding->set_value();
+                thaw.wait();
+            },
+            Qt::QueuedConnection);
+        held.wait();
+    }
+    ~Frozen() { thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+    void thaw() {
+        if (!std::exchange(thawed_, true)) thaw_.set_value();
+    }
+
+private:
+    std::promise<void> thaw_;
+    bool thawed_ = false;
+};
 
 TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurvivesARelayMove) {
     if (!startService()) return;
@@ -98,6 +136,40 @@ TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsS
     EXPECT_TRUE(spinUntil([&] { return !first.peer().talk.stats().peerPresent; }));
 }
 
+TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLeftFirst) {
+    if (!startService()) return;
+    launch();
+    Studio hub(*service, quietStudio());
+    Studio room(*service, inARoom());
+    openFromDesktop(hub.inviteLink());
+    ASSERT_TRUE(recordsExactly(hub));
+    hub.startRecording();
+    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+
+    // A room's link is the browser's to open; here it goes into the link field, which the menu offers at any time.
+    app->key("ctrl+shift+l");
+    const Wanted linkField = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app->waitFor(linkField));
+    app->click(linkField);
+    app->type(room.inviteLink().toStdString());
+    app->key("Return");
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(app->waitForLog("guest: admitted during a take — will ask again after it"));
+    EXPECT_TRUE(recordsExactly(hub)) << "the take goes on";
+    EXPECT_EQ(hub.producer().performer().byes, 0);
+
+    hub.stopRecording();
+    hub.confirmTake();
+    // The hub session gives the engine up with its goodbye, and the room's session takes it.
+    EXPECT_TRUE(recordsExactly(room)) << app->log().toStdString();
+    EXPECT_EQ(hub.producer().performer().byes, 1);
+    EXPECT_TRUE(spinUntil([&] { return !hub.peer().talk.stats().peerPresent; }));
+}
+
 TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
     if (!startService()) return;
     launch();
@@ -163,25 +235,54 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 
-TEST_F(Invited, QuittingDuringARoomSessionTellsTheRoomGoodbye) {
+TEST_F(Invited, ASignedOutPerformerTypesALinkIntoTheJoinScreenAtOnceAndJoins) {
     if (!startService()) return;
     UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
-    standin::StudioOptions options = quietStudio();
-    options.way = Way::room;
-    Studio studio(*service, options);
-    launch({"--join", studio.inviteLink().toStdString()});
-    const Wanted nameField = Wanted("Your name").withRole("text");
-    ASSERT_TRUE(app->waitFor(nameField));
-    app->click(nameField);
-    app->type("Maria");
+    // Without contacts, a performer who is signed out sees the join screen.
+    launch({"--no-rooms-live"});
+    Studio studio(*service, quietStudio());
+    ASSERT_TRUE(app->waitFor(Wanted("Invitation link").withRole("text")));
+    app->saveScreenshot("join-screen");
+
+    // The field has the keyboard: no click comes first.
+    app->type("plain words");
     app->key("Return");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("doesn’t look like an invitation link")));
+    app->key("ctrl+a");
+    app->type(studio.inviteLink().toStdString());
+    app->key("Return");
+    EXPECT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+}
+
+TEST_F(Invited, QuittingDuringARoomSessionWaitsUntilTheRoomHasTheGoodbye) {
+    if (!startService()) return;
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
     ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
 
     app->process().signal(SIGTERM);
     EXPECT_EQ(app->waitForExit(), 0);
-    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
-    const Json bye = {{"type", "bye"}};
-    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: the room has the goodbye")) << app->log().toStdString();
+    EXPECT_EQ(std::ranges::count(service->rooms.received(), kBye), 1);
+}
+
+TEST_F(Invited, QuittingWhileTheRoomSaysNothingWaitsASecondAtMostAndTheGoodbyeStillArrives) {
+    if (!startService()) return;
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+
+    Frozen frozen(service->server);
+    const auto asked = std::chrono::steady_clock::now();
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    // The bound and the rest of the quit; a room that never answers would otherwise hold it for the socket's linger.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: no word from the room within 1.0 s, quitting")) << app->log().toStdString();
+    frozen.thaw();
+    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), kBye) == 1; }));
 }
 
 } // namespace

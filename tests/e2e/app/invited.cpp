@@ -1,5 +1,6 @@
 #include "e2e/app/invited.h"
 
+#include "runtime/user_defaults.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
 
@@ -76,6 +77,17 @@ EnvironmentChanges Invited::environment() const {
 void Invited::openFromDesktop(const QString& link) {
     const CommandResult handed = runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
     EXPECT_EQ(handed.status, 0) << handed.errors;
+}
+
+void Invited::joinByArgument(standin::Studio& studio) {
+    // The setup assistant would otherwise open over the idle screen and take the keyboard.
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    launch({"--join", studio.inviteLink().toStdString()});
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
 }
 
 bool Invited::probeSays(const std::function<bool(const Json&)>& test) const {
