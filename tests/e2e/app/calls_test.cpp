@@ -92,9 +92,9 @@ TEST_F(Calls, ACallFromTheStartViewRingsIsAcceptedAndBecomesASessionWhoseTakeRea
     EXPECT_EQ(app->waitForExit(), 0);
     EXPECT_TRUE(sent(performerSent(), "hangup"));
     EXPECT_TRUE(spinUntil([&] { return !studio->contacts().activeCallID(); }));
-    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
+    EXPECT_TRUE(app->log().contains("quit: the room has the goodbye"));
     const Json bye = {{"type", "bye"}};
-    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
+    EXPECT_EQ(std::ranges::count(service->rooms.received(), bye), 1);
 }
 
 TEST_F(Calls, QuittingWhileACallRingsCancelsItAndTheContactStaysCallableAfterARestart) {
