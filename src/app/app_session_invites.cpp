@@ -210,9 +210,11 @@ void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
     };
     if (args.contains("--camera-on")) adopted.toggleCamera();
     restartCameraPreview();
-    // The resumed session is the one that counts once it has reached the producer.
-    linkedWatch_ = Observation([this, &adopted] {
-        if (adopted.linked()) resumed = false;
+    // The resumed session is the one that counts once it has reached the producer. A change may still be due
+    // when the session is over, and its model gone.
+    linkedWatch_ = Observation([this, weak = std::weak_ptr(model.peek())] {
+        const auto watched = weak.lock();
+        if (watched && watched->linked()) resumed = false;
     });
     if (const auto probeLog = value("--probe-log")) startProbe(*probeLog, value("--probe-script"), next);
 }
