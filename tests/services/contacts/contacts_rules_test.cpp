@@ -200,6 +200,33 @@ TEST_F(ContactsRules, OnlyAnOutcomeEndsACallAndItsWatchdogSurvivesPassingStates)
     EXPECT_FALSE(contacts->outgoing()->failure);
 }
 
+TEST_F(ContactsRules, AnAnsweredCallEndsAlsoBehindAnEarlierCallThatNeverGotItsID) {
+    make(std::make_shared<AnySealer>());
+    const auto socket = startOnline();
+    await(contacts->callHosted("bob", std::make_shared<QuietGuest>(), "Me"));
+    contacts->cancelCall();
+    ASSERT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
+    ASSERT_FALSE(contacts->outgoing()->callID);
+
+    socket->push({{"type", "incoming"}, {"call_id", "c2"}, {"from", {{"id", "carol"}, {"name", "Carol"}}}});
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    TaskScope scope;
+    const Promise<> accepting = scope.share(contacts->accept("c2", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return socket->sentOf("accept").size() == 1; }));
+    socket->push({{"type", "accepted"}, {"call_id", "c2"}, {"room", "r"}, {"invite", "x"}, {"peer", "carol"}});
+    await(accepting);
+    ASSERT_EQ(contacts->activeCallID(), "c2");
+
+    contacts->handle(R"({"type":"call-state","state":"ended","call_id":"c2"})");
+    EXPECT_FALSE(contacts->activeCallID());
+    const auto ended = std::ranges::count_if(events, [](const ZVContactsEvent& event) {
+        const auto* end = std::get_if<contacts_event::CallEnded>(&event);
+        return end && end->callID == "c2";
+    });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
+}
+
 TEST_F(ContactsRules, AnInviteFromAnotherPeerThanTheCallerIsRefused) {
     make(std::make_shared<AnySealer>());
     const auto socket = startOnline();
