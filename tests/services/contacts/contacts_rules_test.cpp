@@ -335,6 +335,36 @@ TEST_F(ContactsRules, AnAcceptThatIsNeverConfirmedFailsOfflineAndTheCallKeepsRin
     ASSERT_TRUE(spinUntil([&] { return contacts->incoming().empty(); }));
 }
 
+TEST_F(ContactsRules, AnAcceptAgainAfterAReconnectWaitsItsOwnFullTime) {
+    make(std::make_shared<AnySealer>());
+    const auto first = startOnline();
+    const Json incoming = {{"type", "incoming"}, {"call_id", "c1"}, {"from", {{"id", "bob"}, {"name", "Bob"}}}};
+    first->push(incoming);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    TaskScope scope;
+    const Promise<> before = scope.share(contacts->accept("c1", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return first->sentOf("accept").size() == 1; }));
+
+    // The connection drops before the service confirms; it still rings when the next connection says hello.
+    const auto second = transport->willOpen();
+    first->close();
+    ASSERT_TRUE(spinUntil([&] { return before.isSettled(); }));
+    clock.advance(1);
+    ASSERT_TRUE(spinUntil([&] { return contacts->connection() == Conn::online(); }));
+    second->push(incoming);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    const Promise<> again = scope.share(contacts->accept("c1", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return second->sentOf("accept").size() == 1; }));
+
+    // The first accept's time runs out: it has no say over the second.
+    clock.advance(ZVContacts::acceptTimeout - 1);
+    drain();
+    EXPECT_FALSE(again.isSettled());
+    second->push({{"type", "accepted"}, {"call_id", "c1"}, {"room", "r"}, {"invite", "x"}, {"peer", "bob"}});
+    EXPECT_NO_THROW(await(again));
+    EXPECT_EQ(contacts->activeCallID(), "c1");
+}
+
 TEST_F(ContactsRules, QuittingWaitsForTheLastMessagesOnlyAsLongAsItMay) {
     const auto socket = startOnline();
     contacts->setHostsCalls(true);
