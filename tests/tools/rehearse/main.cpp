@@ -5,6 +5,7 @@
 //
 //     zv-rehearse [--sim-card] [any other option of the application]
 
+#include "os/crypto.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "runtime/json.h"
@@ -31,6 +32,11 @@ using nlohmann::json;
 
 constexpr const char* kInsideVariable = "ZV_REHEARSE_INSIDE";
 constexpr int kPollMs = 500;
+constexpr const char* kAccountEmail = "performer@zolvane.test";
+constexpr const char* kAccountName = "Performer";
+constexpr const char* kLyricsTab = "Lyrics";
+constexpr const char* kLyrics =
+    "Verse 1\nThe studio shares this tab; edit it here, and the producer sees it.\n\nChorus\n";
 constexpr std::uint32_t kChannels = 2;
 
 void say(const std::string& line) {
@@ -164,9 +170,18 @@ int rehearse(int argc, char** argv) {
     }
 
     standin::StudioService service;
+    // The service mails nothing; its codes, for a new account or a new password, are shown here.
+    service.accounts.onMail = [](const QString& email, const QString& purpose, const QString& code) {
+        say("the service mailed the code " + code.toStdString() + " (" + purpose.toStdString() + ") to " +
+            email.toStdString());
+    };
+    const QString password = QString::number(os::randomU64(), 16).rightJustified(16, '0');
+    service.accounts.addAccount(kAccountEmail, password, kAccountName);
+
     // On the simulated card the headphones loop into the input, and the producer's voice would be in the take.
     standin::Studio studio(service,
                            {.way = standin::StudioOptions::Way::hub, .toneAmplitude = simulated ? 0.0F : 0.3F});
+    studio.producer().shareNotebookTab(kLyricsTab, kLyrics);
     command.push_back(studio.inviteLink().toStdString());
 
     // A private runtime folder keeps a running copy of the application from taking the link; the audio server
@@ -184,6 +199,8 @@ int rehearse(int argc, char** argv) {
     }
     test::ChildProcess app(command, environment);
     say("the studio has invited the application; leave the session or quit the application to finish");
+    say(std::string("an account of the service to sign in with: ") + kAccountEmail + ", password " +
+        password.toStdString());
     say("results go to " + results.string());
 
     bool joined = false;
