@@ -3,7 +3,9 @@
 // or the application has ended, it ends the application, writes the producer's take next to what the application
 // captured and says whether the two are the same.
 //
-//     zv-rehearse [--sim-card] [any other option of the application]
+//     zv-rehearse [--sim-card] [--room] [any other option of the application]
+//
+// With --room the studio invites to a room of the service instead of a hub, and answers the performer's calls.
 
 #include "os/crypto.h"
 #include "os/files.h"
@@ -164,7 +166,12 @@ int rehearse(int argc, char** argv) {
 
     test::Command command = {program.string(), "--allow-loopback", "--bb-dir", (results / "blackbox").string()};
     bool simulated = false;
+    bool inRoom = false;
     for (int index = 1; index < argc; ++index) {
+        if (std::string_view(argv[index]) == "--room") {
+            inRoom = true;
+            continue;
+        }
         command.emplace_back(argv[index]);
         simulated = simulated || std::string_view(argv[index]) == "--sim-card";
     }
@@ -180,7 +187,9 @@ int rehearse(int argc, char** argv) {
 
     // On the simulated card the headphones loop into the input, and the producer's voice would be in the take.
     standin::Studio studio(service,
-                           {.way = standin::StudioOptions::Way::hub, .toneAmplitude = simulated ? 0.0F : 0.3F});
+                           {.way = inRoom ? standin::StudioOptions::Way::room : standin::StudioOptions::Way::hub,
+                            .contacts = inRoom,
+                            .toneAmplitude = simulated ? 0.0F : 0.3F});
     studio.producer().shareNotebookTab(kLyricsTab, kLyrics);
     command.push_back(studio.inviteLink().toStdString());
 
@@ -203,14 +212,25 @@ int rehearse(int argc, char** argv) {
         password.toStdString());
     say("results go to " + results.string());
 
+    if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");
     bool joined = false;
+    bool answering = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (answering) return;
+        if (inRoom && !studio.contacts().incoming().empty()) {
+            say("the performer calls the studio, which answers");
+            answering = true;
+            studio.acceptCall();
+            answering = false;
+            joined = false;
+        }
         const bool present = studio.peer().talk.stats().peerPresent;
         if (present && !joined) say("the performer has joined");
         const bool left = joined && !present;
         joined = joined || present;
-        if (left || !app.running()) QCoreApplication::quit();
+        // In a room the performer may call again after leaving; only the application's end finishes.
+        if ((left && !inRoom) || !app.running()) QCoreApplication::quit();
     });
     poll.start(kPollMs);
     QCoreApplication::exec();
