@@ -191,6 +191,8 @@ int rehearse(int argc, char** argv) {
                             .contacts = inRoom,
                             .toneAmplitude = simulated ? 0.0F : 0.3F});
     studio.producer().shareNotebookTab(kLyricsTab, kLyrics);
+    // A room's link is a web address, which the application takes only through --join.
+    if (inRoom) command.emplace_back("--join");
     command.push_back(studio.inviteLink().toStdString());
 
     // A private runtime folder keeps a running copy of the application from taking the link; the audio server
