@@ -12,6 +12,7 @@
 #include "os/folders.h"
 #include "runtime/json.h"
 #include "runtime/resources.h"
+#include "standins/profile/profile_routes.h"
 #include "standins/studio/studio.h"
 #include "support/system/child_process.h"
 
@@ -177,6 +178,8 @@ int rehearse(int argc, char** argv) {
     }
 
     standin::StudioService service;
+    // A signed-in performer keeps settings and presets with the account.
+    service.add<standin::ProfileRoutes>(service.accounts);
     // The service mails nothing; its codes, for a new account or a new password, are shown here.
     service.accounts.onMail = [](const QString& email, const QString& purpose, const QString& code) {
         say("the service mailed the code " + code.toStdString() + " (" + purpose.toStdString() + ") to " +
