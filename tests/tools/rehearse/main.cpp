@@ -15,6 +15,8 @@
 #include "standins/profile/profile_routes.h"
 #include "standins/studio/studio.h"
 #include "support/system/child_process.h"
+#include "support/system/private_bus.h"
+#include "support/system/private_keyring.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -46,8 +48,8 @@ void say(const std::string& line) {
     std::cout << "rehearse: " << line << std::endl;
 }
 
-/// Root in new user, network and mount namespaces: the service's names and ports are then ours to give. The display,
-/// the audio server and the keyring stay reachable through their sockets in the file system.
+/// Root in new user, network and mount namespaces: the service's names and ports are then ours to give. The display
+/// and the audio server stay reachable through their sockets in the file system.
 int runInside(int argc, char** argv) {
     std::vector<std::string> words = {"unshare", "--user",  "--map-root-user",
                                       "--net",   "--mount", os::executablePath().string()};
@@ -203,8 +205,13 @@ int rehearse(int argc, char** argv) {
     const std::filesystem::path runtime = results / "runtime";
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    // A keyring of its own keeps the stand-in service's sign-in and the studio's invite out of the user's: a
+    // real start afterwards neither finds itself signed out nor brings back an invite of a studio that is gone.
+    const test::PrivateBus bus(test::PrivateBus::Use::apart);
+    const test::PrivateKeyring keyring(bus);
     test::EnvironmentChanges environment = {{"ZOLVANE_SERVICE_PROFILE", service.profileFile().string()},
-                                            {"XDG_RUNTIME_DIR", runtime.string()}};
+                                            {"XDG_RUNTIME_DIR", runtime.string()},
+                                            {"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
     if (const char* usual = std::getenv("XDG_RUNTIME_DIR")) {
         environment["PIPEWIRE_RUNTIME_DIR"] = usual;
         if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && wayland[0] != '/') {
