@@ -11,8 +11,11 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
+#include <utility>
 
 namespace zv {
 namespace {
@@ -175,6 +178,127 @@ Widget* fadedWhen(Live<bool> condition, int milliseconds, Widget* widget) {
     });
     return widget;
 }
+
+/// The banner's spring: a damped oscillator with one undamped period of 0.28 s and a damping fraction of 0.85,
+/// released at rest from 0 towards 1. It has settled to within a thousandth by `kSpringMilliseconds`, where its
+/// curve ends.
+constexpr double kSpringResponse = 0.28;
+constexpr double kSpringDamping = 0.85;
+constexpr int kSpringMilliseconds = 360;
+
+double springCurve(double progress) {
+    if (progress >= 1) return 1;
+    const double seconds = progress * kSpringMilliseconds / 1000.0;
+    const double omega = 2 * std::numbers::pi / kSpringResponse;
+    const double decay = kSpringDamping * omega;
+    const double ringing = omega * std::sqrt(1 - kSpringDamping * kSpringDamping);
+    return 1 -
+           std::exp(-decay * seconds) * (std::cos(ringing * seconds) + decay / ringing * std::sin(ringing * seconds));
+}
+
+/// Holds the incoming banner `top` points below its own top edge while `shown` holds. The banner moves in from
+/// the top edge as it fades in, and moves out the same way, on the spring; when another call takes the banner
+/// (`callID` changes while it is shown) the new caller fades in on the spring in its place. A still picture, or a
+/// window that is not shown, switches at once. Hidden once gone, so that it takes no clicks.
+class BannerSlot final : public QWidget {
+public:
+    BannerSlot(Live<bool> shown, Live<QString> callID, QWidget* banner, int top)
+        : banner_(banner), top_(top), effect_(new QGraphicsOpacityEffect(banner)) {
+        banner_->setParent(this);
+        banner_->setGraphicsEffect(effect_);
+        banner_->installEventFilter(this);
+        effect_->setEnabled(false);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        QEasingCurve spring;
+        spring.setCustomType(springCurve);
+        motion_.setObjectName("bannerSpring");
+        motion_.setDuration(kSpringMilliseconds);
+        motion_.setEasingCurve(spring);
+        connect(&motion_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            (moving_ ? place_ : fade_) = value.toDouble();
+            if (!moving_) place_ = 1;
+            apply();
+        });
+        connect(&motion_, &QVariantAnimation::finished, this, [this] {
+            if (place_ <= 0) setShown(this, false);
+        });
+        setShown(this, false);
+        observe(this, [this, shown, callID] {
+            const bool now = shown();
+            const QString id = now ? callID() : QString();
+            untracked([&] { follow(now, id); });
+        });
+    }
+
+    QSize sizeHint() const override { return bannerSize() + QSize(0, top_); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { apply(); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The banner's height follows its texts: the slot's follows the banner's.
+        if (watched == banner_ && event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            apply();
+        }
+        return false;
+    }
+
+private:
+    void follow(bool shown, const QString& id) {
+        const bool still = environmentOf(this).zvStaticRendering || !window()->isVisible();
+        const QString was = std::exchange(callID_, id);
+        if (still) {
+            motion_.stop();
+            place_ = fade_ = shown ? 1 : 0;
+            setShown(this, shown);
+            apply();
+            return;
+        }
+        if (shown && isVisible() && place_ > 0 && !was.isEmpty() && was != id) {
+            // Another caller in the same place: only the contents fade in.
+            motion_.stop();
+            moving_ = false;
+            fade_ = 0;
+            motion_.setStartValue(0.0);
+            motion_.setEndValue(1.0);
+            motion_.start();
+            apply();
+            return;
+        }
+        const double target = shown ? 1 : 0;
+        if (motion_.state() == QAbstractAnimation::Running && moving_ && motion_.endValue().toDouble() == target)
+            return;
+        if (!shown && !isVisible()) return;
+        motion_.stop();
+        moving_ = true;
+        fade_ = 1;
+        if (shown) setShown(this, true);
+        motion_.setStartValue(place_);
+        motion_.setEndValue(target);
+        motion_.start();
+        apply();
+    }
+
+    QSize bannerSize() const { return banner_->sizeHint().expandedTo(banner_->minimumSize()); }
+
+    void apply() {
+        const int height = bannerSize().height();
+        banner_->setGeometry(0, int(std::lround(top_ - (1 - place_) * (top_ + height))), width(), height);
+        const double opacity = std::clamp(place_ * fade_, 0.0, 1.0);
+        effect_->setOpacity(opacity);
+        effect_->setEnabled(opacity < 1);
+    }
+
+    QWidget* banner_;
+    int top_;
+    QGraphicsOpacityEffect* effect_;
+    QVariantAnimation motion_{this};
+    bool moving_ = true;
+    double place_ = 0;
+    double fade_ = 1;
+    QString callID_;
+};
 
 QWidget* avatarWithPulse(double side, Live<QString> initial, Live<int> palette, double font, ZVRGB pulseColor,
                          double period, double scale, Live<bool> pulsing) {
@@ -561,15 +685,20 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
                                 },
                                 screen));
     auto lastBanner = std::make_shared<ZVIncomingBannerModel>();
-    auto* banner = fadedWhen([model] { return model->banner().has_value(); }, 280,
-                             new ZVIncomingBannerView(
-                                 [model, lastBanner] {
-                                     if (auto now = model->banner()) *lastBanner = *now;
-                                     return *lastBanner;
-                                 },
-                                 screen));
+    auto* banner = new BannerSlot([model] { return model->banner().has_value(); },
+                                  [model] {
+                                      auto now = model->banner();
+                                      return now ? now->callID : QString();
+                                  },
+                                  new ZVIncomingBannerView(
+                                      [model, lastBanner] {
+                                          if (auto now = model->banner()) *lastBanner = *now;
+                                          return *lastBanner;
+                                      },
+                                      screen),
+                                  14);
     setLayout(layers({box(column({.padding = {0, 30, 0, 0}}, {aligned(page, Qt::AlignTop | Qt::AlignHCenter)})), sheet,
-                      aligned(box(column({.padding = {0, 14, 0, 0}}, {banner})), Qt::AlignTop | Qt::AlignHCenter)}));
+                      aligned(banner, Qt::AlignTop | Qt::AlignHCenter)}));
 }
 
 // The header button and its pop-over -----------------------------------------------------------------------------

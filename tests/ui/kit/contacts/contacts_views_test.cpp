@@ -4,7 +4,9 @@
 #include "support/views/still_contacts.h"
 #include "support/views/view_host.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace zv {
@@ -148,6 +150,8 @@ TEST(ContactsViews, TheBannerAnswersAndReturnJoins) {
     settleViews();
     QWidget* accept = findNamed(&v.host, "Accept");
     ASSERT_TRUE(accept && accept->isVisible());
+    auto* spring = v.host.findChild<QVariantAnimation*>("bannerSpring");
+    ASSERT_TRUE(spinUntil([&] { return spring->state() == QAbstractAnimation::Stopped; })) << "the banner comes in";
     v.pointer.click(accept);
     ASSERT_TRUE(spinUntil([&] { return !v.source->log.empty(); }));
     EXPECT_EQ(v.source->log, std::vector<QString>{"accept k1"});
@@ -163,6 +167,73 @@ TEST(ContactsViews, TheBannerAnswersAndReturnJoins) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(v.lead->editor(), &enter);
     EXPECT_EQ(v.joins, 1) << "Return in an empty field joins like the button";
+}
+
+TEST(ContactsViews, TheBannerMovesInFromTheTopAndFadesOnTheSpring) {
+    StartView v;
+    auto* spring = v.host.findChild<QVariantAnimation*>("bannerSpring");
+    ASSERT_TRUE(spring);
+    v.source->ringing = {ZVIncomingCall{.callID = "k1", .fromID = "a", .fromName = "Ann"}};
+    settleViews();
+    QWidget* accept = findNamed(&v.host, "Accept");
+    ASSERT_TRUE(accept);
+    auto* banner = accept->parentWidget();
+    while (banner && !banner->graphicsEffect()) banner = banner->parentWidget();
+    ASSERT_TRUE(banner);
+    QWidget* view = v.host.findChild<ZVContactsStartView*>();
+    ASSERT_TRUE(view);
+    const auto top = [&] { return banner->mapTo(view, QPoint()).y(); };
+    const auto opacity = [&] {
+        auto* effect = static_cast<QGraphicsOpacityEffect*>(banner->graphicsEffect());
+        return effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    const auto at = [&](int milliseconds) {
+        spring->pause();
+        spring->setCurrentTime(milliseconds);
+    };
+
+    // Entering: from wholly above the top edge, down to 14 below it, fading in as it comes.
+    ASSERT_EQ(spring->state(), QAbstractAnimation::Running);
+    at(0);
+    EXPECT_LE(top(), -banner->height());
+    EXPECT_EQ(opacity(), 0);
+    at(60);
+    const int early = top();
+    const double earlyOpacity = opacity();
+    EXPECT_GT(early, -banner->height());
+    EXPECT_LT(early, 14);
+    EXPECT_GT(earlyOpacity, 0.2) << "a spring, not a linear ramp, is well under way after 60 ms";
+    EXPECT_LT(earlyOpacity, 0.9);
+    at(150);
+    EXPECT_GT(top(), early);
+    EXPECT_GT(opacity(), earlyOpacity);
+    EXPECT_NEAR(opacity(), 0.92, 0.01) << "response 0.28 s, damping 0.85";
+    spring->setCurrentTime(spring->duration());
+    EXPECT_EQ(top(), 14);
+    EXPECT_EQ(opacity(), 1);
+    settleViews();
+
+    // Another caller takes the banner: it stays in place while the new caller fades in on the spring.
+    v.source->ringing = {ZVIncomingCall{.callID = "k2", .fromID = "b", .fromName = "Bo"}};
+    settleViews();
+    ASSERT_EQ(spring->state(), QAbstractAnimation::Running);
+    at(60);
+    EXPECT_EQ(top(), 14);
+    EXPECT_NEAR(opacity(), earlyOpacity, 0.01);
+    spring->setCurrentTime(spring->duration());
+    EXPECT_EQ(opacity(), 1);
+    settleViews();
+
+    // Leaving: back up past the top edge as it fades, then hidden.
+    v.source->ringing = {};
+    settleViews();
+    ASSERT_EQ(spring->state(), QAbstractAnimation::Running);
+    at(60);
+    EXPECT_LT(top(), 14);
+    EXPECT_NEAR(opacity(), 1 - earlyOpacity, 0.01);
+    spring->resume();
+    EXPECT_TRUE(spinUntil([&] { return !accept->isVisible(); }));
+    EXPECT_LE(top(), -banner->height());
 }
 
 TEST(ContactsViews, TheHeaderButtonTogglesAndReportsExpanded) {
