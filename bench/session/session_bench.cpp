@@ -138,6 +138,7 @@ public:
         studio_.startRecording();
         if (!waitForProbe([](const Json& line) { return line.value("rec", 0) > 0; })) return "no recording";
         test::spinFor(std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000)));
+        display_.saveScreenshot(test::artifactPath("bench/session.png"));
         return {};
     }
 
