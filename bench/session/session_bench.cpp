@@ -37,10 +37,11 @@ constexpr int kFps = 30;
 constexpr double kSettleSeconds = 5;
 constexpr double kMinuteSeconds = 60;
 
-/// The slopes below which a long session counts as flat. Memory that grew by this much a minute would add 120 MB
-/// over an eight-hour day, under a third of the budget; a fit over 25 minutes of the allocator's churn of a few
-/// megabytes has an error of about a twentieth of a megabyte a minute. A thread or a descriptor more every twenty
-/// minutes is a leak; fewer cannot be told from the coming and going of the video's and the network's own.
+/// The slopes below which a long session counts as flat. Memory (its own, less the backing track's) that grew by this
+/// much a minute would add 120 MB over an eight-hour day, under a third of the budget; a fit over 25 minutes of the
+/// allocator's churn of a few megabytes has an error of about a twentieth of a megabyte a minute. A thread or a
+/// descriptor more every twenty minutes is a leak; fewer cannot be told from the coming and going of the video's and
+/// the network's own.
 constexpr double kFlatMegabytesPerMinute = 0.25;
 constexpr double kFlatCountPerMinute = 0.05;
 /// Minutes that the fit leaves out, while caches, pools and the codecs' buffers fill.
@@ -85,11 +86,15 @@ struct Sample {
     double minute = 0;
     double percentOfOneCore = 0;
     double pssMegabytes = 0;
+    double anonymousMegabytes = 0;
     double backingTrackMegabytes = 0;
     int threads = 0;
     int descriptors = 0;
 
+    /// What the budget counts.
     [[nodiscard]] double besides() const { return pssMegabytes - backingTrackMegabytes; }
+    /// What a leak would raise. The share of the libraries in PSS moves with what other processes map.
+    [[nodiscard]] double ownBesides() const { return anonymousMegabytes - backingTrackMegabytes; }
 };
 
 /// The least-squares slope of `value` over the minutes of `samples`.
@@ -149,6 +154,7 @@ public:
         return {.minute = number,
                 .percentOfOneCore = 100 * (test::statCpuSecondsOf(pid()) - before) / kMinuteSeconds,
                 .pssMegabytes = test::pssMegabytesOf(pid()),
+                .anonymousMegabytes = test::anonymousMegabytesOf(pid()),
                 .backingTrackMegabytes = backingTrackMegabytes(),
                 .threads = test::threadCountOf(pid()),
                 .descriptors = test::descriptorCountOf(pid())};
@@ -228,12 +234,14 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
         return state.SkipWithError(missing.c_str());
     }
     std::vector<Sample> samples;
-    std::fprintf(stderr, "minute  %% of one core  PSS MB  backing-track MB  besides MB  threads  descriptors\n");
+    std::fprintf(stderr, "minute  %% of one core  PSS MB  anonymous MB  backing-track MB  besides MB  own besides MB"
+                         "  threads  descriptors\n");
     for (auto _ : state) {
         for (int minute = 1; minute <= minutes && session.running(); ++minute) {
             const Sample& sample = samples.emplace_back(session.minute(minute));
-            std::fprintf(stderr, "%6d  %13.1f  %6.1f  %16.1f  %10.1f  %7d  %11d\n", minute, sample.percentOfOneCore,
-                         sample.pssMegabytes, sample.backingTrackMegabytes, sample.besides(), sample.threads,
+            std::fprintf(stderr, "%6d  %13.1f  %6.1f  %12.1f  %16.1f  %10.1f  %14.1f  %7d  %11d\n", minute,
+                         sample.percentOfOneCore, sample.pssMegabytes, sample.anonymousMegabytes,
+                         sample.backingTrackMegabytes, sample.besides(), sample.ownBesides(), sample.threads,
                          sample.descriptors);
             session.nextTake();
         }
@@ -241,7 +249,7 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
     if (static_cast<int>(samples.size()) < minutes) return state.SkipWithError("the application ended");
     const auto fitted = std::span(samples).subspan(static_cast<std::size_t>(std::min(kWarmUpMinutes, minutes / 3)));
 
-    state.counters["MB a minute"] = slope(fitted, [](const Sample& sample) { return sample.besides(); });
+    state.counters["MB a minute"] = slope(fitted, [](const Sample& sample) { return sample.ownBesides(); });
     state.counters["MB a minute <="] = kFlatMegabytesPerMinute;
     state.counters["threads a minute"] =
         slope(fitted, [](const Sample& sample) { return static_cast<double>(sample.threads); });

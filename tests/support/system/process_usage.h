@@ -65,6 +65,11 @@ namespace zv::test {
     return procFigureOf(process, "smaps_rollup", "Pss:") * 1024 / 1e6;
 }
 
+/// Its private memory that no file backs: what a leak makes grow, whatever other processes map.
+[[nodiscard]] inline double anonymousMegabytesOf(pid_t process) {
+    return procFigureOf(process, "smaps_rollup", "Anonymous:") * 1024 / 1e6;
+}
+
 [[nodiscard]] inline double megabytesOf(pid_t process) {
     return procFigureOf(process, "status", "VmRSS:") * 1024 / 1e6;
 }
