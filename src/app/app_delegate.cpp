@@ -2,6 +2,7 @@
 
 #include "app/app_session.h"
 #include "app/process/links.h"
+#include "ui/kit/contacts/call_notifier.h"
 
 namespace zv {
 
@@ -45,8 +46,18 @@ void AppDelegate::requestQuit() {
 void AppDelegate::applicationShouldTerminate() {
     // Read before leaving, which ends what blocks the update.
     const bool blocked = session_.updateBlocked();
-    session_.quitLeave();
-    if (!session_.updater().prepareToQuit(blocked, lifetime_.guard([this] { terminate_(); }))) terminate_();
+    const auto finish = [this, blocked] {
+        if (!session_.updater().prepareToQuit(blocked, lifetime_.guard([this] { terminate_(); }))) terminate_();
+    };
+    // A room's goodbye may hold the quit for a moment.
+    if (!session_.quitLeave(lifetime_.guard(finish))) finish();
+}
+
+std::unique_ptr<QMenu> AppDelegate::applicationDockMenu() {
+    ZVContactsScreen* const screen = session_.contactsScreen();
+    if (!screen) return nullptr;
+    // The performer starts no session of their own: the entry, where a model has it, does nothing.
+    return ZVContactsDock::menu(screen->dockMenu(), [screen](const QString& id) { screen->call(id); }, [] {});
 }
 
 } // namespace zv

@@ -1,6 +1,7 @@
 #include "app/app_session.h"
 
 #include "runtime/app_info.h"
+#include "runtime/arguments.h"
 #include "session/link/link_backend.h"
 #include "ui/screens/session/keys/artist_keys.h"
 #include "ui/screens/settings/artist_settings_view.h"
@@ -54,6 +55,7 @@ void AppSession::setupSettings() {
     setupKeys();
     settingsState.version = versionText();
     bindUpdates();
+    attachLocalPhoto();
 
     std::vector<CameraInfo> cameras;
     for (const CaptureDevice& device : LinkBackend::cameraList()) cameras.push_back({device.uniqueID, device.name});
@@ -91,7 +93,16 @@ void AppSession::setupSettings() {
         const bool started = tone.play(uid, 1, true, true, lifetime_.guard([this] { settingsState.testing = false; }));
         settingsState.testing = started;
     });
+    // The account's dialogs (sign-in, photo) open over the settings panel while it is up, else over the active window.
+    account->sheetParent = [this, alive = lifetime_.token()]() -> QWidget* {
+        return alive.expired() ? nullptr : settingsWindow.window();
+    };
     settingsState.purge = lifetime_.guard([this] { confirmPurge(); });
+    const std::optional<QString> named = optionValue(args, "--bb-dir");
+    const RecordingFolders::Choice given = named && !named->isEmpty()
+                                               ? std::optional(RecordingFolder{QFileInfo(*named).absoluteFilePath()})
+                                               : std::nullopt;
+    settingsState.folderInUse = [given](const RecordingFolders::Choice& chosen) { return given ? given : chosen; };
     settingsState.chooseFolder = lifetime_.guard([this] { chooseRecordingFolder(); });
     settingsState.showFolder = lifetime_.guard([this] { showRecordingFolder(); });
     settingsState.isSettingsWindow = [this](const QWidget* window) {
@@ -107,7 +118,8 @@ void AppSession::setupSettings() {
             delete pending;
         });
     });
-    prefs.onCamera = lifetime_.guard([this](const std::optional<QString>&) {
+    prefs.onCamera = lifetime_.guard([this](const std::optional<QString>& id) {
+        if (link()) link()->setCamera(id);
         if (settingsState.previewLive.peek()) setCameraPreview(true);
     });
     prefs.onBBLimit = lifetime_.guard([this](BlackBoxLimit limit) { handOverLimit(limit); });
@@ -203,8 +215,12 @@ void AppSession::chooseRecordingFolder() {
     dialog->open();
 }
 
+RecordingFolders::Choice AppSession::recordingFolderInUse() const {
+    return settingsState.folderInUse(prefs.recordingFolder());
+}
+
 void AppSession::showRecordingFolder() {
-    const RecordingFolderStatus status = RecordingFolders::status(prefs.recordingFolder(), QDir::homePath());
+    const RecordingFolderStatus status = RecordingFolders::status(recordingFolderInUse(), QDir::homePath());
     QString path = QDir::cleanPath(status.path);
     // A folder that has gone is shown by the nearest one that is still there.
     while (path != "/" && !QFileInfo::exists(path)) path = QFileInfo(path).path();

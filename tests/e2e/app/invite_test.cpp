@@ -1,21 +1,20 @@
 // The real program on the main road: an invite from the desktop, the hub, the relay and the stand-in studio.
 
+#include "e2e/app/invited.h"
 #include "engine/session/core/performer_status.h"
-#include "runtime/json.h"
 #include "runtime/user_defaults.h"
 #include "services/room/room_secret.h"
-#include "standins/studio/studio.h"
-#include "support/app/running_application.h"
-#include "support/basics/private_home.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
-#include "support/system/private_bus.h"
-#include "support/system/private_keyring.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
+#include <sstream>
 
 namespace zv::test {
 namespace {
@@ -24,81 +23,43 @@ using standin::Studio;
 using standin::StudioService;
 using Way = standin::StudioOptions::Way;
 
-constexpr std::uint64_t kSecond = 48000;
 /// The main screen with contacts takes a link in the lead of their start view.
 const Wanted kLeadLink = Wanted("Session link").withRole("text");
 
-/// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
-standin::StudioOptions quiet() {
-    return {.way = Way::hub, .toneAmplitude = 0};
+const Json kBye = {{"type", "bye"}};
+
+standin::StudioOptions inARoom() {
+    standin::StudioOptions options = quietStudio();
+    options.way = Way::room;
+    return options;
 }
 
-/// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
-testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames = kSecond / 2) {
-    const std::uint64_t wanted = studio.producer().take().frames() + moreFrames;
-    standin::TakeAssembly take;
-    if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
-        return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
+/// Holds the service's thread, so that it reads and answers nothing, until `thaw` or the end of the scope.
+class Frozen {
+public:
+    explicit Frozen(standin::WebServer& server) {
+        std::promise<void> holding;
+        const std::future<void> held = holding.get_future();
+        QMetaObject::invokeMethod(
+            server.context(),
+            [holding = std::make_shared<std::promise<void>>(std::move(holding)), thaw = thaw_.get_future().share()] {
+                holding->set_value();
+                thaw.wait();
+            },
+            Qt::QueuedConnection);
+        held.wait();
     }
-    if (take.samples == standin::render(standin::testSignal, take.t0, take.frames())) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "the take differs";
-}
+    ~Frozen() { thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
 
-/// The probe's lines so far.
-std::vector<Json> probeLines(const std::filesystem::path& path) {
-    std::vector<Json> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        if (auto parsed = Json::parse(line, nullptr, false); !parsed.is_discarded()) lines.push_back(std::move(parsed));
-    }
-    return lines;
-}
-
-/// One machine with the whole service, a display and a keyring; the application runs on the simulated card.
-class Invited : public testing::Test {
-protected:
-    [[nodiscard]] bool startService() {
-        if (!inOwnNamespaces(standin::Service::hosts())) return false;
-        service.emplace();
-        bus.emplace();
-        keyring.emplace(*bus);
-        display.emplace();
-        return true;
+    void thaw() {
+        if (!std::exchange(thawed_, true)) thaw_.set_value();
     }
 
-    void launch(Command arguments = {}) {
-        arguments.insert(arguments.begin(), {"--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
-                                             "--probe-log", probeLog.string()});
-        app.emplace(*display, arguments, environment());
-    }
-
-    [[nodiscard]] EnvironmentChanges environment() const {
-        return {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
-    }
-
-    /// As the desktop does: a second launch that hands the link to the running one.
-    void openFromDesktop(const QString& link) {
-        const CommandResult handed =
-            runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
-        EXPECT_EQ(handed.status, 0) << handed.errors;
-    }
-
-    [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const {
-        return spinUntil([&] {
-            const std::vector<Json> lines = probeLines(probeLog);
-            return !lines.empty() && test(lines.back());
-        });
-    }
-
-    PrivateHome home;
-    const std::filesystem::path probeLog = home.path() / "probe.log";
-    std::optional<StudioService> service;
-    std::optional<PrivateBus> bus;
-    std::optional<PrivateKeyring> keyring;
-    std::optional<PrivateDisplay> display;
-    std::optional<RunningApplication> app;
+private:
+    std::promise<void> thaw_;
+    bool thawed_ = false;
 };
 
 TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurvivesARelayMove) {
@@ -106,7 +67,7 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
     const std::filesystem::path script = home.path() / "probe.script";
     std::ofstream(script) << "# the probe plays this into the session\n1 hear ptt\n1 fly\n";
     launch({"--probe-script", script.string()});
-    Studio studio(*service, quiet());
+    Studio studio(*service, quietStudio());
     openFromDesktop(studio.inviteLink());
     ASSERT_TRUE(app->waitForLog("links from the desktop: 1"));
     ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
@@ -152,8 +113,8 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
 TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsSafe) {
     if (!startService()) return;
     launch();
-    Studio first(*service, quiet());
-    Studio second(*service, quiet());
+    Studio first(*service, quietStudio());
+    Studio second(*service, quietStudio());
     openFromDesktop(first.inviteLink());
     ASSERT_TRUE(recordsExactly(first));
     first.startRecording();
@@ -175,11 +136,45 @@ TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsS
     EXPECT_TRUE(spinUntil([&] { return !first.peer().talk.stats().peerPresent; }));
 }
 
+TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLeftFirst) {
+    if (!startService()) return;
+    launch();
+    Studio hub(*service, quietStudio());
+    Studio room(*service, inARoom());
+    openFromDesktop(hub.inviteLink());
+    ASSERT_TRUE(recordsExactly(hub));
+    hub.startRecording();
+    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+
+    // A room's link is the browser's to open; here it goes into the link field, which the menu offers at any time.
+    app->key("ctrl+shift+l");
+    const Wanted linkField = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app->waitFor(linkField));
+    app->click(linkField);
+    app->type(room.inviteLink().toStdString());
+    app->key("Return");
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(app->waitForLog("guest: admitted during a take — will ask again after it"));
+    EXPECT_TRUE(recordsExactly(hub)) << "the take goes on";
+    EXPECT_EQ(hub.producer().performer().byes, 0);
+
+    hub.stopRecording();
+    hub.confirmTake();
+    // The hub session gives the engine up with its goodbye, and the room's session takes it.
+    EXPECT_TRUE(recordsExactly(room)) << app->log().toStdString();
+    EXPECT_EQ(hub.producer().performer().byes, 1);
+    EXPECT_TRUE(spinUntil([&] { return !hub.peer().talk.stats().peerPresent; }));
+}
+
 TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
     if (!startService()) return;
     launch();
     // A producer that hears nothing live has the take only from what the restarted application resends.
-    standin::StudioOptions deaf = quiet();
+    standin::StudioOptions deaf = quietStudio();
     deaf.switches.hearsTake = false;
     Studio studio(*service, deaf);
     openFromDesktop(studio.inviteLink());
@@ -204,10 +199,8 @@ TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryF
 
 TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndReturnsToTheIdleScreen) {
     if (!startService()) return;
-    // The setup assistant would otherwise open over the idle screen and take the keyboard.
-    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
     launch();
-    standin::StudioOptions options = quiet();
+    standin::StudioOptions options = quietStudio();
     options.way = Way::room;
     options.admitsAtOnce = false;
     Studio studio(*service, options);
@@ -240,25 +233,53 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 
-TEST_F(Invited, QuittingDuringARoomSessionTellsTheRoomGoodbye) {
+TEST_F(Invited, ASignedOutPerformerTypesALinkIntoTheJoinScreenAtOnceAndJoins) {
     if (!startService()) return;
-    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
-    standin::StudioOptions options = quiet();
-    options.way = Way::room;
-    Studio studio(*service, options);
-    launch({"--join", studio.inviteLink().toStdString()});
-    const Wanted nameField = Wanted("Your name").withRole("text");
-    ASSERT_TRUE(app->waitFor(nameField));
-    app->click(nameField);
-    app->type("Maria");
+    // Without contacts, a performer who is signed out sees the join screen.
+    launch({"--no-rooms-live"});
+    Studio studio(*service, quietStudio());
+    ASSERT_TRUE(app->waitFor(Wanted("Invitation link").withRole("text")));
+    app->saveScreenshot("join-screen");
+
+    // The field has the keyboard: no click comes first.
+    app->type("plain words");
     app->key("Return");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("doesn’t look like an invitation link")));
+    app->key("ctrl+a");
+    app->type(studio.inviteLink().toStdString());
+    app->key("Return");
+    EXPECT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+}
+
+TEST_F(Invited, QuittingDuringARoomSessionWaitsUntilTheRoomHasTheGoodbye) {
+    if (!startService()) return;
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
     ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
 
     app->process().signal(SIGTERM);
     EXPECT_EQ(app->waitForExit(), 0);
-    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
-    const Json bye = {{"type", "bye"}};
-    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: the room has the goodbye")) << app->log().toStdString();
+    EXPECT_EQ(std::ranges::count(service->rooms.received(), kBye), 1);
+}
+
+TEST_F(Invited, QuittingWhileTheRoomSaysNothingWaitsASecondAtMostAndTheGoodbyeStillArrives) {
+    if (!startService()) return;
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+
+    Frozen frozen(service->server);
+    const auto asked = std::chrono::steady_clock::now();
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    // The bound and the rest of the quit; a room that never answers would otherwise hold it for the socket's linger.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: no word from the room within 1.0 s, quitting")) << app->log().toStdString();
+    frozen.thaw();
+    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), kBye) == 1; }));
 }
 
 } // namespace
