@@ -119,7 +119,9 @@ double slope(std::span<const Sample> samples, double (*value)(const Sample&)) {
 class WholeSession {
 public:
     WholeSession() {
-        // The studio of the tests shows a small picture; a real one, its camera.
+        // The studio of the tests shows a small picture; a real one, its camera. On the machine that the
+        // application keeps busy, the studio's encoder would trade that picture's size for its frame rate.
+        studio_.peer().video.testKeepResolution();
         studio_.peer().showPicture(kWidth, kHeight, kFps);
         const std::filesystem::path program = test::programPath("PerformerApp");
         app_.emplace(test::Command{program, "--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
@@ -217,10 +219,18 @@ void sessionWith720pBothWays(benchmark::State& state) {
         return state.SkipWithError(missing.c_str());
     }
     for (auto _ : state) {
+        const auto threadsBefore = test::threadCpuSecondsOf(session.pid());
         const Sample sample = session.minute(1);
         reportFigures(state, sample);
         state.counters["threads"] = sample.threads;
         state.counters["descriptors"] = sample.descriptors;
+        // Where it goes, for comparison; threads without a name of their own share the program's.
+        for (const auto& [thread, seconds] : test::threadCpuSecondsOf(session.pid())) {
+            const auto earlier = threadsBefore.find(thread);
+            const double used =
+                100 * (seconds - (earlier == threadsBefore.end() ? 0 : earlier->second)) / kMinuteSeconds;
+            if (used >= 1) state.counters["% of one core in " + thread] = used;
+        }
     }
     state.counters["peak MB"] = test::peakMegabytesOf(session.pid());
     reportVideo(state, session.probe());
