@@ -1,5 +1,6 @@
-// The account in the real program: the header's button and its menu, the sign-in dialog that they open, and
-// Google's return through the browser and a second launch.
+// The account in the real program: the settings window's account tab and the sign-in dialog that it opens, the
+// header's button and its menu while someone is signed in, and Google's return through the browser and a second
+// launch.
 
 #include "os/files.h"
 #include "os/folders.h"
@@ -30,9 +31,8 @@ const QString kDialog = "Vantrell Artist";
 const char* const kApiHosts[] = {Service::kApi, Service::kSecondApi, Service::kRegionalApi, Service::kBackupApi};
 const QString kClient = "1234-abc.apps.googleusercontent.com";
 
-/// Where the menu's rows lie below the account button. A popup is not among the windows that the
-/// accessibility interface lists, so the test finds them as a person would, by where they are drawn.
-enum class Row { signIn, createAccount, signOut };
+const QString kMain = "ZOLVANE";
+const QString kSettings = "Settings";
 
 class Account : public testing::Test {
 protected:
@@ -48,19 +48,23 @@ protected:
         return true;
     }
 
-    void choose(Row row) {
-        const QRect button = app->control("Account").frame;
-        const auto [x, y] = [&]() -> std::pair<int, int> {
-            switch (row) {
-            case Row::signIn: return {button.center().x(), button.bottom() + 62};
-            case Row::createAccount: return {button.center().x(), button.bottom() + 99};
-            case Row::signOut: return {button.center().x() - 82, button.bottom() + 112};
-            }
-            return {};
-        }();
-        const QPoint point(x, y);
+    /// A signed-out performer's way in: the settings window's account tab, whose button opens the sign-in dialog.
+    void fromTheAccountTab(const char* button) {
+        app->click(Wanted("Settings").withRole("push button").inWindow(kMain));
+        app->click(Wanted("Account").withRole("push button").inWindow(kSettings));
+        app->click(Wanted(button).withRole("push button").inWindow(kSettings));
+    }
+
+    /// The header's account button, which is there only while someone is signed in.
+    [[nodiscard]] static Wanted headerButton() { return Wanted("Account").inWindow(kMain); }
+
+    /// Signs out from the header's account menu. A popup is not among the windows that the accessibility interface
+    /// lists, so the test finds its last row as a person would, by where it is drawn below the button.
+    void signOutFromTheHeader() {
+        const QRect button = app->control(headerButton()).frame;
+        const QPoint point(button.center().x() - 82, button.bottom() + 112);
         const std::array<int, 3> before = app->colorAt(point);
-        app->click("Account");
+        app->click(headerButton());
         ASSERT_TRUE(waitUntil([&] { return app->colorAt(point) != before; })) << "the menu opens over the window";
         app->moveTo(point);
         display.xdotool({"click", "1"});
@@ -77,9 +81,10 @@ protected:
     std::optional<RunningApplication> app;
 };
 
-TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader) {
+TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn) {
     if (!start()) return;
-    choose(Row::createAccount);
+    EXPECT_FALSE(app->find(headerButton())) << "signed out, the header has no account button";
+    fromTheAccountTab("Create Account");
     ASSERT_TRUE(app->waitFor(field("Name")));
     app->click(field("Name"));
     app->type("Vera");
@@ -92,11 +97,13 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->type(service->accounts.mailedCode(kVera).toStdString());
     ASSERT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_TRUE(service->accounts.account(kVera)->verified);
+    ASSERT_TRUE(app->waitFor(headerButton())) << "the header's button comes with the sign-in";
     display.saveScreenshot(artifactPath("app/account-created.png"));
 
-    choose(Row::signOut);
+    signOutFromTheHeader();
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 1; }));
-    choose(Row::signIn);
+    EXPECT_TRUE(app->waitUntilGone(headerButton())) << "and goes with the sign-out";
+    fromTheAccountTab("Sign In");
     ASSERT_TRUE(app->waitFor(inDialog("Forgot password?")));
     app->click(inDialog("Forgot password?"));
     ASSERT_TRUE(app->waitFor(inDialog("Send code")));
@@ -113,9 +120,11 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->key("Return");
     ASSERT_TRUE(app->waitUntilGone(kDialog));
 
-    choose(Row::signOut);
+    ASSERT_TRUE(app->waitFor(headerButton()));
+    signOutFromTheHeader();
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 2; }));
-    choose(Row::signIn);
+    EXPECT_TRUE(app->waitUntilGone(headerButton()));
+    fromTheAccountTab("Sign In");
     ASSERT_TRUE(app->waitFor(field("Email")));
     app->click(field("Email"));
     app->type(kVera.toStdString());
@@ -130,6 +139,7 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->key("Return");
     EXPECT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_EQ(requestsTo("/v1/auth/login"), 1);
+    EXPECT_TRUE(app->waitFor(headerButton()));
 }
 
 /// The browser: it records every page that it is asked to open, for the test to load.
@@ -209,7 +219,7 @@ TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAFor
     });
     if (!started) return;
 
-    choose(Row::signIn);
+    fromTheAccountTab("Sign In");
     const Wanted google = inDialog("Continue with Google");
     ASSERT_TRUE(app->waitFor(google));
     app->click(google);
