@@ -11,8 +11,8 @@ ArtistAccountButton::ArtistAccountButton(L10n t, const PerformerEnvironment& env
     QWidget* button = nullptr;
     if (account) {
         const Live<ZVAccountStrings> strings = [t = std::move(t)] { return ZVAccountStrings::forLang(t.lang()); };
-        button =
-            new ZVAccountButton(*account, strings, false, [open = environment.openArtistAccount] { callHost(open); });
+        button = new ZVAccountButton(*account, strings, false,
+                                     [openAccount = environment.openArtistAccount] { callHost(openAccount); });
     }
     setLayout(row({}, {button}));
     shownWhen([account] { return account && account->isSignedIn(); }, this);
