@@ -16,16 +16,6 @@ Json callIDMessage(const char* type, const QString& callID) {
     return {{"type", type}, {"call_id", callID}};
 }
 
-ZVContactsError contactsErrorOr(const std::exception_ptr& failure, CKind fallback) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ZVContactsError& error) {
-        return error;
-    } catch (...) {
-        return fallback;
-    }
-}
-
 } // namespace
 
 void ZVContacts::incomingCall(const Json& message) {
@@ -115,22 +105,12 @@ Task<> ZVContacts::acceptHosting(QString callID, std::shared_ptr<ZVCallRoomHost>
         }
     }
 
-    std::optional<ZVCallInvite::Sealed> sealed;
-    try {
-        sealed = sealer_->sealCall(created.join, call.fromID, created.room);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await host->closeCallRoom();
-        placing_ = false;
-        throw contactsErrorOr(failure, CKind::noKey);
-    }
+    const ZVCallInvite::Sealed sealed = co_await sealInviteOrCloseRoom(*host, created, call.fromID);
     withdrawCallHost();
     callHost_ = host;
-    host->expectCallee(sealed->admitKey);
+    host->expectCallee(sealed.admitKey);
 
-    const Json message = {{"type", "accept"}, {"call_id", callID}, {"room", created.room}, {"invite", sealed->invite}};
+    const Json message = {{"type", "accept"}, {"call_id", callID}, {"room", created.room}, {"invite", sealed.invite}};
     try {
         co_await answer(callID, message);
     } catch (...) {

@@ -2,6 +2,7 @@
 // header's button and its menu while someone is signed in, and Google's return through the browser and a second
 // launch.
 
+#include "e2e/app/account_menu.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "runtime/net/http_session.h"
@@ -27,12 +28,9 @@ using standin::IdentityRoutes;
 using standin::Service;
 
 const QString kVera = "vera@example.org";
-const QString kDialog = "Vantrell Artist";
+const QString kDialog = kAccountDialog;
 const char* const kApiHosts[] = {Service::kApi, Service::kSecondApi, Service::kRegionalApi, Service::kBackupApi};
 const QString kClient = "1234-abc.apps.googleusercontent.com";
-
-const QString kMain = "ZOLVANE";
-const QString kSettings = "Settings";
 
 class Account : public testing::Test {
 protected:
@@ -48,28 +46,6 @@ protected:
         return true;
     }
 
-    /// A signed-out performer's way in: the settings window's account tab, whose button opens the sign-in dialog.
-    void fromTheAccountTab(const char* button) {
-        app->click(Wanted("Settings").withRole("push button").inWindow(kMain));
-        app->click(Wanted("Account").withRole("push button").inWindow(kSettings));
-        app->click(Wanted(button).withRole("push button").inWindow(kSettings));
-    }
-
-    /// The header's account button, which is there only while someone is signed in.
-    [[nodiscard]] static Wanted headerButton() { return Wanted("Account").inWindow(kMain); }
-
-    /// Signs out from the header's account menu. A popup is not among the windows that the accessibility interface
-    /// lists, so the test finds its last row as a person would, by where it is drawn below the button.
-    void signOutFromTheHeader() {
-        const QRect button = app->control(headerButton()).frame;
-        const QPoint point(button.center().x() - 82, button.bottom() + 112);
-        const std::array<int, 3> before = app->colorAt(point);
-        app->click(headerButton());
-        ASSERT_TRUE(waitUntil([&] { return app->colorAt(point) != before; })) << "the menu opens over the window";
-        app->moveTo(point);
-        display.xdotool({"click", "1"});
-    }
-
     [[nodiscard]] Wanted field(const char* name) const { return Wanted(name).withRole("text").inWindow(kDialog); }
     [[nodiscard]] Wanted inDialog(const char* name) const { return Wanted(name).inWindow(kDialog); }
     [[nodiscard]] std::size_t requestsTo(const QString& path) { return service->server.requests(path).size(); }
@@ -83,8 +59,8 @@ protected:
 
 TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn) {
     if (!start()) return;
-    EXPECT_FALSE(app->find(headerButton())) << "signed out, the header has no account button";
-    fromTheAccountTab("Create Account");
+    EXPECT_FALSE(app->find(headerAccountButton())) << "signed out, the header has no account button";
+    openFromTheAccountTab(*app, "Create Account");
     ASSERT_TRUE(app->waitFor(field("Name")));
     app->click(field("Name"));
     app->type("Vera");
@@ -97,13 +73,13 @@ TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn
     app->type(service->accounts.mailedCode(kVera).toStdString());
     ASSERT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_TRUE(service->accounts.account(kVera)->verified);
-    ASSERT_TRUE(app->waitFor(headerButton())) << "the header's button comes with the sign-in";
+    ASSERT_TRUE(app->waitFor(headerAccountButton())) << "the header's button comes with the sign-in";
     display.saveScreenshot(artifactPath("app/account-created.png"));
 
-    signOutFromTheHeader();
+    signOutFromTheHeader(*app, display);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 1; }));
-    EXPECT_TRUE(app->waitUntilGone(headerButton())) << "and goes with the sign-out";
-    fromTheAccountTab("Sign In");
+    EXPECT_TRUE(app->waitUntilGone(headerAccountButton())) << "and goes with the sign-out";
+    openFromTheAccountTab(*app, "Sign In");
     ASSERT_TRUE(app->waitFor(inDialog("Forgot password?")));
     app->click(inDialog("Forgot password?"));
     ASSERT_TRUE(app->waitFor(inDialog("Send code")));
@@ -120,11 +96,11 @@ TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn
     app->key("Return");
     ASSERT_TRUE(app->waitUntilGone(kDialog));
 
-    ASSERT_TRUE(app->waitFor(headerButton()));
-    signOutFromTheHeader();
+    ASSERT_TRUE(app->waitFor(headerAccountButton()));
+    signOutFromTheHeader(*app, display);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 2; }));
-    EXPECT_TRUE(app->waitUntilGone(headerButton()));
-    fromTheAccountTab("Sign In");
+    EXPECT_TRUE(app->waitUntilGone(headerAccountButton()));
+    openFromTheAccountTab(*app, "Sign In");
     ASSERT_TRUE(app->waitFor(field("Email")));
     app->click(field("Email"));
     app->type(kVera.toStdString());
@@ -139,7 +115,7 @@ TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn
     app->key("Return");
     EXPECT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_EQ(requestsTo("/v1/auth/login"), 1);
-    EXPECT_TRUE(app->waitFor(headerButton()));
+    EXPECT_TRUE(app->waitFor(headerAccountButton()));
 }
 
 /// The browser: it records every page that it is asked to open, for the test to load.
@@ -219,7 +195,7 @@ TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAFor
     });
     if (!started) return;
 
-    fromTheAccountTab("Sign In");
+    openFromTheAccountTab(*app, "Sign In");
     const Wanted google = inDialog("Continue with Google");
     ASSERT_TRUE(app->waitFor(google));
     app->click(google);

@@ -330,6 +330,21 @@ TEST_F(ContactsRules, QuittingWaitsForTheLastMessagesOnlyAsLongAsItMay) {
     EXPECT_EQ(socket->sent.size(), sent);
 }
 
+TEST_F(ContactsRules, QuittingWhileAPlacedCallRingsCancelsItBeforeReturning) {
+    make(std::make_shared<AnySealer>());
+    const auto socket = startOnline();
+    await(contacts->callHosted("bob", std::make_shared<QuietGuest>(), "Me"));
+    contacts->handle(R"({"type":"ringing","call_id":"c9"})");
+    ASSERT_EQ(contacts->outgoing()->state, ZVCallState::ringing);
+
+    contacts->sessionOverBeforeExit("выход", 0.2);
+    ASSERT_EQ(socket->sentOf("cancel").size(), 1u) << "sent before the process ends, not left for a later turn";
+    EXPECT_EQ(jsonText(socket->sentOf("cancel")[0], "call_id"), "c9");
+    EXPECT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
+    drain();
+    EXPECT_EQ(socket->sentOf("cancel").size(), 1u);
+}
+
 TEST_F(ContactsRules, AReportQueuedWhileADrainWaitsIsKept) {
     make();
     transport->holdReports = Promise<>();
