@@ -31,7 +31,12 @@ bool signInFromTheAccountTab(RunningApplication& app, const QString& email, cons
     app.click(Wanted("Password").withRole("text").inWindow(kAccountDialog));
     app.type(password.toStdString());
     app.key("Return");
-    return app.waitUntilGone(kAccountDialog);
+    if (!app.waitUntilGone(kAccountDialog)) return false;
+    // The settings window goes, as a person would close it, and leaves the main window free.
+    const Wanted tab = Wanted("Account").withRole("push button").inWindow(kSettings);
+    app.click(tab);
+    app.key("Escape");
+    return app.waitUntilGone(tab);
 }
 
 void signOutFromTheHeader(RunningApplication& app, const PrivateDisplay& display) {

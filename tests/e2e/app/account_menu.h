@@ -14,7 +14,8 @@ inline const QString kAccountDialog = "Vantrell Artist";
 /// tab and its `button` ("Sign In" or "Create Account").
 void openFromTheAccountTab(RunningApplication& app, const QString& button);
 
-/// Signs in through the account tab and its dialog; false when the dialog did not close.
+/// Signs in through the account tab and its dialog, and closes the settings window; false when the dialog or the
+/// window did not close.
 [[nodiscard]] bool signInFromTheAccountTab(RunningApplication& app, const QString& email, const QString& password);
 
 /// Opens the header's account menu and clicks its last row, Sign Out. A popup is not among the windows that the
