@@ -14,8 +14,10 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <string>
 
 namespace zv::test {
 namespace {
@@ -33,6 +35,22 @@ standin::StudioOptions quiet() {
     return {.way = Way::hub, .toneAmplitude = 0};
 }
 
+/// Where two interleaved stereo takes part, in frames, and whether the one that arrived is silent there.
+std::string difference(const std::vector<float>& take, const std::vector<float>& played) {
+    std::uint64_t first = UINT64_MAX, last = 0, count = 0, silent = 0;
+    for (std::size_t frame = 0; 2 * frame + 1 < std::min(take.size(), played.size()); ++frame) {
+        if (take[2 * frame] == played[2 * frame] && take[2 * frame + 1] == played[2 * frame + 1]) continue;
+        first = std::min<std::uint64_t>(first, frame);
+        last = frame;
+        ++count;
+        if (take[2 * frame] == 0 && take[2 * frame + 1] == 0) ++silent;
+    }
+    if (count == 0) return "in length only";
+    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " of " +
+           std::to_string(take.size() / 2) + ", " + std::to_string(count) + " of them, " + std::to_string(silent) +
+           " silent";
+}
+
 /// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
 testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames = kSecond / 2) {
     const std::uint64_t wanted = studio.producer().take().frames() + moreFrames;
@@ -40,10 +58,9 @@ testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames
     if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
         return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
     }
-    if (take.samples == standin::render(standin::testSignal, take.t0, take.frames())) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "the take differs";
+    const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
+    if (take.samples == played) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the take differs: " << difference(take.samples, played);
 }
 
 /// The probe's lines so far.
