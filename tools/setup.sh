@@ -38,11 +38,20 @@ install_missing_packages() {
     fi
 }
 
+# The network tests make their links with a TUN device inside a namespace of the user's own. Debian
+# leaves /dev/net/tun open to every user (mode 0666); some machines close it to root alone.
+open_tun_device() {
+    [ -c /dev/net/tun ] && ! [ -r /dev/net/tun -a -w /dev/net/tun ] || return 0
+    echo "The network tests need /dev/net/tun, which is closed to $(id -un) here: opening it as Debian does (0666)."
+    as_root chmod 0666 /dev/net/tun
+}
+
 # Configures a preset with its tests and builds the given targets, or all.
 build_with_tests() {
     local preset=$1
     shift
     install_missing_packages all
+    open_tun_device
     grep -qsx 'ZV_TESTS:BOOL=ON' "build/$preset/CMakeCache.txt" && [ -f "build/$preset/build.ninja" ] ||
         cmake --preset "$preset" -DZV_TESTS=ON
     cmake --build "build/$preset" ${1:+--target "$@"}

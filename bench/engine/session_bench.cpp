@@ -1,4 +1,5 @@
 #include "os/clock.h"
+#include "os/files.h"
 #include "standins/producer/producer.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
@@ -7,34 +8,73 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 namespace zv {
 namespace {
 
-/// The whole engine in a session: an Opus backing track in, a losslessly coded take out, and the blackbox writing.
-void engineInSession(benchmark::State& state) {
-    constexpr double kMeasuredSeconds = 10;
-    const test::PrivateHome home;
-    const standin::Producer producer({.opus = true}, {.rolling = true, .acknowledges = true});
-    test::ChildProcess engine({test::programPath("zv-engine"), "--sim-card", "--sim-in24", "--mem", "off",
-                               "--bb-low-disk-ok", "--connect", producer.address(), "--log",
-                               home.path() / "engine.log"});
-    if (!test::waitUntil([&] { return producer.take().frames() > 0; })) return state.SkipWithError("no take arrives");
+/// A minute of the simulated card, which keeps to the clock: long enough that a second's chance does not count.
+constexpr double kMeasuredSeconds = 60;
 
-    const double before = test::cpuSecondsOf(engine.pid());
-    const auto threadsBefore = test::threadCpuSecondsOf(engine.pid());
+test::Command engineCommand(const test::PrivateHome& home, const std::string& producer) {
+    return {test::programPath("zv-engine"),
+            "--sim-card",
+            "--sim-in24",
+            "--mem",
+            "off",
+            "--bb-low-disk-ok",
+            "--connect",
+            producer,
+            "--log",
+            home.path() / "engine.log"};
+}
+
+double loadAverage() {
+    const auto text = os::readFile("/proc/loadavg");
+    return text ? std::strtod(text->c_str(), nullptr) : -1;
+}
+
+/// The engine's processor time over the measured span, as a share of one core, in all and by thread.
+void measureEngine(benchmark::State& state, pid_t engine, double targetPercent) {
+    const double before = test::cpuSecondsOf(engine);
+    const auto threadsBefore = test::threadCpuSecondsOf(engine);
     for (auto _ : state) os::sleepSeconds(kMeasuredSeconds);
-    state.counters["% of one core"] = 100 * (test::cpuSecondsOf(engine.pid()) - before) / kMeasuredSeconds;
-    state.counters["% of one core <="] = 5;
+    state.counters["% of one core"] = 100 * (test::cpuSecondsOf(engine) - before) / kMeasuredSeconds;
+    state.counters["% of one core <="] = targetPercent;
     // Where it goes, for comparison: the figure rises with the load of the machine, these show which part does.
-    for (const auto& [thread, seconds] : test::threadCpuSecondsOf(engine.pid())) {
+    for (const auto& [thread, seconds] : test::threadCpuSecondsOf(engine)) {
         const auto earlier = threadsBefore.find(thread);
         const double used = seconds - (earlier == threadsBefore.end() ? 0 : earlier->second);
         if (used > 0) state.counters["% of one core in " + thread] = 100 * used / kMeasuredSeconds;
     }
-    state.counters["peak MB"] = test::peakMegabytesOf(engine.pid());
+    state.counters["load average of the machine"] = loadAverage();
+    state.counters["peak MB"] = test::peakMegabytesOf(engine);
+}
+
+/// The whole engine in a session: an Opus backing track in, a losslessly coded take out, and the blackbox writing.
+void engineInSession(benchmark::State& state) {
+    const test::PrivateHome home;
+    const standin::Producer producer({.opus = true}, {.rolling = true, .acknowledges = true});
+    test::ChildProcess engine(engineCommand(home, producer.address()));
+    if (!test::waitUntil([&] { return producer.take().frames() > 0; })) return state.SkipWithError("no take arrives");
+
+    measureEngine(state, engine.pid(), 5);
     state.counters["peak MB <="] = 120;
 }
-BENCHMARK(engineInSession)->Iterations(1);
+BENCHMARK(engineInSession)->Iterations(1)->Unit(benchmark::kSecond);
+
+/// The engine between sessions: the card, the performer's own monitor with its effects, meters and the blackbox.
+void engineWithoutSession(benchmark::State& state) {
+    const test::PrivateHome home;
+    test::ChildProcess engine(engineCommand(home, ""));
+    const std::filesystem::path log = home.path() / "engine.log";
+    // The blackbox opens its first segment once the card runs.
+    if (!test::waitUntil([&] { return os::readFile(log).value_or("").find(".caf (c0") != std::string::npos; }))
+        return state.SkipWithError("the card does not run");
+
+    measureEngine(state, engine.pid(), 2);
+}
+BENCHMARK(engineWithoutSession)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace zv

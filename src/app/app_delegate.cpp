@@ -45,8 +45,11 @@ void AppDelegate::requestQuit() {
 void AppDelegate::applicationShouldTerminate() {
     // Read before leaving, which ends what blocks the update.
     const bool blocked = session_.updateBlocked();
-    session_.quitLeave();
-    if (!session_.updater().prepareToQuit(blocked, lifetime_.guard([this] { terminate_(); }))) terminate_();
+    const auto finish = [this, blocked] {
+        if (!session_.updater().prepareToQuit(blocked, lifetime_.guard([this] { terminate_(); }))) terminate_();
+    };
+    // A room's goodbye may hold the quit for a moment.
+    if (!session_.quitLeave(lifetime_.guard(finish))) finish();
 }
 
 } // namespace zv

@@ -64,9 +64,11 @@ public:
     void bringToFront();
     /// The event loop has ended; everything still exists.
     void willTerminate();
-    /// Leaves a room session before the process ends, which tells the room at once. A hub session stays, for the
-    /// resume record to bring it back on the next start.
-    void quitLeave();
+    /// Leaves a room session before the process ends. A hub session stays, for the resume record to bring it back
+    /// on the next start. True when it waits, for at most `kQuitByeSeconds`, for the room to have the goodbye, and
+    /// calls `then` after; false when there is nothing to wait for, and `then` is not called.
+    bool quitLeave(std::function<void()> then);
+    static constexpr double kQuitByeSeconds = 1.0;
 
     // ---- What outlives every session
 
@@ -176,6 +178,8 @@ public:
     void confirmPurge();
     void chooseRecordingFolder();
     void showRecordingFolder();
+    /// The performer's choice, unless "--bb-dir" names the folder for every engine of this process.
+    [[nodiscard]] RecordingFolders::Choice recordingFolderInUse() const;
 
     // ---- The performer's photo on this computer: app_session_photo.cpp
 

@@ -276,15 +276,26 @@ void AppSession::openJoinArgument() {
     if (join && QUrl(*join, QUrl::StrictMode).isValid()) open(*join);
 }
 
-void AppSession::quitLeave() {
+bool AppSession::quitLeave(std::function<void()> then) {
     // The call goes first, and waits briefly for the service to have its hangup: the process ends right after.
     if (contacts) contacts->screen().sessionOverBeforeExit("app quit");
     const std::shared_ptr<LinkBackend> running = link();
     // A hub session is not left: the resume record brings it back on the next start.
-    if (!running || running->isLeft() || !running->roomBye) return;
-    // Leaving hands the goodbye to the system before it returns, so the quit need not wait for it.
+    if (!running || running->isLeft() || !running->roomBye) return false;
     model()->leave();
-    log("quit: left the call (bye)");
+    const std::optional<Promise<>> bye = running->byeTask();
+    if (!bye) return false;
+    log(QString("quit: leaving the call (bye), waiting up to %1 s").arg(kQuitByeSeconds, 0, 'f', 1));
+    tasks_.startNow([bye = *bye, then = std::move(then)]() -> Task<> {
+        try {
+            co_await withTimeout(systemClock(), kQuitByeSeconds, [](Promise<> had) -> Task<> { co_await had; }(bye));
+            log("quit: the room has the goodbye");
+        } catch (const TimedOut&) {
+            log(QString("quit: no word from the room within %1 s, quitting").arg(kQuitByeSeconds, 0, 'f', 1));
+        }
+        then();
+    });
+    return true;
 }
 
 } // namespace zv

@@ -1,6 +1,7 @@
 #include "app/app_session.h"
 
 #include "runtime/app_info.h"
+#include "runtime/arguments.h"
 #include "session/link/link_backend.h"
 #include "ui/screens/session/keys/artist_keys.h"
 #include "ui/screens/settings/artist_settings_view.h"
@@ -92,6 +93,11 @@ void AppSession::setupSettings() {
         settingsState.testing = started;
     });
     settingsState.purge = lifetime_.guard([this] { confirmPurge(); });
+    const std::optional<QString> named = optionValue(args, "--bb-dir");
+    const RecordingFolders::Choice given = named && !named->isEmpty()
+                                               ? std::optional(RecordingFolder{QFileInfo(*named).absoluteFilePath()})
+                                               : std::nullopt;
+    settingsState.folderInUse = [given](const RecordingFolders::Choice& chosen) { return given ? given : chosen; };
     settingsState.chooseFolder = lifetime_.guard([this] { chooseRecordingFolder(); });
     settingsState.showFolder = lifetime_.guard([this] { showRecordingFolder(); });
     settingsState.isSettingsWindow = [this](const QWidget* window) {
@@ -203,8 +209,12 @@ void AppSession::chooseRecordingFolder() {
     dialog->open();
 }
 
+RecordingFolders::Choice AppSession::recordingFolderInUse() const {
+    return settingsState.folderInUse(prefs.recordingFolder());
+}
+
 void AppSession::showRecordingFolder() {
-    const RecordingFolderStatus status = RecordingFolders::status(prefs.recordingFolder(), QDir::homePath());
+    const RecordingFolderStatus status = RecordingFolders::status(recordingFolderInUse(), QDir::homePath());
     QString path = QDir::cleanPath(status.path);
     // A folder that has gone is shown by the nearest one that is still there.
     while (path != "/" && !QFileInfo::exists(path)) path = QFileInfo(path).path();

@@ -25,7 +25,7 @@ ZVDeviceBanner::Loc deviceBannerTexts(const L10n& t) {
 } // namespace
 
 void AppSession::watchDisk() {
-    zv::watchDisk(*model(), fromPath(os::folder(os::Folder::home)), [this] { return prefs.recordingFolder(); });
+    zv::watchDisk(*model(), fromPath(os::folder(os::Folder::home)), [this] { return recordingFolderInUse(); });
     if (!diskTimer_.isActive())
         diskTimer_ = systemClock().every(kDiskPeriodSeconds, [this] { model()->refreshDisk(); });
 }

@@ -105,6 +105,52 @@ TEST_F(Invites, LeavingByTheButtonReturnsToTheMainScreenWhereMonitoringGoesOn) {
     EXPECT_EQ(session->model(), idle);
 }
 
+TEST_F(Invites, QuittingWaitsForNothingOnTheMainScreenOrInAHubSession) {
+    start();
+    bool called = false;
+    const auto then = [&] { called = true; };
+    EXPECT_FALSE(session->quitLeave(then));
+    session->open(hubInvite("abcdefgh"));
+    const std::shared_ptr<LinkBackend> running = session->link();
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(session->quitLeave(then));
+    // The resume record brings it back on the next start.
+    EXPECT_FALSE(running->isLeft());
+    EXPECT_FALSE(session->model()->hasLeft());
+    EXPECT_FALSE(called);
+}
+
+TEST_F(Invites, TheSettingsPreviewFollowsTheCameraOfEachSessionAndReturnsToTheOwnOneAfter) {
+    start({"--synthetic-camera"});
+    session->setCameraPreview(true);
+    EXPECT_TRUE(session->settingsState.previewLive());
+    EXPECT_TRUE(session->cameraPreview.ownRunning());
+
+    // The session's camera is off, so its link runs the camera for the preview alone and sends none of it.
+    session->open(hubInvite("abcdefgh"));
+    const std::shared_ptr<LinkBackend> running = session->link();
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(session->cameraPreview.ownRunning());
+    ASSERT_TRUE(test::spinUntil([&] { return session->settingsState.previewLive(); }));
+    EXPECT_TRUE(running->local().previewOnly());
+    EXPECT_FALSE(running->local().sending());
+    EXPECT_TRUE(test::spinUntil([&] { return running->local().bus()->lastFrame() != nullptr; }));
+
+    // With the session's own camera on, the settings window shows no second picture of it.
+    session->model()->toggleCamera();
+    ASSERT_TRUE(test::spinUntil([&] { return running->local().sending(); }));
+    session->setCameraPreview(true);
+    EXPECT_FALSE(session->settingsState.previewLive());
+    EXPECT_TRUE(session->cameraPreviewWanted);
+    EXPECT_TRUE(running->local().sending());
+
+    session->model()->leave();
+    session->leftSession();
+    EXPECT_FALSE(running->local().running());
+    EXPECT_TRUE(session->cameraPreview.ownRunning());
+    EXPECT_TRUE(session->settingsState.previewLive());
+}
+
 TEST_F(Invites, TheVideoWindowIsRetitledWhenTheLanguageChanges) {
     start();
     session->prefs.language = ZVLang::en;

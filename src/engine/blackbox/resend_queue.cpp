@@ -96,6 +96,12 @@ void zv_rsv_push(zv_rsv* queue, const zv_tagset& request, double now) {
     for (const zv_range& tags : request.tags) {
         if (zv_rs_add(wanted.tags, tags.from, tags.to) != 0) queue->counters.refusedFrames += tags.length();
     }
+    // A producer asks again for all that it lacks, and so for what has been read and waits to be sent: reading
+    // it once more would fill the queue with copies and send each frame several times.
+    for (std::size_t i = 0; i < queue->blockCount; ++i) {
+        const ResendBlock& block = queue->blocks[(queue->oldestBlock + i) % zv_rsv::kMaxBlocks];
+        if (block.key == keyOf(wanted)) zv_rs_cut(wanted.tags, block.firstTag, block.firstTag + block.frames);
+    }
     ++queue->counters.requests;
     queue->counters.requestedFrames += zv_rs_total(request.tags);
     // A request for nothing would hold its slot, and the inventory back, for as long as the link lasts.

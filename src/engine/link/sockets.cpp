@@ -105,6 +105,9 @@ ReadResult readAvailable(int socket, zv_buf& buffer) {
         }
         zv_buf_commit(buffer, static_cast<std::size_t>(count));
         result.bytes += static_cast<std::size_t>(count);
+        // Less than asked for is all there was: another call would only learn that nothing is left. A close
+        // that follows the bytes makes the socket readable again, and the next read finds it.
+        if (static_cast<std::size_t>(count) < kReadChunkBytes) break;
     }
     return result;
 }

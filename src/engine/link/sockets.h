@@ -46,7 +46,7 @@ struct ReadResult {
     bool ended = false; ///< The peer closed its side, or the connection failed.
 };
 
-/// Appends everything that a stream socket holds.
+/// Appends everything that a stream socket holds (a close that came after the bytes may wait for the next call).
 ReadResult readAvailable(int socket, zv_buf& buffer);
 
 /// Writes and consumes up to `budget` bytes, as far as the socket takes them; false when it failed.

@@ -36,16 +36,20 @@ NetError errorOf(const QSslSocket& socket, bool wasConnected) {
 }
 
 /// Lets the server hang up first: closing with its data unread would reset the connection, and
-/// take our last messages with it.
-void lingerAndDelete(QSslSocket* socket) {
+/// take our last messages with it. `gone` is settled as the socket is let go.
+void lingerAndDelete(QSslSocket* socket, const Promise<>& gone) {
     socket->flush();
     QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] { socket->readAll(); });
     if (QObject* application = QCoreApplication::instance(); application && application->thread() == socket->thread()) {
         socket->setParent(application); // which may end first
     }
-    QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-    QObject::connect(socket, &QSslSocket::errorOccurred, socket, &QObject::deleteLater);
-    QTimer::singleShot(kLinger, socket, &QObject::deleteLater);
+    const auto letGo = [socket, gone] {
+        gone.resolve();
+        socket->deleteLater();
+    };
+    QObject::connect(socket, &QSslSocket::disconnected, socket, letGo);
+    QObject::connect(socket, &QSslSocket::errorOccurred, socket, letGo);
+    QTimer::singleShot(kLinger, socket, letGo);
 }
 
 } // namespace
@@ -60,6 +64,7 @@ public:
     }
 
     static Task<> opened(std::shared_ptr<Connection> self) { co_await self->opened_; }
+    static Task<> gone(std::shared_ptr<Connection> self) { co_await self->gone_; }
 
     static Task<Message> receive(std::shared_ptr<Connection> self) {
         throwIfCancelled();
@@ -226,10 +231,13 @@ private:
 
     /// The socket may be in the middle of a signal, so it deletes itself later.
     void releaseSocket(bool wasOpen) {
-        if (!socket_) return;
+        if (!socket_) return gone_.resolve();
         socket_->disconnect(this);
-        if (wasOpen && socket_->state() == QAbstractSocket::ConnectedState) return lingerAndDelete(socket_.release());
+        if (wasOpen && socket_->state() == QAbstractSocket::ConnectedState) {
+            return lingerAndDelete(socket_.release(), gone_);
+        }
         socket_.release()->deleteLater();
+        gone_.resolve();
     }
 
     Clock& clock_;
@@ -248,6 +256,7 @@ private:
     std::exception_ptr ending_;
     Promise<> opened_;
     Promise<> news_; ///< Settled by the next message, or by the end.
+    Promise<> gone_; ///< Settled once the socket has been let go.
 
     std::uint64_t pingsSent_ = 0;
     std::map<std::uint64_t, Promise<bool>> pings_;
@@ -282,6 +291,10 @@ Task<bool> WebSocket::ping(double timeoutSeconds) {
 
 void WebSocket::close(int code) {
     connection_->close(code);
+}
+
+Task<> WebSocket::gone() {
+    return Connection::gone(connection_);
 }
 
 const std::optional<HttpResponse>& WebSocket::response() const {

@@ -66,6 +66,9 @@ public:
 
     /// Returns at once. What was sent on the open connection still goes out, even if this object is destroyed.
     void close(int code = kNormalClosure);
+    /// Ends once the connection has ended and let go of its socket: on an open one, when the server has hung up
+    /// after the close, or the lingering for that ran out. Never fails.
+    Task<> gone();
 
     /// The server's answer to the upgrade, once there is one; its status is 101 when it accepted.
     [[nodiscard]] const std::optional<HttpResponse>& response() const;

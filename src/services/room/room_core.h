@@ -93,6 +93,8 @@ protected:
     void moveToHost(const QString& hostName);
 
     void send(const Json& message);
+    /// The connection in use, if any.
+    [[nodiscard]] const std::shared_ptr<ZVRoomSocket>& socket() const { return socket_; }
     void failLinkWaiters(const ZVRoomError& error);
     static void removePeer(Observable<std::vector<ZVRoomPeer>>& list, const QString& participant);
 

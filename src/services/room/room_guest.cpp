@@ -49,12 +49,20 @@ Task<> ZVRoomGuest::notifyUpdating(ZVRoomInvite invite, QString name) {
 }
 
 void ZVRoomGuest::bye() {
+    parting_ = nullptr;
     try {
         send({{"type", "bye"}});
+        parting_ = socket();
     } catch (const ZVRoomError&) {
         // The service frees the place by itself when its hold runs out.
     }
     finish(ZVRoomPhase::left, std::nullopt);
+}
+
+Task<> ZVRoomGuest::parted() const {
+    return [](std::shared_ptr<ZVRoomSocket> socket) -> Task<> {
+        if (socket) co_await socket->gone();
+    }(parting_);
 }
 
 void ZVRoomGuest::useHost(const QString& host) {

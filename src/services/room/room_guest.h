@@ -25,12 +25,17 @@ public:
 
     /// Leaves for good, whether or not the service can be told.
     void bye();
+    /// Ends once the service has had the last `bye`: it hung up the connection that carried it, or that
+    /// connection stopped being waited for. At once when there was nobody to tell. Never fails.
+    [[nodiscard]] Task<> parted() const;
 
     /// A name as it is sealed.
     [[nodiscard]] static QString clean(const QString& name);
 
 private:
     void useHost(const QString& host);
+
+    std::shared_ptr<ZVRoomSocket> parting_; ///< The connection that carried the last `bye`.
 };
 
 } // namespace zv

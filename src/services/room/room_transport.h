@@ -23,6 +23,8 @@ public:
     virtual void send(const QString& text) = 0;
     virtual Task<QString> receive() = 0;
     virtual void close() = 0;
+    /// Ends once a closed socket is gone: the service has hung up, or stopped being waited for. Never fails.
+    virtual Task<> gone() { co_return; }
     /// Whether the service answered in time.
     virtual Task<bool> ping(double /*timeoutSeconds*/) { co_return true; }
 };

@@ -102,6 +102,7 @@ public:
     }
 
     void close() override { socket_.close(); }
+    Task<> gone() override { return socket_.gone(); }
     Task<bool> ping(double timeoutSeconds) override { return socket_.ping(timeoutSeconds); }
 
     [[nodiscard]] int upgradeStatus() const { return socket_.response() ? socket_.response()->status : 0; }

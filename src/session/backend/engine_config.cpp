@@ -19,6 +19,9 @@ std::optional<ChannelPair> channelPair(const std::optional<QString>& text) {
     return ChannelPair{*first, *second};
 }
 
+constexpr double kShortestSegmentMinutes = 0.05;
+constexpr double kLongestSegmentMinutes = 60;
+
 std::optional<double> realOption(const QStringList& arguments, const char* option, double lowest, double highest) {
     const auto value = parseReal(optionValue(arguments, option).value_or(""));
     return value >= lowest && value <= highest ? value : std::nullopt;
@@ -63,6 +66,7 @@ std::optional<EngineConfig> EngineConfig::from(const QStringList& arguments, con
         .simVoice = parseReal(value("--sim-voice").value_or("")).value_or(0),
         .talkTest = arguments.contains("--talk-test"),
         .blackBoxDir = value("--bb-dir"),
+        .bbSegmentMinutes = realOption(arguments, "--bb-seg-min", kShortestSegmentMinutes, kLongestSegmentMinutes),
         .logPath = value("--log"),
     };
     if (const QString token = environment.value("ZOLVANE_RELAY_TOKEN"); !config.relayToken && !token.isEmpty())

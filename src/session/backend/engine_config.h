@@ -53,6 +53,8 @@ struct EngineConfig {
     std::optional<QString> bbPickDir;
     QStringList bbPrevDirs;
     double bbLimitGB = -1; ///< negative for automatic
+    /// The longest segment in minutes; the engine's own unless a test bench wants shorter ones.
+    std::optional<double> bbSegmentMinutes;
     std::optional<QString> logPath;
 
     /// For a direct connection; none without `--connect`.

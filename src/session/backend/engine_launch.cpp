@@ -89,6 +89,7 @@ void describeBlackbox(zv_pc_cfg& record, const EngineConfig& config) {
     record.bb_pick_dir = orEmpty(config.bbPickDir);
     record.bb_prev_dirs = config.bbPrevDirs.join('\n').toStdString();
     record.bb_limit_gb = config.bbLimitGB;
+    if (config.bbSegmentMinutes) record.bb_seg_min = *config.bbSegmentMinutes;
 }
 
 } // namespace

@@ -93,6 +93,8 @@ public:
 
     /// Says bye for a session that is already closing; `onClosed` is not called.
     void leave();
+    /// Ends once the room has had the last bye, or stopped being waited for. Never fails.
+    [[nodiscard]] Task<> parted() const { return backend_->parted(); }
     void updateProgress(const UpdateState& state);
     /// The room that now carries the admitted session is gone.
     void roomEnded(bool byProducer);

@@ -15,6 +15,8 @@ public:
     virtual Task<> join(ZVRoomInvite invite, QString name) = 0;
     /// Leaves the room, if there is one. Never fails.
     virtual void bye() = 0;
+    /// Ends once the room has had the last `bye`, or stopped being waited for. Never fails.
+    virtual Task<> parted() { co_return; }
     /// Replaces the handler; an empty one stops the events.
     virtual void setOnEvent(RoomEventHandler handler) = 0;
     /// Tells the room that this guest is updating its application. Never fails.
@@ -30,6 +32,7 @@ public:
 
     Task<> join(ZVRoomInvite invite, QString name) override { return guest->join(std::move(invite), std::move(name)); }
     void bye() override { guest->bye(); }
+    Task<> parted() override { return guest->parted(); }
     void setOnEvent(RoomEventHandler handler) override { guest->setOnEvent(std::move(handler)); }
     Task<> notifyUpdating(ZVRoomInvite invite, QString name) override {
         return guest->notifyUpdating(std::move(invite), std::move(name));

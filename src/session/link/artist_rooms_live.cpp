@@ -34,7 +34,9 @@ void ArtistRoomsLive::admitted() {
     ++talksStarted_;
     link_->roomBye = [this, alive = lifetime_.token(), net = moveNet_] {
         if (net) net->leaveAll();
-        if (!alive.expired()) join_.leave();
+        if (alive.expired()) return []() -> Task<> { co_return; }();
+        join_.leave();
+        return join_.parted();
     };
 }
 

@@ -154,7 +154,7 @@ void LinkBackend::leave() {
     }
     engine_.reset();
 
-    callOnce(roomBye);
+    if (const auto bye = std::exchange(roomBye, {})) byeTask_ = tasks_.share(bye());
     talk_.stop();
     video_.detach();
     if (cams_) cams_->stop();

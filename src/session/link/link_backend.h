@@ -36,7 +36,7 @@ struct LinkBackendOptions {
 /// engine must connect, and puts the session on an engine. See docs/invites.md.
 ///
 /// Main thread only; hold it in a `shared_ptr`. Releasing it ends no session: send `Leave` first. When that has
-/// returned, the goodbyes have been handed to the system, so the application may quit at once.
+/// returned, the goodbyes have been handed to the system; `byeTask` tells when the room has had its own.
 class LinkBackend final : public SessionBackend,
                           public ZVBlobLineChannel,
                           public std::enable_shared_from_this<LinkBackend> {
@@ -66,8 +66,8 @@ public:
 
     /// Once, as leaving begins.
     std::function<void()> onLeave;
-    /// Leaves the room, before the talk session stops.
-    std::function<void()> roomBye;
+    /// Leaves the room, before the talk session stops. What it returns ends once the room has had the goodbye.
+    std::function<Task<>()> roomBye;
     /// The engine refused the session for want of a valid room key.
     std::function<void()> onKeyProblem;
 
@@ -75,6 +75,8 @@ public:
     [[nodiscard]] const EngineConfig& base() const { return base_; }
     [[nodiscard]] bool hasRoomKey() const;
     [[nodiscard]] bool isLeft() const { return stopped_; }
+    /// Since leaving a session with `roomBye`: settled once the room has had the goodbye, whatever its outcome.
+    [[nodiscard]] const std::optional<Promise<>>& byeTask() const { return byeTask_; }
     [[nodiscard]] ZVTalkSession& talk() { return talk_; }
     [[nodiscard]] ZVVideoLink& video() { return video_; }
     [[nodiscard]] ZVVLocalVideo& local() { return *local_; }
@@ -172,6 +174,7 @@ private:
     EngineConfig base_;
     Sink sink_;
     bool stopped_ = false;
+    std::optional<Promise<>> byeTask_;
 
     const std::shared_ptr<ZVSessionSignaling> signaling_;
     const std::shared_ptr<ZVRoomMoveSignaling> moveSig_; ///< The same, when its room can move.

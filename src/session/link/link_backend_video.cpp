@@ -58,6 +58,12 @@ void LinkBackend::setPreviewCamera(bool on, const std::optional<QString>& id, st
 
     local_->cameraID = id;
     local_->setPreviewOnly(true);
+    // The test picture stands in for the camera here too, as it does for the session's.
+    if (synthetic) {
+        local_->startSynthetic(kSyntheticWidth, kSyntheticHeight, kSyntheticFps);
+        done(true);
+        return;
+    }
     local_->startCamera(cameraRequest_.guard([this, done = std::move(done)](const std::optional<ZVVideoError>& error) {
         if (error) {
             local_->setPreviewOnly(false);

@@ -15,9 +15,11 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
-#include <string>
+#include <future>
+#include <sstream>
 
 namespace zv::test {
 namespace {
@@ -30,25 +32,66 @@ constexpr std::uint64_t kSecond = 48000;
 /// The main screen with contacts takes a link in the lead of their start view.
 const Wanted kLeadLink = Wanted("Session link").withRole("text");
 
+const Json kBye = {{"type", "bye"}};
+
 /// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
 standin::StudioOptions quiet() {
     return {.way = Way::hub, .toneAmplitude = 0};
 }
 
-/// Where two interleaved stereo takes part, in frames, and whether the one that arrived is silent there.
-std::string difference(const std::vector<float>& take, const std::vector<float>& played) {
-    std::uint64_t first = UINT64_MAX, last = 0, count = 0, silent = 0;
-    for (std::size_t frame = 0; 2 * frame + 1 < std::min(take.size(), played.size()); ++frame) {
-        if (take[2 * frame] == played[2 * frame] && take[2 * frame + 1] == played[2 * frame + 1]) continue;
-        first = std::min<std::uint64_t>(first, frame);
-        last = frame;
-        ++count;
-        if (take[2 * frame] == 0 && take[2 * frame + 1] == 0) ++silent;
+standin::StudioOptions inARoom() {
+    standin::StudioOptions options = quiet();
+    options.way = Way::room;
+    return options;
+}
+
+/// Holds the service's thread, so that it reads and answers nothing, until `thaw` or the end of the scope.
+class Frozen {
+public:
+    explicit Frozen(standin::WebServer& server) {
+        std::promise<void> holding;
+        const std::future<void> held = holding.get_future();
+        QMetaObject::invokeMethod(
+            server.context(),
+            [holding = std::make_shared<std::promise<void>>(std::move(holding)), thaw = thaw_.get_future().share()] {
+                holding->set_value();
+                thaw.wait();
+            },
+            Qt::QueuedConnection);
+        held.wait();
     }
-    if (count == 0) return "in length only";
-    return "frames " + std::to_string(first) + " to " + std::to_string(last) + " of " +
-           std::to_string(take.size() / 2) + ", " + std::to_string(count) + " of them, " + std::to_string(silent) +
-           " silent";
+    ~Frozen() { thaw(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+
+    void thaw() {
+        if (!std::exchange(thawed_, true)) thaw_.set_value();
+    }
+
+private:
+    std::promise<void> thaw_;
+    bool thawed_ = false;
+};
+
+/// Which frames of the take differ from what was played, whether they arrived, and whether they hold silence.
+std::string whereItDiffers(const standin::TakeAssembly& take, const std::vector<float>& played) {
+    std::uint64_t first = 0, last = 0, count = 0, silent = 0, arrived = 0;
+    for (std::uint64_t frame = 0; frame < take.frames(); ++frame) {
+        const std::size_t at = 2 * frame;
+        if (take.samples[at] == played[at] && take.samples[at + 1] == played[at + 1]) continue;
+        if (count++ == 0) first = frame;
+        last = frame;
+        if (take.samples[at] == 0 && take.samples[at + 1] == 0) ++silent;
+        const std::uint64_t tag = take.t0 + frame;
+        if (std::ranges::any_of(take.received.ranges, [&](const zv_range& range) { return range.contains(tag); })) {
+            ++arrived;
+        }
+    }
+    std::ostringstream text;
+    text << count << " of " << take.frames() << " frames, first at tag " << take.t0 + first << ", last at "
+         << take.t0 + last << "; " << silent << " silent, " << arrived << " arrived; " << take.resentFrames
+         << " resent, " << take.conflictingSamples << " samples arrived twice with other bits";
+    return text.str();
 }
 
 /// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
@@ -60,7 +103,7 @@ testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames
     }
     const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
     if (take.samples == played) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the take differs: " << difference(take.samples, played);
+    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played);
 }
 
 /// The probe's lines so far.
@@ -100,6 +143,18 @@ protected:
         const CommandResult handed =
             runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
         EXPECT_EQ(handed.status, 0) << handed.errors;
+    }
+
+    /// Starts the application on the studio's room link, and gives the room a name.
+    void joinByArgument(Studio& studio) {
+        // The setup assistant would otherwise open over the idle screen and take the keyboard.
+        UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+        launch({"--join", studio.inviteLink().toStdString()});
+        const Wanted nameField = Wanted("Your name").withRole("text");
+        ASSERT_TRUE(app->waitFor(nameField));
+        app->click(nameField);
+        app->type("Maria");
+        app->key("Return");
     }
 
     [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const {
@@ -192,6 +247,40 @@ TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsS
     EXPECT_TRUE(spinUntil([&] { return !first.peer().talk.stats().peerPresent; }));
 }
 
+TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLeftFirst) {
+    if (!startService()) return;
+    launch();
+    Studio hub(*service, quiet());
+    Studio room(*service, inARoom());
+    openFromDesktop(hub.inviteLink());
+    ASSERT_TRUE(recordsExactly(hub));
+    hub.startRecording();
+    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+
+    // A room's link is the browser's to open; here it goes into the link field, which the menu offers at any time.
+    app->key("ctrl+shift+l");
+    const Wanted linkField = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app->waitFor(linkField));
+    app->click(linkField);
+    app->type(room.inviteLink().toStdString());
+    app->key("Return");
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(app->waitForLog("guest: admitted during a take — will ask again after it"));
+    EXPECT_TRUE(recordsExactly(hub)) << "the take goes on";
+    EXPECT_EQ(hub.producer().performer().byes, 0);
+
+    hub.stopRecording();
+    hub.confirmTake();
+    // The hub session gives the engine up with its goodbye, and the room's session takes it.
+    EXPECT_TRUE(recordsExactly(room)) << app->log().toStdString();
+    EXPECT_EQ(hub.producer().performer().byes, 1);
+    EXPECT_TRUE(spinUntil([&] { return !hub.peer().talk.stats().peerPresent; }));
+}
+
 TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
     if (!startService()) return;
     launch();
@@ -257,25 +346,54 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
 }
 
-TEST_F(Invited, QuittingDuringARoomSessionTellsTheRoomGoodbye) {
+TEST_F(Invited, ASignedOutPerformerTypesALinkIntoTheJoinScreenAtOnceAndJoins) {
     if (!startService()) return;
     UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
-    standin::StudioOptions options = quiet();
-    options.way = Way::room;
-    Studio studio(*service, options);
-    launch({"--join", studio.inviteLink().toStdString()});
-    const Wanted nameField = Wanted("Your name").withRole("text");
-    ASSERT_TRUE(app->waitFor(nameField));
-    app->click(nameField);
-    app->type("Maria");
+    // Without contacts, a performer who is signed out sees the join screen.
+    launch({"--no-rooms-live"});
+    Studio studio(*service, quiet());
+    ASSERT_TRUE(app->waitFor(Wanted("Invitation link").withRole("text")));
+    app->saveScreenshot("join-screen");
+
+    // The field has the keyboard: no click comes first.
+    app->type("plain words");
     app->key("Return");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("doesn’t look like an invitation link")));
+    app->key("ctrl+a");
+    app->type(studio.inviteLink().toStdString());
+    app->key("Return");
+    EXPECT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+}
+
+TEST_F(Invited, QuittingDuringARoomSessionWaitsUntilTheRoomHasTheGoodbye) {
+    if (!startService()) return;
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
     ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
 
     app->process().signal(SIGTERM);
     EXPECT_EQ(app->waitForExit(), 0);
-    EXPECT_TRUE(app->log().contains("quit: left the call (bye)"));
-    const Json bye = {{"type", "bye"}};
-    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), bye) == 1; }));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: the room has the goodbye")) << app->log().toStdString();
+    EXPECT_EQ(std::ranges::count(service->rooms.received(), kBye), 1);
+}
+
+TEST_F(Invited, QuittingWhileTheRoomSaysNothingWaitsASecondAtMostAndTheGoodbyeStillArrives) {
+    if (!startService()) return;
+    Studio studio(*service, inARoom());
+    joinByArgument(studio);
+    ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
+
+    Frozen frozen(service->server);
+    const auto asked = std::chrono::steady_clock::now();
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    // The bound and the rest of the quit; a room that never answers would otherwise hold it for the socket's linger.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+    EXPECT_TRUE(app->log().contains("quit: leaving the call (bye), waiting up to 1.0 s"));
+    EXPECT_TRUE(app->log().contains("quit: no word from the room within 1.0 s, quitting")) << app->log().toStdString();
+    frozen.thaw();
+    EXPECT_TRUE(spinUntil([&] { return std::ranges::count(service->rooms.received(), kBye) == 1; }));
 }
 
 } // namespace

@@ -16,6 +16,22 @@ namespace {
 using namespace std::chrono_literals;
 using standin::ProducerSwitches;
 
+constexpr std::uint64_t kRate = 48000;
+constexpr std::size_t kFrameBytes = 8; ///< two channels of 32-bit floats
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// The samples of a segment file, without its header, which the next engine start may mend.
+std::string audioOf(const std::string& file) {
+    constexpr std::size_t kChunkHeaderBytes = 12; // the type, the length
+    constexpr std::size_t kEditCountBytes = 4;
+    const std::size_t data = file.find("data");
+    return data == std::string::npos ? std::string() : file.substr(data + kChunkHeaderBytes + kEditCountBytes);
+}
+
 /// The recordings on disk and their sizes.
 std::map<std::filesystem::path, std::uintmax_t> recordingsIn(const std::filesystem::path& folder) {
     std::map<std::filesystem::path, std::uintmax_t> files;
@@ -40,15 +56,43 @@ protected:
         engine.kill();
     }
 
+    /// The storage tab's button that clears confirmed takes, enabled or greyed.
+    [[nodiscard]] static Wanted clearButton(bool enabled) {
+        return {enabled ? "the clear button" : "the greyed clear button", [enabled](const Control& control) {
+                    return control.window == "Settings" && control.role == "push button" &&
+                           control.name == "Free up space…" && control.enabled == enabled;
+                }};
+    }
+
     [[nodiscard]] static bool fileHolds(const std::filesystem::path& path, const std::string& part) {
-        std::ifstream file(path);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return text.find(part) != std::string::npos;
+        return bytesOf(path).find(part) != std::string::npos;
+    }
+
+    void openStorageTab() {
+        app->key("ctrl+comma");
+        app->click(Wanted("Storage").withRole("push button").inWindow("Settings"));
     }
 
     const std::filesystem::path recordings = home.path() / "takes";
     const std::filesystem::path log = home.path() / "app.log";
 };
+
+TEST_F(Storage, ShowsTheFolderThatTheCommandLineNames) {
+    display.emplace();
+    const QString tail = " › " + QString::fromStdString(home.path().filename().string()) + " › takes";
+    for (const auto& [language, tab, window] :
+         {std::tuple{"en", "Storage", "Settings"}, std::tuple{"ru", "Хранилище", "Настройки"}}) {
+        app.reset();
+        app.emplace(*display, Command{"--demo", "--sim-card", "--bb-dir", recordings.string()},
+                    EnvironmentChanges{{"PERFORMER_LANG", language}});
+        app->key("ctrl+comma");
+        app->click(Wanted(tab).withRole("push button").inWindow(window));
+        EXPECT_TRUE(app->waitFor(Wanted("the folder ending in" + tail, [tail, window](const Control& control) {
+            return control.window == window && control.name.endsWith(tail);
+        }))) << language;
+        display->saveScreenshot(artifactPath(std::string("app/storage-folder-") + language + ".png"));
+    }
+}
 
 TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANewLimit) {
     leaveAnUnconfirmedTake();
@@ -64,8 +108,7 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
     ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
     ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 48000; }));
 
-    app->key("ctrl+comma");
-    app->click(Wanted("Storage").withRole("push button").inWindow("Settings"));
+    openStorageTab();
     EXPECT_TRUE(app->waitFor(Wanted("1 take hasn’t reached Mira yet and will be kept.").inWindow("Settings")));
     app->click(Wanted("Limit").withRole("button menu").inWindow("Settings"));
     // The entries: automatic, 10, 20 and 50 GB.
@@ -78,6 +121,64 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
         ASSERT_TRUE(after.contains(path)) << path << " was never confirmed";
         EXPECT_EQ(after.at(path), size) << path;
     }
+}
+
+TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFrame) {
+    leaveAnUnconfirmedTake();
+    const auto earlier = recordingsIn(recordings);
+
+    // Segments of 12 s, so that one closes while the session runs; the producer confirms only what it is told to.
+    display.emplace();
+    producer.emplace(standin::ProducerOptions{.name = "Mira"}, ProducerSwitches{.asksForGaps = false});
+    app.emplace(*display, Command{"--sim-card", "--sim-voice", "0.3", "--connect", producer->address(), "--bb-dir",
+                                  recordings.string(), "--bb-seg-min", "0.2", "--log", log.string()});
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
+    // This run's files: the card's frames before the session, the session's first segment and the one after it.
+    ASSERT_TRUE(waitUntil([&] { return recordingsIn(recordings).size() == earlier.size() + 3; }));
+    const auto take = producer->take();
+    producer->acknowledge(take.session, {take.t0, take.t0 + 9 * kRate});
+
+    const auto before = recordingsIn(recordings);
+    std::map<std::filesystem::path, std::string> beforeAudio;
+    for (const auto& [path, size] : before) beforeAudio[path] = audioOf(bytesOf(path));
+    openStorageTab();
+    ASSERT_TRUE(app->waitFor(clearButton(true)));
+    app->click(Wanted("Free up space…").withRole("push button").inWindow("Settings"));
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Only takes that the producer has confirmed will be deleted")));
+    app->click(Wanted("Free up space").withRole("push button"));
+
+    EXPECT_TRUE(app->waitFor(clearButton(false))) << "nothing confirmed is left to clear";
+    EXPECT_TRUE(app->waitFor(Wanted("2 takes haven’t reached Mira yet and will be kept.").inWindow("Settings")));
+    display->saveScreenshot(artifactPath("app/storage-cleared.png"));
+    EXPECT_TRUE(waitUntil([&] { return fileHolds(log, "«Очистить» — ужато сегментов 1"); }));
+
+    const auto after = recordingsIn(recordings);
+    std::vector<std::filesystem::path> cleared;
+    for (const auto& [path, audio] : beforeAudio) {
+        if (!after.contains(path)) {
+            cleared.push_back(path);
+        } else {
+            // The segment being recorded grows; every other one stays as it was.
+            EXPECT_TRUE(audioOf(bytesOf(path)).starts_with(audio)) << path << " was never confirmed";
+        }
+    }
+    ASSERT_EQ(cleared.size(), 1U) << "the session's first segment";
+    const std::filesystem::path& segment = cleared.front();
+    const std::string stem = segment.stem().string() + "-r";
+    std::vector<std::filesystem::path> remnants;
+    for (const auto& [path, size] : after) {
+        if (path.stem().string().starts_with(stem)) remnants.push_back(path);
+    }
+    ASSERT_EQ(remnants.size(), 1U) << "the three seconds that were never confirmed, with a margin";
+
+    const std::string& original = beforeAudio.at(segment);
+    const std::string name = remnants.front().stem().string(); // "…-segNN-rFIRST-COUNT"
+    const std::uint64_t frames = std::stoull(name.substr(name.rfind('-') + 1));
+    EXPECT_GE(frames, 3 * kRate);
+    const std::string kept = audioOf(bytesOf(remnants.front()));
+    EXPECT_LT(kept.size() * 2, original.size()) << "most of the segment was freed";
+    ASSERT_EQ(kept.size(), frames * kFrameBytes);
+    EXPECT_TRUE(original.ends_with(kept)) << "the unconfirmed end, bit for bit";
 }
 
 } // namespace

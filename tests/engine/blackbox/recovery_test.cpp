@@ -90,6 +90,38 @@ TEST_F(Recovery, WaitsAMinuteForFramesThatAreNotRecordedYet) {
     EXPECT_EQ(rangesOf(wrapping.refused), (Ranges{{kNoUpperBound - 10, kNoUpperBound}}));
 }
 
+TEST_F(Recovery, ResendsAtTheLivePaceToAProducerThatKeepsAskingForAllItLacks) {
+    constexpr std::uint64_t kTakeFrames = 40 * kSecond;
+    constexpr double kSimulatedSeconds = 20;
+    constexpr double kStepSeconds = 0.01;
+    const SessionEntry session = run->beginSession(1);
+    for (std::uint64_t recorded = 0; recorded < kTakeFrames; recorded += kSecond) run->record(kSecond);
+
+    // The producer forgot the take: every half second it asks for all that it lacks, as it may. The link carries
+    // one second of audio each second, and the blackbox thread reads every 20 ms.
+    zv_rs received;
+    std::uint64_t sentFrames = 0;
+    double budgetFrames = 0;
+    for (int step = 0; step < kSimulatedSeconds / kStepSeconds; ++step, run->now += kStepSeconds) {
+        if (step % 50 == 0) {
+            zv_tagset lacking = Recorder::tagset(session, {{0, kTakeFrames}});
+            for (const zv_range& range : received) zv_rs_cut(lacking.tags, range.from, range.to);
+            zv_rsv_push(run->resends.get(), lacking, run->now);
+        }
+        if (step % 2 == 0) zv_bb_resend_serve(run->box, *run->resends, run->now);
+        budgetFrames = std::min(budgetFrames + kStepSeconds * kSecond, 4.0 * ResendBlock::kMaxFrames);
+        for (const ResendBlock* block; (block = zv_rsv_pop(*run->resends)) && block->frames <= budgetFrames;
+             zv_rsv_drop_head(*run->resends)) {
+            budgetFrames -= block->frames;
+            sentFrames += block->frames;
+            zv_rs_add(received, block->firstTag, block->firstTag + block->frames);
+        }
+    }
+    const std::uint64_t paceFrames = static_cast<std::uint64_t>(kSimulatedSeconds) * kSecond;
+    EXPECT_GE(zv_rs_total(received), paceFrames * 95 / 100) << "sent " << sentFrames << " frames";
+    EXPECT_EQ(sentFrames, zv_rs_total(received)) << "no frame twice";
+}
+
 TEST(ResendQueue, RefusesANinthSessionAndDropsResultsOfAnEndedLink) {
     const auto queue = zv_rsv_new();
     for (std::uint64_t id = 1; id <= 9; ++id) zv_rsv_push(queue.get(), Recorder::tagset({.session = id}, {{0, 10}}), 0);

@@ -203,5 +203,31 @@ TEST(Effects, ATailEndsInTrueSilenceWithoutDenormalsEvenAfterABadSample) {
     EXPECT_EQ(peakOf(heard), 0);
 }
 
+TEST(Effects, AnswerAfterTheirTailsDiedAsTheyDidWhenNew) {
+    const MixRig::Settings before = {{click_on, "off"}, {comp, "0.5"}, {delay, "1"},  {dl_type, "pingpong"},
+                                     {dl_fb, "0.2"},    {dl_rv, "1"},  {reverb, "1"}, {rv_decay, "0"}};
+    const MixRig::Settings after = {{comp, "0.8"}, {dl_fb, "0.6"}, {rv_type, "hall"}, {rv_pre, "0.5"}};
+    MixRig played;
+    played.set(before);
+    played.run(tone(440, 0.5, kRate, kRate));
+    // Long enough for every tail to fall below what the effects keep, however they rest meanwhile; the controls
+    // then move while nothing sounds.
+    played.run(Samples(30 * kRate));
+    played.set(after);
+    played.run(Samples(kRate));
+    MixRig fresh;
+    fresh.set(before);
+    fresh.set(after);
+    fresh.run(Samples(kRate / 10));
+
+    const Samples voice = tone(220, 0.3, kRate, kRate / 4);
+    Samples note(2 * kRate);
+    std::ranges::copy(voice, note.begin());
+    const MixRig::Heard again = played.run(note);
+    const MixRig::Heard first = fresh.run(note);
+    EXPECT_GT(peakOf(between(again.left, 1, 2)), 0) << "the tails ring";
+    EXPECT_TRUE(std::ranges::equal(again.left, first.left) && std::ranges::equal(again.right, first.right));
+}
+
 } // namespace
 } // namespace zv::test

@@ -215,7 +215,10 @@ TEST_F(Link, ItsOwnEngineFollowsThePerformersAudioChoice) {
 TEST_F(Link, LeavesTheRoomBeforeTheTalkAndIgnoresWhatFollows) {
     join();
     std::vector<bool> closedAtBye;
-    link->roomBye = [&] { closedAtBye.push_back(channel->closed); };
+    link->roomBye = [&] {
+        closedAtBye.push_back(channel->closed);
+        return []() -> Task<> { co_return; }();
+    };
     link->send(PerformerCommands::Leave{});
     link->send(PerformerCommands::Leave{});
     hear(kDirectInvite);

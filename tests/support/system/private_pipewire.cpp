@@ -93,6 +93,10 @@ void PrivatePipeWire::setDefault(const char* key, const std::string& uid) {
     mustRun({"pw-metadata", "-n", "default", "0", key, "{ \"name\": \"" + uid + "\" }", "Spa:String:JSON"});
 }
 
+void PrivatePipeWire::forceQuantum(int frames) {
+    mustRun({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(frames)});
+}
+
 void PrivatePipeWire::connect(const std::string& outputPort, const std::string& inputPort) {
     mustRun({"pw-link", outputPort, inputPort});
 }

@@ -45,6 +45,10 @@ public:
     /// A cable between two ports.
     void connect(const std::string& outputPort, const std::string& inputPort);
 
+    /// Runs the graph at `frames` a cycle whatever a stream asks for, as a user's own settings can; 0 lets the
+    /// streams choose again.
+    void forceQuantum(int frames);
+
     /// Ends the daemon as a crash would.
     void kill();
     /// Starts it again, without devices.

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,11 +18,14 @@ namespace {
 using namespace zv;
 
 constexpr const char* kUsage =
-    R"(Usage: zv-soak [--seed N] [--faults N] [--seconds S] [--transport tcp|quic|tcp-plain|udp]
+    R"(Usage: zv-soak [--seed N] [--faults N] [--seconds S] [--transport tcp|quic|tcp-plain|udp] [--card sim|pipewire]
+               [--kinds KIND,...]
 Runs the engine, a relay and a producer through a bad network and breaks them FAULTS times over about S
-seconds: loss, delay, blackouts, relay restarts, SIGKILL of the engine, a killed producer and a full disk.
-Then it judges every frame of every take against the blackbox, and exits with 1 if any was lost, corrupted,
-left unmarked or deleted unconfirmed. The same seed draws the same faults.
+seconds: loss, delay, blackouts, relay restarts, SIGKILL of the engine, a killed producer, a full disk and,
+with the PipeWire card, removal of the device. Then it judges every frame of every take against the
+blackbox, and exits with 1 if any was lost, corrupted, left unmarked or deleted unconfirmed. The same seed
+draws the same faults. --kinds draws only from the kinds named: loss, delay, blackout, relay, kill,
+producer, disk and device.
 )";
 
 /// Marks the copy of this program that runs in namespaces of its own.
@@ -49,6 +54,16 @@ test::SoakOptions optionsFrom(const test::CommandLine& line) {
     const std::string card = line.text("--card").value_or("sim");
     if (card != "sim" && card != "pipewire") throw std::invalid_argument("--card takes sim or pipewire");
     options.pipeWireCard = card == "pipewire";
+    if (const std::optional<std::string> kinds = line.text("--kinds")) {
+        for (const auto word : std::views::split(*kinds, ',')) {
+            const std::string kind(word.begin(), word.end());
+            if (std::ranges::find(test::faultKinds(), kind) == test::faultKinds().end())
+                throw std::invalid_argument("--kinds knows no fault \"" + kind + "\"");
+            if (kind == "device" && !options.pipeWireCard)
+                throw std::invalid_argument("device removal needs --card pipewire");
+            options.kinds.push_back(kind);
+        }
+    }
     return options;
 }
 

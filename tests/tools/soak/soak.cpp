@@ -1,7 +1,5 @@
 #include "tools/soak/soak.h"
 
-#include "engine/blackbox/caf_file.h"
-#include "engine/blackbox/segment.h"
 #include "engine/link/connect.h"
 #include "engine/link/target.h"
 #include "os/file_descriptor.h"
@@ -17,6 +15,7 @@
 #include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
 #include "support/tls/test_ca.h"
+#include "tools/soak/held_pieces.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -24,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -61,6 +59,24 @@ const char* nameOf(Fault fault) {
     return "?";
 }
 
+/// As `--kinds` names them.
+const char* shortNameOf(Fault fault) {
+    switch (fault) {
+    case Fault::loss: return "loss";
+    case Fault::delay: return "delay";
+    case Fault::blackout: return "blackout";
+    case Fault::relayRestart: return "relay";
+    case Fault::engineKill: return "kill";
+    case Fault::producerKill: return "producer";
+    case Fault::fullDisk: return "disk";
+    case Fault::deviceRemoval: return "device";
+    }
+    return "?";
+}
+
+constexpr std::array kAllFaults = {Fault::loss,       Fault::delay,        Fault::blackout, Fault::relayRestart,
+                                   Fault::engineKill, Fault::producerKill, Fault::fullDisk, Fault::deviceRemoval};
+
 void sleepFor(double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, seconds)));
 }
@@ -77,53 +93,6 @@ std::string hexOf(const os::Key& key) {
         text += kDigits[byte & 15];
     }
     return text;
-}
-
-/// The tags of one session that a segment holds, without the zeros that it lists as gaps.
-struct HeldPiece {
-    std::uint64_t session = 0;
-    zv_range tags;
-    std::string path;
-    std::uint64_t fileFrame = 0; ///< Of `tags.from`, counted from the file's first frame.
-};
-
-std::vector<HeldPiece> heldPieces(const zv_bbseg& segment) {
-    std::vector<HeldPiece> pieces;
-    for (const blackbox::Span& span : segment.spans) {
-        const zv_range frames = segment.framesOf(span);
-        std::vector<zv_range> parts{frames};
-        for (const zv_range& gap : segment.gaps) {
-            const zv_range absolute{segment.c0 + gap.from, segment.c0 + gap.to};
-            std::vector<zv_range> rest;
-            for (const zv_range& part : parts) {
-                const zv_range before{part.from, std::min(part.to, absolute.from)};
-                const zv_range after{std::max(part.from, absolute.to), part.to};
-                if (!before.empty()) rest.push_back(before);
-                if (!after.empty()) rest.push_back(after);
-            }
-            parts = std::move(rest);
-        }
-        const blackbox::TagScale scale = segment.scaleOf(span);
-        for (const zv_range& part : parts) {
-            if (part.empty()) continue;
-            pieces.push_back({span.key.session,
-                              {scale.tagOf(part.from), scale.tagOf(part.to)},
-                              segment.path,
-                              part.from - segment.c0});
-        }
-    }
-    return pieces;
-}
-
-std::vector<HeldPiece> heldPieces(const std::filesystem::path& folder) {
-    std::vector<HeldPiece> pieces;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        zv_bbseg segment;
-        if (entry.path().extension() != ".caf" || zv_bbseg_load(segment, entry.path()) != 0) continue;
-        std::ranges::move(heldPieces(segment), std::back_inserter(pieces));
-    }
-    return pieces;
 }
 
 bool covers(const std::vector<zv_range>& ranges, zv_range wanted) {
@@ -244,9 +213,13 @@ private:
     Fault nextFault() {
         // In rounds that hold each kind once, so that even a short run meets all of them.
         if (round_.empty()) {
-            round_ = {Fault::loss,       Fault::delay,        Fault::blackout, Fault::relayRestart,
-                      Fault::engineKill, Fault::producerKill, Fault::fullDisk};
-            if (pipeWire_) round_.push_back(Fault::deviceRemoval);
+            for (const Fault fault : kAllFaults) {
+                if (fault == Fault::deviceRemoval && !pipeWire_) continue;
+                if (!options_.kinds.empty() &&
+                    std::ranges::find(options_.kinds, shortNameOf(fault)) == options_.kinds.end())
+                    continue;
+                round_.push_back(fault);
+            }
             std::ranges::shuffle(round_, chances_);
         }
         const Fault fault = round_.back();
@@ -463,10 +436,12 @@ private:
                     part.fileFrame = piece.fileFrame + (here.from - piece.tags.from);
                     TagSet bad;
                     std::uint64_t differing = 0;
-                    compare(part, take, [&](std::uint64_t tag) {
+                    const bool judged = compareWithTake(part, take, [&](std::uint64_t tag) {
                         bad.add({tag, tag + 1});
                         ++differing;
                     });
+                    // The file went since it was listed; the remnants that replaced it are judged at the next look.
+                    if (!judged) continue;
                     if (differing > 0) {
                         std::printf("session %016llx: %llu frames differ from the blackbox\n",
                                     static_cast<unsigned long long>(session),
@@ -610,30 +585,6 @@ private:
         return verdict_;
     }
 
-    /// Calls `differs` for each tag that the producer has with other bits than the file.
-    static void compare(const HeldPiece& piece, const standin::TakeAssembly& take,
-                        const std::function<void(std::uint64_t)>& differs) {
-        const os::FileDescriptor file = blackbox::openForReading(piece.path);
-        constexpr std::uint64_t kChunkFrames = 48000;
-        std::vector<float> samples(2 * kChunkFrames);
-        for (std::uint64_t tag = piece.tags.from; tag < piece.tags.to; tag += kChunkFrames) {
-            const std::uint64_t frames = std::min(kChunkFrames, piece.tags.to - tag);
-            const std::int64_t read = blackbox::readFrames(file.get(), piece.fileFrame + (tag - piece.tags.from),
-                                                           std::span(samples).first(2 * frames));
-            for (std::uint64_t at = 0; at < frames; ++at) {
-                const std::uint64_t of = tag + at;
-                if (of < take.t0 || of >= take.end()) continue;
-                const std::size_t there = 2 * (of - take.t0);
-                const bool same = std::cmp_less(at, read) &&
-                                  std::bit_cast<std::uint32_t>(samples[2 * at]) ==
-                                      std::bit_cast<std::uint32_t>(take.samples[there]) &&
-                                  std::bit_cast<std::uint32_t>(samples[2 * at + 1]) ==
-                                      std::bit_cast<std::uint32_t>(take.samples[there + 1]);
-                if (!same) differs(of);
-            }
-        }
-    }
-
     double elapsed() const { return std::chrono::duration<double>(Clock::now() - started_).count(); }
 
     const SoakOptions options_;
@@ -668,6 +619,15 @@ private:
 };
 
 } // namespace
+
+const std::vector<std::string>& faultKinds() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const Fault fault : kAllFaults) all.emplace_back(shortNameOf(fault));
+        return all;
+    }();
+    return names;
+}
 
 SoakVerdict runSoak(const SoakOptions& options) {
     Soak soak(options);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zv::test {
 
@@ -16,7 +17,12 @@ struct SoakOptions {
     int transport = 0;    ///< As `zv_xt_parse` gives it.
     /// A device of a private PipeWire, which can be unplugged, in place of the simulated card.
     bool pipeWireCard = false;
+    /// The kinds of fault to draw from, by their short names (see `faultKinds`); empty for all of them.
+    std::vector<std::string> kinds;
 };
+
+/// The short names of the kinds of fault, in the order of the table in docs/soak.md.
+[[nodiscard]] const std::vector<std::string>& faultKinds();
 
 /// What the frames of all sessions came to.
 struct SoakVerdict {

@@ -81,6 +81,11 @@ void Biquad::endBlock() noexcept {
     }
 }
 
+bool Biquad::isSilent() const noexcept {
+    return std::ranges::all_of(
+        history_, [](const History& past) { return past.x1 == 0 && past.x2 == 0 && past.y1 == 0 && past.y2 == 0; });
+}
+
 bool Biquad::isTransparent() const noexcept {
     return std::ranges::all_of(history_, [](const History& past) {
         return std::abs(past.y1 - past.x1) <= kTransparentWithin && std::abs(past.y2 - past.x2) <= kTransparentWithin;

@@ -41,6 +41,8 @@ public:
 
     /// Its latest output was its latest input.
     [[nodiscard]] bool isTransparent() const noexcept;
+    /// Its input and output were 0 for as long as it remembers, so that a 0 gives a 0 and changes nothing.
+    [[nodiscard]] bool isSilent() const noexcept;
 
 private:
     struct History {
@@ -74,6 +76,8 @@ public:
     void beginBlock(const Block& block) noexcept;
     Stereo process(Stereo input) noexcept { return active_ ? filter_.process(input) : input; }
     void endBlock() noexcept { filter_.endBlock(); }
+    /// A 0 passes as a 0 and changes nothing but the gliding of the coefficients, which `endBlock` completes.
+    [[nodiscard]] bool isSilent() const noexcept { return !active_ || filter_.isSilent(); }
 
 private:
     Param param_;

@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/compressor.h"
 
+#include <algorithm>
+
 namespace zv::dsp {
 namespace {
 
@@ -38,7 +40,9 @@ float extraMakeUpDb(float control) noexcept {
 void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
     beginBlock(block);
     float deepestDb = 0;
-    for (Stereo& frame : voice) {
+    // Silence leaves a closed detector closed and reduces nothing, at any gain: only the controls move on.
+    const bool silent = envelope_ == 0 && std::ranges::all_of(voice, [](Stereo frame) { return frame.peak() == 0; });
+    for (Stereo& frame : silent ? std::span<Stereo>() : voice) {
         followEnvelope(frame.peak());
         advanceControls(block.levelStep);
         if (enable_ == 0) continue;
@@ -51,6 +55,7 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
         frame = frame * gainOf(enable_ * (automaticMakeUpDb - reductionDb + extraMakeUpDb(makeUp_.value())));
         deepestDb = std::max(deepestDb, enable_ * reductionDb);
     }
+    for (std::size_t i = 0; silent && i < voice.size(); ++i) advanceControls(block.levelStep);
 
     const double fall = std::exp(-static_cast<double>(block.frames) / (kMeterFallSeconds * block.rate));
     meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * fall));

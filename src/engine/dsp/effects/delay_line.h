@@ -11,7 +11,7 @@ namespace zv::dsp {
 /// The latest samples of a signal. Only the constructor allocates.
 class DelayLine {
 public:
-    explicit DelayLine(std::size_t capacity = 1) : samples_(capacity), length_(capacity) {}
+    explicit DelayLine(std::size_t capacity = 1) : samples_(capacity), length_(capacity), zeroPushes_(capacity) {}
 
     [[nodiscard]] std::size_t length() const noexcept { return length_; }
 
@@ -20,12 +20,18 @@ public:
         length_ = std::min(length, samples_.size());
         next_ = 0;
         std::fill_n(samples_.begin(), length_, 0.0F);
+        zeroPushes_ = length_;
     }
 
     void push(float sample) noexcept {
-        samples_[next_] = flushed(sample);
+        const float stored = flushed(sample);
+        samples_[next_] = stored;
+        zeroPushes_ = stored == 0 ? zeroPushes_ + 1 : 0;
         if (++next_ == length_) next_ = 0;
     }
+
+    /// Every sample in it is 0, wherever it is read.
+    [[nodiscard]] bool isSilent() const noexcept { return zeroPushes_ >= length_; }
 
     /// The sample that was pushed `age` pushes ago, from 1 to the length.
     [[nodiscard]] float ago(std::size_t age) const noexcept {
@@ -44,6 +50,7 @@ private:
     std::vector<float> samples_;
     std::size_t length_;
     std::size_t next_ = 0;
+    std::size_t zeroPushes_; ///< In a row, up to the latest.
 };
 
 } // namespace zv::dsp

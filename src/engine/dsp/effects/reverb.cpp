@@ -1,5 +1,6 @@
 #include "engine/dsp/effects/reverb.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zv::dsp {
@@ -34,10 +35,17 @@ void Reverb::process(const Block& block, std::span<const float> send, std::span<
     followType(block);
     followPreDelay(block);
     lowCut_.beginBlock(block);
-    for (std::size_t i = 0; i < send.size(); ++i) {
-        input_.push(send[i]);
-        advancePreDelayFade();
-        tail[i] = lowCut_.process(lateReverberation(preDelayed(0)) + earlyReflections());
+    // Silence into a silent reverb gives silence, and leaves it as it was: only the ramps move on.
+    if (isSilent() && std::ranges::all_of(send, [](float sample) { return sample == 0; })) {
+        for (std::size_t i = 0; i < send.size() && earlyLevel_.value() != earlyLevel_.target(); ++i)
+            earlyLevel_.next(earlyStep_);
+        std::ranges::fill(tail, Stereo{});
+    } else {
+        for (std::size_t i = 0; i < send.size(); ++i) {
+            input_.push(send[i]);
+            advancePreDelayFade();
+            tail[i] = lowCut_.process(lateReverberation(preDelayed(0)) + earlyReflections());
+        }
     }
     heard_.endBlock();
     next_.endBlock();
@@ -74,6 +82,10 @@ void Reverb::followPreDelay(const Block& block) noexcept {
         nextPreDelay_ = wanted;
         preDelayFade_ = 0;
     }
+}
+
+bool Reverb::isSilent() const noexcept {
+    return !nextPreDelay_ && !takeOver_ && input_.isSilent() && heard_.isSilent() && lowCut_.isSilent();
 }
 
 std::size_t Reverb::samplesIn(double milliseconds) const noexcept {

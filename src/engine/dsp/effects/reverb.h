@@ -25,6 +25,7 @@ private:
     void followDecay(const Block& block) noexcept;
     void followType(const Block& block) noexcept;
     void followPreDelay(const Block& block) noexcept;
+    [[nodiscard]] bool isSilent() const noexcept;
     [[nodiscard]] std::size_t samplesIn(double milliseconds) const noexcept;
 
     /// The input from `later` samples before the pre-delay point.

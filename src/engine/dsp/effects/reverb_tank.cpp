@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/reverb_tank.h"
 
+#include <algorithm>
+
 namespace zv::dsp {
 namespace {
 
@@ -46,6 +48,11 @@ Stereo ReverbTank::step(float input) noexcept {
                2;
     };
     return {side(0), side(1)};
+}
+
+bool ReverbTank::isSilent() const noexcept {
+    return std::ranges::all_of(diffusers_, &DelayLine::isSilent) &&
+           std::ranges::all_of(lines_, [](const Line& line) { return line.damped == 0 && line.delay.isSilent(); });
 }
 
 void ReverbTank::endBlock() noexcept {

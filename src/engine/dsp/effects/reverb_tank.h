@@ -42,6 +42,9 @@ public:
     Stereo step(float input) noexcept;
     void endBlock() noexcept;
 
+    /// Nothing rings in it: a step of 0 would give 0, and leave every line as it is.
+    [[nodiscard]] bool isSilent() const noexcept;
+
     [[nodiscard]] const ReverbType& type() const noexcept { return *type_; }
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/dsp/effects/tempo_delay.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zv::dsp {
@@ -35,7 +36,12 @@ TempoDelay::TempoDelay(double rate)
 void TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
                          std::span<Stereo> echo) noexcept {
     beginBlock(block, tempoMilliBpm);
-    for (std::size_t i = 0; i < send.size(); ++i) echo[i] = step(send[i], block.levelStep);
+    if (isSilent() && std::ranges::all_of(send, [](float sample) { return sample == 0; })) {
+        rest(send.size(), block.levelStep);
+        std::ranges::fill(echo, Stereo{});
+    } else {
+        for (std::size_t i = 0; i < send.size(); ++i) echo[i] = step(send[i], block.levelStep);
+    }
     highCut_.endBlock();
     lowCut_.endBlock();
 }
@@ -68,10 +74,38 @@ double TempoDelay::delaySamples(int type, std::uint32_t tempoMilliBpm) const noe
     return std::clamp(beatSeconds * kBeatsOfType[type] * rate_, kShortestSeconds * rate_, longest);
 }
 
-Stereo TempoDelay::step(float input, float levelStep) noexcept {
-    const float pingPong = pingPong_.next(pingPongStep_);
+bool TempoDelay::followSecondLine() noexcept {
     const bool bothLines = secondRingsFor_ > 0 || !pingPong_.restsAt(0);
     if (bothLines) secondRingsFor_ = pingPong_.restsAt(0) ? secondRingsFor_ - 1 : second_.length();
+    return bothLines;
+}
+
+bool TempoDelay::isSilent() const noexcept {
+    return !nextTap_ && first_.isSilent() && second_.isSilent() && highCutState_.left == 0 &&
+           highCutState_.right == 0 && lowCut_.isSilent();
+}
+
+void TempoDelay::rest(std::size_t samples, float levelStep) noexcept {
+    const auto settled = [](const Ramp& ramp) { return ramp.value() == ramp.target(); };
+    if (settled(pingPong_) && settled(feedback_) && tap_.samples == tap_.target) {
+        if (!pingPong_.restsAt(0)) {
+            secondRingsFor_ = second_.length();
+        } else {
+            secondRingsFor_ -= std::min(secondRingsFor_, samples);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < samples; ++i) {
+        pingPong_.next(pingPongStep_);
+        followSecondLine();
+        tap_.samples += tempoGlide_ * (tap_.target - tap_.samples);
+        feedback_.next(levelStep);
+    }
+}
+
+Stereo TempoDelay::step(float input, float levelStep) noexcept {
+    const float pingPong = pingPong_.next(pingPongStep_);
+    const bool bothLines = followSecondLine();
 
     const Stereo taps = readTaps(bothLines);
     const Stereo fedBack = filtered(taps) * feedback_.next(levelStep);

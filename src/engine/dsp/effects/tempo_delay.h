@@ -31,6 +31,11 @@ private:
     void beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noexcept;
     [[nodiscard]] double delaySamples(int type, std::uint32_t tempoMilliBpm) const noexcept;
     Stereo step(float input, float levelStep) noexcept;
+    /// What steps of 0 do while nothing rings: they move the ramps and the tap on, and echo 0.
+    void rest(std::size_t samples, float levelStep) noexcept;
+    [[nodiscard]] bool isSilent() const noexcept;
+    /// Whether the ping-pong's line is heard, and for how long it still rings.
+    bool followSecondLine() noexcept;
     /// Left is the first line and right the second, here and in `filtered`.
     Stereo readTaps(bool bothLines) noexcept;
     Stereo readAt(Tap& tap, bool bothLines) const noexcept;

@@ -74,7 +74,7 @@ std::unique_ptr<ZVAccountHub> ZVAccountHub::live(ZVAppKind app, std::function<ZV
 }
 
 std::unique_ptr<ZVAccountHub> ZVAccountHub::preview(ZVAppKind app, bool signedIn, bool ru, double now,
-                                                    std::optional<SyncLine> sync) {
+                                                    std::optional<SyncLine> sync, ZVIdentityProviders offered) {
     // A session over a memory store on a route to nowhere: nothing here is ever sent.
     auto store = std::make_shared<ZVMemorySecureStore>();
     if (signedIn) {
@@ -103,6 +103,7 @@ std::unique_ptr<ZVAccountHub> ZVAccountHub::preview(ZVAppKind app, bool signedIn
         .locale = [ru] { return ru ? ZVLocale::ru : ZVLocale::en; },
     });
     hub->previewSync_ = sync ? sync : std::optional(SyncLine{.time = now - 120});
+    hub->providers = std::move(offered);
     return hub;
 }
 

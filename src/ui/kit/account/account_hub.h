@@ -66,9 +66,11 @@ public:
     /// Over the keyring and the service. Every line passes through the account journal before it reaches `log`.
     [[nodiscard]] static std::unique_ptr<ZVAccountHub> live(ZVAppKind app, std::function<ZVLocale()> locale,
                                                             LogLine log);
-    /// With a sample user, for pictures. It touches neither the network nor the keyring.
+    /// With a sample user, for pictures. It touches neither the network nor the keyring; `offered` stands in for
+    /// the providers that a service would take.
     [[nodiscard]] static std::unique_ptr<ZVAccountHub> preview(ZVAppKind app, bool signedIn, bool ru, double now,
-                                                               std::optional<SyncLine> sync = {});
+                                                               std::optional<SyncLine> sync = {},
+                                                               ZVIdentityProviders offered = {});
 
     const QString appName;                  ///< In capitals: "ARTIST".
     const std::function<ZVLocale()> locale; ///< The language of the interface at this moment.

@@ -5,10 +5,14 @@
 
 #include <QAccessibleWidget>
 
+#include <algorithm>
+
 namespace zv {
 namespace {
 
-class AccessibleView : public QAccessibleWidget, public QAccessibleValueInterface {
+/// A screen reader on Linux learns a value from the value or the text interface only, so a pop-up button also
+/// offers what its face shows as read-only text.
+class AccessibleView : public QAccessibleWidget, public QAccessibleValueInterface, public QAccessibleTextInterface {
 public:
     explicit AccessibleView(View* view) : QAccessibleWidget(view) {}
 
@@ -42,6 +46,7 @@ public:
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::ValueInterface && described().range)
             return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::TextInterface && showsItsValue()) return static_cast<QAccessibleTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -72,7 +77,37 @@ public:
         if (widget()->isEnabled()) callHost(range().set, value.toDouble());
     }
 
+    // The shown value, read-only.
+
+    QString text(int startOffset, int endOffset) const override {
+        const QString shown = described().value;
+        if (endOffset < 0 || endOffset > shown.size()) endOffset = static_cast<int>(shown.size());
+        startOffset = std::clamp(startOffset, 0, endOffset);
+        return shown.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(described().value.size()); }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
 private:
+    [[nodiscard]] bool showsItsValue() const {
+        const Accessibility facts = described();
+        return facts.role == QAccessible::ButtonMenu && !facts.value.isEmpty();
+    }
+
     Accessibility described() const {
         auto* view = qobject_cast<View*>(object());
         return view ? view->accessibility() : Accessibility{};

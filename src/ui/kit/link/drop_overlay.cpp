@@ -10,6 +10,7 @@ namespace {
 constexpr int kSpinnerFrame = 40;
 constexpr int kTextGap = 16;
 constexpr int kTextHeight = 56; ///< Of the reason and the countdown together.
+static_assert(ZVDropOverlay::hang == kTextGap + kTextHeight);
 
 QWidget* countdown(const LiveText& ends, const Live<ZVLang>& lang, Action onEnd) {
     std::vector<LayoutItem> items{(new Label(ends, ZVFont::small.numbers(), ZVVantrell::textDim))->fixed()};
@@ -25,7 +26,7 @@ QWidget* countdown(const LiveText& ends, const Live<ZVLang>& lang, Action onEnd)
 } // namespace
 
 ZVDropOverlay::ZVDropOverlay(const Live<std::optional<ZVDropInfo>>& info, ZVLinkRole role, const LiveText& peer,
-                             const Live<ZVLang>& lang, Action onEnd, QWidget* parent)
+                             const Live<ZVLang>& lang, Action onEnd, Placement placement, QWidget* parent)
     : View(parent) {
     const Live<Lines> texts = [=] { return lines(info(), role, peer(), lang()); };
     auto* reason = new Label(fieldOf(texts, &Lines::reason), Font{22, QFont::Medium}, ZVVantrell::textDim);
@@ -33,9 +34,11 @@ ZVDropOverlay::ZVDropOverlay(const Live<std::optional<ZVDropInfo>>& info, ZVLink
                              {shownWhen([texts] { return !texts().reason.isEmpty(); }, reason->fixed()),
                               countdown(fieldOf(texts, &Lines::ends), lang, std::move(onEnd)), stretch()}));
     View* spinner = box(layers({new ZVWaitIndicator(ControlSize::large)}));
-    setLayout(column({.align = Qt::AlignHCenter},
-                     {stretch(), space(kTextGap + kTextHeight), sized(kSpinnerFrame, kSpinnerFrame, spinner),
-                      space(kTextGap), sized(-1, kTextHeight, block), stretch()}));
+    std::vector<LayoutItem> items;
+    if (placement == Placement::centred) items = {stretch(), space(hang)};
+    items.insert(items.end(), {sized(kSpinnerFrame, kSpinnerFrame, spinner), space(kTextGap),
+                               sized(-1, kTextHeight, block), stretch()});
+    setLayout(column({.align = Qt::AlignHCenter}, items));
 }
 
 ZVDropOverlay::Lines ZVDropOverlay::lines(const std::optional<ZVDropInfo>& info, ZVLinkRole role, const QString& peer,

@@ -45,6 +45,35 @@ private:
     Observable<bool>& flag_;
 };
 
+/// The link field's content: the editor, or for a picture a text in its place. Which of them is known only once the
+/// field shows, since its place, and with it the environment, may change up to then.
+class LinkEntry : public View {
+public:
+    /// `chosen` learns whether the picture's text was chosen.
+    LinkEntry(QWidget* editor, QWidget* picture, std::function<void(bool still)> chosen)
+        : editor_(editor), picture_(picture), chosen_(std::move(chosen)) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setLayout(layers({editor, picture}));
+        setFocusProxy(editor);
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Show && chosen_) {
+            const bool still = environment().zvStaticRendering;
+            setShown(editor_, !still);
+            setShown(picture_, still);
+            std::exchange(chosen_, {})(still);
+        }
+        return View::event(event);
+    }
+
+private:
+    QWidget* editor_;
+    QWidget* picture_;
+    std::function<void(bool)> chosen_;
+};
+
 } // namespace
 
 ArtistJoinScreen::ArtistJoinScreen(ArtistIdle& idle, ZVAccountHub& hub, L10n strings, QWidget* parent)
@@ -104,30 +133,28 @@ void ArtistJoinScreen::paint(QPainter& painter) {
 
 QWidget* ArtistJoinScreen::makeLinkField() {
     const auto focused = std::make_shared<Observable<bool>>(false);
-    const bool still = environment().zvStaticRendering;
-    QWidget* inner = nullptr;
-    if (still) {
-        inner = new Label([this] { return idle_.linkText().isEmpty() ? kPrompt : idle_.linkText(); }, Font{13},
-                          [this] { return idle_.linkText().isEmpty() ? ZVVantrell::quiet : ZVVantrell::text; });
-    } else {
-        QLineEdit* editor =
-            boundLineEdit(live(t_, RK::gj_v2_field),
-                          {[this] { return idle_.linkText(); }, [this](QString text) { idle_.linkText = text; }},
-                          kPrompt, ZVVantrell::quiet);
-        editor->setFont(Font{13}.qfont());
-        QObject::connect(editor, &QLineEdit::returnPressed, this, [this] { idle_.join(); });
-        new FocusWatch(editor, *focused);
-        editor_ = editor;
-        inner = editor;
-    }
+    const auto still = std::make_shared<Observable<bool>>(false);
+    QLineEdit* editor =
+        boundLineEdit(live(t_, RK::gj_v2_field),
+                      {[this] { return idle_.linkText(); }, [this](QString text) { idle_.linkText = text; }}, kPrompt,
+                      ZVVantrell::quiet);
+    editor->setFont(Font{13}.qfont());
+    QObject::connect(editor, &QLineEdit::returnPressed, this, [this] { idle_.join(); });
+    new FocusWatch(editor, *focused);
+    auto* picture = new Label([this] { return idle_.linkText().isEmpty() ? kPrompt : idle_.linkText(); }, Font{13},
+                              [this] { return idle_.linkText().isEmpty() ? ZVVantrell::quiet : ZVVantrell::text; });
+    auto* entry = new LinkEntry(editor, picture, [this, editor, still](bool drawnStill) {
+        *still = drawnStill;
+        if (!drawnStill) editor_ = editor;
+    });
     auto* field = new Panel(
         [focused, still] {
             return Plate{kFieldCorner, ZVVantrell::panel,
-                         focused->get() || still ? ZVVantrell::copper : ZVVantrell::lineStrong};
+                         focused->get() || still->get() ? ZVVantrell::copper : ZVVantrell::lineStrong};
         },
-        row({.padding = pad(12, 0)}, {inner}));
+        row({.padding = pad(12, 0)}, {entry}));
     field->setFixedHeight(kControlHeight);
-    field->setFocusProxy(inner);
+    field->setFocusProxy(entry);
     return field;
 }
 

@@ -80,6 +80,9 @@ public:
 
     std::function<std::optional<ZVDiskSpace>(const QString& path)> disk = ZVDiskSpace::read;
     std::function<RecordingFolderStatus(const RecordingFolders::Choice&)> folderStatus;
+    /// Where the recordings go, given the performer's choice; a folder named on the command line wins over it.
+    std::function<RecordingFolders::Choice(const RecordingFolders::Choice& chosen)> folderInUse =
+        [](const RecordingFolders::Choice& chosen) { return chosen; };
     Action chooseFolder = [] {};
     Action showFolder = [] {};
     Observable<std::optional<RecordingFolderError>> folderError;

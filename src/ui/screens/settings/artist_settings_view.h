@@ -94,6 +94,9 @@ public:
         bool operator==(const TalkMicChoice&) const = default;
     };
     [[nodiscard]] static std::optional<TalkMicChoice> talkMicChoice(const PerformerAudio& audio, const L10n& t);
+    /// What the talkback microphone picker reads: the choice's value, else the channel in use, or a dash when
+    /// there is no input channel at all.
+    [[nodiscard]] static QString talkMicValue(const PerformerAudio& audio, const L10n& t);
     [[nodiscard]] static QString gainText(double db, const L10n& t);
     static constexpr double trimLow = -12;
     static constexpr double trimHigh = 12;

@@ -276,6 +276,13 @@ std::optional<ArtistSettingsView::TalkMicChoice> ArtistSettingsView::talkMicChoi
     return choice;
 }
 
+QString ArtistSettingsView::talkMicValue(const PerformerAudio& audio, const L10n& t) {
+    if (const std::optional<TalkMicChoice> choice = talkMicChoice(audio, t)) return choice->value;
+    // Channels count from 1: without any input there is no channel to name.
+    const int channel = audio.talkEffectiveCh();
+    return channel >= 1 ? t(SK::as_in_n, {{"n", QString::number(channel)}}) : kDash;
+}
+
 std::optional<ZVStereoReading> ArtistSettingsView::talkReading(const PerformerAudio& audio, ArtistSettingsState& state,
                                                                bool staticRendering) {
     const ZVAudioResolved& resolved = audio.resolved();
@@ -512,11 +519,7 @@ QWidget* ArtistSettingsView::channelsCard() {
 
     auto* talkMic = new ZVSettingsPopup<int>({
         .label = text(AK::au_r290_tbmic),
-        .value =
-            [this] {
-                const std::optional<TalkMicChoice> choice = talkMicChoice(audio_, t());
-                return choice ? choice->value : t()(SK::as_in_n, {{"n", QString::number(audio_.talkEffectiveCh())}});
-            },
+        .value = [this] { return talkMicValue(audio_, t()); },
         .options =
             [this] {
                 const std::optional<TalkMicChoice> choice = talkMicChoice(audio_, t());

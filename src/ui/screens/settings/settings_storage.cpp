@@ -185,7 +185,7 @@ double ArtistSettingsView::storageFraction(double usedGB, double limitGB) {
 }
 
 QWidget* ArtistSettingsView::folderBlock() {
-    const auto status = [this] { return st_.folderStatus(prefs_.recordingFolder()); };
+    const auto status = [this] { return st_.folderStatus(st_.folderInUse(prefs_.recordingFolder())); };
     auto* icon = new SymbolView([status] { return status().custom ? "externaldrive" : "internaldrive"; }, {12},
                                 ZVVantrell::textDim);
     auto* crumbs = new WrappingText([status] { return status().breadcrumbs(); }, {13}, ZVVantrell::text);
@@ -227,7 +227,7 @@ QWidget* ArtistSettingsView::folderBlock() {
 }
 
 std::vector<QWidget*> ArtistSettingsView::storage() {
-    const auto status = [this] { return st_.folderStatus(prefs_.recordingFolder()); };
+    const auto status = [this] { return st_.folderStatus(st_.folderInUse(prefs_.recordingFolder())); };
     const auto diskPath = [status] {
         const RecordingFolderStatus now = status();
         return now.custom && now.available ? now.path : QDir::homePath();

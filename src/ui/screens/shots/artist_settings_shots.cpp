@@ -14,6 +14,11 @@
 #include "ui/screens/shots/shot_clock.h"
 #include "ui/screens/shots/shots.h"
 
+#include <QPainterPath>
+#include <QResizeEvent>
+
+#include <algorithm>
+
 namespace zv::ArtistSettingsShots {
 namespace {
 
@@ -285,6 +290,44 @@ int render(const QString& folder) {
 
 namespace {
 
+/// The outline of a sheet that hangs from a window's title bar: square at the top, rounded at the bottom.
+QPainterPath sheetOutline(QSizeF size, double radius) {
+    const double w = size.width();
+    const double h = size.height();
+    const double r = std::min({radius, w / 2, h});
+    QPainterPath path;
+    path.moveTo(0, 0);
+    path.lineTo(w, 0);
+    path.lineTo(w, h - r);
+    path.arcTo(QRectF(w - 2 * r, h - 2 * r, 2 * r, 2 * r), 0, -90);
+    path.lineTo(r, h);
+    path.arcTo(QRectF(0, h - 2 * r, 2 * r, 2 * r), 270, -90);
+    path.closeSubpath();
+    return path;
+}
+
+/// `content` cut to a sheet's outline, with a hairline drawn inside it.
+class Sheet : public View {
+public:
+    explicit Sheet(QWidget* content) : content_(content) {
+        auto* border = new Canvas({}, [](QPainter& painter, const QRectF& bounds) {
+            strokeLine(painter, sheetOutline(bounds.size(), kRadius).translated(0.5, -0.5), ZVVantrell::lineStrong, 1);
+        });
+        border->setAttribute(Qt::WA_TransparentForMouseEvents);
+        setLayout(layers({content, border}));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        View::resizeEvent(event);
+        content_->setMask(QRegion(sheetOutline(event->size(), kRadius).toFillPolygon().toPolygon()));
+    }
+
+private:
+    static constexpr double kRadius = 12;
+    QWidget* content_;
+};
+
 /// The sign-in form as a sheet over the settings window, dimmed.
 QWidget* signInOverWindow(ZVLang lang) {
     const Shot signedOut{.name = "s", .tab = ArtistSettingsTab::account, .account = false};
@@ -298,8 +341,7 @@ QWidget* signInOverWindow(ZVLang lang) {
                                   {.social = {.apple = [] {}, .google = [] {}},
                                    .onCancel = [] {},
                                    .cancelTitle = ZVAccountStrings::forLang(lang).cancel});
-    auto* sheet =
-        new Panel(Plate{.radius = 12, .fill = ZVVantrell::panel, .border = ZVVantrell::lineStrong}, layers({form}));
+    auto* sheet = new Sheet(form);
     auto* dim = new Panel(Plate{.fill = ZVColor::black.opacity(0.55)},
                           column({}, {aligned(sheet, Qt::AlignHCenter | Qt::AlignTop), stretch()}));
     auto* stack = new View;
@@ -344,7 +386,8 @@ int renderR462(const QString& folder) {
     int written = 0;
     for (const ZVLang lang : kAllLangs) {
         for (const char* variant : {"mono", "stereo-guitar", "missing"}) {
-            const Shot shot{.name = variant, .tab = ArtistSettingsTab::sound, .r462 = QString(variant)};
+            const Shot shot{
+                .name = variant, .tab = ArtistSettingsTab::sound, .account = true, .r462 = QString(variant)};
             for (const int scale : {1, 2}) {
                 const std::unique_ptr<QWidget> window(view(shot, lang));
                 const QString file =

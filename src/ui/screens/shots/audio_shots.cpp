@@ -1,11 +1,13 @@
 #include "ui/screens/shots/audio_shots.h"
 
+#include "base/audio/fake_audio_devices.h"
 #include "runtime/json.h"
+#include "runtime/user_defaults.h"
+#include "session/audio/performer_audio.h"
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "ui/screens/session/audio_banner_text.h"
-#include "ui/screens/settings/artist_settings_view.h"
-#include "ui/screens/shots/artist_settings_shots.h"
+#include "ui/screens/settings/audio_settings_view.h"
 #include "ui/screens/shots/artist_shots.h"
 #include "ui/screens/shots/layout_check.h"
 
@@ -13,8 +15,6 @@ namespace zv::AudioShots {
 namespace {
 
 constexpr const char* kLostCard = "Universal Audio Thunderbolt";
-/// The device card lives in the settings window, whose size it takes.
-constexpr QSize kCard{660, 700};
 
 ZVAudioDevice named(ZVAudioDevice device, QStringList inputs, QStringList outputs) {
     device.inputNames = std::move(inputs);
@@ -83,27 +83,21 @@ std::vector<Situation> situations() {
     };
 }
 
-QWidget* card(const Situation& situation, const L10n& t, const QString& producer, const QString& performer) {
-    using ArtistSettingsShots::Fixture;
-    auto f = std::make_shared<Fixture>();
+QWidget* card(const Situation& situation, const L10n& t) {
+    struct Card {
+        UserDefaults suite; // in memory: a shot never writes the user's files
+        std::shared_ptr<ZVFakeAudioDevices> devices;
+        std::unique_ptr<PerformerAudio> audio;
+    };
+    auto f = std::make_shared<Card>();
     if (situation.choice) f->suite.setData(PerformerAudio::defaultsKey, dumpJson(situation.choice->toJson()));
     f->devices = std::make_shared<ZVFakeAudioDevices>(situation.devices, kMic.uid, kUsb.uid);
     f->audio = std::make_unique<PerformerAudio>(f->devices, f->suite);
     if (situation.started) f->audio->engineStarted();
     if (situation.unplug) f->devices->unplug(*situation.unplug);
     f->audio->setRecording(situation.recording);
-    f->backend = std::make_shared<FakeBackend>(producer, performer, true);
-    f->model = SessionModel::make(f->backend, ParamTable::standard());
-    f->prefs = std::make_unique<PerformerPrefs>(nullptr);
-    f->state = std::make_unique<ArtistSettingsState>();
-    f->state->tab = ArtistSettingsTab::sound;
-    auto* window = new ArtistSettingsView({.model = [f]() -> SessionModel& { return *f->model; },
-                                           .audio = *f->audio,
-                                           .prefs = *f->prefs,
-                                           .state = *f->state,
-                                           .strings = [t] { return t; },
-                                           .sessionRate = [rate = situation.sessionRate] { return rate; }});
-    return keptWith(window, f);
+    auto* view = new AudioSettingsView(*f->audio, t, [rate = situation.sessionRate] { return rate; });
+    return keptWith(view, f);
 }
 
 /// The first layout state with the producer present and no take running; a fresh linked session without one.
@@ -124,8 +118,7 @@ std::shared_ptr<LayoutCheck::Scenario> bannerSession(const QString& producer, co
 std::vector<Shots::Shot> scenarios(const L10n& t, const QString& producer, const QString& performer) {
     std::vector<Shots::Shot> all;
     for (const Situation& situation : situations()) {
-        all.push_back({situation.name,
-                       [situation, t, producer, performer] { return card(situation, t, producer, performer); }, kCard});
+        all.push_back({situation.name, [situation, t] { return card(situation, t); }, AudioSettingsView::size});
     }
     for (const QSize size : Shots::sizes()) {
         all.push_back({"main-screen-banner-" + QString::number(size.width()),

@@ -1,6 +1,6 @@
 #pragma once
 
-/// The audio settings in a dozen device situations, from a multichannel card to no device at all, and then the
+/// The standalone audio card in a dozen device situations, from a multichannel card to no device at all, and then the
 /// main window with the device banner at each main-window size.
 
 #include "ui/screens/shots/shots.h"

@@ -81,6 +81,21 @@ TEST_F(AccountHub, EndsTheWindowSignInWhenTheModelSignsIn) {
     ASSERT_TRUE(test::spinUntil([&] { return !hub->isSignedIn(); }));
 }
 
+TEST_F(AccountHub, EndsALeftoverWindowSignInOnceTheSessionIsSignedInElsewhere) {
+    if (!start()) return;
+    std::optional<bool> ended;
+    hub->onWindowSignInEnded = [&](bool signedIn) { ended = signedIn; };
+    const auto model = hub->beginWindowSignIn(Step::signIn);
+    ASSERT_TRUE(hub->showsWindowSignIn());
+
+    // As the dialog or a returning browser would: the window's own form never submits.
+    await(session->login("anna@example.org", "correct horse"));
+    EXPECT_TRUE(hub->isSignedIn());
+    EXPECT_EQ(ended, true);
+    EXPECT_EQ(hub->windowSignIn(), nullptr);
+    EXPECT_FALSE(model->busy());
+}
+
 TEST_F(AccountHub, TakesOnlyItsOwnCallbacksAndDropsOnesThatNobodyAwaits) {
     if (!start()) return;
     EXPECT_FALSE(hub->handleCallback("zolvane://join?invite=abc")) << "an invite goes on to the session";

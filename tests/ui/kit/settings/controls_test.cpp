@@ -9,6 +9,7 @@
 #include "ui/kit/settings/settings_level.h"
 #include "ui/kit/settings/settings_status.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -34,6 +35,23 @@ TEST(SettingsControls, MoveOnlyWhenTheHostWritesBack) {
     test::Pointer().click(toggle).click(test::findNamed(segment, "Right")).click(test::findNamed(segment, "Left"));
     EXPECT_EQ(writes, "off r l ");
     EXPECT_EQ(host.picture(), before);
+}
+
+TEST(SettingsPopup, ReadsOutTheValueOnItsFaceAsText) {
+    Observable<QString> shown{"Duo"};
+    auto* popup = new ZVSettingsPopup<int>({.label = "Input device", .value = shown, .options = {}, .pick = {}});
+    auto* keys = new ZVKeyField({.label = "Talk", .text = "T"});
+    test::ViewHost host(box(row({}, {popup, keys})));
+    QAccessibleInterface* described = QAccessible::queryAccessibleInterface(popup);
+    QAccessibleTextInterface* text = described->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(described->text(QAccessible::Name), "Input device");
+    EXPECT_EQ(text->text(0, -1), "Duo");
+    shown = "Duo (not connected)";
+    EXPECT_EQ(text->text(0, -1), "Duo (not connected)");
+    EXPECT_EQ(text->text(4, 7), "(no");
+    EXPECT_EQ(text->characterCount(), 19);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(keys)->textInterface(), nullptr) << "only a pop-up reads as text";
 }
 
 TEST(SettingsLockable, ShutsOutEveryKindOfInputAndDimsOnce) {

@@ -203,6 +203,8 @@ TEST_F(Idle, TheJoinScreenTakesALinkOrStartsASignInInBothLanguages) {
             ASSERT_TRUE(picture);
             EXPECT_TRUE(picture->image().save(QString::fromStdString(test::artifactPath(file.toStdString()))));
             EXPECT_EQ(ZVRender::truncation(screen, size), std::nullopt) << file.toStdString();
+            // A picture draws the field's text in place of its editor.
+            EXPECT_FALSE(screen.findChild<QLineEdit*>()->isVisibleTo(&screen));
         }
 
         test::ViewHost host(new ArtistJoinScreen(idle, *hub, L10n(lang)), QSize(720, 560));
@@ -221,6 +223,73 @@ TEST_F(Idle, TheJoinScreenTakesALinkOrStartsASignInInBothLanguages) {
         EXPECT_FALSE(hub->windowSignIn());
         QTest::mouseClick(email, Qt::LeftButton);
         EXPECT_TRUE(hub->showsWindowSignIn());
+    }
+}
+
+TEST_F(Idle, TheJoinScreensLinkFieldHasTheKeyboardEachTimeItShows) {
+    const auto hub = ZVAccountHub::preview(ZVAppKind::artist, false, false, 0);
+    auto* screen = new ArtistJoinScreen(idle, *hub, L10n(ZVLang::en));
+    // The host takes the keyboard from whatever it holds once it is active, so the screen comes on screen after.
+    screen->hide();
+    test::ViewHost host(screen, QSize(720, 560));
+    for (int shown = 0; shown < 2; ++shown) {
+        EXPECT_FALSE(host.focusWidget());
+        screen->show();
+        test::settleViews();
+        auto* field = host.findChild<QLineEdit*>();
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(field->hasFocus()) << "showing " << shown;
+        // Typed into the window, as a person would.
+        for (const char key : std::string("plain")) QTest::keyClick(host.windowHandle(), key);
+        EXPECT_EQ(idle.linkText(), "plain");
+        idle.linkText = "";
+        field->clearFocus();
+        screen->hide();
+        test::settleViews();
+    }
+}
+
+TEST_F(Idle, TheJoinScreenOffersTheHubsProvidersAndEachStartsItsSignInAtOnce) {
+    const ZVSignInStrings& texts = ZVSignInStrings::en();
+    const auto apple = std::make_shared<ZVFakeIdentityProvider>(ZVIdentityKind::apple, nullptr);
+    const auto google = std::make_shared<ZVFakeIdentityProvider>(ZVIdentityKind::google, nullptr);
+    apple->hold = google->hold = true;
+    const struct {
+        ZVIdentityProviders offered;
+        QStringList row;
+    } cases[] = {
+        {{}, {texts.emailShort}},
+        {{.google = google}, {texts.googleShort, texts.emailShort}},
+        {{.apple = apple, .google = google}, {texts.appleShort, texts.googleShort, texts.emailShort}},
+    };
+    for (const auto& [offered, row] : cases) {
+        SCOPED_TRACE(row.join(", ").toStdString());
+        const auto hub = ZVAccountHub::preview(ZVAppKind::artist, false, false, 0, std::nullopt, offered);
+        test::ViewHost host(new ArtistJoinScreen(idle, *hub, L10n(ZVLang::en)), QSize(720, 560));
+        std::vector<QWidget*> buttons;
+        for (const QString& name : {texts.appleShort, texts.googleShort, texts.emailShort}) {
+            if (QWidget* button = test::findNamed(&host, name); button && button->isVisibleTo(&host)) {
+                buttons.push_back(button);
+            }
+        }
+        ASSERT_EQ(buttons.size(), row.size());
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->accessibleName(), row[static_cast<qsizetype>(i)]);
+            if (i > 0) EXPECT_LT(buttons[i - 1]->mapTo(&host, QPoint()).x(), buttons[i]->mapTo(&host, QPoint()).x());
+        }
+
+        for (const auto& provider : {apple, google}) {
+            QWidget* button = test::findNamed(&host, provider == apple ? texts.appleShort : texts.googleShort);
+            if (!button || !button->isVisibleTo(&host)) continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            const auto model = hub->windowSignIn();
+            ASSERT_TRUE(model);
+            EXPECT_EQ(model->step(), ZVSignInModel::Step::signIn);
+            EXPECT_TRUE(test::spinUntil([&] { return provider->isHolding(); }));
+            EXPECT_EQ(model->identityBusy(), provider->kind());
+            hub->endWindowSignIn(false);
+            EXPECT_FALSE(provider->isHolding()) << "ending the window's sign-in stops the provider's";
+        }
     }
 }
 

@@ -93,6 +93,17 @@ TEST(SoundTab, OffersTheTalkbackChannelsThatRecordingLeavesFree) {
     EXPECT_EQ(channels, (std::vector{0, 1, 3, 4})) << "same as recording comes first, in place of channel 2";
 }
 
+TEST(SoundTab, TheTalkbackMicrophoneNamesAChannelOnlyWhenThereIsOne) {
+    SettingsFixture fixture;
+    fixture.audio.engineStarted();
+    EXPECT_EQ(ArtistSettingsView::talkMicValue(fixture.audio, en), en(AK::au_r290_same_rec));
+
+    UserDefaults defaults;
+    PerformerAudio none(std::make_shared<ZVFakeAudioDevices>(AudioDevices{}, "mic", "duo"), defaults);
+    ASSERT_EQ(ArtistSettingsView::talkMicChoice(none, en), std::nullopt);
+    EXPECT_EQ(ArtistSettingsView::talkMicValue(none, en), "\u2014") << "no devices: no input 0";
+}
+
 /// The devices card edits a draft, and only Apply hands it to the engine.
 TEST(SoundTab, ABufferChangeWaitsForApply) {
     SettingsFixture fixture;

@@ -2,8 +2,11 @@
 #include "session/model/session_model.h"
 #include "support/basics/build_paths.h"
 #include "support/views/view_host.h"
+#include "ui/kit/design/wait_indicator.h"
 #include "ui/kit/meters/render.h"
 #include "ui/screens/session/artist_view_state.h"
+#include "ui/screens/session/stage/artist_avatar.h"
+#include "ui/screens/session/stage/stage_plate.h"
 #include "ui/screens/shots/artist_settings_shots.h"
 #include "ui/screens/shots/artist_shots.h"
 #include "ui/screens/shots/artist_test_frame.h"
@@ -205,6 +208,35 @@ TEST(ArtistSettingsShots, EachShotSetsUpTheAudioAndTheSessionItNames) {
     EXPECT_FALSE(failed->engineRunning) << "the engine is not started again after the device moved";
     EXPECT_TRUE(stage(T06::take)->audio->isRecording());
     EXPECT_FALSE(stage(T06::applied)->audio->feedback()->failed());
+}
+
+/// While a take reconnects, the producer's avatar and the spinner under it sit in the middle of the stage, clear of
+/// the take's plate even in the smallest window; the drop texts hang below the spinner.
+TEST(Shots, ATakeThatReconnectsKeepsTheProducerClearOfThePlate) {
+    for (const ZVLang lang : kAllLangs) {
+        for (LayoutCheck::Scenario& state : LayoutCheck::scenarios(Shots::names(lang), Shots::performers(lang))) {
+            if (state.name != "сессии нет, запись") continue;
+            ASSERT_TRUE(state.model->reconnecting() && state.model->isRecording());
+            ViewHost host(Shots::screen(state.model, L10n(lang)), QSize(1024, 640));
+            settleViews();
+            const auto shown = [&host]<typename Widget>(Widget*) {
+                for (QWidget* widget : host.findChildren<QWidget*>()) {
+                    if (dynamic_cast<Widget*>(widget) && widget->isVisibleTo(&host)) {
+                        return QRect(widget->mapTo(&host, QPoint()), widget->size());
+                    }
+                }
+                return QRect();
+            };
+            const QRect avatar = shown(static_cast<ArtistAvatar*>(nullptr));
+            const QRect plate = shown(static_cast<StagePlate*>(nullptr));
+            const QRect spinner = shown(static_cast<ZVWaitIndicator*>(nullptr));
+            ASSERT_FALSE(avatar.isNull() || plate.isNull() || spinner.isNull());
+            EXPECT_FALSE(avatar.intersects(plate)) << rawValue(lang).toStdString();
+            // The indicator is centred in its frame of 40 points.
+            const int spinnerFrameTop = spinner.top() - (40 - spinner.height()) / 2;
+            EXPECT_EQ(spinnerFrameTop - (avatar.y() + avatar.height()), 14) << "the spinner follows the avatar closely";
+        }
+    }
 }
 
 /// The scenario records and the notepad window, which no run mode draws, for a person to look at.

@@ -124,7 +124,8 @@ QWidget* ArtistStage::makeContent(Content content) {
         return new CameraOffContent(model, hub_, t.live(K::video_detached), makeReattachButton(context_));
     case Content::dropping:
         return box(layers({videoSlot(orElse(views.dropBackdrop, orElse(views.backdrop, views.remote))),
-                           new Panel(zv::Plate{.fill = ZVColor::scrim}, layers({makeDropOverlay()}))}));
+                           new Panel(zv::Plate{.fill = ZVColor::scrim},
+                                     layers({makeDropOverlay(ZVDropOverlay::Placement::centred)}))}));
     case Content::share: return videoSlot(views.remote);
     case Content::video:
         return new FramedVideo(views.remote, views.backdrop, [&model] { return model.remoteAspect(); });
@@ -135,7 +136,8 @@ QWidget* ArtistStage::makeContent(Content content) {
     };
     // The lost card takes the middle of the stage alone: the avatar would show through its ground.
     return shownWhen([&model] { return model.centerCard() != CenterCard::lost(); },
-                     new CameraOffContent(model, hub_, words, makeDropOverlay()));
+                     new CameraOffContent(model, hub_, words, makeDropOverlay(ZVDropOverlay::Placement::underneath),
+                                          ZVDropOverlay::hang));
 }
 
 QWidget* ArtistStage::makeWaiting() {
@@ -152,10 +154,10 @@ QWidget* ArtistStage::makeWaiting() {
     return background;
 }
 
-QWidget* ArtistStage::makeDropOverlay() {
+QWidget* ArtistStage::makeDropOverlay(ZVDropOverlay::Placement placement) {
     SessionModel& model = context_.model;
     return shownWhen([&model] { return model.reconnecting() && !model.centerCard(); },
-                     new ArtistDropOverlay(model, context_.t));
+                     new ArtistDropOverlay(model, context_.t, placement));
 }
 
 void ArtistStage::addDetachButton() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/kit/link/drop_overlay.h"
 #include "ui/screens/session/stage/stage_context.h"
 #include "ui/screens/session/stage/stage_plate.h"
 #include "ui/screens/session/support/tween.h"
@@ -50,7 +51,7 @@ private:
 
     [[nodiscard]] QWidget* makeContent(Content content);
     [[nodiscard]] QWidget* makeWaiting();
-    [[nodiscard]] QWidget* makeDropOverlay();
+    [[nodiscard]] QWidget* makeDropOverlay(ZVDropOverlay::Placement placement);
     /// Where the part of the stage begins that the drawer leaves free.
     [[nodiscard]] int freeEdge() const;
 

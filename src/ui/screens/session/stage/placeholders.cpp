@@ -19,6 +19,29 @@ namespace {
 constexpr LayoutStyle kCardStack{.spacing = 12, .padding = pad(24), .align = Qt::AlignHCenter};
 constexpr LayoutStyle kAvatarStack{.spacing = 14, .align = Qt::AlignHCenter};
 
+/// Empty room `height` points high, shown exactly while `other` is.
+class RoomWhileShown : public View {
+public:
+    RoomWhileShown(QWidget* other, int height) {
+        setFixedSize(0, height);
+        setVisible(!other->isHidden());
+        other->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent) setVisible(true);
+        if (event->type() == QEvent::HideToParent) setVisible(false);
+        return View::eventFilter(watched, event);
+    }
+};
+
+/// Room above the avatar that balances `hang` below the extra, less the spacing that the room brings itself.
+LayoutItem roomAbove(QWidget* extra, int hang) {
+    if (!extra || hang <= 0) return space(0);
+    return new RoomWhileShown(extra, std::max(hang - kAvatarStack.spacing, 0));
+}
+
 struct WaitingKeys {
     K title;
     K line;
@@ -86,12 +109,12 @@ ProjectStub::ProjectStub(const SessionTexts& t, QWidget* parent)
             parent) {}
 
 CameraOffCard::CameraOffCard(QWidget* avatar, const Live<std::optional<QString>>& caption, QWidget* extra,
-                             QWidget* parent)
+                             int extraHang, QWidget* parent)
     : View(parent) {
     auto* words =
         centredText([caption] { return caption().value_or(QString()); }, Theme::fontBody, ZVVantrell::textDim);
-    setLayout(column(kAvatarStack, {stretch(), avatar, shownWhen([caption] { return caption().has_value(); }, words),
-                                    extra, stretch()}));
+    setLayout(column(kAvatarStack, {stretch(), roomAbove(extra, extraHang), avatar,
+                                    shownWhen([caption] { return caption().has_value(); }, words), extra, stretch()}));
 }
 
 void CameraOffCard::paint(QPainter& painter) {
@@ -102,23 +125,27 @@ void CameraOffCard::paint(QPainter& painter) {
 }
 
 CameraOffContent::CameraOffContent(const SessionModel& model, MeterHub& hub,
-                                   const Live<std::optional<QString>>& caption, QWidget* extra, QWidget* parent)
+                                   const Live<std::optional<QString>>& caption, QWidget* extra, int extraHang,
+                                   QWidget* parent)
     : CameraOffCard(new ArtistAvatar([&model] { return nameInitial(model.producerName()); }, &hub.producerVoice),
-                    caption, extra, parent) {}
+                    caption, extra, extraHang, parent) {}
 
-ArtistDropOverlay::ArtistDropOverlay(SessionModel& model, const SessionTexts& t, QWidget* parent)
+ArtistDropOverlay::ArtistDropOverlay(SessionModel& model, const SessionTexts& t, Placement placement, QWidget* parent)
     : ZVDropOverlay([&model] { return model.drop(); }, ZVLinkRole::artist, [&model] { return model.producerName(); },
-                    t.liveLang(), [&model] { model.shared_from_this()->leave(); }, parent) {}
+                    t.liveLang(), [&model] { model.shared_from_this()->leave(); }, placement, parent) {}
 
 CameraOffView::CameraOffView(SessionModel& model, const SessionTexts& strings, QWidget* parent) : View(parent) {
     const auto makeCaption = [&model, strings](bool reconnecting) -> QWidget* {
-        if (reconnecting) return new ArtistDropOverlay(model, strings);
+        if (reconnecting) return new ArtistDropOverlay(model, strings, ZVDropOverlay::Placement::underneath);
         return centredText(strings.live(K::camera_off), ZVFont::body, Theme::textDim);
     };
     auto* avatar = new ZVAvatar([&model] { return nameInitial(model.producerName()); }, nullptr);
+    // While the drop overlay shows, its texts hang below the spinner; as much room above keeps the avatar centred.
+    auto* room = shownWhen([&model] { return model.reconnecting(); },
+                           sized(0, ZVDropOverlay::hang - kAvatarStack.spacing, new View));
     View* person =
-        box(column(kAvatarStack,
-                   {stretch(), avatar, switched([&model] { return model.reconnecting(); }, makeCaption), stretch()}));
+        box(column(kAvatarStack, {stretch(), room, avatar,
+                                  switched([&model] { return model.reconnecting(); }, makeCaption), stretch()}));
     setLayout(layers({new ZVStageBackground, person}));
 }
 

@@ -43,10 +43,12 @@ public:
     explicit ProjectStub(const SessionTexts& t, QWidget* parent = nullptr);
 };
 
-/// A person without a picture: `avatar`, a caption and an extra view, on a soft glow.
+/// A person without a picture: `avatar`, a caption and an extra view, on a soft glow. An extra that reaches
+/// `extraHang` points further down than what should sit in the middle, such as the texts under the drop
+/// overlay's spinner, gets as much room above the avatar while it shows, so that the person stays centred.
 class CameraOffCard : public View {
 public:
-    CameraOffCard(QWidget* avatar, const Live<std::optional<QString>>& caption, QWidget* extra,
+    CameraOffCard(QWidget* avatar, const Live<std::optional<QString>>& caption, QWidget* extra, int extraHang = 0,
                   QWidget* parent = nullptr);
 
 protected:
@@ -57,13 +59,14 @@ protected:
 class CameraOffContent : public CameraOffCard {
 public:
     CameraOffContent(const SessionModel& model, MeterHub& hub, const Live<std::optional<QString>>& caption,
-                     QWidget* extra, QWidget* parent = nullptr);
+                     QWidget* extra, int extraHang = 0, QWidget* parent = nullptr);
 };
 
 /// Why the session is dropping and when it ends, with a button that leaves it now.
 class ArtistDropOverlay : public ZVDropOverlay {
 public:
-    ArtistDropOverlay(SessionModel& model, const SessionTexts& t, QWidget* parent = nullptr);
+    ArtistDropOverlay(SessionModel& model, const SessionTexts& t, Placement placement = Placement::centred,
+                      QWidget* parent = nullptr);
 };
 
 /// What the separate video window shows without a picture.
