@@ -103,7 +103,9 @@ testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames
     }
     const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
     if (take.samples == played) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played);
+    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played)
+                                       << "; the studio never got " << studio.producer().backingTrackLeftOut()
+                                       << " frames of the backing track out";
 }
 
 /// The probe's lines so far.
