@@ -65,8 +65,10 @@ function(zv_module)
     endif()
 endfunction()
 
+# PROCESSORS: the cores that each test keeps busy, so that a parallel run does not start more than fit.
 function(zv_tests)
-    cmake_parse_arguments(arg "" "QT;LAYER" "LINKS;NEEDS" ${ARGN})
+    cmake_parse_arguments(arg "" "QT;LAYER;PROCESSORS" "LINKS;NEEDS" ${ARGN})
+    set(processors ${arg_PROCESSORS})
     _zv_folder_name(name path)
     if(arg_LAYER AND NOT name MATCHES "^${arg_LAYER}_")
         set(label_prefix ${arg_LAYER}_)
@@ -135,8 +137,12 @@ function(_zv_set_up target kind)
     if(NOT kind)
         set(kind none)
     else()
-        # Unless it reads another standard header first, moc stumbles over <coroutine> and <concepts>.
-        set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOGEN_PARALLEL 2 AUTOMOC_MOC_OPTIONS "--include;cstddef")
+        # Unless it reads another standard header first, moc stumbles over <coroutine> and <concepts>. The header
+        # is named by its whole path: moc lists it among the dependencies as named, and a bare name, which names no
+        # file, would make every build run moc and link again.
+        find_file(ZV_MOC_FIRST_HEADER cstddef PATHS ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES} NO_DEFAULT_PATH REQUIRED)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOGEN_PARALLEL 2
+                                                   AUTOMOC_MOC_OPTIONS "--include;${ZV_MOC_FIRST_HEADER}")
     endif()
     target_link_libraries(${target} PUBLIC ${ZV_QT_${kind}})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")
@@ -167,9 +173,12 @@ function(_zv_tests name folder kind links needs)
     if(needs)
         add_dependencies(${name}_tests ${needs})
     endif()
+    if(NOT processors)
+        set(processors 1)
+    endif()
     gtest_discover_tests(${name}_tests
         TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
-        PROPERTIES LABELS ${label_prefix}${name} TIMEOUT 300)
+        PROPERTIES LABELS ${label_prefix}${name} TIMEOUT 300 PROCESSORS ${processors})
     _zv_layer_of(${label_prefix}${name} layer)
     if(layer)
         _zv_add_to_group(${layer}_layer_tests ${name}_tests)

@@ -2,6 +2,7 @@
 
 #include "app/app_session.h"
 #include "app/process/links.h"
+#include "ui/kit/contacts/call_notifier.h"
 
 namespace zv {
 
@@ -50,6 +51,13 @@ void AppDelegate::applicationShouldTerminate() {
     };
     // A room's goodbye may hold the quit for a moment.
     if (!session_.quitLeave(lifetime_.guard(finish))) finish();
+}
+
+std::unique_ptr<QMenu> AppDelegate::applicationDockMenu() {
+    ZVContactsScreen* const screen = session_.contactsScreen();
+    if (!screen) return nullptr;
+    // The performer starts no session of their own: the entry, where a model has it, does nothing.
+    return ZVContactsDock::menu(screen->dockMenu(), [screen](const QString& id) { screen->call(id); }, [] {});
 }
 
 } // namespace zv

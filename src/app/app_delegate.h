@@ -2,9 +2,11 @@
 
 #include "runtime/event_loop.h"
 
+#include <QMenu>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace zv {
 
@@ -22,6 +24,8 @@ public:
     void launchedAgain(const QStringList& links);
     /// From the menu, the main window's close button or a signal. It is never refused, and counts once.
     void requestQuit();
+    /// The menu of the recent contacts, each calling its contact; none without contacts.
+    [[nodiscard]] std::unique_ptr<QMenu> applicationDockMenu();
 
 private:
     void launch();

@@ -53,6 +53,8 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     setupSettings();
     chooseFirstBackend(environment);
     watchVisibility();
+    // Once there is a model, which the profile's items read.
+    account->start();
     watchDeveloper();
     setUpGuest();
     trustRoomHosts();

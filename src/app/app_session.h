@@ -228,6 +228,8 @@ private:
 
     // The settings.
     void setupSettings();
+    /// Lets the account tab keep a photo on this computer while nobody is signed in.
+    void attachLocalPhoto();
     void setupKeys();
     void restartCameraPreview();
     void handOverFolders();
@@ -250,6 +252,8 @@ private:
     // Invites.
     [[nodiscard]] static std::shared_ptr<ZVRoomGuestBackend> makeGuestRoom(UserDefaults& defaults);
     void setUpGuest();
+    /// The name typed in the guest join, for the signed-in account.
+    Task<> renameAccount(QString name);
     void setUpIdle();
     void openJoinArgument();
     void setUpRoomsLive();

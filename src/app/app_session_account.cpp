@@ -39,7 +39,7 @@ void registerCallbackScheme(const QString& scheme) {
 
 void AppSession::setUpAccount() {
     account = ZVAccountHub::live(
-        ZVAppKind::artist, [] { return accountLocaleOf(ZVLanguageStore::shared().language()); }, ZVAppLog::line);
+        ZVAppKind::artist, [] { return accountLocaleOf(ZVLanguageStore::shared().language()); }, log);
     if (const auto google = ZVGoogleConfig::fromProfile(*ServiceProfile::current()))
         registerCallbackScheme(google->scheme);
 
@@ -51,7 +51,8 @@ void AppSession::setUpAccount() {
     // The account tab shows how the session's link is protected, and the code that both sides compare.
     account->securityProvider = [this]() -> std::optional<ZVAccountHub::Security> {
         const std::shared_ptr<SessionModel> current = model();
-        if (!current || !current->linked()) return std::nullopt;
+        // A key that does not match is told even while the link is down.
+        if (!current || !(current->linked() || current->keyMismatch())) return std::nullopt;
         return ZVAccountHub::Security{
             .secured = current->keySecured(), .code = current->verifyCode(), .peer = current->producerName()};
     };
@@ -60,7 +61,6 @@ void AppSession::setUpAccount() {
         const auto user = hub->session().user();
         return user && user->isDeveloper();
     };
-    account->start();
 }
 
 bool AppSession::takeAccountLink(const QString& link) {

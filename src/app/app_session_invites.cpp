@@ -42,13 +42,22 @@ void AppSession::setUpGuest() {
     };
     guest.isSignedIn = [this] { return account->isSignedIn(); };
     guest.signIn = [this] { account->openSignIn(false); };
-    guest.saveAccountName = [this](const QString& name) { account->rename(name); };
+    // The card goes on under the typed name whatever the service says; the account tab shows no error for it.
+    guest.saveAccountName = [this](const QString& name) { tasks_.start(renameAccount(name)); };
     guest.lastName = [this] { return defaults.text(kGuestNameKey).value_or(QString()); };
     guest.saveLastName = [this](const QString& name) { defaults.set(kGuestNameKey, name.toStdString()); };
     // A room's admission waits while the running session holds a take that is not safe yet.
     guest.mayEnter = [this, alive = lifetime_.token()] {
         return !alive.expired() && (!hasSession() || InviteGate::canSwitch(*model()));
     };
+}
+
+Task<> AppSession::renameAccount(QString name) {
+    try {
+        co_await account->session().rename(std::move(name));
+    } catch (const ZVAccountError&) {
+        log("name (R259): not saved to account");
+    }
 }
 
 void AppSession::setUpRoomsLive() {
@@ -201,9 +210,11 @@ void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
     };
     if (args.contains("--camera-on")) adopted.toggleCamera();
     restartCameraPreview();
-    // The resumed session is the one that counts once it has reached the producer.
-    linkedWatch_ = Observation([this, &adopted] {
-        if (adopted.linked()) resumed = false;
+    // The resumed session is the one that counts once it has reached the producer. A change may still be due
+    // when the session is over, and its model gone.
+    linkedWatch_ = Observation([this, weak = std::weak_ptr(model.peek())] {
+        const auto watched = weak.lock();
+        if (watched && watched->linked()) resumed = false;
     });
     if (const auto probeLog = value("--probe-log")) startProbe(*probeLog, value("--probe-script"), next);
 }
@@ -255,7 +266,8 @@ std::optional<InviteOffer> AppSession::inviteOffer() {
 }
 
 void AppSession::resumeAfterRestart() {
-    if (hasSession() || value("--join")) return;
+    // A room link of this launch has opened the join card: the session it leads to is the one wanted.
+    if (hasSession() || value("--join") || guest.isActive()) return;
     const std::optional<QString> saved = resume.pending();
     if (!saved) return;
     log("invite link: resuming the session after restart (saved link)");

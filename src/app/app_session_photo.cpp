@@ -7,6 +7,32 @@
 
 namespace zv {
 
+void AppSession::attachLocalPhoto() {
+    // While nobody is signed in, the account tab keeps its photo on this computer, as the settings window does.
+    account->attachLocalPhoto(ZVAccountHub::LocalPhoto{
+        .load = [this, alive = lifetime_.token()]() -> std::optional<QByteArray> {
+            if (alive.expired()) return std::nullopt;
+            return LocalPhotoFiles::load(prefs.photoPath());
+        },
+        .save =
+            [this, alive = lifetime_.token()](const QByteArray& jpeg) {
+                if (alive.expired()) return false;
+                const std::optional<QString> saved = LocalPhotoFiles().save(jpeg);
+                if (!saved) return false;
+                prefs.photoPath = saved;
+                settingsState.photoImage = QImage(*saved);
+                return true;
+            },
+        .remove =
+            [this, alive = lifetime_.token()] {
+                if (alive.expired()) return;
+                LocalPhotoFiles::remove(prefs.photoPath());
+                prefs.photoPath = std::nullopt;
+                settingsState.photoImage = QImage();
+            },
+    });
+}
+
 void AppSession::pickPhoto() {
     QStringList patterns;
     for (const QByteArray& format : QImageReader::supportedImageFormats()) patterns << "*." + QString(format);

@@ -55,6 +55,7 @@ void AppSession::setupSettings() {
     setupKeys();
     settingsState.version = versionText();
     bindUpdates();
+    attachLocalPhoto();
 
     std::vector<CameraInfo> cameras;
     for (const CaptureDevice& device : LinkBackend::cameraList()) cameras.push_back({device.uniqueID, device.name});
@@ -92,6 +93,10 @@ void AppSession::setupSettings() {
         const bool started = tone.play(uid, 1, true, true, lifetime_.guard([this] { settingsState.testing = false; }));
         settingsState.testing = started;
     });
+    // The account's dialogs (sign-in, photo) open over the settings panel while it is up, else over the active window.
+    account->sheetParent = [this, alive = lifetime_.token()]() -> QWidget* {
+        return alive.expired() ? nullptr : settingsWindow.window();
+    };
     settingsState.purge = lifetime_.guard([this] { confirmPurge(); });
     const std::optional<QString> named = optionValue(args, "--bb-dir");
     const RecordingFolders::Choice given = named && !named->isEmpty()
@@ -113,7 +118,8 @@ void AppSession::setupSettings() {
             delete pending;
         });
     });
-    prefs.onCamera = lifetime_.guard([this](const std::optional<QString>&) {
+    prefs.onCamera = lifetime_.guard([this](const std::optional<QString>& id) {
+        if (link()) link()->setCamera(id);
         if (settingsState.previewLive.peek()) setCameraPreview(true);
     });
     prefs.onBBLimit = lifetime_.guard([this](BlackBoxLimit limit) { handOverLimit(limit); });

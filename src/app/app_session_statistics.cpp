@@ -24,6 +24,13 @@ void addByteRates(ArtistConnStats::Extra& extra, ZVConnByteRate& meter) {
     }
 }
 
+/// What the running link adds: its engine's figures, the relay it goes through, and the video both ways.
+void addLink(ArtistConnStats::Extra& extra, LinkBackend& link) {
+    if (link.engine()) extra.engine = link.engine()->connStats();
+    if (const QString node = link.nodeLabel(); !node.isEmpty()) extra.node = node;
+    ArtistConnStats::addVideo(extra, link.video().stats());
+}
+
 } // namespace
 
 void AppSession::watchDeveloper() {
@@ -45,6 +52,7 @@ ZVConnStats AppSession::connStatsSnapshot() {
         .driver = installedVersions_->driver,
         .au = installedVersions_->au,
     };
+    if (const std::shared_ptr<LinkBackend>& running = link()) addLink(extra, *running);
     addByteRates(extra, connRate_);
     return ArtistConnStats::snapshot(*model(), extra, strings.lang());
 }

@@ -47,8 +47,11 @@ void AppSession::watchDeviceLoss() {
 
 void AppSession::showDeviceLoss(const std::optional<QString>& usedInstead) {
     if (simulatesCard()) return lostBanner.close();
-    lostBanner.notice(usedInstead, audio.lostDevice(), deviceBannerTexts(strings), {},
-                      [this] { audio.dismissLostNotice(); });
+    lostBanner.notice(usedInstead, audio.lostDevice(), deviceBannerTexts(strings), lifetime_.guard([this] {
+        settingsState.tab = ArtistSettingsTab::sound;
+        settingsWindow.show();
+    }),
+                      lifetime_.guard([this] { audio.dismissLostNotice(); }));
 }
 
 void AppSession::startLinkJournal() {
@@ -57,7 +60,7 @@ void AppSession::startLinkJournal() {
 
 std::optional<ZVLinkLog::Entry> AppSession::linkJournalEntry() const {
     if (isIdle()) return std::nullopt;
-    return ArtistLinkJournal::entry(*model(), strings, {});
+    return ArtistLinkJournal::entry(*model(), strings, link() ? link()->nodeLabel() : QString());
 }
 
 } // namespace zv

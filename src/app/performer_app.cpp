@@ -20,6 +20,7 @@ PerformerApp::PerformerApp(const QStringList& arguments, UserDefaults& defaults,
 
 std::optional<std::filesystem::path> PerformerApp::run() {
     window_.show();
+    tray_.emplace(session_, delegate_);
     delegate_.applicationDidFinishLaunching(launchLinks(session_.args));
     QApplication::exec();
     session_.willTerminate();

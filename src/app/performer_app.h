@@ -2,6 +2,7 @@
 
 #include "app/app_delegate.h"
 #include "app/app_session.h"
+#include "app/app_tray.h"
 #include "app/windows/main_window.h"
 
 namespace zv {
@@ -21,6 +22,7 @@ private:
     AppSession session_;
     AppDelegate delegate_;
     MainWindow window_;
+    std::optional<AppTray> tray_;
 };
 
 } // namespace zv

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zv {
 namespace {
 
@@ -166,6 +169,17 @@ TEST_F(Application, TellsOfALostDeviceAndItsReturnAndHoldsChangesBackDuringATake
     pipeWire.plug({.uid = "interface"});
     EXPECT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::back; }));
 
+    // The banner's link opens the sound settings.
+    session->settingsState.tab = ArtistSettingsTab::about;
+    pipeWire.unplug("interface");
+    ASSERT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::lost; }));
+    session->lostBanner.pressedLink();
+    EXPECT_TRUE(session->settingsWindow.isVisible());
+    EXPECT_EQ(session->settingsState.tab(), ArtistSettingsTab::sound);
+    pipeWire.plug({.uid = "interface"});
+    ASSERT_TRUE(test::spinUntil(
+        [&] { return session->audio.active() && session->audio.active()->device->uid == "interface"; }));
+
     session->fake()->startRecording();
     test::settleViews();
     EXPECT_FALSE(session->audio.setDevice("spare"));
@@ -212,6 +226,64 @@ TEST_F(Application, KeepsAPickedPhotoInItsOwnFolderAndKeepsTheOldOneWhenACopyFai
     QFile::remove(picked);
 }
 
+TEST_F(Application, TheAccountTabKeepsAPhotoOnThisComputerWhileNobodyIsSignedIn) {
+    start({"--sim-card"});
+    ASSERT_FALSE(session->account->isSignedIn());
+    AccountPhoto& photo = session->account->photo();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    photo.save(image);
+    EXPECT_EQ(photo.problem(), std::nullopt);
+    const auto kept = session->prefs.photoPath();
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->endsWith("ZOLVANE Doveda/photo.jpg"));
+    EXPECT_TRUE(QFile::exists(*kept));
+    EXPECT_FALSE(session->settingsState.photoImage.get().isNull());
+    EXPECT_FALSE(photo.image().isNull());
+
+    // The next start shows it at once.
+    session.reset();
+    start({"--sim-card"});
+    EXPECT_FALSE(session->account->photo().image().isNull());
+
+    session->account->photo().remove();
+    EXPECT_FALSE(QFile::exists(*kept));
+    EXPECT_FALSE(session->prefs.photoPath());
+    EXPECT_TRUE(session->settingsState.photoImage.get().isNull());
+    EXPECT_TRUE(session->account->photo().image().isNull());
+}
+
+TEST_F(Application, TheAccountTabTellsOfAKeyThatDoesNotMatchEvenBeforeTheLinkIsUp) {
+    start({"--sim-card"});
+    ASSERT_TRUE(session->account->securityProvider);
+    EXPECT_FALSE(session->account->securityProvider()) << "outside a session";
+    session->model()->keyMismatch = true;
+    const auto security = session->account->securityProvider();
+    ASSERT_TRUE(security);
+    EXPECT_FALSE(security->secured);
+}
+
+TEST_F(Application, ANameThatTheAccountRefusesFromTheGuestJoinIsOnlyLogged) {
+    start({"--sim-card"});
+    // Standard error into a pipe that is read while the refusal comes back.
+    std::array<int, 2> pipe{};
+    ASSERT_EQ(::pipe2(pipe.data(), O_NONBLOCK | O_CLOEXEC), 0);
+    const int kept = ::dup(STDERR_FILENO);
+    ::dup2(pipe[1], STDERR_FILENO);
+    std::string logged;
+    const auto read = [&] {
+        std::array<char, 4096> chunk{};
+        for (ssize_t got; (got = ::read(pipe[0], chunk.data(), chunk.size())) > 0;) logged.append(chunk.data(), got);
+        return logged.find("ZOLVANE: name (R259): not saved to account\n") != std::string::npos;
+    };
+    session->guest.saveAccountName("Mira");
+    const bool said = test::spinUntil(read);
+    ::dup2(kept, STDERR_FILENO);
+    for (const int fd : {kept, pipe[0], pipe[1]}) ::close(fd);
+    EXPECT_TRUE(said) << logged;
+    EXPECT_FALSE(session->account->renameError()) << "the account tab has nothing to show for it";
+}
+
 TEST_F(Application, TheSettingsActionsReportTheirProgressAndEnd) {
     start({"--demo", "--sim-card"});
     ArtistSettingsState& state = session->settingsState;
@@ -244,6 +316,7 @@ TEST_F(Application, TheSettingsActionsReportTheirProgressAndEnd) {
     settings->trigger();
     settings->trigger();
     EXPECT_EQ(session->settingsWindow.window(), made) << "made once, then only hidden and shown";
+    EXPECT_EQ(session->account->sheetParent(), made) << "the account's dialogs open over the settings";
 }
 
 } // namespace

@@ -105,6 +105,20 @@ TEST_F(Invites, LeavingByTheButtonReturnsToTheMainScreenWhereMonitoringGoesOn) {
     EXPECT_EQ(session->model(), idle);
 }
 
+TEST_F(Invites, ACameraChosenInTheSettingsGoesToTheRunningSession) {
+    start();
+    session->prefs.cameraID = QString("first");
+    session->open(hubInvite("abcdefgh"));
+    const std::shared_ptr<LinkBackend> running = session->link();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->local().cameraID, QString("first"));
+
+    session->prefs.cameraID = QString("second");
+    EXPECT_EQ(running->local().cameraID, QString("second"));
+    session->prefs.cameraID = std::nullopt;
+    EXPECT_EQ(running->local().cameraID, std::nullopt);
+}
+
 TEST_F(Invites, QuittingWaitsForNothingOnTheMainScreenOrInAHubSession) {
     start();
     bool called = false;

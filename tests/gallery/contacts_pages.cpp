@@ -6,21 +6,13 @@ namespace zv {
 namespace {
 
 using test::GalleryPage;
+using test::person;
 
 // 2025-01-31 18:04:05 UTC.
 constexpr double kNow = 1738346645;
 constexpr double kDay = 86400;
 
 using StillSource = test::StillContacts;
-
-ZVContact person(QString id, QString name, ZVContactStatus status, std::optional<double> last = {}) {
-    ZVContact entry;
-    entry.id = std::move(id);
-    entry.name = std::move(name);
-    entry.status = status;
-    entry.lastSessionAt = last;
-    return entry;
-}
 
 std::shared_ptr<StillSource> people(const GalleryPage& page) {
     auto source = std::make_shared<StillSource>();

@@ -11,6 +11,7 @@
 #include "ui/screens/entry/guest_join_card.h"
 #include "ui/screens/entry/idle_screen.h"
 #include "ui/screens/entry/join_screen.h"
+#include "ui/screens/session/artist_layout.h"
 #include "ui/screens/session/audio_banner_text.h"
 #include "ui/screens/session/performer_screen.h"
 #include "ui/screens/session/support/view_slot.h"
@@ -19,6 +20,12 @@
 #include <QDialog>
 
 namespace zv {
+namespace {
+
+/// The account's banner keeps this gap to the main header.
+constexpr int kBannerBelowHeader = 8;
+
+} // namespace
 
 Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContentLayout({}, this)) {
     observe(this, [this] {
@@ -30,9 +37,9 @@ Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContent
     auto* joining = new GuestJoinOverlay(session_.guest, session_.strings);
     layers_->addWidget(joining);
     joining->raise();
-    session_.account->sheetParent = [this] { return window(); };
     zvSessionBanner(this, *session_.account,
-                    Live<ZVAccountStrings>([this] { return ZVAccountStrings::forLang(session_.strings.lang()); }), 52);
+                    Live<ZVAccountStrings>([this] { return ZVAccountStrings::forLang(session_.strings.lang()); }),
+                    ArtistLayout::header + kBannerBelowHeader);
 }
 
 void Root::setMinSize(QSize size) {
@@ -80,7 +87,7 @@ PerformerEnvironment Root::performerEnvironment() const {
     const Live<ZVAccountStrings> accountTexts = [&session] {
         return ZVAccountStrings::forLang(session.strings.lang());
     };
-    values.openArtistSettings = [&session] { session.settingsWindow.show(); };
+    values.openArtistSettings = [&session] { session.settingsWindow.toggle(); };
     values.openArtistAccount = [&session] {
         session.settingsState.tab = ArtistSettingsTab::account;
         session.settingsWindow.show();

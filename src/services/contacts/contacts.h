@@ -244,6 +244,13 @@ private:
     Json publishOutgoing(ZVOutgoingCall call, Json request);
     /// Forgets a call whose request could not be sent.
     void withdrawOutgoing();
+    /// Seals the invite into a call room just created here for `contactID`. When it cannot be sealed, the room
+    /// is closed again and the placement is over before the failure is thrown.
+    Task<ZVCallInvite::Sealed> sealInviteOrCloseRoom(ZVCallRoomHost& host, const ZVCallRoomHost::Created& created,
+                                                     const QString& contactID);
+    /// A sealer's own contacts error, or `fallback`.
+    [[nodiscard]] static ZVContactsError contactsErrorOr(const std::exception_ptr& failure,
+                                                         ZVContactsError::Kind fallback);
     [[nodiscard]] bool outgoingIsLive() const;
     void editOutgoing(const std::function<void(ZVOutgoingCall&)>& change);
     void withdrawCallHost();

@@ -27,17 +27,6 @@ std::exception_ptr mappedRoomError(const std::exception_ptr& failure) {
     }
 }
 
-/// A sealer's own contacts error, or `fallback`.
-ZVContactsError contactsErrorOr(const std::exception_ptr& failure, CKind fallback) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ZVContactsError& error) {
-        return error;
-    } catch (...) {
-        return fallback;
-    }
-}
-
 QString freshRef() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
@@ -71,15 +60,10 @@ Task<> ZVContacts::call(QString contactID, std::shared_ptr<ZVCallRoomHost> host)
     std::optional<ZVCallInvite::Sealed> sealed;
     std::exception_ptr sealFailure;
     try {
-        sealed = sealer_->sealCall(created.join, contactID, created.room);
+        sealed = co_await sealInviteOrCloseRoom(*host, created, contactID);
     } catch (...) {
-        sealFailure = std::current_exception();
-    }
-    if (sealFailure) {
         dialing_ = false;
-        co_await host->closeCallRoom();
-        placing_ = false;
-        throw contactsErrorOr(sealFailure, CKind::noKey);
+        throw;
     }
 
     withdrawCallHost();
@@ -105,6 +89,30 @@ Task<> ZVContacts::call(QString contactID, std::shared_ptr<ZVCallRoomHost> host)
         throw ZVContactsError(CKind::offline);
     }
     placing_ = false;
+}
+
+Task<ZVCallInvite::Sealed> ZVContacts::sealInviteOrCloseRoom(ZVCallRoomHost& host,
+                                                             const ZVCallRoomHost::Created& created,
+                                                             const QString& contactID) {
+    std::exception_ptr failure;
+    try {
+        co_return sealer_->sealCall(created.join, contactID, created.room);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await host.closeCallRoom();
+    placing_ = false;
+    throw contactsErrorOr(failure, CKind::noKey);
+}
+
+ZVContactsError ZVContacts::contactsErrorOr(const std::exception_ptr& failure, CKind fallback) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ZVContactsError& error) {
+        return error;
+    } catch (...) {
+        return fallback;
+    }
 }
 
 Json ZVContacts::publishOutgoing(ZVOutgoingCall call, Json request) {
@@ -255,14 +263,16 @@ void ZVContacts::callState(const Json& message) {
     log("call: итог " + rawValue(*state));
 
     const auto& call = outgoing_.peek();
-    if (call && (!callID || !call->callID || *call->callID == *callID)) {
+    // A placed call that is over says nothing more; an outcome that matches it only by a missing id belongs to
+    // the call answered here since, which must still end.
+    if (call && !isFinal(call->state) && (!callID || !call->callID || *call->callID == *callID)) {
         if (call->state == ZVCallState::accepted) {
             if (*state != ZVCallState::ended) return;
             const auto endedID = call->callID;
             finishOutgoing(ZVCallState::ended, std::nullopt);
             activeCallID_ = std::nullopt;
             if (endedID) emit(contacts_event::CallEnded{*endedID});
-        } else if (!isFinal(call->state) && isFinal(*state)) {
+        } else if (isFinal(*state)) {
             // Only an outcome ends a call; a passing state must not take its watchdog away.
             finishOutgoing(*state, std::nullopt);
         }

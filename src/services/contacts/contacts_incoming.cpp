@@ -16,16 +16,6 @@ Json callIDMessage(const char* type, const QString& callID) {
     return {{"type", type}, {"call_id", callID}};
 }
 
-ZVContactsError contactsErrorOr(const std::exception_ptr& failure, CKind fallback) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ZVContactsError& error) {
-        return error;
-    } catch (...) {
-        return fallback;
-    }
-}
-
 } // namespace
 
 void ZVContacts::incomingCall(const Json& message) {
@@ -115,22 +105,12 @@ Task<> ZVContacts::acceptHosting(QString callID, std::shared_ptr<ZVCallRoomHost>
         }
     }
 
-    std::optional<ZVCallInvite::Sealed> sealed;
-    try {
-        sealed = sealer_->sealCall(created.join, call.fromID, created.room);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        co_await host->closeCallRoom();
-        placing_ = false;
-        throw contactsErrorOr(failure, CKind::noKey);
-    }
+    const ZVCallInvite::Sealed sealed = co_await sealInviteOrCloseRoom(*host, created, call.fromID);
     withdrawCallHost();
     callHost_ = host;
-    host->expectCallee(sealed->admitKey);
+    host->expectCallee(sealed.admitKey);
 
-    const Json message = {{"type", "accept"}, {"call_id", callID}, {"room", created.room}, {"invite", sealed->invite}};
+    const Json message = {{"type", "accept"}, {"call_id", callID}, {"room", created.room}, {"invite", sealed.invite}};
     try {
         co_await answer(callID, message);
     } catch (...) {
@@ -158,9 +138,10 @@ Task<ZVContacts::AcceptedCall> ZVContacts::answer(QString callID, Json message) 
     // The waiter is in place before the accept goes out, so that an immediate "accepted" finds it.
     const Promise<AcceptedCall> waiter;
     acceptWaiters_[callID] = waiter;
+    // Only this answer's own waiter: one of a later accept of the same call keeps its own send and time.
     const auto giveUp = [this, callID, waiter] {
         const auto current = acceptWaiters_.find(callID);
-        if (current == acceptWaiters_.end()) return;
+        if (current == acceptWaiters_.end() || current->second != waiter) return;
         acceptWaiters_.erase(current);
         waiter.reject(ZVContactsError(CKind::offline));
     };

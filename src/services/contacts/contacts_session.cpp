@@ -79,13 +79,23 @@ void ZVContacts::sessionOver(QString reason) {
 
 void ZVContacts::sessionOverBeforeExit(QString reason, double timeoutSeconds) {
     const auto socket = socket_;
+    // A call that still rings is cancelled on the way out as well, or the contact's side would ring on until its
+    // own time is up: the process ends right after, before a cancel sent the usual way would leave.
+    const auto& placed = outgoing_.peek();
+    const std::optional<QString> ringing =
+        placed && (placed->state == ZVCallState::calling || placed->state == ZVCallState::ringing) ? placed->callID
+                                                                                                   : std::nullopt;
     if (!socket || connection_.peek() != ZVPresenceConnection::online() ||
-        (!activeCallID_.peek() && !selfInSession_.peek())) {
+        (!activeCallID_.peek() && !selfInSession_.peek() && !ringing)) {
         sessionOver(reason);
         return;
     }
     log("call: конец сессии (" + reason + ")");
     std::vector<Json> messages;
+    if (ringing) {
+        messages.push_back({{"type", "cancel"}, {"call_id", *ringing}});
+        finishOutgoing(ZVCallState::cancelled, std::nullopt);
+    }
     if (const auto& callID = activeCallID_.peek()) messages.push_back({{"type", "hangup"}, {"call_id", *callID}});
     messages.push_back(stateMessage(false, false));
     QStringList texts;

@@ -28,7 +28,8 @@ std::optional<ArtistSetup::Issue> ArtistSetup::issue() const {
     if (audio.recording()) return Issue::recording;
     const auto banner = audio.banner();
     const bool lacking = banner && (banner->kind == noDevice || banner->kind == noInput);
-    return lacking || audio.devices->empty() ? std::optional(Issue::noDevices) : std::nullopt;
+    // Virtual devices alone offer no interface, and the first page would stay empty without a word.
+    return lacking || audio.devices->empty() || interfaces().empty() ? std::optional(Issue::noDevices) : std::nullopt;
 }
 
 bool ArtistSetup::canContinue() const {

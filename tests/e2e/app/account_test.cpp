@@ -1,6 +1,7 @@
 // The account in the real program: the header's button and its menu, the sign-in dialog that they open, and
 // Google's return through the browser and a second launch.
 
+#include "e2e/app/account_menu.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "runtime/net/http_session.h"
@@ -26,13 +27,11 @@ using standin::IdentityRoutes;
 using standin::Service;
 
 const QString kVera = "vera@example.org";
-const QString kDialog = "Vantrell Artist";
+const QString kDialog = kAccountDialog;
 const char* const kApiHosts[] = {Service::kApi, Service::kSecondApi, Service::kRegionalApi, Service::kBackupApi};
 const QString kClient = "1234-abc.apps.googleusercontent.com";
 
-/// Where the menu's rows lie below the account button. A popup is not among the windows that the
-/// accessibility interface lists, so the test finds them as a person would, by where they are drawn.
-enum class Row { signIn, createAccount, signOut };
+using Row = AccountRow;
 
 class Account : public testing::Test {
 protected:
@@ -48,23 +47,7 @@ protected:
         return true;
     }
 
-    void choose(Row row) {
-        const QRect button = app->control("Account").frame;
-        const auto [x, y] = [&]() -> std::pair<int, int> {
-            switch (row) {
-            case Row::signIn: return {button.center().x(), button.bottom() + 62};
-            case Row::createAccount: return {button.center().x(), button.bottom() + 99};
-            case Row::signOut: return {button.center().x() - 82, button.bottom() + 112};
-            }
-            return {};
-        }();
-        const QPoint point(x, y);
-        const std::array<int, 3> before = app->colorAt(point);
-        app->click("Account");
-        ASSERT_TRUE(waitUntil([&] { return app->colorAt(point) != before; })) << "the menu opens over the window";
-        app->moveTo(point);
-        display.xdotool({"click", "1"});
-    }
+    void choose(Row row) { chooseFromAccountMenu(*app, display, row); }
 
     [[nodiscard]] Wanted field(const char* name) const { return Wanted(name).withRole("text").inWindow(kDialog); }
     [[nodiscard]] Wanted inDialog(const char* name) const { return Wanted(name).inWindow(kDialog); }

@@ -1,16 +1,11 @@
 // The real program on the main road: an invite from the desktop, the hub, the relay and the stand-in studio.
 
+#include "e2e/app/invited.h"
 #include "engine/session/core/performer_status.h"
-#include "runtime/json.h"
 #include "runtime/user_defaults.h"
 #include "services/room/room_secret.h"
-#include "standins/studio/studio.h"
-#include "support/app/running_application.h"
-#include "support/basics/private_home.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
-#include "support/system/private_bus.h"
-#include "support/system/private_keyring.h"
 
 #include <gmock/gmock.h>
 
@@ -28,19 +23,13 @@ using standin::Studio;
 using standin::StudioService;
 using Way = standin::StudioOptions::Way;
 
-constexpr std::uint64_t kSecond = 48000;
 /// The main screen with contacts takes a link in the lead of their start view.
 const Wanted kLeadLink = Wanted("Session link").withRole("text");
 
 const Json kBye = {{"type", "bye"}};
 
-/// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
-standin::StudioOptions quiet() {
-    return {.way = Way::hub, .toneAmplitude = 0};
-}
-
 standin::StudioOptions inARoom() {
-    standin::StudioOptions options = quiet();
+    standin::StudioOptions options = quietStudio();
     options.way = Way::room;
     return options;
 }
@@ -73,114 +62,12 @@ private:
     bool thawed_ = false;
 };
 
-/// Which frames of the take differ from what was played, whether they arrived, and whether they hold silence.
-std::string whereItDiffers(const standin::TakeAssembly& take, const std::vector<float>& played) {
-    std::uint64_t first = 0, last = 0, count = 0, silent = 0, arrived = 0;
-    for (std::uint64_t frame = 0; frame < take.frames(); ++frame) {
-        const std::size_t at = 2 * frame;
-        if (take.samples[at] == played[at] && take.samples[at + 1] == played[at + 1]) continue;
-        if (count++ == 0) first = frame;
-        last = frame;
-        if (take.samples[at] == 0 && take.samples[at + 1] == 0) ++silent;
-        const std::uint64_t tag = take.t0 + frame;
-        if (std::ranges::any_of(take.received.ranges, [&](const zv_range& range) { return range.contains(tag); })) {
-            ++arrived;
-        }
-    }
-    std::ostringstream text;
-    text << count << " of " << take.frames() << " frames, first at tag " << take.t0 + first << ", last at "
-         << take.t0 + last << "; " << silent << " silent, " << arrived << " arrived; " << take.resentFrames
-         << " resent, " << take.conflictingSamples << " samples arrived twice with other bits";
-    return text.str();
-}
-
-/// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
-testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames = kSecond / 2) {
-    const std::uint64_t wanted = studio.producer().take().frames() + moreFrames;
-    standin::TakeAssembly take;
-    if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
-        return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
-    }
-    const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
-    if (take.samples == played) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played)
-                                       << "; the studio never got " << studio.producer().backingTrackLeftOut()
-                                       << " frames of the backing track out";
-}
-
-/// The probe's lines so far.
-std::vector<Json> probeLines(const std::filesystem::path& path) {
-    std::vector<Json> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        if (auto parsed = Json::parse(line, nullptr, false); !parsed.is_discarded()) lines.push_back(std::move(parsed));
-    }
-    return lines;
-}
-
-/// One machine with the whole service, a display and a keyring; the application runs on the simulated card.
-class Invited : public testing::Test {
-protected:
-    [[nodiscard]] bool startService() {
-        if (!inOwnNamespaces(standin::Service::hosts())) return false;
-        service.emplace();
-        bus.emplace();
-        keyring.emplace(*bus);
-        display.emplace();
-        return true;
-    }
-
-    void launch(Command arguments = {}) {
-        arguments.insert(arguments.begin(), {"--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
-                                             "--probe-log", probeLog.string()});
-        app.emplace(*display, arguments, environment());
-    }
-
-    [[nodiscard]] EnvironmentChanges environment() const {
-        return {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
-    }
-
-    /// As the desktop does: a second launch that hands the link to the running one.
-    void openFromDesktop(const QString& link) {
-        const CommandResult handed =
-            runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
-        EXPECT_EQ(handed.status, 0) << handed.errors;
-    }
-
-    /// Starts the application on the studio's room link, and gives the room a name.
-    void joinByArgument(Studio& studio) {
-        // The setup assistant would otherwise open over the idle screen and take the keyboard.
-        UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
-        launch({"--join", studio.inviteLink().toStdString()});
-        const Wanted nameField = Wanted("Your name").withRole("text");
-        ASSERT_TRUE(app->waitFor(nameField));
-        app->click(nameField);
-        app->type("Maria");
-        app->key("Return");
-    }
-
-    [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const {
-        return spinUntil([&] {
-            const std::vector<Json> lines = probeLines(probeLog);
-            return !lines.empty() && test(lines.back());
-        });
-    }
-
-    PrivateHome home;
-    const std::filesystem::path probeLog = home.path() / "probe.log";
-    std::optional<StudioService> service;
-    std::optional<PrivateBus> bus;
-    std::optional<PrivateKeyring> keyring;
-    std::optional<PrivateDisplay> display;
-    std::optional<RunningApplication> app;
-};
-
 TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurvivesARelayMove) {
     if (!startService()) return;
     const std::filesystem::path script = home.path() / "probe.script";
     std::ofstream(script) << "# the probe plays this into the session\n1 hear ptt\n1 fly\n";
     launch({"--probe-script", script.string()});
-    Studio studio(*service, quiet());
+    Studio studio(*service, quietStudio());
     openFromDesktop(studio.inviteLink());
     ASSERT_TRUE(app->waitForLog("links from the desktop: 1"));
     ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();
@@ -226,8 +113,8 @@ TEST_F(Invited, AHubInviteFromTheDesktopLeadsToTalkVideoAndASealedTakeThatSurviv
 TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsSafe) {
     if (!startService()) return;
     launch();
-    Studio first(*service, quiet());
-    Studio second(*service, quiet());
+    Studio first(*service, quietStudio());
+    Studio second(*service, quietStudio());
     openFromDesktop(first.inviteLink());
     ASSERT_TRUE(recordsExactly(first));
     first.startRecording();
@@ -252,7 +139,7 @@ TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsS
 TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLeftFirst) {
     if (!startService()) return;
     launch();
-    Studio hub(*service, quiet());
+    Studio hub(*service, quietStudio());
     Studio room(*service, inARoom());
     openFromDesktop(hub.inviteLink());
     ASSERT_TRUE(recordsExactly(hub));
@@ -287,7 +174,7 @@ TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryF
     if (!startService()) return;
     launch();
     // A producer that hears nothing live has the take only from what the restarted application resends.
-    standin::StudioOptions deaf = quiet();
+    standin::StudioOptions deaf = quietStudio();
     deaf.switches.hearsTake = false;
     Studio studio(*service, deaf);
     openFromDesktop(studio.inviteLink());
@@ -312,10 +199,8 @@ TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryF
 
 TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndReturnsToTheIdleScreen) {
     if (!startService()) return;
-    // The setup assistant would otherwise open over the idle screen and take the keyboard.
-    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
     launch();
-    standin::StudioOptions options = quiet();
+    standin::StudioOptions options = quietStudio();
     options.way = Way::room;
     options.admitsAtOnce = false;
     Studio studio(*service, options);
@@ -350,10 +235,9 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
 
 TEST_F(Invited, ASignedOutPerformerTypesALinkIntoTheJoinScreenAtOnceAndJoins) {
     if (!startService()) return;
-    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
     // Without contacts, a performer who is signed out sees the join screen.
     launch({"--no-rooms-live"});
-    Studio studio(*service, quiet());
+    Studio studio(*service, quietStudio());
     ASSERT_TRUE(app->waitFor(Wanted("Invitation link").withRole("text")));
     app->saveScreenshot("join-screen");
 

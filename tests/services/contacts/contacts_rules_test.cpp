@@ -200,6 +200,33 @@ TEST_F(ContactsRules, OnlyAnOutcomeEndsACallAndItsWatchdogSurvivesPassingStates)
     EXPECT_FALSE(contacts->outgoing()->failure);
 }
 
+TEST_F(ContactsRules, AnAnsweredCallEndsAlsoBehindAnEarlierCallThatNeverGotItsID) {
+    make(std::make_shared<AnySealer>());
+    const auto socket = startOnline();
+    await(contacts->callHosted("bob", std::make_shared<QuietGuest>(), "Me"));
+    contacts->cancelCall();
+    ASSERT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
+    ASSERT_FALSE(contacts->outgoing()->callID);
+
+    socket->push({{"type", "incoming"}, {"call_id", "c2"}, {"from", {{"id", "carol"}, {"name", "Carol"}}}});
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    TaskScope scope;
+    const Promise<> accepting = scope.share(contacts->accept("c2", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return socket->sentOf("accept").size() == 1; }));
+    socket->push({{"type", "accepted"}, {"call_id", "c2"}, {"room", "r"}, {"invite", "x"}, {"peer", "carol"}});
+    await(accepting);
+    ASSERT_EQ(contacts->activeCallID(), "c2");
+
+    contacts->handle(R"({"type":"call-state","state":"ended","call_id":"c2"})");
+    EXPECT_FALSE(contacts->activeCallID());
+    const auto ended = std::ranges::count_if(events, [](const ZVContactsEvent& event) {
+        const auto* end = std::get_if<contacts_event::CallEnded>(&event);
+        return end && end->callID == "c2";
+    });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
+}
+
 TEST_F(ContactsRules, AnInviteFromAnotherPeerThanTheCallerIsRefused) {
     make(std::make_shared<AnySealer>());
     const auto socket = startOnline();
@@ -308,6 +335,36 @@ TEST_F(ContactsRules, AnAcceptThatIsNeverConfirmedFailsOfflineAndTheCallKeepsRin
     ASSERT_TRUE(spinUntil([&] { return contacts->incoming().empty(); }));
 }
 
+TEST_F(ContactsRules, AnAcceptAgainAfterAReconnectWaitsItsOwnFullTime) {
+    make(std::make_shared<AnySealer>());
+    const auto first = startOnline();
+    const Json incoming = {{"type", "incoming"}, {"call_id", "c1"}, {"from", {{"id", "bob"}, {"name", "Bob"}}}};
+    first->push(incoming);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    TaskScope scope;
+    const Promise<> before = scope.share(contacts->accept("c1", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return first->sentOf("accept").size() == 1; }));
+
+    // The connection drops before the service confirms; it still rings when the next connection says hello.
+    const auto second = transport->willOpen();
+    first->close();
+    ASSERT_TRUE(spinUntil([&] { return before.isSettled(); }));
+    clock.advance(1);
+    ASSERT_TRUE(spinUntil([&] { return contacts->connection() == Conn::online(); }));
+    second->push(incoming);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    const Promise<> again = scope.share(contacts->accept("c1", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return second->sentOf("accept").size() == 1; }));
+
+    // The first accept's time runs out: it has no say over the second.
+    clock.advance(ZVContacts::acceptTimeout - 1);
+    drain();
+    EXPECT_FALSE(again.isSettled());
+    second->push({{"type", "accepted"}, {"call_id", "c1"}, {"room", "r"}, {"invite", "x"}, {"peer", "bob"}});
+    EXPECT_NO_THROW(await(again));
+    EXPECT_EQ(contacts->activeCallID(), "c1");
+}
+
 TEST_F(ContactsRules, QuittingWaitsForTheLastMessagesOnlyAsLongAsItMay) {
     const auto socket = startOnline();
     contacts->setHostsCalls(true);
@@ -328,6 +385,21 @@ TEST_F(ContactsRules, QuittingWaitsForTheLastMessagesOnlyAsLongAsItMay) {
     contacts->sessionOverBeforeExit("выход", 0.2);
     drain();
     EXPECT_EQ(socket->sent.size(), sent);
+}
+
+TEST_F(ContactsRules, QuittingWhileAPlacedCallRingsCancelsItBeforeReturning) {
+    make(std::make_shared<AnySealer>());
+    const auto socket = startOnline();
+    await(contacts->callHosted("bob", std::make_shared<QuietGuest>(), "Me"));
+    contacts->handle(R"({"type":"ringing","call_id":"c9"})");
+    ASSERT_EQ(contacts->outgoing()->state, ZVCallState::ringing);
+
+    contacts->sessionOverBeforeExit("выход", 0.2);
+    ASSERT_EQ(socket->sentOf("cancel").size(), 1u) << "sent before the process ends, not left for a later turn";
+    EXPECT_EQ(jsonText(socket->sentOf("cancel")[0], "call_id"), "c9");
+    EXPECT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
+    drain();
+    EXPECT_EQ(socket->sentOf("cancel").size(), 1u);
 }
 
 TEST_F(ContactsRules, AReportQueuedWhileADrainWaitsIsKept) {

@@ -142,5 +142,17 @@ TEST_F(SetupAssistant, CannotGoOnWithoutAnInput) {
     EXPECT_EQ(setup.step(), Step::interface);
 }
 
+TEST_F(SetupAssistant, VirtualDevicesAloneAreNoInterfaceToGoOnWith) {
+    for (const char* uid : {"speakers", "mic", "usb"}) hardware->unplug(uid);
+    hardware->plug(device("loop", "Loopback", 2, 2, ZVAudioTransport::virtualDevice));
+    EXPECT_TRUE(setup.interfaces().empty());
+    EXPECT_EQ(setup.issue(), ArtistSetup::Issue::noDevices);
+    EXPECT_FALSE(setup.canContinue());
+
+    audio.setDevice("loop");
+    EXPECT_EQ(setup.issue(), std::nullopt);
+    EXPECT_TRUE(setup.canContinue());
+}
+
 } // namespace
 } // namespace zv::test

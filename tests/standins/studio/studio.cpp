@@ -123,6 +123,8 @@ void Studio::startContacts() {
 }
 
 std::shared_ptr<ZVCallRoomHost> Studio::newCallRoom() {
+    // A call is a session of its own, not the return of an earlier one.
+    producer_.sayBye(kByeNewEpoch);
     cards_.reset();
     if (peer_) peer_->talk.stop();
     peer_.reset();

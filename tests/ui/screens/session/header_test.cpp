@@ -28,6 +28,33 @@ TEST(ArtistHeader, SaysTheMostUrgentThing) {
     EXPECT_EQ(info().level, ZVHeaderInfo::Level::warning);
 }
 
+TEST(ArtistHeader, TheStatisticsShowEachWayOfVideoThatCarriesSomething) {
+    using Video = ZVConnStats::Video;
+    const struct {
+        ZVVLinkStats link;
+        std::optional<Video> send;
+        std::optional<Video> recv;
+    } cases[] = {
+        {{}, std::nullopt, std::nullopt},
+        {{.sendKbps = 900, .sendWidth = 1280, .sendHeight = 720},
+         Video{.width = 1280, .height = 720, .kbps = 900},
+         std::nullopt},
+        {{.sendWidth = 640, .sendHeight = 360}, Video{.width = 640, .height = 360}, std::nullopt},
+        {{.framesReceived = 3, .recvKbps = 0, .fps = -1, .recvWidth = 320, .recvHeight = 180},
+         std::nullopt,
+         Video{.width = 320, .height = 180}},
+        {{.framesReceived = 9, .recvKbps = 1200, .fps = 30, .recvWidth = 1280, .recvHeight = 720, .codec = "VP8"},
+         std::nullopt,
+         Video{.codec = "VP8", .width = 1280, .height = 720, .fps = 30, .kbps = 1200}},
+    };
+    for (const auto& c : cases) {
+        ArtistConnStats::Extra extra;
+        ArtistConnStats::addVideo(extra, c.link);
+        EXPECT_EQ(extra.videoSend, c.send);
+        EXPECT_EQ(extra.videoRecv, c.recv);
+    }
+}
+
 TEST(ArtistHeader, HeaderStatisticsAndJournalAgree) {
     DemoSession s("Tarvin Oke", false);
     s.open();

@@ -55,6 +55,24 @@ void addEngine(ZVConnStats& stats, const DIRuzozoStats& engine) {
 
 } // namespace
 
+void addVideo(Extra& extra, const ZVVLinkStats& video) {
+    const auto positive = [](double value) { return value > 0 ? std::optional(value) : std::nullopt; };
+    if (video.sendKbps > 0 || video.sendWidth > 0) {
+        extra.videoSend =
+            ZVConnStats::Video{.width = video.sendWidth, .height = video.sendHeight, .kbps = positive(video.sendKbps)};
+    }
+    if (video.framesReceived != 0) {
+        extra.videoRecv = ZVConnStats::Video{
+            .codec = video.codec.isEmpty() ? std::nullopt : std::optional(video.codec),
+            .width = video.recvWidth,
+            .height = video.recvHeight,
+            // A report that does not say gives -1.
+            .fps = video.fps >= 0 ? std::optional(video.fps) : std::nullopt,
+            .kbps = positive(video.recvKbps),
+        };
+    }
+}
+
 ZVConnStats snapshot(const SessionModel& model, const Extra& extra, ZVLang lang) {
     ZVConnStats stats;
     addStatus(stats, model, L10n(lang));

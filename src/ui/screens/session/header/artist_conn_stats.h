@@ -2,6 +2,7 @@
 
 #include "base/language/lang.h"
 #include "base/status/conn_stats.h"
+#include "services/video/link/link_stats.h"
 #include "session/model/vocabulary/media_status.h"
 
 namespace zv {
@@ -25,6 +26,9 @@ struct Extra {
 
     bool operator==(const Extra&) const = default;
 };
+
+/// The video both ways as the link counts it: a side that carries nothing is left out.
+void addVideo(Extra& extra, const ZVVLinkStats& video);
 
 /// Its status is worded as the header words it.
 [[nodiscard]] ZVConnStats snapshot(const SessionModel& model, const Extra& extra, ZVLang lang);

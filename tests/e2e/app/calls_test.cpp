@@ -1,0 +1,151 @@
+// The real program calling a contact: the stand-in studio becomes a contact in a link session, is called from the
+// start view, and the call becomes a session; quitting during a call tells the studio.
+
+#include "e2e/app/account_menu.h"
+#include "e2e/app/invited.h"
+#include "runtime/user_defaults.h"
+#include "services/room/room_secret.h"
+#include "support/notifications/status_notifier_host.h"
+#include "support/qt/spin.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+namespace zv::test {
+namespace {
+
+using standin::Studio;
+using Way = standin::StudioOptions::Way;
+
+const QString kEmail = "maria@example.test";
+const QString kPassword = "a long enough password";
+const Wanted kLeadLink = Wanted("Session link").withRole("text");
+const Wanted kAnnasRow = Wanted::containing("Anna, ").withRole("panel");
+const Wanted kCallAnna = Wanted("Call Anna").withRole("push button");
+
+bool sent(const std::vector<Json>& messages, const std::string& type) {
+    return std::ranges::any_of(messages, [&](const Json& message) { return message.value("type", "") == type; });
+}
+
+/// A signed-in performer and a studio that becomes a contact through a session in its room.
+class Calls : public Invited {
+protected:
+    /// `withTray` gives the desktop a tray.
+    [[nodiscard]] bool start(bool withTray = false) {
+        if (!startService()) return false;
+        if (withTray) tray.emplace(bus->address());
+        // The setup assistant would otherwise open over the idle screen and take the keyboard.
+        UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+        standin::StudioOptions options = quietStudio();
+        options.way = Way::room;
+        options.contacts = true;
+        studio.emplace(*service, options);
+        performer = service->accounts.addAccount(kEmail, kPassword, "Maria");
+        launch();
+        EXPECT_TRUE(signInFromTheHeader(*app, *display, kEmail, kPassword));
+        EXPECT_TRUE(spinUntil([&] { return service->contacts.socketsOf(performer) == 1; })) << "presence is online";
+        return !HasFailure();
+    }
+
+    /// Joins the studio's room by its link, and leaves once both sides hold each other's card.
+    void shareLinkSession() {
+        ASSERT_TRUE(app->waitFor(kLeadLink));
+        app->click(kLeadLink);
+        app->type(studio->inviteLink().toStdString());
+        app->key("Return");
+        ASSERT_TRUE(spinUntil([&] { return studio->contacts().sealer().canCall(performer); }))
+            << app->log().toStdString();
+        studio->end();
+        ASSERT_TRUE(app->waitFor(kAnnasRow));
+    }
+
+    /// A row shows its call button while the pointer is over it.
+    void callAnna() {
+        app->moveTo(app->control(kAnnasRow).frame.center());
+        app->click(kCallAnna);
+    }
+
+    [[nodiscard]] std::vector<Json> performerSent() { return service->contacts.receivedFrom(performer); }
+
+    std::optional<StatusNotifierHost> tray;
+    std::optional<Studio> studio;
+    QString performer;
+};
+
+TEST_F(Calls, ACallFromTheStartViewRingsIsAcceptedAndBecomesASessionWhoseTakeReachesTheStudio) {
+    if (!start()) return;
+    shareLinkSession();
+    const std::uint64_t linkSession = studio->producer().performer().session;
+    callAnna();
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Calling")));
+    studio->acceptCall();
+    ASSERT_TRUE(spinUntil([&] { return studio->producer().performer().session != linkSession; }));
+    ASSERT_TRUE(recordsExactly(*studio)) << app->log().toStdString();
+    EXPECT_EQ(studio->performerName(), "Maria");
+    app->saveScreenshot("call-session");
+    EXPECT_TRUE(app->log().contains("tray: this desktop has none")) << "and it goes on without";
+    EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio->roomKey()).toUtf8()));
+
+    // Quitting in the call's session hangs up and says goodbye to the room.
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    EXPECT_TRUE(sent(performerSent(), "hangup"));
+    EXPECT_TRUE(spinUntil([&] { return !studio->contacts().activeCallID(); }));
+    EXPECT_TRUE(app->log().contains("quit: the room has the goodbye"));
+    const Json bye = {{"type", "bye"}};
+    EXPECT_EQ(std::ranges::count(service->rooms.received(), bye), 1);
+}
+
+TEST_F(Calls, QuittingWhileACallRingsCancelsItAndTheContactStaysCallableAfterARestart) {
+    if (!start()) return;
+    shareLinkSession();
+    callAnna();
+    ASSERT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    // The service's answer names the call, which a cancel needs.
+    ASSERT_TRUE(app->waitForLog("presence: <- ringing"));
+
+    app->process().signal(SIGTERM);
+    EXPECT_EQ(app->waitForExit(), 0);
+    EXPECT_TRUE(sent(performerSent(), "cancel"));
+    EXPECT_TRUE(spinUntil([&] { return studio->contacts().incoming().empty(); })) << "the studio stops ringing";
+
+    launch();
+    ASSERT_TRUE(app->waitFor(kAnnasRow)) << "still signed in, and the card still pinned";
+    callAnna();
+    studio->acceptCall();
+    EXPECT_TRUE(recordsExactly(*studio)) << app->log().toStdString();
+}
+
+TEST_F(Calls, TheTrayMenuListsTheRecentContactAndItsEntryCallsIt) {
+    if (!start(true)) return;
+    ASSERT_TRUE(spinUntil([&] { return tray->registeredItems().size() == 1; }));
+    const QString item = tray->registeredItems().front();
+    EXPECT_EQ(tray->menuOf(item).value_or(std::vector{StatusNotifierHost::Entry{}}).size(), 0u)
+        << "no recents yet, and no entry of its own";
+
+    // A click on the icon brings the window back.
+    display->xdotool({"windowminimize", "--sync", app->windowID()});
+    ASSERT_FALSE(display->findWindow("^ZOLVANE$"));
+    tray->activate(item);
+    EXPECT_TRUE(display->waitForWindow("^ZOLVANE$"));
+    shareLinkSession();
+
+    std::vector<StatusNotifierHost::Entry> menu;
+    ASSERT_TRUE(spinUntil([&] {
+        menu = tray->menuOf(item).value_or(std::vector<StatusNotifierHost::Entry>{});
+        return menu.size() == 3 && menu[1].enabled;
+    })) << "Anna is online";
+    EXPECT_EQ(menu[0].label, "Recents");
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_EQ(menu[1].label, "Anna");
+    EXPECT_TRUE(menu[1].hasIcon);
+    EXPECT_TRUE(menu[2].separator);
+
+    tray->click(item, menu[1].id);
+    EXPECT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Calling")));
+}
+
+} // namespace
+} // namespace zv::test

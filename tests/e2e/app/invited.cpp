@@ -1,0 +1,102 @@
+#include "e2e/app/invited.h"
+
+#include "runtime/user_defaults.h"
+#include "support/qt/spin.h"
+#include "support/system/namespaces.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace zv::test {
+
+standin::StudioOptions quietStudio() {
+    return {.way = standin::StudioOptions::Way::hub, .toneAmplitude = 0};
+}
+
+/// Which frames of the take differ from what was played, whether they arrived, and whether they hold silence.
+std::string whereItDiffers(const standin::TakeAssembly& take, const std::vector<float>& played) {
+    std::uint64_t first = 0, last = 0, count = 0, silent = 0, arrived = 0;
+    for (std::uint64_t frame = 0; frame < take.frames(); ++frame) {
+        const std::size_t at = 2 * frame;
+        if (take.samples[at] == played[at] && take.samples[at + 1] == played[at + 1]) continue;
+        if (count++ == 0) first = frame;
+        last = frame;
+        if (take.samples[at] == 0 && take.samples[at + 1] == 0) ++silent;
+        const std::uint64_t tag = take.t0 + frame;
+        if (std::ranges::any_of(take.received.ranges, [&](const zv_range& range) { return range.contains(tag); })) {
+            ++arrived;
+        }
+    }
+    std::ostringstream text;
+    text << count << " of " << take.frames() << " frames, first at tag " << take.t0 + first << ", last at "
+         << take.t0 + last << "; " << silent << " silent, " << arrived << " arrived; " << take.resentFrames
+         << " resent, " << take.conflictingSamples << " samples arrived twice with other bits";
+    return text.str();
+}
+
+testing::AssertionResult recordsExactly(standin::Studio& studio, std::uint64_t moreFrames) {
+    const std::uint64_t wanted = studio.producer().take().frames() + moreFrames;
+    standin::TakeAssembly take;
+    if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
+        return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
+    }
+    const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
+    if (take.samples == played) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played)
+                                       << "; the studio never got " << studio.producer().backingTrackLeftOut()
+                                       << " frames of the backing track out";
+}
+
+std::vector<Json> probeLines(const std::filesystem::path& path) {
+    std::vector<Json> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (auto parsed = Json::parse(line, nullptr, false); !parsed.is_discarded()) lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
+
+bool Invited::startService() {
+    if (!inOwnNamespaces(standin::Service::hosts())) return false;
+    service.emplace();
+    bus.emplace();
+    keyring.emplace(*bus);
+    display.emplace();
+    return true;
+}
+
+void Invited::launch(Command arguments) {
+    // The setup assistant would otherwise open over the session and take clicks and keys meant for it.
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    arguments.insert(arguments.begin(), {"--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
+                                         "--probe-log", probeLog.string()});
+    app.emplace(*display, arguments, environment());
+}
+
+EnvironmentChanges Invited::environment() const {
+    return {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
+}
+
+void Invited::openFromDesktop(const QString& link) {
+    const CommandResult handed = runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
+    EXPECT_EQ(handed.status, 0) << handed.errors;
+}
+
+void Invited::joinByArgument(standin::Studio& studio) {
+    launch({"--join", studio.inviteLink().toStdString()});
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+}
+
+bool Invited::probeSays(const std::function<bool(const Json&)>& test) const {
+    return spinUntil([&] {
+        const std::vector<Json> lines = probeLines(probeLog);
+        return !lines.empty() && test(lines.back());
+    });
+}
+
+} // namespace zv::test

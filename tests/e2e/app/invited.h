@@ -1,0 +1,51 @@
+#pragma once
+
+#include "runtime/json.h"
+#include "standins/studio/studio.h"
+#include "support/app/running_application.h"
+#include "support/basics/private_home.h"
+#include "support/system/private_bus.h"
+#include "support/system/private_keyring.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zv::test {
+
+inline constexpr std::uint64_t kSecond = 48000;
+
+/// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
+[[nodiscard]] standin::StudioOptions quietStudio();
+
+/// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
+[[nodiscard]] testing::AssertionResult recordsExactly(standin::Studio& studio, std::uint64_t moreFrames = kSecond / 2);
+
+/// The probe's lines so far.
+[[nodiscard]] std::vector<Json> probeLines(const std::filesystem::path& path);
+
+/// One machine with the whole service, a display and a keyring; the application runs on the simulated card.
+class Invited : public testing::Test {
+protected:
+    [[nodiscard]] bool startService();
+    void launch(Command arguments = {});
+    [[nodiscard]] EnvironmentChanges environment() const;
+    /// As the desktop does: a second launch that hands the link to the running one.
+    void openFromDesktop(const QString& link);
+    /// Starts the application on the studio's room link, and gives the room a name.
+    void joinByArgument(standin::Studio& studio);
+    [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const;
+
+    PrivateHome home;
+    const std::filesystem::path probeLog = home.path() / "probe.log";
+    std::optional<standin::StudioService> service;
+    std::optional<PrivateBus> bus;
+    std::optional<PrivateKeyring> keyring;
+    std::optional<PrivateDisplay> display;
+    std::optional<RunningApplication> app;
+};
+
+} // namespace zv::test
