@@ -116,6 +116,23 @@ TEST_F(SetupAssistant, OneToneSoundsAtATime) {
     EXPECT_FALSE(setup.tone()) << "the player refused";
 }
 
+TEST_F(SetupAssistant, AnEarlierToneEndingLeavesTheSameToneStartedAgainPlaying) {
+    std::vector<std::function<void()>> endings;
+    setup.startTone = [&](const QString&, int, Tone, std::function<void()> ended) {
+        endings.push_back(std::move(ended));
+        return true;
+    };
+    setup.playTone(Tone::left);
+    setup.playTone(Tone::right);
+    setup.playTone(Tone::left);
+    ASSERT_EQ(endings.size(), 3U);
+    endings[0]();
+    EXPECT_EQ(setup.tone(), Tone::left) << "the first left tone's end is not the end of the one that plays";
+    EXPECT_EQ(setup.toneLevels(), (ArtistSetup::ToneLevels{-20, std::nullopt}));
+    endings[2]();
+    EXPECT_FALSE(setup.tone());
+}
+
 TEST_F(SetupAssistant, EndsOnceAndALaterSkipDoesNotUndoACompletedRun) {
     std::vector<ArtistSetup::Outcome> outcomes;
     setup.onFinish = [&](auto outcome) { outcomes.push_back(outcome); };
