@@ -95,6 +95,13 @@ GALLERY_PAGE(Contacts, CallParts) {
     auto* popover = new ZVContactsPopover(screen);
     page.section(page.text("Header button and its pop-over", "Кнопка в заголовке и её окно"),
                  {new ZVContactsHeaderButton(screen), popover});
+    const auto circle = [](double scale) {
+        auto* made = new ZVCallCircle(true, 28, 13, [] { return QString("Call"); }, [] { return std::nullopt; }, [] {});
+        made->setFaceScale(scale);
+        return made;
+    };
+    page.section(page.text("A recent tile's call, growing in and shown", "Звонок с плитки, появляется и показан"),
+                 {circle(0.8), circle(1)});
     auto& disabled = screenOf(page, source, ZVContactsRole::artist);
     disabled.callsEnabled = false;
     page.section(page.text("Rows, calls not yet available", "Строки, звонки пока недоступны"),

@@ -145,6 +145,33 @@ TEST_F(ContactsRules, AListThatArrivesAfterAStopIsDiscarded) {
     EXPECT_TRUE(contacts->contacts().empty());
 }
 
+TEST_F(ContactsRules, AnEditThatFinishesAfterAStopLeavesTheNextListAlone) {
+    transport->contacts = {{.id = "a", .name = "Ann"}, {.id = "b", .name = "Bob", .blocked = true}};
+    startOnline();
+    ASSERT_TRUE(spinUntil([&] { return contacts->contacts().size() == 2; }));
+    drain();
+    transport->holdEdits = Promise<>();
+    TaskScope scope;
+    const Promise<> blocking = scope.share(contacts->block("a"));
+    const Promise<> unblocking = scope.share(contacts->unblock("b"));
+    const Promise<> removing = scope.share(contacts->remove("a"));
+    ASSERT_TRUE(spinUntil([&] { return transport->calls.size() == 3; }));
+
+    // The next user signs in and sees the same two contacts as the service has them for that user.
+    contacts->stop();
+    startOnline();
+    ASSERT_TRUE(spinUntil([&] { return contacts->contacts().size() == 2; }));
+    drain();
+    const int lists = transport->lists;
+    const std::vector<ZVContact> current = contacts->contacts();
+
+    transport->holdEdits->resolve();
+    ASSERT_TRUE(spinUntil([&] { return blocking.isSettled() && unblocking.isSettled() && removing.isSettled(); }));
+    drain();
+    EXPECT_EQ(contacts->contacts(), current);
+    EXPECT_EQ(transport->lists, lists);
+}
+
 TEST_F(ContactsRules, DerivedOrdersKeepTiesAndCompareDigitsByValue) {
     transport->contacts = {{.id = "1", .name = "bob 10", .lastSessionAt = 5},
                            {.id = "2", .name = "Bob 9", .lastSessionAt = 7},

@@ -191,11 +191,14 @@ TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
     QWidget* callBo = findNamed(other, "Call Bo");
     ASSERT_TRUE(call && callBo);
     EXPECT_FALSE(call->isVisible());
+    EXPECT_EQ(static_cast<ZVCallCircle*>(call)->faceScale(), 0.8);
     pointer.moveTo(tile);
     EXPECT_TRUE(call->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return static_cast<ZVCallCircle*>(call)->faceScale() == 1; }));
     EXPECT_TRUE(tile->rect().contains(QRect(call->mapTo(tile, QPoint()), call->size())));
     pointer.moveTo(other);
     EXPECT_TRUE(spinUntil([&] { return !call->isVisible(); }));
+    EXPECT_EQ(static_cast<ZVCallCircle*>(call)->faceScale(), 0.8);
     EXPECT_FALSE(callBo->isVisible()) << "a contact that cannot be called gets no circle at all";
     pointer.moveTo(tile);
 }

@@ -239,5 +239,37 @@ TEST(VideoWindow, ShowsItsOverlaysAndComesBackWhereItWas) {
     EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1024, 700}), QRect(0, 0, 1024, 700));
 }
 
+TEST(VideoWindow, AClosedWindowKeepsWhatItsViewsReadUntilTheyAreGone) {
+    const auto bus = std::make_shared<ZVVFrameBus>();
+    UserDefaults defaults;
+    auto model = std::make_shared<Observable<bool>>(false);
+    const std::weak_ptr<Observable<bool>> watched = model;
+    Observable<bool>& changing = *model;
+    int reads = 0;
+    auto placeholder = [model, &reads] {
+        auto* view = new View;
+        observe(view, [&reads, &read = *model] {
+            static_cast<void>(read());
+            ++reads;
+        });
+        return view;
+    };
+    auto video = std::make_unique<ZVVideoWindow>(
+        ZVVideoWindow::Options{.bus = bus, .placeholder = std::move(placeholder)}, defaults);
+    model.reset();
+    video->show();
+    test::settleViews();
+
+    // As when a session ends: the window closes, its owner lets it go, and the model changes once more.
+    video->onClose = [&] { video.reset(); };
+    video->window()->close();
+    ASSERT_FALSE(video);
+    ASSERT_FALSE(watched.expired()) << "the placeholder still reads it";
+    changing.set(true);
+    test::settleViews();
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(watched.expired());
+}
+
 } // namespace
 } // namespace zv
