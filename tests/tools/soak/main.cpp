@@ -77,7 +77,7 @@ void report(const test::SoakOptions& options, const test::SoakVerdict& verdict) 
                 static_cast<unsigned long long>(verdict.pending));
     std::printf("catching up: %.1f s of audio to fetch after the last fault; %s after %.1f s\n",
                 static_cast<double>(verdict.backlog) / verdict.rate,
-                verdict.caughtUp ? "all of it arrived" : "it stopped shrinking", verdict.catchUpSeconds);
+                verdict.caughtUp ? "all of it arrived" : "nothing more arrived", verdict.catchUpSeconds);
     if (!verdict.caughtUp) {
         std::printf("  %.1f s of audio still held and not at the producer\n",
                     static_cast<double>(verdict.outstanding) / verdict.rate);

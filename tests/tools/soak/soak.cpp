@@ -459,39 +459,59 @@ private:
     std::uint64_t outstanding() {
         const std::uint64_t live = producer_->performer().session;
         std::uint64_t frames = 0;
-        std::map<std::uint64_t, TagSet> received;
+        // A take is copied with all its samples, under the producer's lock: once a session is enough.
+        std::map<std::uint64_t, std::pair<zv_range, TagSet>> received;
         for (const HeldPiece& piece : heldPieces(blackbox_)) {
-            const standin::TakeAssembly take = producer_->take(piece.session);
-            if (piece.session == live && piece.tags.from >= take.end()) continue;
-            const zv_range wanted = piece.session == live ? piece.tags.clippedTo({take.t0, take.end()}) : piece.tags;
-            if (!received.contains(piece.session)) {
-                for (const zv_range& range : take.received.ranges) received[piece.session].add(range);
+            auto known = received.find(piece.session);
+            if (known == received.end()) {
+                const standin::TakeAssembly take = producer_->take(piece.session);
+                known = received.try_emplace(piece.session, zv_range{take.t0, take.end()}, TagSet()).first;
+                for (const zv_range& range : take.received.ranges) known->second.second.add(range);
             }
+            const zv_range span = known->second.first;
+            if (piece.session == live && piece.tags.from >= span.to) continue;
+            const zv_range wanted = piece.session == live ? piece.tags.clippedTo(span) : piece.tags;
             // What was confirmed the producer need not fetch again.
             for (const zv_range& unconfirmed : verified_[piece.session].lacking(wanted)) {
-                for (const zv_range& lacking : received[piece.session].lacking(unconfirmed)) frames += lacking.length();
+                for (const zv_range& lacking : known->second.second.lacking(unconfirmed)) frames += lacking.length();
             }
         }
         for (const zv_range& range : producer_->take().missing()) frames += range.length();
         return frames;
     }
 
+    /// All that the producer has been resent, in the sessions known to the soak.
+    std::uint64_t resentSoFar() const {
+        std::uint64_t frames = 0;
+        for (const std::uint64_t session : sessions_) {
+            const standin::TakeAssembly take = producer_->take(session);
+            if (take.session == session) frames += take.resentFrames;
+        }
+        return frames;
+    }
+
     /// With the network clean and everything running, until the producer has all that the blackbox holds. Resending
-    /// runs at most at the live rate, so a backlog of N seconds takes at least N seconds: the wait goes on as long
-    /// as the backlog keeps shrinking, and ends when it has not shrunk for `kStall`, or at a bound well past what
-    /// the backlog needs at the live rate.
+    /// runs at most at the live rate, so a backlog of N seconds takes at least N seconds. A producer that forgot its
+    /// takes also fetches again what was confirmed and is still on disk, which does not shrink the backlog: the wait
+    /// goes on as long as the backlog shrinks or resent audio arrives, and ends when neither happened for `kStall`,
+    /// or at a bound well past what all the audio on disk needs at the live rate.
     void finish() {
         constexpr auto kStall = 30s;
         constexpr auto kLook = 10s; // Between confirmations, as a studio's producer makes them.
         std::printf("all %d faults injected after %.1f s; letting the producer catch up\n", options_.faults, elapsed());
         std::fflush(stdout);
+        noteBlackbox();
         const Clock::time_point start = Clock::now();
         std::uint64_t least = outstanding();
+        std::uint64_t resent = resentSoFar();
         verdict_.backlog = least;
+        std::uint64_t onDisk = 0;
+        for (const HeldPiece& piece : heldPieces(blackbox_)) onDisk += piece.tags.length();
         const auto bound = std::chrono::duration_cast<Clock::duration>(
-            120s + 2 * std::chrono::duration<double>(static_cast<double>(least) / verdict_.rate));
-        std::printf("%.1f s of audio to fetch; waiting while it shrinks, for at most %.0f s\n",
-                    static_cast<double>(least) / verdict_.rate, std::chrono::duration<double>(bound).count());
+            120s + 2 * std::chrono::duration<double>(static_cast<double>(onDisk) / verdict_.rate));
+        std::printf("%.1f s of audio to fetch, %.1f s on disk; waiting while it arrives, for at most %.0f s\n",
+                    static_cast<double>(least) / verdict_.rate, static_cast<double>(onDisk) / verdict_.rate,
+                    std::chrono::duration<double>(bound).count());
         std::fflush(stdout);
         Clock::time_point progressed = start;
         Clock::time_point looked = start;
@@ -503,11 +523,12 @@ private:
                 confirmWhatMatches();
                 looked = now;
             }
-            std::this_thread::sleep_for(250ms);
-            if (const std::uint64_t left = outstanding(); left < least) {
-                least = left;
-                progressed = Clock::now();
-            }
+            std::this_thread::sleep_for(1s);
+            const std::uint64_t left = outstanding();
+            const std::uint64_t arrived = resentSoFar();
+            if (left < least || arrived > resent) progressed = Clock::now();
+            least = std::min(least, left);
+            resent = std::max(resent, arrived);
         }
         verdict_.caughtUp = least == 0;
         verdict_.outstanding = least;
