@@ -137,8 +137,12 @@ function(_zv_set_up target kind)
     if(NOT kind)
         set(kind none)
     else()
-        # Unless it reads another standard header first, moc stumbles over <coroutine> and <concepts>.
-        set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOGEN_PARALLEL 2 AUTOMOC_MOC_OPTIONS "--include;cstddef")
+        # Unless it reads another standard header first, moc stumbles over <coroutine> and <concepts>. The header
+        # is named by its whole path: moc lists it among the dependencies as named, and a bare name, which names no
+        # file, would make every build run moc and link again.
+        find_file(ZV_MOC_FIRST_HEADER cstddef PATHS ${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES} NO_DEFAULT_PATH REQUIRED)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOGEN_PARALLEL 2
+                                                   AUTOMOC_MOC_OPTIONS "--include;${ZV_MOC_FIRST_HEADER}")
     endif()
     target_link_libraries(${target} PUBLIC ${ZV_QT_${kind}})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src")

@@ -266,7 +266,8 @@ std::optional<InviteOffer> AppSession::inviteOffer() {
 }
 
 void AppSession::resumeAfterRestart() {
-    if (hasSession() || value("--join")) return;
+    // A room link of this launch has opened the join card: the session it leads to is the one wanted.
+    if (hasSession() || value("--join") || guest.isActive()) return;
     const std::optional<QString> saved = resume.pending();
     if (!saved) return;
     log("invite link: resuming the session after restart (saved link)");

@@ -63,4 +63,15 @@ Task<> nextTurn() {
     co_await turn;
 }
 
+Task<std::exception_ptr> failureOf(std::function<Task<>()> operation) {
+    try {
+        co_await operation();
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        co_return std::current_exception();
+    }
+    co_return nullptr;
+}
+
 } // namespace zv

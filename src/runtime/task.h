@@ -211,6 +211,10 @@ Task<T> uncancellable(Task<T> task) {
     co_return co_await task;
 }
 
+/// Runs the operation to its end, and gives the error that ended it, or null when it succeeded. `Cancelled`
+/// passes through: the caller is being cancelled too.
+Task<std::exception_ptr> failureOf(std::function<Task<>()> operation);
+
 /// Runs the tasks side by side and gives their results in order. The first error in that order drops the rest.
 template <class T>
 Task<std::vector<T>> whenAll(std::vector<Task<T>> tasks) {

@@ -15,6 +15,12 @@ namespace {
 
 using Join = GuestJoin::UpdateState;
 
+/// One bus for the process: the application keeps its connection to the first session bus that it meets.
+const test::PrivateBus& bus() {
+    static const test::PrivateBus shared;
+    return shared;
+}
+
 TEST(UpdateAndJoin, TheJoinCardFollowsEveryStateOfTheUpdate) {
     const struct {
         UpdateNowState given;
@@ -31,8 +37,7 @@ TEST(UpdateAndJoin, TheJoinCardFollowsEveryStateOfTheUpdate) {
 }
 
 TEST(UpdateAndJoin, AFailedUpdateDropsItsTicketAndTheNextStartJoinsFromASavedOne) {
-    const test::PrivateBus bus;
-    const test::PrivateKeyring keyring(bus);
+    const test::PrivateKeyring keyring(bus());
     UserDefaults defaults;
     const QStringList arguments{"PerformerApp", "--sim-card"};
     const ZVRoomInvite invite{.host = "127.0.0.1", .token = "abcdefghijkl", .secret = ZVRoomSecret::generate()};
@@ -50,6 +55,28 @@ TEST(UpdateAndJoin, AFailedUpdateDropsItsTicketAndTheNextStartJoinsFromASavedOne
     EXPECT_EQ(next.guest.screen(), GuestJoin::Screen::joining);
     EXPECT_EQ(next.guest.name(), "Mila");
     EXPECT_FALSE(next.updateJoin.take()) << "a ticket is used once";
+}
+
+TEST(ResumeAfterRestart, ARoomLinkOfTheLaunchIsNotHiddenByTheSavedSession) {
+    const test::PrivateKeyring keyring(bus());
+    UserDefaults defaults;
+    const QStringList arguments{"PerformerApp", "--sim-card"};
+    const QString saved =
+        "zolvane://join?invite=abcdefgh&server=127.0.0.1:9#" + ZVRoomSecret::hex(ZVRoomSecret::generate());
+    {
+        AppSession session(arguments, QProcessEnvironment(), defaults);
+        session.resume.remember(saved);
+    }
+    AppSession plain(arguments, QProcessEnvironment(), defaults);
+    plain.resumeAfterRestart();
+    ASSERT_TRUE(plain.link()) << "the saved session comes back on a plain start";
+    EXPECT_EQ(plain.link()->joinURL(), saved);
+
+    AppSession linked(arguments, QProcessEnvironment(), defaults);
+    linked.open("https://eu1.zolvane.invalid/j/abcdefgh#" + QString(64, 'a'));
+    linked.resumeAfterRestart();
+    EXPECT_FALSE(linked.link());
+    EXPECT_TRUE(linked.guest.showsCard());
 }
 
 } // namespace

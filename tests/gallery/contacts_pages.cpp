@@ -6,21 +6,13 @@ namespace zv {
 namespace {
 
 using test::GalleryPage;
+using test::person;
 
 // 2025-01-31 18:04:05 UTC.
 constexpr double kNow = 1738346645;
 constexpr double kDay = 86400;
 
 using StillSource = test::StillContacts;
-
-ZVContact person(QString id, QString name, ZVContactStatus status, std::optional<double> last = {}) {
-    ZVContact entry;
-    entry.id = std::move(id);
-    entry.name = std::move(name);
-    entry.status = status;
-    entry.lastSessionAt = last;
-    return entry;
-}
 
 std::shared_ptr<StillSource> people(const GalleryPage& page) {
     auto source = std::make_shared<StillSource>();
@@ -103,6 +95,13 @@ GALLERY_PAGE(Contacts, CallParts) {
     auto* popover = new ZVContactsPopover(screen);
     page.section(page.text("Header button and its pop-over", "Кнопка в заголовке и её окно"),
                  {new ZVContactsHeaderButton(screen), popover});
+    const auto circle = [](double scale) {
+        auto* made = new ZVCallCircle(true, 28, 13, [] { return QString("Call"); }, [] { return std::nullopt; }, [] {});
+        made->setFaceScale(scale);
+        return made;
+    };
+    page.section(page.text("A recent tile's call, growing in and shown", "Звонок с плитки, появляется и показан"),
+                 {circle(0.8), circle(1)});
     auto& disabled = screenOf(page, source, ZVContactsRole::artist);
     disabled.callsEnabled = false;
     page.section(page.text("Rows, calls not yet available", "Строки, звонки пока недоступны"),

@@ -101,6 +101,21 @@ TEST_F(Tasks, TimeoutsAndGroupsPassOnResultsAndErrors) {
     EXPECT_EQ(clock.pendingTimers(), 0U);
 }
 
+TEST_F(Tasks, AFailureIsGivenBackButACancellationGoesOn) {
+    const auto succeeded = scope.share(failureOf([this]() -> Task<> { co_await slowly(1, 1); }));
+    const auto failed = scope.share(failureOf([this]() -> Task<> { co_await slowly(-1, 1); }));
+    const auto cancelled = scope.share(failureOf([this]() -> Task<> {
+        co_await slowly(1, 1);
+        throw Cancelled();
+    }));
+    clock.advance(1);
+    EXPECT_EQ(test::await(succeeded), nullptr);
+    const std::exception_ptr failure = test::await(failed);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), std::range_error);
+    EXPECT_THROW(test::await(cancelled), Cancelled);
+}
+
 TEST_F(Tasks, BackgroundWorkReportsBackAndMayOutliveItsTask) {
     EXPECT_NE(test::await(inBackground([] { return std::this_thread::get_id(); })), std::this_thread::get_id());
     EXPECT_THROW(test::await(inBackground([] { throw std::range_error("far"); })), std::range_error);

@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QScreen>
 
 namespace zv {
 namespace {
@@ -107,6 +108,10 @@ void SetupWindow::show() {
     };
     zvApplyDarkTitleBar(frame);
     window_ = frame;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        frame->move(area.center() - QPoint(frame->width() / 2, frame->height() / 2));
+    }
     frame->show();
     bringToFront(frame);
 }

@@ -1,5 +1,7 @@
 #include "base/language/lang.h"
 
+#include "runtime/raw_values.h"
+
 namespace zv {
 
 QString rawValue(ZVLang lang) {
@@ -7,10 +9,7 @@ QString rawValue(ZVLang lang) {
 }
 
 std::optional<ZVLang> langFromRawValue(const QString& raw) {
-    for (const ZVLang lang : kAllLangs) {
-        if (raw == rawValue(lang)) return lang;
-    }
-    return std::nullopt;
+    return caseNamed(raw, kAllLangs);
 }
 
 ZVLang langFromSystem(const QStringList& preferred) {

@@ -1,17 +1,10 @@
 #include "services/account/account_types.h"
 
 #include "runtime/dates.h"
+#include "runtime/raw_values.h"
 
 namespace zv {
 namespace {
-
-template <class Enum>
-std::optional<Enum> caseNamed(const QString& text, std::initializer_list<Enum> cases) {
-    for (const Enum value : cases) {
-        if (rawValue(value) == text) return value;
-    }
-    return std::nullopt;
-}
 
 std::optional<double> optionalDate(JsonRecord record, std::string_view key,
                                    AccountDateForm form = AccountDateForm::rfc3339) {

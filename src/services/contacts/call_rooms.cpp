@@ -43,14 +43,7 @@ Task<> ZVRoomCallGuest::joinCall(ZVRoomInvite invite, QString name) {
 }
 
 Task<std::exception_ptr> joinOrFailure(ZVCallRoomGuest& guest, ZVRoomInvite invite, QString name) {
-    try {
-        co_await guest.joinCall(std::move(invite), std::move(name));
-    } catch (const Cancelled&) {
-        throw;
-    } catch (...) {
-        co_return std::current_exception();
-    }
-    co_return nullptr;
+    co_return co_await failureOf([&] { return guest.joinCall(std::move(invite), std::move(name)); });
 }
 
 } // namespace zv

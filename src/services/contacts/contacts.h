@@ -293,7 +293,7 @@ private:
     std::int64_t generation_ = 0;
     double lastReceived_ = 0;
     bool skipDelay_ = false;
-    /// Counts stops, so that a load that outlives one installs nothing.
+    /// Counts stops, so that a load or an edit that outlives one leaves the list alone.
     std::uint64_t epoch_ = 0;
 
     bool reloading_ = false;

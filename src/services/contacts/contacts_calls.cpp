@@ -263,14 +263,16 @@ void ZVContacts::callState(const Json& message) {
     log("call: итог " + rawValue(*state));
 
     const auto& call = outgoing_.peek();
-    if (call && (!callID || !call->callID || *call->callID == *callID)) {
+    // A placed call that is over says nothing more; an outcome that matches it only by a missing id belongs to
+    // the call answered here since, which must still end.
+    if (call && !isFinal(call->state) && (!callID || !call->callID || *call->callID == *callID)) {
         if (call->state == ZVCallState::accepted) {
             if (*state != ZVCallState::ended) return;
             const auto endedID = call->callID;
             finishOutgoing(ZVCallState::ended, std::nullopt);
             activeCallID_ = std::nullopt;
             if (endedID) emit(contacts_event::CallEnded{*endedID});
-        } else if (!isFinal(call->state) && isFinal(*state)) {
+        } else if (isFinal(*state)) {
             // Only an outcome ends a call; a passing state must not take its watchdog away.
             finishOutgoing(*state, std::nullopt);
         }

@@ -138,9 +138,10 @@ Task<ZVContacts::AcceptedCall> ZVContacts::answer(QString callID, Json message) 
     // The waiter is in place before the accept goes out, so that an immediate "accepted" finds it.
     const Promise<AcceptedCall> waiter;
     acceptWaiters_[callID] = waiter;
+    // Only this answer's own waiter: one of a later accept of the same call keeps its own send and time.
     const auto giveUp = [this, callID, waiter] {
         const auto current = acceptWaiters_.find(callID);
-        if (current == acceptWaiters_.end()) return;
+        if (current == acceptWaiters_.end() || current->second != waiter) return;
         acceptWaiters_.erase(current);
         waiter.reject(ZVContactsError(CKind::offline));
     };

@@ -126,7 +126,13 @@ Task<> ZVContacts::load() {
 }
 
 Task<> ZVContacts::remove(QString id) {
+    const std::uint64_t epoch = epoch_;
     co_await run<void>([this, id](QString access) { return transport_->remove(id, access); });
+    // Done on the service; a list installed since a stop may be another user's and keeps its own state.
+    if (epoch != epoch_) {
+        forgetKeysOf(id);
+        co_return;
+    }
     std::vector<ZVContact> list = contacts_.peek();
     std::erase_if(list, [&](const ZVContact& contact) { return contact.id == id; });
     contacts_ = std::move(list);
@@ -135,7 +141,12 @@ Task<> ZVContacts::remove(QString id) {
 }
 
 Task<> ZVContacts::block(QString id) {
+    const std::uint64_t epoch = epoch_;
     co_await run<void>([this, id](QString access) { return transport_->block(id, access); });
+    if (epoch != epoch_) {
+        forgetKeysOf(id);
+        co_return;
+    }
     std::vector<ZVContact> list = contacts_.peek();
     if (const auto contact = std::ranges::find(list, id, &ZVContact::id); contact != list.end()) {
         contact->blocked = true;
@@ -148,7 +159,9 @@ Task<> ZVContacts::block(QString id) {
 }
 
 Task<> ZVContacts::unblock(QString id) {
+    const std::uint64_t epoch = epoch_;
     co_await run<void>([this, id](QString access) { return transport_->unblock(id, access); });
+    if (epoch != epoch_) co_return;
     std::vector<ZVContact> list = contacts_.peek();
     if (const auto contact = std::ranges::find(list, id, &ZVContact::id); contact != list.end())
         contact->blocked = false;

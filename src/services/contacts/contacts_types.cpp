@@ -1,6 +1,7 @@
 #include "services/contacts/contacts_types.h"
 
 #include "runtime/dates.h"
+#include "runtime/raw_values.h"
 
 #include <algorithm>
 #include <array>
@@ -66,9 +67,7 @@ QString rawValue(ZVContactStatus status) {
 }
 
 std::optional<ZVContactStatus> contactStatusFromRawValue(const QString& word) {
-    for (const auto status : {ZVContactStatus::online, ZVContactStatus::inSession, ZVContactStatus::offline})
-        if (rawValue(status) == word) return status;
-    return std::nullopt;
+    return caseNamed(word, {ZVContactStatus::online, ZVContactStatus::inSession, ZVContactStatus::offline});
 }
 
 std::optional<ZVContactAvatar> ZVContactAvatar::fromJson(const Json& object) {
@@ -161,9 +160,7 @@ QString rawValue(ZVCallState state) {
 }
 
 std::optional<ZVCallState> callStateFromRawValue(const QString& word) {
-    for (const auto state : kCallStates)
-        if (rawValue(state) == word) return state;
-    return std::nullopt;
+    return caseNamed(word, kCallStates);
 }
 
 ZVStopRingingReason ZVStopRingingReason::from(const std::optional<QString>& wire) {
@@ -218,9 +215,7 @@ QString rawValue(ZVSessionSummary::Quality quality) {
 
 std::optional<ZVSessionSummary::Quality> sessionQualityFromRawValue(const QString& word) {
     using Q = ZVSessionSummary::Quality;
-    for (const auto quality : {Q::good, Q::fair, Q::poor})
-        if (rawValue(quality) == word) return quality;
-    return std::nullopt;
+    return caseNamed(word, {Q::good, Q::fair, Q::poor});
 }
 
 } // namespace zv

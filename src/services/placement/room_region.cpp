@@ -1,6 +1,7 @@
 #include "services/placement/room_region.h"
 
 #include "runtime/net/url_parts.h"
+#include "runtime/raw_values.h"
 
 #include <algorithm>
 #include <utility>
@@ -36,10 +37,7 @@ QString rawValue(Status status) {
 }
 
 std::optional<Status> statusFromRawValue(const QString& text) {
-    for (const Status status : {Status::ok, Status::roomDown, Status::ruDown, Status::abroadDown}) {
-        if (rawValue(status) == text) return status;
-    }
-    return std::nullopt;
+    return caseNamed(text, {Status::ok, Status::roomDown, Status::ruDown, Status::abroadDown});
 }
 
 std::optional<QString> code(Status status) {

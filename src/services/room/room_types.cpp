@@ -1,6 +1,7 @@
 #include "services/room/room_types.h"
 
 #include "runtime/encoding.h"
+#include "runtime/raw_values.h"
 
 namespace zv {
 
@@ -18,17 +19,11 @@ QString rawValue(ZVRoomApp app) {
 }
 
 std::optional<ZVRoomRole> roomRoleFromRawValue(const std::optional<QString>& word) {
-    for (const ZVRoomRole role : {ZVRoomRole::host, ZVRoomRole::artist, ZVRoomRole::observer}) {
-        if (word == rawValue(role)) return role;
-    }
-    return std::nullopt;
+    return caseNamed(word, {ZVRoomRole::host, ZVRoomRole::artist, ZVRoomRole::observer});
 }
 
 std::optional<ZVRoomApp> roomAppFromRawValue(const std::optional<QString>& word) {
-    for (const ZVRoomApp app : {ZVRoomApp::studio, ZVRoomApp::artist}) {
-        if (word == rawValue(app)) return app;
-    }
-    return std::nullopt;
+    return caseNamed(word, {ZVRoomApp::studio, ZVRoomApp::artist});
 }
 
 ZVRoomEndReason ZVRoomEndReason::fromWord(const std::optional<QString>& word) {

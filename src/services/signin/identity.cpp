@@ -2,6 +2,7 @@
 
 #include "os/crypto.h"
 #include "runtime/encoding.h"
+#include "runtime/raw_values.h"
 
 #include <cstring>
 
@@ -12,10 +13,7 @@ QString rawValue(ZVIdentityKind kind) {
 }
 
 std::optional<ZVIdentityKind> identityKindFromRawValue(const QString& text) {
-    for (const ZVIdentityKind kind : kAllIdentityKinds) {
-        if (rawValue(kind) == text) return kind;
-    }
-    return std::nullopt;
+    return caseNamed(text, kAllIdentityKinds);
 }
 
 namespace ZVIdentityRandom {

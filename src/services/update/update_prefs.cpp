@@ -1,5 +1,7 @@
 #include "services/update/update_prefs.h"
 
+#include "runtime/raw_values.h"
+
 namespace zv {
 
 QString rawValue(UpdateChannel channel) {
@@ -7,10 +9,7 @@ QString rawValue(UpdateChannel channel) {
 }
 
 std::optional<UpdateChannel> parseUpdateChannel(const QString& text) {
-    for (const UpdateChannel channel : kAllUpdateChannels) {
-        if (rawValue(channel) == text) return channel;
-    }
-    return std::nullopt;
+    return caseNamed(text, kAllUpdateChannels);
 }
 
 QStringList allowedChannels(UpdateChannel channel) {

@@ -28,7 +28,8 @@ std::optional<ArtistSetup::Issue> ArtistSetup::issue() const {
     if (audio.recording()) return Issue::recording;
     const auto banner = audio.banner();
     const bool lacking = banner && (banner->kind == noDevice || banner->kind == noInput);
-    return lacking || audio.devices->empty() ? std::optional(Issue::noDevices) : std::nullopt;
+    // Virtual devices alone offer no interface, and the first page would stay empty without a word.
+    return lacking || audio.devices->empty() || interfaces().empty() ? std::optional(Issue::noDevices) : std::nullopt;
 }
 
 bool ArtistSetup::canContinue() const {
@@ -92,8 +93,10 @@ void ArtistSetup::playTone(Tone wanted) {
     if (wasPlaying || !audio.resolved->device || issue() || !startTone) return;
 
     tone = wanted;
-    const auto ended = lifetime_.guard([this, wanted] {
-        if (tone() == wanted) tone = std::nullopt;
+    // The same tone asked again before the last one ended is a start of its own: only its own end stops showing it.
+    const std::uint64_t start = ++toneStarts_;
+    const auto ended = lifetime_.guard([this, start] {
+        if (toneStarts_ == start) tone = std::nullopt;
     });
     if (!startTone(audio.resolved->device->uid, outputPair(), wanted, ended)) tone = std::nullopt;
 }

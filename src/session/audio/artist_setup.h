@@ -4,6 +4,7 @@
 #include "session/prefs/performer_prefs.h"
 
 #include <array>
+#include <cstdint>
 
 namespace zv {
 
@@ -131,6 +132,7 @@ private:
     void startRoomMeasurement();
 
     std::optional<double> noiseStart_;
+    std::uint64_t toneStarts_ = 0; ///< which start the playing tone is, so that an earlier one's end leaves it alone
     Lifetime lifetime_;
 };
 

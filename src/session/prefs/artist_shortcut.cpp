@@ -2,6 +2,7 @@
 
 #include "base/keys/key_codes.h"
 #include "base/notes/enum_words.h"
+#include "runtime/raw_values.h"
 
 namespace zv {
 namespace {
@@ -90,10 +91,7 @@ std::vector<ArtistShortcut> allCases() {
 }
 
 std::optional<ArtistShortcut> named(const QString& id) {
-    for (const ArtistShortcut action : allCases()) {
-        if (rawValue(action) == id) return action;
-    }
-    return std::nullopt;
+    return caseNamed(id, allCases());
 }
 
 std::optional<Group> groupNamed(const QString& text) {

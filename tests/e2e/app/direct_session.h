@@ -19,6 +19,12 @@ protected:
     [[nodiscard]] zv_pval reported(const std::string& name) const { return producer->performer().params[name]; }
     [[nodiscard]] bool waitForLevel(const std::string& name, double level) const;
 
+    /// The producer records a take and keeps it; succeeds once the window has shown both.
+    [[nodiscard]] testing::AssertionResult recordTake(int take);
+    /// Ends the program as the desktop does at logout; succeeds when it exits cleanly.
+    [[nodiscard]] testing::AssertionResult quitBySignal();
+
+    std::string producerName;
     PrivateHome home;
     std::optional<PrivateDisplay> display;
     std::optional<standin::Producer> producer;

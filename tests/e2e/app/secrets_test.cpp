@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 
-#include <csignal>
 #include <random>
 
 namespace zv::test {
@@ -49,13 +48,8 @@ TEST_F(DirectSession, NoFileOrLogHoldsTheRoomKeyOrATokenAfterATake) {
     EXPECT_EQ(runCommand({RunningApplication::builtProgram(), link}).status, 0);
     EXPECT_TRUE(app->waitForLog("links from the desktop: 1"));
 
-    producer->sendEvent(standin::numberEvent("rec_on", 3));
-    ASSERT_TRUE(app->waitFor("Recording · take 3"));
-    producer->sendEvent(standin::numberEvent("rec_off", 3));
-    producer->sendEvent(standin::listEvent("saved", {3, 1}));
-    ASSERT_TRUE(app->waitFor("Mira has take 3"));
-    app->process().signal(SIGTERM);
-    ASSERT_EQ(app->waitForExit(), 0);
+    ASSERT_TRUE(recordTake(3));
+    ASSERT_TRUE(quitBySignal());
 
     expectNowhere({roomKey, inviteToken}, *app, home.path());
 }
@@ -68,8 +62,7 @@ TEST_F(DirectSession, NoFileOrLogHoldsTheRelayTokens) {
     app.emplace(*display, Command{"--sim-card", "--connect", producer->address(), "--relay-token", onCommandLine},
                 EnvironmentChanges{{"ZOLVANE_RELAY_TOKEN", inEnvironment}});
     ASSERT_TRUE(app->waitFor("Connecting…"));
-    app->process().signal(SIGTERM);
-    ASSERT_EQ(app->waitForExit(), 0);
+    ASSERT_TRUE(quitBySignal());
     expectNowhere({onCommandLine, inEnvironment}, *app, home.path());
 }
 

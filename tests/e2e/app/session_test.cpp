@@ -148,8 +148,7 @@ TEST_F(DirectSession, WhenTheProducerVanishesTheOverlayCountsDownAndEndLeaves) {
 
     app->click("End now", 2);
     EXPECT_TRUE(app->waitUntilGone(countdown));
-    app->process().signal(SIGTERM);
-    EXPECT_EQ(app->waitForExit(), 0);
+    EXPECT_TRUE(quitBySignal());
 }
 
 TEST_F(DirectSession, TheNotepadDetachesDocksAndExportsAndMarkupInANameIsPlainText) {

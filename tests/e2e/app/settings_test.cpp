@@ -78,11 +78,20 @@ TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {
     ASSERT_TRUE(app->waitFor(Wanted("Devices").inWindow("Settings")));
     EXPECT_FALSE(app->find(locked));
 
+    // A pick on the devices card and one on the channels card.
+    const Wanted buffer = Wanted("Buffer size").withRole("button menu").inWindow("Settings");
+    const Wanted speakers = Wanted("Speakers").withRole("push button").inWindow("Settings");
+    const auto usable = [&] { return app->control(buffer).enabled && app->control(speakers).enabled; };
+    const auto shut = [&] { return !app->control(buffer).enabled && !app->control(speakers).enabled; };
+    ASSERT_TRUE(waitUntil(usable));
+
     producer->sendEvent(standin::numberEvent("rec_on", 3));
     EXPECT_TRUE(app->waitFor(locked));
+    EXPECT_TRUE(waitUntil(shut)) << "neither card takes a pick during a take";
     app->saveScreenshot("settings-locked");
     producer->sendEvent(standin::numberEvent("rec_off", 3));
     EXPECT_TRUE(app->waitUntilGone(locked));
+    EXPECT_TRUE(waitUntil(usable));
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include <gmock/gmock.h>
 
-#include <csignal>
 #include <map>
 #include <random>
 #include <set>
@@ -78,13 +77,8 @@ std::string garbage(std::size_t size, std::uint32_t seed) {
 
 TEST_F(DirectSession, AStateFileCutShortOrGarbledLeavesAProgramThatStartsAndKeepsEveryOtherFile) {
     start();
-    producer->sendEvent(standin::numberEvent("rec_on", 3));
-    ASSERT_TRUE(app->waitFor("Recording · take 3"));
-    producer->sendEvent(standin::numberEvent("rec_off", 3));
-    producer->sendEvent(standin::listEvent("saved", {3, 1}));
-    ASSERT_TRUE(app->waitFor("Mira has take 3"));
-    app->process().signal(SIGTERM);
-    ASSERT_EQ(app->waitForExit(), 0);
+    ASSERT_TRUE(recordTake(3));
+    ASSERT_TRUE(quitBySignal());
     app.reset();
 
     plantServiceFiles();
@@ -105,8 +99,7 @@ TEST_F(DirectSession, AStateFileCutShortOrGarbledLeavesAProgramThatStartsAndKeep
             const std::map<std::filesystem::path, std::string> before = contents(keptFiles(home.path()));
             EXPECT_NO_THROW(start());
             if (app) {
-                app->process().signal(SIGTERM);
-                EXPECT_EQ(app->waitForExit(), 0);
+                EXPECT_TRUE(quitBySignal());
                 app.reset();
             }
             const std::map<std::filesystem::path, std::string> after = contents(keptFiles(home.path()));

@@ -109,7 +109,12 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
     ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 48000; }));
 
     openStorageTab();
-    EXPECT_TRUE(app->waitFor(Wanted("1 take hasn’t reached Mira yet and will be kept.").inWindow("Settings")));
+    // The live take counts as well while its last frames are still on their way to Mira, as they are under load.
+    const Wanted keptTakes("the old take named as kept", [](const Control& control) {
+        return control.window == "Settings" && (control.name == "1 take hasn’t reached Mira yet and will be kept." ||
+                                                control.name == "2 takes haven’t reached Mira yet and will be kept.");
+    });
+    EXPECT_TRUE(app->waitFor(keptTakes));
     app->click(Wanted("Limit").withRole("button menu").inWindow("Settings"));
     // The entries: automatic, 10, 20 and 50 GB.
     display->xdotool({"sleep", "0.3", "key", "Down", "Down", "Return"});

@@ -145,6 +145,33 @@ TEST_F(ContactsRules, AListThatArrivesAfterAStopIsDiscarded) {
     EXPECT_TRUE(contacts->contacts().empty());
 }
 
+TEST_F(ContactsRules, AnEditThatFinishesAfterAStopLeavesTheNextListAlone) {
+    transport->contacts = {{.id = "a", .name = "Ann"}, {.id = "b", .name = "Bob", .blocked = true}};
+    startOnline();
+    ASSERT_TRUE(spinUntil([&] { return contacts->contacts().size() == 2; }));
+    drain();
+    transport->holdEdits = Promise<>();
+    TaskScope scope;
+    const Promise<> blocking = scope.share(contacts->block("a"));
+    const Promise<> unblocking = scope.share(contacts->unblock("b"));
+    const Promise<> removing = scope.share(contacts->remove("a"));
+    ASSERT_TRUE(spinUntil([&] { return transport->calls.size() == 3; }));
+
+    // The next user signs in and sees the same two contacts as the service has them for that user.
+    contacts->stop();
+    startOnline();
+    ASSERT_TRUE(spinUntil([&] { return contacts->contacts().size() == 2; }));
+    drain();
+    const int lists = transport->lists;
+    const std::vector<ZVContact> current = contacts->contacts();
+
+    transport->holdEdits->resolve();
+    ASSERT_TRUE(spinUntil([&] { return blocking.isSettled() && unblocking.isSettled() && removing.isSettled(); }));
+    drain();
+    EXPECT_EQ(contacts->contacts(), current);
+    EXPECT_EQ(transport->lists, lists);
+}
+
 TEST_F(ContactsRules, DerivedOrdersKeepTiesAndCompareDigitsByValue) {
     transport->contacts = {{.id = "1", .name = "bob 10", .lastSessionAt = 5},
                            {.id = "2", .name = "Bob 9", .lastSessionAt = 7},
@@ -198,6 +225,33 @@ TEST_F(ContactsRules, OnlyAnOutcomeEndsACallAndItsWatchdogSurvivesPassingStates)
     contacts->handle(R"({"type":"call-state","state":"busy","call_id":"c9"})");
     EXPECT_EQ(contacts->outgoing()->state, ZVCallState::busy);
     EXPECT_FALSE(contacts->outgoing()->failure);
+}
+
+TEST_F(ContactsRules, AnAnsweredCallEndsAlsoBehindAnEarlierCallThatNeverGotItsID) {
+    make(std::make_shared<AnySealer>());
+    const auto socket = startOnline();
+    await(contacts->callHosted("bob", std::make_shared<QuietGuest>(), "Me"));
+    contacts->cancelCall();
+    ASSERT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
+    ASSERT_FALSE(contacts->outgoing()->callID);
+
+    socket->push({{"type", "incoming"}, {"call_id", "c2"}, {"from", {{"id", "carol"}, {"name", "Carol"}}}});
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    TaskScope scope;
+    const Promise<> accepting = scope.share(contacts->accept("c2", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return socket->sentOf("accept").size() == 1; }));
+    socket->push({{"type", "accepted"}, {"call_id", "c2"}, {"room", "r"}, {"invite", "x"}, {"peer", "carol"}});
+    await(accepting);
+    ASSERT_EQ(contacts->activeCallID(), "c2");
+
+    contacts->handle(R"({"type":"call-state","state":"ended","call_id":"c2"})");
+    EXPECT_FALSE(contacts->activeCallID());
+    const auto ended = std::ranges::count_if(events, [](const ZVContactsEvent& event) {
+        const auto* end = std::get_if<contacts_event::CallEnded>(&event);
+        return end && end->callID == "c2";
+    });
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(contacts->outgoing()->state, ZVCallState::cancelled);
 }
 
 TEST_F(ContactsRules, AnInviteFromAnotherPeerThanTheCallerIsRefused) {
@@ -306,6 +360,36 @@ TEST_F(ContactsRules, AnAcceptThatIsNeverConfirmedFailsOfflineAndTheCallKeepsRin
 
     socket->push({{"type", "stop-ringing"}, {"call_id", "c1"}, {"reason", "cancelled"}});
     ASSERT_TRUE(spinUntil([&] { return contacts->incoming().empty(); }));
+}
+
+TEST_F(ContactsRules, AnAcceptAgainAfterAReconnectWaitsItsOwnFullTime) {
+    make(std::make_shared<AnySealer>());
+    const auto first = startOnline();
+    const Json incoming = {{"type", "incoming"}, {"call_id", "c1"}, {"from", {{"id", "bob"}, {"name", "Bob"}}}};
+    first->push(incoming);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    TaskScope scope;
+    const Promise<> before = scope.share(contacts->accept("c1", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return first->sentOf("accept").size() == 1; }));
+
+    // The connection drops before the service confirms; it still rings when the next connection says hello.
+    const auto second = transport->willOpen();
+    first->close();
+    ASSERT_TRUE(spinUntil([&] { return before.isSettled(); }));
+    clock.advance(1);
+    ASSERT_TRUE(spinUntil([&] { return contacts->connection() == Conn::online(); }));
+    second->push(incoming);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    const Promise<> again = scope.share(contacts->accept("c1", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return second->sentOf("accept").size() == 1; }));
+
+    // The first accept's time runs out: it has no say over the second.
+    clock.advance(ZVContacts::acceptTimeout - 1);
+    drain();
+    EXPECT_FALSE(again.isSettled());
+    second->push({{"type", "accepted"}, {"call_id", "c1"}, {"room", "r"}, {"invite", "x"}, {"peer", "bob"}});
+    EXPECT_NO_THROW(await(again));
+    EXPECT_EQ(contacts->activeCallID(), "c1");
 }
 
 TEST_F(ContactsRules, QuittingWaitsForTheLastMessagesOnlyAsLongAsItMay) {

@@ -76,15 +76,15 @@ public:
     }
     Task<> remove(QString id, QString) override {
         calls << "delete " + id;
-        co_return;
+        if (holdEdits) co_await *holdEdits;
     }
     Task<> block(QString id, QString) override {
         calls << "block " + id;
-        co_return;
+        if (holdEdits) co_await *holdEdits;
     }
     Task<> unblock(QString id, QString) override {
         calls << "unblock " + id;
-        co_return;
+        if (holdEdits) co_await *holdEdits;
     }
     Task<> fromRoom(QString room, QString) override {
         calls << "from-room " + room;
@@ -118,6 +118,7 @@ public:
     std::vector<double> openedAt;
     std::vector<ZVContact> contacts;
     std::optional<Promise<>> holdLists;
+    std::optional<Promise<>> holdEdits;
     std::optional<ZVAccountError> listFailure;
     std::optional<Promise<>> holdReports;
     std::optional<ZVAccountError> reportFailure;

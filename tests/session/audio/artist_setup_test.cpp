@@ -116,6 +116,23 @@ TEST_F(SetupAssistant, OneToneSoundsAtATime) {
     EXPECT_FALSE(setup.tone()) << "the player refused";
 }
 
+TEST_F(SetupAssistant, AnEarlierToneEndingLeavesTheSameToneStartedAgainPlaying) {
+    std::vector<std::function<void()>> endings;
+    setup.startTone = [&](const QString&, int, Tone, std::function<void()> ended) {
+        endings.push_back(std::move(ended));
+        return true;
+    };
+    setup.playTone(Tone::left);
+    setup.playTone(Tone::right);
+    setup.playTone(Tone::left);
+    ASSERT_EQ(endings.size(), 3U);
+    endings[0]();
+    EXPECT_EQ(setup.tone(), Tone::left) << "the first left tone's end is not the end of the one that plays";
+    EXPECT_EQ(setup.toneLevels(), (ArtistSetup::ToneLevels{-20, std::nullopt}));
+    endings[2]();
+    EXPECT_FALSE(setup.tone());
+}
+
 TEST_F(SetupAssistant, EndsOnceAndALaterSkipDoesNotUndoACompletedRun) {
     std::vector<ArtistSetup::Outcome> outcomes;
     setup.onFinish = [&](auto outcome) { outcomes.push_back(outcome); };
@@ -140,6 +157,18 @@ TEST_F(SetupAssistant, CannotGoOnWithoutAnInput) {
     EXPECT_EQ(setup.inputChannel(), 0);
     setup.next();
     EXPECT_EQ(setup.step(), Step::interface);
+}
+
+TEST_F(SetupAssistant, VirtualDevicesAloneAreNoInterfaceToGoOnWith) {
+    for (const char* uid : {"speakers", "mic", "usb"}) hardware->unplug(uid);
+    hardware->plug(device("loop", "Loopback", 2, 2, ZVAudioTransport::virtualDevice));
+    EXPECT_TRUE(setup.interfaces().empty());
+    EXPECT_EQ(setup.issue(), ArtistSetup::Issue::noDevices);
+    EXPECT_FALSE(setup.canContinue());
+
+    audio.setDevice("loop");
+    EXPECT_EQ(setup.issue(), std::nullopt);
+    EXPECT_TRUE(setup.canContinue());
 }
 
 } // namespace

@@ -306,7 +306,9 @@ AccountRoutes::Account& AccountRoutes::createAccount(const QString& email, const
 /// Like the real service, this does not tell whether the address is known.
 void AccountRoutes::mailCode(const QString& email, const QString& purpose) {
     if (!accounts_.contains(email)) return;
-    accounts_.at(email).mailedCodes[purpose] = QString::number(100'000 + os::randomU64() % 900'000);
+    const QString code = QString::number(100'000 + os::randomU64() % 900'000);
+    accounts_.at(email).mailedCodes[purpose] = code;
+    if (onMail) onMail(email, purpose, code);
 }
 
 AccountRoutes::Account& AccountRoutes::redeemCode(const Request& request, const QString& purpose) {

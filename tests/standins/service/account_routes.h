@@ -55,6 +55,8 @@ public:
 
     /// The code in the last mail with this purpose: "verify_email" or "reset_password".
     [[nodiscard]] QString mailedCode(const QString& email, const QString& purpose = "verify_email");
+    /// Hears every mail with a code as it is sent, on the server's thread; set it before the first request.
+    std::function<void(const QString& email, const QString& purpose, const QString& code)> onMail;
     /// Every access and refresh token handed out so far.
     [[nodiscard]] QStringList issuedTokens();
 

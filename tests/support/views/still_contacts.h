@@ -7,6 +7,17 @@
 
 namespace zv::test {
 
+/// An entry of the list, as the service would give it.
+inline ZVContact person(QString id, QString name, ZVContactStatus status = ZVContactStatus::online,
+                        std::optional<double> lastSessionAt = {}) {
+    ZVContact entry;
+    entry.id = std::move(id);
+    entry.name = std::move(name);
+    entry.status = status;
+    entry.lastSessionAt = lastSessionAt;
+    return entry;
+}
+
 class StillContacts : public ZVContactsSource {
 public:
     std::vector<ZVContact> list;

@@ -3,14 +3,20 @@
 // or the application has ended, it ends the application, writes the producer's take next to what the application
 // captured and says whether the two are the same.
 //
-//     zv-rehearse [--sim-card] [any other option of the application]
+//     zv-rehearse [--sim-card] [--room] [any other option of the application]
+//
+// With --room the studio invites to a room of the service instead of a hub, and answers the performer's calls.
 
+#include "os/crypto.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "runtime/json.h"
 #include "runtime/resources.h"
+#include "standins/profile/profile_routes.h"
 #include "standins/studio/studio.h"
 #include "support/system/child_process.h"
+#include "support/system/private_bus.h"
+#include "support/system/private_keyring.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -31,14 +37,19 @@ using nlohmann::json;
 
 constexpr const char* kInsideVariable = "ZV_REHEARSE_INSIDE";
 constexpr int kPollMs = 500;
+constexpr const char* kAccountEmail = "performer@zolvane.test";
+constexpr const char* kAccountName = "Performer";
+constexpr const char* kLyricsTab = "Lyrics";
+constexpr const char* kLyrics =
+    "Verse 1\nThe studio shares this tab; edit it here, and the producer sees it.\n\nChorus\n";
 constexpr std::uint32_t kChannels = 2;
 
 void say(const std::string& line) {
     std::cout << "rehearse: " << line << std::endl;
 }
 
-/// Root in new user, network and mount namespaces: the service's names and ports are then ours to give. The display,
-/// the audio server and the keyring stay reachable through their sockets in the file system.
+/// Root in new user, network and mount namespaces: the service's names and ports are then ours to give. The display
+/// and the audio server stay reachable through their sockets in the file system.
 int runInside(int argc, char** argv) {
     std::vector<std::string> words = {"unshare", "--user",  "--map-root-user",
                                       "--net",   "--mount", os::executablePath().string()};
@@ -158,15 +169,35 @@ int rehearse(int argc, char** argv) {
 
     test::Command command = {program.string(), "--allow-loopback", "--bb-dir", (results / "blackbox").string()};
     bool simulated = false;
+    bool inRoom = false;
     for (int index = 1; index < argc; ++index) {
+        if (std::string_view(argv[index]) == "--room") {
+            inRoom = true;
+            continue;
+        }
         command.emplace_back(argv[index]);
         simulated = simulated || std::string_view(argv[index]) == "--sim-card";
     }
 
     standin::StudioService service;
+    // A signed-in performer keeps settings and presets with the account.
+    service.add<standin::ProfileRoutes>(service.accounts);
+    // The service mails nothing; its codes, for a new account or a new password, are shown here.
+    service.accounts.onMail = [](const QString& email, const QString& purpose, const QString& code) {
+        say("the service mailed the code " + code.toStdString() + " (" + purpose.toStdString() + ") to " +
+            email.toStdString());
+    };
+    const QString password = QString::number(os::randomU64(), 16).rightJustified(16, '0');
+    service.accounts.addAccount(kAccountEmail, password, kAccountName);
+
     // On the simulated card the headphones loop into the input, and the producer's voice would be in the take.
     standin::Studio studio(service,
-                           {.way = standin::StudioOptions::Way::hub, .toneAmplitude = simulated ? 0.0F : 0.3F});
+                           {.way = inRoom ? standin::StudioOptions::Way::room : standin::StudioOptions::Way::hub,
+                            .contacts = inRoom,
+                            .toneAmplitude = simulated ? 0.0F : 0.3F});
+    studio.producer().shareNotebookTab(kLyricsTab, kLyrics);
+    // A room's link is a web address, which the application takes only through --join.
+    if (inRoom) command.emplace_back("--join");
     command.push_back(studio.inviteLink().toStdString());
 
     // A private runtime folder keeps a running copy of the application from taking the link; the audio server
@@ -174,8 +205,13 @@ int rehearse(int argc, char** argv) {
     const std::filesystem::path runtime = results / "runtime";
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    // A keyring of its own keeps the stand-in service's sign-in and the studio's invite out of the user's: a
+    // real start afterwards neither finds itself signed out nor brings back an invite of a studio that is gone.
+    const test::PrivateBus bus(test::PrivateBus::Use::apart);
+    const test::PrivateKeyring keyring(bus);
     test::EnvironmentChanges environment = {{"ZOLVANE_SERVICE_PROFILE", service.profileFile().string()},
-                                            {"XDG_RUNTIME_DIR", runtime.string()}};
+                                            {"XDG_RUNTIME_DIR", runtime.string()},
+                                            {"DBUS_SESSION_BUS_ADDRESS", bus.address()}};
     if (const char* usual = std::getenv("XDG_RUNTIME_DIR")) {
         environment["PIPEWIRE_RUNTIME_DIR"] = usual;
         if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && wayland[0] != '/') {
@@ -184,16 +220,29 @@ int rehearse(int argc, char** argv) {
     }
     test::ChildProcess app(command, environment);
     say("the studio has invited the application; leave the session or quit the application to finish");
+    say(std::string("an account of the service to sign in with: ") + kAccountEmail + ", password " +
+        password.toStdString());
     say("results go to " + results.string());
 
+    if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");
     bool joined = false;
+    bool answering = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (answering) return;
+        if (inRoom && !studio.contacts().incoming().empty()) {
+            say("the performer calls the studio, which answers");
+            answering = true;
+            studio.acceptCall();
+            answering = false;
+            joined = false;
+        }
         const bool present = studio.peer().talk.stats().peerPresent;
         if (present && !joined) say("the performer has joined");
         const bool left = joined && !present;
         joined = joined || present;
-        if (left || !app.running()) QCoreApplication::quit();
+        // In a room the performer may call again after leaving; only the application's end finishes.
+        if ((left && !inRoom) || !app.running()) QCoreApplication::quit();
     });
     poll.start(kPollMs);
     QCoreApplication::exec();

@@ -2,6 +2,7 @@
 
 #include "runtime/dates.h"
 #include "runtime/encoding.h"
+#include "runtime/raw_values.h"
 
 #include <QRegularExpression>
 
@@ -17,10 +18,7 @@ QString rawValue(ZVProfileApp app) {
 }
 
 std::optional<ZVProfileApp> profileAppFromRawValue(const QString& text) {
-    for (const ZVProfileApp app : {ZVProfileApp::studio, ZVProfileApp::artist, ZVProfileApp::both}) {
-        if (rawValue(app) == text) return app;
-    }
-    return std::nullopt;
+    return caseNamed(text, {ZVProfileApp::studio, ZVProfileApp::artist, ZVProfileApp::both});
 }
 
 ZVProfileRecord ZVProfileRecord::decode(JsonRecord record) {

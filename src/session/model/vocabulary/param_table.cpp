@@ -1,6 +1,7 @@
 #include "session/model/vocabulary/param_table.h"
 
 #include "base/audio/fx_presets.h"
+#include "runtime/raw_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,10 +83,7 @@ QString rawValue(Party party) {
 }
 
 std::optional<Party> partyNamed(const QString& text) {
-    for (const Party party : {Party::performer, Party::producer}) {
-        if (rawValue(party) == text) return party;
-    }
-    return std::nullopt;
+    return caseNamed(text, {Party::performer, Party::producer});
 }
 
 ParamSpec ParamSpec::level(QString key, double initial, Place place) {

@@ -191,15 +191,7 @@ void ZVContactsScreen::call(const QString& contactID) {
     refusal_ = std::nullopt;
     source_->dismissCall();
     tasks_.start([this, contactID, operation]() -> Task<> {
-        std::exception_ptr failure;
-        try {
-            co_await operation();
-        } catch (const Cancelled&) {
-            throw;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
+        if (const std::exception_ptr failure = co_await failureOf(operation)) {
             log("call: отказ до звонка — " + describe(failure));
             refusal_.edit() = std::pair{contactID, callRefusal(failure)};
         }
@@ -243,17 +235,7 @@ void ZVContactsScreen::menu(ZVContactMenuItem item, const QString& contactID) {
 }
 
 void ZVContactsScreen::run(std::function<Task<>()> operation) {
-    tasks_.start([this, operation]() -> Task<> {
-        bool failed = false;
-        try {
-            co_await operation();
-        } catch (const Cancelled&) {
-            throw;
-        } catch (...) {
-            failed = true;
-        }
-        actionFailed = failed;
-    });
+    tasks_.start([this, operation]() -> Task<> { actionFailed = co_await failureOf(operation) != nullptr; });
 }
 
 void ZVContactsScreen::accept(const QString& callID) {
@@ -282,14 +264,7 @@ void ZVContactsScreen::accept(const QString& callID) {
         };
     }
     tasks_.start([this, operation]() -> Task<> {
-        std::exception_ptr failure;
-        try {
-            co_await operation();
-        } catch (const Cancelled&) {
-            throw;
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const std::exception_ptr failure = co_await failureOf(operation);
         if (failure) log("call: принять — не вышло: " + describe(failure));
         actionFailed = failure != nullptr;
         syncSound();

@@ -399,6 +399,11 @@ RecentTileView::RecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen
         new ZVCallCircle(true, 28, 13, rowField(&ZVContactRowModel::callLabel), rowField(&ZVContactRowModel::callHint),
                          [&screen, tile] { screen.call(tile().row.id); });
     fadedWhen([this, tile] { return hovered() && tile().row.canCall; }, 180, circle);
+    // The circle grows from 0.8 to its full size as it fades in, on the fade's own curve, and shrinks as it goes.
+    const auto grow = [circle](qreal opacity) { circle->setFaceScale(0.8 + 0.2 * opacity); };
+    auto* fade = static_cast<QGraphicsOpacityEffect*>(circle->graphicsEffect());
+    grow(fade->opacity());
+    connect(fade, &QGraphicsOpacityEffect::opacityChanged, circle, grow);
     // The call circle lies over the avatar's top-trailing corner, ten points out and eight up; the corner view
     // leaves that much room around the avatar, and the tile's top padding gives the eight points back.
     auto* corner = new View;

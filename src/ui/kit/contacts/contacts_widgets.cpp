@@ -178,7 +178,17 @@ bool ZVCallCircle::event(QEvent* event) {
     return Button::event(event);
 }
 
+void ZVCallCircle::setFaceScale(double scale) {
+    if (scale == faceScale_) return;
+    faceScale_ = scale;
+    redraw();
+}
+
 void ZVCallCircle::paint(QPainter& painter) {
+    const QPointF centre = bounds().center();
+    painter.translate(centre);
+    painter.scale(faceScale_, faceScale_);
+    painter.translate(-centre);
     const bool on = enabled_();
     const ZVRGB fill = !on ? CX::callOff : (isHovered() ? CX::callOnHover : CX::callOn);
     fillShape(painter, focusShape(), pressedFill(fill));

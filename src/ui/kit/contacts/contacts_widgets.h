@@ -93,6 +93,9 @@ public:
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] bool callEnabled() const { return enabled_(); }
+    /// Draws the circle and its glyph scaled about the centre; the button keeps its size and its hits.
+    void setFaceScale(double scale);
+    [[nodiscard]] double faceScale() const { return faceScale_; }
 
 protected:
     void paint(QPainter& painter) override;
@@ -103,6 +106,7 @@ private:
     Live<bool> enabled_;
     double size_;
     double glyph_;
+    double faceScale_ = 1;
 };
 
 /// Paints the phone glyph centred in `rect`.

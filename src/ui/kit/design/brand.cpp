@@ -1,5 +1,6 @@
 #include "ui/kit/design/brand.h"
 
+#include "runtime/raw_values.h"
 #include "ui/kit/design/brand_art.h"
 
 #include <QLinearGradient>
@@ -38,10 +39,7 @@ std::string_view rawValue(VantrellProduct product) {
 }
 
 std::optional<VantrellProduct> productNamed(std::string_view name) {
-    for (const auto product : {VantrellProduct::studio, VantrellProduct::artist}) {
-        if (rawValue(product) == name) return product;
-    }
-    return std::nullopt;
+    return caseNamed(name, {VantrellProduct::studio, VantrellProduct::artist});
 }
 
 QSizeF viewBox(VantrellProduct product) {

@@ -1,5 +1,6 @@
 #include "ui/kit/settings/settings_level.h"
 
+#include "runtime/raw_values.h"
 #include "ui/kit/design/control_laws.h"
 #include "ui/kit/meters/segment_meter.h"
 #include "ui/kit/settings/settings_layout.h"
@@ -25,10 +26,7 @@ QString ZVSettingsLevel::rawValue(Word word) {
 }
 
 std::optional<ZVSettingsLevel::Word> ZVSettingsLevel::wordFromRawValue(const QString& raw) {
-    for (const Word word : {Word::silence, Word::quiet, Word::good, Word::loud}) {
-        if (rawValue(word) == raw) return word;
-    }
-    return std::nullopt;
+    return caseNamed(raw, {Word::silence, Word::quiet, Word::good, Word::loud});
 }
 
 double ZVSettingsLevel::threshold(int index) {

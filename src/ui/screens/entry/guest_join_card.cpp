@@ -179,7 +179,11 @@ QWidget* updateIcon() {
 GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join), t_(std::move(t)) {
     setFixedSize(size);
     auto* brand = new ZVBrandHeader(VantrellProduct::artist, live(t_, K::brand), 16);
-    QWidget* screen = switched([this] { return join_.screen(); }, [this](Screen shown) { return makeScreen(shown); });
+    // Signing in from the name screen changes it: the name field gives way to the account's name.
+    const auto shown = [this] {
+        return std::pair(join_.screen(), join_.signedInName().has_value() || join_.isSignedIn());
+    };
+    QWidget* screen = switched(shown, [this](const std::pair<Screen, bool>& now) { return makeScreen(now.first); });
     setLayout(column({.spacing = 12, .padding = {28, 20, 28, 24}},
                      {aligned(column({.padding = {0, 0, 0, 2}}, {brand}), Qt::AlignHCenter), grow(screen)}));
 }

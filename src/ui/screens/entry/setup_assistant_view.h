@@ -58,6 +58,8 @@ public:
     [[nodiscard]] static double litFraction(std::optional<double> db);
     /// How many of `count` segments `lit` lights.
     [[nodiscard]] static int litSegments(int count, double lit);
+    /// The segments of the input step's big meter.
+    static constexpr int bigSegments = 44;
     /// The big meter's amber mark, or none without readings.
     [[nodiscard]] static std::optional<int> markIndex(const ArtistSetup& setup);
 

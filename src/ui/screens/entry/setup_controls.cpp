@@ -129,6 +129,13 @@ Button* choice(const Live<bool>& selected, const QString& icon, const LiveText& 
     return tile;
 }
 
+Button* textButton(const LiveText& title, const Font& font, const ZVRGB& color, Action act, int padding) {
+    auto* label = (new Label(title, font, color))->fixed();
+    auto* button = new Button(Plate{}, zv::row({.padding = pad(padding, 0)}, {label}), std::move(act));
+    button->followName(title);
+    return button;
+}
+
 QWidget* dot(const ZVRGB& color, int side) {
     return new Canvas({side, side}, [color](QPainter& painter, const QRectF& bounds) {
         painter.setPen(Qt::NoPen);

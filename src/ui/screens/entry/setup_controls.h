@@ -66,6 +66,10 @@ using MenuEntries = std::vector<std::pair<QString, Action>>;
 [[nodiscard]] Button* choice(const Live<bool>& selected, const QString& icon, const LiveText& title,
                              const LiveText& sub, bool top, Action act);
 
+/// A plain-styled button of text alone.
+[[nodiscard]] Button* textButton(const LiveText& title, const Font& font, const ZVRGB& color, Action act,
+                                 int padding = 0);
+
 /// A little round amber dot.
 [[nodiscard]] QWidget* dot(const ZVRGB& color, int side = 7);
 

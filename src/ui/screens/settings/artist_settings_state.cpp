@@ -2,6 +2,7 @@
 
 #include "base/keys/key_codes.h"
 #include "base/keys/key_events.h"
+#include "runtime/raw_values.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,10 +30,7 @@ QString rawValue(ArtistSettingsTab tab) {
 }
 
 std::optional<ArtistSettingsTab> settingsTabNamed(const QString& raw) {
-    for (const ArtistSettingsTab tab : kAllSettingsTabs) {
-        if (rawValue(tab) == raw) return tab;
-    }
-    return std::nullopt;
+    return caseNamed(raw, kAllSettingsTabs);
 }
 
 /// Takes the key presses of the settings window while a shortcut is recorded, before any menu shortcut sees them.

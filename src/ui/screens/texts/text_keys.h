@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/raw_values.h"
+
 #include <QString>
 
 #include <optional>
@@ -57,10 +59,7 @@ template <TextKey Key>
 
 template <TextKey Key>
 [[nodiscard]] std::optional<Key> keyFromRawValue(const QString& raw) {
-    for (const Key key : allCases<Key>()) {
-        if (rawValue(key) == raw) return key;
-    }
-    return std::nullopt;
+    return caseNamed(raw, allCases<Key>());
 }
 
 /// The label of one of the producer's sound controls: "mic" gives PK::pro_mic.

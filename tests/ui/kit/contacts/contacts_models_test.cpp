@@ -1,11 +1,14 @@
 #include "ui/kit/contacts/contacts_models.h"
 
 #include "support/qt/spin.h"
+#include "support/views/still_contacts.h"
 
 #include <gtest/gtest.h>
 
 namespace zv {
 namespace {
+
+using test::person;
 
 const ZVContactsText en{ZVLang::en};
 const ZVContactsText ru{ZVLang::ru};
@@ -16,14 +19,6 @@ constexpr double kDay = 86400;
 
 ZVContactDates inUtc(double now = kNow) {
     return {now, QTimeZone::utc()};
-}
-
-ZVContact contact(QString id, QString name, ZVContactStatus status = ZVContactStatus::online) {
-    ZVContact entry;
-    entry.id = std::move(id);
-    entry.name = std::move(name);
-    entry.status = status;
-    return entry;
 }
 
 TEST(ContactsText, FillsItsOnePlaceholderOnceInEitherLanguage) {
@@ -72,9 +67,9 @@ TEST(ContactsDates, SayTodayYesterdayWeekdayOrDay) {
 }
 
 TEST(ContactRows, FollowPresenceAndBlocking) {
-    ZVContact offline = contact("c1", "Ann", ZVContactStatus::offline);
+    ZVContact offline = person("c1", "Ann", ZVContactStatus::offline);
     offline.lastSessionAt = kNow - 7 * kDay;
-    ZVContact blocked = contact("c2", "Bo");
+    ZVContact blocked = person("c2", "Bo");
     blocked.blocked = true;
     const struct {
         ZVContact entry;
@@ -83,10 +78,10 @@ TEST(ContactRows, FollowPresenceAndBlocking) {
         bool canCall;
         ZVPresenceDot dot;
     } cases[] = {
-        {contact("c3", "Cy"), "Online", ZVSubTone::online, true, ZVPresenceDot::online},
+        {person("c3", "Cy"), "Online", ZVSubTone::online, true, ZVPresenceDot::online},
         {blocked, "Online", ZVSubTone::online, false, ZVPresenceDot::online},
-        {contact("c4", "Di", ZVContactStatus::inSession), "In a session", ZVSubTone::busy, false, ZVPresenceDot::busy},
-        {contact("c5", "Ed", ZVContactStatus::offline), "Offline", ZVSubTone::dim, false, ZVPresenceDot::offline},
+        {person("c4", "Di", ZVContactStatus::inSession), "In a session", ZVSubTone::busy, false, ZVPresenceDot::busy},
+        {person("c5", "Ed", ZVContactStatus::offline), "Offline", ZVSubTone::dim, false, ZVPresenceDot::offline},
         {offline, "Last session 24 Jan", ZVSubTone::dim, false, ZVPresenceDot::offline},
     };
     for (const auto& c : cases) {
@@ -102,7 +97,7 @@ TEST(ContactRows, FollowPresenceAndBlocking) {
 
 TEST(CallSheet, ShowsRefusalsAndOutcomesButNotQuietEnds) {
     const auto lookup = [](const QString& id) -> std::optional<ZVContact> {
-        if (id == "c1") return contact("c1", "ann");
+        if (id == "c1") return person("c1", "ann");
         return std::nullopt;
     };
     const auto outgoing = [](ZVCallState state, std::optional<ZVContactsError> failure = {}, bool retrying = false) {

@@ -1,6 +1,7 @@
 #include "ui/kit/contacts/contacts_screen.h"
 
 #include "support/qt/spin.h"
+#include "support/views/still_contacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,16 +54,6 @@ struct FakeSource : ZVContactsSource {
 struct NoGuest : ZVCallRoomGuest {
     Task<> joinCall(ZVRoomInvite, QString) override { co_return; }
 };
-
-ZVContact person(QString id, QString name, ZVContactStatus status = ZVContactStatus::online,
-                 std::optional<double> last = {}) {
-    ZVContact entry;
-    entry.id = std::move(id);
-    entry.name = std::move(name);
-    entry.status = status;
-    entry.lastSessionAt = last;
-    return entry;
-}
 
 struct Screen {
     std::shared_ptr<FakeSource> source = std::make_shared<FakeSource>();

@@ -1,6 +1,7 @@
 #include "ui/kit/contacts/contacts_views.h"
 
 #include "support/views/pointer.h"
+#include "support/views/still_contacts.h"
 #include "support/views/view_host.h"
 
 #include <QLineEdit>
@@ -40,29 +41,16 @@ struct Source : ZVContactsSource {
     }
 };
 
-struct Quiet : ZVSoundPlayer {
-    void play(ZVCallSound, bool) override {}
-    void stop() override {}
-};
-
 struct Guest : ZVCallRoomGuest {
     Task<> joinCall(ZVRoomInvite, QString) override { co_return; }
 };
-
-ZVContact person(QString id, QString name, ZVContactStatus status) {
-    ZVContact entry;
-    entry.id = std::move(id);
-    entry.name = std::move(name);
-    entry.status = status;
-    return entry;
-}
 
 struct StartView {
     std::shared_ptr<Source> source = std::make_shared<Source>();
     ZVContactsScreen screen{source,
                             ZVContactsRole::artist,
                             ZVContactsText{},
-                            std::make_shared<ZVCallSoundRouter>(std::make_shared<Quiet>()),
+                            std::make_shared<ZVCallSoundRouter>(std::make_shared<SilentSounds>()),
                             [](const ZVContact&) { return nullptr; },
                             [] { return std::make_shared<Guest>(); },
                             [] { return QString("Me"); }};
@@ -203,11 +191,14 @@ TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
     QWidget* callBo = findNamed(other, "Call Bo");
     ASSERT_TRUE(call && callBo);
     EXPECT_FALSE(call->isVisible());
+    EXPECT_EQ(static_cast<ZVCallCircle*>(call)->faceScale(), 0.8);
     pointer.moveTo(tile);
     EXPECT_TRUE(call->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return static_cast<ZVCallCircle*>(call)->faceScale() == 1; }));
     EXPECT_TRUE(tile->rect().contains(QRect(call->mapTo(tile, QPoint()), call->size())));
     pointer.moveTo(other);
     EXPECT_TRUE(spinUntil([&] { return !call->isVisible(); }));
+    EXPECT_EQ(static_cast<ZVCallCircle*>(call)->faceScale(), 0.8);
     EXPECT_FALSE(callBo->isVisible()) << "a contact that cannot be called gets no circle at all";
     pointer.moveTo(tile);
 }

@@ -118,6 +118,37 @@ TEST_F(Card, TheNameFieldJoinsOnReturnOnlyWithANameAndNotWhileJoining) {
     EXPECT_FALSE(field->isEnabled());
 }
 
+TEST_F(Card, SigningInFromTheNameScreenPutsTheAccountsNameInPlaceOfTheField) {
+    Observable<QString> account;
+    join.accountName = [&account] { return account(); };
+    join.isSignedIn = [&account] { return !account().isEmpty(); };
+    join.arrived(kRoomLink + kKey);
+    GuestJoinCard card(join, L10n(ZVLang::en));
+    card.show();
+    test::settleViews();
+    EXPECT_TRUE(card.findChild<QLineEdit*>());
+    const auto shows = [&card](const QString& text) {
+        return std::ranges::any_of(card.findChildren<QWidget*>(), [&](const QWidget* widget) {
+            return widget->isVisible() && widget->accessibleName() == text;
+        });
+    };
+    EXPECT_TRUE(shows("Sign in"));
+
+    account = "Maria Signed";
+    test::settleViews();
+    EXPECT_FALSE(card.findChild<QLineEdit*>());
+    EXPECT_FALSE(shows("Sign in"));
+    EXPECT_TRUE(join.canJoin());
+    for (const ZVLang lang : kAllLangs) {
+        GuestJoinCard shown(join, L10n(lang, "Anna"));
+        const QString file = QString("entry/card-name-signed-in.%1.png").arg(rawValue(lang));
+        const auto picture = ZVRender::image(shown, GuestJoinCard::size);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(picture->image().save(QString::fromStdString(test::artifactPath(file.toStdString()))));
+        EXPECT_EQ(ZVRender::truncation(shown, GuestJoinCard::size), std::nullopt) << file.toStdString();
+    }
+}
+
 TEST_F(Card, TheWaitSpinnerStandsStillUnderReducedMotionAndInStaticPictures) {
     knock();
     room->answer.resolve();

@@ -34,11 +34,6 @@ struct NoRoom : ArtistRoomBackend {
 /// Two contacts, one of whom calls.
 using Phonebook = test::StillContacts;
 
-struct Quiet : ZVSoundPlayer {
-    void play(ZVCallSound, bool) override {}
-    void stop() override {}
-};
-
 struct Idle : testing::Test {
     Idle() {
         guest.onHubLink = [this](const QString& url) { opened << url; };
@@ -137,23 +132,16 @@ TEST_F(Idle, NoTextIsCutInEitherLanguageAtEitherSize) {
 
 TEST_F(Idle, TheContactsStartViewTakesTheCardsPlaceAndItsLeadSubmitsLinksOfItsOwn) {
     const auto book = std::make_shared<Phonebook>();
-    const auto contact = [](QString id, QString name, ZVContactStatus status) {
-        ZVContact entry;
-        entry.id = std::move(id);
-        entry.name = std::move(name);
-        entry.status = status;
-        return entry;
-    };
     for (const ZVLang lang : kAllLangs) {
         const bool ru = lang == ZVLang::ru;
-        book->list = {
-            contact("u-mira", ru ? "Мира Кастель" : "Mira Castell", ZVContactStatus::online),
-            contact("u-theo", ru ? "Теодор Маркетти-Линдквист" : "Theo Marchetti-Lindqvist", ZVContactStatus::offline)};
+        book->list = {test::person("u-mira", ru ? "Мира Кастель" : "Mira Castell", ZVContactStatus::online),
+                      test::person("u-theo", ru ? "Теодор Маркетти-Линдквист" : "Theo Marchetti-Lindqvist",
+                                   ZVContactStatus::offline)};
         book->ringing = {ZVIncomingCall{.callID = "k1", .fromID = "u-mira", .fromName = book->list[0].name}};
         ZVContactsScreen contacts(
             book, ZVContactsRole::artist, ZVContactsText{lang},
-            std::make_shared<ZVCallSoundRouter>(std::make_shared<Quiet>()), [](const ZVContact&) { return nullptr; },
-            [] { return nullptr; }, [] { return QString(); });
+            std::make_shared<ZVCallSoundRouter>(std::make_shared<test::SilentSounds>()),
+            [](const ZVContact&) { return nullptr; }, [] { return nullptr; }, [] { return QString(); });
         guest.roomEnded(true);
         ArtistIdleScreen screen(idle, L10n(lang), [] {}, {}, &contacts);
         const QSize size(1280, 800);
@@ -167,8 +155,8 @@ TEST_F(Idle, TheContactsStartViewTakesTheCardsPlaceAndItsLeadSubmitsLinksOfItsOw
 
     ZVContactsScreen contacts(
         book, ZVContactsRole::artist, ZVContactsText{ZVLang::en},
-        std::make_shared<ZVCallSoundRouter>(std::make_shared<Quiet>()), [](const ZVContact&) { return nullptr; },
-        [] { return nullptr; }, [] { return QString(); });
+        std::make_shared<ZVCallSoundRouter>(std::make_shared<test::SilentSounds>()),
+        [](const ZVContact&) { return nullptr; }, [] { return nullptr; }, [] { return QString(); });
     auto* screen = new ArtistIdleScreen(idle, L10n(ZVLang::en), {}, {}, &contacts);
     test::ViewHost host(screen, QSize(1280, 800));
     host.show();
