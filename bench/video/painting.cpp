@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kTargetMilliseconds = 6;
 
-void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options) {
+void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSize window = {1280, 800}) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argumentCount = 1;
     char name[] = "video";
@@ -25,10 +25,10 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options) {
     options.bus = std::make_shared<ZVVFrameBus>();
     options.bus->setState(ZVVState::live);
     auto* view = new ZVVideoView(options);
-    Canvas window({}, [](QPainter& painter, const QRectF& bounds) { painter.fillRect(bounds.toRect(), Qt::black); });
-    window.setLayout(layers({view}));
-    window.resize(1280, 800);
-    window.show();
+    Canvas shown({}, [](QPainter& painter, const QRectF& bounds) { painter.fillRect(bounds.toRect(), Qt::black); });
+    shown.setLayout(layers({view}));
+    shown.resize(window);
+    shown.show();
     QApplication::processEvents();
 
     TestPattern pattern(1280, 720);
@@ -47,6 +47,8 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options) {
 BENCHMARK_CAPTURE(paintVideoFrame, fitted, {});
 BENCHMARK_CAPTURE(paintVideoFrame, filled, {.mirrored = true, .fill = true, .cornerRadius = 14});
 BENCHMARK_CAPTURE(paintVideoFrame, backdrop, {.backdrop = true});
+// As the own picture in the corner of the stage.
+BENCHMARK_CAPTURE(paintVideoFrame, small, {.mirrored = true, .fill = true, .cornerRadius = 10}, QSize(208, 117));
 
 } // namespace
 } // namespace zv

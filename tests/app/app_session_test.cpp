@@ -4,6 +4,7 @@
 #include "support/qt/spin.h"
 #include "support/system/private_pipewire.h"
 #include "support/views/view_host.h"
+#include "ui/kit/account/account_button.h"
 #include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/meters/meter_clock.h"
@@ -137,6 +138,7 @@ TEST_F(Application, TheContactsTakeTheIdleScreenAndTurnTheSignInGateOffUnlessRoo
         EXPECT_EQ(session->callGuest == nullptr, roomsOff);
         showWindow();
         EXPECT_EQ(!shows(static_cast<ZVContactsStartView*>(nullptr)), roomsOff);
+        EXPECT_FALSE(shows(static_cast<ZVAccountButton*>(nullptr))) << "signed out, no header has an account button";
 
         session->account->beginWindowSignIn(ZVAccountHub::Step::signIn);
         test::settleViews();

@@ -1,13 +1,13 @@
 #include "app/windows/root.h"
 
 #include "app/app_session.h"
-#include "ui/kit/account/account_button.h"
 #include "ui/kit/account/session_banner.h"
 #include "ui/kit/chrome/title_bar.h"
 #include "ui/kit/chrome/window_content_layout.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/link/awdl_prompts.h"
 #include "ui/kit/signin/sign_in_screen.h"
+#include "ui/screens/entry/account_button.h"
 #include "ui/screens/entry/guest_join_card.h"
 #include "ui/screens/entry/idle_screen.h"
 #include "ui/screens/entry/join_screen.h"
@@ -84,21 +84,20 @@ PerformerEnvironment Root::performerEnvironment() const {
         return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
     };
     ZVAccountHub& hub = *session.account;
-    const Live<ZVAccountStrings> accountTexts = [&session] {
-        return ZVAccountStrings::forLang(session.strings.lang());
-    };
     values.openArtistSettings = [&session] { session.settingsWindow.toggle(); };
+    values.artistAccount = &hub;
     values.openArtistAccount = [&session] {
         session.settingsState.tab = ArtistSettingsTab::account;
         session.settingsWindow.show();
     };
-    values.accountButton = [&hub, accountTexts, open = values.openArtistAccount] {
-        return new ZVAccountButton(hub, accountTexts, false, open);
-    };
+    // What the entry screens take of the environment; the session's header has its account button made here.
+    const PerformerEnvironment entry{.openArtistSettings = values.openArtistSettings,
+                                     .artistAccount = values.artistAccount,
+                                     .openArtistAccount = values.openArtistAccount};
+    values.accountButton = [&session, entry] { return new ArtistAccountButton(session.strings, entry); };
     if (session.idleModel) {
-        values.idleScreen = [&session, settings = values.openArtistSettings, account = values.accountButton] {
-            return new ArtistIdleScreen(*session.idleModel, session.strings, settings, account,
-                                        session.contactsScreen());
+        values.idleScreen = [&session, entry] {
+            return new ArtistIdleScreen(*session.idleModel, session.strings, entry, session.contactsScreen());
         };
     }
     // The contacts' start view is open to a performer who is signed out, so it turns the sign-in gate off. Behind

@@ -5,29 +5,25 @@
 #include <gtest/gtest.h>
 
 namespace zv::test {
+namespace {
 
-void chooseFromAccountMenu(RunningApplication& app, const PrivateDisplay& display, AccountRow row) {
-    const QRect button = app.control("Account").frame;
-    const auto [x, y] = [&]() -> std::pair<int, int> {
-        switch (row) {
-        // Beside the label, whose letters may have the colour of the window below.
-        case AccountRow::signIn: return {button.center().x() - 60, button.bottom() + 62};
-        case AccountRow::createAccount: return {button.center().x(), button.bottom() + 99};
-        case AccountRow::signOut: return {button.center().x() - 82, button.bottom() + 112};
-        }
-        return {};
-    }();
-    const QPoint point(x, y);
-    const std::array<int, 3> before = app.colorAt(point);
-    app.click("Account");
-    ASSERT_TRUE(waitUntil([&] { return app.colorAt(point) != before; })) << "the menu opens over the window";
-    app.moveTo(point);
-    display.xdotool({"click", "1"});
+const QString kMain = "ZOLVANE";
+const QString kSettings = "Settings";
+
+} // namespace
+
+Wanted headerAccountButton() {
+    return Wanted("Account").inWindow(kMain);
 }
 
-bool signInFromTheHeader(RunningApplication& app, const PrivateDisplay& display, const QString& email,
-                         const QString& password) {
-    chooseFromAccountMenu(app, display, AccountRow::signIn);
+void openFromTheAccountTab(RunningApplication& app, const QString& button) {
+    app.click(Wanted("Settings").withRole("push button").inWindow(kMain));
+    app.click(Wanted("Account").withRole("push button").inWindow(kSettings));
+    app.click(Wanted(button).withRole("push button").inWindow(kSettings));
+}
+
+bool signInFromTheAccountTab(RunningApplication& app, const QString& email, const QString& password) {
+    openFromTheAccountTab(app, "Sign In");
     const Wanted emailField = Wanted("Email").withRole("text").inWindow(kAccountDialog);
     if (!app.waitFor(emailField)) return false;
     app.click(emailField);
@@ -35,7 +31,22 @@ bool signInFromTheHeader(RunningApplication& app, const PrivateDisplay& display,
     app.click(Wanted("Password").withRole("text").inWindow(kAccountDialog));
     app.type(password.toStdString());
     app.key("Return");
-    return app.waitUntilGone(kAccountDialog);
+    if (!app.waitUntilGone(kAccountDialog)) return false;
+    // The settings window goes, as a person would close it, and leaves the main window free.
+    const Wanted tab = Wanted("Account").withRole("push button").inWindow(kSettings);
+    app.click(tab);
+    app.key("Escape");
+    return app.waitUntilGone(tab);
+}
+
+void signOutFromTheHeader(RunningApplication& app, const PrivateDisplay& display) {
+    const QRect button = app.control(headerAccountButton()).frame;
+    const QPoint point(button.center().x() - 82, button.bottom() + 112);
+    const std::array<int, 3> before = app.colorAt(point);
+    app.click(headerAccountButton());
+    ASSERT_TRUE(waitUntil([&] { return app.colorAt(point) != before; })) << "the menu opens over the window";
+    app.moveTo(point);
+    display.xdotool({"click", "1"});
 }
 
 } // namespace zv::test

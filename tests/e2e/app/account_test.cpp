@@ -1,5 +1,6 @@
-// The account in the real program: the header's button and its menu, the sign-in dialog that they open, and
-// Google's return through the browser and a second launch.
+// The account in the real program: the settings window's account tab and the sign-in dialog that it opens, the
+// header's button and its menu while someone is signed in, and Google's return through the browser and a second
+// launch.
 
 #include "e2e/app/account_menu.h"
 #include "os/files.h"
@@ -31,8 +32,6 @@ const QString kDialog = kAccountDialog;
 const char* const kApiHosts[] = {Service::kApi, Service::kSecondApi, Service::kRegionalApi, Service::kBackupApi};
 const QString kClient = "1234-abc.apps.googleusercontent.com";
 
-using Row = AccountRow;
-
 class Account : public testing::Test {
 protected:
     /// `prepare` readies the service before the program starts.
@@ -47,8 +46,6 @@ protected:
         return true;
     }
 
-    void choose(Row row) { chooseFromAccountMenu(*app, display, row); }
-
     [[nodiscard]] Wanted field(const char* name) const { return Wanted(name).withRole("text").inWindow(kDialog); }
     [[nodiscard]] Wanted inDialog(const char* name) const { return Wanted(name).inWindow(kDialog); }
     [[nodiscard]] std::size_t requestsTo(const QString& path) { return service->server.requests(path).size(); }
@@ -60,9 +57,10 @@ protected:
     std::optional<RunningApplication> app;
 };
 
-TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader) {
+TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn) {
     if (!start()) return;
-    choose(Row::createAccount);
+    EXPECT_FALSE(app->find(headerAccountButton())) << "signed out, the header has no account button";
+    openFromTheAccountTab(*app, "Create Account");
     ASSERT_TRUE(app->waitFor(field("Name")));
     app->click(field("Name"));
     app->type("Vera");
@@ -75,11 +73,13 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->type(service->accounts.mailedCode(kVera).toStdString());
     ASSERT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_TRUE(service->accounts.account(kVera)->verified);
+    ASSERT_TRUE(app->waitFor(headerAccountButton())) << "the header's button comes with the sign-in";
     display.saveScreenshot(artifactPath("app/account-created.png"));
 
-    choose(Row::signOut);
+    signOutFromTheHeader(*app, display);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 1; }));
-    choose(Row::signIn);
+    EXPECT_TRUE(app->waitUntilGone(headerAccountButton())) << "and goes with the sign-out";
+    openFromTheAccountTab(*app, "Sign In");
     ASSERT_TRUE(app->waitFor(inDialog("Forgot password?")));
     app->click(inDialog("Forgot password?"));
     ASSERT_TRUE(app->waitFor(inDialog("Send code")));
@@ -96,9 +96,11 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->key("Return");
     ASSERT_TRUE(app->waitUntilGone(kDialog));
 
-    choose(Row::signOut);
+    ASSERT_TRUE(app->waitFor(headerAccountButton()));
+    signOutFromTheHeader(*app, display);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 2; }));
-    choose(Row::signIn);
+    EXPECT_TRUE(app->waitUntilGone(headerAccountButton()));
+    openFromTheAccountTab(*app, "Sign In");
     ASSERT_TRUE(app->waitFor(field("Email")));
     app->click(field("Email"));
     app->type(kVera.toStdString());
@@ -113,6 +115,7 @@ TEST_F(Account, CreatesAnAccountSignsOutResetsThePasswordAndSignsInFromTheHeader
     app->key("Return");
     EXPECT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_EQ(requestsTo("/v1/auth/login"), 1);
+    EXPECT_TRUE(app->waitFor(headerAccountButton()));
 }
 
 /// The browser: it records every page that it is asked to open, for the test to load.
@@ -192,7 +195,7 @@ TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAFor
     });
     if (!started) return;
 
-    choose(Row::signIn);
+    openFromTheAccountTab(*app, "Sign In");
     const Wanted google = inDialog("Continue with Google");
     ASSERT_TRUE(app->waitFor(google));
     app->click(google);

@@ -43,7 +43,7 @@ protected:
         studio.emplace(*service, options);
         performer = service->accounts.addAccount(kEmail, kPassword, "Maria");
         launch();
-        EXPECT_TRUE(signInFromTheHeader(*app, *display, kEmail, kPassword));
+        EXPECT_TRUE(signInFromTheAccountTab(*app, kEmail, kPassword));
         EXPECT_TRUE(spinUntil([&] { return service->contacts.socketsOf(performer) == 1; })) << "presence is online";
         return !HasFailure();
     }

@@ -43,7 +43,9 @@ testing::AssertionResult recordsExactly(standin::Studio& studio, std::uint64_t m
     }
     const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
     if (take.samples == played) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played);
+    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played)
+                                       << "; the studio never got " << studio.producer().backingTrackLeftOut()
+                                       << " frames of the backing track out";
 }
 
 std::vector<Json> probeLines(const std::filesystem::path& path) {

@@ -18,11 +18,12 @@ void MinusStream::beginLink(bool opus) {
 }
 
 std::optional<FrameBytes> MinusStream::nextFrame(Ticks now) {
-    const std::uint32_t frames = std::min(options_.rate / 100, kMaxAudioFrames);
+    const std::uint32_t frames = framesPerMessage();
     const auto due =
         startIndex_ + static_cast<std::uint64_t>(ticksToSeconds(ticksSince(startTime_, now)) * options_.rate);
     if (next_ > due) return std::nullopt;
     if (next_ != startIndex_ && static_cast<double>(due - next_) > options_.jitterSeconds * options_.rate) {
+        leftOut_ += due - next_;
         next_ = due;
         encoder_.reset();
     }

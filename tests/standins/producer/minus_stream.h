@@ -5,6 +5,7 @@
 #include "standins/producer/frames.h"
 #include "standins/producer/options.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,12 +25,17 @@ public:
 
     /// The next frame, if one is due. What is too old for the performer to play is left out.
     [[nodiscard]] std::optional<FrameBytes> nextFrame(Ticks now);
+    /// The frames in each MINUS frame: 10 ms.
+    [[nodiscard]] std::uint32_t framesPerMessage() const { return std::min(options_.rate / 100, kMaxAudioFrames); }
+    /// Frames that were left out so far for being too old.
+    [[nodiscard]] std::uint64_t leftOutFrames() const { return leftOut_; }
 
 private:
     [[nodiscard]] FrameBytes packed(zv_audio_msg block, std::span<const float> samples);
 
     const ProducerOptions& options_;
     std::uint64_t next_;
+    std::uint64_t leftOut_ = 0;
     std::uint64_t startIndex_ = 0;
     Ticks startTime_ = 0;
 

@@ -27,7 +27,12 @@ Producer::Producer(ProducerOptions options, ProducerSwitches switches)
 void Producer::openLink() {
     link_.emplace(options_.link, LinkEnd::Handlers{.onLinked = std::bind_front(&Producer::onLinkUp, this),
                                                    .onFrame = std::bind_front(&Producer::onFrame, this),
-                                                   .onLost = std::bind_front(&Producer::onLinkDown, this)});
+                                                   .onLost = std::bind_front(&Producer::onLinkDown, this),
+                                                   .onDropped = [this](TrafficClass trafficClass, ByteView, Ticks) {
+                                                       if (trafficClass == kClassMinus) {
+                                                           minusDropped_ += minus_.framesPerMessage();
+                                                       }
+                                                   }});
 }
 
 std::string Producer::address() const {
@@ -39,6 +44,11 @@ std::string Producer::address() const {
 LinkEnd::Status Producer::linkStatus() const {
     const std::lock_guard lock(mutex_);
     return link_->status();
+}
+
+std::uint64_t Producer::backingTrackLeftOut() const {
+    const std::lock_guard lock(mutex_);
+    return minus_.leftOutFrames() + minusDropped_;
 }
 
 PerformerView Producer::performer() const {

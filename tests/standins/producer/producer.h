@@ -32,6 +32,9 @@ public:
     [[nodiscard]] PerformerView performer() const;
     /// Of the given session, or of the latest. Empty for an unknown one.
     [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
+    /// Frames of the backing track that it never got out: left out for falling too far behind the clock, when its
+    /// own thread was held up, or dropped by the link for being late. The performer plays silence there.
+    [[nodiscard]] std::uint64_t backingTrackLeftOut() const;
 
     // The link and the session.
 
@@ -100,6 +103,7 @@ private:
     bool welcomed_ = false;
     std::map<std::uint64_t, TakeAssembly> takes_;
     MinusStream minus_;
+    std::uint64_t minusDropped_ = 0; ///< In frames.
     std::unique_ptr<zv_pjoin> takeParts_ = std::make_unique<zv_pjoin>();
     zv_nt notebook_;
     zv_nd diagnostics_;

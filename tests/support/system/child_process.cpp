@@ -2,6 +2,8 @@
 
 #include "os/files.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -62,6 +64,18 @@ std::string captured(const os::FileDescriptor& file) {
     return os::readFile("/proc/self/fd/" + std::to_string(file.get())).value_or("");
 }
 
+/// What a program built with the address or undefined-behaviour sanitizer wrote about a fault of its own, from
+/// the first line of the report; empty when it wrote none. A child's report would otherwise pass unseen, since
+/// most tests kill their programs rather than wait for them to fail.
+std::string sanitizerReport(const std::string& errors) {
+    for (const std::string_view mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error: "}) {
+        if (const std::size_t found = errors.find(mark); found != std::string::npos) {
+            return errors.substr(errors.rfind('\n', found) + 1);
+        }
+    }
+    return {};
+}
+
 /// Between fork and exec, so system calls only.
 void detachFromTest(pid_t parent) {
     ::setpgid(0, 0);
@@ -106,6 +120,9 @@ ChildProcess::~ChildProcess() {
     ::kill(-pid_, SIGKILL);
     ::kill(pid_, SIGKILL);
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    if (const std::string report = sanitizerReport(errors()); !report.empty()) {
+        ADD_FAILURE() << "a program that the test started reported a fault:\n" << report;
+    }
 }
 
 std::string ChildProcess::output() const {

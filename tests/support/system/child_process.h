@@ -21,7 +21,8 @@ using Command = std::vector<std::string>;
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 /// A program that a test started. It is killed, with everything that it started, when this object dies;
-/// it also dies with the thread that made it, so a crashed test leaves no server behind.
+/// it also dies with the thread that made it, so a crashed test leaves no server behind. A sanitizer's report in
+/// its standard error then fails the test.
 class ChildProcess {
 public:
     /// Throws when the program cannot be found.

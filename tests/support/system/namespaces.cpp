@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,8 @@ namespace {
 
 /// Holds the name of the test that a process was started for.
 constexpr const char* kInsideVariable = "ZV_TEST_IN_NAMESPACES";
+/// Marks a whole program that runs in namespaces of its own.
+constexpr const char* kProgramInsideVariable = "ZV_PROGRAM_IN_NAMESPACES";
 /// Just under the limit that ctest gives a test, so that the output of a hung one is still shown.
 constexpr std::chrono::seconds kLongestTest{280};
 
@@ -31,6 +34,7 @@ std::string currentTestName() {
 }
 
 bool isInside() {
+    if (std::getenv(kProgramInsideVariable)) return true;
     const char* startedFor = std::getenv(kInsideVariable);
     return startedFor && startedFor == currentTestName();
 }
@@ -95,6 +99,22 @@ bool inOwnNamespaces(const std::vector<NamedHost>& hosts) {
     prepareInside();
     setNamedHosts(hosts);
     return true;
+}
+
+void runProgramInOwnNamespaces(char** argv, const std::vector<NamedHost>& hosts) {
+    if (!std::getenv(kProgramInsideVariable)) {
+        std::vector<std::string> words{"unshare", "--user",  "--map-root-user",
+                                       "--net",   "--mount", os::executablePath()};
+        for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);
+        std::vector<char*> arguments;
+        for (std::string& word : words) arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        ::setenv(kProgramInsideVariable, "1", 1);
+        ::execvp(arguments[0], arguments.data());
+        throw std::system_error(os::lastError(), "start unshare");
+    }
+    prepareInside();
+    setNamedHosts(hosts);
 }
 
 void setNamedHosts(const std::vector<NamedHost>& hosts) {

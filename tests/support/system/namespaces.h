@@ -25,7 +25,11 @@ struct NamedHost {
 /// an empty /run and `hosts` in /etc/hosts. A fixture's constructor runs in both processes.
 [[nodiscard]] bool inOwnNamespaces(const std::vector<NamedHost>& hosts = {});
 
-/// Replaces the names in /etc/hosts; only inside a test's own namespaces.
+/// The same for a whole program, first thing in its `main`. In the original process it starts the program again,
+/// with the same arguments, in new namespaces, and does not return; there it returns, set up as for a test.
+void runProgramInOwnNamespaces(char** argv, const std::vector<NamedHost>& hosts = {});
+
+/// Replaces the names in /etc/hosts; only inside a test's or a program's own namespaces.
 void setNamedHosts(const std::vector<NamedHost>& hosts);
 
 /// A further machine, with loopback up; only inside a test's own namespaces.

@@ -4,10 +4,14 @@
 
 #include "os/files.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 namespace zv::test {
@@ -33,6 +37,55 @@ namespace zv::test {
         seconds[thread] += std::strtod(schedule->c_str(), nullptr) / 1e9;
     }
     return seconds;
+}
+
+/// User and system time as /proc/PID/stat has it, which is what top and ps show.
+[[nodiscard]] inline double statCpuSecondsOf(pid_t process) {
+    const std::string stat = os::readFile("/proc/" + std::to_string(process) + "/stat").value();
+    // The name in parentheses may hold spaces; the fields after it are counted from the state, the third.
+    const char* field = stat.c_str() + stat.rfind(')') + 2;
+    constexpr int kUserTime = 14;
+    for (int number = 3; number < kUserTime; ++number) field = std::strchr(field, ' ') + 1;
+    char* end = nullptr;
+    const double user = std::strtod(field, &end);
+    const double system = std::strtod(end, nullptr);
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+/// A figure of /proc/PID/status or /proc/PID/smaps_rollup, as in "Threads:" or "Pss:".
+[[nodiscard]] inline double procFigureOf(pid_t process, const std::string& file, std::string_view label) {
+    const std::string text = os::readFile("/proc/" + std::to_string(process) + "/" + file).value();
+    const std::size_t at = text.find("\n" + std::string(label));
+    if (at == std::string::npos) throw std::runtime_error("no " + std::string(label) + " in " + file);
+    return std::strtod(text.c_str() + at + 1 + label.size(), nullptr);
+}
+
+/// Its share of the memory that it shares with other processes, plus its own: what it costs the machine.
+[[nodiscard]] inline double pssMegabytesOf(pid_t process) {
+    return procFigureOf(process, "smaps_rollup", "Pss:") * 1024 / 1e6;
+}
+
+/// Its private memory that no file backs: what a leak makes grow, whatever other processes map.
+[[nodiscard]] inline double anonymousMegabytesOf(pid_t process) {
+    return procFigureOf(process, "smaps_rollup", "Anonymous:") * 1024 / 1e6;
+}
+
+[[nodiscard]] inline double megabytesOf(pid_t process) {
+    return procFigureOf(process, "status", "VmRSS:") * 1024 / 1e6;
+}
+
+[[nodiscard]] inline int threadCountOf(pid_t process) {
+    return static_cast<int>(procFigureOf(process, "status", "Threads:"));
+}
+
+[[nodiscard]] inline int descriptorCountOf(pid_t process) {
+    int count = 0;
+    std::error_code error;
+    for (auto entry = std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/fd", error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        ++count;
+    }
+    return count;
 }
 
 [[nodiscard]] inline double peakMegabytesOf(pid_t process) {

@@ -75,6 +75,13 @@ void report(const test::SoakOptions& options, const test::SoakVerdict& verdict) 
                 verdict.sessions, static_cast<unsigned long long>(verdict.delivered),
                 static_cast<unsigned long long>(verdict.liveOnly), static_cast<unsigned long long>(verdict.gaps),
                 static_cast<unsigned long long>(verdict.pending));
+    std::printf("catching up: %.1f s of audio to fetch after the last fault; %s after %.1f s\n",
+                static_cast<double>(verdict.backlog) / verdict.rate,
+                verdict.caughtUp ? "all of it arrived" : "nothing more arrived", verdict.catchUpSeconds);
+    if (!verdict.caughtUp) {
+        std::printf("  %.1f s of audio still held and not at the producer\n",
+                    static_cast<double>(verdict.outstanding) / verdict.rate);
+    }
     std::printf("lost %llu, corrupted %llu, unmarked %llu, deleted unconfirmed %llu, conflicting samples %llu\n",
                 static_cast<unsigned long long>(verdict.lost), static_cast<unsigned long long>(verdict.corrupted),
                 static_cast<unsigned long long>(verdict.unmarked), static_cast<unsigned long long>(verdict.deleted),

@@ -95,10 +95,6 @@ std::string hexOf(const os::Key& key) {
     return text;
 }
 
-bool covers(const std::vector<zv_range>& ranges, zv_range wanted) {
-    return std::ranges::any_of(ranges, [&](const zv_range& range) { return range.clippedTo(wanted) == wanted; });
-}
-
 /// Tags, kept as disjoint ranges.
 class TagSet {
 public:
@@ -458,27 +454,88 @@ private:
         }
     }
 
-    /// With the network clean and everything running, until the producer has all that the blackbox holds.
+    /// The frames that the blackbox holds unconfirmed and the producer still lacks, with what the live take misses.
+    /// Of the session still running, only what the producer has asked for counts.
+    std::uint64_t outstanding() {
+        const std::uint64_t live = producer_->performer().session;
+        std::uint64_t frames = 0;
+        // A take is copied with all its samples, under the producer's lock: once a session is enough.
+        std::map<std::uint64_t, std::pair<zv_range, TagSet>> received;
+        for (const HeldPiece& piece : heldPieces(blackbox_)) {
+            auto known = received.find(piece.session);
+            if (known == received.end()) {
+                const standin::TakeAssembly take = producer_->take(piece.session);
+                known = received.try_emplace(piece.session, zv_range{take.t0, take.end()}, TagSet()).first;
+                for (const zv_range& range : take.received.ranges) known->second.second.add(range);
+            }
+            const zv_range span = known->second.first;
+            if (piece.session == live && piece.tags.from >= span.to) continue;
+            const zv_range wanted = piece.session == live ? piece.tags.clippedTo(span) : piece.tags;
+            // What was confirmed the producer need not fetch again.
+            for (const zv_range& unconfirmed : verified_[piece.session].lacking(wanted)) {
+                for (const zv_range& lacking : known->second.second.lacking(unconfirmed)) frames += lacking.length();
+            }
+        }
+        for (const zv_range& range : producer_->take().missing()) frames += range.length();
+        return frames;
+    }
+
+    /// All that the producer has been resent, in the sessions known to the soak.
+    std::uint64_t resentSoFar() const {
+        std::uint64_t frames = 0;
+        for (const std::uint64_t session : sessions_) {
+            const standin::TakeAssembly take = producer_->take(session);
+            if (take.session == session) frames += take.resentFrames;
+        }
+        return frames;
+    }
+
+    /// With the network clean and everything running, until the producer has all that the blackbox holds. Resending
+    /// runs at most at the live rate, so a backlog of N seconds takes at least N seconds. A producer that forgot its
+    /// takes also fetches again what was confirmed and is still on disk, which does not shrink the backlog: the wait
+    /// goes on as long as the backlog shrinks or resent audio arrives, and ends when neither happened for `kStall`,
+    /// or at a bound well past what all the audio on disk needs at the live rate.
     void finish() {
+        constexpr auto kStall = 30s;
+        constexpr auto kLook = 10s; // Between confirmations, as a studio's producer makes them.
         std::printf("all %d faults injected after %.1f s; letting the producer catch up\n", options_.faults, elapsed());
         std::fflush(stdout);
-        const bool caughtUp = waitUntil(
-            [&] {
-                const std::uint64_t live = producer_->performer().session;
-                for (const HeldPiece& piece : heldPieces(blackbox_)) {
-                    const standin::TakeAssembly take = producer_->take(piece.session);
-                    if (piece.session == live && piece.tags.from >= take.end()) continue;
-                    const zv_range wanted =
-                        piece.session == live ? piece.tags.clippedTo({take.t0, take.end()}) : piece.tags;
-                    // What was confirmed the producer need not fetch again.
-                    for (const zv_range& unconfirmed : verified_[piece.session].lacking(wanted)) {
-                        if (!covers(take.received.ranges, unconfirmed)) return false;
-                    }
-                }
-                return producer_->take().missing().count == 0;
-            },
-            180s);
-        std::printf("the producer %s after %.1f s\n", caughtUp ? "caught up" : "did not catch up", elapsed());
+        noteBlackbox();
+        const Clock::time_point start = Clock::now();
+        std::uint64_t least = outstanding();
+        std::uint64_t resent = resentSoFar();
+        verdict_.backlog = least;
+        std::uint64_t onDisk = 0;
+        for (const HeldPiece& piece : heldPieces(blackbox_)) onDisk += piece.tags.length();
+        const auto bound = std::chrono::duration_cast<Clock::duration>(
+            120s + 2 * std::chrono::duration<double>(static_cast<double>(onDisk) / verdict_.rate));
+        std::printf("%.1f s of audio to fetch, %.1f s on disk; waiting while it arrives, for at most %.0f s\n",
+                    static_cast<double>(least) / verdict_.rate, static_cast<double>(onDisk) / verdict_.rate,
+                    std::chrono::duration<double>(bound).count());
+        std::fflush(stdout);
+        Clock::time_point progressed = start;
+        Clock::time_point looked = start;
+        while (least > 0) {
+            const Clock::time_point now = Clock::now();
+            if (now - progressed > kStall || now - start > bound) break;
+            if (now - looked > kLook) {
+                noteBlackbox();
+                confirmWhatMatches();
+                looked = now;
+            }
+            std::this_thread::sleep_for(1s);
+            const std::uint64_t left = outstanding();
+            const std::uint64_t arrived = resentSoFar();
+            if (left < least || arrived > resent) progressed = Clock::now();
+            least = std::min(least, left);
+            resent = std::max(resent, arrived);
+        }
+        verdict_.caughtUp = least == 0;
+        verdict_.outstanding = least;
+        verdict_.catchUpSeconds =
+            std::chrono::duration<double>((least == 0 ? Clock::now() : progressed) - start).count();
+        std::printf("the producer %s after %.1f s of catching up (%.1f s after the start)\n",
+                    verdict_.caughtUp ? "caught up" : "stopped catching up", verdict_.catchUpSeconds, elapsed());
         noteBlackbox();
         live_ = producer_->performer().session;
         engine_->terminate();

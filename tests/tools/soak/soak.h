@@ -45,6 +45,11 @@ struct SoakVerdict {
     std::map<std::string, std::uint64_t> worstKillFramesWhen;
     std::uint32_t rate = 48000;
 
+    std::uint64_t backlog = 0;     ///< Frames that the producer lacked when the last fault was over.
+    std::uint64_t outstanding = 0; ///< The same when the soak stopped waiting for them.
+    bool caughtUp = false;
+    double catchUpSeconds = 0; ///< Until the backlog was gone, or until it last shrank.
+
     [[nodiscard]] bool failed() const { return lost + corrupted + unmarked + deleted + conflicts > 0; }
 };
 

@@ -49,6 +49,8 @@ public:
     void forceYieldLevel(int level);
     /// 0 removes the cap.
     void testCapSendKbps(double kbps);
+    /// Keeps the resolution of a producer's camera however busy the machine is, as an artist's always is.
+    void testKeepResolution();
     /// As if the peer had sent it.
     void testRemoteCam(bool on, int level) { remoteCam(on, level); }
     void testRemoteShare(const QRectF& screen, const QRectF& face) { remote_.remoteShare(screen, face); }
@@ -113,6 +115,7 @@ private:
     ZVVLinkStats stats_;
     VideoStatsDigest digest_;
     int statTicks_ = 0;
+    bool keepsResolution_ = false;
     Timer statTimer_;
     Lifetime attachment_; ///< Renewed by `detach`.
 };

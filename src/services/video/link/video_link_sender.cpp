@@ -108,7 +108,7 @@ void ZVVideoLink::applySender(bool force) {
                                               .maxBitsPerSecond = saturate<int>(wanted.kbps * 1000),
                                               .maxFps = screen ? kScreenFps : kCameraFps,
                                               .scaleDown = wanted.scale,
-                                              .keepResolution = isArtist() || screen});
+                                              .keepResolution = isArtist() || screen || keepsResolution_});
     applied_ = taken ? std::optional(wanted) : std::nullopt;
     if (!taken || (sameStep && !forcedLevel_)) return;
     write(formatText("ступень %s (%s), кадры %s, потолок %.0f кбит/с, разрешение /%.2f", zvv_level_name(wanted.level),
@@ -124,6 +124,11 @@ void ZVVideoLink::forceYieldLevel(int level) {
 
 void ZVVideoLink::testCapSendKbps(double kbps) {
     capKbps_ = kbps;
+    applySender(true);
+}
+
+void ZVVideoLink::testKeepResolution() {
+    keepsResolution_ = true;
     applySender(true);
 }
 

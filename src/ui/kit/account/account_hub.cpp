@@ -185,7 +185,16 @@ bool ZVAccountHub::handleCallback(const QString& url) {
     const QUrl callback(url);
     if (callback.scheme().toLower() != google_->config.scheme.toLower()) return false;
     // A callback that nobody waits for is a late or a forged one: it is ours, and it is dropped.
-    if (!google_->web().deliver(callback)) log_("вход: ответ Google без ожидающего входа отброшен");
+    if (!google_->web().deliver(callback)) {
+        log_("вход: ответ Google без ожидающего входа отброшен");
+        return true;
+    }
+    // The return from the browser brings the main window forward; the dialog that tells how the sign-in ended may
+    // belong to another window, and comes above it.
+    if (signInDialog_) {
+        signInDialog_->raise();
+        signInDialog_->activateWindow();
+    }
     return true;
 }
 

@@ -110,12 +110,17 @@ WrappingText* WrappingText::aligned(Qt::Alignment alignment) {
 }
 
 QStringList WrappingText::shownLines(int width) const {
+    if (wrapped_ && wrapped_->width == width && wrapped_->lineLimit == lineLimit_ && wrapped_->text == text() &&
+        wrapped_->font == textFont()) {
+        return wrapped_->lines;
+    }
     QStringList lines = wrapText(text(), textFont(), width);
     if (lineLimit_ > 0 && lines.size() > lineLimit_) {
         // The last line takes the rest, and painting cuts it.
         lines[lineLimit_ - 1] = lines.mid(lineLimit_ - 1).join(' ');
         lines.resize(lineLimit_);
     }
+    wrapped_ = Wrapped{.text = text(), .font = textFont(), .width = width, .lineLimit = lineLimit_, .lines = lines};
     return lines;
 }
 

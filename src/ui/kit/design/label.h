@@ -2,6 +2,8 @@
 
 #include "ui/kit/design/view.h"
 
+#include <optional>
+
 namespace zv {
 
 /// What the two kinds of text share. Text is always plain: nothing in it is read as markup.
@@ -86,6 +88,15 @@ private:
 
     int lineLimit_ = 0;
     int lineSpacing_ = 0;
+    /// The last lines worked out, which a repaint asks for twice, and asks again for each repaint.
+    struct Wrapped {
+        QString text;
+        Font font;
+        int width = 0;
+        int lineLimit = 0;
+        QStringList lines;
+    };
+    mutable std::optional<Wrapped> wrapped_;
 };
 
 /// The lines that `text` breaks into at `width`; an empty text is one empty line.

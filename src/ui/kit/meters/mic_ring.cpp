@@ -1,5 +1,8 @@
 #include "ui/kit/meters/mic_ring.h"
 
+#include "ui/kit/design/paint.h"
+#include "ui/kit/meters/meter_art.h"
+
 #include <cmath>
 
 namespace zv {
@@ -57,10 +60,26 @@ void ZVMicRingLayerView::liveChanged() {
 
 void ZVMicRingLayerView::paint(QPainter& painter) {
     if (!muted_) paintHalo(painter);
+    painter.drawImage(QPointF(), tickArt(painter));
+}
+
+void ZVMicRingLayerView::paintTicks(QPainter& painter) const {
     for (int index = 0; index < ZVMicRing::ticks; ++index) {
         const ZVRGB color = shown_[index] ? ZVMicRing::color(index) : ZVVantrell::meterOff;
         painter.fillPath(placeOfTick(index).map(Shape{kUprightTick, kTickRadius}.path()), color.color());
     }
+}
+
+const QImage& ZVMicRingLayerView::tickArt(const QPainter& painter) {
+    const double scale = deviceScale(painter);
+    if (artSize_ != size() || artScale_ != scale) {
+        tickArt_ = {};
+        artSize_ = size();
+        artScale_ = scale;
+    }
+    QImage& art = tickArt_[shown_.count()];
+    if (art.isNull()) art = ZVMeterArt::image(size(), scale, [this](QPainter& painter) { paintTicks(painter); });
+    return art;
 }
 
 void ZVMicRingLayerView::paintHalo(QPainter& painter) const {

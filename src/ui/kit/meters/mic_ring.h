@@ -4,6 +4,7 @@
 #include "ui/kit/meters/live_meter_view.h"
 #include "ui/kit/meters/meter_source.h"
 
+#include <array>
 #include <bitset>
 
 namespace zv {
@@ -27,6 +28,9 @@ protected:
 
 private:
     void paintHalo(QPainter& painter) const;
+    void paintTicks(QPainter& painter) const;
+    /// The ticks as they are now, drawn once for each number of lit ones.
+    [[nodiscard]] const QImage& tickArt(const QPainter& painter);
     /// From the tick that points straight up, around the origin, to tick `index` in the view.
     [[nodiscard]] QTransform placeOfTick(int index) const;
 
@@ -34,6 +38,10 @@ private:
     bool muted_ = false;
     Ticks shown_;
     double halo_ = 0;
+    /// By the number of lit ticks, which light from the first on; for `artSize_` at `artScale_`.
+    std::array<QImage, ZVMicRing::ticks + 1> tickArt_;
+    QSize artSize_;
+    double artScale_ = 0;
 };
 
 } // namespace zv

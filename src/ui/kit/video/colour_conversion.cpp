@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -99,26 +100,53 @@ private:
     std::vector<Fixed> red_, green_, blue_;
 };
 
+const Matrix& matrixOf(const PixelView& pixels) {
+    return pixels.format == PixelFormat::nv12Full ? kFullRange : kVideoRange;
+}
+
 void convertNv12(const PixelView& pixels, QImage& rgb) {
-    ChromaRow chroma(pixels.width, pixels.format == PixelFormat::nv12Full ? kFullRange : kVideoRange);
+    ChromaRow chroma(pixels.width, matrixOf(pixels));
     for (int y = 0; y < pixels.height; ++y) {
         if (y % 2 == 0) chroma.load(pixels.planes[1].row(y / 2));
         chroma.colour(pixels.planes[0].row(y), reinterpret_cast<std::uint16_t*>(rgb.scanLine(y)));
     }
 }
 
+void convertBgraRow(const PixelView& pixels, QImage& rgb, int y) {
+    auto* row = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+    std::memcpy(row, pixels.planes[0].row(y), pixels.width * sizeof(QRgb));
+    std::for_each_n(row, pixels.width, [](QRgb& pixel) { pixel |= kOpaque; });
+}
+
 void convertBgra(const PixelView& pixels, QImage& rgb) {
-    for (int y = 0; y < pixels.height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(rgb.scanLine(y));
-        std::memcpy(row, pixels.planes[0].row(y), pixels.width * sizeof(QRgb));
-        std::for_each_n(row, pixels.width, [](QRgb& pixel) { pixel |= kOpaque; });
-    }
+    for (int y = 0; y < pixels.height; ++y) convertBgraRow(pixels, rgb, y);
 }
 
 } // namespace
 
 void convertToRgb(const PixelView& pixels, QImage& rgb) {
     pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb);
+}
+
+class RowConversion::Chroma : public ChromaRow {
+public:
+    using ChromaRow::ChromaRow;
+};
+
+RowConversion::RowConversion(const PixelView& pixels, QImage& rgb)
+    : pixels_(pixels),
+      rgb_(rgb),
+      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))),
+      done_(static_cast<std::size_t>(pixels.height)) {}
+
+RowConversion::~RowConversion() = default;
+
+void RowConversion::need(int y) {
+    if (done_[y]) return;
+    done_[y] = true;
+    if (!chroma_) return convertBgraRow(pixels_, rgb_, y);
+    if (std::exchange(chromaRow_, y / 2) != y / 2) chroma_->load(pixels_.planes[1].row(y / 2));
+    chroma_->colour(pixels_.planes[0].row(y), reinterpret_cast<std::uint16_t*>(rgb_.scanLine(y)));
 }
 
 } // namespace zv

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 
 namespace zv {
 namespace {
@@ -34,6 +36,20 @@ QRect wholePixels(const QRectF& area, const QRect& within) {
     const int right = std::clamp(qRound(area.right()), left + 1, within.width());
     const int bottom = std::clamp(qRound(area.bottom()), top + 1, within.height());
     return {left, top, right - left, bottom - top};
+}
+
+/// Makes all of `image` but `kept` transparent.
+void clearAround(QImage& image, const QRect& kept) {
+    const auto bytes = [](int pixels) { return static_cast<std::size_t>(pixels) * sizeof(QRgb); };
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint8_t* row = image.scanLine(y);
+        if (y < kept.top() || y > kept.bottom()) {
+            std::memset(row, 0, bytes(image.width()));
+            continue;
+        }
+        std::memset(row, 0, bytes(kept.left()));
+        std::memset(row + bytes(kept.right() + 1), 0, bytes(image.width() - kept.right() - 1));
+    }
 }
 
 /// Shares the pixels of `image`, which must outlive it.
@@ -82,21 +98,32 @@ QImage softened(const QImage& image, float brightness) {
 
 bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement) {
     resize(converted_, {frame.width, frame.height});
-    convertToRgb(frame.pixelBuffer->view(), converted_);
+    const PixelView pixels = frame.pixelBuffer->view();
     const QRectF crop = placement.crop.isEmpty() ? QRectF(0, 0, 1, 1) : placement.crop;
     const QRectF cropPixels = QTransform::fromScale(frame.width, frame.height).mapRect(crop);
-    QImage picture = part(converted_, wholePixels(cropPixels, converted_.rect()));
-    if (frame.uprightTurn() != 0) picture = picture.transformed(QTransform().rotate(frame.uprightTurn()));
+    const QRect cropped = wholePixels(cropPixels, converted_.rect());
+    QImage picture = part(converted_, cropped);
+    // Upright, only the rows that the stretch reads are converted, as it reads them.
+    std::optional<RowConversion> rows;
+    if (frame.uprightTurn() != 0) {
+        convertToRgb(pixels, converted_);
+        picture = picture.transformed(QTransform().rotate(frame.uprightTurn()));
+    } else {
+        rows.emplace(pixels, converted_);
+    }
 
     const QRectF place = placeOf(picture.size(), target.size(), placement);
     const QRect shown = wholePixels(place, target.rect());
     const bool covers = shown == target.rect();
-    if (!covers) target.fill(Qt::transparent);
+    if (!covers) clearAround(target, shown);
 
     const QRectF visible = (place & target.rect()).translated(-place.topLeft());
     const double scale = picture.width() / place.width();
-    stretchImage(picture, QTransform::fromScale(scale, scale).mapRect(visible), part(target, shown),
-                 placement.mirrored);
+    const auto readying = [&](int row) {
+        if (rows) rows->need(cropped.top() + row);
+    };
+    stretchImage(picture, QTransform::fromScale(scale, scale).mapRect(visible), part(target, shown), placement.mirrored,
+                 readying);
     return covers;
 }
 

@@ -44,7 +44,8 @@ std::vector<Tap> tapsFor(double start, double length, int sourceSize, int target
 /// The source's rows at the target's width. It keeps the last two, which is all that a target row needs.
 class StretchedRows {
 public:
-    StretchedRows(const QImage& source, std::vector<Tap> columns) : source_(source), columns_(std::move(columns)) {
+    StretchedRows(const QImage& source, std::vector<Tap> columns, const std::function<void(int)>& readying)
+        : source_(source), columns_(std::move(columns)), readying_(readying) {
         int next = columns_.front().first;
         for (const Tap& tap : columns_) {
             oneToOne_ = oneToOne_ && tap.first == next++ && tap.weight == 0;
@@ -54,9 +55,15 @@ public:
 
     const std::uint8_t* row(int y) {
         const auto* pixels = reinterpret_cast<const QRgb*>(source_.constScanLine(y));
-        if (oneToOne_) return reinterpret_cast<const std::uint8_t*>(pixels + columns_.front().first);
+        if (oneToOne_) {
+            if (readying_) readying_(y);
+            return reinterpret_cast<const std::uint8_t*>(pixels + columns_.front().first);
+        }
         Row& kept = kept_[y % 2];
-        if (std::exchange(kept.y, y) != y) stretchRow(pixels, kept.pixels);
+        if (std::exchange(kept.y, y) != y) {
+            if (readying_) readying_(y);
+            stretchRow(pixels, kept.pixels);
+        }
         return reinterpret_cast<const std::uint8_t*>(kept.pixels.data());
     }
 
@@ -82,6 +89,7 @@ private:
 
     const QImage& source_;
     std::vector<Tap> columns_;
+    const std::function<void(int)>& readying_;
     std::vector<std::uint16_t> weights_; ///< For each channel of each column.
     bool oneToOne_ = true;
     std::vector<QRgb> seconds_;
@@ -90,10 +98,11 @@ private:
 
 } // namespace
 
-void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored) {
+void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored,
+                  const std::function<void(int)>& readying) {
     std::vector<Tap> columns = tapsFor(area.left(), area.width(), source.width(), target.width());
     if (mirrored) std::ranges::reverse(columns);
-    StretchedRows rows(source, std::move(columns));
+    StretchedRows rows(source, std::move(columns), readying);
     int y = 0;
     for (const Tap& tap : tapsFor(area.top(), area.height(), source.height(), target.height())) {
         libyuv::ARGBInterpolate(rows.row(tap.first), 0, rows.row(tap.second), 0, target.scanLine(y++), 0,

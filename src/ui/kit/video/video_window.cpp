@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <array>
 
 namespace zv {
 namespace {
@@ -42,6 +43,9 @@ const QColor ZVVideoWindow::background(36, 29, 25);
 class ZVVideoWindow::Frame : public View {
 public:
     std::function<void()> closing;
+    /// The factories of the views inside. Those views may refer to whatever the factories hold, and a closed
+    /// window outlives this object until Qt deletes it, so the factories go with the window.
+    std::array<MakeView, 2> makers;
 
     /// Goes where the window of that name last was, if anywhere, and keeps that place up to date.
     void autosave(UserDefaults& defaults, const QString& name) {
@@ -112,6 +116,7 @@ void ZVVideoWindow::makeWindow() {
     window_->setWindowTitle(options_.title);
     window_->setAttribute(Qt::WA_QuitOnClose, false);
 
+    window_->makers = {options_.placeholder, options_.reconnect};
     view_ = new ZVVMetalView(options_.bus);
     cover_ = hiddenOverlay(options_.placeholder);
     spinner_ = hiddenOverlay(options_.reconnect);

@@ -6,6 +6,7 @@
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/settings/settings_text_field.h"
+#include "ui/screens/entry/account_button.h"
 #include "ui/screens/session/support/small_controls.h"
 #include "ui/screens/session/support/view_slot.h"
 
@@ -67,11 +68,10 @@ private:
 
 } // namespace
 
-ArtistIdleScreen::ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings, ViewFactory accountButton,
+ArtistIdleScreen::ArtistIdleScreen(ArtistIdle& idle, L10n t, const PerformerEnvironment& environment,
                                    ZVContactsScreen* contacts, QWidget* parent)
     : View(parent), idle_(idle), t_(std::move(t)), hasContacts_(contacts != nullptr) {
-    setLayout(column({}, {makeHeader(std::move(openSettings), accountButton),
-                          grow(contacts ? makeContacts(*contacts) : makeContent())}));
+    setLayout(column({}, {makeHeader(environment), grow(contacts ? makeContacts(*contacts) : makeContent())}));
 }
 
 ArtistIdleScreen::Message ArtistIdleScreen::message(const ArtistIdle& idle) {
@@ -99,20 +99,20 @@ void ArtistIdleScreen::paint(QPainter& painter) {
     painter.fillPath(shape, glow);
 }
 
-QWidget* ArtistIdleScreen::makeHeader(Action openSettings, const ViewFactory& accountButton) const {
+QWidget* ArtistIdleScreen::makeHeader(const PerformerEnvironment& environment) const {
     constexpr int kBrandHeight = 18;
     constexpr int kDividerHeight = 20;
     QWidget* settings = nullptr;
-    if (openSettings) {
-        settings =
-            new ArtistSymbolButton("gearshape", live(t_, K::settings),
-                                   {.side = 32, .font = {16}, .plate = {8, ZVVantrell::card}}, std::move(openSettings));
+    if (environment.openArtistSettings) {
+        settings = new ArtistSymbolButton("gearshape", live(t_, K::settings),
+                                          {.side = 32, .font = {16}, .plate = {8, ZVVantrell::card}},
+                                          environment.openArtistSettings);
     }
     auto* header = box(row({.spacing = 16, .padding = {18, 0, 16, 0}},
                            {new ZVBrandHeader(VantrellProduct::artist, live(t_, K::brand), kBrandHeight),
                             verticalRule(kDividerHeight, ZVVantrell::lineStrong),
                             line(live(t_, RK::gj_idle_hdr), Font{14}, ZVVantrell::textDim), stretch(8),
-                            accountButton ? accountButton() : nullptr, settings}));
+                            new ArtistAccountButton(t_, environment), settings}));
     header->setFixedHeight(kHeaderHeight);
     return header;
 }

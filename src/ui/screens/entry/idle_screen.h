@@ -4,6 +4,7 @@
 #include "session/model/vocabulary/performer_video_views.h"
 #include "ui/kit/contacts/contacts_screen.h"
 #include "ui/kit/design/view.h"
+#include "ui/screens/session/performer_environment.h"
 #include "ui/screens/texts/l10n.h"
 
 namespace zv {
@@ -14,9 +15,10 @@ class ArtistIdleScreen : public View {
     Q_OBJECT
 
 public:
-    /// `idle` and `contacts` outlive it. Without `openSettings` the header has no settings button, and without
-    /// `accountButton` no account button. With `contacts`, their start view takes the place of the branded card.
-    ArtistIdleScreen(ArtistIdle& idle, L10n t, Action openSettings = {}, ViewFactory accountButton = {},
+    /// `idle` and `contacts` outlive it. Of `environment` it takes the settings action, without which the header has
+    /// no settings button, and the account hub and action of its account button (`ArtistAccountButton`). With
+    /// `contacts`, their start view takes the place of the branded card.
+    ArtistIdleScreen(ArtistIdle& idle, L10n t, const PerformerEnvironment& environment = {},
                      ZVContactsScreen* contacts = nullptr, QWidget* parent = nullptr);
 
     /// The line under the field or the button, and whether it warns.
@@ -33,7 +35,7 @@ protected:
     void paint(QPainter& painter) override;
 
 private:
-    [[nodiscard]] QWidget* makeHeader(Action openSettings, const ViewFactory& accountButton) const;
+    [[nodiscard]] QWidget* makeHeader(const PerformerEnvironment& environment) const;
     [[nodiscard]] QWidget* makeContent();
     [[nodiscard]] QWidget* makeContacts(ZVContactsScreen& contacts);
     [[nodiscard]] QWidget* makeOpenButton();

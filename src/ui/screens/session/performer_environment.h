@@ -9,6 +9,8 @@
 
 namespace zv {
 
+class ZVAccountHub;
+
 /// An invite that arrived during a session.
 struct InviteOffer {
     bool canSwitch = false; ///< The running session may be interrupted now.
@@ -27,8 +29,12 @@ struct PerformerEnvironment {
     Live<std::optional<InviteOffer>> inviteOffer = {};
     /// Without it the header has no account, help or settings button.
     Action openArtistSettings = {};
+    /// The application's account hub, which outlives the screens; none means no account button and no sign-in gate.
+    ZVAccountHub* artistAccount = nullptr;
+    /// Opens the account's settings; without it the account menu's settings item does nothing.
     Action openArtistAccount = {};
-    /// The header's account button, over the application's account hub. It hides itself while signed out.
+    /// The header's account button. The session's screens cannot make it themselves; the application makes it from
+    /// `artistAccount` and `openArtistAccount`, and it draws nothing and takes no space unless someone is signed in.
     ViewFactory accountButton = {};
     /// The idle screen, over the application's idle model, account hub and contacts.
     ViewFactory idleScreen = {};

@@ -4,7 +4,9 @@
 #include "support/qt/manual_clock.h"
 #include "support/video/pictures.h"
 #include "support/views/view_host.h"
+#include "ui/kit/video/colour_conversion.h"
 #include "ui/kit/video/face_focus.h"
+#include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
 
 #include <QPainter>
@@ -82,6 +84,38 @@ TEST(VideoRenderer, ConvertsColoursByBt709) {
                     << std::hex << c.expected;
             }
         }
+    }
+}
+
+// Shown smaller, a frame is converted only where the stretch reads it; the picture is the same as from all of it.
+TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
+    const auto buffer = std::make_shared<PixelBuffer>(PixelFormat::nv12Video, 64, 48);
+    std::uint32_t noise = 1;
+    for (int plane = 0; plane < 2; ++plane) {
+        for (int y = 0; y < 48 / (plane + 1); ++y) {
+            for (int x = 0; x < 64; ++x) buffer->row(plane, y)[x] = static_cast<std::uint8_t>((noise *= 69069) >> 24);
+        }
+    }
+    QImage whole(64, 48, ZVVRenderer::kTargetFormat);
+    convertToRgb(buffer->view(), whole);
+    const struct {
+        const char* what;
+        QRectF crop;
+        QSize target;
+        QRect expectedFrom;
+    } cases[] = {
+        {"whole", {}, {20, 15}, {0, 0, 64, 48}},
+        {"lower half", {0, 0.5, 1, 0.5}, {40, 15}, {0, 24, 64, 24}},
+    };
+    for (const auto& c : cases) {
+        QImage expected(c.target, ZVVRenderer::kTargetFormat);
+        // The stretch writes into the pixels that its target shares.
+        stretchImage(
+            whole.copy(c.expectedFrom), QRectF(QPointF(), c.expectedFrom.size()),
+            QImage(expected.bits(), c.target.width(), c.target.height(), expected.bytesPerLine(), expected.format()));
+        QImage drawn(c.target, ZVVRenderer::kTargetFormat);
+        EXPECT_TRUE(ZVVRenderer().draw(ZVVFrame(buffer, 0, 0, 0), drawn, {.crop = c.crop})) << c.what;
+        EXPECT_EQ(drawn, expected) << c.what;
     }
 }
 
@@ -203,6 +237,38 @@ TEST(VideoWindow, ShowsItsOverlaysAndComesBackWhereItWas) {
     EXPECT_FALSE(video);
     EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1440, 900}), QRect(80, 90, 1280, 720));
     EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1024, 700}), QRect(0, 0, 1024, 700));
+}
+
+TEST(VideoWindow, AClosedWindowKeepsWhatItsViewsReadUntilTheyAreGone) {
+    const auto bus = std::make_shared<ZVVFrameBus>();
+    UserDefaults defaults;
+    auto model = std::make_shared<Observable<bool>>(false);
+    const std::weak_ptr<Observable<bool>> watched = model;
+    Observable<bool>& changing = *model;
+    int reads = 0;
+    auto placeholder = [model, &reads] {
+        auto* view = new View;
+        observe(view, [&reads, &read = *model] {
+            static_cast<void>(read());
+            ++reads;
+        });
+        return view;
+    };
+    auto video = std::make_unique<ZVVideoWindow>(
+        ZVVideoWindow::Options{.bus = bus, .placeholder = std::move(placeholder)}, defaults);
+    model.reset();
+    video->show();
+    test::settleViews();
+
+    // As when a session ends: the window closes, its owner lets it go, and the model changes once more.
+    video->onClose = [&] { video.reset(); };
+    video->window()->close();
+    ASSERT_FALSE(video);
+    ASSERT_FALSE(watched.expired()) << "the placeholder still reads it";
+    changing.set(true);
+    test::settleViews();
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(watched.expired());
 }
 
 } // namespace

@@ -178,25 +178,28 @@ TEST_F(Card, TheWaitSpinnerStandsStillUnderReducedMotionAndInStaticPictures) {
     EXPECT_TRUE(test::spinUntil([&] { return reduced->picture() != reducedFirst; }));
 }
 
-TEST_F(Card, TheOverlayTakesClicksOnlyWhileTheCardShows) {
-    GuestJoinOverlay overlay(join, L10n(ZVLang::en));
-    overlay.resize(1280, 800);
-    overlay.show();
+TEST_F(Card, TheOverlayShowsAndTakesClicksOnlyWhileTheCardShows) {
+    QWidget window;
+    window.resize(1280, 800);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+    overlay->resize(window.size());
+    window.show();
     test::settleViews();
-    auto* card = overlay.findChild<GuestJoinCard*>();
+    auto* card = overlay->findChild<GuestJoinCard*>();
     ASSERT_TRUE(card);
-    EXPECT_FALSE(card->isVisible());
-    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     join.arrived(kRoomLink);
     test::settleViews();
+    EXPECT_TRUE(overlay->isVisible());
     EXPECT_TRUE(card->isVisible());
-    EXPECT_FALSE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 
     join.close();
     test::settleViews();
-    EXPECT_FALSE(card->isVisible());
-    EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST(UpdateBar, ShowsAtLeastSixPercentAndAtMostTheWhole) {

@@ -143,7 +143,7 @@ TEST_F(Idle, TheContactsStartViewTakesTheCardsPlaceAndItsLeadSubmitsLinksOfItsOw
             std::make_shared<ZVCallSoundRouter>(std::make_shared<test::SilentSounds>()),
             [](const ZVContact&) { return nullptr; }, [] { return nullptr; }, [] { return QString(); });
         guest.roomEnded(true);
-        ArtistIdleScreen screen(idle, L10n(lang), [] {}, {}, &contacts);
+        ArtistIdleScreen screen(idle, L10n(lang), {.openArtistSettings = [] {}}, &contacts);
         const QSize size(1280, 800);
         const QString file = QString("entry/idle-contacts.%1.png").arg(rawValue(lang));
         const auto picture = ZVRender::image(screen, size);
@@ -157,7 +157,7 @@ TEST_F(Idle, TheContactsStartViewTakesTheCardsPlaceAndItsLeadSubmitsLinksOfItsOw
         book, ZVContactsRole::artist, ZVContactsText{ZVLang::en},
         std::make_shared<ZVCallSoundRouter>(std::make_shared<test::SilentSounds>()),
         [](const ZVContact&) { return nullptr; }, [] { return nullptr; }, [] { return QString(); });
-    auto* screen = new ArtistIdleScreen(idle, L10n(ZVLang::en), {}, {}, &contacts);
+    auto* screen = new ArtistIdleScreen(idle, L10n(ZVLang::en), {}, &contacts);
     test::ViewHost host(screen, QSize(1280, 800));
     host.show();
     test::settleViews();

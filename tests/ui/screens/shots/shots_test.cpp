@@ -103,7 +103,8 @@ TEST(ArtistShots, EachShotScriptsItsOwnSession) {
     EXPECT_EQ(weak.model->headerLink(), HeaderLink::weak);
     EXPECT_FALSE(session("mic-off").model->flag(ParamKey::mic));
     EXPECT_EQ(session("text").model->stage(), StageContent::lyrics);
-    const NoteTab* lyrics = session("notes-badge").model->notebook->tab(17);
+    const auto notes = session("notes-badge");
+    const NoteTab* lyrics = notes.model->notebook->tab(17);
     ASSERT_TRUE(lyrics);
     EXPECT_EQ(lyrics->name, "Lyrics") << "an English shot has an English notebook";
 }

@@ -1,0 +1,324 @@
+// The real application in a whole session on a real display: 720p video both ways, talk, a backing track and a
+// take, with the stand-in studio in a network of its own.
+//
+//     bench_session                  a steady minute: CPU and memory against their targets
+//     bench_session --minutes=30     a long session: memory, threads and descriptors each minute, and their slopes
+
+#include "os/files.h"
+#include "os/folders.h"
+#include "runtime/json.h"
+#include "standins/studio/studio.h"
+#include "support/basics/build_paths.h"
+#include "support/basics/private_home.h"
+#include "support/qt/spin.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
+#include "support/system/private_bus.h"
+#include "support/system/private_display.h"
+#include "support/system/private_keyring.h"
+#include "support/system/process_usage.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <numeric>
+#include <span>
+
+namespace zv {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr int kFps = 30;
+constexpr double kSettleSeconds = 5;
+constexpr double kMinuteSeconds = 60;
+
+/// The slopes below which a long session counts as flat. Memory (its own, less the backing track's) that grew by this
+/// much a minute would add 120 MB over an eight-hour day, under a third of the budget; a fit over 25 minutes of the
+/// allocator's churn of a few megabytes has an error of about a twentieth of a megabyte a minute. A thread or a
+/// descriptor more every twenty minutes is a leak; fewer cannot be told from the coming and going of the video's and
+/// the network's own.
+constexpr double kFlatMegabytesPerMinute = 0.25;
+constexpr double kFlatCountPerMinute = 0.05;
+/// Minutes that the fit leaves out, while caches, pools and the codecs' buffers fill.
+constexpr int kWarmUpMinutes = 5;
+
+/// What the application has written of its state; null before its first line.
+Json lastProbeLine(const std::filesystem::path& path) {
+    const std::string text = os::readFile(path).value_or("");
+    const std::size_t end = text.rfind('\n');
+    if (end == std::string::npos) return nullptr;
+    const std::size_t begin = text.rfind('\n', end - 1);
+    const std::size_t start = begin == std::string::npos ? 0 : begin + 1;
+    const Json line = Json::parse(text.substr(start, end - start), nullptr, false);
+    return line.is_discarded() ? nullptr : line;
+}
+
+/// The newest log that the application's engine writes.
+std::optional<std::filesystem::path> engineLog() {
+    std::optional<std::filesystem::path> newest;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(os::folder(os::Folder::logs) / "ZOLVANE", error)) {
+        if (entry.path().filename().string().starts_with("performer-app-") && (!newest || entry.path() > *newest)) {
+            newest = entry.path();
+        }
+    }
+    return newest;
+}
+
+/// What the backing-track memory holds, from the engine's last status line; 0 when it is off.
+double backingTrackMegabytes() {
+    const std::optional<std::filesystem::path> log = engineLog();
+    const std::string text = log ? os::readFile(*log).value_or("") : "";
+    const std::size_t status = text.rfind("STAT сессия");
+    if (status == std::string::npos) return 0;
+    const std::string_view kLabel = ", ОЗУ ";
+    const std::size_t figure = text.find(kLabel, status);
+    if (figure == std::string::npos || figure > text.find('\n', status)) return 0;
+    return std::strtod(text.c_str() + figure + kLabel.size(), nullptr);
+}
+
+struct Sample {
+    double minute = 0;
+    double percentOfOneCore = 0;
+    double pssMegabytes = 0;
+    double anonymousMegabytes = 0;
+    double backingTrackMegabytes = 0;
+    int threads = 0;
+    int descriptors = 0;
+
+    /// What the budget counts.
+    [[nodiscard]] double besides() const { return pssMegabytes - backingTrackMegabytes; }
+    /// What a leak would raise. The share of the libraries in PSS moves with what other processes map.
+    [[nodiscard]] double ownBesides() const { return anonymousMegabytes - backingTrackMegabytes; }
+};
+
+/// The least-squares slope of `value` over the minutes of `samples`.
+double slope(std::span<const Sample> samples, double (*value)(const Sample&)) {
+    const auto count = static_cast<double>(samples.size());
+    double meanX = 0;
+    double meanY = 0;
+    for (const Sample& sample : samples) {
+        meanX += sample.minute / count;
+        meanY += value(sample) / count;
+    }
+    double covariance = 0;
+    double variance = 0;
+    for (const Sample& sample : samples) {
+        covariance += (sample.minute - meanX) * (value(sample) - meanY);
+        variance += (sample.minute - meanX) * (sample.minute - meanX);
+    }
+    return variance > 0 ? covariance / variance : 0;
+}
+
+/// The stand-in studio and the application in one session, on this thread's event loop.
+class WholeSession {
+public:
+    WholeSession() {
+        // The studio of the tests shows a small picture; a real one, its camera. On the machine that the
+        // application keeps busy, the studio's encoder would trade that picture's size for its frame rate.
+        studio_.peer().video.testKeepResolution();
+        studio_.peer().showPicture(kWidth, kHeight, kFps);
+        const std::filesystem::path program = test::programPath("PerformerApp");
+        app_.emplace(test::Command{program, "--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
+                                   "--probe-log", probeLog_, studio_.inviteLink().toStdString()},
+                     test::EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service_.profileFile().string()},
+                                              {"PERFORMER_LANG", "en"},
+                                              {"QT_QPA_PLATFORM", std::nullopt}});
+    }
+
+    /// Waits until the window is shown and the session carries talk, the take and 720p both ways; then starts
+    /// recording. An empty answer when it did, else what is missing.
+    std::string begin() {
+        if (!test::spinUntil([&] { return display_.findWindow("^ZOLVANE$").has_value(); })) return "no window";
+        const auto carries = [](const Json& line) {
+            return line.is_object() && line.value("linked", false) && line.value("talk", "") == "good" &&
+                   line.value("rvideo", "") == "live" && line.value("v_shown", 0) > 0 &&
+                   line.value("v_sw", 0) == kWidth && line.value("v_rw", 0) == kWidth &&
+                   line.value("take_frames", 0) > 0;
+        };
+        if (!waitForProbe(carries)) return "no session with talk, a take and 720p both ways: " + probe().dump();
+        studio_.startRecording();
+        if (!waitForProbe([](const Json& line) { return line.value("rec", 0) > 0; })) return "no recording";
+        test::spinFor(std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000)));
+        display_.saveScreenshot(test::artifactPath("bench/session.png"));
+        return {};
+    }
+
+    /// Spins for a minute and says what the application used in it.
+    Sample minute(double number) {
+        const double before = test::statCpuSecondsOf(pid());
+        test::spinFor(std::chrono::milliseconds(static_cast<int>(kMinuteSeconds * 1000)));
+        return {.minute = number,
+                .percentOfOneCore = 100 * (test::statCpuSecondsOf(pid()) - before) / kMinuteSeconds,
+                .pssMegabytes = test::pssMegabytesOf(pid()),
+                .anonymousMegabytes = test::anonymousMegabytesOf(pid()),
+                .backingTrackMegabytes = backingTrackMegabytes(),
+                .threads = test::threadCountOf(pid()),
+                .descriptors = test::descriptorCountOf(pid())};
+    }
+
+    /// As a producer works: the take is stopped, confirmed, and the next one begins.
+    void nextTake() {
+        studio_.stopRecording();
+        studio_.confirmTake();
+        studio_.startRecording();
+    }
+
+    [[nodiscard]] pid_t pid() const { return app_->pid(); }
+    [[nodiscard]] bool running() const { return app_->running(); }
+    [[nodiscard]] Json probe() const { return lastProbeLine(probeLog_); }
+    /// The application's, then the studio's.
+    [[nodiscard]] std::string log() const {
+        return app_->errors() + "The studio's log:\n" + studio_.peer().log.join('\n').toStdString() + '\n';
+    }
+
+private:
+    bool waitForProbe(const std::function<bool(const Json&)>& test) const {
+        return test::spinUntil([&] { return app_->running() && test(probe()); });
+    }
+
+    const test::PrivateHome home_;
+    const std::filesystem::path probeLog_ = home_.path() / "probe.log";
+    standin::StudioService service_;
+    const test::PrivateBus bus_;
+    const test::PrivateKeyring keyring_{bus_};
+    const test::PrivateDisplay display_;
+    mutable standin::Studio studio_{service_,
+                                    {.way = standin::StudioOptions::Way::hub,
+                                     .producer = {.opus = true},
+                                     .switches = {.rolling = true, .acknowledges = true}}};
+    mutable std::optional<test::ChildProcess> app_;
+};
+
+void reportFigures(benchmark::State& state, const Sample& sample) {
+    state.counters["% of one core"] = sample.percentOfOneCore;
+    state.counters["% of one core <="] = 80;
+    state.counters["MB besides the backing-track memory"] = sample.besides();
+    state.counters["MB besides the backing-track memory <="] = 400;
+    state.counters["MB of the backing-track memory"] = sample.backingTrackMegabytes;
+    state.counters["PSS MB"] = sample.pssMegabytes;
+}
+
+void reportVideo(benchmark::State& state, const Json& probe) {
+    state.counters["width sent"] = probe.value("v_sw", 0);
+    state.counters["width sent >="] = kWidth;
+    state.counters["width received"] = probe.value("v_rw", 0);
+    state.counters["width received >="] = kWidth;
+}
+
+/// A steady minute of the session.
+void sessionWith720pBothWays(benchmark::State& state) {
+    WholeSession session;
+    if (const std::string missing = session.begin(); !missing.empty()) {
+        std::fputs(session.log().c_str(), stderr);
+        return state.SkipWithError(missing.c_str());
+    }
+    for (auto _ : state) {
+        const auto threadsBefore = test::threadCpuSecondsOf(session.pid());
+        const Sample sample = session.minute(1);
+        reportFigures(state, sample);
+        state.counters["threads"] = sample.threads;
+        state.counters["descriptors"] = sample.descriptors;
+        // Where it goes, for comparison; threads without a name of their own share the program's.
+        for (const auto& [thread, seconds] : test::threadCpuSecondsOf(session.pid())) {
+            const auto earlier = threadsBefore.find(thread);
+            const double used =
+                100 * (seconds - (earlier == threadsBefore.end() ? 0 : earlier->second)) / kMinuteSeconds;
+            if (used >= 1) state.counters["% of one core in " + thread] = used;
+        }
+    }
+    state.counters["peak MB"] = test::peakMegabytesOf(session.pid());
+    reportVideo(state, session.probe());
+}
+
+/// A long session, one take a minute, with its figures each minute.
+void sessionStaysFlat(benchmark::State& state, int minutes) {
+    WholeSession session;
+    if (const std::string missing = session.begin(); !missing.empty()) {
+        std::fputs(session.log().c_str(), stderr);
+        return state.SkipWithError(missing.c_str());
+    }
+    std::vector<Sample> samples;
+    std::fprintf(stderr, "minute  %% of one core  PSS MB  anonymous MB  backing-track MB  besides MB  own besides MB"
+                         "  threads  descriptors\n");
+    for (auto _ : state) {
+        for (int minute = 1; minute <= minutes && session.running(); ++minute) {
+            const Sample& sample = samples.emplace_back(session.minute(minute));
+            std::fprintf(stderr, "%6d  %13.1f  %6.1f  %12.1f  %16.1f  %10.1f  %14.1f  %7d  %11d\n", minute,
+                         sample.percentOfOneCore, sample.pssMegabytes, sample.anonymousMegabytes,
+                         sample.backingTrackMegabytes, sample.besides(), sample.ownBesides(), sample.threads,
+                         sample.descriptors);
+            session.nextTake();
+        }
+    }
+    if (static_cast<int>(samples.size()) < minutes) return state.SkipWithError("the application ended");
+    const auto fitted = std::span(samples).subspan(static_cast<std::size_t>(std::min(kWarmUpMinutes, minutes / 3)));
+
+    state.counters["MB a minute"] = slope(fitted, [](const Sample& sample) { return sample.ownBesides(); });
+    state.counters["MB a minute <="] = kFlatMegabytesPerMinute;
+    state.counters["threads a minute"] =
+        slope(fitted, [](const Sample& sample) { return static_cast<double>(sample.threads); });
+    state.counters["threads a minute <="] = kFlatCountPerMinute;
+    state.counters["descriptors a minute"] =
+        slope(fitted, [](const Sample& sample) { return static_cast<double>(sample.descriptors); });
+    state.counters["descriptors a minute <="] = kFlatCountPerMinute;
+
+    const auto most = [&](double (*value)(const Sample&)) {
+        return std::transform_reduce(
+            samples.begin(), samples.end(), 0.0, [](double a, double b) { return std::max(a, b); }, value);
+    };
+    state.counters["most % of one core in a minute"] =
+        most([](const Sample& sample) { return sample.percentOfOneCore; });
+    state.counters["most % of one core in a minute <="] = 80;
+    state.counters["most MB besides the backing-track memory"] =
+        most([](const Sample& sample) { return sample.besides(); });
+    state.counters["most MB besides the backing-track memory <="] = 400;
+    state.counters["MB of the backing-track memory at the end"] = samples.back().backingTrackMegabytes;
+    reportVideo(state, session.probe());
+}
+
+/// `--minutes=N` asks for the long session, which bench/run leaves out.
+std::optional<int> longSessionMinutes(int& argc, char** argv) {
+    constexpr std::string_view kOption = "--minutes=";
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view word = argv[index];
+        if (!word.starts_with(kOption)) continue;
+        const int minutes = std::atoi(word.substr(kOption.size()).data());
+        std::copy(argv + index + 1, argv + argc + 1, argv + index);
+        --argc;
+        if (minutes < 3) throw std::invalid_argument("--minutes takes 3 or more");
+        return minutes;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+} // namespace zv
+
+int main(int argc, char** argv) try {
+    zv::test::runProgramInOwnNamespaces(argv, zv::standin::Service::hosts());
+    const std::optional<int> minutes = zv::longSessionMinutes(argc, argv);
+    const QCoreApplication application(argc, argv);
+    if (minutes) {
+        benchmark::RegisterBenchmark("sessionStaysFlat", zv::sessionStaysFlat, *minutes)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    } else {
+        benchmark::RegisterBenchmark("sessionWith720pBothWays", zv::sessionWith720pBothWays)
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_session: %s\n", error.what());
+    return 2;
+}
