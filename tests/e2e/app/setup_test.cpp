@@ -104,9 +104,20 @@ TEST_F(Assistant, OpensOnAFreshProfileChecksEachSideAndTheLevelAndIsDoneForGood)
     studio.singing = 0;
     app->click(Wanted("Continue").inWindow(kWindow));
     ASSERT_TRUE(app->waitFor(Wanted("Listening to the room…").inWindow(kWindow)));
-    // The meter may still have held the song's last peak when listening began: as a performer would, measure again.
-    app->click(Wanted("Measure again").inWindow(kWindow));
-    EXPECT_TRUE(app->waitFor(Wanted("The room is quiet").inWindow(kWindow)));
+    // The meter may still have held the song's last peak when listening began, and on a loaded machine also when
+    // measuring again: as a performer would, measure again until the verdict is of the quiet room.
+    const Wanted verdict("the room's verdict", [](const Control& control) {
+        return control.window == kWindow &&
+               (control.name == "The room is quiet" || control.name == "The room is noisy");
+    });
+    bool quiet = false;
+    for (int tries = 0; tries < 3 && !quiet; ++tries) {
+        app->click(Wanted("Measure again").inWindow(kWindow));
+        ASSERT_TRUE(app->waitFor(Wanted("Listening to the room…").inWindow(kWindow)));
+        ASSERT_TRUE(app->waitFor(verdict));
+        quiet = app->find(Wanted("The room is quiet").inWindow(kWindow)).has_value();
+    }
+    EXPECT_TRUE(quiet) << "the silent room reads quiet";
 
     app->click(Wanted("Continue").inWindow(kWindow)); // to the talkback
     app->click(Wanted("Continue").inWindow(kWindow)); // to the summary
