@@ -115,10 +115,8 @@ TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsS
     launch();
     Studio first(*service, quietStudio());
     Studio second(*service, quietStudio());
-    openFromDesktop(first.inviteLink());
-    ASSERT_TRUE(recordsExactly(first));
-    first.startRecording();
-    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+    recordFromDesktop(first);
+    if (HasFatalFailure()) return;
 
     openFromDesktop(second.inviteLink());
     ASSERT_TRUE(app->waitForLog("invite link arrived during a session — offered to switch (banner)"));
@@ -141,10 +139,8 @@ TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLef
     launch();
     Studio hub(*service, quietStudio());
     Studio room(*service, inARoom());
-    openFromDesktop(hub.inviteLink());
-    ASSERT_TRUE(recordsExactly(hub));
-    hub.startRecording();
-    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+    recordFromDesktop(hub);
+    if (HasFatalFailure()) return;
 
     // A room's link is the browser's to open; here it goes into the link field, which the menu offers at any time.
     app->key("ctrl+shift+l");

@@ -83,6 +83,13 @@ void Invited::openFromDesktop(const QString& link) {
     EXPECT_EQ(handed.status, 0) << handed.errors;
 }
 
+void Invited::recordFromDesktop(standin::Studio& studio) {
+    openFromDesktop(studio.inviteLink());
+    ASSERT_TRUE(recordsExactly(studio));
+    studio.startRecording();
+    ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
+}
+
 void Invited::joinByArgument(standin::Studio& studio) {
     launch({"--join", studio.inviteLink().toStdString()});
     const Wanted nameField = Wanted("Your name").withRole("text");

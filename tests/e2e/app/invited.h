@@ -35,6 +35,8 @@ protected:
     [[nodiscard]] EnvironmentChanges environment() const;
     /// As the desktop does: a second launch that hands the link to the running one.
     void openFromDesktop(const QString& link);
+    /// Joins the studio by its link from the desktop, and has it record once the take reaches it whole.
+    void recordFromDesktop(standin::Studio& studio);
     /// Starts the application on the studio's room link, and gives the room a name.
     void joinByArgument(standin::Studio& studio);
     [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const;
