@@ -144,16 +144,8 @@ TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLef
 
     // A room's link is the browser's to open; here it goes into the link field, which the menu offers at any time.
     app->key("ctrl+shift+l");
-    const Wanted linkField = Wanted("Invitation link").withRole("text");
-    ASSERT_TRUE(app->waitFor(linkField));
-    app->click(linkField);
-    app->type(room.inviteLink().toStdString());
-    app->key("Return");
-    const Wanted nameField = Wanted("Your name").withRole("text");
-    ASSERT_TRUE(app->waitFor(nameField));
-    app->click(nameField);
-    app->type("Maria");
-    app->key("Return");
+    joinThroughField(Wanted("Invitation link").withRole("text"), room.inviteLink());
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(app->waitForLog("guest: admitted during a take — will ask again after it"));
     EXPECT_TRUE(recordsExactly(hub)) << "the take goes on";
     EXPECT_EQ(hub.producer().performer().byes, 0);
@@ -201,15 +193,8 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     options.admitsAtOnce = false;
     Studio studio(*service, options);
 
-    ASSERT_TRUE(app->waitFor(kLeadLink));
-    app->click(kLeadLink);
-    app->type(studio.inviteLink().toStdString());
-    app->key("Return");
-    const Wanted nameField = Wanted("Your name").withRole("text");
-    ASSERT_TRUE(app->waitFor(nameField));
-    app->click(nameField);
-    app->type("Maria");
-    app->key("Return");
+    joinThroughField(kLeadLink, studio.inviteLink());
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(spinUntil([&] { return studio.waitingGuests() == QStringList{"Maria"}; })) << app->log().toStdString();
     EXPECT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
 

@@ -90,13 +90,25 @@ void Invited::recordFromDesktop(standin::Studio& studio) {
     ASSERT_TRUE(probeSays([](const Json& line) { return line["rec"] > 0; }));
 }
 
-void Invited::joinByArgument(standin::Studio& studio) {
-    launch({"--join", studio.inviteLink().toStdString()});
+void Invited::joinThroughField(const Wanted& field, const QString& link) {
+    ASSERT_TRUE(app->waitFor(field));
+    app->click(field);
+    app->type(link.toStdString());
+    app->key("Return");
+    giveName();
+}
+
+void Invited::giveName() {
     const Wanted nameField = Wanted("Your name").withRole("text");
     ASSERT_TRUE(app->waitFor(nameField));
     app->click(nameField);
     app->type("Maria");
     app->key("Return");
+}
+
+void Invited::joinByArgument(standin::Studio& studio) {
+    launch({"--join", studio.inviteLink().toStdString()});
+    giveName();
 }
 
 bool Invited::probeSays(const std::function<bool(const Json&)>& test) const {

@@ -37,6 +37,10 @@ protected:
     void openFromDesktop(const QString& link);
     /// Joins the studio by its link from the desktop, and has it record once the take reaches it whole.
     void recordFromDesktop(standin::Studio& studio);
+    /// Types a room's link into the given field and gives the room a name, as a guest does.
+    void joinThroughField(const Wanted& field, const QString& link);
+    /// Gives the room the guest's name, once it asks for one.
+    void giveName();
     /// Starts the application on the studio's room link, and gives the room a name.
     void joinByArgument(standin::Studio& studio);
     [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const;
