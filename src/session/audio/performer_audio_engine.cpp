@@ -90,7 +90,13 @@ void PerformerAudio::engineStartFailed() {
 
 ZVAudioResolved PerformerAudio::standing(const ZVAudioNow& report) const {
     ZVAudioResolved used = resolved();
-    if (DeviceRules::runsOn(report, used)) return used;
+    if (DeviceRules::runsOn(report, used)) {
+        // The same devices, perhaps on the channels of an earlier choice: an output pair or input picked while
+        // the engine was starting is still to be applied.
+        if (used.device && report.outCh.size() == used.outCh.size()) used.outCh = pairOf(report.outCh);
+        if (used.inputDevice() && report.inCh.size() == used.inCh.size()) used.inCh = pairOf(report.inCh);
+        return used;
+    }
 
     const AudioDevices list = source_->devices();
     used.device = described(report.outUID, list);

@@ -51,7 +51,9 @@ private:
         if (!cardOpens) return audio.engineStartFailed();
         startedOn << devices.device->uid;
         engine = ZVAudioNow{.outUID = devices.device->uid,
+                            .outCh = {devices.outCh.begin(), devices.outCh.end()},
                             .inUID = devices.inputDevice()->uid,
+                            .inCh = {devices.inCh.begin(), devices.inCh.end()},
                             .bufferFrames = devices.bufferFrames,
                             .bufferAsked = devices.bufferFrames};
         audio.engineStarted();

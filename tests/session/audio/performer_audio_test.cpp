@@ -191,6 +191,26 @@ TEST_F(AudioFeedback, AFailedStartOrARefusedBufferShowsAndCanBeRetried) {
     EXPECT_EQ(audio.feedback()->phase(Field::buffer), ZVApplyPhase::applied);
 }
 
+TEST_F(AudioFeedback, AnOutputPairOrInputPickedWhileTheEngineStartsReachesItOnceItRuns) {
+    audio.enableApplyFeedback(true, clock);
+    audio.setDevice("usb");
+    runEngine();
+    // The engine is starting again on the first pair and the first input when the performer picks others.
+    audio.engineStopped();
+    audio.coreStarting = [] { return true; };
+    audio.setOutput(3);
+    audio.setInput(2, false);
+    audio.coreStarting = [] { return false; };
+    audio.engineStarted();
+    clock.advance(1);
+
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->outCh, (std::vector<int>{3, 4}));
+    EXPECT_EQ(engine->inCh.front(), 2);
+    EXPECT_EQ(audio.feedback()->phase(Field::output), ZVApplyPhase::applied);
+    EXPECT_EQ(audio.feedback()->phase(Field::input), ZVApplyPhase::applied);
+}
+
 TEST_F(AudioForm, TheDraftSurvivesHotPluggingAndReachesTheEngineOnlyWhenApplied) {
     audio.enableApplyFeedback(true, clock);
     runEngine();
