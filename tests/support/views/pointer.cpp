@@ -2,14 +2,23 @@
 
 #include "support/views/view_host.h"
 
+#include <QEnterEvent>
 #include <QTest>
 #include <QWheelEvent>
 
 namespace zv::test {
 
 Pointer& Pointer::moveTo(const QWidget* widget, std::optional<QPoint> point) {
-    window_ = widget->window()->windowHandle();
+    QWindow* window = widget->window()->windowHandle();
     position_ = widget->mapTo(widget->window(), point.value_or(widget->rect().center()));
+    if (window != window_) {
+        window_ = window;
+        // The window system tells a window that the pointer came in before it moves there. Without that, a pointer
+        // that arrives where the last one left off would go unseen: the move to where the mouse already is is dropped.
+        QEnterEvent enter(position_, position_, window_->mapToGlobal(position_));
+        QSpontaneKeyEvent::setSpontaneous(&enter);
+        qApp->notify(window_, &enter);
+    }
     return moveBy(0, 0);
 }
 

@@ -171,6 +171,15 @@ TEST(HoldButton, EveryPressIsReleasedExactlyOnce) {
     }
 }
 
+TEST(Pointer, AWindowShownUnderTheRestingPointerSeesItComeIn) {
+    for (int window = 1; window <= 2; ++window) {
+        auto* label = sized(60, 30, new Label("here"));
+        ViewHost host(label);
+        Pointer().moveTo(label);
+        EXPECT_TRUE(label->underMouse()) << "window " << window;
+    }
+}
+
 TEST(ScrollCatcher, KeepsTheWheelFromTheListAroundIt) {
     double amount = 0;
     auto* control = sized(40, 40, new View);
