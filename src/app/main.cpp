@@ -6,6 +6,7 @@
 #include "base/log/app_log.h"
 #include "base/log/domain_migration.h"
 #include "os/files.h"
+#include "os/memory.h"
 #include "runtime/app_info.h"
 #include "runtime/clock.h"
 #include "runtime/net/service_profile.h"
@@ -84,6 +85,7 @@ int cannotStart(const std::exception& reason) {
 } // namespace zv
 
 int main(int argc, char** argv) {
+    zv::os::keepLargeBlocksMapped();
     zv::redirectLog();
     std::signal(SIGPIPE, SIG_IGN);
     try {

@@ -7,16 +7,18 @@ namespace {
 
 constinit thread_local zv::test::RealtimeViolations* watched = nullptr;
 
-void noteHeapCall() {
-    if (watched) ++watched->heapCalls;
+void noteHeapCall(std::size_t bytes = 0) {
+    if (!watched) return;
+    ++watched->heapCalls;
+    if (bytes > watched->largestBlock) watched->largestBlock = bytes;
 }
 
 } // namespace
 
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 
-extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t) {
-    noteHeapCall();
+extern "C" void __sanitizer_malloc_hook(const volatile void*, std::size_t size) {
+    noteHeapCall(size);
 }
 
 extern "C" void __sanitizer_free_hook(const volatile void*) {
@@ -35,22 +37,22 @@ void* __libc_memalign(std::size_t, std::size_t);
 void __libc_free(void*);
 
 void* malloc(std::size_t size) noexcept {
-    noteHeapCall();
+    noteHeapCall(size);
     return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept {
-    noteHeapCall();
+    noteHeapCall(count * size);
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* memory, std::size_t size) noexcept {
-    noteHeapCall();
+    noteHeapCall(size);
     return __libc_realloc(memory, size);
 }
 
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    noteHeapCall();
+    noteHeapCall(size);
     return __libc_memalign(alignment, size);
 }
 

@@ -7,8 +7,9 @@ namespace zv::test {
 
 /// What the audio callback must never do.
 struct RealtimeViolations {
-    std::size_t heapCalls = 0; ///< Allocations and releases.
-    std::size_t locks = 0;     ///< Not counted under a sanitizer, which has the locks to itself.
+    std::size_t heapCalls = 0;    ///< Allocations and releases.
+    std::size_t locks = 0;        ///< Not counted under a sanitizer, which has the locks to itself.
+    std::size_t largestBlock = 0; ///< Bytes of the largest block asked for.
 };
 
 /// Runs `code` and counts what it does on this thread, also deep inside libraries.

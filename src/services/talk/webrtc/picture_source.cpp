@@ -10,28 +10,42 @@ namespace {
 
 /// Chroma comes in blocks of two by two.
 constexpr int kSizeAlignment = 2;
-
-rtc::scoped_refptr<webrtc::I420Buffer> toI420(const PixelView& pixels) {
-    const auto& [first, second, third] = pixels.planes;
-    if (pixels.format == PixelFormat::i420) {
-        return webrtc::I420Buffer::Copy(pixels.width, pixels.height, first.data, first.stride, second.data,
-                                        second.stride, third.data, third.stride);
-    }
-    auto out = webrtc::I420Buffer::Create(pixels.width, pixels.height);
-    if (pixels.format == PixelFormat::bgra) {
-        libyuv::ARGBToI420(first.data, first.stride, out->MutableDataY(), out->StrideY(), out->MutableDataU(),
-                           out->StrideU(), out->MutableDataV(), out->StrideV(), pixels.width, pixels.height);
-    } else {
-        libyuv::NV12ToI420(first.data, first.stride, second.data, second.stride, out->MutableDataY(), out->StrideY(),
-                           out->MutableDataU(), out->StrideU(), out->MutableDataV(), out->StrideV(), pixels.width,
-                           pixels.height);
-    }
-    return out;
-}
+/// More pictures than the encoder keeps at once; past them a picture has a buffer of its own.
+constexpr std::size_t kPooledBuffers = 8;
 
 } // namespace
 
-PictureSource::PictureSource(bool screen) : AdaptedVideoTrackSource(kSizeAlignment), screen_(screen) {}
+PictureSource::PictureSource(bool screen)
+    : AdaptedVideoTrackSource(kSizeAlignment), screen_(screen), pool_(false, kPooledBuffers) {}
+
+rtc::scoped_refptr<webrtc::I420Buffer> PictureSource::bufferFor(int width, int height) {
+    const std::lock_guard lock(poolMutex_);
+    if (auto pooled = pool_.CreateI420Buffer(width, height)) return pooled;
+    return webrtc::I420Buffer::Create(width, height);
+}
+
+rtc::scoped_refptr<webrtc::I420Buffer> PictureSource::toI420(const PixelView& pixels) {
+    const auto& [first, second, third] = pixels.planes;
+    auto out = bufferFor(pixels.width, pixels.height);
+    switch (pixels.format) {
+    case PixelFormat::i420:
+        libyuv::I420Copy(first.data, first.stride, second.data, second.stride, third.data, third.stride,
+                         out->MutableDataY(), out->StrideY(), out->MutableDataU(), out->StrideU(), out->MutableDataV(),
+                         out->StrideV(), pixels.width, pixels.height);
+        break;
+    case PixelFormat::bgra:
+        libyuv::ARGBToI420(first.data, first.stride, out->MutableDataY(), out->StrideY(), out->MutableDataU(),
+                           out->StrideU(), out->MutableDataV(), out->StrideV(), pixels.width, pixels.height);
+        break;
+    case PixelFormat::nv12Video:
+    case PixelFormat::nv12Full:
+        libyuv::NV12ToI420(first.data, first.stride, second.data, second.stride, out->MutableDataY(), out->StrideY(),
+                           out->MutableDataU(), out->StrideU(), out->MutableDataV(), out->StrideV(), pixels.width,
+                           pixels.height);
+        break;
+    }
+    return out;
+}
 
 void PictureSource::adaptOutput(int width, int height, int fps) {
     video_adapter()->OnOutputFormatRequest(std::pair(width, height), width * height, fps);

@@ -4,7 +4,10 @@
 
 #include "services/video/frames/pixel_buffer.h"
 
+#include <common_video/include/video_frame_buffer_pool.h>
 #include <media/base/adapted_video_track_source.h>
+
+#include <mutex>
 
 namespace zv {
 
@@ -23,7 +26,15 @@ public:
     absl::optional<bool> needs_denoising() const override { return false; }
 
 private:
+    /// A buffer for the next picture: one that the encoder has let go of, else a new one.
+    rtc::scoped_refptr<webrtc::I420Buffer> bufferFor(int width, int height);
+    rtc::scoped_refptr<webrtc::I420Buffer> toI420(const PixelView& pixels);
+
     const bool screen_;
+    std::mutex poolMutex_;
+    /// The pictures in flight to the encoder, kept for the next ones: a new buffer for each of thirty a second
+    /// would leave the allocator holding freed ones of the size of a picture in each thread's arena.
+    webrtc::VideoFrameBufferPool pool_;
 };
 
 } // namespace zv

@@ -1,0 +1,128 @@
+#include "services/talk/webrtc/picture_source.h"
+
+#include "support/realtime/realtime_guard.h"
+
+#include <api/video/video_frame.h>
+#include <api/video/video_sink_interface.h>
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <vector>
+
+namespace zv {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr std::size_t kPictureBytes = std::size_t{kWidth} * kHeight * 3 / 2;
+
+/// Holds on to what the encoder would, or lets go of it at once.
+struct Sink final : rtc::VideoSinkInterface<webrtc::VideoFrame> {
+    void OnFrame(const webrtc::VideoFrame& frame) override {
+        ++frames;
+        last = frame.video_frame_buffer();
+        if (keeps) kept.push_back(last);
+    }
+
+    bool keeps = false;
+    int frames = 0;
+    rtc::scoped_refptr<webrtc::VideoFrameBuffer> last;
+    std::vector<rtc::scoped_refptr<webrtc::VideoFrameBuffer>> kept;
+};
+
+/// A picture of one colour in `format`: luma 81 and chroma 90 and 240 in video range, which is pure red.
+struct Picture {
+    explicit Picture(PixelFormat format) : format(format) {
+        const int chromaWidth = kWidth / 2;
+        const int chromaHeight = kHeight / 2;
+        switch (format) {
+        case PixelFormat::bgra:
+            bytes.resize(std::size_t{kWidth} * kHeight * 4);
+            for (std::size_t at = 0; at < bytes.size(); at += 4) std::memcpy(&bytes[at], "\x00\x00\xff\xff", 4);
+            planes = {{{bytes.data(), kWidth * 4}}};
+            break;
+        case PixelFormat::nv12Video:
+        case PixelFormat::nv12Full:
+            bytes.assign(std::size_t{kWidth} * kHeight, 81);
+            for (int index = 0; index < chromaWidth * chromaHeight; ++index) {
+                bytes.push_back(90);
+                bytes.push_back(240);
+            }
+            planes = {{{bytes.data(), kWidth}, {bytes.data() + std::size_t{kWidth} * kHeight, kWidth}}};
+            break;
+        case PixelFormat::i420:
+            bytes.assign(std::size_t{kWidth} * kHeight, 81);
+            bytes.resize(bytes.size() + std::size_t{chromaWidth} * chromaHeight, 90);
+            bytes.resize(bytes.size() + std::size_t{chromaWidth} * chromaHeight, 240);
+            planes = {{{bytes.data(), kWidth},
+                       {bytes.data() + std::size_t{kWidth} * kHeight, chromaWidth},
+                       {bytes.data() + std::size_t{kWidth} * kHeight * 5 / 4, chromaWidth}}};
+            break;
+        }
+    }
+
+    [[nodiscard]] PixelView view() const {
+        return {.format = format, .width = kWidth, .height = kHeight, .planes = planes};
+    }
+
+    PixelFormat format;
+    std::vector<std::uint8_t> bytes;
+    std::array<PixelView::Plane, 3> planes = {};
+};
+
+struct Feeding {
+    Feeding() { track().AddOrUpdateSink(&sink, rtc::VideoSinkWants()); }
+    ~Feeding() { track().RemoveSink(&sink); }
+
+    [[nodiscard]] webrtc::VideoTrackSourceInterface& track() const { return *source; }
+
+    void feed(const Picture& picture, int count = 1) {
+        for (int index = 0; index < count; ++index) source->feed(picture.view(), 0, (++fed) / 30.0);
+    }
+
+    const rtc::scoped_refptr<PictureSource> source = rtc::make_ref_counted<PictureSource>(false);
+    Sink sink;
+    int fed = 0;
+};
+
+TEST(TalkPictureSource, ConvertsEveryFormatToTheSamePicture) {
+    for (const PixelFormat format : {PixelFormat::bgra, PixelFormat::nv12Video, PixelFormat::i420}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        Feeding feeding;
+        feeding.feed(Picture(format));
+        ASSERT_EQ(feeding.sink.frames, 1);
+        const auto i420 = feeding.sink.last->ToI420();
+        ASSERT_EQ(i420->width(), kWidth);
+        ASSERT_EQ(i420->height(), kHeight);
+        for (const auto [plane, expected] : {std::pair{i420->DataY(), 81}, {i420->DataU(), 90}, {i420->DataV(), 240}})
+            EXPECT_NEAR(plane[100], expected, 2);
+        EXPECT_NEAR(i420->DataY()[(kHeight - 1) * i420->StrideY() + kWidth - 1], 81, 2);
+    }
+}
+
+// Thirty new pictures a second, each freed on another thread, left the allocator holding freed ones in several
+// threads' arenas, and the memory of a long session rose in steps.
+TEST(TalkPictureSource, ReusesTheBuffersThatTheEncoderLetGoOf) {
+    const Picture picture(PixelFormat::bgra);
+    Feeding feeding;
+    feeding.feed(picture, 2);
+    const auto violations = test::watchRealtime([&] { feeding.feed(picture, 60); });
+    EXPECT_EQ(feeding.sink.frames, 62);
+    EXPECT_LT(violations.largestBlock, kPictureBytes);
+}
+
+TEST(TalkPictureSource, GivesEveryPictureABufferWhileTheEncoderKeepsMoreThanThePool) {
+    const Picture picture(PixelFormat::nv12Video);
+    Feeding feeding;
+    feeding.sink.keeps = true;
+    feeding.feed(picture, 20);
+    ASSERT_EQ(feeding.sink.kept.size(), 20U);
+    std::vector<const std::uint8_t*> pixels;
+    for (const auto& buffer : feeding.sink.kept) pixels.push_back(buffer->GetI420()->DataY());
+    std::ranges::sort(pixels);
+    EXPECT_EQ(std::ranges::unique(pixels).begin(), pixels.end());
+    EXPECT_EQ(feeding.sink.kept.back()->GetI420()->DataY()[0], 81);
+}
+
+} // namespace
+} // namespace zv
