@@ -1,6 +1,9 @@
 #pragma once
 
+#include "runtime/keyring/secure_store.h"
+#include "services/account/account_client.h"
 #include "services/account/account_config.h"
+#include "services/account/account_session.h"
 #include "standins/service/service.h"
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
@@ -37,6 +40,15 @@ protected:
             .clock = &clock,
             .storeURL = ZVApiRoute::defaultStoreURL(),
         });
+    }
+
+    /// A signed-out account of the device `deviceID` over the fixed route to the service, its keys kept in memory.
+    std::shared_ptr<ZVAccountSession> newAccountSession(const QString& deviceID) {
+        const auto client = std::make_shared<ZVAccountClient>(
+            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [deviceID] { return ZVDeviceInfo{.id = deviceID}; },
+            nullptr);
+        return std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
+                                                  ZVAccountSession::RefreshPolicy());
     }
 
     std::size_t requestsTo(const QString& path) { return service->server.requests(path).size(); }

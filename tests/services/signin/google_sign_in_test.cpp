@@ -107,10 +107,7 @@ protected:
             browser.start(follow(page));
             return true;
         });
-        const auto client = std::make_shared<ZVAccountClient>(
-            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [] { return ZVDeviceInfo{.id = "desk"}; }, nullptr);
-        session = std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
-                                                     ZVAccountSession::RefreshPolicy());
+        session = newAccountSession("desk");
         model.emplace(session, ZVLocale::en, ZVSignInModel::Step::signIn, ZVIdentityProviders{.google = google});
         return true;
     }

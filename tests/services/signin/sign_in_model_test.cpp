@@ -48,10 +48,7 @@ protected:
     [[nodiscard]] bool start() {
         if (!startService()) return false;
         service->accounts.addAccount("anna@example.org", "correct horse", "Anna");
-        const auto client = std::make_shared<ZVAccountClient>(
-            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [] { return ZVDeviceInfo{.id = "desk"}; }, nullptr);
-        session = std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
-                                                     ZVAccountSession::RefreshPolicy());
+        session = newAccountSession("desk");
         model.emplace(session, ZVLocale::ru, Step::signIn, providers(), clock, [this] { ++signIns; });
         return true;
     }

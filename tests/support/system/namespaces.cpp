@@ -101,18 +101,19 @@ bool inOwnNamespaces(const std::vector<NamedHost>& hosts) {
     return true;
 }
 
+void startAgainInOwnNamespaces(char** argv, const char* insideVariable) {
+    std::vector<std::string> words{"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath()};
+    for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);
+    std::vector<char*> arguments;
+    for (std::string& word : words) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    ::setenv(insideVariable, "1", 1);
+    ::execvp(arguments[0], arguments.data());
+    throw std::system_error(os::lastError(), "start unshare");
+}
+
 void runProgramInOwnNamespaces(char** argv, const std::vector<NamedHost>& hosts) {
-    if (!std::getenv(kProgramInsideVariable)) {
-        std::vector<std::string> words{"unshare", "--user",  "--map-root-user",
-                                       "--net",   "--mount", os::executablePath()};
-        for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);
-        std::vector<char*> arguments;
-        for (std::string& word : words) arguments.push_back(word.data());
-        arguments.push_back(nullptr);
-        ::setenv(kProgramInsideVariable, "1", 1);
-        ::execvp(arguments[0], arguments.data());
-        throw std::system_error(os::lastError(), "start unshare");
-    }
+    if (!std::getenv(kProgramInsideVariable)) startAgainInOwnNamespaces(argv, kProgramInsideVariable);
     prepareInside();
     setNamedHosts(hosts);
 }

@@ -29,6 +29,10 @@ struct NamedHost {
 /// with the same arguments, in new namespaces, and does not return; there it returns, set up as for a test.
 void runProgramInOwnNamespaces(char** argv, const std::vector<NamedHost>& hosts = {});
 
+/// Starts this program again with the same arguments as root of new user, network and mount namespaces, with
+/// `insideVariable` set in its environment, and so does not return; throws when it cannot.
+[[noreturn]] void startAgainInOwnNamespaces(char** argv, const char* insideVariable);
+
 /// Replaces the names in /etc/hosts; only inside a test's or a program's own namespaces.
 void setNamedHosts(const std::vector<NamedHost>& hosts);
 

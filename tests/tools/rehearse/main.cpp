@@ -15,6 +15,7 @@
 #include "standins/profile/profile_routes.h"
 #include "standins/studio/studio.h"
 #include "support/system/child_process.h"
+#include "support/system/namespaces.h"
 #include "support/system/private_bus.h"
 #include "support/system/private_keyring.h"
 
@@ -46,20 +47,6 @@ constexpr std::uint32_t kChannels = 2;
 
 void say(const std::string& line) {
     std::cout << "rehearse: " << line << std::endl;
-}
-
-/// Root in new user, network and mount namespaces: the service's names and ports are then ours to give. The display
-/// and the audio server stay reachable through their sockets in the file system.
-int runInside(int argc, char** argv) {
-    std::vector<std::string> words = {"unshare", "--user",  "--map-root-user",
-                                      "--net",   "--mount", os::executablePath().string()};
-    for (int index = 1; index < argc; ++index) words.emplace_back(argv[index]);
-    std::vector<char*> command;
-    for (std::string& word : words) command.push_back(word.data());
-    command.push_back(nullptr);
-    ::setenv(kInsideVariable, "1", 1);
-    ::execvp(command[0], command.data());
-    throw std::system_error(os::lastError(), "start unshare");
 }
 
 void nameTheServiceHosts() {
@@ -260,7 +247,10 @@ int rehearse(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return std::getenv(zv::kInsideVariable) ? zv::rehearse(argc, argv) : zv::runInside(argc, argv);
+        // Root in new user, network and mount namespaces, the service's names and ports are ours to give. The display
+        // and the audio server stay reachable through their sockets in the file system.
+        if (!std::getenv(zv::kInsideVariable)) zv::test::startAgainInOwnNamespaces(argv, zv::kInsideVariable);
+        return zv::rehearse(argc, argv);
     } catch (const std::exception& failure) {
         std::cerr << "rehearse: " << failure.what() << std::endl;
         return EXIT_FAILURE;

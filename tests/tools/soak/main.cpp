@@ -1,6 +1,7 @@
 #include "engine/link/connect.h"
 #include "os/folders.h"
 #include "support/command_line/command_line.h"
+#include "support/system/namespaces.h"
 #include "tools/soak/soak.h"
 
 #include <unistd.h>
@@ -30,19 +31,6 @@ producer, disk and device.
 
 /// Marks the copy of this program that runs in namespaces of its own.
 constexpr const char* kInsideVariable = "ZV_SOAK_IN_NAMESPACES";
-
-/// Starts this program again as root of new user, network and mount namespaces; returns only on failure.
-int runAgainInside(char** argv) {
-    std::vector<std::string> words{"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath()};
-    for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);
-    std::vector<char*> arguments;
-    for (std::string& word : words) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    ::setenv(kInsideVariable, "1", 1);
-    ::execvp(arguments[0], arguments.data());
-    std::perror("zv-soak: unshare");
-    return 2;
-}
 
 test::SoakOptions optionsFrom(const test::CommandLine& line) {
     test::SoakOptions options;
@@ -105,7 +93,7 @@ int main(int argc, char** argv) try {
         return 0;
     }
     const test::SoakOptions options = optionsFrom(line);
-    if (!std::getenv(kInsideVariable)) return runAgainInside(argv);
+    if (!std::getenv(kInsideVariable)) test::startAgainInOwnNamespaces(argv, kInsideVariable);
 
     const test::SoakVerdict verdict = test::runSoak(options);
     report(options, verdict);

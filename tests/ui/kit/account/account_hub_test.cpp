@@ -30,10 +30,7 @@ protected:
         if (!startService()) return false;
         service->accounts.addAccount("anna@example.org", "correct horse", "Anna");
         service->amendProfile({{"google_client_id", kClient.toStdString()}});
-        const auto client = std::make_shared<ZVAccountClient>(
-            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [] { return ZVDeviceInfo{.id = "hub"}; }, nullptr);
-        session = std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
-                                                     ZVAccountSession::RefreshPolicy());
+        session = newAccountSession("hub");
         google = std::make_shared<ZVGoogleIdentityProvider>(*ZVGoogleConfig::fromClientID(kClient),
                                                             [](const QUrl&) { return true; });
         hub = std::make_unique<ZVAccountHub>(ZVAccountHub::Parts{

@@ -24,10 +24,7 @@ class SignInWindow : public test::ServiceFixture {
 protected:
     [[nodiscard]] bool start() {
         if (!startService()) return false;
-        const auto client = std::make_shared<ZVAccountClient>(
-            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [] { return ZVDeviceInfo{.id = "window"}; }, nullptr);
-        session = std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
-                                                     ZVAccountSession::RefreshPolicy());
+        session = newAccountSession("window");
         hub = std::make_unique<ZVAccountHub>(
             ZVAccountHub::Parts{.session = session, .locale = [] { return ZVLocale::en; }, .clock = clock, .log = log});
         return true;

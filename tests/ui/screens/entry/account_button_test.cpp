@@ -150,10 +150,7 @@ protected:
     [[nodiscard]] bool start() {
         if (!startService()) return false;
         service->accounts.addAccount("anna@example.org", "correct horse", "Anna");
-        const auto client = std::make_shared<ZVAccountClient>(
-            ZVApiRoute::fixed(ZVAccountConfig::baseURL()), [] { return ZVDeviceInfo{.id = "header"}; }, nullptr);
-        session = std::make_shared<ZVAccountSession>(client, std::make_shared<ZVMemorySecureStore>(), clock, log,
-                                                     ZVAccountSession::RefreshPolicy());
+        session = newAccountSession("header");
         hub = std::make_unique<ZVAccountHub>(
             ZVAccountHub::Parts{.session = session, .locale = [] { return ZVLocale::en; }, .clock = clock, .log = log});
         return true;
