@@ -3,21 +3,25 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 
 namespace zv::os {
 namespace {
 
-/// Whether the text begins with a URL scheme and its colon.
-bool isLink(std::string_view text) {
+/// Where a link's scheme and host end; none for a text that does not begin with a URL scheme and its colon.
+std::optional<std::size_t> endOfHost(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == 0 || colon == std::string_view::npos || !std::isalpha(static_cast<unsigned char>(text[0]))) {
-        return false;
+        return std::nullopt;
     }
-    return std::ranges::all_of(text.substr(0, colon), [](char c) {
+    const bool scheme = std::ranges::all_of(text.substr(0, colon), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' || c == '-';
     });
+    if (!scheme) return std::nullopt;
+    if (!text.substr(colon + 1).starts_with("//")) return colon + 1;
+    return std::min(text.find_first_of("/?#", colon + 3), text.size());
 }
 
 /// Overwrites from `from` to the end, so that the process table shows the argument cut there.
@@ -38,7 +42,7 @@ void hideSecretArguments(int argc, char** argv, std::initializer_list<std::strin
             continue;
         }
         secretNext = std::ranges::find(secretOptions, text) != secretOptions.end();
-        if (isLink(text)) blankFrom(argument, std::min(text.find('?'), text.find('#')));
+        if (const auto end = endOfHost(text)) blankFrom(argument, *end);
     }
 }
 

@@ -8,8 +8,8 @@
 
 namespace zv::os {
 
-/// Cuts, in the arguments' own memory, each link after its path (the query with an invitation's token or a
-/// sign-in's code, and the fragment with a room key), and blanks the value after each of `secretOptions`.
+/// Cuts, in the arguments' own memory, each link after its scheme and host (what follows holds an invitation's
+/// token, a room key or a sign-in's code), and blanks the value after each of `secretOptions`.
 /// Call it once the arguments have been copied: the copies stay whole. `argv` is `main`'s.
 void hideSecretArguments(int argc, char** argv, std::initializer_list<std::string_view> secretOptions);
 

@@ -18,12 +18,12 @@ std::vector<std::string> hidden(std::vector<std::string> arguments) {
     return shown;
 }
 
-TEST(OsArguments, LinksLoseQueryAndFragmentAndSecretOptionsTheirValue) {
+TEST(OsArguments, LinksKeepOnlySchemeAndHostAndSecretOptionsLoseTheirValue) {
     const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
         {{"app", "zolvane://join?invite=abcdefgh&server=h#00ff", "--join", "ZOLVANE://join#00ff"},
          {"app", "zolvane://join", "--join", "ZOLVANE://join"}},
-        {{"app", "https://hub.test/j/abcdefgh#00ff", "com.apps.1:/oauth2redirect?code=c"},
-         {"app", "https://hub.test/j/abcdefgh", "com.apps.1:/oauth2redirect"}},
+        {{"app", "https://hub.test:8443/j/abcdefgh#00ff", "com.apps.1:/oauth2redirect?code=c", "a://h?x"},
+         {"app", "https://hub.test:8443", "com.apps.1:", "a://h"}},
         {{"app", "--relay-token", "secret", "--log", "/tmp/a#b?c", "--relay-token"},
          {"app", "--relay-token", "", "--log", "/tmp/a#b?c", "--relay-token"}},
         // The program's own name is never a value, and a link that is an option's value is still cut.

@@ -94,7 +94,7 @@ TEST_F(ForeignLink, FromTheDesktopBySecondLaunchOrByJoinReachesNoServerAndIsRefu
     EXPECT_EQ(elsewhere->reached(), 0);
 }
 
-// The same for a link that leads somewhere: its session starts, and the table shows it cut before its query.
+// The same for a link that leads somewhere: its session starts, and the table shows the link cut after its host.
 TEST_F(ForeignLink, AKeyedLinkOfTheServiceLeavesTheProcessTableWithoutItsKey) {
     if (!start()) return;
     standin::Studio studio(*service, quietStudio());
