@@ -92,7 +92,7 @@ void PerformerScreen::sessionShown(bool shown) {
     // A picture that is being drawn must not take the shortcuts from the live window.
     if (shown && !environment().zvStaticRendering) {
         ZVKeyboardFocusCue::shared().install();
-        ArtistKeys::shared().install(*model_, view_, base_);
+        ArtistKeys::shared().install(*model_, view_, base_, *this);
     }
     if (options_.meters) return;
     if (shown) {

@@ -2,7 +2,6 @@
 
 #include "base/language/legal.h"
 #include "runtime/app_info.h"
-#include "ui/kit/account/account_tab_view.h"
 #include "ui/kit/chrome/live_preview.h"
 #include "ui/kit/chrome/quick_help.h"
 #include "ui/kit/design/label.h"
@@ -16,6 +15,7 @@
 #include "ui/kit/settings/settings_palette.h"
 #include "ui/kit/settings/shortcuts_view.h"
 #include "ui/kit/settings/updates_card.h"
+#include "ui/screens/account/account_tab_view.h"
 
 #include <QUrl>
 
