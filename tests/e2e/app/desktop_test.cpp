@@ -59,6 +59,14 @@ QRect placeOf(const std::string& window) {
     return {number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height")};
 }
 
+/// The same with the window manager's frame around it.
+QRect framedPlaceOf(const std::string& window) {
+    const QString extents = QString::fromStdString(mustRun({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}));
+    const QStringList sides = extents.section('=', 1).split(',', Qt::SkipEmptyParts);
+    const auto side = [&](int index) { return sides.size() == 4 ? sides[index].trimmed().toInt() : 0; };
+    return placeOf(window).adjusted(-side(0), -side(2), side(1), side(3));
+}
+
 testing::AssertionResult inside(const QRect& screen, const QRect& window) {
     if (screen.contains(window)) return testing::AssertionSuccess();
     return testing::AssertionFailure() << window.x() << "," << window.y() << " " << window.width() << "x"
@@ -76,7 +84,9 @@ TEST_P(EveryWindow, FitsTheScreenKeepsItsTabsInPlaceAndCentresTheSignInForm) {
     const auto picture = [&](const std::string& what) {
         display.saveScreenshot(artifactPath("app/windows/" + place.name() + "-" + what + ".png"));
     };
-    EXPECT_TRUE(inside(screen, placeOf(app.windowID())));
+    // Its least width may put its borders beyond the sides of a small screen, but its title bar stays on it.
+    const QRect main = framedPlaceOf(app.windowID());
+    EXPECT_TRUE(inside(screen.adjusted(-2, 0, 2, 0), main));
     picture("main");
 
     const QString settings = say("Settings", "Настройки");
@@ -96,15 +106,16 @@ TEST_P(EveryWindow, FitsTheScreenKeepsItsTabsInPlaceAndCentresTheSignInForm) {
         app.click(tab(name));
         ASSERT_TRUE(waitUntil([&] { return app.control(tab(name)).selected; })) << name;
         EXPECT_EQ(app.control(tab(general)).frame.topLeft(), tabs) << name;
-        EXPECT_TRUE(inside(screen, placeOf(panel))) << name;
+        EXPECT_TRUE(inside(screen, framedPlaceOf(panel))) << name;
         picture(std::string("settings-") + english);
     }
 
     const QString dialog = "Vantrell Artist";
     app.click(Wanted(say("Sign In", "Войти")).withRole("push button").inWindow(settings));
     ASSERT_TRUE(app.waitFor(Wanted(say("Email", "Почта")).withRole("text").inWindow(dialog)));
-    const QRect window = placeOf(display.waitForWindow(dialog.toStdString()).value());
-    EXPECT_TRUE(inside(screen, window));
+    const std::string dialogWindow = display.waitForWindow(dialog.toStdString()).value();
+    const QRect window = placeOf(dialogWindow);
+    EXPECT_TRUE(inside(screen, framedPlaceOf(dialogWindow)));
     QRect form;
     for (const Control& control : app.controls()) {
         static const QStringList kParts{"text", "push button", "label", "heading", "link", "check box"};
