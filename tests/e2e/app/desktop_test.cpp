@@ -96,6 +96,7 @@ TEST_P(EveryWindow, FitsTheScreenKeepsItsTabsInPlaceAndCentresTheSignInForm) {
     const char* const general = say("General", "Основные");
     app.click(tab(general));
     const QPoint tabs = app.control(tab(general)).frame.topLeft();
+    picture("settings-General");
     const std::pair<const char*, const char*> kTabs[] = {{"Audio", "Звук"},
                                                          {"Shortcuts", "Клавиши"},
                                                          {"Storage", "Хранилище"},
