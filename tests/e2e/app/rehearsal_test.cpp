@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zv::test {
 namespace {
 
@@ -18,6 +20,8 @@ struct Texts {
     QString skip;
     QString settingsWindow;
     QString storageTab;
+    QString soundTab;
+    QString roundTrip; ///< Of the latency line.
     QString recording; ///< With "%1" for the take.
     QString pendingPart;
     QString freeUpSpace;
@@ -30,6 +34,8 @@ const Texts kEnglish{.language = "en",
                      .skip = "Skip",
                      .settingsWindow = "Settings",
                      .storageTab = "Storage",
+                     .soundTab = "Audio",
+                     .roundTrip = "ms round trip",
                      .recording = "Recording · take %1",
                      .pendingPart = "reached Anna yet and will be kept",
                      .freeUpSpace = "Free up space…",
@@ -40,6 +46,8 @@ const Texts kRussian{.language = "ru",
                      .skip = "Пропустить",
                      .settingsWindow = "Настройки",
                      .storageTab = "Хранилище",
+                     .soundTab = "Звук",
+                     .roundTrip = "мс полная",
                      .recording = "Запись · дубль %1",
                      .pendingPart = "Anna ещё ждёт",
                      .freeUpSpace = "Освободить место…",
@@ -50,6 +58,15 @@ class Rehearsal : public testing::TestWithParam<Texts> {
 protected:
     void shoot(const std::string& moment) const {
         display->saveScreenshot(artifactPath("app/rehearsal-" + moment + "-" + GetParam().language + ".png"));
+    }
+
+    /// Shoots once the screen shows all that `shows` asks for, and still does after the picture.
+    [[nodiscard]] bool shootWhen(const std::string& moment, const std::function<bool()>& shows) const {
+        return waitUntil([&] {
+            if (!shows()) return false;
+            shoot(moment);
+            return shows();
+        });
     }
 
     /// Types a key into the tool's terminal, as the person who started it does.
@@ -106,14 +123,20 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     recordTake(2, "take-2");
 
     app->key("ctrl+comma");
+    app->click(Wanted(texts.soundTab).withRole("push button").inWindow(texts.settingsWindow));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Simulated card").inWindow(texts.settingsWindow)));
+    EXPECT_TRUE(app->waitFor(Wanted::containing(texts.roundTrip).inWindow(texts.settingsWindow)))
+        << "the latency of the card that runs";
+    shoot("sound");
     app->click(Wanted(texts.storageTab).withRole("push button").inWindow(texts.settingsWindow));
-    EXPECT_TRUE(app->waitFor(pendingLine())) << "the two takes wait for the producer";
-    shoot("unconfirmed");
+    EXPECT_TRUE(shootWhen("unconfirmed", [&] { return app->find(pendingLine()).has_value(); }))
+        << "the two takes wait for the producer";
     type('c');
     ASSERT_TRUE(toolSays("the studio confirms take 2"));
-    EXPECT_TRUE(app->waitUntilGone(pendingLine()));
-    EXPECT_TRUE(app->waitFor(clearButton(true))) << "confirmed takes may be cleared";
-    shoot("confirmed");
+    // The files of the session close now and then, with the last moments still on their way to the producer,
+    // who confirms them a moment later.
+    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(true)); }))
+        << "no take waits, and confirmed takes may be cleared";
     app->key("Escape");
 
     app->click(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE"));

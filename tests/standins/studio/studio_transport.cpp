@@ -121,16 +121,19 @@ void StudioTransport::acknowledgeOutsideTakes() {
     const std::uint64_t session = studio_.producer().performer().session;
     if (session == 0) return;
     const TakeAssembly assembly = studio_.producer().take(session);
-    zv_rs outside;
-    for (const zv_range& range : assembly.received.ranges) {
-        if (zv_rs_add(outside, range.from, range.to) != 0) break;
+    // As many frames as a set holds at a time; what arrived in pieces takes several.
+    const auto& ranges = assembly.received.ranges;
+    for (auto next = ranges.begin(); next != ranges.end();) {
+        zv_rs outside;
+        for (; next != ranges.end() && outside.count < zv_rs::kCapacity / 2; ++next)
+            zv_rs_add(outside, next->from, next->to);
+        for (const Take& take : takes_) {
+            if (take.session == session && !take.confirmed) zv_rs_cut(outside, take.tags.from, take.tags.to);
+        }
+        if (outside.count == 0) continue;
+        zv_rs_union(acknowledged_[session], outside);
+        studio_.producer().acknowledgeAll(session, outside);
     }
-    for (const Take& take : takes_) {
-        if (take.session == session && !take.confirmed) zv_rs_cut(outside, take.tags.from, take.tags.to);
-    }
-    if (outside.count == 0) return;
-    zv_rs_union(acknowledged_[session], outside);
-    studio_.producer().acknowledgeAll(session, outside);
 }
 
 std::uint64_t StudioTransport::playhead() const {
