@@ -39,19 +39,72 @@ bool isInside() {
     return startedFor && startedFor == currentTestName();
 }
 
-void runAgainInside() {
+/// Where the other users and groups are on the computer: far above the ranges that it gives to people and to
+/// containers.
+constexpr unsigned kOuterFirstOtherUser = 401000;
+
+/// This test again, started by `unshare` in front of `rest` of its command.
+ChildProcess startAgain(const Command& unshare, const Command& rest = {}) {
     const std::string name = currentTestName();
-    ChildProcess inside({"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath(),
-                         "--gtest_filter=" + name, "--gtest_color=no", "--gtest_repeat=1", "--gtest_brief=0"},
-                        {{kInsideVariable, name},
-                         {"GTEST_OUTPUT", std::nullopt},
-                         {"GTEST_TOTAL_SHARDS", std::nullopt},
-                         {"GTEST_SHARD_INDEX", std::nullopt}});
+    Command command = unshare;
+    command.insert(command.end(), rest.begin(), rest.end());
+    command.insert(command.end(), {os::executablePath(), "--gtest_filter=" + name, "--gtest_color=no",
+                                   "--gtest_repeat=1", "--gtest_brief=0"});
+    return ChildProcess(command, {{kInsideVariable, name},
+                                  {"GTEST_OUTPUT", std::nullopt},
+                                  {"GTEST_TOTAL_SHARDS", std::nullopt},
+                                  {"GTEST_SHARD_INDEX", std::nullopt}});
+}
+
+void takeVerdict(ChildProcess& inside) {
+    const std::string name = currentTestName();
     const std::optional<int> status = inside.wait(kLongestTest);
     if (status == 0 && inside.output().find("[       OK ] " + name) != std::string::npos) return;
     ADD_FAILURE() << "in its own namespaces the test "
                   << (status ? "ended with status " + std::to_string(*status) : "did not end") << ":\n"
                   << inside.output() << inside.errors();
+}
+
+void runAgainInside() {
+    ChildProcess inside = startAgain({"unshare", "--user", "--map-root-user", "--net", "--mount"});
+    takeVerdict(inside);
+}
+
+std::string userNamespaceOf(const std::string& process) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/ns/user", error);
+}
+
+/// Root and the other users, for a uid_map or a gid_map: only root of the computer may write more than one line.
+bool writeIdMap(pid_t process, const char* file, unsigned ownId) {
+    std::ofstream map("/proc/" + std::to_string(process) + "/" + file);
+    map << "0 " << ownId << " 1\n" << kFirstOtherUser << ' ' << kOuterFirstOtherUser << ' ' << kOtherUsers << '\n';
+    return map.flush().good();
+}
+
+/// Returns false, with the test skipped, where the users cannot be mapped.
+bool runAgainInsideWithUsers() {
+    // The shell waits, in namespaces not yet mapped, until the maps are written; its program then starts as root.
+    ChildProcess inside =
+        startAgain({"unshare", "--user", "--net", "--mount"}, {"sh", "-c", "read mapped && exec \"$0\" \"$@\""});
+    const std::string own = userNamespaceOf("self");
+    if (!waitUntil([&] { return userNamespaceOf(std::to_string(inside.pid())) != own; })) {
+        ADD_FAILURE() << "unshare made no user namespace: " << inside.errors();
+        return true;
+    }
+    if (!writeIdMap(inside.pid(), "gid_map", ::getegid()) || !writeIdMap(inside.pid(), "uid_map", ::geteuid())) {
+        inside.kill();
+        return false;
+    }
+    inside.send("\n");
+    takeVerdict(inside);
+    return true;
+}
+
+void replaceSystemFile(const char* path, const std::string& text) {
+    const std::filesystem::path copy = os::folder(os::Folder::temporary) / std::filesystem::path(path).filename();
+    check(!os::writeFileAtomically(copy, text, os::kPublicFileMode), "write a system file");
+    check(::mount(copy.c_str(), path, nullptr, MS_BIND, nullptr) == 0, "mount a system file");
 }
 
 void bringUpLoopback() {
@@ -60,9 +113,7 @@ void bringUpLoopback() {
 
 void prepareInside() {
     bringUpLoopback();
-    const std::filesystem::path hosts = os::folder(os::Folder::temporary) / "hosts";
-    check(!os::writeFileAtomically(hosts, "", os::kPublicFileMode), "write hosts");
-    check(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0, "mount /etc/hosts");
+    replaceSystemFile("/etc/hosts", "");
     // This also hides the sockets through which the machine's own resolver would be asked.
     check(::mount("tmpfs", "/run", "tmpfs", 0, nullptr) == 0, "mount /run");
 }
@@ -99,6 +150,37 @@ bool inOwnNamespaces(const std::vector<NamedHost>& hosts) {
     prepareInside();
     setNamedHosts(hosts);
     return true;
+}
+
+bool inOwnNamespacesWithUsers(const std::vector<NamedHost>& hosts) {
+    if (!isInside()) {
+        if (!runAgainInsideWithUsers()) {
+            [] {
+                GTEST_SKIP() << "only root of the computer may map the users " << kFirstOtherUser << " to "
+                             << kFirstOtherUser + kOtherUsers - 1 << " into the test's namespaces";
+            }();
+        }
+        return false;
+    }
+    prepareInside();
+    setNamedHosts(hosts);
+    return true;
+}
+
+Command asUser(uid_t user, const std::vector<gid_t>& groups, const Command& command) {
+    std::string groupList;
+    for (const gid_t group : groups) groupList += (groupList.empty() ? "" : ",") + std::to_string(group);
+    Command wrapped{"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                    groups.empty() ? "--clear-groups" : "--groups=" + groupList, "--"};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}
+
+void setNamedGroups(const std::vector<NamedGroup>& groups) {
+    if (!isInside()) throw std::logic_error("refusing to rewrite the machine's own /etc/group");
+    std::string text = "root:x:0:\n";
+    for (const NamedGroup& group : groups) text += group.name + ":x:" + std::to_string(group.gid) + ":\n";
+    replaceSystemFile("/etc/group", text);
 }
 
 void startAgainInOwnNamespaces(char** argv, const char* insideVariable) {
