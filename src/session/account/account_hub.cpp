@@ -1,4 +1,4 @@
-#include "ui/kit/account/account_hub.h"
+#include "session/account/account_hub.h"
 
 #include "os/desktop/desktop_watch.h"
 #include "os/network_watch.h"
