@@ -44,10 +44,9 @@ bool isInside() {
 constexpr unsigned kOuterFirstOtherUser = 401000;
 
 /// This test again, started by `unshare` in front of `rest` of its command.
-ChildProcess startAgain(const Command& unshare, const Command& rest = {}) {
+ChildProcess startAgain(const Command& unshare) {
     const std::string name = currentTestName();
     Command command = unshare;
-    command.insert(command.end(), rest.begin(), rest.end());
     command.insert(command.end(), {os::executablePath(), "--gtest_filter=" + name, "--gtest_color=no",
                                    "--gtest_repeat=1", "--gtest_brief=0"});
     return ChildProcess(command, {{kInsideVariable, name},
@@ -82,21 +81,30 @@ bool writeIdMap(pid_t process, const char* file, unsigned ownId) {
     return map.flush().good();
 }
 
-/// Returns false, with the test skipped, where the users cannot be mapped.
-bool runAgainInsideWithUsers() {
-    // The shell waits, in namespaces not yet mapped, until the maps are written; its program then starts as root.
-    ChildProcess inside =
-        startAgain({"unshare", "--user", "--net", "--mount"}, {"sh", "-c", "read mapped && exec \"$0\" \"$@\""});
+/// Writes the maps of a process that `unshare` started in new namespaces, once it is there, and lets it go on.
+/// False where the users cannot be mapped.
+bool mapOtherUsers(ChildProcess& inside) {
     const std::string own = userNamespaceOf("self");
     if (!waitUntil([&] { return userNamespaceOf(std::to_string(inside.pid())) != own; })) {
-        ADD_FAILURE() << "unshare made no user namespace: " << inside.errors();
-        return true;
+        throw std::runtime_error("unshare made no user namespace: " + inside.errors());
     }
     if (!writeIdMap(inside.pid(), "gid_map", ::getegid()) || !writeIdMap(inside.pid(), "uid_map", ::geteuid())) {
         inside.kill();
         return false;
     }
     inside.send("\n");
+    return true;
+}
+
+/// In front of a program: a shell that waits, in namespaces not yet mapped, until the maps are written, so that
+/// its program starts as root.
+const Command kUnshareForUsers{
+    "unshare", "--user", "--net", "--mount", "sh", "-c", "read mapped && exec \"$0\" \"$@\""};
+
+/// Returns false, with the test skipped, where the users cannot be mapped.
+bool runAgainInsideWithUsers() {
+    ChildProcess inside = startAgain(kUnshareForUsers);
+    if (!mapOtherUsers(inside)) return false;
     takeVerdict(inside);
     return true;
 }
@@ -198,6 +206,22 @@ void runProgramInOwnNamespaces(char** argv, const std::vector<NamedHost>& hosts)
     if (!std::getenv(kProgramInsideVariable)) startAgainInOwnNamespaces(argv, kProgramInsideVariable);
     prepareInside();
     setNamedHosts(hosts);
+}
+
+void runProgramInOwnNamespacesWithUsers(char** argv) {
+    if (std::getenv(kProgramInsideVariable)) {
+        prepareInside();
+        return;
+    }
+    Command command = kUnshareForUsers;
+    command.emplace_back(os::executablePath());
+    for (char** word = argv + 1; *word; ++word) command.emplace_back(*word);
+    ChildProcess inside(command, {{kProgramInsideVariable, "1"}});
+    if (!mapOtherUsers(inside)) throw std::runtime_error("only root of the computer may map other users");
+    const std::optional<int> status = inside.wait(std::chrono::hours(24));
+    std::fputs(inside.output().c_str(), stdout);
+    std::fputs(inside.errors().c_str(), stderr);
+    std::exit(status.value_or(EXIT_FAILURE));
 }
 
 void setNamedHosts(const std::vector<NamedHost>& hosts) {

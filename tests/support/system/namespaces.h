@@ -40,6 +40,10 @@ constexpr int kOtherUsers = 10;
 /// Runs `command` as `user` (one of the other users), with `groups` as its only groups.
 [[nodiscard]] Command asUser(uid_t user, const std::vector<gid_t>& groups, const Command& command);
 
+/// The same for a whole program, first thing in its `main`; where the users cannot be mapped, it throws.
+/// The program's output reaches the original process's streams once it has ended.
+void runProgramInOwnNamespacesWithUsers(char** argv);
+
 struct NamedGroup {
     std::string name;
     gid_t gid = 0;
