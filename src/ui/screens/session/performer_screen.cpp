@@ -56,7 +56,6 @@ QWidget* PerformerScreen::makeSession() {
     SessionModel& model = *model_;
     const SessionTexts t(base_, model);
     auto* header = new ArtistHeader(model, t, options_.environment);
-    if (options_.defaults) header->followSetting(*options_.defaults);
     constexpr int kInset = ArtistLayout::rowInset;
     auto* session = new Panel(Plate{.fill = ZVVantrell::bg},
                               column({}, {header, grow(row({.padding = {kInset, kInset, kInset, 0}}, {makeSplitRow()})),
