@@ -133,10 +133,9 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
         << "the two takes wait for the producer";
     type('c');
     ASSERT_TRUE(toolSays("the studio confirms take 2"));
-    // The files of the session close now and then, with the last moments still on their way to the producer,
-    // who confirms them a moment later.
-    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(true)); }))
-        << "no take waits, and confirmed takes may be cleared";
+    // With the producer's marks, the application deletes what is confirmed at once, and has nothing left to clear.
+    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(false)); }))
+        << "no take waits, and nothing confirmed is left to clear";
     app->key("Escape");
 
     app->click(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE"));
