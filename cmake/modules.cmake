@@ -22,6 +22,16 @@
 set(ZV_LAYERS os engine airhushd runtime base services ui_kit session ui_screens app)
 set(ZV_LAYERS_WITHOUT_QT os engine airhushd)
 set(ZV_LAYERS_THAT_CALL_THE_ENGINE engine session)
+# What those layers see of the engine: one library, and the headers of docs/engine.md. Every other include of an
+# engine header from outside the engine stops the build.
+set(ZV_ENGINE_SURFACE_LIBRARY engine_session)
+set(ZV_ENGINE_SURFACE
+    engine/session/engine.h
+    engine/link/connect.h
+    engine/link/stack_chooser.h
+    engine/link/node_probe.h
+    engine/host/peer_services.h
+    engine/blackbox/folders.h)
 
 function(zv_add_folders)
     list(TRANSFORM ARGN APPEND "/*CMakeLists.txt" OUTPUT_VARIABLE patterns)
@@ -56,6 +66,11 @@ function(zv_module)
     if(path MATCHES "^src/(.*)")
         set(test_folder "${PROJECT_SOURCE_DIR}/tests/${CMAKE_MATCH_1}")
         _zv_check_layering(${name} "${arg_QT}" ${arg_LINKS})
+        set(checked ${sources})
+        if(arg_PROGRAM)
+            list(APPEND checked "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
+        endif()
+        _zv_check_engine_includes(${name} ${checked})
         if(ZV_TESTS)
             if(NOT arg_TEST_QT)
                 set(arg_TEST_QT "${arg_QT}")
@@ -213,6 +228,31 @@ function(_zv_check_layering name kind)
         if(link_rank GREATER rank OR link MATCHES "^(support|standins)_"
            OR (link_layer STREQUAL "engine" AND NOT layer IN_LIST ZV_LAYERS_THAT_CALL_THE_ENGINE))
             message(SEND_ERROR "${name} may not link ${link}: see the layers in docs/architecture.md")
+        elseif(link_layer STREQUAL "engine" AND NOT layer STREQUAL "engine"
+               AND NOT link STREQUAL ZV_ENGINE_SURFACE_LIBRARY)
+            message(SEND_ERROR "${name} may not link ${link}: only ${ZV_ENGINE_SURFACE_LIBRARY}, see docs/engine.md")
         endif()
     endforeach()
+endfunction()
+
+# Outside the engine, the includes of engine headers are checked whenever a source changes, since a header reached
+# without a link of its own would pass the link rule above.
+function(_zv_check_engine_includes name)
+    _zv_layer_of(${name} layer)
+    if(layer STREQUAL "engine")
+        return()
+    endif()
+    set(allowed "")
+    if(layer IN_LIST ZV_LAYERS_THAT_CALL_THE_ENGINE)
+        set(allowed ${ZV_ENGINE_SURFACE})
+    endif()
+    string(REPLACE ";" "|" sources "${ARGN}")
+    string(REPLACE ";" "|" allowed "${allowed}")
+    set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${name}_engine_includes.stamp")
+    set(script "${PROJECT_SOURCE_DIR}/cmake/engine_surface.cmake")
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND "${CMAKE_COMMAND}" "-DSOURCES=${sources}" "-DALLOWED=${allowed}" -DMODULE=${name}
+                "-DSTAMP=${stamp}" -P "${script}"
+        DEPENDS ${ARGN} "${script}" VERBATIM)
+    target_sources(${name} PRIVATE "${stamp}")
 endfunction()

@@ -1,38 +1,17 @@
 #include "os/clock.h"
-#include "os/files.h"
 #include "standins/producer/producer.h"
-#include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
+#include "support/engine/engine_process.h"
 #include "support/system/child_process.h"
 #include "support/system/process_usage.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
 
 namespace zv {
 namespace {
 
 /// A minute of the simulated card, which keeps to the clock: long enough that a second's chance does not count.
 constexpr double kMeasuredSeconds = 60;
-
-test::Command engineCommand(const test::PrivateHome& home, const std::string& producer) {
-    return {test::programPath("zv-engine"),
-            "--sim-card",
-            "--sim-in24",
-            "--mem",
-            "off",
-            "--bb-low-disk-ok",
-            "--connect",
-            producer,
-            "--log",
-            home.path() / "engine.log"};
-}
-
-double loadAverage() {
-    const auto text = os::readFile("/proc/loadavg");
-    return text ? std::strtod(text->c_str(), nullptr) : -1;
-}
 
 /// The engine's processor time over the measured span, as a share of one core, in all and by thread.
 void measureEngine(benchmark::State& state, pid_t engine, double targetPercent) {
@@ -47,7 +26,7 @@ void measureEngine(benchmark::State& state, pid_t engine, double targetPercent) 
         const double used = seconds - (earlier == threadsBefore.end() ? 0 : earlier->second);
         if (used > 0) state.counters["% of one core in " + thread] = 100 * used / kMeasuredSeconds;
     }
-    state.counters["load average of the machine"] = loadAverage();
+    state.counters["load average of the machine"] = test::loadAverage();
     state.counters["peak MB"] = test::peakMegabytesOf(engine);
 }
 
@@ -55,7 +34,7 @@ void measureEngine(benchmark::State& state, pid_t engine, double targetPercent) 
 void engineInSession(benchmark::State& state) {
     const test::PrivateHome home;
     const standin::Producer producer({.opus = true}, {.rolling = true, .acknowledges = true});
-    test::ChildProcess engine(engineCommand(home, producer.address()));
+    test::ChildProcess engine(test::engineCommand(home, producer.address()));
     if (!test::waitUntil([&] { return producer.take().frames() > 0; })) return state.SkipWithError("no take arrives");
 
     measureEngine(state, engine.pid(), 5);
@@ -66,11 +45,8 @@ BENCHMARK(engineInSession)->Iterations(1)->Unit(benchmark::kSecond);
 /// The engine between sessions: the card, the performer's own monitor with its effects, meters and the blackbox.
 void engineWithoutSession(benchmark::State& state) {
     const test::PrivateHome home;
-    test::ChildProcess engine(engineCommand(home, ""));
-    const std::filesystem::path log = home.path() / "engine.log";
-    // The blackbox opens its first segment once the card runs.
-    if (!test::waitUntil([&] { return os::readFile(log).value_or("").find(".caf (c0") != std::string::npos; }))
-        return state.SkipWithError("the card does not run");
+    test::ChildProcess engine(test::engineCommand(home, ""));
+    if (!test::waitUntilTheCardRuns(home)) return state.SkipWithError("the card does not run");
 
     measureEngine(state, engine.pid(), 2);
 }

@@ -8,6 +8,7 @@
 #include "base/status/link_log.h"
 #include "services/placement/bootstrap_store.h"
 #include "services/update/app_updater.h"
+#include "session/account/account_hub.h"
 #include "session/audio/performer_audio.h"
 #include "session/backend/engine_backend.h"
 #include "session/invite/artist_idle.h"
@@ -20,7 +21,6 @@
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
-#include "ui/kit/account/account_hub.h"
 #include "ui/kit/chrome/device_banner.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/meters/idle_governor.h"
@@ -74,6 +74,8 @@ public:
 
     const std::shared_ptr<ZVAudioDeviceSource> audioDevices;
     PerformerPrefs prefs;
+    /// With the simulated card, the choice of devices: the card, kept in memory, so that the stored one stays.
+    UserDefaults simulatedAudioChoice;
     PerformerAudio audio;
     TestTone tone;
     const std::shared_ptr<ZVAwdlGuard> awdl;

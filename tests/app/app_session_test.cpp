@@ -4,12 +4,12 @@
 #include "support/qt/spin.h"
 #include "support/system/private_pipewire.h"
 #include "support/views/view_host.h"
-#include "ui/kit/account/account_button.h"
 #include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/meters/meter_clock.h"
 #include "ui/kit/meters/redraw.h"
 #include "ui/kit/signin/sign_in_screen.h"
+#include "ui/screens/account/account_button.h"
 
 #include <QApplication>
 #include <QDir>

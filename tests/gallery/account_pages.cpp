@@ -1,7 +1,7 @@
 #include "support/views/gallery.h"
-#include "ui/kit/account/account_button.h"
-#include "ui/kit/account/account_tab_view.h"
-#include "ui/kit/account/session_banner.h"
+#include "ui/screens/account/account_button.h"
+#include "ui/screens/account/account_tab_view.h"
+#include "ui/screens/account/session_banner.h"
 
 #include <ctime>
 

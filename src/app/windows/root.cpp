@@ -1,12 +1,12 @@
 #include "app/windows/root.h"
 
 #include "app/app_session.h"
-#include "ui/kit/account/session_banner.h"
 #include "ui/kit/chrome/title_bar.h"
 #include "ui/kit/chrome/window_content_layout.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/link/awdl_prompts.h"
 #include "ui/kit/signin/sign_in_screen.h"
+#include "ui/screens/account/session_banner.h"
 #include "ui/screens/entry/account_button.h"
 #include "ui/screens/entry/guest_join_card.h"
 #include "ui/screens/entry/idle_screen.h"

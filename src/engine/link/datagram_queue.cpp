@@ -82,6 +82,7 @@ Slot& occupy(zv_dgq& queue, Slot transmission, ByteView payload, ByteView plain,
     transmission.inUse = true;
     transmission.awaitsRetransmission = false;
     transmission.sequence = queue.nextSequence++;
+    ++queue.sequencesTaken;
     transmission.sentAt = now;
     transmission.acknowledgedBefore = queue.counters.acknowledged;
     transmission.lastDataAckBefore = queue.lastDataAck;
@@ -232,11 +233,17 @@ void sampleDeliveryRate(zv_dgq& queue, const Slot& newest, Ticks now) {
     queue.lastDataAck = now;
 }
 
+/// Every number counts: one half a wrap ahead of the newest is as unsent as one just ahead of it.
+bool wasSent(const zv_dgq& queue, std::uint32_t sequence) {
+    const std::uint32_t behindNewest = queue.nextSequence - 1 - sequence;
+    return behindNewest < queue.sequencesTaken;
+}
+
 int ack_apply(zv_dgq& queue, ByteReader fields, std::uint64_t& counter, Ticks now) {
     if (!outsideLostHook(queue)) return -1;
     const std::uint32_t highest = fields.u32();
     const ByteView map = fields.rest();
-    if (sequenceDistance(highest, queue.nextSequence) >= 0) return malformed(queue);
+    if (!wasSent(queue, highest)) return malformed(queue);
     ++counter;
     bw_tick(queue, now);
 

@@ -80,7 +80,7 @@ public:
         if (state_ != State::closing) return true;
         waitForSocket(wait_ms);
         zv_buf unwanted;
-        if (!writeAvailable(socket_.get(), outbox()) || readAvailable(socket_.get(), unwanted).ended) return true;
+        if (!writeOutbox() || readAvailable(socket_.get(), unwanted).ended) return true;
         return unacknowledgedBytes() == 0;
     }
 
@@ -141,7 +141,7 @@ private:
     void advanceHandshake() {
         const bool ended = readAvailable(socket_.get(), tls_->inbox).ended;
         const int result = tls_->handshake();
-        const bool written = writeAvailable(socket_.get(), tls_->outbox);
+        const bool written = writeOutbox();
         if (result < 0) {
             fail(refusedTls(result));
         } else if (result == 1) {
@@ -155,7 +155,7 @@ private:
     void send(zv_xc& xc) {
         bool healthy = state_ == State::ready;
         while (healthy && !xc.tx.empty()) {
-            const std::int64_t room = zv_tr_sndbuf(xc.tr) - unacknowledgedBytes();
+            const std::int64_t room = roomFor(xc);
             if (room <= 0) break;
             const std::size_t length = std::min({xc.tx.size(), static_cast<std::size_t>(room), kMaxMessageBytes});
             if (tls_) {
@@ -165,7 +165,24 @@ private:
             }
             zv_buf_consume(xc.tx, length);
         }
-        if (!healthy || !writeAvailable(socket_.get(), outbox())) state_ = State::broken;
+        if (!healthy || !writeOutbox()) state_ = State::broken;
+    }
+
+    /// Room in the send window for what `tx` holds. The kernel's part only shrinks between two writes of ours,
+    /// so asking it is needed only when what it held last, and all written since, would leave too little.
+    std::int64_t roomFor(const zv_xc& xc) {
+        const std::int64_t wanted = static_cast<std::int64_t>(std::min(xc.tx.size(), kMaxMessageBytes));
+        const std::int64_t room = zv_tr_sndbuf(xc.tr) - static_cast<std::int64_t>(outbox().size()) - kernelBound_;
+        if (room >= wanted) return room;
+        kernelBound_ = std::max(unacknowledgedInKernel(socket_.get()), 0);
+        return zv_tr_sndbuf(xc.tr) - static_cast<std::int64_t>(outbox().size()) - kernelBound_;
+    }
+
+    bool writeOutbox() {
+        const std::size_t before = outbox().size();
+        const bool healthy = writeAvailable(socket_.get(), outbox());
+        kernelBound_ += static_cast<std::int64_t>(before - outbox().size());
+        return healthy;
     }
 
     void receive(zv_xc& xc) {
@@ -182,6 +199,8 @@ private:
     State state_ = State::connecting;
     zv_conn_outcome failure_;
     zv_buf plainOutbox_;
+    /// At least what the kernel still holds of ours, unsent or unacknowledged.
+    std::int64_t kernelBound_ = 0;
 };
 
 } // namespace

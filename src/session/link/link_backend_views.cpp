@@ -1,7 +1,7 @@
 // The video views that the link offers the windows. The factories may outlive the link.
 
 #include "session/link/link_backend.h"
-#include "session/link/rounded_video_view.h"
+#include "ui/kit/video/rounded_video_view.h"
 
 namespace zv {
 

@@ -1,6 +1,6 @@
 #include "session/link/settings_camera_preview.h"
 
-#include "session/link/rounded_video_view.h"
+#include "ui/kit/video/rounded_video_view.h"
 
 namespace zv {
 namespace {

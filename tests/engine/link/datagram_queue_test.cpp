@@ -66,6 +66,30 @@ TEST(DatagramQueue, RetransmitsUnderTheSameIdWhatOthersHaveOvertaken) {
     EXPECT_EQ(receiver.receive(first, 31), 0);
 }
 
+TEST(DatagramQueue, RefusesAnAcknowledgementOfANumberNeverSentAnywhereInTheWrap) {
+    Queue nothingSent;
+    EXPECT_EQ(nothingSent.acknowledge(0x8000'0000, 1, 0), -1) << "before the first send";
+
+    Queue sender;
+    for (std::uint8_t payload = 0; payload < 4; ++payload) sender.send(kClassTake, Bytes{payload}, 0);
+    const struct {
+        const char* what;
+        std::uint32_t highest;
+    } impossible[] = {
+        {"the next", 4},
+        {"just under half a wrap ahead", 0x8000'0003},
+        {"half a wrap ahead", 0x8000'0004},
+        {"three quarters ahead", 0xc000'0000},
+        {"one before the first", 0xffff'ffff},
+    };
+    for (const auto& c : impossible) EXPECT_EQ(sender.acknowledge(c.highest, 1, 10), -1) << c.what;
+    EXPECT_EQ(sender.counters.malformed, std::size(impossible));
+    EXPECT_FALSE(sender.highestAcknowledged);
+    EXPECT_EQ(sender.inFlight, 4U);
+    EXPECT_EQ(sender.acknowledge(3, 0b1111, 10), 0);
+    EXPECT_EQ(sender.inFlight, 0U);
+}
+
 TEST(DatagramQueue, AcknowledgesAGapAtOnceAndRepeatsTheLastAcknowledgement) {
     Queue sender, receiver;
     std::vector<Bytes> messages;

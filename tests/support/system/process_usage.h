@@ -88,6 +88,12 @@ namespace zv::test {
     return count;
 }
 
+/// The machine's load average over the last minute, which every processor figure should name; -1 when unknown.
+[[nodiscard]] inline double loadAverage() {
+    const auto text = os::readFile("/proc/loadavg");
+    return text ? std::strtod(text->c_str(), nullptr) : -1;
+}
+
 [[nodiscard]] inline double peakMegabytesOf(pid_t process) {
     constexpr std::string_view kLabel = "VmHWM:";
     const std::string status = os::readFile("/proc/" + std::to_string(process) + "/status").value();

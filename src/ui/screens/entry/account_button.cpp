@@ -1,7 +1,7 @@
 #include "ui/screens/entry/account_button.h"
 
-#include "ui/kit/account/account_button.h"
 #include "ui/kit/design/layout.h"
+#include "ui/screens/account/account_button.h"
 
 namespace zv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "session/account/account_hub.h"
 #include "session/invite/artist_idle.h"
-#include "ui/kit/account/account_hub.h"
 #include "ui/kit/design/view.h"
 #include "ui/screens/texts/l10n.h"
 

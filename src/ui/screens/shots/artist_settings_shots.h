@@ -7,11 +7,11 @@
 #include "base/audio/fake_audio_devices.h"
 #include "base/language/lang.h"
 #include "runtime/user_defaults.h"
+#include "session/account/account_hub.h"
 #include "session/audio/performer_audio.h"
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "session/prefs/performer_prefs.h"
-#include "ui/kit/account/account_hub.h"
 #include "ui/screens/settings/artist_settings_state.h"
 #include "ui/screens/shots/shot_clock.h"
 

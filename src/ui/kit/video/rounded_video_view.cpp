@@ -1,4 +1,4 @@
-#include "session/link/rounded_video_view.h"
+#include "ui/kit/video/rounded_video_view.h"
 
 #include "ui/kit/chrome/video_frames.h"
 

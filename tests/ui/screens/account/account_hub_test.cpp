@@ -1,4 +1,4 @@
-#include "ui/kit/account/account_hub.h"
+#include "session/account/account_hub.h"
 
 #include "runtime/keyring/secure_store.h"
 #include "services/account/service_fixture.h"
@@ -7,8 +7,8 @@
 #include "standins/service/identity_routes.h"
 #include "support/basics/build_paths.h"
 #include "support/views/view_host.h"
-#include "ui/kit/account/account_tab_view.h"
-#include "ui/kit/account/session_banner.h"
+#include "ui/screens/account/account_tab_view.h"
+#include "ui/screens/account/session_banner.h"
 
 #include <QApplication>
 #include <QDialog>

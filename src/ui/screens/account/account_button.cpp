@@ -1,4 +1,4 @@
-#include "ui/kit/account/account_button.h"
+#include "ui/screens/account/account_button.h"
 
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/account/account_hub.h"
+#include "session/account/account_hub.h"
 #include "ui/kit/account/account_strings.h"
 #include "ui/kit/design/button.h"
 

@@ -1,4 +1,4 @@
-#include "ui/kit/account/session_banner.h"
+#include "ui/screens/account/session_banner.h"
 
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"

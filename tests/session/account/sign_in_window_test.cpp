@@ -1,8 +1,8 @@
 #include "runtime/keyring/secure_store.h"
 #include "services/account/service_fixture.h"
+#include "session/account/account_hub.h"
 #include "support/views/pointer.h"
 #include "support/views/view_host.h"
-#include "ui/kit/account/account_hub.h"
 #include "ui/kit/signin/sign_in_screen.h"
 #include "ui/kit/signin/sign_in_view.h"
 

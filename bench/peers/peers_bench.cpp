@@ -1,0 +1,238 @@
+// The engine beside two other programs that carry live audio between musicians, measured one after the other in
+// one run: each peer's client with its own JACK server on a dummy card at the engine's rate and period, then the
+// engine on its simulated card, and the same timers as the engine's with no work in them.
+
+#include "os/clock.h"
+#include "os/files.h"
+#include "standins/producer/producer.h"
+#include "support/basics/private_home.h"
+#include "support/basics/wait.h"
+#include "support/engine/engine_process.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
+#include "support/system/process_usage.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace zv {
+namespace {
+
+/// As long as each peer was measured when the engine was first compared with them.
+constexpr double kMeasuredSeconds = 30;
+constexpr std::uint32_t kRate = 48000;
+constexpr std::uint32_t kPeriodFrames = 256;
+
+/// The lighter peer so far, client and JACK server together, as a share of one core.
+double lighterPeerPercent = std::numeric_limits<double>::infinity();
+
+/// Processor time and memory of a few processes over the measured span.
+class Span {
+public:
+    explicit Span(std::vector<pid_t> processes) : processes_(std::move(processes)) {
+        for (const pid_t process : processes_) before_.push_back(test::cpuSecondsOf(process));
+        loadBefore_ = test::loadAverage();
+        os::sleepSeconds(kMeasuredSeconds);
+    }
+
+    [[nodiscard]] double percentOf(std::size_t index) const {
+        return 100 * (test::cpuSecondsOf(processes_.at(index)) - before_.at(index)) / kMeasuredSeconds;
+    }
+    [[nodiscard]] double megabytesOf(std::size_t index) const { return test::pssMegabytesOf(processes_.at(index)); }
+
+    /// The higher of the load averages at both ends: the figure is only as clean as the busier one.
+    [[nodiscard]] double load() const { return std::max(loadBefore_, test::loadAverage()); }
+
+private:
+    std::vector<pid_t> processes_;
+    std::vector<double> before_;
+    double loadBefore_ = 0;
+};
+
+/// `jackd` on its dummy card, under a name of its own so that no other server on the machine is touched.
+class JackServer {
+public:
+    explicit JackServer(const std::string& name)
+        : name_(name),
+          process_({"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
+                    std::to_string(kPeriodFrames)},
+                   {{"JACK_NO_AUDIO_RESERVATION", "1"}}) {
+        const auto answers = [&] {
+            return test::runCommand({"jack_wait", "-s", name_, "-c"}).output.find("not") == std::string::npos;
+        };
+        if (!test::waitUntil(answers)) throw std::runtime_error("jackd " + name_ + " does not start");
+    }
+
+    /// For a client of this server, which must not start one of its own.
+    [[nodiscard]] test::EnvironmentChanges clientEnvironment() const {
+        return {{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_START_SERVER", "1"}, {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    [[nodiscard]] pid_t pid() const { return process_.pid(); }
+
+private:
+    std::string name_;
+    test::ChildProcess process_;
+};
+
+std::string jackName(const char* role) {
+    return "zv-peers-" + std::to_string(::getpid()) + "-" + role;
+}
+
+/// The client and its JACK server over the span, and the lighter peer so far.
+void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char* clientName) {
+    std::unique_ptr<Span> span;
+    for (auto _ : state) span = std::make_unique<Span>(std::vector{client, jackd});
+    const double total = span->percentOf(0) + span->percentOf(1);
+    lighterPeerPercent = std::min(lighterPeerPercent, total);
+    state.counters["% of one core in " + std::string(clientName)] = span->percentOf(0);
+    state.counters["% of one core in jackd"] = span->percentOf(1);
+    state.counters["% of one core, client and jackd"] = total;
+    state.counters["MB, client and jackd"] = span->megabytesOf(0) + span->megabytesOf(1);
+    state.counters["load average of the machine"] = span->load();
+}
+
+void peerJackTrip(benchmark::State& state) {
+    const test::PrivateHome home;
+    const JackServer serverCard(jackName("hub")), clientCard(jackName("client"));
+    test::ChildProcess hub({"jacktrip", "-S"}, serverCard.clientEnvironment());
+    // The hub takes its first client only once it listens.
+    if (!hub.waitForOutput("Waiting for client connections"))
+        return state.SkipWithError("the JackTrip hub does not listen");
+    test::ChildProcess client({"jacktrip", "-C", "127.0.0.1"}, clientCard.clientEnvironment());
+    if (!client.waitForOutput("Received Connection from Peer!"))
+        return state.SkipWithError("the JackTrip client does not connect");
+    measurePeer(state, client.pid(), clientCard.pid(), "jacktrip");
+}
+
+void peerJamulus(benchmark::State& state) {
+    const test::PrivateHome home;
+    const JackServer clientCard(jackName("client"));
+    const std::filesystem::path log = home.path() / "server.log";
+    const test::ChildProcess server({"Jamulus", "-s", "-n", "-p", "22124", "-l", log},
+                                    {{"QT_QPA_PLATFORM", "offscreen"}});
+    test::ChildProcess client({"Jamulus", "-n", "-c", "127.0.0.1:22124"}, clientCard.clientEnvironment());
+    if (!test::waitUntil([&] { return os::readFile(log).value_or("").find("connected") != std::string::npos; }))
+        return state.SkipWithError("the Jamulus client does not connect");
+    measurePeer(state, client.pid(), clientCard.pid(), "Jamulus");
+}
+
+/// The engine over the span, and its ratio to the lighter peer against `targetRatio`.
+void measureEngine(benchmark::State& state, pid_t engine, double targetRatio) {
+    std::unique_ptr<Span> span;
+    for (auto _ : state) span = std::make_unique<Span>(std::vector{engine});
+    state.counters["% of one core"] = span->percentOf(0);
+    state.counters["MB"] = span->megabytesOf(0);
+    if (std::isfinite(lighterPeerPercent)) {
+        state.counters["times the lighter peer"] = span->percentOf(0) / lighterPeerPercent;
+        state.counters["times the lighter peer <="] = targetRatio;
+    }
+    state.counters["load average of the machine"] = span->load();
+}
+
+void engineBesideThePeers(benchmark::State& state) {
+    const test::PrivateHome home;
+    const standin::Producer producer({.opus = true}, {.rolling = true, .acknowledges = true});
+    test::ChildProcess engine(test::engineCommand(home, producer.address()));
+    if (!test::waitUntil([&] { return producer.take().frames() > 0; })) return state.SkipWithError("no take arrives");
+    measureEngine(state, engine.pid(), 1.2);
+}
+
+void engineWithoutSessionBesideThePeers(benchmark::State& state) {
+    const test::PrivateHome home;
+    test::ChildProcess engine(test::engineCommand(home, ""));
+    if (!test::waitUntilTheCardRuns(home)) return state.SkipWithError("the card does not run");
+    measureEngine(state, engine.pid(), 0.5);
+}
+
+/// The engine's rounds with nothing in them: what its periods alone cost on this machine.
+class EmptyRounds {
+public:
+    explicit EmptyRounds(bool inSession) {
+        const double networkMs = inSession ? 2 : 5; // the pump's longest wait, or the idle step
+        threads_.emplace_back([this, networkMs](const std::stop_token& stop) {
+            int pair[2];
+            ::socketpair(AF_UNIX, SOCK_DGRAM, 0, pair);
+            pollfd quiet{.fd = pair[0], .events = POLLIN};
+            run(stop, [&] { ::poll(&quiet, 1, static_cast<int>(networkMs)); });
+            ::close(pair[0]);
+            ::close(pair[1]);
+        });
+        threads_.emplace_back([this](const std::stop_token& stop) {
+            std::uint64_t deadline = os::monotonicNanoseconds();
+            run(stop, [&] {
+                deadline += os::kNanosecondsPerSecond * kPeriodFrames / kRate;
+                os::sleepUntilNanoseconds(deadline);
+            });
+        });
+        threads_.emplace_back([this](const std::stop_token& stop) { run(stop, [] { os::sleepSeconds(0.020); }); });
+        threads_.emplace_back([this](const std::stop_token& stop) { run(stop, [] { os::sleepSeconds(0.050); }); });
+    }
+
+    /// Stops the rounds and gives what they used, as a share of one core over the span.
+    double stop(double seconds) {
+        for (auto& thread : threads_) thread.request_stop();
+        threads_.clear();
+        return 100 * usedSeconds_.load() / seconds;
+    }
+
+private:
+    template <typename Wait>
+    void run(const std::stop_token& stop, Wait wait) {
+        const double start = os::threadCpuSeconds();
+        while (!stop.stop_requested()) wait();
+        double used = usedSeconds_.load();
+        while (!usedSeconds_.compare_exchange_weak(used, used + os::threadCpuSeconds() - start)) {}
+    }
+
+    std::atomic<double> usedSeconds_ = 0;
+    std::vector<std::jthread> threads_;
+};
+
+void emptyRounds(benchmark::State& state, bool inSession) {
+    double percent = 0;
+    const double load = test::loadAverage();
+    for (auto _ : state) {
+        EmptyRounds rounds(inSession);
+        os::sleepSeconds(kMeasuredSeconds);
+        percent = rounds.stop(kMeasuredSeconds);
+    }
+    state.counters["% of one core"] = percent;
+    state.counters["load average of the machine"] = std::max(load, test::loadAverage());
+}
+
+} // namespace
+} // namespace zv
+
+int main(int argc, char** argv) try {
+    zv::test::runProgramInOwnNamespaces(argv);
+    const auto add = [](const char* name, auto function) {
+        benchmark::RegisterBenchmark(name, function)->Iterations(1)->Unit(benchmark::kSecond);
+    };
+    add("peerJackTrip", zv::peerJackTrip);
+    add("peerJamulus", zv::peerJamulus);
+    add("engineBesideThePeers", zv::engineBesideThePeers);
+    add("engineWithoutSessionBesideThePeers", zv::engineWithoutSessionBesideThePeers);
+    add("emptyRoundsOfASession", [](benchmark::State& state) { zv::emptyRounds(state, true); });
+    add("emptyRoundsWithoutSession", [](benchmark::State& state) { zv::emptyRounds(state, false); });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+} catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_peers: %s\n", error.what());
+    return 2;
+}
