@@ -1,7 +1,7 @@
 #include "session/backend/engine_config.h"
 
 #include "base/audio/audio_choice.h"
-#include "engine/session/config.h"
+#include "engine/session/engine.h"
 #include "os/crypto.h"
 #include "runtime/arguments.h"
 #include "runtime/numbers.h"
