@@ -15,6 +15,7 @@
 #include "engine/link/traffic_class.h"
 #include "engine/util/bytes.h"
 #include "engine/util/clock.h"
+#include "os/contract.h"
 
 #include <functional>
 #include <optional>
@@ -23,8 +24,10 @@
 
 namespace zv {
 
+/// The path keeps pointers to it, so it never moves.
 struct zv_dgq {
-    /// Receives what was given up: the plain frame when it was sent sealed. It must not call the queue.
+    /// Receives what was given up: the plain frame when it was sent sealed. It must not call the queue, whose
+    /// sends, acknowledgements and losses may overwrite the bytes that it is looking at.
     using LostHook = std::function<void(TrafficClass, ByteView payload, Ticks now)>;
 
     static constexpr std::size_t kSlots = 1024;
@@ -56,6 +59,8 @@ struct zv_dgq {
     };
 
     LostHook onLost;
+    bool inLostHook = false;
+    [[no_unique_address]] os::Pinned pinned;
     std::vector<Slot> slots;
     std::vector<Copy> payloads;
     std::vector<Copy> plainCopies; ///< Empty until something is sent sealed.
@@ -63,7 +68,8 @@ struct zv_dgq {
 
     Ticks now = 0; ///< As last told.
     std::uint32_t nextSequence = 0;
-    std::uint32_t inFlight = 0; ///< Of the live classes.
+    std::uint64_t sequencesTaken = 0; ///< Tells a number never sent from one sent before a wrap.
+    std::uint32_t inFlight = 0;       ///< Of the live classes.
     std::optional<std::uint32_t> highestAcknowledged;
     Ticks lastAck = 0;
     Ticks lastDataAck = 0;

@@ -37,6 +37,8 @@ public:
     /// The daemon has confirmed that awdl0 is down.
     [[nodiscard]] bool active() const { return active_(); }
     [[nodiscard]] bool needsApproval() const { return needsApproval_(); }
+    /// Whether this machine has the interface at all, read now.
+    [[nodiscard]] bool hasInterface() const { return hasInterface_ && hasInterface_(); }
 
     void setSession(bool active);
     void setWifi(bool onWifi);

@@ -9,8 +9,6 @@ namespace zv {
 /// Whether peer-to-peer Wi-Fi services are on while the link runs over Wi-Fi, which they disturb. Any thread.
 namespace NetServices {
 
-inline constexpr const char* settingsURL = "x-apple.systempreferences:com.apple.AirDrop-Handoff-Settings.extension";
-
 /// The engine's peer-service bits, for the route to `peer` or else the default route.
 [[nodiscard]] std::uint32_t read(const std::optional<QString>& peer);
 [[nodiscard]] bool onWifi();

@@ -109,13 +109,24 @@ std::vector<RecordingFolder> previous(std::vector<RecordingFolder> stored, const
 }
 
 std::optional<QString> cloudService(const QString& path, const QString& home) {
-    if (path.startsWith(home + "/Library/Mobile Documents/")) return "iCloud Drive";
     if (std::ranges::any_of(componentsOf(path), isDropbox)) return "Dropbox";
 
-    const QString cloudStorage = home + "/Library/CloudStorage/";
-    const QStringList inside =
-        path.startsWith(cloudStorage) ? componentsOf(path.mid(cloudStorage.size())) : QStringList();
-    return inside.isEmpty() ? std::nullopt : std::optional(inside.first().section('-', 0, 0));
+    // The folders that the sync clients keep in the home folder, named after their service.
+    static const QStringList kSyncedInHome{"Nextcloud", "ownCloud", "OneDrive", "pCloudDrive", "MEGA"};
+    const QStringList inHome = path.startsWith(home + '/') ? componentsOf(path.mid(home.size())) : QStringList();
+    if (!inHome.isEmpty() && kSyncedInHome.contains(inHome.first())) return inHome.first();
+
+    // The desktop's online accounts, mounted by GVfs as "google-drive:host=…,user=…".
+    constexpr std::pair<const char*, const char*> kAccountMounts[] = {{"google-drive:", "Google Drive"},
+                                                                      {"onedrive:", "OneDrive"}};
+    const QStringList components = componentsOf(path);
+    for (qsizetype index = 0; index + 1 < components.size(); ++index) {
+        if (components[index] != "gvfs") continue;
+        for (const auto& [prefix, service] : kAccountMounts) {
+            if (components[index + 1].startsWith(prefix)) return service;
+        }
+    }
+    return std::nullopt;
 }
 
 RecordingFolderStatus status(const Choice& folder, const QString& home, const TraitsReader& traits) {

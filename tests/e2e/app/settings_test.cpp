@@ -70,6 +70,26 @@ TEST_F(SettingsWindow, ChangingTheLanguageRetextsEveryOpenWindow) {
     app->saveScreenshot("settings-russian");
 }
 
+TEST_F(SettingsWindow, KeepsItsTabBarInOnePlaceAcrossAllItsTabs) {
+    start();
+    open("General");
+    const auto tab = [](const char* name) { return Wanted(name).withRole("push button").inWindow("Settings"); };
+    const QPoint place = app->control(tab("General")).frame.topLeft();
+    for (const char* name : {"Audio", "Camera", "Mix", "Shortcuts", "Storage", "Account", "About", "General"}) {
+        app->click(tab(name));
+        ASSERT_TRUE(waitUntil([&] { return app->control(tab(name)).selected; })) << name;
+        EXPECT_EQ(app->control(tab("General")).frame.topLeft(), place) << "after " << name;
+    }
+}
+
+TEST_F(SettingsWindow, ShowsNoAirDropCardWithoutPeerToPeerWifi) {
+    start();
+    open("General");
+    ASSERT_TRUE(app->waitFor(Wanted("Language").withRole("button menu").inWindow("Settings")));
+    EXPECT_FALSE(app->find(Wanted::containing("AirDrop").inWindow("Settings")));
+    EXPECT_FALSE(app->find(Wanted::containing("Pause sharing").inWindow("Settings")));
+}
+
 TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {
     start();
     app->key("ctrl+comma");

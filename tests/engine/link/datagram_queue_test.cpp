@@ -2,6 +2,7 @@
 
 #include "engine/link/rate_ladder.h"
 #include "support/link/frames.h"
+#include "support/system/broken_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,30 @@ TEST(DatagramQueue, RetransmitsUnderTheSameIdWhatOthersHaveOvertaken) {
     EXPECT_EQ(receiver.receive(first, 31), 0);
 }
 
+TEST(DatagramQueue, RefusesAnAcknowledgementOfANumberNeverSentAnywhereInTheWrap) {
+    Queue nothingSent;
+    EXPECT_EQ(nothingSent.acknowledge(0x8000'0000, 1, 0), -1) << "before the first send";
+
+    Queue sender;
+    for (std::uint8_t payload = 0; payload < 4; ++payload) sender.send(kClassTake, Bytes{payload}, 0);
+    const struct {
+        const char* what;
+        std::uint32_t highest;
+    } impossible[] = {
+        {"the next", 4},
+        {"just under half a wrap ahead", 0x8000'0003},
+        {"half a wrap ahead", 0x8000'0004},
+        {"three quarters ahead", 0xc000'0000},
+        {"one before the first", 0xffff'ffff},
+    };
+    for (const auto& c : impossible) EXPECT_EQ(sender.acknowledge(c.highest, 1, 10), -1) << c.what;
+    EXPECT_EQ(sender.counters.malformed, std::size(impossible));
+    EXPECT_FALSE(sender.highestAcknowledged);
+    EXPECT_EQ(sender.inFlight, 4U);
+    EXPECT_EQ(sender.acknowledge(3, 0b1111, 10), 0);
+    EXPECT_EQ(sender.inFlight, 0U);
+}
+
 TEST(DatagramQueue, AcknowledgesAGapAtOnceAndRepeatsTheLastAcknowledgement) {
     Queue sender, receiver;
     std::vector<Bytes> messages;
@@ -112,6 +137,22 @@ TEST(DatagramQueue, ReportsThePlainFrameOfWhatItGivesUp) {
     EXPECT_EQ(zv_dgq_flush_lost(sender, atMs(101)), 1U);
     EXPECT_EQ(sender.lost, (std::vector{Bytes{1}, Bytes{2}}));
     EXPECT_EQ(sender.inFlight, 0U);
+}
+
+TEST(DatagramQueue, RefusesALostHookThatSendsOverTheBytesItIsGiven) {
+    Queue sender;
+    sender.send(kClassTake, Bytes{0xa0}, 0);
+    std::size_t resent = 0;
+    sender.onLost = [&](TrafficClass trafficClass, ByteView payload, Ticks now) {
+        resent = sender.send(trafficClass, Bytes{0xa1}, ticksToMs(now)).size();
+        sender.lost.push_back(test::copyOf(payload));
+    };
+    EXPECT_BROKEN_RULE(zv_dgq_flush_lost(sender, atMs(101)),
+                       "the lost hook of a datagram queue must not call the queue", {
+                           EXPECT_EQ(resent, 0U);
+                           EXPECT_EQ(sender.lost, std::vector<Bytes>{Bytes{0xa0}});
+                           EXPECT_EQ(sender.send(kClassTake, Bytes{0xa2}, 102).back(), 0xa2) << "the queue still works";
+                       });
 }
 
 TEST(RateCeiling, CutsForAStandingQueueButNotForASpikeOrBelowARateThatWasFine) {

@@ -103,7 +103,10 @@ TEST(RecordingFolders, StatusTellsWhereAFolderIsAndWhatToBewareOf) {
     const RecordingFolderStatus unplugged = status("/run/media/nika/Studio/Vantrell Blackbox");
     EXPECT_FALSE(unplugged.available || unplugged.unencrypted || unplugged.cloud);
     EXPECT_EQ(unplugged.breadcrumbs(), "Studio › Vantrell Blackbox");
-    EXPECT_EQ(status("/home/Library/CloudStorage/Acme-Personal/Takes").cloud, "Acme");
+    EXPECT_EQ(status("/home/Nextcloud/Takes").cloud, "Nextcloud");
+    EXPECT_EQ(status("/run/user/1000/gvfs/google-drive:host=example.org,user=nika/Takes").cloud, "Google Drive");
+    EXPECT_FALSE(status("/home/Music/Nextcloud/Takes").cloud) << "only the client's own folder in the home";
+    EXPECT_FALSE(status("/home/Library/Mobile Documents/Takes").cloud);
 
     for (const fs::path& trashed :
          {root / ".Trash-1000/files/Takes", os::folder(os::Folder::data) / "Trash/files/Takes"}) {

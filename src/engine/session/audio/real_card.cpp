@@ -107,10 +107,11 @@ private:
         if (facts.microphoneGranted) return;
         zv_logf(log_, "!!! НЕТ ДОСТУПА К МИКРОФОНУ (%s) — вход карты будет НУЛЯМИ, дубль не запишется. %s", statusName,
                 status == kMicUndecided
-                    ? "macOS не показала запрос: запуск по ssh/вне сеанса пользователя или у программы нет "
-                      "NSMicrophoneUsageDescription — запустите из Terminal/Finder на этом Mac и нажмите Allow"
-                    : "System Settings → Privacy & Security → Microphone → включить DIRuzozo "
-                      "(для zirovodo-vev — Terminal), затем запустить снова");
+                    ? "система не ответила на запрос: запуск по ssh или вне сеанса пользователя — запустите "
+                      "из сеанса рабочего стола"
+                    : "звуковой сервер отказал в доступе (EACCES/EPERM) — разрешите программе микрофон в "
+                      "настройках конфиденциальности рабочего стола или дайте пользователю доступ к PipeWire, "
+                      "затем запустите снова");
     }
 
     const zv_pc_cfg& config_;

@@ -1,7 +1,10 @@
 #include "ui/kit/chrome/title_bar.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -33,25 +36,77 @@ void askForDarkFrame(QWidget* window) {
                         kVariant.size(), kVariant.data());
 }
 
+/// GNOME's choice, in the words of `titleBarActionFrom`. Its store is reached through its own tool, which reads
+/// whichever backend the desktop has set up.
+std::optional<QString> gnomeChoice() {
+    QProcess gsettings;
+    gsettings.start("gsettings", {"get", "org.gnome.desktop.wm.preferences", "action-double-click-titlebar"});
+    constexpr int kPatienceMs = 1000;
+    if (!gsettings.waitForFinished(kPatienceMs)) {
+        gsettings.kill();
+        gsettings.waitForFinished();
+        return std::nullopt;
+    }
+    if (gsettings.exitStatus() != QProcess::NormalExit || gsettings.exitCode() != 0) return std::nullopt;
+    const QString value = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed().remove('\'');
+    if (value.startsWith("toggle-maximize")) return std::nullopt;
+    // Shading, lowering and the window menu are the window manager's to do, not ours.
+    return value == "minimize" ? "Minimize" : "None";
+}
+
+/// The value of `key` in `group` of a KDE configuration file, if the file says.
+std::optional<QString> kdeValue(const QString& path, const QString& group, const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return std::nullopt;
+    bool inGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inGroup = line == '[' + group + ']';
+        } else if (const qsizetype equals = line.indexOf('='); inGroup && equals > 0) {
+            // A key may carry flags, as in "Key[$i]".
+            QString name = line.left(equals).trimmed();
+            name = name.left(name.indexOf("[$")).trimmed();
+            if (name == key) return line.mid(equals + 1).trimmed();
+        }
+    }
+    return std::nullopt;
+}
+
+/// KDE's choice, from the user's kwinrc and then the system's.
+std::optional<QString> kdeChoice() {
+    for (const QString& path : QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, "kwinrc")) {
+        const std::optional<QString> value = kdeValue(path, "Windows", "TitlebarDoubleClickCommand");
+        if (!value) continue;
+        if (value->startsWith("Maximize")) return std::nullopt;
+        return *value == "Minimize" ? "Minimize" : "None";
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QString> desktopTitleBarSetting() {
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts);
+    if (desktops.contains("KDE", Qt::CaseInsensitive)) return kdeChoice();
+    if (desktops.contains("GNOME", Qt::CaseInsensitive) || desktops.contains("Unity", Qt::CaseInsensitive))
+        return gnomeChoice();
+    return std::nullopt;
+}
 
 ZVTitleBarAction titleBarActionFrom(const std::optional<QString>& setting) {
     if (setting == "Minimize") return ZVTitleBarAction::minimize;
     return setting == "None" ? ZVTitleBarAction::none : ZVTitleBarAction::zoom;
 }
 
-ZVTitleBarAction currentTitleBarAction(const UserDefaults& defaults) {
-    return titleBarActionFrom(defaults.text("AppleActionOnDoubleClick"));
+ZVTitleBarAction currentTitleBarAction() {
+    return titleBarActionFrom(desktopTitleBarSetting());
 }
 
 void performTitleBarAction(ZVTitleBarAction action, QWidget* window) {
     if (!window) return;
     if (action == ZVTitleBarAction::zoom) window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
     if (action == ZVTitleBarAction::minimize) window->showMinimized();
-}
-
-void ZVTitleBarView::followSetting(const UserDefaults& defaults) {
-    action = [&defaults] { return currentTitleBarAction(defaults); };
 }
 
 bool ZVTitleBarView::answers(const QMouseEvent* event) const {

@@ -2,8 +2,9 @@
 
 // The window manager draws the real title bar. These make the band under it belong to it.
 
-#include "runtime/user_defaults.h"
 #include "ui/kit/design/view.h"
+
+#include <optional>
 
 namespace zv {
 
@@ -12,7 +13,11 @@ enum class ZVTitleBarAction { zoom, minimize, none };
 
 /// "Minimize" and "None" mean what they say; anything else zooms.
 [[nodiscard]] ZVTitleBarAction titleBarActionFrom(const std::optional<QString>& setting);
-[[nodiscard]] ZVTitleBarAction currentTitleBarAction(const UserDefaults& defaults);
+/// The desktop's own choice, read anew: "Minimize", "None", or nothing for a zoom. GNOME keeps it in its window
+/// preferences, KDE in kwinrc; other desktops leave it to the window manager, and then a double click zooms.
+/// A choice that only the window manager can carry out, such as shading the window, does nothing here.
+[[nodiscard]] std::optional<QString> desktopTitleBarSetting();
+[[nodiscard]] ZVTitleBarAction currentTitleBarAction();
 /// Zooming a maximised window restores it. Does nothing without a window.
 void performTitleBarAction(ZVTitleBarAction action, QWidget* window);
 
@@ -24,11 +29,8 @@ public:
     using View::View;
 
     /// Asked anew at every double click.
-    std::function<ZVTitleBarAction()> action = [] { return ZVTitleBarAction::zoom; };
+    std::function<ZVTitleBarAction()> action = currentTitleBarAction;
     std::function<void(ZVTitleBarAction, QWidget* window)> perform = performTitleBarAction;
-
-    /// Takes `action` from the user's setting in `defaults`, which have to outlive the view.
-    void followSetting(const UserDefaults& defaults);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -35,10 +35,12 @@ void ZVNetBadgeMark::paint(QPainter& painter) {
 ZVNetBadgePopover::ZVNetBadgePopover(const Live<ZVLang>& lang, Action onOpen, Action onOffer, const Live<bool>& offered,
                                      QWidget* parent)
     : Panel(Plate{kPopoverRadius, ZVVantrell::card}, nullptr, parent) {
-    std::vector<LayoutItem> items{new WrappingText([lang] { return text(lang()); }, ZVFont::small, ZVVantrell::text),
-                                  new PlateButton([lang] { return button(lang()); },
-                                                  buttonLook({6, ZVVantrell::selection}, ZVVantrell::onSelection),
-                                                  std::move(onOpen))};
+    std::vector<LayoutItem> items{new WrappingText([lang] { return text(lang()); }, ZVFont::small, ZVVantrell::text)};
+    if (onOpen) {
+        items.emplace_back(new PlateButton([lang] { return button(lang()); },
+                                           buttonLook({6, ZVVantrell::selection}, ZVVantrell::onSelection),
+                                           std::move(onOpen)));
+    }
     if (onOffer) {
         const auto outlined = buttonLook({6, ZVColor::clear, ZVVantrell::textDim.opacity(0.6)}, ZVVantrell::text);
         items.emplace_back(

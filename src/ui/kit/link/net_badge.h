@@ -20,7 +20,8 @@ protected:
     void paint(QPainter& painter) override;
 };
 
-/// The explanation and the ways out. The offer's button shows while there is an `onOffer` and it is `offered`.
+/// The explanation and the ways out. The settings button shows where there is an `onOpen`, the offer's button
+/// while there is an `onOffer` and it is `offered`.
 class ZVNetBadgePopover : public Panel {
 public:
     ZVNetBadgePopover(const Live<ZVLang>& lang, Action onOpen, Action onOffer = {}, const Live<bool>& offered = true,
@@ -35,7 +36,7 @@ public:
 /// The badge, which opens its pop-over. Showing and hiding the badge itself is the host's business.
 class ZVNetBadgeButton : public Button {
 public:
-    /// The pop-over closes when `shown` turns false.
+    /// The pop-over closes when `shown` turns false. Without `openSettings` it offers no settings to open.
     ZVNetBadgeButton(const Live<ZVLang>& lang, const Live<bool>& shown, Action openSettings, Action onOpened,
                      Action onOffer = {}, const Live<bool>& offered = true, QWidget* parent = nullptr);
 

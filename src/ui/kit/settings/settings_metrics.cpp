@@ -24,6 +24,8 @@ QRectF windowFrame(double contentHeight, const std::optional<QRectF>& current, c
                  atMost(inner.height(), std::max(contentHeight, 0.0) + chrome));
     if (current && !current->isEmpty()) {
         frame.moveTopLeft(current->topLeft());
+        // A frame that lies inside keeps its top edge, so the tabs stay under the pointer; taller content scrolls.
+        if (inner.contains(*current)) frame.setHeight(std::min(frame.height(), inner.bottom() - current->top()));
     } else {
         frame.moveCenter(inner.center());
     }

@@ -26,7 +26,8 @@ inline constexpr int popupSmall = 150;
 inline constexpr int screenMargin = 8;
 
 /// The frame for `contentHeight` under `chrome` points of title bar, shrunk and moved into `visible`.
-/// It keeps the top left corner of a `current` frame, and is centred without one.
+/// It keeps the top left corner of a `current` frame, and is centred without one. A `current` frame inside the
+/// area grows no further than the area's bottom, so that its top never moves.
 QRectF windowFrame(double contentHeight, const std::optional<QRectF>& current, const QRectF& visible, double chrome,
                    std::optional<double> width = {});
 

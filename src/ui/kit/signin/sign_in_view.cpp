@@ -359,6 +359,12 @@ void ZVSignInView::followFocus() {
         const Field first = firstEntry(model_->step());
         untracked([&] { focus_ = first; });
     });
+    // While the service answers the fields are out of reach, and the one that had the keyboard loses it. They take
+    // it back when they return, since the field that is drawn as focused is where a person goes on typing.
+    observe(this, [this] {
+        if (model_->busy() || model_->unreachable().has_value()) return;
+        untracked([this] { QMetaObject::invokeMethod(this, [this] { takeFocus(); }, Qt::QueuedConnection); });
+    });
 }
 
 void ZVSignInView::takeFocus() {

@@ -56,7 +56,6 @@ QWidget* PerformerScreen::makeSession() {
     SessionModel& model = *model_;
     const SessionTexts t(base_, model);
     auto* header = new ArtistHeader(model, t, options_.environment);
-    if (options_.defaults) header->followSetting(*options_.defaults);
     constexpr int kInset = ArtistLayout::rowInset;
     auto* session = new Panel(Plate{.fill = ZVVantrell::bg},
                               column({}, {header, grow(row({.padding = {kInset, kInset, kInset, 0}}, {makeSplitRow()})),
@@ -93,7 +92,7 @@ void PerformerScreen::sessionShown(bool shown) {
     // A picture that is being drawn must not take the shortcuts from the live window.
     if (shown && !environment().zvStaticRendering) {
         ZVKeyboardFocusCue::shared().install();
-        ArtistKeys::shared().install(*model_, view_, base_);
+        ArtistKeys::shared().install(*model_, view_, base_, *this);
     }
     if (options_.meters) return;
     if (shown) {

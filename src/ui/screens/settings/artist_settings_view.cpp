@@ -128,10 +128,14 @@ std::vector<QWidget*> ArtistSettingsView::general() {
                                                            {{QString(HearMode::always), text(SK::as_always)},
                                                             {QString(HearMode::ptt), text(SK::as_button)}})})})});
 
-    auto* airDrop = new ZVSettingsCard(
-        {.title = LiveText(QStringLiteral("AirDrop"))},
-        {new ZVAwdlSettingsRow([this] { return t().lang(); }, [this] { return model().awdl()->choice(); },
-                               [this](ZVAwdlChoice choice) { model().awdl()->setChoice(choice); })});
+    // Without peer-to-peer Wi-Fi there is nothing to pause.
+    std::vector<QWidget*> cards{hearing};
+    if (model().awdl()->hasInterface()) {
+        cards.push_back(new ZVSettingsCard(
+            {.title = LiveText(QStringLiteral("AirDrop"))},
+            {new ZVAwdlSettingsRow([this] { return t().lang(); }, [this] { return model().awdl()->choice(); },
+                                   [this](ZVAwdlChoice choice) { model().awdl()->setChoice(choice); })}));
+    }
 
     std::vector<std::pair<ZVLang, QString>> languages;
     for (const ZVLang lang : kAllLangs) languages.emplace_back(lang, languageName(lang));
@@ -149,7 +153,8 @@ std::vector<QWidget*> ArtistSettingsView::general() {
         {.title = text(SK::as_view)},
         {language, new ZVSettingsRow(text(SK::as_numbers), {.alignTop = true, .help = text(SK::as_numbers_hint)},
                                      {column({.spacing = 3}, {numbersSwitch})})});
-    return {hearing, airDrop, view};
+    cards.push_back(view);
+    return cards;
 }
 
 // ---- Mix

@@ -126,6 +126,21 @@ private:
     [[nodiscard]] std::vector<QWidget*> sound();
     [[nodiscard]] QWidget* devicesSection();
     [[nodiscard]] QWidget* channelsCard();
+    // The channels card's rows, and what several of them follow.
+    [[nodiscard]] bool inputIsStereo() const;
+    [[nodiscard]] bool monitorsInput() const;
+    [[nodiscard]] bool listensOnSpeakers() const;
+    [[nodiscard]] QWidget* listenRow();
+    [[nodiscard]] QWidget* outputRow();
+    [[nodiscard]] QWidget* outputPopup();
+    [[nodiscard]] QWidget* testButton();
+    [[nodiscard]] QWidget* recordRow();
+    [[nodiscard]] QWidget* inputPopup();
+    [[nodiscard]] QWidget* inputMeter();
+    [[nodiscard]] QWidget* monitorRow();
+    [[nodiscard]] QWidget* speakerHint();
+    [[nodiscard]] QWidget* talkMicRow();
+    [[nodiscard]] QWidget* talkMicMissing();
     [[nodiscard]] QWidget* talkbackCard();
     [[nodiscard]] std::vector<QWidget*> camera();
     [[nodiscard]] std::vector<QWidget*> about();

@@ -95,15 +95,58 @@ QString AudioSettingsView::rateText(std::optional<int> sampleRate, const L10n& t
 AudioSettingsView::AudioSettingsView(PerformerAudio& audio, L10n strings,
                                      std::function<std::optional<int>()> sessionRate, QWidget* parent)
     : View(parent), audio_(audio), t_(std::move(strings)) {
-    const auto unlocked = [this] { return !audio_.recording(); };
-    using DeviceID = std::optional<QString>;
+    auto* card = settingsCard(std::move(sessionRate));
+    auto* banner = deviceBanner();
+    auto* locked = lockedLine();
+    auto* note = applyNote();
+    setMinimumSize(size);
+    setLayout(column({.spacing = 16, .padding = pad(24)}, {banner, card, locked, note, stretch()}));
+}
 
-    auto* inputDevice = new ZVPopup<DeviceID>([this] { return inputDeviceItems(audio_, t_).first; },
-                                              [this] { return choices(inputDeviceItems(audio_, t_).second); },
-                                              [this, unlocked] { return unlocked() && !audio_.inputDevices().empty(); },
-                                              kWide, [this](const DeviceID& uid) { audio_.setInputDevice(uid); });
+bool AudioSettingsView::unlocked() const {
+    return !audio_.recording();
+}
 
-    auto* input = new ZVPopup<InPick>(
+QWidget* AudioSettingsView::settingsCard(std::function<std::optional<int>()> sessionRate) {
+    auto* inputDevice = inputDevicePopup();
+    auto* input = inputPopup();
+    auto* outputDevice = outputDevicePopup();
+    auto* output = outputPopup();
+    auto* buffer = bufferPopup();
+    auto* rate = new Label([this, sessionRate = std::move(sessionRate)] { return rateText(sessionRate(), t_); },
+                           ZVFont::body.numbers(), ZVColor::text);
+    const auto note = [](LiveText text, const ZVRGB& color, Live<bool> shown) {
+        return shownWhen(std::move(shown), new WrappingText(std::move(text), ZVFont::small, color));
+    };
+    auto* rows = column({.spacing = 16}, {new ZVSectionLabel([this] { return t_(AK::au_title); }, 1),
+                                          labelled(AK::au_input_device, inputDevice), labelled(AK::au_input, input),
+                                          labelled(AK::au_device, outputDevice), labelled(AK::au_output, output),
+                                          labelled(AK::au_buffer, buffer), labelled(AK::au_rate, rate),
+                                          note([this] { return t_(AK::au_adjusted); }, ZVColor::amber,
+                                               [this] { return audio_.resolved().channelsAdjusted; }),
+                                          note([this] { return t_(AK::au_agg_note); }, ZVColor::textDim,
+                                               [this] { return audio_.resolved().inDevice.has_value(); }),
+                                          note([this] { return t_(AK::au_no_device_hint); }, ZVColor::textDim,
+                                               [this] { return !audio_.resolved().device.has_value(); })});
+    return new ZVCard(22, 18, rows);
+}
+
+QBoxLayout* AudioSettingsView::labelled(AK label, QWidget* control) {
+    auto* name = new Label([this, label] { return t_(label); }, ZVFont::body, ZVColor::textDim);
+    name->setFixedWidth(176);
+    control->setAccessibleName(t_(label));
+    return row({.spacing = 16}, {name, control, stretch()});
+}
+
+QWidget* AudioSettingsView::inputDevicePopup() {
+    return new ZVPopup<DeviceID>([this] { return inputDeviceItems(audio_, t_).first; },
+                                 [this] { return choices(inputDeviceItems(audio_, t_).second); },
+                                 [this] { return unlocked() && !audio_.inputDevices().empty(); }, kWide,
+                                 [this](const DeviceID& uid) { audio_.setInputDevice(uid); });
+}
+
+QWidget* AudioSettingsView::inputPopup() {
+    return new ZVPopup<InPick>(
         [this] {
             const ZVAudioResolved& resolved = audio_.resolved();
             const std::optional<ZVAudioDevice> device = resolved.inputDevice();
@@ -119,7 +162,7 @@ AudioSettingsView::AudioSettingsView(PerformerAudio& audio, L10n strings,
                     {InPick{option.first, option.stereo}, inputLabel(option.first, option.stereo, *device, t_)});
             return options;
         },
-        [this, unlocked] {
+        [this] {
             const ZVAudioResolved& resolved = audio_.resolved();
             const std::optional<ZVAudioDevice> device = resolved.inputDevice();
             return unlocked() && device && device->inputs() > 0 && resolved.inState.isOk();
@@ -128,14 +171,17 @@ AudioSettingsView::AudioSettingsView(PerformerAudio& audio, L10n strings,
         [this](InPick pick) {
             if (audio_.resolved().inputDevice()) audio_.setInput(pick.first, pick.stereo);
         });
+}
 
-    auto* outputDevice =
-        new ZVPopup<DeviceID>([this] { return outputDeviceItems(audio_, t_).first; },
-                              [this] { return choices(outputDeviceItems(audio_, t_).second); },
-                              [this, unlocked] { return unlocked() && !outputDeviceItems(audio_, t_).second.empty(); },
-                              kWide, [this](const DeviceID& uid) { audio_.setDevice(uid); });
+QWidget* AudioSettingsView::outputDevicePopup() {
+    return new ZVPopup<DeviceID>([this] { return outputDeviceItems(audio_, t_).first; },
+                                 [this] { return choices(outputDeviceItems(audio_, t_).second); },
+                                 [this] { return unlocked() && !outputDeviceItems(audio_, t_).second.empty(); }, kWide,
+                                 [this](const DeviceID& uid) { audio_.setDevice(uid); });
+}
 
-    auto* output = new ZVPopup<int>(
+QWidget* AudioSettingsView::outputPopup() {
+    return new ZVPopup<int>(
         [this] {
             const ZVAudioResolved& resolved = audio_.resolved();
             const std::optional<ZVAudioDevice>& device = resolved.device;
@@ -154,7 +200,7 @@ AudioSettingsView::AudioSettingsView(PerformerAudio& audio, L10n strings,
             }
             return options;
         },
-        [this, unlocked] {
+        [this] {
             const ZVAudioResolved& resolved = audio_.resolved();
             return unlocked() && resolved.device && resolved.device->outputs() > 0 && resolved.state.isOk();
         },
@@ -162,8 +208,10 @@ AudioSettingsView::AudioSettingsView(PerformerAudio& audio, L10n strings,
         [this](int first) {
             if (audio_.resolved().device) audio_.setOutput(first);
         });
+}
 
-    auto* buffer = new ZVPopup<std::optional<int>>(
+QWidget* AudioSettingsView::bufferPopup() {
+    return new ZVPopup<std::optional<int>>(
         [this] {
             const std::optional<int> frames = audio_.choice().bufferFrames;
             return frames ? t_(AK::au_buffer_n, {{"n", QString::number(*frames)}}) : t_(AK::au_buffer_auto);
@@ -174,45 +222,25 @@ AudioSettingsView::AudioSettingsView(PerformerAudio& audio, L10n strings,
                 options.push_back({frames, t_(AK::au_buffer_n, {{"n", QString::number(frames)}})});
             return options;
         },
-        unlocked, 200, [this](std::optional<int> frames) { audio_.setBuffer(frames); });
+        [this] { return unlocked(); }, 200, [this](std::optional<int> frames) { audio_.setBuffer(frames); });
+}
 
-    auto* rate =
-        new Label([this, sessionRate] { return rateText(sessionRate(), t_); }, ZVFont::body.numbers(), ZVColor::text);
+QWidget* AudioSettingsView::deviceBanner() {
+    return shownWhen([this] { return AudioBannerText::text(audio_.banner(), t_).has_value(); },
+                     new ZVWarnBar([this] { return AudioBannerText::text(audio_.banner(), t_).value_or(QString()); }));
+}
 
-    const auto rowOf = [this](AK label, QWidget* control) {
-        auto* name = new Label([this, label] { return t_(label); }, ZVFont::body, ZVColor::textDim);
-        name->setFixedWidth(176);
-        control->setAccessibleName(t_(label));
-        return row({.spacing = 16}, {name, control, stretch()});
-    };
-    const auto note = [](LiveText text, const ZVRGB& color, Live<bool> shown) {
-        return shownWhen(std::move(shown), new WrappingText(std::move(text), ZVFont::small, color));
-    };
-    auto* notes = column({.spacing = 16}, {new ZVSectionLabel([this] { return t_(AK::au_title); }, 1),
-                                           rowOf(AK::au_input_device, inputDevice), rowOf(AK::au_input, input),
-                                           rowOf(AK::au_device, outputDevice), rowOf(AK::au_output, output),
-                                           rowOf(AK::au_buffer, buffer), rowOf(AK::au_rate, rate),
-                                           note([this] { return t_(AK::au_adjusted); }, ZVColor::amber,
-                                                [this] { return audio_.resolved().channelsAdjusted; }),
-                                           note([this] { return t_(AK::au_agg_note); }, ZVColor::textDim,
-                                                [this] { return audio_.resolved().inDevice.has_value(); }),
-                                           note([this] { return t_(AK::au_no_device_hint); }, ZVColor::textDim,
-                                                [this] { return !audio_.resolved().device.has_value(); })});
-    auto* card = new ZVCard(22, 18, notes);
+QWidget* AudioSettingsView::lockedLine() {
+    return shownWhen(
+        [this] { return audio_.recording(); },
+        box(row({.spacing = 8},
+                {new ZVDot([this] { return audio_.isRecording() ? Theme::red : Theme::textDim; }),
+                 new Label([this] { return t_(AK::au_locked); }, ZVFont::body, ZVColor::text), stretch()})));
+}
 
-    auto* banner =
-        shownWhen([this] { return AudioBannerText::text(audio_.banner(), t_).has_value(); },
-                  new ZVWarnBar([this] { return AudioBannerText::text(audio_.banner(), t_).value_or(QString()); }));
-    auto* lockedLine =
-        shownWhen([this] { return audio_.recording(); },
-                  box(row({.spacing = 8},
-                          {new ZVDot([this] { return audio_.isRecording() ? Theme::red : Theme::textDim; }),
-                           new Label([this] { return t_(AK::au_locked); }, ZVFont::body, ZVColor::text), stretch()})));
-    auto* applyNote =
-        shownWhen([this] { return !audio_.recording(); },
-                  new WrappingText([this] { return t_(AK::au_apply_note); }, ZVFont::small, ZVColor::textDim));
-    setMinimumSize(size);
-    setLayout(column({.spacing = 16, .padding = pad(24)}, {banner, card, lockedLine, applyNote, stretch()}));
+QWidget* AudioSettingsView::applyNote() {
+    return shownWhen([this] { return !audio_.recording(); },
+                     new WrappingText([this] { return t_(AK::au_apply_note); }, ZVFont::small, ZVColor::textDim));
 }
 
 void AudioSettingsView::paint(QPainter& painter) {

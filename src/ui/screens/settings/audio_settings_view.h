@@ -4,6 +4,8 @@
 #include "ui/kit/design/view.h"
 #include "ui/screens/texts/l10n.h"
 
+class QBoxLayout;
+
 namespace zv {
 
 /// A card of its own for the audio devices: input device and channels, output device and pair, buffer size and the
@@ -35,6 +37,21 @@ protected:
     void paint(QPainter& painter) override;
 
 private:
+    using DeviceID = std::optional<QString>;
+
+    [[nodiscard]] bool unlocked() const;
+    [[nodiscard]] QWidget* settingsCard(std::function<std::optional<int>()> sessionRate);
+    /// A control with its name before it.
+    [[nodiscard]] QBoxLayout* labelled(AK label, QWidget* control);
+    [[nodiscard]] QWidget* inputDevicePopup();
+    [[nodiscard]] QWidget* inputPopup();
+    [[nodiscard]] QWidget* outputDevicePopup();
+    [[nodiscard]] QWidget* outputPopup();
+    [[nodiscard]] QWidget* bufferPopup();
+    [[nodiscard]] QWidget* deviceBanner();
+    [[nodiscard]] QWidget* lockedLine();
+    [[nodiscard]] QWidget* applyNote();
+
     PerformerAudio& audio_;
     L10n t_;
 };

@@ -404,20 +404,41 @@ QWidget* ArtistSettingsView::mark(Field field) {
 }
 
 QWidget* ArtistSettingsView::channelsCard() {
-    const auto stereo = [this] { return audio_.resolved().inCh[1] > 0; };
-    const auto monitoring = [this] {
-        const ZVAudioChoice& choice = audio_.choice();
-        return choice.inMonitorChoice.value_or(!choice.listenSpeakers);
-    };
-    const auto speakers = [this] { return audio_.choice().listenSpeakers; };
+    auto* rows = new ZVSettingsLockable([this] { return audio_.recording(); },
+                                        {listenRow(), outputRow(), recordRow(), new ZVSettingsRow("", {inputMeter()}),
+                                         monitorRow(), speakerHint(), talkMicRow(), talkMicMissing()});
+    return new ZVSettingsCard({.title = text(AK::au_r990_channels)}, {rows});
+}
 
-    auto* listen =
-        new ZVSettingsRow(text(AK::au_r290_listen),
-                          {new ZVSettingsSegment(text(AK::au_r290_listen),
-                                                 Binding<bool>{speakers, [this](bool on) { audio_.setListen(on); }},
-                                                 {{false, text(AK::au_r290_hp)}, {true, text(AK::au_r290_spk)}})});
+bool ArtistSettingsView::inputIsStereo() const {
+    return audio_.resolved().inCh[1] > 0;
+}
 
-    auto* output = new ZVSettingsPopup<int>({
+bool ArtistSettingsView::monitorsInput() const {
+    const ZVAudioChoice& choice = audio_.choice();
+    return choice.inMonitorChoice.value_or(!choice.listenSpeakers);
+}
+
+bool ArtistSettingsView::listensOnSpeakers() const {
+    return audio_.choice().listenSpeakers;
+}
+
+QWidget* ArtistSettingsView::listenRow() {
+    return new ZVSettingsRow(text(AK::au_r290_listen),
+                             {new ZVSettingsSegment(text(AK::au_r290_listen),
+                                                    Binding<bool>{[this] { return listensOnSpeakers(); },
+                                                                  [this](bool on) { audio_.setListen(on); }},
+                                                    {{false, text(AK::au_r290_hp)}, {true, text(AK::au_r290_spk)}})});
+}
+
+QWidget* ArtistSettingsView::outputRow() {
+    auto* output = outputPopup();
+    auto* test = testButton();
+    return new ZVSettingsRow(text(AK::au_r290_output), {output, mark(Field::output), test});
+}
+
+QWidget* ArtistSettingsView::outputPopup() {
+    return new ZVSettingsPopup<int>({
         .label = text(SK::as_output),
         .value =
             [this] {
@@ -448,12 +469,25 @@ QWidget* ArtistSettingsView::channelsCard() {
                        resolved.state.isOk();
             },
     });
-    auto* test =
-        new ZVSettingsButton({.title = [this] { return t()(st_.testing() ? SK::as_testing : SK::as_test); },
-                              .action = [this] { st_.testSound(); },
-                              .enabled = [this] { return !st_.testing() && audio_.resolved().device.has_value(); }});
+}
 
-    auto* input = new ZVSettingsPopup<InPick>({
+QWidget* ArtistSettingsView::testButton() {
+    return new ZVSettingsButton({.title = [this] { return t()(st_.testing() ? SK::as_testing : SK::as_test); },
+                                 .action = [this] { st_.testSound(); },
+                                 .enabled = [this] { return !st_.testing() && audio_.resolved().device.has_value(); }});
+}
+
+QWidget* ArtistSettingsView::recordRow() {
+    auto* input = inputPopup();
+    auto* mono = shownWhen(
+        [this] { return audio_.resolved().inputDevice().has_value(); },
+        (new Label([this] { return t()(inputIsStereo() ? SK::as_stereo : SK::as_mono); }, {12}, ZVVantrell::textDim))
+            ->fixed());
+    return new ZVSettingsRow(text(AK::au_r290_record), {input, mark(Field::input), mono});
+}
+
+QWidget* ArtistSettingsView::inputPopup() {
+    return new ZVSettingsPopup<InPick>({
         .label = text(SK::as_input),
         .value =
             [this] {
@@ -486,14 +520,13 @@ QWidget* ArtistSettingsView::channelsCard() {
                 return !audio_.recording() && device && device->inputs() > 0 && resolved.inState.isOk();
             },
     });
-    auto* mono = shownWhen(
-        [this] { return audio_.resolved().inputDevice().has_value(); },
-        (new Label([this, stereo] { return t()(stereo() ? SK::as_stereo : SK::as_mono); }, {12}, ZVVantrell::textDim))
-            ->fixed());
+}
 
+QWidget* ArtistSettingsView::inputMeter() {
     // The meter's reading comes at the ticker's pace, not through observation.
     Observable<std::optional<ZVStereoReading>>* reading = new Observable<std::optional<ZVStereoReading>>();
-    auto* meter = new ZVSettingsStereoMeter([reading] { return reading->get(); }, 240, [stereo] { return !stereo(); });
+    auto* meter =
+        new ZVSettingsStereoMeter([reading] { return reading->get(); }, 240, [this] { return !inputIsStereo(); });
     QObject::connect(meter, &QObject::destroyed, [reading] { delete reading; });
     live(
         meter, [this, reading] { *reading = staticRendering() ? st_.staticStereo.peek() : st_.micStereoPeak(); },
@@ -501,7 +534,11 @@ QWidget* ArtistSettingsView::channelsCard() {
     observe(meter, [this, reading] {
         if (staticRendering()) *reading = st_.staticStereo();
     });
+    return meter;
+}
 
+QWidget* ArtistSettingsView::monitorRow() {
+    const auto monitoring = [this] { return monitorsInput(); };
     auto* monitorCheck = new ZVSettingsCheck(
         text(AK::au_r290_inmon), Binding<bool>{monitoring, [this](bool on) { audio_.setInMonitor(on); }}, true, false);
     auto* inGain = new ZVSettingsGainSlider(
@@ -514,9 +551,15 @@ QWidget* ArtistSettingsView::channelsCard() {
     inGain->setDisabledOpacity(0.4);
     for (View* part : inGain->findChildren<View*>()) part->setDisabledOpacity(0.4);
     enabledWhen(monitoring, inGain);
-    auto* speakerHint = shownWhen([speakers, monitoring] { return speakers() && !monitoring(); },
-                                  new ZVSettingsRow("", {new ZVSettingsHint(text(AK::au_r290_inmon_spk))}));
+    return new ZVSettingsRow(text(AK::au_r290_inmon), {monitorCheck, inGain});
+}
 
+QWidget* ArtistSettingsView::speakerHint() {
+    return shownWhen([this] { return listensOnSpeakers() && !monitorsInput(); },
+                     new ZVSettingsRow("", {new ZVSettingsHint(text(AK::au_r290_inmon_spk))}));
+}
+
+QWidget* ArtistSettingsView::talkMicRow() {
     auto* talkMic = new ZVSettingsPopup<int>({
         .label = text(AK::au_r290_tbmic),
         .value = [this] { return talkMicValue(audio_, t()); },
@@ -541,17 +584,13 @@ QWidget* ArtistSettingsView::channelsCard() {
                 return choice && !audio_.recording() && !choice->opts.empty();
             },
     });
-    auto* missing = shownWhen([this] { return audio_.talkMissing().has_value(); }, new ZVSettingsWarnBox([this] {
-                                  return t()(SK::as_tb_lost, {{"dev", audio_.talkMissing().value_or(QString())}});
-                              }));
+    return new ZVSettingsRow(text(AK::au_r290_tbmic), {talkMic, mark(Field::talkInput)});
+}
 
-    auto* rows = new ZVSettingsLockable(
-        [this] { return audio_.recording(); },
-        {listen, new ZVSettingsRow(text(AK::au_r290_output), {output, mark(Field::output), test}),
-         new ZVSettingsRow(text(AK::au_r290_record), {input, mark(Field::input), mono}), new ZVSettingsRow("", {meter}),
-         new ZVSettingsRow(text(AK::au_r290_inmon), {monitorCheck, inGain}), speakerHint,
-         new ZVSettingsRow(text(AK::au_r290_tbmic), {talkMic, mark(Field::talkInput)}), missing});
-    return new ZVSettingsCard({.title = text(AK::au_r990_channels)}, {rows});
+QWidget* ArtistSettingsView::talkMicMissing() {
+    return shownWhen([this] { return audio_.talkMissing().has_value(); }, new ZVSettingsWarnBox([this] {
+                         return t()(SK::as_tb_lost, {{"dev", audio_.talkMissing().value_or(QString())}});
+                     }));
 }
 
 QWidget* ArtistSettingsView::talkbackCard() {

@@ -1,3 +1,4 @@
+#include "support/system/scoped_variable.h"
 #include "support/views/pointer.h"
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
@@ -7,6 +8,9 @@
 
 #include <QScreen>
 #include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace zv {
 namespace {
@@ -73,19 +77,31 @@ TEST(MainHeader, ItsInfoButtonRunsTheHostsAction) {
     EXPECT_EQ(pressed, 1);
 }
 
-TEST(TitleBar, ADoubleClickDoesWhatTheSettingSaysNow) {
-    UserDefaults defaults;
+TEST(TitleBar, ADoubleClickDoesWhatTheDesktopSaysNow) {
+    const std::filesystem::path kwinrc =
+        std::filesystem::path(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString()) / "kwinrc";
+    const auto choose = [&](const std::string& command) {
+        std::ofstream(kwinrc) << "[Desktops]\nTitlebarDoubleClickCommand=Minimize\n[Windows]\nBorderless=false\n"
+                              << "TitlebarDoubleClickCommand[$i]=" << command << "\n";
+    };
     std::vector<ZVTitleBarAction> performed;
     Header header;
-    header.view->followSetting(defaults);
     header.view->perform = [&](ZVTitleBarAction action, QWidget*) { performed.push_back(action); };
     Pointer pointer;
-    for (const char* setting : {"Minimize", "None", "minimize"}) {
-        defaults.set("AppleActionOnDoubleClick", setting);
-        pointer.wait(1000).click(header.transport).click().click();
+    const auto doubleClick = [&] { pointer.wait(1000).click(header.transport).click().click(); };
+    {
+        const ScopedVariable kde("XDG_CURRENT_DESKTOP", "KDE");
+        doubleClick(); // no kwinrc yet
+        for (const char* command : {"Minimize", "Nothing", "Shade", "Maximize (vertical only)", "Maximize"}) {
+            choose(command);
+            doubleClick();
+        }
     }
+    const ScopedVariable other("XDG_CURRENT_DESKTOP", "X-Other");
+    choose("Minimize");
+    doubleClick();
     using enum ZVTitleBarAction;
-    EXPECT_THAT(performed, testing::ElementsAre(minimize, none, zoom));
+    EXPECT_THAT(performed, testing::ElementsAre(zoom, minimize, none, none, zoom, zoom, zoom));
 }
 
 TEST(TitleBar, DragsAndZoomsARealWindow) {

@@ -110,5 +110,15 @@ TEST(NetBadge, ClosesItsPopoverAfterAnActionAndWhenItGoes) {
     EXPECT_THAT(calls, ElementsAre("opened", "settings", "opened", "offer", "opened"));
 }
 
+TEST(NetBadge, OffersNoSettingsWithoutAPageToOpen) {
+    Observable<bool> shown{true};
+    auto* badge = new ZVNetBadgeButton(kEnglish, shown, {}, {}, [] {});
+    ViewHost host(badge);
+    Pointer().click(badge);
+    ASSERT_TRUE(QApplication::activePopupWidget());
+    EXPECT_FALSE(findNamed(QApplication::activePopupWidget(), ZVNetBadgePopover::button(kEnglish)));
+    EXPECT_TRUE(findNamed(QApplication::activePopupWidget(), ZVNetBadgePopover::offer(kEnglish)));
+}
+
 } // namespace
 } // namespace zv::test

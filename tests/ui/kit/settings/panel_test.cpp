@@ -43,6 +43,7 @@ TEST(SettingsFrame, StaysInsideTheScreenAndKeepsItsCorner) {
         {"centred", 400, {}, screen, {390, 190, 660, 420}},
         {"anchored", 400, QRectF(100, 50, 660, 700), screen, {100, 50, 660, 420}},
         {"too tall", 2000, {}, screen, {390, 8, 660, 784}},
+        {"keeps its top", 2000, QRectF(100, 300, 660, 420), screen, {100, 300, 660, 492}},
         {"pulled back", 400, QRectF(1200, 700, 660, 420), screen, {772, 372, 660, 420}},
         {"negative", -50, QRectF(-90, -90, 660, 420), screen, {8, 8, 660, 20}},
         {"no room", 400, {}, {0, 0, 10, 10}, {5, 5, 0, 0}},
@@ -69,7 +70,8 @@ TEST(SettingsPanel, FitsItsContentAndScrollsOnASmallScreen) {
     pointer.click(test::findNamed(panel.get(), "Long"));
     const QRect inner = panel->screen()->availableGeometry().adjusted(8, 8, -8, -8);
     EXPECT_TRUE(inner.contains(panel->frameGeometry()));
-    EXPECT_EQ(panel->frameGeometry().height(), inner.height());
+    EXPECT_EQ(panel->geometry().top(), first.top()) << "the tabs stay where they were";
+    EXPECT_EQ(panel->frameGeometry().bottom(), inner.bottom());
     EXPECT_EQ(panel->height() + scroll->maximum(), panel->contentHeight());
     pointer.moveTo(panel.get()).wheel(-1);
     EXPECT_GT(scroll->value(), 0);

@@ -5,7 +5,9 @@
 #include "ui/screens/session/keys/artist_keys.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -149,6 +151,30 @@ TEST_F(Shortcuts, ActOnceOnARealKeyboard) {
     xdotool({"key", "q"});
     ASSERT_TRUE(spinUntil([&] { return model->selectedNote()->text != before; }));
     EXPECT_TRUE(model->soundOpen());
+}
+
+TEST_F(Shortcuts, LeaveTheKeysOfEveryOtherWindowToIt) {
+    if (!onRealDisplay()) return;
+    open({1024, 640});
+    // As the sign-in dialog is after its form lost the focus: active, not modal, and nothing in it types.
+    QDialog other;
+    auto* button = new QPushButton("Nothing", &other);
+    struct Seen : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress) keys.push_back(static_cast<QKeyEvent*>(event)->key());
+            return false;
+        }
+        std::vector<int> keys;
+    } seen;
+    button->installEventFilter(&seen);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return other.isActiveWindow(); }));
+    button->setFocus();
+
+    xdotool({"key", "q", "e"});
+    ASSERT_TRUE(spinUntil([&] { return seen.keys.size() == 2; }));
+    EXPECT_FALSE(model->soundOpen() || model->textOpen());
 }
 
 } // namespace

@@ -128,6 +128,20 @@ TEST(SoundTab, ABufferChangeWaitsForApply) {
     EXPECT_EQ(fixture.audio.choice().bufferFrames, wanted);
 }
 
+TEST(GeneralTab, ShowsTheAirDropCardOnlyWherePeerToPeerWifiIs) {
+    for (const bool present : {false, true}) {
+        SettingsFixture fixture;
+        fixture.model->awdl =
+            std::make_shared<ZVAwdlGuard>(nullptr, nullptr, nullptr, fixture.clock, [present] { return present; });
+        fixture.state.tab = ArtistSettingsTab::gen;
+        auto* view = new ArtistSettingsView(fixture.inputs());
+        ViewHost host(view, ArtistSettingsView::size);
+        settleViews();
+        EXPECT_EQ(findNamed(view, "AirDrop") != nullptr, present);
+        EXPECT_TRUE(findNamed(view, en(SK::as_language))) << present;
+    }
+}
+
 TEST(AudioCard, KeepsAnUnpluggedDeviceListedAsMissing) {
     SettingsFixture fixture;
     ASSERT_TRUE(fixture.audio.setDevice("duo"));

@@ -5,13 +5,17 @@
 #include "base/keys/key_events.h"
 #include "base/keys/shortcut_router.h"
 #include "session/model/session_model.h"
-#include "ui/kit/settings/settings_panel.h"
 #include "ui/screens/session/notepad/notepad_text.h"
 #include "ui/screens/session/notepad/notepad_window.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWindow>
 
 #include <algorithm>
@@ -31,14 +35,16 @@ QWidget* widgetOf(const QWindow& window) {
     return nullptr;
 }
 
-bool ownsItsKeys(const QWidget* window) {
-    return QApplication::activeModalWidget() || qobject_cast<QMenu*>(QApplication::activePopupWidget()) ||
-           dynamic_cast<const ZVSettingsPanel*>(window);
-}
-
 bool typesText() {
     const QWidget* focus = QApplication::focusWidget();
-    return focus && focus->testAttribute(Qt::WA_InputMethodEnabled);
+    if (!focus) return false;
+    // A password entry turns the input method off, and a spin box or a combo box keeps its editor behind it.
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) return !line->isReadOnly();
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(focus)) return !spin->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(focus)) return combo->isEditable();
+    if (const auto* edit = qobject_cast<const QTextEdit*>(focus)) return !edit->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus)) return !plain->isReadOnly();
+    return focus->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
 } // namespace
@@ -56,8 +62,10 @@ ArtistKeys& ArtistKeys::shared() {
     return keys;
 }
 
-void ArtistKeys::install(SessionModel& model, std::shared_ptr<ArtistViewState> view, const L10n& strings) {
+void ArtistKeys::install(SessionModel& model, std::shared_ptr<ArtistViewState> view, const L10n& strings,
+                         const QWidget& screen) {
     attach(model, std::move(view), strings);
+    mainWindow_ = screen.window();
     if (desktop_) return;
     QCoreApplication::instance()->installEventFilter(this);
     watchSleep();
@@ -125,12 +133,18 @@ bool ArtistKeys::keyPressed(const QWindow& window, const QKeyEvent& event) {
         return true;
     }
     finishRelease();
-    if (!combo || !widget || ownsItsKeys(widget)) return false;
+    if (!combo || !widget || !takesShortcuts(*widget)) return false;
     return down(*combo, {.isRepeat = event.isAutoRepeat(),
                          .time = static_cast<double>(event.timestamp()) / 1000,
                          .textInput = typesText(),
                          .windowKey = widget->isActiveWindow(),
                          .notepadWindow = widget == NotepadWindow::shared().window()});
+}
+
+bool ArtistKeys::takesShortcuts(const QWidget& window) const {
+    // The settings, the sign-in, dialogs and sheets: what is typed there is for them, whatever has the focus.
+    if (&window != mainWindow_ && &window != NotepadWindow::shared().window()) return false;
+    return !QApplication::activeModalWidget() && !qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 
 bool ArtistKeys::keyReleased(const QKeyEvent& event) {

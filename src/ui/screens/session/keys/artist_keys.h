@@ -11,6 +11,8 @@
 #include "ui/screens/texts/l10n.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -50,8 +52,10 @@ public:
     Action pasteInvite;
     std::function<void(SessionModel&, const NoteTab&, bool pdf, const L10n&)> exportNote;
 
-    /// Attaches, and the first time begins to watch the application's keys.
-    void install(SessionModel& model, std::shared_ptr<ArtistViewState> view, const L10n& strings);
+    /// Attaches, and the first time begins to watch the application's keys. Of all windows only the one that shows
+    /// `screen` and the detached notepad take shortcuts: in any other, every key belongs to what it shows.
+    void install(SessionModel& model, std::shared_ptr<ArtistViewState> view, const L10n& strings,
+                 const QWidget& screen);
     /// Keeps no model alive. Keys that were held for another model are released first.
     void attach(SessionModel& model, std::shared_ptr<ArtistViewState> view, const L10n& strings);
     /// Forgets the held keys: talk ends unless it is latched, and a microphone press ends without its tap.
@@ -82,6 +86,7 @@ private:
     [[nodiscard]] bool handle(const QWindow& window, QKeyEvent& event);
     [[nodiscard]] bool keyPressed(const QWindow& window, const QKeyEvent& event);
     [[nodiscard]] bool keyReleased(const QKeyEvent& event);
+    [[nodiscard]] bool takesShortcuts(const QWidget& window) const;
     [[nodiscard]] bool beginTalk(SessionModel& model, const Press& press);
     void watchSleep();
 
@@ -103,6 +108,7 @@ private:
     std::optional<PendingRelease> pendingRelease_;
     Mailbox mailbox_;
     std::optional<os::DesktopWatch> desktop_; ///< Present once installed.
+    QPointer<const QWidget> mainWindow_;
 };
 
 } // namespace zv

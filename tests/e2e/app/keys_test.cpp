@@ -1,0 +1,131 @@
+// Keys typed into the real program's text fields, while a session runs and its single-key shortcuts wait: every
+// letter belongs to the field, in the sign-in dialog after a refusal as much as in the notepad.
+
+#include "e2e/app/account_menu.h"
+#include "e2e/app/direct_session.h"
+#include "standins/service/service.h"
+#include "support/basics/build_paths.h"
+#include "support/qt/spin.h"
+#include "support/system/namespaces.h"
+#include "support/system/private_keyring.h"
+
+#include <gmock/gmock.h>
+
+namespace zv::test {
+namespace {
+
+using standin::Service;
+
+const QString kEmail = "vera@example.org";
+/// Letters and a digit that the session has shortcuts for: My sound, the microphone, the notepad, the click,
+/// the self view, the camera, a preset.
+const QString kPassword = "quiet keys save 1";
+const Wanted kMicOn = "Microphone is on";
+const Wanted kDrawer = Wanted::containing("Reverb").withRole("slider");
+
+class Keys : public testing::Test {
+protected:
+    [[nodiscard]] bool start() {
+        if (!inOwnNamespaces(Service::hosts())) return false;
+        service.emplace();
+        service->accounts.addAccount(kEmail, kPassword, "Vera");
+        bus.emplace();
+        keyring.emplace(*bus);
+        app.emplace(display, Command{"--demo", "--sim-card"},
+                    EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}});
+        return true;
+    }
+
+    /// What the session shows of the states that the letters of the password would change.
+    [[nodiscard]] std::vector<bool> sessionState() const {
+        return {app->find(kMicOn).has_value(), app->find(kDrawer).has_value()};
+    }
+
+    [[nodiscard]] Wanted field(const char* name) const {
+        return Wanted(name).withRole("text").inWindow(kAccountDialog);
+    }
+
+    std::optional<Service> service;
+    std::optional<PrivateBus> bus;
+    std::optional<PrivateKeyring> keyring;
+    const PrivateDisplay display;
+    std::optional<RunningApplication> app;
+};
+
+TEST_F(Keys, APasswordRetypedAfterARefusalReachesTheFieldWholeAndLeavesTheSessionAlone) {
+    if (!start()) return;
+    ASSERT_TRUE(app->waitFor(kMicOn));
+    const std::vector<bool> before = sessionState();
+    openFromTheAccountTab(*app, "Sign In");
+    ASSERT_TRUE(app->waitFor(field("Email")));
+    app->click(field("Email"));
+    app->type(kEmail.toStdString());
+    app->click(field("Password"));
+    app->type("not it");
+    app->key("Return");
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Incorrect email or password").inWindow(kAccountDialog)));
+    display.saveScreenshot(artifactPath("app/keys-refused.png"));
+
+    // As a person does: the field still shows that it has the keyboard, so the password is typed again at once.
+    app->key("ctrl+a");
+    app->type(kPassword.toStdString());
+    EXPECT_EQ(sessionState(), before);
+    app->key("Return");
+    EXPECT_TRUE(app->waitUntilGone(kAccountDialog));
+    EXPECT_TRUE(app->waitFor(headerAccountButton()));
+}
+
+/// A session with the producer, whose shortcuts wait for the same letters.
+class TypedInASession : public DirectSession {
+protected:
+    void SetUp() override {
+        start();
+        producer->shareNotebookTab("Verse", "first line");
+    }
+
+    [[nodiscard]] std::vector<bool> sessionState() const {
+        return {app->find(kMicOn).has_value(), app->find(kDrawer).has_value(),
+                app->find("Open in its own window").has_value()};
+    }
+};
+
+TEST_F(TypedInASession, ALevelTypedIntoTheMixersFieldIsTheFieldsAndLoadsNoPreset) {
+    app->click("My sound");
+    const Wanted field = Wanted("Playback volume").withRole("push button");
+    const Wanted fader = Wanted("Playback volume").withRole("slider");
+    const std::optional<double> atFirst = app->control(fader).value;
+    app->click(field, 2);
+    app->type("-12"); // 1 and 2 load presets while the drawer is open
+    EXPECT_EQ(app->control(Wanted("Playback volume").withRole("text")).text, "-12");
+    app->key("Return");
+    EXPECT_TRUE(waitUntil([&] { return app->control(fader).value < atFirst; }));
+    EXPECT_TRUE(app->find(kDrawer));
+}
+
+TEST_F(TypedInASession, LettersTypedIntoTheNotepadAreTextInTheMainWindowAndInItsOwn) {
+    const std::string typed = " quiet keys save 1";
+    const Wanted editor = Wanted::containing("first line");
+    app->click("Lyrics");
+    ASSERT_TRUE(app->waitFor(editor.inWindow("ZOLVANE")));
+    const std::vector<bool> before = sessionState();
+    app->click(editor);
+    app->key("ctrl+End");
+    app->type(typed);
+    EXPECT_TRUE(app->waitFor(Wanted::containing(QString::fromStdString("first line" + typed)).inWindow("ZOLVANE")));
+    EXPECT_EQ(sessionState(), before);
+
+    const QString detached = "Notepad — Mira";
+    app->click("Open in its own window");
+    ASSERT_TRUE(app->waitFor(editor.inWindow(detached)));
+    app->click(editor.inWindow(detached));
+    app->key("ctrl+End");
+    app->type(typed);
+    EXPECT_TRUE(
+        app->waitFor(Wanted::containing(QString::fromStdString("first line" + typed + typed)).inWindow(detached)));
+    EXPECT_TRUE(app->find(editor.inWindow(detached))) << "the notepad stays in its window";
+    EXPECT_TRUE(app->find(kMicOn));
+    EXPECT_FALSE(app->find(kDrawer));
+}
+
+} // namespace
+} // namespace zv::test
