@@ -240,8 +240,16 @@ void emptyRounds(benchmark::State& state, bool inSession) {
 
 int main(int argc, char** argv) try {
     zv::test::runProgramInOwnNamespaces(argv);
+    // A peer that is not installed, or does not start, is a row that says so rather than the end of the table.
     const auto add = [](const char* name, auto function) {
-        benchmark::RegisterBenchmark(name, function)->Iterations(1)->Unit(benchmark::kSecond);
+        const auto guarded = [function](benchmark::State& state) {
+            try {
+                function(state);
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+            }
+        };
+        benchmark::RegisterBenchmark(name, guarded)->Iterations(1)->Unit(benchmark::kSecond);
     };
     add("peerJackTrip", zv::peerJackTrip);
     add("peerJamulus", zv::peerJamulus);
