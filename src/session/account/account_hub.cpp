@@ -7,6 +7,7 @@
 #include "services/account/account_journal.h"
 #include "services/account/stored_session.h"
 #include "services/signin/google_sign_in.h"
+#include "ui/kit/design/layout.h"
 #include "ui/kit/signin/sign_in_style.h"
 #include "ui/kit/signin/sign_in_view.h"
 
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -238,9 +240,13 @@ void ZVAccountHub::openSignIn(bool create) {
     const ZVSignInStrings strings = ZVSignInStrings::forLocale(locale());
     auto* form = new ZVSignInView(dialogSignIn_, appName, strings,
                                   {.onCancel = [this] { closeSignInDialog(); }, .cancelTitle = strings.cancel});
+    // The form stands in the middle while it fits, and scrolls when a step makes it taller.
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(form, 0, Qt::AlignHCenter | Qt::AlignTop);
+    QScrollArea* area =
+        scrolling(box(column({.padding = {0, 24, 0, 24}}, {stretch(), aligned(form, Qt::AlignHCenter), stretch()})));
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    layout->addWidget(area);
     dialog->setPalette(QPalette(QColor(ZVVantrell::bg)));
     dialog->setAutoFillBackground(true);
     dialog->resize(ZVSignInMetrics::size);

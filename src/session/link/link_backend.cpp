@@ -39,6 +39,7 @@ ZVTalkConfig talkConfigFor(const LinkBackendOptions& options) {
 
 LinkBackend::LinkBackend(LinkBackendOptions options)
     : joinURL_(options.joinURL),
+      hub_(primaryHub(options.joinURL, options.server)),
       roomMode_(options.signaling != nullptr),
       log_(options.log),
       clock_(*options.clock),
@@ -137,7 +138,7 @@ void LinkBackend::joinHub() {
     if (const auto error = talk_.joinWithURL(HubInviteLink::withoutSecret(joinURL_))) {
         log_("приглашение не открылось: " + error->text());
     } else {
-        log_("вход по приглашению (сервер " + UrlParts::hostOf(joinURL_).value_or("-") + ")");
+        log_("вход по приглашению (сервер " + UrlParts::hostOf(hub_.value_or(QString())).value_or("-") + ")");
     }
 }
 

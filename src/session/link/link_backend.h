@@ -168,6 +168,7 @@ private:
     void reportRemoteShare(const QRectF& screen, const QRectF& face) const;
 
     const QString joinURL_;
+    const std::optional<QString> hub_; ///< Of a hub invite: where the talk session signals.
     const bool roomMode_;
     const LogLine log_;
     Clock& clock_;

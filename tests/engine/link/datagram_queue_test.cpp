@@ -2,6 +2,7 @@
 
 #include "engine/link/rate_ladder.h"
 #include "support/link/frames.h"
+#include "support/system/broken_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,22 @@ TEST(DatagramQueue, ReportsThePlainFrameOfWhatItGivesUp) {
     EXPECT_EQ(zv_dgq_flush_lost(sender, atMs(101)), 1U);
     EXPECT_EQ(sender.lost, (std::vector{Bytes{1}, Bytes{2}}));
     EXPECT_EQ(sender.inFlight, 0U);
+}
+
+TEST(DatagramQueue, RefusesALostHookThatSendsOverTheBytesItIsGiven) {
+    Queue sender;
+    sender.send(kClassTake, Bytes{0xa0}, 0);
+    std::size_t resent = 0;
+    sender.onLost = [&](TrafficClass trafficClass, ByteView payload, Ticks now) {
+        resent = sender.send(trafficClass, Bytes{0xa1}, ticksToMs(now)).size();
+        sender.lost.push_back(test::copyOf(payload));
+    };
+    EXPECT_BROKEN_RULE(zv_dgq_flush_lost(sender, atMs(101)),
+                       "the lost hook of a datagram queue must not call the queue", {
+                           EXPECT_EQ(resent, 0U);
+                           EXPECT_EQ(sender.lost, std::vector<Bytes>{Bytes{0xa0}});
+                           EXPECT_EQ(sender.send(kClassTake, Bytes{0xa2}, 102).back(), 0xa2) << "the queue still works";
+                       });
 }
 
 TEST(RateCeiling, CutsForAStandingQueueButNotForASpikeOrBelowARateThatWasFine) {

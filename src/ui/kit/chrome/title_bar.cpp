@@ -41,7 +41,7 @@ void askForDarkFrame(QWidget* window) {
 std::optional<QString> gnomeChoice() {
     QProcess gsettings;
     gsettings.start("gsettings", {"get", "org.gnome.desktop.wm.preferences", "action-double-click-titlebar"});
-    constexpr int kPatienceMs = 2000;
+    constexpr int kPatienceMs = 1000;
     if (!gsettings.waitForFinished(kPatienceMs)) {
         gsettings.kill();
         gsettings.waitForFinished();
@@ -49,9 +49,9 @@ std::optional<QString> gnomeChoice() {
     }
     if (gsettings.exitStatus() != QProcess::NormalExit || gsettings.exitCode() != 0) return std::nullopt;
     const QString value = QString::fromUtf8(gsettings.readAllStandardOutput()).trimmed().remove('\'');
-    if (value == "minimize") return "Minimize";
-    if (value == "none") return "None";
-    return std::nullopt;
+    if (value.startsWith("toggle-maximize")) return std::nullopt;
+    // Shading, lowering and the window menu are the window manager's to do, not ours.
+    return value == "minimize" ? "Minimize" : "None";
 }
 
 /// The value of `key` in `group` of a KDE configuration file, if the file says.
@@ -78,9 +78,8 @@ std::optional<QString> kdeChoice() {
     for (const QString& path : QStandardPaths::locateAll(QStandardPaths::GenericConfigLocation, "kwinrc")) {
         const std::optional<QString> value = kdeValue(path, "Windows", "TitlebarDoubleClickCommand");
         if (!value) continue;
-        if (*value == "Minimize") return "Minimize";
-        if (*value == "Nothing") return "None";
-        return std::nullopt;
+        if (value->startsWith("Maximize")) return std::nullopt;
+        return *value == "Minimize" ? "Minimize" : "None";
     }
     return std::nullopt;
 }

@@ -15,6 +15,7 @@ enum class ZVTitleBarAction { zoom, minimize, none };
 [[nodiscard]] ZVTitleBarAction titleBarActionFrom(const std::optional<QString>& setting);
 /// The desktop's own choice, read anew: "Minimize", "None", or nothing for a zoom. GNOME keeps it in its window
 /// preferences, KDE in kwinrc; other desktops leave it to the window manager, and then a double click zooms.
+/// A choice that only the window manager can carry out, such as shading the window, does nothing here.
 [[nodiscard]] std::optional<QString> desktopTitleBarSetting();
 [[nodiscard]] ZVTitleBarAction currentTitleBarAction();
 /// Zooming a maximised window restores it. Does nothing without a window.

@@ -92,7 +92,7 @@ TEST(TitleBar, ADoubleClickDoesWhatTheDesktopSaysNow) {
     {
         const ScopedVariable kde("XDG_CURRENT_DESKTOP", "KDE");
         doubleClick(); // no kwinrc yet
-        for (const char* command : {"Minimize", "Nothing", "Shade", "minimize"}) {
+        for (const char* command : {"Minimize", "Nothing", "Shade", "Maximize (vertical only)", "Maximize"}) {
             choose(command);
             doubleClick();
         }
@@ -101,7 +101,7 @@ TEST(TitleBar, ADoubleClickDoesWhatTheDesktopSaysNow) {
     choose("Minimize");
     doubleClick();
     using enum ZVTitleBarAction;
-    EXPECT_THAT(performed, testing::ElementsAre(zoom, minimize, none, zoom, zoom, zoom));
+    EXPECT_THAT(performed, testing::ElementsAre(zoom, minimize, none, none, zoom, zoom, zoom));
 }
 
 TEST(TitleBar, DragsAndZoomsARealWindow) {

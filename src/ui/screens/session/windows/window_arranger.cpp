@@ -26,6 +26,8 @@ QSize WindowArranger::setUpMain(QWidget* window, UserDefaults& defaults) {
     const QRectF frame = WindowFit::launchFrame(saved, visible, chrome);
     setWindowFrame(window, frame, chrome);
     new FrameAutosave(window, defaults, mainAutosave, chrome);
+    new FramedAgain(window,
+                    [saved, visible](double measured) { return WindowFit::launchFrame(saved, visible, measured); });
 
     // The first layout pass may have given the window another size.
     post([self = QPointer(this), shown = QPointer(window), frame, chrome] {

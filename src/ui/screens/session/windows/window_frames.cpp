@@ -44,6 +44,21 @@ void setWindowFrame(QWidget* window, const QRectF& frame, double chrome) {
     window->move(flipped(frame).topLeft().toPoint());
 }
 
+FramedAgain::FramedAgain(QWidget* window, std::function<QRectF(double chrome)> frame)
+    : QObject(window), window_(window), frame_(std::move(frame)) {
+    window->installEventFilter(this);
+}
+
+bool FramedAgain::eventFilter(QObject*, QEvent* event) {
+    // Until the window is up, Qt places the inside of the window where the frame should go.
+    if (event->type() != QEvent::WindowActivate || window_->frameGeometry().size() == window_->size()) return false;
+    window_->removeEventFilter(this);
+    const double chrome = windowChrome(window_);
+    setWindowFrame(window_, frame_(chrome), chrome);
+    deleteLater();
+    return false;
+}
+
 QRectF visibleFrame(const QWidget* window, const std::optional<QRectF>& frame) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     for (const QScreen* screen : screens) {

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The frames of real windows, title bar included, in the upward coordinates of `WindowFit`.
@@ -20,6 +21,20 @@ class UserDefaults;
 void setWindowFrame(QWidget* window, const QRectF& frame, double chrome);
 /// What panels and docks leave of the screen that shows `frame`, or else of the window's own screen.
 [[nodiscard]] QRectF visibleFrame(const QWidget* window, const std::optional<QRectF>& frame = {});
+
+/// Puts a window at its `frame` once more when it first becomes active with a frame of known size.
+class FramedAgain : public QObject {
+public:
+    /// Lives no longer than `window`.
+    FramedAgain(QWidget* window, std::function<QRectF(double chrome)> frame);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+    std::function<QRectF(double chrome)> frame_;
+};
 
 /// Stores the frame of a window whenever the user moves or resizes it.
 class FrameAutosave : public QObject {
