@@ -76,7 +76,7 @@ protected:
 
     /// Measures and paints the view anew whenever the observable state behind one of `getters` changes.
     template <typename... Getters>
-    void follow(Getters... getters) {
+    void follow(const Getters&... getters) {
         observe(this, [this, getters...] {
             (static_cast<void>(getters()), ...);
             refresh();
