@@ -23,6 +23,8 @@ def rows_of(result):
     if result.get("error_occurred"):
         yield name, result["error_message"], "", "", "MISSED"
         return
+    if result.get("label"):
+        yield name, "conditions", result["label"], "", ""
     for figure, value in result.items():
         if figure in BOOKKEEPING or isinstance(value, str) or figure[-2:] in RELATIONS:
             continue

@@ -22,9 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <span>
+#include <string>
 
 namespace zv {
 namespace {
@@ -197,18 +200,45 @@ private:
 
 void reportFigures(benchmark::State& state, const Sample& sample) {
     state.counters["% of one core"] = sample.percentOfOneCore;
-    state.counters["% of one core <="] = 80;
+    state.counters["% of one core <="] = 45;
     state.counters["MB besides the backing-track memory"] = sample.besides();
     state.counters["MB besides the backing-track memory <="] = 400;
     state.counters["MB of the backing-track memory"] = sample.backingTrackMegabytes;
     state.counters["PSS MB"] = sample.pssMegabytes;
 }
 
-void reportVideo(benchmark::State& state, const Json& probe) {
-    state.counters["width sent"] = probe.value("v_sw", 0);
+/// The mean of the processors' clock rates as the kernel last saw them; 0 when it does not say.
+double processorMegahertz() {
+    const std::string info = os::readFile("/proc/cpuinfo").value_or("");
+    double sum = 0;
+    int count = 0;
+    for (std::size_t at = info.find("cpu MHz"); at != std::string::npos; at = info.find("cpu MHz", at + 1)) {
+        sum += std::strtod(info.c_str() + info.find(':', at) + 1, nullptr);
+        ++count;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+/// What the figure depends on besides the application: what the encoder and the decoder were given to do over
+/// the minute, how fast the processors ran, how the clock is read and how busy the machine was.
+void reportVideo(benchmark::State& state, const Json& before, const Json& after, double seconds, double loadBefore) {
+    state.counters["width sent"] = after.value("v_sw", 0);
     state.counters["width sent >="] = kWidth;
-    state.counters["width received"] = probe.value("v_rw", 0);
+    state.counters["height sent"] = after.value("v_sh", 0);
+    state.counters["width received"] = after.value("v_rw", 0);
     state.counters["width received >="] = kWidth;
+    state.counters["height received"] = after.value("v_rh", 0);
+    const auto perSecond = [&](const char* key) { return (after.value(key, 0.0) - before.value(key, 0.0)) / seconds; };
+    state.counters["frames a second sent"] = perSecond("v_sent");
+    state.counters["frames a second received"] = perSecond("v_recv");
+    state.counters["frames a second shown"] = perSecond("v_shown");
+    state.counters["kbit/s sent"] = after.value("v_skbps", 0.0);
+    state.counters["kbit/s received"] = after.value("v_rkbps", 0.0);
+    state.counters["processor MHz"] = processorMegahertz();
+    state.counters["load average of the machine"] = std::max(loadBefore, test::loadAverage());
+    const std::string clock =
+        os::readFile("/sys/devices/system/clocksource/clocksource0/current_clocksource").value_or("unknown\n");
+    state.SetLabel("clock source " + clock.substr(0, clock.find('\n')));
 }
 
 /// A steady minute of the session.
@@ -218,6 +248,8 @@ void sessionWith720pBothWays(benchmark::State& state) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
     }
+    const Json probeBefore = session.probe();
+    const double loadBefore = test::loadAverage();
     for (auto _ : state) {
         const auto threadsBefore = test::threadCpuSecondsOf(session.pid());
         const Sample sample = session.minute(1);
@@ -233,7 +265,7 @@ void sessionWith720pBothWays(benchmark::State& state) {
         }
     }
     state.counters["peak MB"] = test::peakMegabytesOf(session.pid());
-    reportVideo(state, session.probe());
+    reportVideo(state, probeBefore, session.probe(), kMinuteSeconds, loadBefore);
 }
 
 /// A long session, one take a minute, with its figures each minute.
@@ -243,6 +275,8 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
     }
+    const Json probeBefore = session.probe();
+    const double loadBefore = test::loadAverage();
     std::vector<Sample> samples;
     std::fprintf(stderr, "minute  %% of one core  PSS MB  anonymous MB  backing-track MB  besides MB  own besides MB"
                          "  threads  descriptors\n");
@@ -274,12 +308,12 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
     };
     state.counters["most % of one core in a minute"] =
         most([](const Sample& sample) { return sample.percentOfOneCore; });
-    state.counters["most % of one core in a minute <="] = 80;
+    state.counters["most % of one core in a minute <="] = 45;
     state.counters["most MB besides the backing-track memory"] =
         most([](const Sample& sample) { return sample.besides(); });
     state.counters["most MB besides the backing-track memory <="] = 400;
     state.counters["MB of the backing-track memory at the end"] = samples.back().backingTrackMegabytes;
-    reportVideo(state, session.probe());
+    reportVideo(state, probeBefore, session.probe(), kMinuteSeconds * static_cast<double>(samples.size()), loadBefore);
 }
 
 /// `--minutes=N` asks for the long session, which bench/run leaves out.

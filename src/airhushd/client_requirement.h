@@ -3,16 +3,16 @@
 #include <filesystem>
 #include <vector>
 
-/// Which programs the daemon serves.
+/// Which program is ours, for the log's description of a client. It decides nothing (see peer_access.h).
 namespace zv {
 
 using ClientRequirement = std::vector<std::filesystem::path>;
 
-/// The performer's application next to the daemon's own executable, and every program named in the
-/// colon-separated AIRHUSHD_CLIENTS, which only whoever starts the daemon can set.
+/// The performer's application next to the daemon's own executable.
 ClientRequirement zv_awh_client_req();
 
-/// Whether the process runs one of the allowed executables.
-bool zv_awh_client_allowed(const ClientRequirement& allowed, int pid);
+/// The program that the process runs; empty when it is gone, or when the daemon may not look (another user's
+/// process, without the right to trace it).
+std::filesystem::path zv_awh_executable(int pid);
 
 } // namespace zv

@@ -18,6 +18,9 @@ using std::to_string;
 
 constexpr std::chrono::milliseconds kLockPatience(2000);
 constexpr std::chrono::milliseconds kLockRetry(10);
+/// A beat this much younger than the one on file is not written down, so that a client beating far faster than
+/// every 2 s costs the disk one write a second at most. Against a time-out of 10 s the stamp loses nothing.
+constexpr double kBeatResolutionSeconds = 1;
 
 /// One operation's view of the table while it holds the lock.
 struct Transaction {
@@ -40,7 +43,7 @@ struct Transaction {
 
 /// The lock lasts as long as the returned descriptor, which is empty when it could not be had.
 os::FileDescriptor takeLock(const std::string& path) {
-    os::FileDescriptor file(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    os::FileDescriptor file = zv_awh_open(path + ".lock", O_RDWR | O_CREAT);
     if (!file) return {};
     const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
     while (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -147,7 +150,8 @@ auto findHolder(Transaction& work, int pid) {
 
 void hold_(Transaction& work, int pid, double now) {
     if (const auto holder = findHolder(work, pid); holder != work.table.holders.end()) {
-        holder->beat = now;
+        const double age = now - holder->beat;
+        if (age < 0 || age >= kBeatResolutionSeconds) holder->beat = now;
     } else if (!admitHolder(work, pid, now)) {
         return;
     }

@@ -18,8 +18,29 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
+constexpr std::chrono::seconds kRefusalLineEvery{1};
+/// Connections taken from the queue before the others get their turn.
+constexpr int kAcceptsPerWake = 32;
+
 void log(const airhushd_service& service, const std::string& line) {
     if (service.cfg.ops.log) service.cfg.ops.log(line);
+}
+
+/// Anyone who may connect can make refusals as fast as they like: a line a second of them reaches the log.
+void logRefusal(airhushd_service& service, std::string line) {
+    airhushd_refusals& refusals = service.refusals;
+    const auto now = SteadyClock::now();
+    if (now < refusals.next_line) {
+        ++refusals.held_back;
+        return;
+    }
+    if (refusals.held_back > 0) line += " (и ещё отказов до него: " + std::to_string(refusals.held_back) + ")";
+    refusals = {now + kRefusalLineEvery, 0};
+    log(service, line);
+}
+
+SteadyClock::duration seconds(double count) {
+    return duration_cast<SteadyClock::duration>(Seconds(count));
 }
 
 void applyTimerRule(airhushd_service& service, const zv_awh_res& result) {
@@ -28,7 +49,7 @@ void applyTimerRule(airhushd_service& service, const zv_awh_res& result) {
     if (!wanted) {
         service.next_tick.reset();
     } else if (!service.next_tick) {
-        service.next_tick = SteadyClock::now() + duration_cast<SteadyClock::duration>(Seconds(service.cfg.period));
+        service.next_tick = SteadyClock::now() + seconds(service.cfg.period);
     }
 }
 
@@ -38,11 +59,32 @@ void tick(airhushd_service& service) {
     applyTimerRule(service, zv_awh_tick(cfg.state_path, cfg.ops, airhushd_now(), cfg.timeout));
 }
 
-zv_awh_res hold(const zv_awh_cfg& cfg, peer_ctx& peer) {
+/// Whether the user has as many holders as it may, other than this peer's process.
+bool userHoldsEnough(const airhushd_service& service, const peer_ctx& peer) {
+    std::vector<int> processes;
+    for (const peer_ctx& other : service.peers) {
+        if (other.holding && other.uid == peer.uid && other.pid != peer.pid &&
+            std::ranges::find(processes, other.pid) == processes.end()) {
+            processes.push_back(other.pid);
+        }
+    }
+    return processes.size() >= kAwhMaxHoldersPerUser;
+}
+
+zv_awh_res hold(airhushd_service& service, peer_ctx& peer) {
+    const zv_awh_cfg& cfg = service.cfg;
+    if (!peer.holding && userHoldsEnough(service, peer)) {
+        zv_awh_res refused = zv_awh_status(cfg.state_path, cfg.ops);
+        refused.ok = false;
+        refused.err = "у пользователя уже " + std::to_string(kAwhMaxHoldersPerUser) + " держателя";
+        logRefusal(service, "отказ: " + peer.description + ": " + refused.err);
+        return refused;
+    }
     zv_awh_res result = zv_awh_hold(cfg.state_path, cfg.ops, peer.pid, airhushd_now());
     if (result.ok && !peer.holding) {
         peer.holding = true;
         peer.exit_watch = os::FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, peer.pid, 0)));
+        log(service, "держатель " + std::to_string(peer.pid) + ": " + peer.description);
     }
     return result;
 }
@@ -64,11 +106,11 @@ zv_awh_res perform(airhushd_service& service, peer_ctx& peer, AwhOp op) {
     zv_awh_res result;
     switch (op) {
     case AwhOp::hold:
-    case AwhOp::beat: result = hold(service.cfg, peer); break;
+    case AwhOp::beat: result = hold(service, peer); break;
     case AwhOp::release: result = release(service.cfg, peer); break;
     case AwhOp::status: result = zv_awh_status(service.cfg.state_path, service.cfg.ops); break;
     case AwhOp::unknown:
-        log(service, "отказ: неизвестное действие");
+        logRefusal(service, "отказ: неизвестное действие");
         result.err = "неизвестное действие";
         return result;
     }
@@ -89,6 +131,7 @@ void serveRequest(airhushd_service& service, peer_ctx& peer) {
     const ssize_t size = ::recv(peer.socket.get(), packet.data(), packet.size(), 0);
     if (size < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (size > 0) {
+        peer.heard = SteadyClock::now();
         const AwhOp op = zv_awh_decode_request({packet.data(), static_cast<std::size_t>(size)});
         if (reply_(peer, perform(service, peer, op))) return;
     }
@@ -96,32 +139,100 @@ void serveRequest(airhushd_service& service, peer_ctx& peer) {
     peer.socket.reset();
 }
 
-void acceptPeer(airhushd_service& service) {
-    os::FileDescriptor socket(::accept4(service.listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-    if (!socket) return;
-    const int pid = zv_awh_peer(socket.get()).value_or(ucred{}).pid;
-    if (pid <= 0 || (service.cfg.client_req && !zv_awh_client_allowed(*service.cfg.client_req, pid))) {
-        ++service.rejected_;
-        log(service, "отказ: чужая подпись (pid " + std::to_string(pid) + ")");
-        return;
+/// Why this client may not connect now; empty when it may.
+std::string refusalOf(const airhushd_service& service, const zv_awh_peer_id& peer) {
+    const zv_awh_access& access = service.cfg.access;
+    if (!zv_awh_may_hold(access, peer)) {
+        return access.group ? "пользователь " + std::to_string(peer.uid) + " не в группе " + access.group_name
+                            : "кроме root никому нельзя: группы " + access.group_name + " нет";
     }
-    service.peers.push_back({std::move(socket), pid});
+    const auto sameUser = std::ranges::count(service.peers, peer.uid, &peer_ctx::uid);
+    if (static_cast<std::size_t>(sameUser) >= kAwhMaxPeersPerUser) {
+        return "у пользователя " + std::to_string(peer.uid) + " уже " + std::to_string(sameUser) + " соединений";
+    }
+    if (service.peers.size() >= kAwhMaxPeers) return "соединений уже " + std::to_string(service.peers.size());
+    return {};
 }
 
-int millisecondsToTick(const airhushd_service& service) {
-    if (!service.next_tick) return -1;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*service.next_tick - SteadyClock::now());
+void admit(airhushd_service& service, os::FileDescriptor socket) {
+    const std::optional<zv_awh_peer_id> peer = zv_awh_peer_identity(socket.get());
+    std::string refusal = !peer || peer->pid <= 0 ? "клиент не назван ядром" : refusalOf(service, *peer);
+    if (!refusal.empty()) {
+        ++service.rejected_;
+        if (peer) refusal += " (" + zv_awh_describe(service.cfg.client_req, *peer) + ")";
+        logRefusal(service, "отказ: " + refusal);
+        return;
+    }
+    service.peers.push_back({.socket = std::move(socket),
+                             .pid = peer->pid,
+                             .uid = peer->uid,
+                             .heard = SteadyClock::now(),
+                             .description = zv_awh_describe(service.cfg.client_req, *peer)});
+}
+
+bool outOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
+void acceptPeers(airhushd_service& service) {
+    for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+        os::FileDescriptor socket(::accept4(service.listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (socket) {
+            admit(service, std::move(socket));
+        } else {
+            // The queue stays readable while a connection waits in it: retrying at once would spin.
+            if (outOfDescriptors(errno)) {
+                service.accept_again = SteadyClock::now() + kAwhAcceptPause;
+                logRefusal(service,
+                           "соединения: нет дескрипторов — пауза " + std::to_string(kAwhAcceptPause.count()) + " мс");
+            }
+            return;
+        }
+    }
+}
+
+/// Closes the connections that hold nothing and have been silent for the time-out.
+void closeSilentPeers(airhushd_service& service) {
+    const auto oldest = SteadyClock::now() - seconds(service.cfg.timeout);
+    for (peer_ctx& peer : service.peers) {
+        if (!peer.holding && peer.heard < oldest) peer.socket.reset();
+    }
+}
+
+std::optional<SteadyClock::time_point> nextSilenceDeadline(const airhushd_service& service) {
+    std::optional<SteadyClock::time_point> deadline;
+    for (const peer_ctx& peer : service.peers) {
+        const auto due = peer.heard + seconds(service.cfg.timeout);
+        if (!peer.holding && (!deadline || due < *deadline)) deadline = due;
+    }
+    return deadline;
+}
+
+int millisecondsUntil(const std::optional<SteadyClock::time_point>& moment) {
+    if (!moment) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*moment - SteadyClock::now());
     return std::max(0, static_cast<int>(left.count()));
+}
+
+/// The first of the tick, the next silent connection to close and the end of a pause in accepting.
+int millisecondsToWait(const airhushd_service& service) {
+    int wait = -1;
+    for (const auto& moment : {service.next_tick, nextSilenceDeadline(service), service.accept_again}) {
+        const int until = millisecondsUntil(moment);
+        if (until >= 0 && (wait < 0 || until < wait)) wait = until;
+    }
+    return wait;
 }
 
 /// Waits for the next event or tick, and returns the descriptors that have something to say.
 std::vector<int> waitForEvents(const airhushd_service& service, int stopFd) {
-    std::vector<pollfd> watched{{stopFd, POLLIN, 0}, {service.listener.get(), POLLIN, 0}};
+    std::vector<pollfd> watched{{stopFd, POLLIN, 0}};
+    if (!service.accept_again) watched.push_back({service.listener.get(), POLLIN, 0});
     for (const peer_ctx& peer : service.peers) {
         watched.push_back({peer.socket.get(), POLLIN, 0});
         if (peer.exit_watch) watched.push_back({peer.exit_watch.get(), POLLIN, 0});
     }
-    ::poll(watched.data(), watched.size(), millisecondsToTick(service));
+    ::poll(watched.data(), watched.size(), millisecondsToWait(service));
     std::vector<int> ready;
     for (const pollfd& entry : watched) {
         if (entry.revents != 0) ready.push_back(entry.fd);
@@ -147,9 +258,11 @@ void airhushd_serve(airhushd_service& service, int stopFd) {
             if (isReady(peer.exit_watch.get())) release_pid_(service, peer, "процесс завершился");
             if (isReady(peer.socket.get())) serveRequest(service, peer);
         }
+        closeSilentPeers(service);
         service.peers.remove_if([](const peer_ctx& peer) { return !peer.socket; });
-        if (isReady(service.listener.get())) acceptPeer(service);
-        if (millisecondsToTick(service) == 0) tick(service);
+        if (service.accept_again && millisecondsUntil(service.accept_again) == 0) service.accept_again.reset();
+        if (!service.accept_again && isReady(service.listener.get())) acceptPeers(service);
+        if (millisecondsUntil(service.next_tick) == 0) tick(service);
     }
 }
 

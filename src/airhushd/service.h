@@ -2,6 +2,7 @@
 
 #include "airhushd/client_requirement.h"
 #include "airhushd/holder_table.h"
+#include "airhushd/peer_access.h"
 #include "os/file_descriptor.h"
 
 #include <atomic>
@@ -13,23 +14,45 @@
 
 /// Turns client connections into holders, and ticks the table while there is something to watch.
 /// All of it runs on one thread; only the two counters may be read from another.
+///
+/// Whoever may connect costs it little: each user keeps a few connections and holders at most, a connection
+/// that holds nothing is closed once it has been silent for the time-out, refusals are logged a line a second,
+/// and when the descriptors run out it stops accepting for a moment instead of spinning.
 namespace zv {
+
+/// Connections at once, from everybody and from one user. Each costs two descriptors at most.
+constexpr std::size_t kAwhMaxPeers = 64;
+constexpr std::size_t kAwhMaxPeersPerUser = 8;
+/// Holders (processes) of one user, so that nobody can take the whole table of 16.
+constexpr std::size_t kAwhMaxHoldersPerUser = 4;
+/// How long accepting waits after the process has run out of descriptors.
+constexpr std::chrono::milliseconds kAwhAcceptPause{250};
 
 struct zv_awh_cfg {
     std::string state_path;
     zv_awh_ops ops;
-    std::optional<ClientRequirement> client_req; ///< None serves everybody.
-    double timeout = 10;                         ///< Seconds of silence after which a holder is dropped.
-    double period = 1;                           ///< Seconds between ticks.
+    zv_awh_access access;         ///< Who may ask.
+    ClientRequirement client_req; ///< Our program, for the log.
+    double timeout = 10;          ///< Seconds of silence after which a holder is dropped, and a connection closed.
+    double period = 1;            ///< Seconds between ticks.
 };
 
 /// One accepted client.
 struct peer_ctx {
     os::FileDescriptor socket; ///< Empty once the client has gone.
     int pid = 0;
+    uid_t uid = 0;
     bool holding = false;
     /// Readable when the process ends, even if a child of it has inherited the socket.
     os::FileDescriptor exit_watch = {};
+    std::chrono::steady_clock::time_point heard = {}; ///< Its connection or last request.
+    std::string description = {};                     ///< For the log.
+};
+
+/// Lets one refusal line a second through to the log, and counts the others into the next one.
+struct airhushd_refusals {
+    std::chrono::steady_clock::time_point next_line = {};
+    std::uint64_t held_back = 0;
 };
 
 struct airhushd_service {
@@ -38,6 +61,9 @@ struct airhushd_service {
     std::list<peer_ctx> peers;
     /// None while the timer is off: an idle daemon does no periodic work.
     std::optional<std::chrono::steady_clock::time_point> next_tick;
+    /// Set while accepting waits for descriptors.
+    std::optional<std::chrono::steady_clock::time_point> accept_again;
+    airhushd_refusals refusals;
     std::atomic<std::uint64_t> served_ = 0;
     std::atomic<std::uint64_t> rejected_ = 0;
 };
@@ -58,6 +84,7 @@ inline std::uint64_t airhushd_served(const airhushd_service& service) {
     return service.served_;
 }
 
+/// Connections refused: by users who may not ask, and beyond the limits above.
 inline std::uint64_t airhushd_rejected(const airhushd_service& service) {
     return service.rejected_;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/file_descriptor.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -35,7 +37,12 @@ constexpr int kAwhLoaded = 0;
 constexpr int kAwhNoFile = 1;
 constexpr int kAwhBrokenFile = -1;
 
-/// Reads the table. It is left empty unless the result is `kAwhLoaded`.
+/// Opens one of the daemon's files (mode 0600 when made) without following a link at its name; the folder is the
+/// daemon's own (see own_folder.h), so no other user can put one anywhere above it.
+os::FileDescriptor zv_awh_open(const std::string& path, int flags);
+
+/// Reads the table. It is left empty unless the result is `kAwhLoaded`; a file that is not a regular one of
+/// this user counts as broken.
 int zv_awh_load(const std::string& path, zv_awh_state& state);
 
 /// Replaces the file whole, flushed before the rename. Returns 0, or -1 with the old file left in place.

@@ -16,8 +16,9 @@ namespace zv {
 namespace {
 
 /// Runs one interface request on awdl0. Returns 0 or the errno.
+/// Any socket carries interface requests; a local one lets the daemon do without Internet sockets altogether.
 int askInterface(unsigned long operation, ifreq& request) {
-    const os::FileDescriptor control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const os::FileDescriptor control(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     std::strncpy(request.ifr_name, kAwdlInterface, IFNAMSIZ - 1);
     return control && ::ioctl(control.get(), operation, &request) == 0 ? 0 : errno;
 }

@@ -1,5 +1,6 @@
 #include "app/app_session.h"
 
+#include "base/audio/fake_audio_devices.h"
 #include "base/audio/system_audio_devices.h"
 #include "base/language/language_store.h"
 #include "base/status/net_path_watch.h"
@@ -24,11 +25,18 @@ std::shared_ptr<ZVAwdlGuard> makeAwdlGuard(UserDefaults& defaults) {
                                          &defaults, NetServices::onWifi);
 }
 
-/// Has to run before `PerformerAudio` exists, which stores a choice of its own.
-UserDefaults& withSetupMigrated(UserDefaults& defaults, PerformerPrefs& prefs) {
+/// With the simulated card, it is the only device, and the one in use.
+std::shared_ptr<ZVAudioDeviceSource> makeAudioDevices(const QStringList& arguments) {
+    if (!arguments.contains("--sim-card")) return std::make_shared<ZVCoreAudioDevices>();
+    const ZVAudioDevice card = EngineConfig::simulatedCard();
+    return std::make_shared<ZVFakeAudioDevices>(AudioDevices{card}, card.uid, card.uid);
+}
+
+/// Has to run before `PerformerAudio` exists, which stores a choice of its own in `audioStore`.
+UserDefaults& withSetupMigrated(UserDefaults& defaults, PerformerPrefs& prefs, UserDefaults& audioStore) {
     const bool hadAudio = defaults.data(PerformerAudio::defaultsKey) || defaults.text(EngineConfig::deviceDefaultsKey);
     ArtistSetup::migrate(prefs, hadAudio);
-    return defaults;
+    return audioStore;
 }
 
 } // namespace
@@ -37,9 +45,10 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
     : args(std::move(arguments)),
       defaults(store),
       strings(L10n::live(ZVLanguageStore::shared())),
-      audioDevices(std::make_shared<ZVCoreAudioDevices>()),
+      audioDevices(makeAudioDevices(args)),
       prefs(&defaults),
-      audio(audioDevices, withSetupMigrated(defaults, prefs), value("--device"), value("--in-device")),
+      audio(audioDevices, withSetupMigrated(defaults, prefs, simulatesCard() ? simulatedAudioChoice : defaults),
+            simulatesCard() ? EngineConfig::simulatedCard().uid : value("--device"), value("--in-device")),
       tone(audioDevices),
       awdl(makeAwdlGuard(defaults)),
       bootstrap(Bootstrap::keys(Bootstrap::trustedKeys()), BootstrapStore::defaultCache(), Bootstrap::endpoints()),

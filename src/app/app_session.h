@@ -74,6 +74,8 @@ public:
 
     const std::shared_ptr<ZVAudioDeviceSource> audioDevices;
     PerformerPrefs prefs;
+    /// With the simulated card, the choice of devices: the card, kept in memory, so that the stored one stays.
+    UserDefaults simulatedAudioChoice;
     PerformerAudio audio;
     TestTone tone;
     const std::shared_ptr<ZVAwdlGuard> awdl;

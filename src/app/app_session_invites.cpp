@@ -85,6 +85,14 @@ void AppSession::setUpIdle() {
 }
 
 void AppSession::open(const QString& invite) {
+    // Any web page can hand the desktop a link: the server that it names is one of the service's or none at all.
+    if (HubInviteLink::isForeign(invite)) {
+        log("invite link: the server " + HubInviteLink::target(invite).value_or(QString()) +
+            " is not the service's — refused");
+        bringToFront();
+        guest.refuseForeign(invite);
+        return;
+    }
     if (GuestJoin::isRoomLink(invite)) {
         bringToFront();
         guest.arrived(invite);
@@ -270,6 +278,11 @@ void AppSession::resumeAfterRestart() {
     if (hasSession() || value("--join") || guest.isActive()) return;
     const std::optional<QString> saved = resume.pending();
     if (!saved) return;
+    // Kept by an earlier version, which let a link choose its server.
+    if (HubInviteLink::isForeign(*saved)) {
+        resume.forget();
+        return;
+    }
     log("invite link: resuming the session after restart (saved link)");
     startLink(*saved);
     resumed = true;

@@ -5,6 +5,7 @@
 #include "app/process/toolkit.h"
 #include "base/log/app_log.h"
 #include "base/log/domain_migration.h"
+#include "os/arguments.h"
 #include "os/files.h"
 #include "os/memory.h"
 #include "runtime/app_info.h"
@@ -89,7 +90,9 @@ int main(int argc, char** argv) {
     zv::redirectLog();
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        return zv::run(zv::commandLine(argc, argv));
+        const QStringList arguments = zv::commandLine(argc, argv);
+        zv::os::hideSecretArguments(argc, argv, {"--relay-token"});
+        return zv::run(arguments);
     } catch (const zv::ServiceProfile::Error& error) {
         return zv::cannotStart(error);
     } catch (const zv::Toolkit::NoDisplay& error) {

@@ -119,6 +119,35 @@ TEST_F(HolderTable, TrustsAFileOnlyWhenEveryLineIsSound) {
     EXPECT_EQ(state, (zv_awh_state{kAwhUp, {{5, 2.5}}}));
 }
 
+TEST_F(HolderTable, NeverReadsOrWritesThroughALinkAtTheNamesOfItsFiles) {
+    const std::filesystem::path elsewhere = folder / "elsewhere";
+    std::ofstream(elsewhere) << "snap 1\nh 5 2.5\n";
+    std::filesystem::create_symlink(elsewhere, path + ".lock");
+    EXPECT_EQ(zv_awh_hold(path, ops, 7, 0).err, "замок состояния не взят за 2000 мс");
+
+    std::filesystem::remove(path + ".lock");
+    std::filesystem::create_symlink(elsewhere, path);
+    std::filesystem::create_symlink(elsewhere, path + ".tmp");
+    const zv_awh_res held = zv_awh_hold(path, ops, 7, 0);
+    EXPECT_TRUE(held.ok && held.err.empty()) << held.err;
+    EXPECT_EQ(held.holders, 1); // the link's table was not taken for ours
+    EXPECT_THAT(lines, Contains("состояние: файл битый — начато с пустого"));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(fileText(), "snap 1\nh 7 0.000\n");
+    std::ifstream kept(elsewhere);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "snap 1\nh 5 2.5\n");
+}
+
+TEST_F(HolderTable, WritesABeatDownOnlyOnceItIsASecondNewer) {
+    zv_awh_hold(path, ops, 7, 100);
+    for (const double now : {100.2, 100.999}) zv_awh_hold(path, ops, 7, now);
+    EXPECT_EQ(fileText(), "snap 1\nh 7 100.000\n");
+    zv_awh_hold(path, ops, 7, 101);
+    EXPECT_EQ(fileText(), "snap 1\nh 7 101.000\n");
+    zv_awh_hold(path, ops, 7, 50); // the clock was set back
+    EXPECT_EQ(fileText(), "snap 1\nh 7 50.000\n");
+}
+
 TEST_F(HolderTable, TheServiceKeepsTickingAfterALockTimeOutAndRestsWhenIdle) {
     airhushd_service service;
     os::FileDescriptor otherCopy(::open((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600));

@@ -17,7 +17,8 @@ namespace {
 using Screen = GuestJoin::Screen;
 
 QString hubInvite(const QString& token) {
-    return "zolvane://join?invite=" + token + "&server=127.0.0.1:9#" + ZVRoomSecret::hex(ZVRoomSecret::generate());
+    return "zolvane://join?invite=" + token + "&server=hub.zolvane.invalid:9#" +
+           ZVRoomSecret::hex(ZVRoomSecret::generate());
 }
 
 class Invites : public testing::Test {
@@ -32,7 +33,7 @@ protected:
 
 TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     start();
-    session->open("zolvane://join?invite=abcdefgh&server=127.0.0.1:9");
+    session->open("zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:9");
     EXPECT_EQ(session->guest.screen(), Screen::link);
     EXPECT_TRUE(session->guest.linkNeedsKey());
 
@@ -41,6 +42,31 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     EXPECT_EQ(session->guest.screen(), Screen::inactive);
     EXPECT_FALSE(session->link());
     EXPECT_TRUE(session->isIdle());
+}
+
+TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWithoutItsKey) {
+    start();
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    for (const QString& link : {"zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" + key,
+                                "ZOLVANE://JOIN?invite=abcdefgh&server=Elsewhere.Example#" + key,
+                                "https://elsewhere.example/j/abcdefgh#" + key}) {
+        session->guest.close();
+        session->open(link);
+        EXPECT_FALSE(session->link()) << link.toStdString();
+        EXPECT_EQ(session->guest.screen(), Screen::link);
+        EXPECT_TRUE(session->guest.linkForeign());
+        EXPECT_FALSE(session->guest.linkText().contains(key));
+    }
+
+    // During a session too: it goes on, and nothing is offered.
+    const QString running = hubInvite("abcdefgh");
+    session->guest.close();
+    session->open(running);
+    session->open("zolvane://join?invite=ijklmnop&server=elsewhere.example#" + key);
+    ASSERT_TRUE(session->link());
+    EXPECT_EQ(session->link()->joinURL(), running);
+    EXPECT_FALSE(session->inviteOffer());
+    EXPECT_TRUE(session->guest.linkForeign());
 }
 
 TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNeverReached) {

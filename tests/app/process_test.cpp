@@ -79,10 +79,10 @@ TEST(RunModes, TheFirstInTheirOwnOrderRunsWithTheValueAfterItsFirstMention) {
     }
 }
 
-TEST(Links, OnlyTheApplicationsOwnSchemeCountsAndAJoinValueIsOpenedOnce) {
-    const QStringList arguments{"app", "zolvane://a#1", "ZOLVANE://b", "https://c", "--join", "zolvane://d"};
-    EXPECT_EQ(ownLinks(arguments), QStringList({"zolvane://a#1", "zolvane://d"}));
-    EXPECT_EQ(launchLinks(arguments), QStringList{"zolvane://a#1"});
+TEST(Links, OnlyTheApplicationsOwnSchemeInAnyCaseCountsAndAJoinValueIsOpenedOnce) {
+    const QStringList arguments{"app", "zolvane://a#1", "ZOLVANE://b", "https://c", "--join", "Zolvane://d"};
+    EXPECT_EQ(ownLinks(arguments), QStringList({"zolvane://a#1", "ZOLVANE://b", "Zolvane://d"}));
+    EXPECT_EQ(launchLinks(arguments), QStringList({"zolvane://a#1", "ZOLVANE://b"}));
 
     // With a Google client, the browser's return from its sign-in is ours too, and goes to the first instance.
     ServiceProfile profile;

@@ -62,7 +62,7 @@ TEST(ResumeAfterRestart, ARoomLinkOfTheLaunchIsNotHiddenByTheSavedSession) {
     UserDefaults defaults;
     const QStringList arguments{"PerformerApp", "--sim-card"};
     const QString saved =
-        "zolvane://join?invite=abcdefgh&server=127.0.0.1:9#" + ZVRoomSecret::hex(ZVRoomSecret::generate());
+        "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:9#" + ZVRoomSecret::hex(ZVRoomSecret::generate());
     {
         AppSession session(arguments, QProcessEnvironment(), defaults);
         session.resume.remember(saved);
@@ -77,6 +77,18 @@ TEST(ResumeAfterRestart, ARoomLinkOfTheLaunchIsNotHiddenByTheSavedSession) {
     linked.resumeAfterRestart();
     EXPECT_FALSE(linked.link());
     EXPECT_TRUE(linked.guest.showsCard());
+}
+
+TEST(ResumeAfterRestart, ASavedSessionOnAServerOutsideTheServiceIsDropped) {
+    const test::PrivateKeyring keyring(bus());
+    UserDefaults defaults;
+    const QStringList arguments{"PerformerApp", "--sim-card"};
+    AppSession session(arguments, QProcessEnvironment(), defaults);
+    session.resume.remember("zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" +
+                            ZVRoomSecret::hex(ZVRoomSecret::generate()));
+    session.resumeAfterRestart();
+    EXPECT_FALSE(session.link());
+    EXPECT_FALSE(session.resume.pending());
 }
 
 } // namespace

@@ -12,7 +12,8 @@ QStringList ownLinks(const QStringList& links) {
     const QString callback = google ? google->scheme.toLower() + ':' : QString();
     QStringList own = links;
     own.removeIf([&](const QString& link) {
-        return !link.startsWith("zolvane:") && (callback.isEmpty() || !link.toLower().startsWith(callback));
+        return !link.startsWith("zolvane:", Qt::CaseInsensitive) &&
+               (callback.isEmpty() || !link.toLower().startsWith(callback));
     });
     return own;
 }

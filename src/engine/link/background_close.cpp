@@ -37,7 +37,7 @@ void finishClose(std::unique_ptr<Carrier> carrier, double wait_s) {
     lingerers.remove_if([](const Lingerer& lingerer) { return lingerer.finished.load(); });
     Lingerer& lingerer = lingerers.emplace_back();
     lingerer.thread = std::jthread([&lingerer, carrier = std::move(carrier)](const std::stop_token& stop) {
-        linger(*carrier, kLingerSeconds, stop);
+        if (!linger(*carrier, kLingerSeconds, stop) && stop.stop_requested()) carrier->closeAtOnce();
         lingerer.finished = true;
     });
 }

@@ -35,6 +35,8 @@ public:
     virtual void beginClose(zv_xc&) {}
     /// Delivers what the carrier has already taken; true once nothing is left to do.
     virtual bool closeStep(int /*wait_ms*/) { return true; }
+    /// The process ends while the carrier still closes: it says what goodbye it can, at once.
+    virtual void closeAtOnce() {}
 
     [[nodiscard]] virtual int alive() const = 0;
     [[nodiscard]] virtual zv_tcpinfo figures() const = 0;

@@ -34,6 +34,11 @@ bool fitsOneDatagram(ByteView payload) {
     return !payload.empty() && payload.size() <= kMaxQueuePayloadBytes;
 }
 
+/// False, and a debug build stops, when the lost hook calls back into its queue.
+bool outsideLostHook(const zv_dgq& queue) {
+    return ZV_EXPECT(!queue.inLostHook, "the lost hook of a datagram queue must not call the queue");
+}
+
 int malformed(zv_dgq& queue) {
     ++queue.counters.malformed;
     return -1;
@@ -56,7 +61,10 @@ void lose(zv_dgq& queue, Slot& slot, Ticks now) {
     const ByteView payload = plain.empty() ? queue.payloads[indexOf(slot.sequence)].view() : plain;
     if (payload.empty()) return; // A probe.
     ++queue.counters.lost;
-    if (queue.onLost) queue.onLost(slot.trafficClass, payload, now);
+    if (!queue.onLost) return;
+    queue.inLostHook = true;
+    queue.onLost(slot.trafficClass, payload, now);
+    queue.inLostHook = false;
 }
 
 void loseAsLate(zv_dgq& queue, Slot& slot, Ticks now) {
@@ -82,6 +90,7 @@ Slot& occupy(zv_dgq& queue, Slot transmission, ByteView payload, ByteView plain,
 }
 
 std::size_t put(zv_dgq& queue, const Slot& transmission, ByteView payload, ByteView plain, Ticks now, ByteSpan out) {
+    if (!outsideLostHook(queue)) return 0;
     Slot& slot = occupy(queue, transmission, payload, plain, now);
     ++queue.counters.put;
     ++queue.pacing.interval.put;
@@ -231,6 +240,7 @@ bool wasSent(const zv_dgq& queue, std::uint32_t sequence) {
 }
 
 int ack_apply(zv_dgq& queue, ByteReader fields, std::uint64_t& counter, Ticks now) {
+    if (!outsideLostHook(queue)) return -1;
     const std::uint32_t highest = fields.u32();
     const ByteView map = fields.rest();
     if (!wasSent(queue, highest)) return malformed(queue);
@@ -276,6 +286,7 @@ void zv_dgq_init(zv_dgq& queue, zv_dgq::LostHook on_lost) {
 }
 
 void zv_dgq_free(zv_dgq& queue) {
+    if (!outsideLostHook(queue)) return;
     queue = {};
 }
 
@@ -339,6 +350,7 @@ std::size_t zv_dgq_send_sealed(zv_dgq& queue, TrafficClass trafficClass, ByteVie
 }
 
 void zv_dgq_poll(zv_dgq& queue, Ticks now) {
+    if (!outsideLostHook(queue)) return;
     queue.now = now;
     bw_tick(queue, now);
     const LossLimits limits = lossLimits(queue);
@@ -353,6 +365,7 @@ void zv_dgq_poll(zv_dgq& queue, Ticks now) {
 }
 
 std::size_t zv_dgq_retx(zv_dgq& queue, Ticks now, ByteSpan out) {
+    if (!outsideLostHook(queue)) return 0;
     queue.now = now;
     if (queue.afterStall) earnCredit(queue, now);
     pruneRetransmissions(queue, now);
@@ -423,6 +436,7 @@ void zv_dgq_on_owd_q(zv_dgq& queue, std::uint16_t report, Ticks now) {
 }
 
 unsigned zv_dgq_flush_lost(zv_dgq& queue, Ticks now) {
+    if (!outsideLostHook(queue)) return 0;
     unsigned reported = 0;
     for (Slot& slot : queue.slots) {
         if (slot.inUse && isLive(slot.trafficClass)) {

@@ -15,6 +15,7 @@
 #include "engine/link/traffic_class.h"
 #include "engine/util/bytes.h"
 #include "engine/util/clock.h"
+#include "os/contract.h"
 
 #include <functional>
 #include <optional>
@@ -23,8 +24,10 @@
 
 namespace zv {
 
+/// The path keeps pointers to it, so it never moves.
 struct zv_dgq {
-    /// Receives what was given up: the plain frame when it was sent sealed. It must not call the queue.
+    /// Receives what was given up: the plain frame when it was sent sealed. It must not call the queue, whose
+    /// sends, acknowledgements and losses may overwrite the bytes that it is looking at.
     using LostHook = std::function<void(TrafficClass, ByteView payload, Ticks now)>;
 
     static constexpr std::size_t kSlots = 1024;
@@ -56,6 +59,8 @@ struct zv_dgq {
     };
 
     LostHook onLost;
+    bool inLostHook = false;
+    [[no_unique_address]] os::Pinned pinned;
     std::vector<Slot> slots;
     std::vector<Copy> payloads;
     std::vector<Copy> plainCopies; ///< Empty until something is sent sealed.

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
+#include <optional>
 
 namespace zv {
 namespace {
@@ -25,6 +26,7 @@ constexpr std::size_t kStreamWindowBytes = 131072;
 constexpr std::size_t kMaxUnsentDatagrams = 32;
 constexpr int kMaxPacketsPerPump = 1024;
 constexpr double kSummarySeconds = 10;
+constexpr double kLingerAfterFinalsSeconds = 2;
 
 constexpr auto kS0 = QuicSession::kS0;
 constexpr auto kS1 = QuicSession::kS1;
@@ -97,10 +99,14 @@ public:
             writePackets();
             readPackets(wait_ms);
             static_cast<void>(session_->takeDatagrams());
-            if (state_ == State::ready && unacknowledgedOnStreams() > 0) return false;
+            if (state_ == State::ready && !hasLingeredAfterFinals()) return false;
         }
         session_->close(libraryError_, zv_now(), packetSink());
         return true;
+    }
+
+    void closeAtOnce() override {
+        if (state_ == State::ready) session_->close(libraryError_, zv_now(), packetSink());
     }
 
     int alive() const override { return -1; }
@@ -119,6 +125,16 @@ public:
 
 private:
     enum class State { pending, ready, failed };
+
+    /// A relay that reads late loses what it has not read when the connection closes, so the
+    /// group stays open a while after both streams' final sends have been acknowledged.
+    bool hasLingeredAfterFinals() {
+        if (!finalsDoneAt_) {
+            if (unacknowledgedOnStreams() > 0) return false;
+            finalsDoneAt_ = zv_now();
+        }
+        return zv_now() - *finalsDoneAt_ >= ticksFromSeconds(kLingerAfterFinalsSeconds);
+    }
 
     std::int64_t unacknowledgedOnStreams() const {
         return static_cast<std::int64_t>(session_->unacknowledged(kS0) + session_->unacknowledged(kS1));
@@ -297,6 +313,7 @@ private:
     std::string waiting_; ///< Why the connect is still pending.
     QuicInbox inbox_;
     Ticks nextSummary_ = 0;
+    std::optional<Ticks> finalsDoneAt_;
 };
 
 } // namespace

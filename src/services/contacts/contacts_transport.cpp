@@ -37,9 +37,10 @@ public:
     void reportSilent() override { silent_(); }
     Task<bool> confirm(double timeoutSeconds) override { return socket_.ping(timeoutSeconds); }
 
-    /// Waits for the first message, which stays for the first receive.
+    /// Waits for the first message, which stays for the first receive. A failure keeps its kind, since the route
+    /// is told the network's code.
     Task<> awaitFirst(Clock& clock, double timeoutSeconds) {
-        QString first = co_await withTimeout(clock, timeoutSeconds, next());
+        QString first = co_await withTimeout(clock, timeoutSeconds, message());
         const std::lock_guard guard(lock_);
         first_ = std::move(first);
     }
@@ -53,10 +54,14 @@ public:
     void abandon() { socket_.close(WebSocket::kGoingAway); }
 
 private:
+    Task<QString> message() {
+        const WebSocket::Message message = co_await socket_.receive();
+        co_return message.text();
+    }
+
     Task<QString> next() {
         try {
-            const WebSocket::Message message = co_await socket_.receive();
-            co_return message.text();
+            co_return co_await message();
         } catch (const ZVContactsError&) {
             throw;
         } catch (const Cancelled&) {

@@ -1,6 +1,7 @@
 #include "session/backend/engine_config.h"
 
 #include "base/audio/audio_choice.h"
+#include "engine/session/engine.h"
 #include "os/crypto.h"
 #include "runtime/arguments.h"
 #include "runtime/numbers.h"
@@ -81,6 +82,16 @@ EngineConfig EngineConfig::local(QStringList arguments, const UserDefaults& defa
     config.connect.clear();
     config.relayToken.reset();
     return config;
+}
+
+ZVAudioDevice EngineConfig::simulatedCard() {
+    const zv_pc_cfg card;
+    const auto buffer = static_cast<int>(card.sim_buf);
+    ZVAudioDevice device = ZVAudioDevice::withChannels("sim-card", "Simulated card", 2, 2, card.sim_sr);
+    device.transport = ZVAudioTransport::virtualDevice;
+    device.bufferRange = BufferRange{buffer, buffer};
+    device.bufferNow = buffer;
+    return device;
 }
 
 std::optional<QString> EngineConfig::transportSetting(const UserDefaults& defaults) {

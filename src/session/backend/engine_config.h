@@ -62,6 +62,8 @@ struct EngineConfig {
     from(const QStringList& arguments, const QProcessEnvironment& environment, const UserDefaults& defaults);
     /// For the engine that monitors outside sessions.
     [[nodiscard]] static EngineConfig local(QStringList arguments, const UserDefaults& defaults);
+    /// The card that `simCard` opens, as a device among others: its name, channels, rate and buffer.
+    [[nodiscard]] static ZVAudioDevice simulatedCard();
     [[nodiscard]] static std::optional<QString> transportSetting(const UserDefaults& defaults);
 
     /// With channels such as "3" or "3,4" and a buffer size; a text that makes no sense changes nothing.

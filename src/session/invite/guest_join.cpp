@@ -54,6 +54,14 @@ void GuestJoin::needFullLink() {
     screen = Screen::link;
 }
 
+void GuestJoin::refuseForeign(const QString& text) {
+    if (isInRoom()) return;
+    linkText = HubInviteLink::withoutSecret(text.trimmed());
+    linkNeedsKey = false;
+    linkInvalid = true;
+    screen = Screen::link;
+}
+
 void GuestJoin::showLinkField() {
     if (isInRoom()) return;
     resetLinkField(false);

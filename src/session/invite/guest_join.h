@@ -77,6 +77,8 @@ public:
     // Ways in.
     void arrived(const QString& text);
     void needFullLink();
+    /// A link that leads outside the service, from whatever road: the link screen shows it refused, without its key.
+    void refuseForeign(const QString& text);
     void showLinkField();
     void submitLink();
     void joinCall(const ZVRoomInvite& invite, const QString& givenName);

@@ -39,6 +39,7 @@ ZVTalkConfig talkConfigFor(const LinkBackendOptions& options) {
 
 LinkBackend::LinkBackend(LinkBackendOptions options)
     : joinURL_(options.joinURL),
+      hub_(primaryHub(options.joinURL, options.server)),
       roomMode_(options.signaling != nullptr),
       log_(options.log),
       clock_(*options.clock),
@@ -47,6 +48,7 @@ LinkBackend::LinkBackend(LinkBackendOptions options)
       moveSig_(std::dynamic_pointer_cast<ZVRoomMoveSignaling>(signaling_)),
       talk_(talkConfigFor(options), signaling_, clock_),
       local_(std::make_shared<ZVVLocalVideo>(*options.cameras, clock_)),
+      cameras_(options.cameras),
       video_(ZVTalkRole::artist, local_, clock_),
       shared_(options.engine) {
     video_.log = log_;
@@ -137,7 +139,7 @@ void LinkBackend::joinHub() {
     if (const auto error = talk_.joinWithURL(HubInviteLink::withoutSecret(joinURL_))) {
         log_("приглашение не открылось: " + error->text());
     } else {
-        log_("вход по приглашению (сервер " + UrlParts::hostOf(joinURL_).value_or("-") + ")");
+        log_("вход по приглашению (сервер " + UrlParts::hostOf(hub_.value_or(QString())).value_or("-") + ")");
     }
 }
 

@@ -57,8 +57,10 @@ std::vector<Json> probeLines(const std::filesystem::path& path) {
     return lines;
 }
 
-bool Invited::startService() {
-    if (!inOwnNamespaces(standin::Service::hosts())) return false;
+bool Invited::startService(const std::vector<NamedHost>& more) {
+    std::vector<NamedHost> hosts = standin::Service::hosts();
+    hosts.insert(hosts.end(), more.begin(), more.end());
+    if (!inOwnNamespaces(hosts)) return false;
     service.emplace();
     bus.emplace();
     keyring.emplace(*bus);

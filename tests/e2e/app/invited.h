@@ -30,7 +30,8 @@ inline constexpr std::uint64_t kSecond = 48000;
 /// One machine with the whole service, a display and a keyring; the application runs on the simulated card.
 class Invited : public testing::Test {
 protected:
-    [[nodiscard]] bool startService();
+    /// In namespaces of the test's own, where `more` are named beside the service's hosts.
+    [[nodiscard]] bool startService(const std::vector<NamedHost>& more = {});
     void launch(Command arguments = {});
     [[nodiscard]] EnvironmentChanges environment() const;
     /// As the desktop does: a second launch that hands the link to the running one.

@@ -43,7 +43,7 @@ TEST_F(DirectSession, NoFileOrLogHoldsTheRoomKeyOrATokenAfterATake) {
     const std::string inviteToken = "Zq7tK2mVx9PbR4nLw8Hc";
 
     start();
-    const std::string link = "zolvane://join?invite=" + inviteToken + "&server=127.0.0.1:9#" +
+    const std::string link = "zolvane://join?invite=" + inviteToken + "&server=hub.zolvane.invalid:9#" +
                              QByteArray::fromStdString(roomKey).toHex().toStdString();
     EXPECT_EQ(runCommand({RunningApplication::builtProgram(), link}).status, 0);
     EXPECT_TRUE(app->waitForLog("links from the desktop: 1"));

@@ -73,6 +73,18 @@ TEST(Connection, CarriesEveryClassOverEveryTransportAndShowsTheRelayOnlyEnvelope
     }
 }
 
+TEST(Connection, StaysOpenAfterItsLastFrameUntilARelayThatReadsLateHasReadIt) {
+    Relay relay(test::relayOptions());
+    test::RelayedPair pair(relay, ZV_XT_QUIC, ZV_XT_QUIC);
+    ASSERT_TRUE(pair.link());
+    relay.setFaults({.quicReadEveryMs = 500});
+
+    pair.performer.end.send(kClassControl, test::frameOf(FrameType::bye, 4));
+    pair.performer.end.cut();
+    ASSERT_TRUE(pair.pumpUntil([&] { return pair.producer.end.status().links == 2; }));
+    EXPECT_EQ(pair.producer.count(FrameType::bye), 1U);
+}
+
 TEST(Connection, CutsAPackedTakeIntoDatagramsOverQuic) {
     Relay relay(test::relayOptions());
     test::RelayedPair pair(relay, ZV_XT_QUIC, ZV_XT_QUIC);

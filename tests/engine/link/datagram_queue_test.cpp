@@ -2,6 +2,7 @@
 
 #include "engine/link/rate_ladder.h"
 #include "support/link/frames.h"
+#include "support/system/broken_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,22 @@ TEST(DatagramQueue, AcknowledgesAGapAtOnceAndRepeatsTheLastAcknowledgement) {
     EXPECT_EQ(times, (std::vector{2, 52, 102}));
 }
 
+TEST(DatagramQueue, ForgetsTheEmptyPathsDelayOnceItsWindowsHaveAllPassed) {
+    Queue receiver;
+    const auto arrive = [&](double ms, std::uint32_t delayMs) {
+        zv_dgq_owd_rx(receiver, zv_dgq_ts(atMs(ms)) - delayMs, atMs(ms));
+    };
+    for (double ms = 1000; ms < 5000; ms += 100) arrive(ms, 100);
+    EXPECT_EQ(zv_dgq_owd_q(receiver), 0);
+
+    // Live audio went over TCP for longer than the ring remembers; it comes back on a longer path.
+    for (double ms = 500'000; ms < 504'000; ms += 100) arrive(ms, 150);
+    EXPECT_EQ(zv_dgq_owd_q(receiver), 0) << "the old path's delay is older than 300 s";
+
+    for (double ms = 510'000; ms < 512'000; ms += 100) arrive(ms, 180);
+    EXPECT_EQ(zv_dgq_owd_q(receiver), 30) << "a queue on the new path still shows";
+}
+
 TEST(DatagramQueue, ProbesAStallAndThenRationsOldTakes) {
     Queue sender;
     for (int i = 0; i < 3; ++i) sender.send(kClassTake, Bytes{2}, 0);
@@ -136,6 +153,22 @@ TEST(DatagramQueue, ReportsThePlainFrameOfWhatItGivesUp) {
     EXPECT_EQ(zv_dgq_flush_lost(sender, atMs(101)), 1U);
     EXPECT_EQ(sender.lost, (std::vector{Bytes{1}, Bytes{2}}));
     EXPECT_EQ(sender.inFlight, 0U);
+}
+
+TEST(DatagramQueue, RefusesALostHookThatSendsOverTheBytesItIsGiven) {
+    Queue sender;
+    sender.send(kClassTake, Bytes{0xa0}, 0);
+    std::size_t resent = 0;
+    sender.onLost = [&](TrafficClass trafficClass, ByteView payload, Ticks now) {
+        resent = sender.send(trafficClass, Bytes{0xa1}, ticksToMs(now)).size();
+        sender.lost.push_back(test::copyOf(payload));
+    };
+    EXPECT_BROKEN_RULE(zv_dgq_flush_lost(sender, atMs(101)),
+                       "the lost hook of a datagram queue must not call the queue", {
+                           EXPECT_EQ(resent, 0U);
+                           EXPECT_EQ(sender.lost, std::vector<Bytes>{Bytes{0xa0}});
+                           EXPECT_EQ(sender.send(kClassTake, Bytes{0xa2}, 102).back(), 0xa2) << "the queue still works";
+                       });
 }
 
 TEST(RateCeiling, CutsForAStandingQueueButNotForASpikeOrBelowARateThatWasFine) {

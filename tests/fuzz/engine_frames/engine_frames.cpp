@@ -11,13 +11,12 @@ using namespace zv;
 
 /// A core takes 20 MB to make, so all inputs share one; each begins on a new link and a new session.
 test::CoreRig& freshSession() {
-    static test::CoreRig rig;
-    if (!rig.perf->resendQueue) {
-        rig.perf->resendQueue = zv_rsv_new();
-        zv_perf_minus_codec(*rig.perf, &zv_mcodec_opus());
-        zv_perf_meters_on(*rig.perf, "");
-        zv_perf_mem_on(*rig.perf);
-    }
+    static test::CoreRig rig(0, [](zv_perf& perf) {
+        perf.resendQueue = zv_rsv_new();
+        zv_perf_minus_codec(perf, &zv_mcodec_opus());
+        zv_perf_meters_on(perf, "");
+        zv_perf_mem_on(perf);
+    });
     rig.receive(standin::byeFrame(kByeNewEpoch));
     rig.connect();
     rig.perf->control.withNotebook([](zv_nt& book) { zv_nt_init(book, notebook::Role::performer); });

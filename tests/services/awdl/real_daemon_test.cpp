@@ -1,5 +1,7 @@
 // The real airhushd, the real client and a real interface, in namespaces of the test's own.
 
+#include "airhushd/protocol.h"
+#include "airhushd/service.h"
 #include "os/clock.h"
 #include "os/folders.h"
 #include "os/network.h"
@@ -11,13 +13,19 @@
 #include "support/qt/spin.h"
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
+#include "support/system/process_usage.h"
 
 #include <gmock/gmock.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <regex>
 
 namespace zv {
 namespace {
@@ -28,6 +36,12 @@ using testing::HasSubstr;
 constexpr const char* kArtist = "com.vantrell.artist.airhushd";
 constexpr const char* kStudio = "com.vantrell.studio.airhushd";
 constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kSocket = "/run/vantrell/com.vantrell.artist.airhushd";
+
+/// The users that the tests with users play: one who may not hold, and a member of the group that may.
+constexpr uid_t kStranger = test::kFirstOtherUser;
+constexpr uid_t kMember = test::kFirstOtherUser + 1;
+constexpr gid_t kNetdev = test::kFirstOtherUser + 9;
 
 bool interfaceIsUp() {
     return std::ranges::any_of(os::networkInterfaces(),
@@ -36,18 +50,24 @@ bool interfaceIsUp() {
 
 class RealDaemon : public testing::Test {
 protected:
+    /// Without the group, root alone may hold.
     static bool onMachineWithAwdl() {
         if (!test::inOwnNamespaces()) return false;
-        test::mustRun({"ip", "link", "add", "awdl0", "type", "veth"});
-        test::mustRun({"ip", "link", "set", "awdl0", "up"});
+        test::setNamedGroups({});
+        addInterface();
         return true;
     }
 
-    std::unique_ptr<ChildProcess> startDaemon(const std::string& service, bool servesThisProgram = true) {
-        const std::string clients = kPython + (servesThisProgram ? ":" + os::executablePath().string() : "");
-        auto daemon = std::make_unique<ChildProcess>(
-            test::Command{test::programPath("airhushd"), service},
-            test::EnvironmentChanges{{"STATE_DIRECTORY", state.path()}, {"AIRHUSHD_CLIENTS", clients}});
+    static void addInterface() {
+        test::mustRun({"ip", "link", "add", "awdl0", "type", "veth"});
+        test::mustRun({"ip", "link", "set", "awdl0", "up"});
+    }
+
+    /// `wrapper` goes in front of the daemon's command line.
+    std::unique_ptr<ChildProcess> startDaemon(const std::string& service, test::Command wrapper = {}) {
+        wrapper.insert(wrapper.end(), {test::programPath("airhushd"), service});
+        auto daemon =
+            std::make_unique<ChildProcess>(wrapper, test::EnvironmentChanges{{"STATE_DIRECTORY", state.path()}});
         EXPECT_TRUE(daemon->waitForOutput("помощник AWDL запущен")) << daemon->errors();
         return daemon;
     }
@@ -130,14 +150,6 @@ TEST_F(RealDaemon, StartsAndServesOverAStateFileCutShortOrGarbled) {
     }
 }
 
-TEST_F(RealDaemon, RefusesAForeignProgram) {
-    if (!onMachineWithAwdl()) return;
-    const auto daemon = startDaemon(kArtist, false);
-    EXPECT_EQ(test::await(send("hold")).err, "помощник недоступен");
-    EXPECT_THAT(daemon->errors(), HasSubstr("отказ: чужая подпись (pid " + std::to_string(::getpid()) + ")"));
-    EXPECT_TRUE(interfaceIsUp());
-}
-
 TEST_F(RealDaemon, TheClientOutlivesAMissingFrozenOrCrashedDaemon) {
     if (!onMachineWithAwdl()) return;
     EXPECT_EQ(test::await(send("hold")).err, "помощник недоступен");
@@ -156,10 +168,179 @@ TEST_F(RealDaemon, TheClientOutlivesAMissingFrozenOrCrashedDaemon) {
     EXPECT_EQ(test::await(send("release")), (ZVAwdlReply{true, 1, 0}));
 }
 
+/// One request and its reply over a socket of the test's own, as fast as the daemon answers.
+class RawClient {
+public:
+    RawClient() {
+        const auto address = zv_awh_socket_address(kSocket);
+        EXPECT_EQ(::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
+    }
+
+    zv_awh_reply ask(std::string_view op) {
+        const std::string request = zv_awh_encode_request(op);
+        std::array<char, kAwhMaxPacketBytes> reply{};
+        if (::send(socket_.get(), request.data(), request.size(), MSG_NOSIGNAL) < 0) return {.err = "not sent"};
+        const ssize_t size = ::recv(socket_.get(), reply.data(), reply.size(), 0);
+        return size > 0 ? zv_awh_decode_reply({reply.data(), static_cast<std::size_t>(size)}) : zv_awh_reply{};
+    }
+
+private:
+    os::FileDescriptor socket_{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0)};
+};
+
+TEST_F(RealDaemon, AHolderBeatingFlatOutHasTheStateFileWrittenAboutOnceASecond) {
+    if (!onMachineWithAwdl()) return;
+    const auto daemon = startDaemon(kArtist);
+    const os::FileDescriptor changes(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    // The creation of each temporary file comes between two renames, which the kernel would otherwise count as one.
+    ASSERT_GE(::inotify_add_watch(changes.get(), state.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+
+    RawClient client;
+    ASSERT_TRUE(client.ask("hold").ok);
+    const auto start = std::chrono::steady_clock::now();
+    for (int beat = 0; beat < 3000; ++beat) ASSERT_TRUE(client.ask("beat").ok) << beat;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+
+    int writes = 0;
+    std::array<char, 64 * 1024> events{};
+    for (ssize_t size = 0; (size = ::read(changes.get(), events.data(), events.size())) > 0;) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events.data() + at);
+            writes += (event->mask & IN_MOVED_TO) != 0 && std::string_view(event->name) == "airhushd.state";
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    // The hold's own write, then one a second at most.
+    EXPECT_LE(writes, 2 + static_cast<int>(took.count())) << "3000 beats in " << took.count() << " s";
+}
+
+/// Where every user may connect, as an administrator may have set it, so that what refuses is the daemon.
+class RealDaemonWithUsers : public RealDaemon {
+protected:
+    static bool onMachineWithAwdlAndUsers() {
+        if (!test::inOwnNamespacesWithUsers()) return false;
+        test::setNamedGroups({{"netdev", kNetdev}});
+        addInterface();
+        return true;
+    }
+
+    static void openSocketToEverybody() { ASSERT_EQ(::chmod(kSocket, 0666), 0); }
+
+    static test::Command python(const std::string& script, const std::string& argument) {
+        return {kPython, test::sourcePath("tests/services/awdl/" + script), kSocket, argument};
+    }
+
+    /// Runs a Python script as `user` in a mount namespace of the user's own, where Python stands at the path of
+    /// the performer's application: /proc/PID/exe then names the application.
+    static test::Command disguised(uid_t user, const std::vector<gid_t>& groups, const test::Command& script) {
+        const std::string application = test::programPath("PerformerApp");
+        test::Command command{"unshare",
+                              "--user",
+                              "--map-root-user",
+                              "--mount",
+                              "sh",
+                              "-c",
+                              R"(mount --bind "$0" "$1" && shift && exec "$@")",
+                              kPython,
+                              application,
+                              application};
+        command.insert(command.end(), script.begin() + 1, script.end());
+        return test::asUser(user, groups, command);
+    }
+
+    static test::Command preloadedIntoTheApplication(uid_t user) {
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        return test::asUser(user, {},
+                            {"env", std::string("AWDL_HOLD_SOCKET=") + kSocket,
+                             "LD_PRELOAD=" + (os::executablePath().parent_path() / "awdl_hold_preload.so").string(),
+                             // Ours comes before the sanitizer's library; it ends the program before anything runs.
+                             "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":verify_asan_link_order=0",
+                             test::programPath("PerformerApp")});
+    }
+};
+
+TEST_F(RealDaemonWithUsers, HoldsForAnyProgramOfAMemberOfTheGroupAndForNoProgramOfAnotherUser) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    struct stat socket{};
+    ASSERT_EQ(::stat(kSocket, &socket), 0);
+    EXPECT_EQ(socket.st_mode & 0777, 0660);
+    EXPECT_EQ(socket.st_gid, kNetdev);
+    ChildProcess shut(test::asUser(kStranger, {}, python("holder.py", "hold")));
+    EXPECT_TRUE(shut.waitForOutput("PermissionError")) << shut.output();
+
+    openSocketToEverybody();
+    for (const test::Command& attempt :
+         {test::asUser(kStranger, {}, python("holder.py", "hold")), preloadedIntoTheApplication(kStranger),
+          disguised(kStranger, {}, python("holder.py", "hold"))}) {
+        ChildProcess stranger(attempt);
+        EXPECT_TRUE(stranger.waitForOutput("closed")) << stranger.output() << stranger.errors();
+        EXPECT_THAT(stranger.output(), testing::Not(HasSubstr("ok=1")));
+        EXPECT_TRUE(interfaceIsUp());
+    }
+    EXPECT_THAT(daemon->errors(),
+                HasSubstr("отказ: пользователь " + std::to_string(kStranger) + " не в группе netdev"));
+
+    std::vector<std::unique_ptr<ChildProcess>> holders;
+    for (int holder = 0; holder < 5; ++holder) {
+        holders.push_back(
+            std::make_unique<ChildProcess>(test::asUser(kMember, {kNetdev}, python("holder.py", "hold"))));
+        ASSERT_TRUE(holders.back()->waitForOutput(holder < 4 ? "ok=1 up=0" : "ok=0")) << holders.back()->output();
+        EXPECT_FALSE(interfaceIsUp());
+    }
+    EXPECT_THAT(holders.back()->output(), HasSubstr("holders=4 err=у пользователя уже 4 держателя"));
+    EXPECT_THAT(daemon->errors(), HasSubstr("держатель " + std::to_string(holders[0]->pid()) + ": pid " +
+                                            std::to_string(holders[0]->pid()) + ", uid " + std::to_string(kMember)));
+    holders.clear();
+    EXPECT_TRUE(test::waitUntil(interfaceIsUp));
+}
+
+/// The descriptors that the unit gives the daemon.
+std::string unitDescriptorLimit() {
+    std::ifstream unit(test::sourcePath("packaging/systemd/com.vantrell.artist.airhushd.service.in"));
+    const std::string text{std::istreambuf_iterator<char>(unit), {}};
+    std::smatch limit;
+    EXPECT_TRUE(std::regex_search(text, limit, std::regex("LimitNOFILE=(\\d+)")));
+    return limit[1];
+}
+
+TEST_F(RealDaemonWithUsers, AnswersARealClientThroughAFloodOfConnections) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist, {"prlimit", "--nofile=" + unitDescriptorLimit()});
+    openSocketToEverybody();
+    const int idle = test::descriptorCountOf(daemon->pid());
+    // In the application's guise, which the daemon once took for the application.
+    ChildProcess stranger(disguised(kStranger, {}, python("flood.py", "1000")));
+    ChildProcess member(disguised(kMember, {kNetdev}, python("flood.py", "1000")));
+    ASSERT_TRUE(stranger.waitForOutput("connected 1000")) << stranger.errors();
+    ASSERT_TRUE(member.waitForOutput("connected 1000")) << member.errors();
+
+    EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
+    EXPECT_LT(test::descriptorCountOf(daemon->pid()), 2 * static_cast<int>(kAwhMaxPeersPerUser) + 10);
+    // The member's few that were kept are closed once silent for the time-out; the client's hold stays.
+    EXPECT_TRUE(test::waitUntil([&] { return test::descriptorCountOf(daemon->pid()) == idle + 2; }));
+    EXPECT_EQ(test::await(send("beat")), (ZVAwdlReply{true, 0, 1}));
+}
+
 TEST(RealDaemonUsage, WantsExactlyOneServiceName) {
     const std::string program = test::programPath("airhushd");
     for (const test::Command& command : {test::Command{program}, {program, "org.other"}, {program, kArtist, kStudio}}) {
         EXPECT_EQ(test::runCommand(command).status, 64);
+    }
+}
+
+TEST(RealDaemonUsage, RefusesAStateFolderThatOthersCouldWriteTo) {
+    if (!test::inOwnNamespaces()) return;
+    const test::TempFolder state;
+    const std::filesystem::path link = state / "link";
+    std::filesystem::create_directory(state / "open");
+    std::filesystem::permissions(state / "open", std::filesystem::perms::all);
+    std::filesystem::create_directory_symlink(state.path(), link);
+    for (const std::filesystem::path& folder : {state / "open", link}) {
+        const test::CommandResult run =
+            test::runCommand({test::programPath("airhushd"), kArtist}, {{"STATE_DIRECTORY", folder.string()}});
+        EXPECT_EQ(run.status, 78) << folder;
+        EXPECT_THAT(run.errors, HasSubstr("папка состояния не годится: " + folder.string())) << run.errors;
     }
 }
 

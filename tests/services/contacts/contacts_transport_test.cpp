@@ -127,5 +127,20 @@ TEST_F(PresenceRoute, AGatewayFailureMarksTheEndpointDownAndATokenRefusalDoesNot
     EXPECT_NE(route->currentOrder().front().id, first);
 }
 
+// The route weighs a failure by the network's code: one that means no network at all marks nothing.
+TEST_F(PresenceRoute, AnEndpointThatCannotBeReachedIsMarkedDownWithTheNetworksCode) {
+    if (!startContacts()) return;
+    const auto route = std::make_shared<ZVApiRoute>(ZVApiRoute::Options{
+        .endpoints = ZVAccountConfig::endpoints(), .network = [] { return QString("home"); }, .clock = &clock});
+    const auto transport = std::make_shared<ZVContactsURLTransport>(route, HttpSession(), nullptr);
+    const ZVApiEndpoint first = route->currentOrder().front();
+    service->takeDown(first.baseURL.host());
+
+    EXPECT_THROW((void)await(transport->connect("any")), ZVAccountError);
+    const QString code = QString::number(static_cast<int>(NetError::Code::cannotConnect));
+    EXPECT_TRUE(route->routeNote().contains(first.id + ": presence: нет ответа " + code))
+        << route->routeNote().toStdString();
+}
+
 } // namespace
 } // namespace zv::test

@@ -113,6 +113,23 @@ TEST(PrimaryHub, IsTheGivenServerOrTheInvitesOwn) {
     EXPECT_EQ(LinkBackend::primaryHub("zolvane://join?invite=abcdefgh", {}), std::nullopt);
 }
 
+TEST_F(Link, NamesTheHubThatItJoinsInTheLog) {
+    const QString invite = "zolvane://join?invite=abcdefgh&server=named.zolvane.invalid:9";
+    for (const auto& [server, hub] : {std::pair<std::optional<QString>, QString>{{}, "named.zolvane.invalid"},
+                                      {"https://chosen.zolvane.invalid:9", "chosen.zolvane.invalid"}}) {
+        lines.clear();
+        link = std::make_shared<LinkBackend>(LinkBackendOptions{.joinURL = invite,
+                                                                .base = base,
+                                                                .server = server,
+                                                                .log = [this](const QString& line) { lines << line; },
+                                                                .cameras = &cameras,
+                                                                .clock = &clock});
+        link->send(PerformerCommands::Join{});
+        EXPECT_THAT(lines, Contains("вход по приглашению (сервер " + hub + ")"));
+        link->send(PerformerCommands::Leave{});
+    }
+}
+
 TEST_F(Link, TurnsTheProducersMessagesIntoEvents) {
     join();
     const std::pair<const char*, std::vector<SessionEvent>> cases[] = {

@@ -25,6 +25,8 @@ public:
 
     /// The next frame, if one is due. What is too old for the performer to play is left out.
     [[nodiscard]] std::optional<FrameBytes> nextFrame(Ticks now);
+    /// The index of the next frame: where the producer's transport is.
+    [[nodiscard]] std::uint64_t nextIndex() const { return next_; }
     /// The frames in each MINUS frame: 10 ms.
     [[nodiscard]] std::uint32_t framesPerMessage() const { return std::min(options_.rate / 100, kMaxAudioFrames); }
     /// Frames that were left out so far for being too old.

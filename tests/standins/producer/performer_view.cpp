@@ -21,6 +21,9 @@ void PerformerView::noteControl(const zv_ctl_msg& message) {
         params[name].writer = static_cast<zv_pwriter>(message.origin);
     } else if (message.kind == ControlKind::list) {
         events[name].assign(message.list.begin(), message.list.begin() + message.listCount);
+        if (name == "mute" && message.listCount >= 3) {
+            microphoneOff[{static_cast<std::uint64_t>(message.list[0]), message.list[1]}] = message.list[2];
+        }
     } else if (message.kind == ControlKind::integer) {
         events[name] = {message.integer};
     } else if (name == "blb") {

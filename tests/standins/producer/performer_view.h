@@ -34,6 +34,8 @@ struct PerformerView {
     /// The latest value of each event that carries numbers, such as "mt", "sp", "awdl" and "mute".
     std::map<std::string, std::vector<std::int64_t>> events;
     std::vector<std::string> blobLines;
+    /// Where the performer's microphone was off: the end tag of each interval, by session and first tag.
+    std::map<std::pair<std::uint64_t, std::int64_t>, std::int64_t> microphoneOff;
 
     void noteStat(const zv_frame& frame);
     void noteControl(const zv_ctl_msg& message);

@@ -51,6 +51,11 @@ std::uint64_t Producer::backingTrackLeftOut() const {
     return minus_.leftOutFrames() + minusDropped_;
 }
 
+std::uint64_t Producer::playhead() const {
+    const std::lock_guard lock(mutex_);
+    return minus_.nextIndex();
+}
+
 PerformerView Producer::performer() const {
     const std::lock_guard lock(mutex_);
     return view_;
@@ -96,15 +101,26 @@ void Producer::acknowledge(std::uint64_t session, zv_range tags) {
     sendRange(FrameType::ack, session, tags);
 }
 
+void Producer::acknowledgeAll(std::uint64_t session, const zv_rs& tags) {
+    const std::lock_guard lock(mutex_);
+    sendTags(FrameType::ack, takes_.at(session), tags);
+}
+
 void Producer::askFor(std::uint64_t session, zv_range tags) {
     const std::lock_guard lock(mutex_);
     sendRange(FrameType::rsreq, session, tags);
 }
 
 void Producer::markTake(std::uint64_t session, zv_range tags, std::uint64_t horizon) {
+    zv_rs set;
+    zv_rs_add(set, tags.from, tags.to);
+    markTakes(session, set, horizon);
+}
+
+void Producer::markTakes(std::uint64_t session, const zv_rs& tags, std::uint64_t horizon) {
     const std::lock_guard lock(mutex_);
-    zv_mark_msg mark{.session = session, .t0 = takes_.at(session).t0, .epoch = epoch_, .horizon = horizon};
-    zv_rs_add(mark.tags, tags.from, tags.to);
+    const zv_mark_msg mark{
+        .session = session, .t0 = takes_.at(session).t0, .epoch = epoch_, .horizon = horizon, .tags = tags};
     link_->send(kClassControl, markFrame(mark));
 }
 

@@ -35,6 +35,8 @@ public:
     /// Frames of the backing track that it never got out: left out for falling too far behind the clock, when its
     /// own thread was held up, or dropped by the link for being late. The performer plays silence there.
     [[nodiscard]] std::uint64_t backingTrackLeftOut() const;
+    /// The tag of the backing track that goes out now: where a take that starts now begins.
+    [[nodiscard]] std::uint64_t playhead() const;
 
     // The link and the session.
 
@@ -52,8 +54,10 @@ public:
     // The take.
 
     void acknowledge(std::uint64_t session, zv_range tags);
+    void acknowledgeAll(std::uint64_t session, const zv_rs& tags);
     /// Declares these tags a kept take, and everything else up to `horizon` not one.
     void markTake(std::uint64_t session, zv_range tags, std::uint64_t horizon);
+    void markTakes(std::uint64_t session, const zv_rs& tags, std::uint64_t horizon);
     void askFor(std::uint64_t session, zv_range tags);
 
     // CONTROL.

@@ -47,6 +47,7 @@ struct RelayClient {
     sockaddr_in address{};
     zv_buf inS1;
     bool greetedOnS1 = false;
+    Ticks lastQuicRead = 0;
     zv_buf outS1; ///< Waits until the client opens that stream.
     /// Acknowledges this client's datagrams when its partner is on TCP and cannot.
     std::unique_ptr<zv_dgq> datagrams;

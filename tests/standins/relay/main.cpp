@@ -1,5 +1,6 @@
 // zv-relay: the stand-in relay as a program. It runs until SIGTERM or SIGINT.
 
+#include "os/arguments.h"
 #include "os/files.h"
 #include "standins/relay/relay.h"
 
@@ -57,7 +58,9 @@ int main(int count, char** arguments) try {
     sigaddset(&endings, SIGINT);
     pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
-    const zv::standin::Relay relay(parseOptions({arguments + 1, arguments + count}));
+    const zv::standin::Relay::Options options = parseOptions({arguments + 1, arguments + count});
+    zv::os::hideSecretArguments(count, arguments, {"--token"});
+    const zv::standin::Relay relay(options);
     std::printf("listening on port %u\n", relay.port());
     std::fflush(stdout);
     int signal = 0;

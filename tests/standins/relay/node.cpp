@@ -113,6 +113,10 @@ bool Relay::Node::mayRead(const RelayClient& client) const {
     return !client.partner || client.partner->unsentBytes() < kMaxBacklogBytes;
 }
 
+bool Relay::Node::isQuicReadDue(const RelayClient& client) const {
+    return zv_now() - client.lastQuicRead >= ticksFromMs(faults.quicReadEveryMs);
+}
+
 void Relay::Node::receiveQuic(const sockaddr_in& source, ByteView packet) {
     auto client = std::ranges::find_if(
         clients_, [&source](const RelayClient& known) { return known.quic && isSameAddress(known.address, source); });
@@ -128,7 +132,8 @@ void Relay::Node::receiveQuic(const sockaddr_in& source, ByteView packet) {
     if (client->inputEnded || client->stage == Stage::closed) return;
     const int error = client->quic->receive(packet, zv_now());
     if (error == NGTCP2_ERR_DRAINING) {
-        client->quic->read(QuicSession::kS0, client->in); // Its last words are still to be passed on.
+        // Its last words are still to be passed on, unless a late reader loses them.
+        if (faults.quicReadEveryMs == 0) client->quic->read(QuicSession::kS0, client->in);
         client->inputEnded = true;
     } else if (error != 0) {
         client->failQuic(quicSocket_.get(), error);
@@ -138,7 +143,8 @@ void Relay::Node::receiveQuic(const sockaddr_in& source, ByteView packet) {
 void Relay::Node::serve(RelayClient& client) {
     if (client.stage >= Stage::closing) return;
     if (client.socket && mayRead(client)) client.readSocket(identity_);
-    if (client.quic && mayRead(client)) {
+    if (client.quic && mayRead(client) && isQuicReadDue(client)) {
+        client.lastQuicRead = zv_now();
         client.quic->read(QuicSession::kS0, client.in);
         client.quic->read(QuicSession::kS1, client.inS1);
         client.inputEnded = client.quic->wasEndedByPeer(QuicSession::kS0);

@@ -28,6 +28,7 @@ private:
     void waitForInput();
     [[nodiscard]] bool isFrozen(const RelayClient& client) const;
     [[nodiscard]] bool mayRead(const RelayClient& client) const;
+    [[nodiscard]] bool isQuicReadDue(const RelayClient& client) const;
     void receiveQuic(const sockaddr_in& source, ByteView packet);
     void serve(RelayClient& client);
     void forwardFrames(zv_buf& from, const std::function<void(ByteView)>& to);

@@ -33,6 +33,9 @@ public:
         /// Each leg datagram of live audio is followed by a replay, a copy with a flipped bit and
         /// a reflection to its sender, both as they are and, resealed by the relay, of the envelope inside.
         bool tampering = false;
+        /// QUIC streams are read no more often than this, as by a busy relay, and what a client sent
+        /// but was not read yet is lost when that client closes its connection.
+        unsigned quicReadEveryMs = 0;
     };
 
     struct Observed {

@@ -106,21 +106,26 @@ QDBusConnection connectTo(const std::string& address) {
 
 AccessibilityBus::AccessibilityBus()
     : connection_(connectTo(daemon_.address())), sessionAddress_(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {
-    if (!sessionAddress_.empty()) session_ = connectTo(sessionAddress_);
-    if (!session_.isConnected()) {
+    if (sessionAddress_.empty() || !signpostOn(sessionAddress_)) {
         sessionAddress_ = ownSessionBus_.emplace(PrivateBus::Use::apart).address();
-        session_ = connectTo(sessionAddress_);
+        signpostOn(sessionAddress_);
     }
-    auto signpost = std::make_unique<Signpost>(daemon_.address().c_str());
-    session_.registerVirtualObject("/org/a11y/bus", signpost.get());
-    session_.interface()->registerService("org.a11y.Bus", QDBusConnectionInterface::ReplaceExistingService,
-                                          QDBusConnectionInterface::AllowReplacement);
-    signpost_ = std::move(signpost);
 }
 
 AccessibilityBus::~AccessibilityBus() {
-    QDBusConnection::disconnectFromBus(session_.name());
+    for (const auto& [session, signpost] : signposts_) QDBusConnection::disconnectFromBus(session.name());
     QDBusConnection::disconnectFromBus(connection_.name());
+}
+
+bool AccessibilityBus::signpostOn(const std::string& sessionAddress) {
+    QDBusConnection session = connectTo(sessionAddress);
+    if (!session.isConnected()) return false;
+    auto signpost = std::make_unique<Signpost>(daemon_.address().c_str());
+    session.registerVirtualObject("/org/a11y/bus", signpost.get());
+    session.interface()->registerService("org.a11y.Bus", QDBusConnectionInterface::ReplaceExistingService,
+                                         QDBusConnectionInterface::AllowReplacement);
+    signposts_.emplace_back(session, std::move(signpost));
+    return true;
 }
 
 EnvironmentChanges AccessibilityBus::environment() const {

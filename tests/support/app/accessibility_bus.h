@@ -3,6 +3,7 @@
 #include "support/system/private_bus.h"
 
 #include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QRect>
 #include <QString>
 
@@ -35,6 +36,9 @@ public:
 
     /// What makes a program publish its controls here.
     [[nodiscard]] EnvironmentChanges environment() const;
+    /// Tells the programs on another session bus too where this one is, such as those that a launcher gives a
+    /// session bus of its own. They find it as soon as it is there. False when that bus cannot be reached.
+    bool signpostOn(const std::string& sessionAddress);
     /// Everything that the process shows, parents before children. Empty until it has a window.
     [[nodiscard]] std::vector<Control> controlsOf(pid_t process) const;
 
@@ -44,8 +48,7 @@ private:
     /// A program asks its session bus where the accessibility bus is; this one serves when the test has none.
     std::optional<PrivateBus> ownSessionBus_;
     std::string sessionAddress_;
-    QDBusConnection session_{QString()};
-    std::unique_ptr<QObject> signpost_;
+    std::vector<std::pair<QDBusConnection, std::unique_ptr<QDBusVirtualObject>>> signposts_;
 };
 
 } // namespace zv::test

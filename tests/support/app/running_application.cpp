@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 
 namespace zv::test {
@@ -23,6 +24,15 @@ EnvironmentChanges joined(EnvironmentChanges first, EnvironmentChanges second) {
     first.merge(second);
     first.insert({{"PERFORMER_LANG", "en"}, {"QT_QPA_PLATFORM", std::nullopt}});
     return first;
+}
+
+/// A variable of another process's environment, as it started.
+std::optional<std::string> environmentOf(pid_t process, const std::string& name) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/environ");
+    for (std::string entry; std::getline(file, entry, '\0');) {
+        if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
+    }
+    return std::nullopt;
 }
 
 bool spinningUntil(const std::function<bool()>& condition) {
@@ -54,17 +64,31 @@ Wanted Wanted::inWindow(const QString& title) const {
 
 RunningApplication::RunningApplication(const PrivateDisplay& display, const Command& arguments,
                                        EnvironmentChanges environment, const std::filesystem::path& program)
-    : display_(display),
-      process_(commandOf(program, arguments), joined(std::move(environment), accessibility_.environment())) {
-    const Command search{"xdotool", "search",
-                         "--all",   "--onlyvisible",
-                         "--pid",   std::to_string(process_.pid()),
-                         "--name",  std::string("^") + kMainTitle + "$"};
+    : RunningApplication(display, commandOf(program, arguments), std::move(environment), Owner::process) {}
+
+RunningApplication::RunningApplication(const PrivateDisplay& display, const Launcher& launcher,
+                                       EnvironmentChanges environment)
+    : RunningApplication(display, launcher.command, std::move(environment), Owner::launched) {}
+
+RunningApplication::RunningApplication(const PrivateDisplay& display, const Command& command,
+                                       EnvironmentChanges environment, Owner owner)
+    : display_(display), process_(command, joined(std::move(environment), accessibility_.environment())) {
+    Command search{"xdotool", "search", "--all", "--onlyvisible"};
+    if (owner == Owner::process) search.insert(search.end(), {"--pid", std::to_string(process_.pid())});
+    search.insert(search.end(), {"--name", std::string("^") + kMainTitle + "$"});
     const bool shown = waitWhileRunning([&] {
         window_ = QString::fromStdString(runCommand(search).output).section('\n', 0, 0).toStdString();
         return !window_.empty();
     });
-    if (!shown || !waitFor(kMainTitle)) throw std::runtime_error("PerformerApp shows no window:\n" + process_.errors());
+    owner_ = !shown                    ? -1
+             : owner == Owner::process ? process_.pid()
+                                       : std::stoi(mustRun({"xdotool", "getwindowpid", window_}));
+    if (shown && owner == Owner::launched) {
+        const std::optional<std::string> bus = environmentOf(owner_, "DBUS_SESSION_BUS_ADDRESS");
+        if (bus && !accessibility_.signpostOn(*bus)) throw std::runtime_error("cannot reach the bus of PerformerApp");
+    }
+    if (!shown || !waitFor(kMainTitle))
+        throw std::runtime_error("PerformerApp shows no window:\n" + process_.output() + process_.errors());
     display_.xdotool({"windowactivate", "--sync", window_});
 }
 

@@ -41,6 +41,12 @@ public:
     /// Speaks English unless `environment` sets PERFORMER_LANG. Throws when no window appears.
     RunningApplication(const PrivateDisplay& display, const Command& arguments, EnvironmentChanges environment = {},
                        const std::filesystem::path& program = builtProgram());
+    /// A program that starts PerformerApp itself, with a session bus of its own, such as a tool that tries a
+    /// session: the application is the one that shows the main window, and `process` is the launcher.
+    struct Launcher {
+        Command command;
+    };
+    RunningApplication(const PrivateDisplay& display, const Launcher& launcher, EnvironmentChanges environment = {});
     ~RunningApplication();
 
     [[nodiscard]] static std::filesystem::path builtProgram();
@@ -53,7 +59,7 @@ public:
     [[nodiscard]] std::optional<int> waitForExit();
 
     // Looking.
-    [[nodiscard]] std::vector<Control> controls() const { return accessibility_.controlsOf(process_.pid()); }
+    [[nodiscard]] std::vector<Control> controls() const { return accessibility_.controlsOf(owner_); }
     [[nodiscard]] std::optional<Control> find(const Wanted& wanted) const;
     [[nodiscard]] bool waitFor(const Wanted& wanted);
     [[nodiscard]] bool waitUntilGone(const Wanted& wanted);
@@ -77,6 +83,10 @@ public:
     [[nodiscard]] const std::string& windowID() const { return window_; }
 
 private:
+    enum class Owner { process, launched };
+    RunningApplication(const PrivateDisplay& display, const Command& command, EnvironmentChanges environment,
+                       Owner owner);
+
     /// False at once when the process has ended without it.
     [[nodiscard]] bool waitWhileRunning(const std::function<bool()>& condition);
     void reportFailure() const;
@@ -85,6 +95,7 @@ private:
     AccessibilityBus accessibility_;
     ChildProcess process_;
     std::string window_;
+    pid_t owner_ = -1; ///< Of the windows.
 };
 
 } // namespace zv::test

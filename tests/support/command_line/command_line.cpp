@@ -1,6 +1,7 @@
 #include "support/command_line/command_line.h"
 
 #include "engine/util/format.h"
+#include "os/arguments.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,6 +24,12 @@ std::optional<Number> wholeNumber(std::string_view text, int base) {
 }
 
 } // namespace
+
+CommandLine CommandLine::taken(int argc, char** argv) {
+    CommandLine line({argv + 1, argv + argc});
+    os::hideSecretArguments(argc, argv, {"--relay-token"});
+    return line;
+}
 
 bool CommandLine::has(std::string_view option) const {
     return std::ranges::find(arguments_, option) != arguments_.end();

@@ -16,6 +16,8 @@ namespace zv::test {
 class CommandLine {
 public:
     explicit CommandLine(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+    /// `main`'s arguments, which the process table then shows without the relay's token.
+    static CommandLine taken(int argc, char** argv);
 
     [[nodiscard]] bool has(std::string_view option) const;
     [[nodiscard]] std::optional<std::string> text(std::string_view option) const;

@@ -42,10 +42,14 @@ zv_mem_stat memoryFigures(const zv_perf& perf) {
 
 } // namespace
 
-BusyCore::BusyCore() : index_(kFirstIndex) {
+BusyCore::BusyCore()
+    : rig_(0,
+           [](zv_perf& perf) {
+               zv_perf_mem_on(perf);
+               zv_perf_meters_on(perf, "");
+           }),
+      index_(kFirstIndex) {
     zv_perf& perf = *rig_.perf;
-    zv_perf_mem_on(perf);
-    zv_perf_meters_on(perf, "");
     zv_perf_set_in_gain_db(perf, 3);
     perf.control.applyPreset(kEveryEffect);
     perf.capture.stereo = true;

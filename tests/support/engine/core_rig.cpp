@@ -2,7 +2,7 @@
 
 namespace zv::test {
 
-CoreRig::CoreRig(std::int32_t compensation)
+CoreRig::CoreRig(std::int32_t compensation, const std::function<void(zv_perf&)>& options)
     : perf(zv_perf_init({kRate, kJitterFrames, compensation, kBufferFrames, "rig"}, nullptr)),
       now(ticksFromSeconds(1000)),
       headphones(kBufferFrames * kStereo),
@@ -10,6 +10,7 @@ CoreRig::CoreRig(std::int32_t compensation)
       input_(headphones.size()) {
     zv_fring_alloc(loop_, 8192);
     perf->playback.loopOutput = played_;
+    if (options) options(*perf);
     cycle();
     connect();
 }

@@ -19,8 +19,8 @@ public:
     static constexpr std::uint32_t kBufferFrames = 128;
     static constexpr std::uint32_t kJitterFrames = 4800;
 
-    /// The card has run one cycle, and a link is up.
-    explicit CoreRig(std::int32_t compensation = 0);
+    /// The card has run one cycle, and a link is up. `options` sets the core's options before that cycle.
+    explicit CoreRig(std::int32_t compensation = 0, const std::function<void(zv_perf&)>& options = {});
 
     // The producer's side.
 

@@ -2,10 +2,24 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cstdio>
 
 namespace {
 
 constinit thread_local zv::test::RealtimeViolations* watched = nullptr;
+
+void noteWrite() {
+    if (watched) ++watched->writes;
+}
+
+/// The C library's own function of that name, which a definition here hides.
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
 
 void noteHeapCall(std::size_t bytes = 0) {
     if (!watched) return;
@@ -66,11 +80,70 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept {
     if (watched) ++watched->locks;
     return lock(mutex);
 }
+
+// Files, sockets and the log: the log writes its lines with stdio.
+
+ssize_t write(int fd, const void* bytes, std::size_t count) {
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    noteWrite();
+    return real(fd, bytes, count);
+}
+
+ssize_t writev(int fd, const iovec* pieces, int count) {
+    static const auto real = next<ssize_t (*)(int, const iovec*, int)>("writev");
+    noteWrite();
+    return real(fd, pieces, count);
+}
+
+ssize_t pwrite64(int fd, const void* bytes, std::size_t count, off64_t offset) {
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t, off64_t)>("pwrite64");
+    noteWrite();
+    return real(fd, bytes, count, offset);
+}
+
+ssize_t send(int fd, const void* bytes, std::size_t count, int flags) {
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t, int)>("send");
+    noteWrite();
+    return real(fd, bytes, count, flags);
+}
+
+ssize_t sendto(int fd, const void* bytes, std::size_t count, int flags, const sockaddr* to, socklen_t length) {
+    static const auto real =
+        next<ssize_t (*)(int, const void*, std::size_t, int, const sockaddr*, socklen_t)>("sendto");
+    noteWrite();
+    return real(fd, bytes, count, flags, to, length);
+}
+
+ssize_t sendmsg(int fd, const msghdr* message, int flags) {
+    static const auto real = next<ssize_t (*)(int, const msghdr*, int)>("sendmsg");
+    noteWrite();
+    return real(fd, message, flags);
+}
+
+std::size_t fwrite(const void* bytes, std::size_t size, std::size_t count, FILE* file) {
+    static const auto real = next<std::size_t (*)(const void*, std::size_t, std::size_t, FILE*)>("fwrite");
+    noteWrite();
+    return real(bytes, size, count, file);
+}
+
+int fputs(const char* text, FILE* file) {
+    static const auto real = next<int (*)(const char*, FILE*)>("fputs");
+    noteWrite();
+    return real(text, file);
+}
 }
 
 #endif
 
 namespace zv::test {
+
+bool realtimeGuardSeesCallsIntoTheSystem() {
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+}
 
 RealtimeViolations watchRealtime(const std::function<void()>& code) {
     RealtimeViolations violations;

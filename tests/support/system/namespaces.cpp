@@ -39,19 +39,80 @@ bool isInside() {
     return startedFor && startedFor == currentTestName();
 }
 
-void runAgainInside() {
+/// Where the other users and groups are on the computer: far above the ranges that it gives to people and to
+/// containers.
+constexpr unsigned kOuterFirstOtherUser = 401000;
+
+/// This test again, behind the `unshare` command given.
+ChildProcess startAgain(const Command& unshare) {
     const std::string name = currentTestName();
-    ChildProcess inside({"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath(),
-                         "--gtest_filter=" + name, "--gtest_color=no", "--gtest_repeat=1", "--gtest_brief=0"},
-                        {{kInsideVariable, name},
-                         {"GTEST_OUTPUT", std::nullopt},
-                         {"GTEST_TOTAL_SHARDS", std::nullopt},
-                         {"GTEST_SHARD_INDEX", std::nullopt}});
+    Command command = unshare;
+    command.insert(command.end(), {os::executablePath(), "--gtest_filter=" + name, "--gtest_color=no",
+                                   "--gtest_repeat=1", "--gtest_brief=0"});
+    return ChildProcess(command, {{kInsideVariable, name},
+                                  {"GTEST_OUTPUT", std::nullopt},
+                                  {"GTEST_TOTAL_SHARDS", std::nullopt},
+                                  {"GTEST_SHARD_INDEX", std::nullopt}});
+}
+
+void takeVerdict(ChildProcess& inside) {
+    const std::string name = currentTestName();
     const std::optional<int> status = inside.wait(kLongestTest);
     if (status == 0 && inside.output().find("[       OK ] " + name) != std::string::npos) return;
     ADD_FAILURE() << "in its own namespaces the test "
                   << (status ? "ended with status " + std::to_string(*status) : "did not end") << ":\n"
                   << inside.output() << inside.errors();
+}
+
+void runAgainInside() {
+    ChildProcess inside = startAgain({"unshare", "--user", "--map-root-user", "--net", "--mount"});
+    takeVerdict(inside);
+}
+
+std::string userNamespaceOf(const std::string& process) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + process + "/ns/user", error);
+}
+
+/// Root and the other users, for a uid_map or a gid_map: only root of the computer may write more than one line.
+bool writeIdMap(pid_t process, const char* file, unsigned ownId) {
+    std::ofstream map("/proc/" + std::to_string(process) + "/" + file);
+    map << "0 " << ownId << " 1\n" << kFirstOtherUser << ' ' << kOuterFirstOtherUser << ' ' << kOtherUsers << '\n';
+    return map.flush().good();
+}
+
+/// Writes the maps of a process that `unshare` started in new namespaces, once it is there, and lets it go on.
+/// False where the users cannot be mapped.
+bool mapOtherUsers(ChildProcess& inside) {
+    const std::string own = userNamespaceOf("self");
+    if (!waitUntil([&] { return userNamespaceOf(std::to_string(inside.pid())) != own; })) {
+        throw std::runtime_error("unshare made no user namespace: " + inside.errors());
+    }
+    if (!writeIdMap(inside.pid(), "gid_map", ::getegid()) || !writeIdMap(inside.pid(), "uid_map", ::geteuid())) {
+        inside.kill();
+        return false;
+    }
+    inside.send("\n");
+    return true;
+}
+
+/// In front of a program: a shell that waits, in namespaces not yet mapped, until the maps are written, so that
+/// its program starts as root.
+const Command kUnshareForUsers{
+    "unshare", "--user", "--net", "--mount", "sh", "-c", "read mapped && exec \"$0\" \"$@\""};
+
+/// Returns false, with the test skipped, where the users cannot be mapped.
+bool runAgainInsideWithUsers() {
+    ChildProcess inside = startAgain(kUnshareForUsers);
+    if (!mapOtherUsers(inside)) return false;
+    takeVerdict(inside);
+    return true;
+}
+
+void replaceSystemFile(const char* path, const std::string& text) {
+    const std::filesystem::path copy = os::folder(os::Folder::temporary) / std::filesystem::path(path).filename();
+    check(!os::writeFileAtomically(copy, text, os::kPublicFileMode), "write a system file");
+    check(::mount(copy.c_str(), path, nullptr, MS_BIND, nullptr) == 0, "mount a system file");
 }
 
 void bringUpLoopback() {
@@ -60,9 +121,7 @@ void bringUpLoopback() {
 
 void prepareInside() {
     bringUpLoopback();
-    const std::filesystem::path hosts = os::folder(os::Folder::temporary) / "hosts";
-    check(!os::writeFileAtomically(hosts, "", os::kPublicFileMode), "write hosts");
-    check(::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) == 0, "mount /etc/hosts");
+    replaceSystemFile("/etc/hosts", "");
     // This also hides the sockets through which the machine's own resolver would be asked.
     check(::mount("tmpfs", "/run", "tmpfs", 0, nullptr) == 0, "mount /run");
 }
@@ -101,6 +160,37 @@ bool inOwnNamespaces(const std::vector<NamedHost>& hosts) {
     return true;
 }
 
+bool inOwnNamespacesWithUsers(const std::vector<NamedHost>& hosts) {
+    if (!isInside()) {
+        if (!runAgainInsideWithUsers()) {
+            [] {
+                GTEST_SKIP() << "only root of the computer may map the users " << kFirstOtherUser << " to "
+                             << kFirstOtherUser + kOtherUsers - 1 << " into the test's namespaces";
+            }();
+        }
+        return false;
+    }
+    prepareInside();
+    setNamedHosts(hosts);
+    return true;
+}
+
+Command asUser(uid_t user, const std::vector<gid_t>& groups, const Command& command) {
+    std::string groupList;
+    for (const gid_t group : groups) groupList += (groupList.empty() ? "" : ",") + std::to_string(group);
+    Command wrapped{"setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                    groups.empty() ? "--clear-groups" : "--groups=" + groupList, "--"};
+    wrapped.insert(wrapped.end(), command.begin(), command.end());
+    return wrapped;
+}
+
+void setNamedGroups(const std::vector<NamedGroup>& groups) {
+    if (!isInside()) throw std::logic_error("refusing to rewrite the machine's own /etc/group");
+    std::string text = "root:x:0:\n";
+    for (const NamedGroup& group : groups) text += group.name + ":x:" + std::to_string(group.gid) + ":\n";
+    replaceSystemFile("/etc/group", text);
+}
+
 void startAgainInOwnNamespaces(char** argv, const char* insideVariable) {
     std::vector<std::string> words{"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath()};
     for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);
@@ -116,6 +206,22 @@ void runProgramInOwnNamespaces(char** argv, const std::vector<NamedHost>& hosts)
     if (!std::getenv(kProgramInsideVariable)) startAgainInOwnNamespaces(argv, kProgramInsideVariable);
     prepareInside();
     setNamedHosts(hosts);
+}
+
+void runProgramInOwnNamespacesWithUsers(char** argv) {
+    if (std::getenv(kProgramInsideVariable)) {
+        prepareInside();
+        return;
+    }
+    Command command = kUnshareForUsers;
+    command.emplace_back(os::executablePath());
+    for (char** word = argv + 1; *word; ++word) command.emplace_back(*word);
+    ChildProcess inside(command, {{kProgramInsideVariable, "1"}});
+    if (!mapOtherUsers(inside)) throw std::runtime_error("only root of the computer may map other users");
+    const std::optional<int> status = inside.wait(std::chrono::hours(24));
+    std::fputs(inside.output().c_str(), stdout);
+    std::fputs(inside.errors().c_str(), stderr);
+    std::exit(status.value_or(EXIT_FAILURE));
 }
 
 void setNamedHosts(const std::vector<NamedHost>& hosts) {

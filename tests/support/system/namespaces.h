@@ -8,6 +8,9 @@
 ///     }
 
 #include "os/file_descriptor.h"
+#include "support/system/child_process.h"
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -24,6 +27,30 @@ struct NamedHost {
 /// mount namespaces, takes over its verdict and returns false. There it returns true, with loopback up,
 /// an empty /run and `hosts` in /etc/hosts. A fixture's constructor runs in both processes.
 [[nodiscard]] bool inOwnNamespaces(const std::vector<NamedHost>& hosts = {});
+
+/// The users and groups besides root that a test in namespaces made by `inOwnNamespacesWithUsers` may play:
+/// from `kFirstOtherUser` on, `kOtherUsers` of them, each with a group of the same number.
+constexpr uid_t kFirstOtherUser = 1000;
+constexpr int kOtherUsers = 10;
+
+/// `inOwnNamespaces`, with the other users above besides root. Only root of the computer may map them: for
+/// anybody else the test is skipped, and says why.
+[[nodiscard]] bool inOwnNamespacesWithUsers(const std::vector<NamedHost>& hosts = {});
+
+/// Runs `command` as `user` (one of the other users), with `groups` as its only groups.
+[[nodiscard]] Command asUser(uid_t user, const std::vector<gid_t>& groups, const Command& command);
+
+/// The same for a whole program, first thing in its `main`; where the users cannot be mapped, it throws.
+/// The program's output reaches the original process's streams once it has ended.
+void runProgramInOwnNamespacesWithUsers(char** argv);
+
+struct NamedGroup {
+    std::string name;
+    gid_t gid = 0;
+};
+
+/// Replaces /etc/group with root's group and `groups`; only inside a test's or a program's own namespaces.
+void setNamedGroups(const std::vector<NamedGroup>& groups);
 
 /// The same for a whole program, first thing in its `main`. In the original process it starts the program again,
 /// with the same arguments, in new namespaces, and does not return; there it returns, set up as for a test.

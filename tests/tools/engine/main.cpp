@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 int main(int argc, char** argv) try {
-    const zv::test::CommandLine line({argv + 1, argv + argc});
+    const zv::test::CommandLine line = zv::test::CommandLine::taken(argc, argv);
     if (line.has("--help")) {
         std::fputs(zv::test::kEngineUsage, stdout);
         return 0;

@@ -1,31 +1,37 @@
 // Tries the main road on one machine: the stand-in service, hub, relay and studio in a network of their own, with a
-// backing track and video, and the real application opened on the studio's invite. When the performer has left,
-// or the application has ended, it ends the application, writes the producer's take next to what the application
-// captured and says whether the two are the same.
-//
-//     zv-rehearse [--sim-card] [--room] [any other option of the application]
+// backing track and video, and the real application opened on the studio's invite. The studio rolls its transport
+// as a producer does, records takes and confirms them. When the application has ended, it writes the producer's
+// takes next to what the application captured and says, take by take, whether the two are the same.
 //
 // With --room the studio invites to a room of the service instead of a hub, and answers the performer's calls.
 
 #include "os/crypto.h"
 #include "os/files.h"
 #include "os/folders.h"
+#include "runtime/app_info.h"
 #include "runtime/json.h"
-#include "runtime/resources.h"
+#include "runtime/user_defaults.h"
 #include "standins/profile/profile_routes.h"
 #include "standins/studio/studio.h"
+#include "standins/studio/studio_transport.h"
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 #include "support/system/private_bus.h"
 #include "support/system/private_keyring.h"
+#include "tools/rehearse/take_report.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include <sndfile.h>
 #include <sys/mount.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -43,10 +49,45 @@ constexpr const char* kAccountName = "Performer";
 constexpr const char* kLyricsTab = "Lyrics";
 constexpr const char* kLyrics =
     "Verse 1\nThe studio shares this tab; edit it here, and the producer sees it.\n\nChorus\n";
-constexpr std::uint32_t kChannels = 2;
+// Until a key is typed, the studio records a take of this long every period, the first a little after the join.
+constexpr qint64 kTakePeriodMs = 40'000;
+constexpr qint64 kTakeStartMs = 10'000;
+constexpr qint64 kTakeMs = 20'000;
+constexpr const char* kSegmentMinutes = "0.2";
+constexpr qint64 kBlackboxWaitMs = 30'000;
+
+constexpr const char* kUsage = R"(usage: zv-rehearse [--sim-card] [--room] [any other option of the application]
+
+Tries a whole session on this computer: stand-ins for the service, the signalling hub, the relay and a producer's
+studio in a network of their own, and the application opened on the studio's invite. On a first run the
+application starts idle, so that its setup assistant opens; the invite follows once the assistant is done or
+skipped.
+
+  --sim-card   a simulated card instead of the audio devices
+  --room       the studio invites to a room of the service, and answers the performer's calls afterwards
+  --help       prints this, and changes nothing
+
+The studio rolls its transport as a producer would: a take of about 20 s every 40 s, until a key is typed in
+this terminal; from then on it follows the keys:
+
+  r   record a take, or stop it
+  p   play, or stop playing
+  c   confirm the stopped takes, each once it has arrived whole
+
+Quit the application to finish: it says, take by take, how long it is, whether the
+producer's copy equals what the application kept, and what the application still holds unconfirmed.
+)";
 
 void say(const std::string& line) {
     std::cout << "rehearse: " << line << std::endl;
+}
+
+bool asksForHelp(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if (argument == "--help" || argument == "-h") return true;
+    }
+    return false;
 }
 
 void nameTheServiceHosts() {
@@ -67,86 +108,114 @@ std::filesystem::path newResultsFolder() {
     return pattern;
 }
 
-bool writeWave(const std::filesystem::path& path, const std::vector<float>& samples, std::uint32_t rate) {
-    SF_INFO format{
-        .samplerate = static_cast<int>(rate), .channels = kChannels, .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT};
-    const std::unique_ptr<SNDFILE, decltype(&sf_close)> file(sf_open(path.c_str(), SFM_WRITE, &format), sf_close);
-    if (!file) return false;
-    const auto frames = static_cast<sf_count_t>(samples.size() / kChannels);
-    return sf_writef_float(file.get(), samples.data(), frames) == frames;
+/// Whether the application's setup assistant has been done or skipped, or was never needed, in this profile.
+bool setupSettled() {
+    const QString domain = AppInfo::main().identifier().value_or("PerformerApp");
+    const json stored = json::parse(os::readFile(UserDefaults::fileOf(domain)).value_or("{}"), nullptr, false);
+    return stored.is_object() && stored.contains("artist.setup");
 }
 
-/// The performer's own copy of a session's take, from its lossless files and their side files, by tag.
-std::map<std::uint64_t, std::array<float, kChannels>> capturedTake(const std::filesystem::path& folder,
-                                                                   std::uint64_t session) {
-    std::map<std::uint64_t, std::array<float, kChannels>> frames;
-    if (!std::filesystem::exists(folder)) return frames;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (entry.path().extension() != ".caf") continue;
-        std::filesystem::path sidecarPath = entry.path();
-        const json sidecar =
-            json::parse(os::readFile(sidecarPath.replace_extension(".json")).value_or("{}"), nullptr, false);
-        if (sidecar.is_discarded()) continue;
-        for (const json& span : sidecar.value("sessions", json::array())) {
-            if (span.value("session", std::uint64_t{0}) != session) continue;
-            SF_INFO format{};
-            const std::unique_ptr<SNDFILE, decltype(&sf_close)> file(sf_open(entry.path().c_str(), SFM_READ, &format),
-                                                                     sf_close);
-            if (!file || format.channels != static_cast<int>(kChannels)) continue;
-            std::vector<float> samples(static_cast<std::size_t>(format.frames) * kChannels);
-            sf_readf_float(file.get(), samples.data(), format.frames);
-            const auto skipped = span.at("from_frame").get<std::int64_t>();
-            const std::int64_t firstTag =
-                sidecar.at("c0").get<std::int64_t>() + skipped - span.at("delta_b").get<std::int64_t>();
-            for (std::int64_t frame = skipped; frame < format.frames; ++frame) {
-                frames[firstTag + frame - skipped] = {samples[frame * kChannels], samples[frame * kChannels + 1]};
-            }
+/// How the terminal was before keys came one at a time; put back also when a signal ends the program.
+termios terminalBefore{};
+
+void restoreTerminal(int signal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+/// Keys typed in the terminal, one at a time when it is one.
+class Keys {
+public:
+    explicit Keys(std::function<void(char)> onKey) : onKey_(std::move(onKey)) {
+        terminal_ = ::tcgetattr(STDIN_FILENO, &terminalBefore) == 0;
+        if (terminal_) {
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, restoreTerminal);
+            termios keyByKey = terminalBefore;
+            keyByKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &keyByKey);
+        }
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { read(); });
+    }
+    ~Keys() {
+        if (terminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+    }
+    Keys(const Keys&) = delete;
+    Keys& operator=(const Keys&) = delete;
+
+private:
+    void read() {
+        std::array<char, 64> typed{};
+        const ssize_t count = ::read(STDIN_FILENO, typed.data(), typed.size());
+        if (count <= 0) {
+            notifier_.setEnabled(false);
+            return;
+        }
+        for (const char key : std::span(typed.data(), static_cast<std::size_t>(count))) onKey_(key);
+    }
+
+    std::function<void(char)> onKey_;
+    bool terminal_ = false;
+    QSocketNotifier notifier_{STDIN_FILENO, QSocketNotifier::Read};
+};
+
+/// The studio's takes: by itself on a schedule, until the first key; then by the keys.
+class TakePlan {
+public:
+    explicit TakePlan(standin::StudioTransport& transport) : transport_(transport) {
+        transport_.onConfirmed = [](std::int64_t take) { say("the studio confirms take " + std::to_string(take)); };
+    }
+
+    void key(char typed) {
+        if (typed != 'r' && typed != 'p' && typed != 'c') return;
+        if (std::exchange(scheduled_, false)) {
+            say("the studio follows your keys now");
+            transport_.confirmsByItself = false;
+        }
+        if (typed == 'r') {
+            transport_.record();
+            sayTransport();
+        } else if (typed == 'p') {
+            transport_.play();
+            sayTransport();
+        } else if (transport_.confirm() == 0) {
+            say("no stopped take waits to be confirmed");
         }
     }
-    return frames;
-}
 
-/// How many frames of the producer's take differ from what was captured; none when nothing was captured.
-std::optional<std::uint64_t> framesDiffering(const standin::TakeAssembly& take,
-                                             const std::map<std::uint64_t, std::array<float, kChannels>>& captured) {
-    if (captured.empty()) return std::nullopt;
-    std::uint64_t differing = 0;
-    for (std::uint64_t frame = 0; frame < take.frames(); ++frame) {
-        const auto found = captured.find(take.t0 + frame);
-        const bool same = found != captured.end() && found->second[0] == take.samples[frame * kChannels] &&
-                          found->second[1] == take.samples[frame * kChannels + 1];
-        differing += same ? 0 : 1;
+    /// Now and then, once there is a session.
+    void tick(bool performerPresent) {
+        if (performerPresent && !sinceJoin_.isValid()) sinceJoin_.start();
+        if (scheduled_ && sinceJoin_.isValid()) followSchedule(performerPresent);
+        transport_.tick();
     }
-    return differing;
-}
 
-void report(standin::Studio& studio, const std::filesystem::path& results, bool simulated) {
-    const standin::TakeAssembly take = studio.producer().take();
-    if (take.frames() == 0) {
-        say("the producer received no take");
-        return;
+private:
+    void followSchedule(bool performerPresent) {
+        const qint64 phase = sinceJoin_.elapsed() % kTakePeriodMs;
+        const bool due = performerPresent && phase >= kTakeStartMs && phase < kTakeStartMs + kTakeMs;
+        const bool recording = transport_.state() == standin::StudioTransport::State::recording;
+        if (due != recording) {
+            transport_.record();
+            sayTransport();
+        }
     }
-    const std::filesystem::path wave = results / "producer-take.wav";
-    const double seconds = static_cast<double>(take.frames()) / take.rate;
-    if (!writeWave(wave, take.samples, take.rate)) say("could not write " + wave.string());
-    say("the producer's take is in " + wave.string() + " (" + std::to_string(seconds) + " s" +
-        (take.isWhole() ? "" : ", with gaps") + ")");
 
-    if (simulated) {
-        const bool same = take.samples == standin::render(standin::testSignal, take.t0, take.frames());
-        say(same ? "it equals what the simulated card played" : "it differs from what the simulated card played");
+    void sayTransport() {
+        using State = standin::StudioTransport::State;
+        switch (transport_.state()) {
+        case State::recording:
+            say("the studio records take " + std::to_string(transport_.takes().back().number));
+            return;
+        case State::playing: say("the studio plays"); return;
+        case State::stopped: say("the studio has stopped"); return;
+        }
     }
-    const std::optional<std::uint64_t> differing =
-        framesDiffering(take, capturedTake(results / "blackbox", take.session));
-    if (!differing) {
-        say("the application kept no copy of the take to compare it with");
-    } else if (*differing == 0) {
-        say("it equals what the application captured");
-    } else {
-        say("it differs from what the application captured in " + std::to_string(*differing) + " of " +
-            std::to_string(take.frames()) + " frames");
-    }
-}
+
+    standin::StudioTransport& transport_;
+    bool scheduled_ = true;
+    QElapsedTimer sinceJoin_;
+};
 
 int rehearse(int argc, char** argv) {
     nameTheServiceHosts();
@@ -155,6 +224,9 @@ int rehearse(int argc, char** argv) {
     const std::filesystem::path program = os::executablePath().parent_path() / "PerformerApp";
 
     test::Command command = {program.string(), "--allow-loopback", "--bb-dir", (results / "blackbox").string()};
+    // Short files, so that the storage tab counts the takes within seconds, once their files are closed.
+    if (std::find(argv + 1, argv + argc, std::string_view("--bb-seg-min")) == argv + argc)
+        command.insert(command.end(), {"--bb-seg-min", kSegmentMinutes});
     bool simulated = false;
     bool inRoom = false;
     for (int index = 1; index < argc; ++index) {
@@ -183,9 +255,30 @@ int rehearse(int argc, char** argv) {
                             .contacts = inRoom,
                             .toneAmplitude = simulated ? 0.0F : 0.3F});
     studio.producer().shareNotebookTab(kLyricsTab, kLyrics);
+    standin::StudioTransport transport(studio);
+    // The blackbox's copy of a take, as it was when the studio confirmed it, which lets the application delete it.
+    std::map<std::int64_t, rehearsal::BlackboxCopy> atConfirmation;
+    std::map<std::int64_t, QElapsedTimer> wholeSince;
+    transport.mayConfirm = [&](const standin::StudioTransport::Take& take) {
+        const rehearsal::BlackboxCopy copy =
+            rehearsal::blackboxCopy(results / "blackbox", studio.producer().take(take.session), take.tags);
+        QElapsedTimer& since = wholeSince[take.number];
+        if (!since.isValid()) since.start();
+        // Its files close a little after the take; a producer would not wait for them, but the comparison does.
+        if (copy.held < copy.frames && since.elapsed() < kBlackboxWaitMs) return false;
+        atConfirmation[take.number] = copy;
+        return true;
+    };
+    TakePlan plan(transport);
+    const Keys keys([&plan](char key) { plan.key(key); });
+
     // A room's link is a web address, which the application takes only through --join.
-    if (inRoom) command.emplace_back("--join");
-    command.push_back(studio.inviteLink().toStdString());
+    test::Command invite;
+    if (inRoom) invite.emplace_back("--join");
+    invite.push_back(studio.inviteLink().toStdString());
+    // On a first run the application starts idle, as on any first start, so that its setup assistant opens.
+    bool handedOver = setupSettled();
+    if (handedOver) command.insert(command.end(), invite.begin(), invite.end());
 
     // A private runtime folder keeps a running copy of the application from taking the link; the audio server
     // is still found in the usual one.
@@ -206,10 +299,13 @@ int rehearse(int argc, char** argv) {
         }
     }
     test::ChildProcess app(command, environment);
-    say("the studio has invited the application; leave the session or quit the application to finish");
+    say(handedOver ? "the studio has invited the application; quit the application to finish"
+                   : "a first run: the application opens its setup assistant, and the studio's invite follows once "
+                     "it is done or skipped");
     say(std::string("an account of the service to sign in with: ") + kAccountEmail + ", password " +
         password.toStdString());
     say("results go to " + results.string());
+    say("keys: r records or stops a take, p plays or stops, c confirms the stopped takes");
 
     if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");
     bool joined = false;
@@ -217,6 +313,14 @@ int rehearse(int argc, char** argv) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (answering) return;
+        if (!handedOver && setupSettled()) {
+            handedOver = true;
+            invite.insert(invite.begin(), program.string());
+            // As a click on the invite does: a second start hands it to the running application.
+            const test::CommandResult handed = test::runCommand(invite, environment);
+            say(handed.status == 0 ? "the setup is settled: the studio's invite goes to the application"
+                                   : "the application did not take the studio's invite: " + handed.errors);
+        }
         if (inRoom && !studio.contacts().incoming().empty()) {
             say("the performer calls the studio, which answers");
             answering = true;
@@ -226,17 +330,18 @@ int rehearse(int argc, char** argv) {
         }
         const bool present = studio.peer().talk.stats().peerPresent;
         if (present && !joined) say("the performer has joined");
-        const bool left = joined && !present;
-        joined = joined || present;
-        // In a room the performer may call again after leaving; only the application's end finishes.
-        if ((left && !inRoom) || !app.running()) QCoreApplication::quit();
+        if (joined && !present) say("the performer has left; quit the application to finish");
+        joined = present;
+        if (studio.producer().performer().session != 0) plan.tick(present);
+        // The performer may look at the main screen after leaving, and in a room call again.
+        if (!app.running()) QCoreApplication::quit();
     });
     poll.start(kPollMs);
     QCoreApplication::exec();
     // Quitting closes the application's files, whose length is written only then.
     if (app.running()) static_cast<void>(app.terminate());
 
-    report(studio, results, simulated);
+    rehearsal::reportTakes(studio, transport, atConfirmation, results, simulated, say);
     std::ofstream(results / "application.log") << app.errors();
     say("the application's log is in " + (results / "application.log").string());
     return EXIT_SUCCESS;
@@ -246,6 +351,10 @@ int rehearse(int argc, char** argv) {
 } // namespace zv
 
 int main(int argc, char** argv) {
+    if (zv::asksForHelp(argc, argv)) {
+        std::cout << zv::kUsage;
+        return EXIT_SUCCESS;
+    }
     try {
         // Root in new user, network and mount namespaces, the service's names and ports are ours to give. The display
         // and the audio server stay reachable through their sockets in the file system.

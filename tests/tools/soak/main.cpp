@@ -87,7 +87,7 @@ void report(const test::SoakOptions& options, const test::SoakVerdict& verdict) 
 } // namespace
 
 int main(int argc, char** argv) try {
-    const test::CommandLine line({argv + 1, argv + argc});
+    const test::CommandLine line = test::CommandLine::taken(argc, argv);
     if (line.has("--help")) {
         std::fputs(kUsage, stdout);
         return 0;

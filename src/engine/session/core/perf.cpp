@@ -33,7 +33,18 @@ std::unique_ptr<zv_perf> zv_perf_init(const core::SessionFormat& format, zv_log*
     return nullptr;
 }
 
+namespace {
+
+/// The audio callback reads the options' pointers without a lock.
+bool audioNotStarted(const zv_perf& perf) {
+    return ZV_EXPECT(perf.take.ioCycles.load(std::memory_order_relaxed) == 0,
+                     "the core's options are set before the audio runs");
+}
+
+} // namespace
+
 int zv_perf_mem_on(zv_perf& perf) {
+    if (!audioNotStarted(perf)) return -1;
     if (!perf.memory) perf.memory = zv_pmem_new(perf.format.rate, perf.log);
     if (perf.memory) return 0;
     zv_logf(perf.log, "ПАМЯТЬ минуса: не запустилась — путь минуса прежний");
@@ -41,6 +52,7 @@ int zv_perf_mem_on(zv_perf& perf) {
 }
 
 int zv_perf_meters_on(zv_perf& perf, const std::string& sharedFile) {
+    if (!audioNotStarted(perf)) return -1;
     if (!perf.meters.hub) perf.meters.hub = EngineMeterHub::create(perf.format.rate, sharedFile);
     if (!perf.meters.hub) return -1;
     perf.capture.meters = &perf.meters.hub->inputGroup();

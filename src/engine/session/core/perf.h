@@ -26,6 +26,7 @@
 #include "engine/session/core/session_format.h"
 #include "engine/session/core/take_sender.h"
 #include "engine/session/core/timeline.h"
+#include "os/contract.h"
 
 #include <cstdint>
 #include <memory>
@@ -68,9 +69,11 @@ struct zv_perf {
     core::Recovery recovery;
     core::InputWatch inputWatch;
     Ticks lastStatusRound = 0;
+
+    [[no_unique_address]] os::Pinned pinned;
 };
 
-// Creation and options, before the threads start.
+// Creation and options, before the threads start: once the audio has run, an option is refused (debug builds stop).
 
 /// Null when memory is short.
 [[nodiscard]] std::unique_ptr<zv_perf> zv_perf_init(const core::SessionFormat& format, zv_log* log);

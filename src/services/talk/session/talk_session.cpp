@@ -85,7 +85,8 @@ std::optional<ZVTalkError> ZVTalkSession::joinWithURL(const QString& url) {
     const QString key = lastQueryValue(link, "invite").value_or("");
     const auto base = ZVHubSignaling::baseFrom(config_.server.value_or(link.queryValue("server").value_or("")));
     ZVHubSignaling* hub = signaling_->primaryHub();
-    if (link.scheme != "zolvane" || key.isEmpty() || !hub || !base) return ZVTalkError("ссылка приглашения не та");
+    const bool ours = link.scheme.value_or(QString()).toLower() == "zolvane";
+    if (!ours || key.isEmpty() || !hub || !base) return ZVTalkError("ссылка приглашения не та");
     hub->setServer(*base, key);
     start();
     return std::nullopt;

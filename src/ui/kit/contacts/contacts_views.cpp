@@ -640,25 +640,28 @@ ZVArtistLead::ZVArtistLead(Live<ZVContactsText> text, Binding<QString> link, Act
     setLayout(row({.spacing = 12, .align = Qt::AlignVCenter}, {grow(field), button}));
 }
 
-ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead, QWidget* parent) : View(parent) {
+namespace {
+
+/// The studio's recent performers, as tiles above the contacts; hidden while there are none.
+QWidget* recentsSection(ZVContactsScreen& screen) {
     ZVContactsScreen* model = &screen;
-    const bool studio = screen.role == ZVContactsRole::studio;
+    std::function<std::vector<ZVRecentTile>()> tiles = [model] { return model->recents(); };
+    std::function<QString(const ZVRecentTile&)> tileID = [](const ZVRecentTile& tile) { return tile.row.id; };
+    View* strip = keyedColumn<ZVRecentTile>(
+        {.spacing = 6}, tiles, tileID,
+        [model](const auto& cache, const QString& id) { return new RecentTileView(entryFor(cache, id), *model); },
+        true);
+    QWidget* recents = shownWhen(
+        [model] { return !model->recents().empty(); },
+        box(column({.spacing = 10}, {new ZVSectionCaption(textOf(screen, K::recents)),
+                                     aligned(box(row({.padding = {-14, 0, 0, 0}}, {strip})), Qt::AlignLeft)})));
+    static_cast<View*>(recents)->followName(textOf(screen, K::recents));
+    return recents;
+}
 
-    QWidget* recents = nullptr;
-    if (studio) {
-        std::function<std::vector<ZVRecentTile>()> tiles = [model] { return model->recents(); };
-        std::function<QString(const ZVRecentTile&)> tileID = [](const ZVRecentTile& tile) { return tile.row.id; };
-        View* strip = keyedColumn<ZVRecentTile>(
-            {.spacing = 6}, tiles, tileID,
-            [model](const auto& cache, const QString& id) { return new RecentTileView(entryFor(cache, id), *model); },
-            true);
-        recents = shownWhen(
-            [model] { return !model->recents().empty(); },
-            box(column({.spacing = 10}, {new ZVSectionCaption(textOf(screen, K::recents)),
-                                         aligned(box(row({.padding = {-14, 0, 0, 0}}, {strip})), Qt::AlignLeft)})));
-        static_cast<View*>(recents)->followName(textOf(screen, K::recents));
-    }
-
+/// The list of contacts under its caption, with the studio's search beside the caption.
+QWidget* contactsSection(ZVContactsScreen& screen, bool studio) {
+    ZVContactsScreen* model = &screen;
     std::function<std::vector<ZVContactRowModel>()> rows = [model] { return model->rows(); };
     std::function<QString(const ZVContactRowModel&)> rowID = [](const ZVContactRowModel& row) { return row.id; };
     View* list = keyedColumn<ZVContactRowModel>({}, rows, rowID, [model](const auto& cache, const QString& id) {
@@ -671,32 +674,51 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
         column({.spacing = 8}, {box(row({}, {new ZVSectionCaption(textOf(screen, K::contacts)), stretch(), search})),
                                 box(column({.padding = {-12, 0, -12, 0}}, {list}))}));
     contacts->followName(textOf(screen, K::contacts));
+    return contacts;
+}
 
-    View* page = box(column({.spacing = 26}, {lead, recents, contacts, stretch()}));
-    page->setFixedWidth(760);
-
+/// The sheet of an outgoing call, over the page. It keeps showing the last call while it fades out.
+QWidget* callSheetLayer(ZVContactsScreen& screen) {
+    ZVContactsScreen* model = &screen;
     std::function<std::optional<ZVCallSheetModel>()> sheetNow = [model] { return model->callSheet(); };
     auto lastSheet = std::make_shared<ZVCallSheetModel>();
-    auto* sheet = fadedWhen([sheetNow] { return sheetNow().has_value(); }, 220,
-                            new ZVCallSheetView(
-                                [sheetNow, lastSheet] {
-                                    if (auto now = sheetNow()) *lastSheet = *now;
-                                    return *lastSheet;
-                                },
-                                screen));
+    return fadedWhen([sheetNow] { return sheetNow().has_value(); }, 220,
+                     new ZVCallSheetView(
+                         [sheetNow, lastSheet] {
+                             if (auto now = sheetNow()) *lastSheet = *now;
+                             return *lastSheet;
+                         },
+                         screen));
+}
+
+/// The banner of an incoming call, at the top edge. It keeps showing the last call while it moves out.
+QWidget* incomingBannerLayer(ZVContactsScreen& screen) {
+    ZVContactsScreen* model = &screen;
     auto lastBanner = std::make_shared<ZVIncomingBannerModel>();
-    auto* banner = new BannerSlot([model] { return model->banner().has_value(); },
-                                  [model] {
-                                      auto now = model->banner();
-                                      return now ? now->callID : QString();
-                                  },
-                                  new ZVIncomingBannerView(
-                                      [model, lastBanner] {
-                                          if (auto now = model->banner()) *lastBanner = *now;
-                                          return *lastBanner;
-                                      },
-                                      screen),
-                                  14);
+    return new BannerSlot([model] { return model->banner().has_value(); },
+                          [model] {
+                              auto now = model->banner();
+                              return now ? now->callID : QString();
+                          },
+                          new ZVIncomingBannerView(
+                              [model, lastBanner] {
+                                  if (auto now = model->banner()) *lastBanner = *now;
+                                  return *lastBanner;
+                              },
+                              screen),
+                          14);
+}
+
+} // namespace
+
+ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead, QWidget* parent) : View(parent) {
+    const bool studio = screen.role == ZVContactsRole::studio;
+    QWidget* recents = studio ? recentsSection(screen) : nullptr;
+    QWidget* contacts = contactsSection(screen, studio);
+    View* page = box(column({.spacing = 26}, {lead, recents, contacts, stretch()}));
+    page->setFixedWidth(760);
+    auto* sheet = callSheetLayer(screen);
+    auto* banner = incomingBannerLayer(screen);
     setLayout(layers({box(column({.padding = {0, 30, 0, 0}}, {aligned(page, Qt::AlignTop | Qt::AlignHCenter)})), sheet,
                       aligned(banner, Qt::AlignTop | Qt::AlignHCenter)}));
 }

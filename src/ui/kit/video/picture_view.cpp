@@ -1,24 +1,69 @@
 #include "ui/kit/video/picture_view.h"
 
+#include "os/clock.h"
+
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace zv {
 namespace {
 
-/// Radius in the picture's points.
-void cutCorners(QImage& picture, double radius) {
+/// How long what lies beneath a rounded view is trusted to stay as it was, in seconds.
+constexpr double kUnderlaySeconds = 1;
+
+/// The view that captures what lies beneath it, which paints nothing meanwhile; the other views that paint into
+/// that capture draw the pictures that they have.
+const ZVVMetalView* capturingUnderlay = nullptr;
+
+/// The four squares that hold the rounded-off corners, in the picture's points, for `radius` in them.
+QRegion cornerSquares(const QRectF& bounds, double radius) {
+    const int side = static_cast<int>(std::ceil(radius)) + 1;
+    const QRect box = bounds.toAlignedRect();
+    QRegion squares;
+    for (const QPoint corner :
+         {box.topLeft(), QPoint(box.right() - side + 1, box.top()), QPoint(box.left(), box.bottom() - side + 1),
+          box.bottomRight() - QPoint(side - 1, side - 1)})
+        squares += QRect(corner, QSize(side, side));
+    return squares;
+}
+
+/// Whether Qt paints `lower` before `upper`, which then lies above it where the two overlap.
+bool paintedBefore(const QWidget* lower, const QWidget* upper) {
+    std::vector<const QWidget*> upperLine;
+    for (const QWidget* widget = upper; widget; widget = widget->parentWidget()) upperLine.push_back(widget);
+    const QWidget* lowerChild = nullptr;
+    for (const QWidget* widget = lower; widget; lowerChild = widget, widget = widget->parentWidget()) {
+        const auto common = std::ranges::find(upperLine, widget);
+        if (common == upperLine.end()) continue;
+        if (common == upperLine.begin()) return false; // `upper` holds `lower`
+        if (!lowerChild) return true;                  // `lower` holds `upper`
+        const QObjectList& children = widget->children();
+        return children.indexOf(lowerChild) < children.indexOf(*std::prev(common));
+    }
+    return false;
+}
+
+/// Radius in the picture's points. Without `underlay` the corners become transparent; with it they show it.
+void cutCorners(QImage& picture, double radius, const QImage* underlay = nullptr) {
     const QRectF bounds({}, picture.deviceIndependentSize());
     radius = std::min({radius, bounds.width() / 2, bounds.height() / 2});
     QPainterPath corners;
     corners.addRect(bounds.adjusted(-1, -1, 1, 1));
     corners.addRoundedRect(bounds, radius, radius);
     QPainter painter(&picture);
+    painter.setClipRegion(cornerSquares(bounds, radius));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     painter.fillPath(corners, Qt::black);
+    if (!underlay) return;
+    // What shows through the corners, under the picture, as if the picture were laid over it.
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.drawImage(0, 0, *underlay);
 }
 
 } // namespace
@@ -60,11 +105,22 @@ void ZVVMetalView::showEvent(QShowEvent* event) {
     renderIfStale();
 }
 
+void ZVVMetalView::changeEvent(QEvent* event) {
+    View::changeEvent(event);
+    // What lies beneath may look different now.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::EnabledChange) {
+        underlay_ = {};
+        invalidate();
+    }
+}
+
 // Whether the view is opaque has to be known before Qt paints what lies behind it.
 void ZVVMetalView::invalidate() {
     stale_ = true;
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (isVisible()) renderIfStale();
+    if (stale_) opaque_ = false;
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
     update();
 }
 
@@ -80,10 +136,54 @@ void ZVVMetalView::renderIfStale() {
 
     const bool covers = renderFrameOfBus();
     const double radius = faceCircle_ ? std::min(width(), height()) / 2.0 : cornerRadius_;
-    if (radius > 0) cutCorners(picture_, radius);
-    setAttribute(Qt::WA_OpaquePaintEvent, covers && radius <= 0);
+    if (radius <= 0) {
+        opaque_ = covers && isEnabled();
+    } else if (covers && isEnabled()) {
+        opaque_ = fillCorners(radius);
+    } else {
+        cutCorners(picture_, radius);
+        opaque_ = false;
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
     stale_ = false;
     ++framesDrawn_;
+}
+
+bool ZVVMetalView::fillCorners(double radius) {
+    if (capturingUnderlay != nullptr || !window() || liesOverVideo()) {
+        cutCorners(picture_, radius);
+        return false;
+    }
+    const double now = os::monotonicSeconds();
+    const bool moved = mapTo(window(), QPoint()) != underlayAt_;
+    if (underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds) captureUnderlay();
+    cutCorners(picture_, radius, &underlay_);
+    return true;
+}
+
+// A picture beneath moves with its own frames, which a kept capture would not show.
+bool ZVVMetalView::liesOverVideo() const {
+    const QRect place(mapTo(window(), QPoint()), size());
+    for (const ZVVMetalView* other : window()->findChildren<ZVVMetalView*>()) {
+        if (other == this || !other->isVisible() || !other->frame_ || !paintedBefore(other, this)) continue;
+        if (QRect(other->mapTo(window(), QPoint()), other->size()).intersects(place)) return true;
+    }
+    return false;
+}
+
+void ZVVMetalView::captureUnderlay() {
+    underlay_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
+    underlay_.setDevicePixelRatio(devicePixelRatioF());
+    underlay_.fill(Qt::transparent);
+    underlayAt_ = mapTo(window(), QPoint());
+    underlayTime_ = os::monotonicSeconds();
+    // The window paints this view's place with the view itself left out.
+    const bool wasOpaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    capturingUnderlay = this;
+    window()->render(&underlay_, {}, QRegion(QRect(underlayAt_, size())));
+    capturingUnderlay = nullptr;
+    setAttribute(Qt::WA_OpaquePaintEvent, wasOpaque);
 }
 
 bool ZVVMetalView::renderFrameOfBus() {
@@ -107,7 +207,12 @@ bool ZVVMetalView::renderFrameOfBus() {
 }
 
 void ZVVMetalView::paint(QPainter& painter) {
-    renderIfStale();
+    if (capturingUnderlay == this) return;
+    if (!capturingUnderlay) renderIfStale();
+    if (opaque_) {
+        // Every pixel of the picture is opaque: copying it gives what blending it would.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    }
     painter.drawImage(0, 0, picture_);
 }
 

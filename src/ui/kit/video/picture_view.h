@@ -42,6 +42,7 @@ protected:
     void paint(QPainter& painter) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void zvvBus(ZVVFrameBus& bus, const ZVVFramePtr& frame, ZVVState state) override;
@@ -56,6 +57,11 @@ private:
     void renderIfStale();
     /// Whether the picture covers the whole view.
     bool renderFrameOfBus();
+    /// Fills the rounded-off corners of the picture with what lies beneath the view, so that the view is opaque
+    /// and a new frame repaints nothing else; false when that is not known.
+    bool fillCorners(double radius);
+    [[nodiscard]] bool liesOverVideo() const;
+    void captureUnderlay();
 
     ZVVBusPtr bus_;
     Subscription registration_;
@@ -71,6 +77,12 @@ private:
     ZVVRenderer renderer_;
     QImage picture_; ///< Kept, so that what is laid over the video repaints cheaply.
     bool stale_ = true;
+    bool opaque_ = false;
+
+    /// What the window paints beneath the view, where it was last seen there, and when.
+    QImage underlay_;
+    QPoint underlayAt_;
+    double underlayTime_ = 0;
     std::uint64_t framesDrawn_ = 0;
 };
 

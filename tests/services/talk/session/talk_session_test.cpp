@@ -115,6 +115,12 @@ TEST(TalkSession, RefusesLinksThatNameNoRoom) {
     EXPECT_FALSE(session.resumeRoomWithKey("key"));
 }
 
+TEST(TalkSession, TakesTheApplicationsSchemeInAnyCase) {
+    ZVTalkSession session({.role = ZVTalkRole::artist});
+    EXPECT_FALSE(session.joinWithURL("ZOLVANE://join?invite=k&server=hub.invalid"));
+    session.stop();
+}
+
 TEST(TalkSession, SurvivesBadServersAndBadDescriptions) {
     if (!test::inOwnNamespaces()) return;
     Side producer(ZVTalkRole::producer);

@@ -161,6 +161,36 @@ TEST(VideoView, FollowsItsBusAndShowsOfAShareOnlyTheScreen) {
     EXPECT_EQ(bus->sinkCount(), 0U);
 }
 
+// A rounded picture that covers its view is opaque, so that a new frame repaints nothing beneath it, and shows
+// what lies beneath in its corners as a transparent one would.
+TEST(VideoView, RoundedPictureIsOpaqueWithWhatLiesBeneathInItsCorners) {
+    const ZVVBusPtr bus = liveBus();
+    auto* view = new ZVVideoView(ZVVideoView::Options{.bus = bus, .cornerRadius = 20});
+    test::ViewHost host(view, QSize(200, 100));
+    test::settleViews();
+    const QRgb behind = host.colorAt(&host, {1, 1}) | 0xFF000000;
+
+    EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(host.colorAt(view, {0, 0}) | 0xFF000000, behind);
+    EXPECT_EQ(host.colorAt(view, {199, 99}) | 0xFF000000, behind);
+    EXPECT_EQ(host.colorAt(view, {25, 50}) | 0xFF000000, kRed);
+    EXPECT_EQ(host.colorAt(view, {175, 75}) | 0xFF000000, kWhite);
+
+    // One laid over live video lets it show through its corners as it moves.
+    auto* inset = new ZVVideoView(ZVVideoView::Options{.bus = liveBus(), .fill = true, .cornerRadius = 10}, view);
+    inset->setGeometry(120, 50, 60, 40);
+    inset->show();
+    test::settleViews();
+    EXPECT_FALSE(inset->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+    delete inset;
+
+    bus->setState(ZVVState::off);
+    test::settleViews();
+    EXPECT_FALSE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(host.colorAt(view, {25, 50}) | 0xFF000000, behind);
+}
+
 TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {
     test::ManualClock clock;
     const ZVVBusPtr bus = liveBus();

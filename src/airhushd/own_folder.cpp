@@ -1,0 +1,25 @@
+#include "airhushd/own_folder.h"
+
+#include "os/file_descriptor.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace zv {
+
+std::string airhushd_own_folder(const std::string& path) {
+    ::mkdir(path.c_str(), 0755);
+    const os::FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat found{};
+    if (!folder || ::fstat(folder.get(), &found) != 0) return path + ": " + std::strerror(errno);
+    if (found.st_uid != ::geteuid()) {
+        return path + ": владелец " + std::to_string(found.st_uid) + ", а не " + std::to_string(::geteuid());
+    }
+    if ((found.st_mode & (S_IWGRP | S_IWOTH)) != 0) return path + ": в неё может писать не только владелец";
+    return {};
+}
+
+} // namespace zv

@@ -1,0 +1,176 @@
+// The rehearsal tool as a newcomer meets it: a first run on the simulated card, with the studio's takes.
+
+#include "support/app/running_application.h"
+#include "support/basics/build_paths.h"
+#include "support/basics/private_home.h"
+#include "support/basics/wait.h"
+#include "support/system/namespaces.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zv::test {
+namespace {
+
+/// The texts that the test looks for, in one language.
+struct Texts {
+    std::string language;
+    QString setupWindow;
+    QString skip;
+    QString settingsWindow;
+    QString storageTab;
+    QString soundTab;
+    QString roundTrip; ///< Of the latency line.
+    QString recording; ///< With "%1" for the take.
+    QString pendingPart;
+    QString freeUpSpace;
+    QString leave;
+    QString microphoneOn;
+    QString microphoneOff;
+    QString idleHeader;
+};
+
+const Texts kEnglish{.language = "en",
+                     .setupWindow = "Audio Setup",
+                     .skip = "Skip",
+                     .settingsWindow = "Settings",
+                     .storageTab = "Storage",
+                     .soundTab = "Audio",
+                     .roundTrip = "ms round trip",
+                     .recording = "Recording · take %1",
+                     .pendingPart = "reached Anna yet and will be kept",
+                     .freeUpSpace = "Free up space…",
+                     .leave = "Leave",
+                     .microphoneOn = "Microphone is on",
+                     .microphoneOff = "Microphone is off",
+                     .idleHeader = "No session"};
+const Texts kRussian{.language = "ru",
+                     .setupWindow = "Настройка звука",
+                     .skip = "Пропустить",
+                     .settingsWindow = "Настройки",
+                     .storageTab = "Хранилище",
+                     .soundTab = "Звук",
+                     .roundTrip = "мс полная",
+                     .recording = "Запись · дубль %1",
+                     .pendingPart = "Anna ещё ждёт",
+                     .freeUpSpace = "Освободить место…",
+                     .leave = "Выйти",
+                     .microphoneOn = "Микрофон включён",
+                     .microphoneOff = "Микрофон выключен",
+                     .idleHeader = "Нет сессии"};
+
+class Rehearsal : public testing::TestWithParam<Texts> {
+protected:
+    void shoot(const std::string& moment) const {
+        display->saveScreenshot(artifactPath("app/rehearsal-" + moment + "-" + GetParam().language + ".png"));
+    }
+
+    /// Shoots once the screen shows all that `shows` asks for, and still does after the picture.
+    [[nodiscard]] bool shootWhen(const std::string& moment, const std::function<bool()>& shows) const {
+        return waitUntil([&] {
+            if (!shows()) return false;
+            shoot(moment);
+            return shows();
+        });
+    }
+
+    /// Types a key into the tool's terminal, as the person who started it does.
+    void type(char key) { app->process().send(std::string(1, key)); }
+
+    [[nodiscard]] bool toolSays(const std::string& line) {
+        return waitUntil([&] { return app->process().output().find(line) != std::string::npos; });
+    }
+
+    [[nodiscard]] Wanted clearButton(bool enabled) const {
+        return {enabled ? "the clear button" : "the greyed clear button",
+                [enabled, name = GetParam().freeUpSpace, window = GetParam().settingsWindow](const Control& control) {
+                    return control.window == window && control.role == "push button" && control.name == name &&
+                           control.enabled == enabled;
+                }};
+    }
+
+    [[nodiscard]] Wanted pendingLine() const {
+        return Wanted::containing(GetParam().pendingPart).inWindow(GetParam().settingsWindow);
+    }
+
+    /// Records a take by the keys and waits for the header to show its number, and for the studio to stop it. With
+    /// `microphoneOff`, the performer holds the microphone button during the take until it goes off, and turns it
+    /// on again after.
+    void recordTake(int number, const std::string& moment, bool microphoneOff = false) {
+        type('r');
+        ASSERT_TRUE(app->waitFor(GetParam().recording.arg(number))) << "take " << number;
+        shoot(moment);
+        if (microphoneOff) {
+            app->hold(GetParam().microphoneOn, 1.5);
+            ASSERT_TRUE(app->waitFor(GetParam().microphoneOff));
+        }
+        type('r');
+        ASSERT_TRUE(app->waitUntilGone(GetParam().recording.arg(number)));
+        if (microphoneOff) {
+            app->click(GetParam().microphoneOff);
+            ASSERT_TRUE(app->waitFor(GetParam().microphoneOn));
+        }
+    }
+
+    std::optional<PrivateHome> freshProfile;
+    std::optional<PrivateDisplay> display;
+    std::optional<RunningApplication> app;
+};
+
+TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirms) {
+    // The tool makes namespaces of its own inside these, where its application can still reach this display and
+    // this accessibility bus.
+    if (!inOwnNamespaces()) return;
+    const Texts& texts = GetParam();
+    freshProfile.emplace();
+    display.emplace();
+    app.emplace(*display, RunningApplication::Launcher{{programPath("zv-rehearse").string(), "--sim-card"}},
+                EnvironmentChanges{{"PERFORMER_LANG", texts.language}});
+
+    ASSERT_TRUE(app->waitFor(Wanted("Simulated card").inWindow(texts.setupWindow)))
+        << "the assistant opens by itself and lists the simulated card";
+    shoot("first-run");
+    app->click(Wanted(texts.skip).inWindow(texts.setupWindow));
+    ASSERT_TRUE(toolSays("the studio's invite goes to the application"));
+    ASSERT_TRUE(toolSays("the performer has joined"));
+
+    recordTake(1, "take-1");
+    recordTake(2, "take-2", true);
+
+    app->key("ctrl+comma");
+    app->click(Wanted(texts.soundTab).withRole("push button").inWindow(texts.settingsWindow));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Simulated card").inWindow(texts.settingsWindow)));
+    EXPECT_TRUE(app->waitFor(Wanted::containing(texts.roundTrip).inWindow(texts.settingsWindow)))
+        << "the latency of the card that runs";
+    shoot("sound");
+    app->click(Wanted(texts.storageTab).withRole("push button").inWindow(texts.settingsWindow));
+    EXPECT_TRUE(shootWhen("unconfirmed", [&] { return app->find(pendingLine()).has_value(); }))
+        << "the two takes wait for the producer";
+    type('c');
+    ASSERT_TRUE(toolSays("the studio confirms take 2"));
+    // With the producer's marks, the application deletes what is confirmed at once, and has nothing left to clear.
+    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(false)); }))
+        << "no take waits, and nothing confirmed is left to clear";
+    app->key("Escape");
+
+    app->click(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE"));
+    ASSERT_TRUE(app->waitFor(Wanted(texts.idleHeader).inWindow("ZOLVANE")));
+    ASSERT_TRUE(toolSays("the performer has left"));
+    shoot("left");
+
+    app->key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit().has_value());
+    const std::string said = app->process().output();
+    for (const char* line : {"take 1: the producer's copy equals the blackbox's bit for bit",
+                             "take 2: the producer's copy equals the blackbox's bit for bit",
+                             "take 1: it equals what the simulated card played", "all where the microphone was off"}) {
+        EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, Rehearsal, testing::Values(kEnglish, kRussian),
+                         [](const testing::TestParamInfo<Texts>& info) { return info.param.language; });
+
+} // namespace
+} // namespace zv::test

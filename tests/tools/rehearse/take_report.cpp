@@ -1,0 +1,208 @@
+#include "tools/rehearse/take_report.h"
+
+#include "os/files.h"
+#include "runtime/json.h"
+
+#include <sndfile.h>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace zv::rehearsal {
+namespace {
+
+using nlohmann::json;
+using Say = std::function<void(const std::string&)>;
+
+constexpr std::uint32_t kChannels = 2;
+
+using Frame = std::array<float, kChannels>;
+/// By tag, from the first of a take.
+using HeldFrames = std::vector<std::optional<Frame>>;
+
+bool writeWave(const std::filesystem::path& path, std::span<const float> samples, std::uint32_t rate) {
+    SF_INFO format{
+        .samplerate = static_cast<int>(rate), .channels = kChannels, .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT};
+    const std::unique_ptr<SNDFILE, decltype(&sf_close)> file(sf_open(path.c_str(), SFM_WRITE, &format), sf_close);
+    if (!file) return false;
+    const auto frames = static_cast<sf_count_t>(samples.size() / kChannels);
+    return sf_writef_float(file.get(), samples.data(), frames) == frames;
+}
+
+/// Adds what one lossless file holds of the tags, by its side file.
+void readSegment(const std::filesystem::path& path, const json& span, const json& sidecar, zv_range tags,
+                 HeldFrames& held) {
+    SF_INFO format{};
+    const std::unique_ptr<SNDFILE, decltype(&sf_close)> file(sf_open(path.c_str(), SFM_READ, &format), sf_close);
+    if (!file || format.channels != static_cast<int>(kChannels)) return;
+    const auto skipped = span.at("from_frame").get<std::int64_t>();
+    const std::int64_t firstTag =
+        sidecar.at("c0").get<std::int64_t>() + skipped - span.at("delta_b").get<std::int64_t>();
+    // The frames of the file that carry the take's tags.
+    const std::int64_t from =
+        std::max<std::int64_t>(skipped, static_cast<std::int64_t>(tags.from) - firstTag + skipped);
+    const std::int64_t to =
+        std::min<std::int64_t>(format.frames, static_cast<std::int64_t>(tags.to) - firstTag + skipped);
+    if (from >= to || sf_seek(file.get(), from, SEEK_SET) < 0) return;
+    std::vector<float> samples(static_cast<std::size_t>(to - from) * kChannels);
+    const sf_count_t read = sf_readf_float(file.get(), samples.data(), to - from);
+    for (sf_count_t frame = 0; frame < read; ++frame) {
+        const auto tag = static_cast<std::uint64_t>(firstTag + from + frame - skipped);
+        held[tag - tags.from] = Frame{samples[frame * kChannels], samples[frame * kChannels + 1]};
+    }
+}
+
+/// The performer's own copy of a take, from the blackbox's lossless files and their side files.
+HeldFrames heldFrames(const std::filesystem::path& folder, std::uint64_t session, zv_range tags) {
+    HeldFrames held(tags.length());
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error)) return held;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".caf") continue;
+        std::filesystem::path sidecarPath = entry.path();
+        const json sidecar =
+            json::parse(os::readFile(sidecarPath.replace_extension(".json")).value_or("{}"), nullptr, false);
+        if (sidecar.is_discarded()) continue;
+        for (const json& span : sidecar.value("sessions", json::array())) {
+            if (span.value("session", std::uint64_t{0}) == session)
+                readSegment(entry.path(), span, sidecar, tags, held);
+        }
+    }
+    return held;
+}
+
+std::optional<Frame> producerFrame(const standin::TakeAssembly& producer, std::uint64_t tag) {
+    if (tag < producer.t0 || tag >= producer.end()) return std::nullopt;
+    const std::size_t at = (tag - producer.t0) * kChannels;
+    return Frame{producer.samples[at], producer.samples[at + 1]};
+}
+
+std::string seconds(std::uint64_t frames, std::uint32_t rate) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.1f s", rate == 0 ? 0.0 : static_cast<double>(frames) / rate);
+    return text.data();
+}
+
+bool within(const std::map<std::pair<std::uint64_t, std::int64_t>, std::int64_t>& intervals, std::uint64_t session,
+            std::uint64_t tag) {
+    const auto tagValue = static_cast<std::int64_t>(tag);
+    for (auto found = intervals.lower_bound({session, 0}); found != intervals.end() && found->first.first == session;
+         ++found) {
+        if (found->first.second <= tagValue && tagValue < found->second) return true;
+    }
+    return false;
+}
+
+/// What the application still holds of a take at the end, and how the take compares with what the card played.
+struct TakeEnd {
+    std::uint64_t notArrived = 0; ///< At the producer.
+    std::uint64_t held = 0;
+    std::uint64_t heldUnconfirmed = 0;
+    std::uint64_t differingFromCard = 0;
+    std::uint64_t differingWhereMicrophoneOff = 0;
+};
+
+TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const HeldFrames& held, const zv_rs* acknowledged,
+                const standin::PerformerView& performer, bool simulated) {
+    TakeEnd result;
+    const std::vector<float> played =
+        simulated ? standin::render(standin::testSignal, tags.from, tags.length()) : std::vector<float>();
+    for (std::uint64_t tag = tags.from; tag < tags.to; ++tag) {
+        const std::optional<Frame> copy = producerFrame(producer, tag);
+        if (!copy) ++result.notArrived;
+        if (held[tag - tags.from]) {
+            ++result.held;
+            if (!acknowledged || !zv_rs_covers(*acknowledged, tag, tag + 1)) ++result.heldUnconfirmed;
+        }
+        if (!simulated) continue;
+        const std::size_t offset = (tag - tags.from) * kChannels;
+        if (copy == Frame{played[offset], played[offset + 1]}) continue;
+        ++result.differingFromCard;
+        if (within(performer.microphoneOff, producer.session, tag)) ++result.differingWhereMicrophoneOff;
+    }
+    return result;
+}
+
+void sayOfTake(const standin::StudioTransport::Take& take, zv_range tags, const std::optional<BlackboxCopy>& copy,
+               const TakeEnd& end, std::uint32_t rate, bool simulated, const Say& say) {
+    const std::string name = "take " + std::to_string(take.number) + ": ";
+    say(name + seconds(tags.length(), rate) + (take.confirmed ? ", confirmed" : ", never confirmed") +
+        (end.notArrived > 0 ? "; the producer lacks " + seconds(end.notArrived, rate) + " of it" : ""));
+    if (copy && copy->equal()) {
+        say(name + "the producer's copy equals the blackbox's bit for bit");
+    } else if (copy) {
+        say(name + "the producer's copy differs from the blackbox's: it held " + seconds(copy->held, rate) +
+            " of it, " + std::to_string(copy->differing) + " frames of them other");
+    }
+    say(name + (end.held == 0 ? "the blackbox holds none of it any more"
+                              : "the blackbox still holds " + seconds(end.held, rate) + " of it, " +
+                                    (end.heldUnconfirmed == 0 ? "all confirmed"
+                                                              : seconds(end.heldUnconfirmed, rate) + " unconfirmed")));
+    if (!simulated) return;
+    if (end.differingFromCard == 0) {
+        say(name + "it equals what the simulated card played");
+        return;
+    }
+    std::string why;
+    if (end.differingWhereMicrophoneOff > 0) {
+        why = end.differingWhereMicrophoneOff == end.differingFromCard
+                  ? ", all where the microphone was off"
+                  : ", " + seconds(end.differingWhereMicrophoneOff, rate) + " of it where the microphone was off";
+    }
+    say(name + "it differs from what the simulated card played in " + seconds(end.differingFromCard, rate) + why);
+}
+
+} // namespace
+
+BlackboxCopy blackboxCopy(const std::filesystem::path& folder, const standin::TakeAssembly& producer, zv_range tags) {
+    const HeldFrames held = heldFrames(folder, producer.session, tags);
+    BlackboxCopy copy{.frames = tags.length()};
+    for (std::uint64_t tag = tags.from; tag < tags.to; ++tag) {
+        const std::optional<Frame>& frame = held[tag - tags.from];
+        if (!frame) continue;
+        ++copy.held;
+        if (frame != producerFrame(producer, tag)) ++copy.differing;
+    }
+    return copy;
+}
+
+void reportTakes(standin::Studio& studio, const standin::StudioTransport& transport,
+                 const std::map<std::int64_t, BlackboxCopy>& atConfirmation, const std::filesystem::path& results,
+                 bool simulated, const Say& say) {
+    const standin::PerformerView performer = studio.producer().performer();
+    const standin::TakeAssembly session = studio.producer().take();
+    if (session.frames() == 0) {
+        say("the producer received nothing of the session");
+        return;
+    }
+    const std::filesystem::path whole = results / "producer-session.wav";
+    if (!writeWave(whole, session.samples, session.rate)) say("could not write " + whole.string());
+    say("the producer's copy of the whole session is in " + whole.string() + " (" +
+        seconds(session.frames(), session.rate) + (session.isWhole() ? "" : ", with gaps") + ")");
+    if (transport.takes().empty()) say("the studio recorded no take");
+
+    for (const standin::StudioTransport::Take& take : transport.takes()) {
+        const standin::TakeAssembly producer = studio.producer().take(take.session);
+        zv_range tags = take.tags;
+        if (tags.to == kNoUpperBound) tags.to = std::max(producer.end(), tags.from);
+        const auto acknowledged = transport.acknowledged().find(take.session);
+        const TakeEnd end = takeEnd(producer, tags, heldFrames(results / "blackbox", take.session, tags),
+                                    acknowledged == transport.acknowledged().end() ? nullptr : &acknowledged->second,
+                                    performer, simulated);
+
+        const std::filesystem::path wave = results / ("take-" + std::to_string(take.number) + ".wav");
+        const std::uint64_t first = std::clamp(tags.from, producer.t0, producer.end()) - producer.t0;
+        const std::uint64_t last = std::clamp(tags.to, producer.t0, producer.end()) - producer.t0;
+        const std::span<const float> samples(producer.samples.data() + first * kChannels, (last - first) * kChannels);
+        say(writeWave(wave, samples, producer.rate) ? "take " + std::to_string(take.number) + " is in " + wave.string()
+                                                    : "could not write " + wave.string());
+        const auto copy = atConfirmation.find(take.number);
+        sayOfTake(take, tags, copy == atConfirmation.end() ? std::nullopt : std::optional(copy->second), end,
+                  producer.rate, simulated, say);
+    }
+}
+
+} // namespace zv::rehearsal

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "standins/studio/studio_transport.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace zv::rehearsal {
+
+/// What the application's blackbox holds of a take, against the producer's copy.
+struct BlackboxCopy {
+    std::uint64_t frames = 0;    ///< Of the take.
+    std::uint64_t held = 0;      ///< By the blackbox.
+    std::uint64_t differing = 0; ///< Among those held.
+
+    [[nodiscard]] bool equal() const { return held == frames && differing == 0; }
+};
+
+/// Reads the blackbox's files in `folder` for the tags of one take.
+[[nodiscard]] BlackboxCopy blackboxCopy(const std::filesystem::path& folder, const standin::TakeAssembly& producer,
+                                        zv_range tags);
+
+/// Writes the producer's copy of each take, and of the whole session, as WAV files into `results`, and says for each
+/// take how long it is, whether the producer's copy equaled the application's blackbox bit for bit when it was
+/// confirmed, how much of it the blackbox still holds unconfirmed, and, on the simulated card, where and why it
+/// differs from what the card played.
+void reportTakes(standin::Studio& studio, const standin::StudioTransport& transport,
+                 const std::map<std::int64_t, BlackboxCopy>& atConfirmation, const std::filesystem::path& results,
+                 bool simulated, const std::function<void(const std::string&)>& say);
+
+} // namespace zv::rehearsal
