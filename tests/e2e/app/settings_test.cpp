@@ -1,6 +1,7 @@
 #include "e2e/app/direct_session.h"
 #include "standins/producer/frames.h"
 #include "support/app/running_application.h"
+#include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
 #include "support/basics/wait.h"
 
@@ -68,6 +69,25 @@ TEST_F(SettingsWindow, ChangingTheLanguageRetextsEveryOpenWindow) {
     EXPECT_TRUE(app->waitFor(Wanted("Основные").withRole("push button").inWindow("Настройки")));
     EXPECT_TRUE(app->waitFor(Wanted("Мой звук").withRole("push button").inWindow("ZOLVANE")));
     app->saveScreenshot("settings-russian");
+}
+
+TEST_F(SettingsWindow, TakesEveryKeyTypedIntoItAndEscapeGivesTheShortcutsBackToTheMainWindow) {
+    start();
+    open("Shortcuts");
+    const Wanted mySound = Wanted("My sound").withRole("push button").inWindow("ZOLVANE");
+    app->key("q"); // My sound's own key, typed where no field has the keyboard
+    const Wanted search = Wanted("Search actions or keys").withRole("text").inWindow("Settings");
+    app->click(search);
+    app->type("quiet keys");
+    EXPECT_TRUE(waitUntil([&] { return app->control(search).text == "quiet keys"; }))
+        << app->control(search).text.toStdString();
+    display.saveScreenshot(artifactPath("app/settings-search-typed.png"));
+    EXPECT_FALSE(app->control(mySound).selected);
+
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(search));
+    app->key("q");
+    EXPECT_TRUE(drawerOpens()) << "the main window has the keyboard again";
 }
 
 TEST_F(SettingsWindow, KeepsItsTabBarInOnePlaceAcrossAllItsTabs) {
