@@ -90,6 +90,23 @@ TEST_F(SettingsWindow, TakesEveryKeyTypedIntoItAndEscapeGivesTheShortcutsBackToT
     EXPECT_TRUE(drawerOpens()) << "the main window has the keyboard again";
 }
 
+TEST_F(SettingsWindow, EscapeClosesTheSignInDialogAndTheShortcutsWorkAgainInTheMainWindow) {
+    start();
+    open("Account");
+    app->click(Wanted("Sign In").withRole("push button").inWindow("Settings"));
+    const Wanted email = Wanted("Email").withRole("text").inWindow("Vantrell Artist");
+    ASSERT_TRUE(app->waitFor(email));
+    app->type("q");
+    EXPECT_TRUE(waitUntil([&] { return app->control(email).text == "q"; }));
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(email));
+    display.saveScreenshot(artifactPath("app/sign-in-escaped.png"));
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted("Account").withRole("push button").inWindow("Settings")));
+    app->key("q");
+    EXPECT_TRUE(drawerOpens());
+}
+
 TEST_F(SettingsWindow, KeepsItsTabBarInOnePlaceAcrossAllItsTabs) {
     start();
     open("General");
