@@ -111,6 +111,11 @@ TEST_F(SettingsWindow, KeepsItsTabBarInOnePlaceAcrossAllItsTabs) {
     start();
     open("General");
     const auto tab = [](const char* name) { return Wanted(name).withRole("push button").inWindow("Settings"); };
+    // Where a person has dragged it.
+    const std::string panel = display.waitForWindow("Settings").value();
+    const QPoint before = app->control(tab("General")).frame.topLeft();
+    display.xdotool({"windowmove", "--sync", panel, "120", "90"});
+    ASSERT_TRUE(waitUntil([&] { return app->control(tab("General")).frame.topLeft() != before; }));
     const QPoint place = app->control(tab("General")).frame.topLeft();
     for (const char* name : {"Audio", "Camera", "Mix", "Shortcuts", "Storage", "Account", "About", "General"}) {
         app->click(tab(name));
