@@ -7,8 +7,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <cmath>
-
 namespace zv {
 
 StageFrame::StageFrame(Live<bool> recording, QWidget* parent) : View(parent), recording_(std::move(recording)) {
@@ -22,26 +20,11 @@ StageFrame::StageFrame(Live<bool> recording, QWidget* parent) : View(parent), re
 
 void StageFrame::paintEvent(QPaintEvent* event) {
     // Meters and video under the frame repaint it many times a second, mostly far from its edge.
-    if (rect().marginsRemoved(pad(ArtistLayout::stageRadius)).contains(event->rect())) return;
-    // The glow beyond the stage is painted apart, with the frame's decoration.
-    edgeOnly_ = true;
-    View::paintEvent(event);
-    edgeOnly_ = false;
+    if (!rect().marginsRemoved(pad(ArtistLayout::stageRadius)).contains(event->rect())) View::paintEvent(event);
 }
 
 void StageFrame::paint(QPainter& painter) {
     const Shape stage{bounds(), ArtistLayout::stageRadius};
-    if (edgeOnly_) {
-        // Inside the stage the frame paints its rounded corners, its border and the innermost pixel of its glow;
-        // drawing the rest only to clip it away costs each frame of the video beneath.
-        const QRect whole = bounds().toAlignedRect();
-        const int corner = static_cast<int>(std::ceil(ArtistLayout::stageRadius)) + 1;
-        const int edge = Theme::recBorder + 2;
-        QRegion band(whole);
-        band -= QRegion(whole.adjusted(edge, corner, -edge, -corner));
-        band -= QRegion(whole.adjusted(corner, edge, -corner, -edge));
-        painter.setClipRegion(band, Qt::IntersectClip);
-    }
     QPainterPath corners = stage.path();
     corners.addRect(bounds());
     corners.setFillRule(Qt::OddEvenFill);

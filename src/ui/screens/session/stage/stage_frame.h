@@ -16,7 +16,6 @@ protected:
 
 private:
     Live<bool> recording_;
-    bool edgeOnly_ = false; ///< Painting within the stage, where the frame shows only at its edge.
 };
 
 /// Darkens the top and the bottom of the stage, so that tags stay legible over a bright picture.
