@@ -27,7 +27,7 @@ zv::os::FileDescriptor watchForTermination() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     return zv::os::FileDescriptor(signalfd(-1, &signals, SFD_CLOEXEC));
 }
 

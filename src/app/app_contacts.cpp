@@ -24,6 +24,7 @@ AppContacts::AppContacts(Wiring wiring) : appActive_(std::move(wiring.appActive)
         std::make_shared<ZVContactsServiceSource>(live_->contacts()), ZVContactsRole::artist, currentTexts(),
         std::make_shared<ZVCallSoundRouter>(std::move(player)),
         // The performer never hosts a call room: every call is placed and answered as a guest.
+        // NOLINTNEXTLINE(performance-no-automatic-move): each call hands out a copy of the one guest.
         [](const ZVContact&) { return nullptr; }, [guest] { return guest; },
         [&session] {
             const auto* signedIn = std::get_if<ZVAccountSession::SignedIn>(&session.state());

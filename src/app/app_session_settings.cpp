@@ -29,7 +29,7 @@ QString withoutEllipsis(QString text) {
 
 QString AppSession::versionText() {
     const AppInfo& info = AppInfo::main();
-    const QString version = info.version().value_or(QString());
+    QString version = info.version().value_or(QString());
     const std::optional<QString> build = info.build();
     if (build && *build != version) return version + " (" + *build + ")";
     return version;

@@ -137,7 +137,7 @@ public:
     auto share(Work work, TaskHandle* handle = nullptr) {
         auto task = asTask(std::move(work));
         using T = typename decltype(task)::Result;
-        const Promise<T> outcome;
+        Promise<T> outcome;
         const auto started = adopt(deliver(std::move(task), std::make_unique<Delivery<T>>(outcome)), Begin::later);
         if (handle) *handle = started;
         return outcome;

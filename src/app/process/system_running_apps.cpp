@@ -41,7 +41,8 @@ public:
         sockaddr_un address{.sun_family = AF_UNIX};
         std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", folder_.get(),
                       qPrintable(name));
-        return call(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        return socket.get() >= 0 &&
+               call(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
 
 private:
@@ -104,7 +105,7 @@ InstanceSocket::~InstanceSocket() {
 void InstanceSocket::serve(QObject* owner, OnActivate onActivate) {
     if (!listener_) return;
     auto* notifier = new QSocketNotifier(listener_.get(), QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [this, owner, onActivate] {
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [this, owner, onActivate = std::move(onActivate)] {
         os::FileDescriptor accepted(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         answerRequest(owner, std::move(accepted), onActivate);
     });

@@ -60,7 +60,7 @@ Toolkit::Toolkit(Screen screen) {
     QApplication::setDesktopFileName(info.identifier().value_or(""));
     application_.emplace(argc_, argv_.data());
     // Qt has adopted the user's locale, and the engine's files must not get decimal commas.
-    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_NUMERIC, "C"); // NOLINT(concurrency-mt-unsafe): at start, before any thread of ours formats.
 
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(applicationIcon());

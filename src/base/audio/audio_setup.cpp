@@ -166,7 +166,7 @@ QString channelLabel(int channel, const QStringList& names) {
 
 QString pairLabel(int first, const QStringList& names) {
     const qint64 second = qint64(first) + 1;
-    const QString numbers = QString("%1–%2").arg(first).arg(second);
+    QString numbers = QString("%1–%2").arg(first).arg(second);
     if (channelName(first, names).isEmpty() && channelName(second, names).isEmpty()) return numbers;
 
     const auto nameOrNumber = [&](qint64 channel) {

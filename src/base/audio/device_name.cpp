@@ -27,7 +27,7 @@ bool looksTechnical(const QString& text) {
 }
 
 std::optional<QString> usable(const std::optional<QString>& name) {
-    const QString trimmed = name.value_or(QString()).trimmed();
+    QString trimmed = name.value_or(QString()).trimmed();
     if (trimmed.isEmpty() || looksTechnical(trimmed)) return std::nullopt;
     return trimmed;
 }

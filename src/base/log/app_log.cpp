@@ -72,7 +72,7 @@ std::optional<QString> redirect(const QString& role, const QString& dir, bool fo
     if (!force && !standardErrorGoesUnread()) return std::nullopt;
     if (!ZVPrivateTmp::ensureDir(dir)) return std::nullopt;
 
-    const QString path = QDir(dir).filePath(fileName(role, now));
+    QString path = QDir(dir).filePath(fileName(role, now));
     sweep(dir, role, path, now);
     if (!pointStandardStreamsAt(path)) return std::nullopt;
     line(role + " pid " + QString::number(::getpid()) + ", журнал " + path);

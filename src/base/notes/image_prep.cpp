@@ -146,7 +146,7 @@ QString ZVImagePrep::sha(const QByteArray& bytes) {
 std::optional<QByteArray> ZVImagePrep::preview(const QByteArray& image) {
     for (const int side : {previewSide, 24, 20}) {
         const QImage thumbnail = decode(image, side);
-        const QByteArray jpeg = thumbnail.isNull() ? QByteArray() : encode(onWhite(thumbnail), "jpeg", kPreviewQuality);
+        QByteArray jpeg = thumbnail.isNull() ? QByteArray() : encode(onWhite(thumbnail), "jpeg", kPreviewQuality);
         if (jpeg.isEmpty()) break;
         if (jpeg.size() <= previewLimit) return jpeg;
     }

@@ -53,7 +53,7 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     const int before = found.segments;
     for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
         const std::string name = entry->path().filename();
-        const std::string path = folder + '/' + name;
+        const std::string path = std::string(folder).append("/").append(name);
         if (isUnfinishedRemnant(name)) {
             if (::unlink(path.c_str()) == 0)
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",

@@ -60,6 +60,7 @@ std::vector<HardwareDevice> AudioHardware::devices() {
     const std::vector<os::AudioDevice> listed = graph_.devices();
     const std::lock_guard lock(mutex_);
     std::vector<HardwareDevice> devices;
+    devices.reserve(listed.size() + aggregates_.size());
     for (const os::AudioDevice& device : listed) devices.push_back(identified(device, {device}));
     for (const auto& [uid, aggregate] : aggregates_) {
         const std::vector<os::AudioDevice> parts = partsOf(aggregate, listed);

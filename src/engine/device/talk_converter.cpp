@@ -15,6 +15,7 @@ constexpr std::size_t kRoundingSamples = 16;
 std::optional<zv_src> zv_src_new(double fromRate, double toRate) {
     const auto from = saturatingRound<std::uint32_t>(fromRate);
     const auto to = saturatingRound<std::uint32_t>(toRate);
+    if (from == 0 || to == 0) return std::nullopt;
     auto resampler = dsp::SpeexResampler::create(1, from, to, kBestQuality);
     if (!resampler) return std::nullopt;
     return zv_src{std::move(*resampler), std::vector<float>(zv_src::kMaxInputSamples * to / from + kRoundingSamples)};

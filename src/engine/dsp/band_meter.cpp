@@ -60,7 +60,7 @@ void BandMeter::accumulatePower() noexcept {
 // A bin's power lies evenly from half a bin below its frequency to half a bin above.
 double BandMeter::powerBelow(double bin) const noexcept {
     if (bin <= 0) return 0;
-    const auto whole = static_cast<std::size_t>(bin + 0.5);
+    const auto whole = static_cast<std::size_t>(bin + 0.5); // NOLINT(bugprone-incorrect-roundings): bin > 0 here.
     if (whole + 1 >= cumulativePower_.size()) return cumulativePower_.back();
     return std::lerp(cumulativePower_[whole], cumulativePower_[whole + 1], bin + 0.5 - static_cast<double>(whole));
 }

@@ -70,6 +70,7 @@ void TempoDelay::beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noe
 
 double TempoDelay::delaySamples(int type, std::uint32_t tempoMilliBpm) const noexcept {
     const double beatSeconds = tempoMilliBpm > 0 ? 60'000.0 / tempoMilliBpm : kBeatSecondsWithoutTempo;
+    // NOLINTNEXTLINE(bugprone-integer-division): whole samples, of an even count.
     const double longest = static_cast<double>(first_.length() - kSpareSamples / 2);
     return std::clamp(beatSeconds * kBeatsOfType[type] * rate_, kShortestSeconds * rate_, longest);
 }

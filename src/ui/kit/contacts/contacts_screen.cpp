@@ -121,6 +121,7 @@ std::vector<ZVContactRowModel> ZVContactsScreen::rows() const {
     std::ranges::stable_sort(
         kept, [&](const ZVContact& a, const ZVContact& b) { return nameBefore(collator, a.name, b.name); });
     std::vector<ZVContactRowModel> rows;
+    rows.reserve(kept.size());
     for (const ZVContact& entry : kept) rows.push_back(adjusted(ZVContactRowModel::make(entry, text.get(), context)));
     return rows;
 }
@@ -135,6 +136,7 @@ std::vector<ZVRecentTile> ZVContactsScreen::recents() const {
         kept, [](const ZVContact& a, const ZVContact& b) { return *a.lastSessionAt > *b.lastSessionAt; });
     if (kept.size() > maxRecents) kept.resize(maxRecents);
     std::vector<ZVRecentTile> tiles;
+    tiles.reserve(kept.size());
     for (const ZVContact& entry : kept) {
         tiles.push_back({adjusted(ZVContactRowModel::make(entry, text.get(), context)),
                          context.recent(*entry.lastSessionAt, text.get())});
@@ -234,7 +236,7 @@ void ZVContactsScreen::menu(ZVContactMenuItem item, const QString& contactID) {
     }
 }
 
-void ZVContactsScreen::run(std::function<Task<>()> operation) {
+void ZVContactsScreen::run(const std::function<Task<>()>& operation) {
     tasks_.start([this, operation]() -> Task<> { actionFailed = co_await failureOf(operation) != nullptr; });
 }
 

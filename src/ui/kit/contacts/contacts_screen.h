@@ -100,7 +100,7 @@ private:
     [[nodiscard]] static double currentSeconds();
     [[nodiscard]] ZVContactRowModel adjusted(ZVContactRowModel row) const;
     [[nodiscard]] std::optional<ZVContact> contact(const QString& id) const;
-    void run(std::function<Task<>()> operation);
+    void run(const std::function<Task<>()>& operation);
 
     std::shared_ptr<ZVContactsSource> source_;
     std::shared_ptr<ZVCallSoundRouter> sounds_;

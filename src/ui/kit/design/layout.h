@@ -87,7 +87,7 @@ void setShown(QWidget* widget, bool shown);
 
 /// Keeps `widget` shown, or enabled, while `condition` holds.
 template <std::derived_from<QWidget> Widget>
-Widget* shownWhen(Live<bool> condition, Widget* widget) {
+Widget* shownWhen(const Live<bool>& condition, Widget* widget) {
     observe(widget, [widget, condition] {
         const bool shown = condition();
         untracked([&] { setShown(widget, shown); });
@@ -96,7 +96,7 @@ Widget* shownWhen(Live<bool> condition, Widget* widget) {
 }
 
 template <std::derived_from<QWidget> Widget>
-Widget* enabledWhen(Live<bool> condition, Widget* widget) {
+Widget* enabledWhen(const Live<bool>& condition, Widget* widget) {
     observe(widget, [widget, condition] { widget->setEnabled(condition()); });
     return widget;
 }
