@@ -59,7 +59,8 @@ void ZVAwdlSystemHelper::send(const QString& op, Done done) {
 bool ZVAwdlSystemHelper::connectToDaemon() {
     const auto address = zv_awh_socket_address(zv_awh_socket_path(service_.toStdString()));
     os::FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!address || ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    if (!address || socket.get() < 0 ||
+        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return false;
     const auto daemon = zv_awh_peer(socket.get());
     if (!daemon || daemon->uid != zv_awh_helper_req) return false;
