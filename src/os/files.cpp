@@ -91,7 +91,8 @@ std::error_code writeFileAtomically(const Path& path, std::string_view content, 
         ::unlink(draftPath.c_str());
         return error;
     }
-    syncFolder(parent);
+    // The file is whole and in place; a folder that cannot be synced only leaves the rename less durable.
+    static_cast<void>(syncFolder(parent));
     return {};
 }
 

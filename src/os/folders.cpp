@@ -41,7 +41,7 @@ bool isOurPrivateFolder(const Path& path) {
 
 Path temporaryFolder() {
     const Path chosen = absolutePathIn("TMPDIR");
-    const Path shared = (chosen.empty() ? Path("/tmp") : chosen) / ("zolvane-" + std::to_string(::geteuid()));
+    Path shared = (chosen.empty() ? Path("/tmp") : chosen) / ("zolvane-" + std::to_string(::geteuid()));
     ::mkdir(shared.c_str(), S_IRWXU);
     if (isOurPrivateFolder(shared)) return shared;
 

@@ -5,7 +5,7 @@
 namespace zv::os {
 
 void keepLargeBlocksMapped() noexcept {
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockBytes));
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMappedBlockBytes)); // NOLINT(concurrency-mt-unsafe): before any thread.
 }
 
 } // namespace zv::os

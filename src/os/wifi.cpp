@@ -86,7 +86,7 @@ void readStation(const Message& station, WifiRadio& radio) {
     constexpr double kMbpsPerUnit = 0.1;
     const Attributes info = attributesOf(station).nested(NL80211_ATTR_STA_INFO);
     const Attributes rate = info.nested(NL80211_STA_INFO_TX_BITRATE);
-    radio.signalDbm = info.value<std::int8_t>(NL80211_STA_INFO_SIGNAL);
+    radio.signalDbm = info.value<std::int8_t>(NL80211_STA_INFO_SIGNAL); // NOLINT(bugprone-signed-char-misuse): dBm.
     radio.transmitRateMbps = rate.value<std::uint32_t>(NL80211_RATE_INFO_BITRATE32) * kMbpsPerUnit;
     radio.standard = standardOf(rate, radio);
 }
@@ -110,7 +110,8 @@ WifiRadio readRadio(std::uint16_t family, const Attributes& interface) {
     for (const Message& channel : listForInterface(family, NL80211_CMD_GET_SURVEY, index)) {
         const Attributes survey = attributesOf(channel).nested(NL80211_ATTR_SURVEY_INFO);
         if (survey.find(NL80211_SURVEY_INFO_IN_USE))
-            radio.noiseDbm = survey.value<std::int8_t>(NL80211_SURVEY_INFO_NOISE);
+            radio.noiseDbm =
+                survey.value<std::int8_t>(NL80211_SURVEY_INFO_NOISE); // NOLINT(bugprone-signed-char-misuse): dBm.
     }
     return radio;
 }

@@ -97,7 +97,7 @@ int install(const Sidecar& sidecar, const std::string& path) {
     if (const int error = replaceFile(sidecarPathOf(path), formatSidecar(sidecar), Durability::synced)) return error;
     int error = std::rename(temporaryPathOf(path).c_str(), path.c_str()) == 0 ? 0 : lastErrorOrIo();
     if (error == 0) {
-        os::syncFolder(folderOf(path));
+        static_cast<void>(os::syncFolder(folderOf(path))); // As replaceFile: the rename is done, if less durable.
         zv_bbseg loaded;
         const bool sound = zv_bbseg_load(loaded, path) == 0 && loaded.c0 == sidecar.c0 &&
                            loaded.frames == sidecar.frames && loaded.compensation == sidecar.compensation;

@@ -68,6 +68,7 @@ std::vector<Attributes> resolveMarks(const zv_nt_tab& tab) {
     std::unordered_map<Id, std::size_t> indices(count);
     for (std::size_t index = 0; index < count; ++index) indices.emplace(tab.characters[index].id, index);
     std::vector<const zv_nt_markrec*> newestFirst;
+    newestFirst.reserve(tab.marks.size());
     for (const zv_nt_markrec& mark : tab.marks) newestFirst.push_back(&mark);
     std::ranges::sort(newestFirst, std::greater(), &zv_nt_markrec::id);
 

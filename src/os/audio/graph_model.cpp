@@ -131,6 +131,7 @@ std::uint32_t clockSetting(const GraphModel& model, const std::string& name) {
 std::uint32_t nativeRateNear(std::uint32_t wanted, const std::vector<RateRange>& rates) {
     if (rates.empty()) return wanted;
     std::vector<std::uint32_t> candidates;
+    candidates.reserve(rates.size());
     for (const RateRange& range : rates) candidates.push_back(std::clamp(wanted, range.lowest, range.highest));
     return std::ranges::min(candidates, {},
                             [wanted](std::uint32_t rate) { return std::max(rate, wanted) - std::min(rate, wanted); });

@@ -40,7 +40,7 @@ ZVDeviceIdentity::ZVDeviceIdentity(std::shared_ptr<ZVSecureStore> store, ZVAppKi
 
 QString ZVDeviceIdentity::deviceID() {
     const std::scoped_lock guard(lock_);
-    const QString stored = QString::fromLatin1(store_->read(kDeviceIdKey).value_or(QByteArray()));
+    QString stored = QString::fromLatin1(store_->read(kDeviceIdKey).value_or(QByteArray()));
     if (isUuid(stored)) return stored;
 
     const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);

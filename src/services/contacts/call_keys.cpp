@@ -18,6 +18,7 @@ using Kind = ZVCallKeyError::Kind;
 constexpr qsizetype kMaxIDBytes = 128;
 constexpr qsizetype kMaxHostBytes = 255;
 constexpr qsizetype kNonceBytes = 16;
+// NOLINTNEXTLINE(bugprone-misplaced-widening-cast): a few bytes, and both types have 64 bits.
 constexpr qsizetype kBoxOverhead = static_cast<qsizetype>(os::kNonceBytes + os::kTagBytes);
 
 os::ByteView view(const QByteArray& bytes) {
@@ -293,7 +294,7 @@ ZVRoomInvite ZVCallKeys::openOrThrow(const QString& invite, const QString& from,
 
     remember(parsed.nonce, parsed.issued, t);
     log_("call-key: opened");
-    return ZVRoomInvite{link->host, link->token, *secret, ZVCallInvite::admitKey(*contentKey, parsed.header)};
+    return ZVRoomInvite{link->host, link->token, secret, ZVCallInvite::admitKey(*contentKey, parsed.header)};
 }
 
 void ZVCallKeys::remember(const QByteArray& nonce, std::uint64_t issued, double now) {

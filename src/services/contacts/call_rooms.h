@@ -30,7 +30,6 @@ public:
     /// Never fails: a room that has already gone is no error here.
     virtual Task<> closeCallRoom() = 0;
     /// The admit key of the callee, whose sealed name this room then admits; none withdraws it.
-    // NOLINTNEXTLINE(performance-unnecessary-value-param): the host that keeps the key takes it by moving.
     virtual void expectCallee(std::optional<QByteArray> key) { (void)key; }
 };
 

@@ -189,6 +189,7 @@ std::optional<ZVDeviceKeyCard> open(const QString& box, const QByteArray& secret
                                     const QString& room) {
     if (secret.size() != os::kKeyBytes) return std::nullopt;
     const auto bytes = ZVCallWire::unb64url(box, kMaxBoxText);
+    // NOLINTNEXTLINE(bugprone-misplaced-widening-cast): a few bytes, and both types have 64 bits.
     if (!bytes || bytes->size() < static_cast<qsizetype>(os::kNonceBytes + os::kTagBytes)) return std::nullopt;
     const os::Key key = boxKey(secret, senderIsHost);
     const os::ByteView all = view(*bytes);

@@ -92,6 +92,7 @@ void ZVContacts::emit(const ZVContactsEvent& event) {
     const Lifetime::Token alive = lifetime_.token();
     for (const auto& [token, handler] : snapshot) {
         if (alive.expired()) return;
+        // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): the analyzer loses the range's iterators.
         const bool stillThere = std::ranges::any_of(observers_, [&](const auto& o) { return o.first == token; });
         if (stillThere) handler(event);
     }

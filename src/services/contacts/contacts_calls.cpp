@@ -193,7 +193,7 @@ void ZVContacts::accepted(const Json& message) {
             outgoing.state = ZVCallState::accepted;
             outgoing.retrying = false;
         });
-        activeCallID_ = *callID;
+        activeCallID_ = callID;
         cancelWatch();
         pendingCall_.reset();
     };
@@ -227,6 +227,7 @@ void ZVContacts::accepted(const Json& message) {
         return;
     }
     log("call: принят — вхожу гостем в комнату вызванного");
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): the analyzer loses the structured bindings captured here.
     tasks_.start([this, callID = *callID, invite = *invite, room, to, guest, name] {
         return joinHosted(callID, invite, room, to, guest, name);
     });

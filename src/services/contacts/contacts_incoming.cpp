@@ -43,6 +43,7 @@ void ZVContacts::removeIncoming(const QString& callID) {
 Task<> ZVContacts::accept(QString callID, std::shared_ptr<ZVCallRoomGuest> guest, QString name) {
     const auto found = std::ranges::find(incoming_.peek(), callID, &ZVIncomingCall::callID);
     if (found == incoming_.peek().end()) throw ZVContactsError(CKind::callGone);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the list may change while this waits.
     const ZVIncomingCall call = *found;
     if (acceptWaiters_.contains(callID)) throw ZVContactsError(CKind::alreadyAnswering);
     if (connection_.peek() != ZVPresenceConnection::online()) throw ZVContactsError(CKind::offline);
@@ -76,6 +77,7 @@ Task<> ZVContacts::accept(QString callID, std::shared_ptr<ZVCallRoomGuest> guest
 Task<> ZVContacts::acceptHosting(QString callID, std::shared_ptr<ZVCallRoomHost> host) {
     const auto found = std::ranges::find(incoming_.peek(), callID, &ZVIncomingCall::callID);
     if (found == incoming_.peek().end()) throw ZVContactsError(CKind::callGone);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the list may change while this waits.
     const ZVIncomingCall call = *found;
     if (acceptWaiters_.contains(callID) || placing_) throw ZVContactsError(CKind::alreadyAnswering);
     if (connection_.peek() != ZVPresenceConnection::online()) throw ZVContactsError(CKind::offline);

@@ -27,7 +27,8 @@ int transportOf(const EngineConfig& config) {
 
 std::string defaultLogPath() {
     const auto folder = os::folder(os::Folder::logs) / "ZOLVANE";
-    os::createPrivateFolders(folder);
+    // Without the folder the engine's log cannot open its file, and its lines go to standard error.
+    static_cast<void>(os::createPrivateFolders(folder));
     return folder /
            ("performer-app-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString() + ".log");
 }

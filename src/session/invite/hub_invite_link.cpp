@@ -29,7 +29,7 @@ std::optional<QString> hostOf(const UrlParts& url) {
 
 /// The host with its port, if the link names one.
 std::optional<QString> serverOf(const UrlParts& url) {
-    const auto host = hostOf(url);
+    auto host = hostOf(url);
     if (!host || !url.port || url.port->isEmpty()) return host;
     const auto port = parseInteger(*url.port);
     return port ? std::optional(*host + ':' + QString::number(*port)) : std::nullopt;

@@ -53,6 +53,7 @@ Task<T> firstSuccess(std::vector<Task<T>> attempts, std::function<void(T)> disca
     };
 
     std::vector<Promise<>> ends;
+    ends.reserve(attempts.size());
     for (auto& attempt : attempts) ends.push_back(scope.share(race(std::move(attempt))));
     for (const auto& end : ends) co_await end;
     outcome.reject(failures.condensed());

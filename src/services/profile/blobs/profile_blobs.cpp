@@ -112,7 +112,7 @@ Task<> ZVProfileBlobs::uploadMissing(const Pass& pass, std::vector<Upload> chunk
 }
 
 std::optional<QByteArray> ZVProfileBlobs::bytesToUpload(const Pass& pass, const Upload& image) const {
-    const auto plain = host_.read(image.sha);
+    auto plain = host_.read(image.sha);
     if (!plain || ZVSealFormat::sha(*plain) != image.sha) return std::nullopt;
     if (!pass.key) return plain;
     const QByteArray sealed = pass.key->sealBlob(*plain, image.sha);

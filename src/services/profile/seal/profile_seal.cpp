@@ -104,7 +104,7 @@ std::optional<QString> ZVProfileSeal::cipherSHA(const QString& sha) {
 
     const auto blob = key_ && bytes ? bytes(sha) : std::nullopt;
     if (!blob || ZVSealFormat::sha(*blob) != sha) return std::nullopt;
-    const QString sealedSha = ZVSealFormat::sha(key_->sealBlob(*blob, sha));
+    QString sealedSha = ZVSealFormat::sha(key_->sealBlob(*blob, sha));
     learn({{sha, sealedSha}});
     return sealedSha;
 }

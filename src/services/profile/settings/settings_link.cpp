@@ -24,7 +24,7 @@ Json narrowed(const Json& settings, const ZVProfileCatalog::Keys& keys) {
 }
 
 bool differs(const Link::Item& item, const QByteArray& remote) {
-    const auto local = item.read();
+    auto local = item.read();
     if (!local) return true;
     if (!item.keys) return !Link::same(*local, remote);
     return narrowed(objectOrEmpty(*local), *item.keys) != narrowed(objectOrEmpty(remote), *item.keys);

@@ -59,7 +59,7 @@ void DriverUpdate::tick() {
 }
 
 std::optional<std::filesystem::path> DriverUpdate::verifiedFile(const DriverOffer& offer) const {
-    const auto file = env_.folder / toPath(offer.fileName());
+    auto file = env_.folder / toPath(offer.fileName());
     if (!offer.package.matches(file)) return std::nullopt;
     return file;
 }

@@ -105,7 +105,7 @@ void Installation::activate(std::int64_t build) const {
     check(error, link);
     fs::rename(link, root_ / kCurrent, error);
     check(error, link);
-    os::syncFolder(root_);
+    static_cast<void>(os::syncFolder(root_)); // The switch is made; an unsynced folder only makes it less durable.
 }
 
 void Installation::removeLeftovers() const {

@@ -65,7 +65,6 @@ using Action = std::function<void()>;
 
 /// Calls a host's callback, if there is one. The callback may destroy the view that stores it.
 template <typename... Parameters, typename... Arguments>
-// NOLINTNEXTLINE(performance-unnecessary-value-param): a copy outlives the view that the callback may destroy.
 void callHost(std::function<void(Parameters...)> callback, Arguments&&... arguments) {
     if (callback) callback(std::forward<Arguments>(arguments)...);
 }
