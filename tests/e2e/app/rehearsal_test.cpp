@@ -134,6 +134,10 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     ASSERT_TRUE(app->waitFor(Wanted("Simulated card").inWindow(texts.setupWindow)))
         << "the assistant opens by itself and lists the simulated card";
     shoot("first-run");
+    // A key before the session, so that no take of the studio's own schedule has begun by the time of the first
+    // key of the test, on however slow a machine: that key would stop it.
+    type('c');
+    ASSERT_TRUE(toolSays("the studio follows your keys now"));
     app->click(Wanted(texts.skip).inWindow(texts.setupWindow));
     ASSERT_TRUE(toolSays("the studio's invite goes to the application"));
     ASSERT_TRUE(toolSays("the performer has joined"));
