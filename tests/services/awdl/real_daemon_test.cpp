@@ -214,6 +214,14 @@ TEST_F(RealDaemon, AHolderBeatingFlatOutHasTheStateFileWrittenAboutOnceASecond) 
     EXPECT_LE(writes, 2 + static_cast<int>(took.count())) << "3000 beats in " << took.count() << " s";
 }
 
+TEST_F(RealDaemon, CountsTheRefusalsHeldBackFromTheLogEvenWhenNoneFollow) {
+    if (!onMachineWithAwdl()) return;
+    const auto daemon = startDaemon(kArtist);
+    RawClient client;
+    for (int refusal = 0; refusal < 5; ++refusal) ASSERT_EQ(client.ask("stop").err, "неизвестное действие");
+    EXPECT_TRUE(daemon->waitForOutput("отказов без отдельной строки: 4")) << daemon->errors();
+}
+
 /// Where every user may connect, as an administrator may have set it, so that what refuses is the daemon.
 class RealDaemonWithUsers : public RealDaemon {
 protected:
