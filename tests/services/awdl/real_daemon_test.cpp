@@ -330,6 +330,28 @@ TEST_F(RealDaemonWithUsers, AnswersARealClientThroughAFloodOfConnections) {
     EXPECT_EQ(test::await(send("beat")), (ZVAwdlReply{true, 0, 1}));
 }
 
+TEST_F(RealDaemonWithUsers, TheClientTakesAnswersOnlyFromADaemonRunAsRoot) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    std::filesystem::create_directories(std::filesystem::path(kSocket).parent_path());
+    std::filesystem::permissions(std::filesystem::path(kSocket).parent_path(), std::filesystem::perms::all);
+    // Another user at the daemon's address, agreeing to everything.
+    ChildProcess impostor(test::asUser(kStranger, {},
+                                       {kPython, "-c", R"(
+import socket, sys
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+listener.bind(sys.argv[1])
+listener.listen()
+print("listening", flush=True)
+while True:
+    client, _ = listener.accept()
+    while client.recv(512):
+        client.send(b"ok=1\nup=0\nsnap=0\nholders=1\n")
+)",
+                                        kSocket}));
+    ASSERT_TRUE(impostor.waitForOutput("listening")) << impostor.errors();
+    EXPECT_EQ(test::await(send("hold")).err, "помощник недоступен");
+}
+
 TEST(RealDaemonUsage, WantsExactlyOneServiceName) {
     const std::string program = test::programPath("airhushd");
     for (const test::Command& command : {test::Command{program}, {program, "org.other"}, {program, kArtist, kStudio}}) {
