@@ -15,7 +15,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 namespace zv {
@@ -116,12 +115,26 @@ void floodOfTwoThousandConnections(benchmark::State& state) {
 } // namespace
 } // namespace zv
 
-int main(int argc, char** argv) try {
-    zv::test::runProgramInOwnNamespacesWithUsers(argv);
-    zv::test::setNamedGroups({{"netdev", zv::kNetdev}});
-    zv::test::mustRun({"ip", "link", "add", "awdl0", "type", "veth"});
-    zv::test::mustRun({"ip", "link", "set", "awdl0", "up"});
-    benchmark::RegisterBenchmark("floodOfTwoThousandConnections", zv::floodOfTwoThousandConnections)
+int main(int argc, char** argv) {
+    // Without the other users there is nothing to measure; the table then says why.
+    std::string cannot;
+    try {
+        zv::test::runProgramInOwnNamespacesWithUsers(argv);
+        zv::test::setNamedGroups({{"netdev", zv::kNetdev}});
+        zv::test::mustRun({"ip", "link", "add", "awdl0", "type", "veth"});
+        zv::test::mustRun({"ip", "link", "set", "awdl0", "up"});
+    } catch (const std::exception& error) {
+        cannot = error.what();
+    }
+    benchmark::RegisterBenchmark("floodOfTwoThousandConnections",
+                                 [&](benchmark::State& state) {
+                                     if (!cannot.empty()) return state.SkipWithError(cannot.c_str());
+                                     try {
+                                         zv::floodOfTwoThousandConnections(state);
+                                     } catch (const std::exception& error) {
+                                         state.SkipWithError(error.what());
+                                     }
+                                 })
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
@@ -129,7 +142,4 @@ int main(int argc, char** argv) try {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
-} catch (const std::exception& error) {
-    std::fprintf(stderr, "airhushd_bench: %s\n", error.what());
-    return 2;
 }

@@ -19,13 +19,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -157,59 +159,79 @@ void engineWithoutSessionBesideThePeers(benchmark::State& state) {
     measureEngine(state, engine.pid(), 0.5);
 }
 
-/// The engine's rounds with nothing in them: what its periods alone cost on this machine.
+/// The engine's rounds with nothing in them: what its periods alone cost on this machine, by the engine's thread.
 class EmptyRounds {
 public:
     explicit EmptyRounds(bool inSession) {
-        const double networkMs = inSession ? 2 : 5; // the pump's longest wait, or the idle step
-        threads_.emplace_back([this, networkMs](const std::stop_token& stop) {
-            int pair[2];
-            ::socketpair(AF_UNIX, SOCK_DGRAM, 0, pair);
-            pollfd quiet{.fd = pair[0], .events = POLLIN};
-            run(stop, [&] { ::poll(&quiet, 1, static_cast<int>(networkMs)); });
-            ::close(pair[0]);
-            ::close(pair[1]);
+        const int networkMs = inSession ? 2 : 5; // the pump's longest wait, or the idle step
+        start("zv-network", [networkMs, quiet = QuietSocket()] {
+            pollfd socket{.fd = quiet.end(), .events = POLLIN};
+            ::poll(&socket, 1, networkMs);
         });
-        threads_.emplace_back([this](const std::stop_token& stop) {
-            std::uint64_t deadline = os::monotonicNanoseconds();
-            run(stop, [&] {
-                deadline += os::kNanosecondsPerSecond * kPeriodFrames / kRate;
-                os::sleepUntilNanoseconds(deadline);
-            });
+        start("zv-sim-card", [deadline = os::monotonicNanoseconds()]() mutable {
+            deadline += os::kNanosecondsPerSecond * kPeriodFrames / kRate;
+            os::sleepUntilNanoseconds(deadline);
         });
-        threads_.emplace_back([this](const std::stop_token& stop) { run(stop, [] { os::sleepSeconds(0.020); }); });
-        threads_.emplace_back([this](const std::stop_token& stop) { run(stop, [] { os::sleepSeconds(0.050); }); });
+        start("zv-blackbox", [] { os::sleepSeconds(0.020); });
+        start("zv-talk", [] { os::sleepSeconds(0.050); });
     }
 
-    /// Stops the rounds and gives what they used, as a share of one core over the span.
-    double stop(double seconds) {
+    /// Stops the rounds and gives what each thread used, as a share of one core over `seconds`.
+    std::map<std::string, double> stop(double seconds) {
         for (auto& thread : threads_) thread.request_stop();
         threads_.clear();
-        return 100 * usedSeconds_.load() / seconds;
+        std::map<std::string, double> percents;
+        for (const auto& [name, used] : usedSeconds_) percents[name] = 100 * used / seconds;
+        return percents;
     }
 
 private:
+    /// A socket on which nothing arrives, to wait on as the network thread does.
+    class QuietSocket {
+    public:
+        QuietSocket() { ::socketpair(AF_UNIX, SOCK_DGRAM, 0, ends_); }
+        QuietSocket(const QuietSocket&) = delete;
+        QuietSocket(QuietSocket&& other) noexcept
+            : ends_{std::exchange(other.ends_[0], -1), std::exchange(other.ends_[1], -1)} {}
+        ~QuietSocket() {
+            for (const int end : ends_) {
+                if (end >= 0) ::close(end);
+            }
+        }
+        [[nodiscard]] int end() const { return ends_[0]; }
+
+    private:
+        int ends_[2] = {-1, -1};
+    };
+
     template <typename Wait>
-    void run(const std::stop_token& stop, Wait wait) {
-        const double start = os::threadCpuSeconds();
-        while (!stop.stop_requested()) wait();
-        double used = usedSeconds_.load();
-        while (!usedSeconds_.compare_exchange_weak(used, used + os::threadCpuSeconds() - start)) {}
+    void start(const std::string& name, Wait wait) {
+        double& used = usedSeconds_[name];
+        threads_.emplace_back([&used, wait = std::move(wait)](const std::stop_token& stop) mutable {
+            const double start = os::threadCpuSeconds();
+            while (!stop.stop_requested()) wait();
+            used = os::threadCpuSeconds() - start;
+        });
     }
 
-    std::atomic<double> usedSeconds_ = 0;
+    std::map<std::string, double> usedSeconds_;
     std::vector<std::jthread> threads_;
 };
 
 void emptyRounds(benchmark::State& state, bool inSession) {
-    double percent = 0;
+    std::map<std::string, double> percents;
     const double load = test::loadAverage();
     for (auto _ : state) {
         EmptyRounds rounds(inSession);
         os::sleepSeconds(kMeasuredSeconds);
-        percent = rounds.stop(kMeasuredSeconds);
+        percents = rounds.stop(kMeasuredSeconds);
     }
-    state.counters["% of one core"] = percent;
+    double total = 0;
+    for (const auto& [thread, percent] : percents) {
+        state.counters["% of one core in " + thread + "'s rounds"] = percent;
+        total += percent;
+    }
+    state.counters["% of one core"] = total;
     state.counters["load average of the machine"] = std::max(load, test::loadAverage());
 }
 
@@ -218,8 +240,16 @@ void emptyRounds(benchmark::State& state, bool inSession) {
 
 int main(int argc, char** argv) try {
     zv::test::runProgramInOwnNamespaces(argv);
+    // A peer that is not installed, or does not start, is a row that says so rather than the end of the table.
     const auto add = [](const char* name, auto function) {
-        benchmark::RegisterBenchmark(name, function)->Iterations(1)->Unit(benchmark::kSecond);
+        const auto guarded = [function](benchmark::State& state) {
+            try {
+                function(state);
+            } catch (const std::exception& error) {
+                state.SkipWithError(error.what());
+            }
+        };
+        benchmark::RegisterBenchmark(name, guarded)->Iterations(1)->Unit(benchmark::kSecond);
     };
     add("peerJackTrip", zv::peerJackTrip);
     add("peerJamulus", zv::peerJamulus);

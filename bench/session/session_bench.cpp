@@ -200,7 +200,7 @@ private:
 
 void reportFigures(benchmark::State& state, const Sample& sample) {
     state.counters["% of one core"] = sample.percentOfOneCore;
-    state.counters["% of one core <="] = 80;
+    state.counters["% of one core <="] = 45;
     state.counters["MB besides the backing-track memory"] = sample.besides();
     state.counters["MB besides the backing-track memory <="] = 400;
     state.counters["MB of the backing-track memory"] = sample.backingTrackMegabytes;
@@ -308,7 +308,7 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
     };
     state.counters["most % of one core in a minute"] =
         most([](const Sample& sample) { return sample.percentOfOneCore; });
-    state.counters["most % of one core in a minute <="] = 80;
+    state.counters["most % of one core in a minute <="] = 45;
     state.counters["most MB besides the backing-track memory"] =
         most([](const Sample& sample) { return sample.besides(); });
     state.counters["most MB besides the backing-track memory <="] = 400;

@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace zv {
 namespace {
@@ -46,7 +46,7 @@ airhushd_listener airhushd_open_listener(const std::string& path, std::optional<
     const bool listening = listener && bindWithMode(listener.get(), *address, group ? 0660 : 0600) &&
                            (!group || ::fchownat(AT_FDCWD, path.c_str(), -1, *group, AT_SYMLINK_NOFOLLOW) == 0) &&
                            ::listen(listener.get(), SOMAXCONN) == 0;
-    if (!listening) return {{}, path + ": " + std::strerror(errno)};
+    if (!listening) return {{}, path + ": " + std::generic_category().message(errno)};
     return {std::move(listener), {}};
 }
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <system_error>
 
 namespace zv {
 
@@ -14,7 +14,7 @@ std::string airhushd_own_folder(const std::string& path) {
     ::mkdir(path.c_str(), 0755);
     const os::FileDescriptor folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat found{};
-    if (!folder || ::fstat(folder.get(), &found) != 0) return path + ": " + std::strerror(errno);
+    if (!folder || ::fstat(folder.get(), &found) != 0) return path + ": " + std::generic_category().message(errno);
     if (found.st_uid != ::geteuid()) {
         return path + ": владелец " + std::to_string(found.st_uid) + ", а не " + std::to_string(::geteuid());
     }

@@ -6,26 +6,34 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 namespace zv {
 
 zv_awh_access zv_awh_access_rule() {
     zv_awh_access access;
-    if (const group* found = ::getgrnam(access.group_name.c_str())) access.group = found->gr_gid;
+    group entry{};
+    group* found = nullptr;
+    std::vector<char> text(1024);
+    // A group with many members needs a larger buffer for their names.
+    while (::getgrnam_r(access.group_name.c_str(), &entry, text.data(), text.size(), &found) == ERANGE) {
+        text.resize(text.size() * 2);
+    }
+    if (found) access.group = found->gr_gid;
     return access;
 }
 
 std::optional<zv_awh_peer_id> zv_awh_peer_identity(int socket) {
     const std::optional<ucred> credentials = zv_awh_peer(socket);
     if (!credentials) return std::nullopt;
-    zv_awh_peer_id peer{credentials->pid, credentials->uid, credentials->gid, {}};
-    socklen_t size = 0;
-    // The first call tells the size; a process has at most NGROUPS_MAX groups.
-    if (::getsockopt(socket, SOL_SOCKET, SO_PEERGROUPS, nullptr, &size) != 0 && errno != ERANGE) return std::nullopt;
-    peer.groups.resize(size / sizeof(gid_t));
-    if (size > 0 && ::getsockopt(socket, SOL_SOCKET, SO_PEERGROUPS, peer.groups.data(), &size) != 0) {
-        return std::nullopt;
+    zv_awh_peer_id peer{credentials->pid, credentials->uid, credentials->gid, std::vector<gid_t>(64)};
+    auto size = static_cast<socklen_t>(peer.groups.size() * sizeof(gid_t));
+    // Too small a buffer is told the size that it needs.
+    if (::getsockopt(socket, SOL_SOCKET, SO_PEERGROUPS, peer.groups.data(), &size) != 0) {
+        if (errno != ERANGE) return std::nullopt;
+        peer.groups.resize(size / sizeof(gid_t));
+        if (::getsockopt(socket, SOL_SOCKET, SO_PEERGROUPS, peer.groups.data(), &size) != 0) return std::nullopt;
     }
     peer.groups.resize(size / sizeof(gid_t));
     return peer;

@@ -278,11 +278,6 @@ void AppSession::resumeAfterRestart() {
     if (hasSession() || value("--join") || guest.isActive()) return;
     const std::optional<QString> saved = resume.pending();
     if (!saved) return;
-    // Kept by an earlier version, which let a link choose its server.
-    if (HubInviteLink::isForeign(*saved)) {
-        resume.forget();
-        return;
-    }
     log("invite link: resuming the session after restart (saved link)");
     startLink(*saved);
     resumed = true;

@@ -83,12 +83,16 @@ TEST(ResumeAfterRestart, ASavedSessionOnAServerOutsideTheServiceIsDropped) {
     const test::PrivateKeyring keyring(bus());
     UserDefaults defaults;
     const QStringList arguments{"PerformerApp", "--sim-card"};
+    {
+        AppSession earlier(arguments, QProcessEnvironment(), defaults);
+        earlier.resume.remember("zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" +
+                                ZVRoomSecret::hex(ZVRoomSecret::generate()));
+    }
     AppSession session(arguments, QProcessEnvironment(), defaults);
-    session.resume.remember("zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" +
-                            ZVRoomSecret::hex(ZVRoomSecret::generate()));
     session.resumeAfterRestart();
     EXPECT_FALSE(session.link());
     EXPECT_FALSE(session.resume.pending());
+    EXPECT_TRUE(session.isIdle()) << "the main screen, not a session that is never coming";
 }
 
 } // namespace

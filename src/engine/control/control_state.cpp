@@ -104,6 +104,12 @@ void ControlState::onLinkDown() {
     releaseTalkButton();
 }
 
+void ControlState::onSessionLeft() {
+    const std::lock_guard lock(mutex_);
+    linked_ = false;
+    recording_ = false;
+}
+
 void ControlState::reportMute(std::uint64_t session, std::int64_t startTag, std::int64_t endTag) {
     const std::lock_guard lock(mutex_);
     mutes_.report(session, startTag, endTag);

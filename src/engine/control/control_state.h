@@ -67,6 +67,8 @@ public:
     void onWelcome();
     void onBye();
     void onLinkDown();
+    /// The performer has left the session: the producer's is over for us as after its own BYE.
+    void onSessionLeft();
 
     void reportMute(std::uint64_t session, std::int64_t startTag, std::int64_t endTag);
     /// A negative state is none.

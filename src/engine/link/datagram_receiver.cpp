@@ -113,11 +113,14 @@ void DatagramReceiver::takeDelay(std::uint32_t delayMs, Ticks now) {
         delayOffset_ = delayMs;
         delayWindowStart_ = now;
     }
-    if (ticksToSeconds(ticksSince(delayWindowStart_, now)) >= kDelayWindowSeconds) {
+    // A quiet spell passes windows too: one that outlasts the ring leaves nothing of the old path.
+    const auto passed =
+        static_cast<std::size_t>(ticksToSeconds(ticksSince(delayWindowStart_, now)) / kDelayWindowSeconds);
+    for (std::size_t window = 0; window < std::min(passed, delayMinima_.size()); ++window) {
         delayWindow_ = (delayWindow_ + 1) % delayMinima_.size();
         delayMinima_[delayWindow_] = kUnmeasured;
-        delayWindowStart_ = now;
     }
+    if (passed > 0) delayWindowStart_ = now;
     const double relativeMs = sequenceDistance(delayMs, *delayOffset_);
     delayMinima_[delayWindow_] = std::min(delayMinima_[delayWindow_], relativeMs);
     smallestQueueMs_ = std::min(smallestQueueMs_, relativeMs - std::ranges::min(delayMinima_));

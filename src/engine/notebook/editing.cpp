@@ -129,6 +129,8 @@ bool runRangeCommand(zv_nt& book, Id tab, FieldReader& fields) {
         return fields.finished() && zv_nt_para(book, tab, from, to, style) == 0;
     }
     const std::uint64_t state = fields.number();
+    // Whatever follows the state is for later versions.
+    std::ignore = fields.text();
     return fields.finished() && zv_nt_presence(book, tab, from, to, state) == 0;
 }
 

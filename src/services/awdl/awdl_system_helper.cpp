@@ -1,5 +1,6 @@
 #include "services/awdl/awdl_system_helper.h"
 
+#include "airhushd/peer_access.h"
 #include "airhushd/protocol.h"
 #include "base/log/app_log.h"
 
@@ -59,9 +60,16 @@ void ZVAwdlSystemHelper::send(const QString& op, Done done) {
 bool ZVAwdlSystemHelper::connectToDaemon() {
     const auto address = zv_awh_socket_address(zv_awh_socket_path(service_.toStdString()));
     os::FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!address || socket.get() < 0 ||
-        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    if (!address || socket.get() < 0) return false;
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+        // The socket lets in root and the group that may change network interfaces. A refused user would be
+        // refused at every beat: say so once.
+        if (errno == EACCES && !std::exchange(toldNotAllowed_, true)) {
+            ZVAppLog::line(
+                QString("журнал UI: AWDL помощник не пускает этого пользователя: нужна группа %1").arg(kAwhGroupName));
+        }
         return false;
+    }
     const auto daemon = zv_awh_peer(socket.get());
     if (!daemon || daemon->uid != zv_awh_helper_req) return false;
 

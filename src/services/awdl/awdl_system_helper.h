@@ -48,6 +48,7 @@ private:
     /// Oldest first. One that has timed out keeps its place, so its late reply is not taken for the next.
     std::deque<Promise<ZVAwdlReply>> unanswered_;
     TaskScope tasks_;
+    bool toldNotAllowed_ = false;
 };
 
 } // namespace zv

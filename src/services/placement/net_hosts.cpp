@@ -4,6 +4,7 @@
 #include "services/placement/bootstrap.h"
 #include "services/placement/room_region.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -32,7 +33,9 @@ QString norm(const QString& host) {
 
 bool isRU(const QString& host) {
     const QString name = norm(host);
-    if (Bootstrap::ruAliasHosts().contains(name)) return true;
+    if (name.isEmpty()) return false;
+    const QStringList builtIn = Bootstrap::ruAliasHosts();
+    if (std::ranges::any_of(builtIn, [&](const QString& alias) { return norm(alias) == name; })) return true;
     const std::scoped_lock guard(marked().lock);
     return marked().names.contains(name);
 }

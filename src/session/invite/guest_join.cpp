@@ -69,14 +69,17 @@ void GuestJoin::showLinkField() {
 }
 
 void GuestJoin::submitLink() {
-    if (const auto invite = ZVRoomInvite::parse(linkText(), allowedHosts())) {
-        invite->secret ? startFromLink(*invite) : resetLinkField(true);
-        return;
-    }
-    const auto hubLink = HubInviteLink::fromHTTPS(linkText());
-    if (hubLink && !HubInviteLink::isForeign(linkText())) {
-        submitHubLink(*hubLink);
-        return;
+    // The service's domain is judged first, as on every other road of a link, so a listed room host outside it
+    // is refused here too.
+    if (!HubInviteLink::isForeign(linkText())) {
+        if (const auto invite = ZVRoomInvite::parse(linkText(), allowedHosts())) {
+            invite->secret ? startFromLink(*invite) : resetLinkField(true);
+            return;
+        }
+        if (const auto hubLink = HubInviteLink::fromHTTPS(linkText())) {
+            submitHubLink(*hubLink);
+            return;
+        }
     }
     linkNeedsKey = false;
     linkInvalid = true;

@@ -59,8 +59,9 @@ void ResumeInvite::forget() const {
     QuietStore::remove(*store_, key);
 }
 
+// A record that an earlier version kept, when a link could still choose its server, is dropped unread.
 bool ResumeInvite::eligible(const QString& url) {
-    return HubInviteLink::isApplicationForm(url);
+    return HubInviteLink::isApplicationForm(url) && !HubInviteLink::isForeign(url);
 }
 
 UpdateJoinTicket UpdateJoinTicket::of(const ZVRoomInvite& invite, const QString& name, double at) {

@@ -48,6 +48,7 @@ LinkBackend::LinkBackend(LinkBackendOptions options)
       moveSig_(std::dynamic_pointer_cast<ZVRoomMoveSignaling>(signaling_)),
       talk_(talkConfigFor(options), signaling_, clock_),
       local_(std::make_shared<ZVVLocalVideo>(*options.cameras, clock_)),
+      cameras_(options.cameras),
       video_(ZVTalkRole::artist, local_, clock_),
       shared_(options.engine) {
     video_.log = log_;

@@ -97,6 +97,7 @@ public:
     [[nodiscard]] std::optional<MeterFrame> meters() override;
     void setAnalyzer(bool on) override;
     [[nodiscard]] bool hasVideo() const override { return true; }
+    [[nodiscard]] bool hasCamera() const override { return synthetic || !cameras_->devices().empty(); }
     [[nodiscard]] bool canClearConfirmed() const override { return anyEngine() != nullptr; }
     void linkVerdict(std::optional<ZVLinkGrade> grade) override;
     bool sendBlobLine(const QString& line) override { return engine_ && engine_->sendBlobLine(line); }
@@ -185,6 +186,7 @@ private:
     std::optional<QString> announcedName_;
 
     const std::shared_ptr<ZVVLocalVideo> local_;
+    CameraSystem* cameras_;
     ZVVideoLink video_;
     std::unique_ptr<CamLinkHost> cams_;
     bool cameraWanted_ = false; ///< For the session; it may still be starting.

@@ -269,6 +269,8 @@ public:
     [[nodiscard]] bool lyricsAvailable() const;
     [[nodiscard]] bool textOpen() const;
     [[nodiscard]] bool cameraAvailable() const { return backend_->hasVideo(); }
+    /// The session offers the camera, and this computer has one: else the camera's controls say why they do nothing.
+    [[nodiscard]] bool cameraFound() const { return backend_->hasCamera(); }
     /// How many lines of DAW state could not be read.
     [[nodiscard]] int dawBad() const { return dawBad_; }
     void setTextOpen(bool open);

@@ -23,25 +23,39 @@ const QString kPassword = "quiet keys save 1";
 const Wanted kMicOn = "Microphone is on";
 const Wanted kDrawer = Wanted::containing("Reverb").withRole("slider");
 
+/// What a person reads on the way to the sign-in dialog and in it.
+struct Language {
+    const char* code;
+    QString settings, account, signIn, email, password, refused, micOn, reverb, headerAccount;
+};
+
+const Language kLanguages[] = {
+    {"en", "Settings", "Account", "Sign In", "Email", "Password", "Incorrect email or password", "Microphone is on",
+     "Reverb", "Account"},
+    {"ru", "Настройки", "Аккаунт", "Войти", "Почта", "Пароль", "Неверная почта или пароль", "Микрофон включён",
+     "Реверб", "Учётная запись"},
+};
+
 class Keys : public testing::Test {
 protected:
-    [[nodiscard]] bool start() {
-        if (!inOwnNamespaces(Service::hosts())) return false;
-        service.emplace();
-        service->accounts.addAccount(kEmail, kPassword, "Vera");
+    /// Each language signs in afresh, with a keyring of its own.
+    void launch(const Language& language) {
+        app.reset();
+        keyring.reset();
         bus.emplace();
         keyring.emplace(*bus);
         app.emplace(display, Command{"--demo", "--sim-card"},
-                    EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}});
-        return true;
+                    EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()},
+                                       {"PERFORMER_LANG", language.code}});
     }
 
     /// What the session shows of the states that the letters of the password would change.
-    [[nodiscard]] std::vector<bool> sessionState() const {
-        return {app->find(kMicOn).has_value(), app->find(kDrawer).has_value()};
+    [[nodiscard]] std::vector<bool> sessionState(const Language& language) const {
+        return {app->find(language.micOn).has_value(),
+                app->find(Wanted::containing(language.reverb).withRole("slider")).has_value()};
     }
 
-    [[nodiscard]] Wanted field(const char* name) const {
+    [[nodiscard]] static Wanted field(const QString& name) {
         return Wanted(name).withRole("text").inWindow(kAccountDialog);
     }
 
@@ -53,26 +67,34 @@ protected:
 };
 
 TEST_F(Keys, APasswordRetypedAfterARefusalReachesTheFieldWholeAndLeavesTheSessionAlone) {
-    if (!start()) return;
-    ASSERT_TRUE(app->waitFor(kMicOn));
-    const std::vector<bool> before = sessionState();
-    openFromTheAccountTab(*app, "Sign In");
-    ASSERT_TRUE(app->waitFor(field("Email")));
-    app->click(field("Email"));
-    app->type(kEmail.toStdString());
-    app->click(field("Password"));
-    app->type("not it");
-    app->key("Return");
-    ASSERT_TRUE(app->waitFor(Wanted::containing("Incorrect email or password").inWindow(kAccountDialog)));
-    display.saveScreenshot(artifactPath("app/keys-refused.png"));
+    if (!inOwnNamespaces(Service::hosts())) return;
+    service.emplace();
+    service->accounts.addAccount(kEmail, kPassword, "Vera");
+    for (const Language& language : kLanguages) {
+        SCOPED_TRACE(language.code);
+        launch(language);
+        ASSERT_TRUE(app->waitFor(language.micOn));
+        const std::vector<bool> before = sessionState(language);
+        app->click(Wanted(language.settings).withRole("push button").inWindow("ZOLVANE"));
+        app->click(Wanted(language.account).withRole("push button").inWindow(language.settings));
+        app->click(Wanted(language.signIn).withRole("push button").inWindow(language.settings));
+        ASSERT_TRUE(app->waitFor(field(language.email)));
+        app->click(field(language.email));
+        app->type(kEmail.toStdString());
+        app->click(field(language.password));
+        app->type("not it");
+        app->key("Return");
+        ASSERT_TRUE(app->waitFor(Wanted::containing(language.refused).inWindow(kAccountDialog)));
+        display.saveScreenshot(artifactPath(std::string("app/keys-refused-") + language.code + ".png"));
 
-    // As a person does: the field still shows that it has the keyboard, so the password is typed again at once.
-    app->key("ctrl+a");
-    app->type(kPassword.toStdString());
-    EXPECT_EQ(sessionState(), before);
-    app->key("Return");
-    EXPECT_TRUE(app->waitUntilGone(kAccountDialog));
-    EXPECT_TRUE(app->waitFor(headerAccountButton()));
+        // As a person does: the field still shows that it has the keyboard, so the password is typed again at once.
+        app->key("ctrl+a");
+        app->type(kPassword.toStdString());
+        EXPECT_EQ(sessionState(language), before);
+        app->key("Return");
+        EXPECT_TRUE(app->waitUntilGone(kAccountDialog));
+        EXPECT_TRUE(app->waitFor(Wanted(language.headerAccount).inWindow("ZOLVANE"))) << "signed in";
+    }
 }
 
 /// A session with the producer, whose shortcuts wait for the same letters.

@@ -26,6 +26,8 @@ struct Texts {
     QString pendingPart;
     QString freeUpSpace;
     QString leave;
+    QString microphoneOn;
+    QString microphoneOff;
     QString idleHeader;
 };
 
@@ -40,6 +42,8 @@ const Texts kEnglish{.language = "en",
                      .pendingPart = "reached Anna yet and will be kept",
                      .freeUpSpace = "Free up space…",
                      .leave = "Leave",
+                     .microphoneOn = "Microphone is on",
+                     .microphoneOff = "Microphone is off",
                      .idleHeader = "No session"};
 const Texts kRussian{.language = "ru",
                      .setupWindow = "Настройка звука",
@@ -52,6 +56,8 @@ const Texts kRussian{.language = "ru",
                      .pendingPart = "Anna ещё ждёт",
                      .freeUpSpace = "Освободить место…",
                      .leave = "Выйти",
+                     .microphoneOn = "Микрофон включён",
+                     .microphoneOff = "Микрофон выключен",
                      .idleHeader = "Нет сессии"};
 
 class Rehearsal : public testing::TestWithParam<Texts> {
@@ -88,13 +94,23 @@ protected:
         return Wanted::containing(GetParam().pendingPart).inWindow(GetParam().settingsWindow);
     }
 
-    /// Records a take by the keys and waits for the header to show its number, and for the studio to stop it.
-    void recordTake(int number, const std::string& moment) {
+    /// Records a take by the keys and waits for the header to show its number, and for the studio to stop it. With
+    /// `microphoneOff`, the performer holds the microphone button during the take until it goes off, and turns it
+    /// on again after.
+    void recordTake(int number, const std::string& moment, bool microphoneOff = false) {
         type('r');
         ASSERT_TRUE(app->waitFor(GetParam().recording.arg(number))) << "take " << number;
         shoot(moment);
+        if (microphoneOff) {
+            app->hold(GetParam().microphoneOn, 1.5);
+            ASSERT_TRUE(app->waitFor(GetParam().microphoneOff));
+        }
         type('r');
         ASSERT_TRUE(app->waitUntilGone(GetParam().recording.arg(number)));
+        if (microphoneOff) {
+            app->click(GetParam().microphoneOff);
+            ASSERT_TRUE(app->waitFor(GetParam().microphoneOn));
+        }
     }
 
     std::optional<PrivateHome> freshProfile;
@@ -120,7 +136,7 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     ASSERT_TRUE(toolSays("the performer has joined"));
 
     recordTake(1, "take-1");
-    recordTake(2, "take-2");
+    recordTake(2, "take-2", true);
 
     app->key("ctrl+comma");
     app->click(Wanted(texts.soundTab).withRole("push button").inWindow(texts.settingsWindow));
@@ -133,10 +149,9 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
         << "the two takes wait for the producer";
     type('c');
     ASSERT_TRUE(toolSays("the studio confirms take 2"));
-    // The files of the session close now and then, with the last moments still on their way to the producer,
-    // who confirms them a moment later.
-    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(true)); }))
-        << "no take waits, and confirmed takes may be cleared";
+    // With the producer's marks, the application deletes what is confirmed at once, and has nothing left to clear.
+    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(false)); }))
+        << "no take waits, and nothing confirmed is left to clear";
     app->key("Escape");
 
     app->click(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE"));
@@ -147,10 +162,9 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     app->key("ctrl+q");
     ASSERT_TRUE(app->waitForExit().has_value());
     const std::string said = app->process().output();
-    for (const char* line :
-         {"take 1: the producer's copy equals the blackbox's bit for bit",
-          "take 2: the producer's copy equals the blackbox's bit for bit",
-          "take 1: it equals what the simulated card played", "take 2: it equals what the simulated card played"}) {
+    for (const char* line : {"take 1: the producer's copy equals the blackbox's bit for bit",
+                             "take 2: the producer's copy equals the blackbox's bit for bit",
+                             "take 1: it equals what the simulated card played", "all where the microphone was off"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
     }
 }

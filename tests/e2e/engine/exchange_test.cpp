@@ -101,6 +101,8 @@ TEST_F(Exchange, SessionsComeAndGoOnARunningEngine) {
     EXPECT_TRUE(waitUntil([&] { return producer->performer().byes == 1; }));
     const std::uint64_t cycles = snapshot().io_cycles;
     EXPECT_TRUE(waitForSnapshot([&](const zv_pc_snap& state) { return !state.linked && state.io_cycles > cycles; }));
+    // Our BYE ends the producer's session as its own would: the engine neither waits for it nor warns of its link.
+    EXPECT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return !state.peer_linked && !state.weak; }));
 }
 
 TEST_F(Exchange, ALinkComesBackWithTheLocalNetwork) {

@@ -1,6 +1,7 @@
 #include "e2e/engine/studio.h"
 #include "engine/blackbox/system_hooks.h"
 #include "engine/session/core/performer_status.h"
+#include "os/files.h"
 
 #include <unistd.h>
 
@@ -64,6 +65,31 @@ TEST_F(Recovery, AfterACutSocketTheSessionResumesAndTheGapIsResent) {
     EXPECT_GE(producer->take().resentFrames, kSecond / 4);
     EXPECT_EQ(producer->performer().sessionsOpened, 1);
     expectTakeEqualsDisk();
+}
+
+TEST_F(Recovery, EachConnectionCountsItsOwnStalls) {
+    producer.emplace();
+    startEngine();
+    const auto stallOnce = [&] {
+        producer->set(&ProducerSwitches::speaks, false);
+        EXPECT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return state.stall; }));
+        producer->set(&ProducerSwitches::speaks, true);
+        EXPECT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return state.linked && !state.stall; }));
+    };
+    ASSERT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return state.live; }));
+    stallOnce();
+    producer->cutLink();
+    ASSERT_TRUE(waitUntil([&] { return producer->performer().sessionsResumed == 1; }));
+    stallOnce();
+
+    const std::string logText = os::readFile(logPath).value_or("");
+    const auto count = [&](std::string_view text) {
+        std::size_t found = 0;
+        for (auto at = logText.find(text); at != std::string::npos; at = logText.find(text, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("соединение то же (застоев 1,"), 2U);
+    EXPECT_EQ(count("соединение то же (застоев 2,"), 0U);
 }
 
 TEST_F(Recovery, AfterACrashTheOldFilesAreOfferedResentAndDeletedOnceConfirmed) {

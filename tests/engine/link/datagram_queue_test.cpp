@@ -107,6 +107,22 @@ TEST(DatagramQueue, AcknowledgesAGapAtOnceAndRepeatsTheLastAcknowledgement) {
     EXPECT_EQ(times, (std::vector{2, 52, 102}));
 }
 
+TEST(DatagramQueue, ForgetsTheEmptyPathsDelayOnceItsWindowsHaveAllPassed) {
+    Queue receiver;
+    const auto arrive = [&](double ms, std::uint32_t delayMs) {
+        zv_dgq_owd_rx(receiver, zv_dgq_ts(atMs(ms)) - delayMs, atMs(ms));
+    };
+    for (double ms = 1000; ms < 5000; ms += 100) arrive(ms, 100);
+    EXPECT_EQ(zv_dgq_owd_q(receiver), 0);
+
+    // Live audio went over TCP for longer than the ring remembers; it comes back on a longer path.
+    for (double ms = 500'000; ms < 504'000; ms += 100) arrive(ms, 150);
+    EXPECT_EQ(zv_dgq_owd_q(receiver), 0) << "the old path's delay is older than 300 s";
+
+    for (double ms = 510'000; ms < 512'000; ms += 100) arrive(ms, 180);
+    EXPECT_EQ(zv_dgq_owd_q(receiver), 30) << "a queue on the new path still shows";
+}
+
 TEST(DatagramQueue, ProbesAStallAndThenRationsOldTakes) {
     Queue sender;
     for (int i = 0; i < 3; ++i) sender.send(kClassTake, Bytes{2}, 0);

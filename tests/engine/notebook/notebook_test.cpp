@@ -118,6 +118,15 @@ TEST_F(Notebooks, SpeakTheAgreedLines) {
     EXPECT_EQ(textOf(performer, zv_nt::kViewBit), "V 2\n");
 }
 
+TEST_F(Notebooks, IgnoreWhatFollowsThePresenceState) {
+    zv_nt_set_text(performer, tab, "ab");
+    zv_nt_out_done(performer, zv_nt_out(performer).size());
+    EXPECT_EQ(command(performer, "y 1 2 1 later fields"), 0);
+    EXPECT_EQ(zv_nt_out(performer), "Y 18 34 50 1\n");
+    EXPECT_EQ(command(performer, "y 0 1 0 "), 0);
+    EXPECT_EQ(command(performer, "y 1 2 1x"), -1);
+}
+
 TEST_F(Notebooks, KeepFormatsOnTheirTextAsItIsEdited) {
     zv_nt_set_text(performer, tab, "abcdef");
     command(performer, "f 1 3 b 1\nf 1 3 h red\np 0 0 sub\nm 5 " + kImage);

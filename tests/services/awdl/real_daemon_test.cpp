@@ -308,6 +308,7 @@ TEST_F(RealDaemonWithUsers, AnswersARealClientThroughAFloodOfConnections) {
     if (!onMachineWithAwdlAndUsers()) return;
     const auto daemon = startDaemon(kArtist, {"prlimit", "--nofile=" + unitDescriptorLimit()});
     openSocketToEverybody();
+    const int idle = test::descriptorCountOf(daemon->pid());
     // In the application's guise, which the daemon once took for the application.
     ChildProcess stranger(disguised(kStranger, {}, python("flood.py", "1000")));
     ChildProcess member(disguised(kMember, {kNetdev}, python("flood.py", "1000")));
@@ -316,6 +317,9 @@ TEST_F(RealDaemonWithUsers, AnswersARealClientThroughAFloodOfConnections) {
 
     EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
     EXPECT_LT(test::descriptorCountOf(daemon->pid()), 2 * static_cast<int>(kAwhMaxPeersPerUser) + 10);
+    // The member's few that were kept are closed once silent for the time-out; the client's hold stays.
+    EXPECT_TRUE(test::waitUntil([&] { return test::descriptorCountOf(daemon->pid()) == idle + 2; }));
+    EXPECT_EQ(test::await(send("beat")), (ZVAwdlReply{true, 0, 1}));
 }
 
 TEST(RealDaemonUsage, WantsExactlyOneServiceName) {

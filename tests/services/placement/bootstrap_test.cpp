@@ -1,5 +1,6 @@
 #include "services/placement/bootstrap.h"
 
+#include "runtime/net/service_profile.h"
 #include "services/placement/bootstrap_choice.h"
 #include "services/placement/bootstrap_store.h"
 #include "services/placement/net_hosts.h"
@@ -121,6 +122,16 @@ TEST_F(NodeList, TheCacheServesThroughItsGraceAndWarnsOfItsAge) {
     EXPECT_TRUE(ZVNet::isRU("https://b-ru.example.test/ws"));
     EXPECT_FALSE(ZVNet::isRU("b.example.test"));
     EXPECT_FALSE(ZVNet::isRU("."));
+}
+
+TEST(NetHosts, TheBuiltInRussianHostCountsHoweverTheProfileWritesIt) {
+    const auto installed = ServiceProfile::current();
+    ServiceProfile::install({.secondApiHost = ".api2.example.test."});
+    for (const char* host : {"api2.example.test", "API2.Example.Test.:443", "https://api2.example.test/v1/bootstrap"})
+        EXPECT_TRUE(ZVNet::isRU(host)) << host;
+    EXPECT_FALSE(ZVNet::isRU("api3.example.test"));
+    EXPECT_FALSE(ZVNet::isRU("."));
+    ServiceProfile::install(*installed);
 }
 
 TEST(HubChoice, TakesTheFirstSourceThatSaysSomething) {

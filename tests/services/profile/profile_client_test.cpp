@@ -35,6 +35,16 @@ TEST(ProfileWire, ReadsAnAnswerWholeOrNotAtAll) {
     EXPECT_EQ(profile_wire::batchResults(results, 3),
               (std::vector<Client::BatchItem>{Client::Stored{3}, Client::Conflict{}, Client::Failed{"unknown"}}));
     EXPECT_THAT([&] { return profile_wire::batchResults(results, 4); }, failsAs(Kind::malformedResponse));
+    // Members that an entry's status leaves unused are still read, and a mistyped one spoils the answer.
+    const char* mistyped[] = {
+        R"({"status":"ok","rev":3,"error":"gone"})", R"({"status":"ok","rev":3,"current":{"kind":"k"}})",
+        R"({"status":"conflict","rev":"3"})",        R"({"status":"conflict","error":{"code":7}})",
+        R"({"status":"no","current":[]})",
+    };
+    for (const char* entry : mistyped) {
+        const QByteArray answer = QByteArray(R"({"results":[)") + entry + "]}";
+        EXPECT_THAT([&] { return profile_wire::batchResults(answer, 1); }, failsAs(Kind::malformedResponse)) << entry;
+    }
 }
 
 TEST(ProfileWire, TurnsRefusalsIntoAccountErrors) {

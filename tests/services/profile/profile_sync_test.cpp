@@ -259,6 +259,17 @@ TEST_F(ProfileSync, LosesNothingFromGuestToOneAccountToAnotherAndBack) {
     EXPECT_FALSE(std::filesystem::exists(device.store->stashURL(anna)));
 }
 
+TEST_F(ProfileSync, ShowsASignOutDuringAPassAsSignedOut) {
+    if (!start()) return;
+    ProfileDevice& device = annasDevice();
+    device.syncNow();
+    device.set("k/a", "anna's");
+    syncInterrupted(device, kOneItem, [&] { device.signOut(); });
+    EXPECT_EQ(device.sync->state(), State::failed(ZVProfileSyncError::Kind::signedOut));
+    EXPECT_EQ(lines.filter("sync: fail notSignedIn, ").size(), 1);
+    EXPECT_EQ(device.sync->nextAttempt(), std::nullopt);
+}
+
 TEST_F(ProfileSync, LetsNothingCrossToAnAccountThatSignsInMidRequest) {
     if (!start()) return;
     profile->putItem(anna, "k/old", {"anna's"});

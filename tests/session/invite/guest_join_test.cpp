@@ -221,6 +221,15 @@ TEST_F(Guest, SortsTheLinksTypedIntoItsCard) {
             << typed.text.toStdString();
     }
     EXPECT_THAT(opened, ElementsAre(kHubInvite));
+
+    // The service's domain comes first, as on every other road: a room host outside it is refused even when listed.
+    guest.hostsOverride = QStringList{"eu1.zolvane.invalid", "rooms.elsewhere.test"};
+    guest.showLinkField();
+    guest.linkText = "https://rooms.elsewhere.test/j/abcdefgh" + kKey;
+    guest.submitLink();
+    EXPECT_EQ(guest.screen(), Screen::link);
+    EXPECT_TRUE(guest.linkForeign());
+    EXPECT_EQ(guest.roomHost(), std::nullopt);
 }
 
 TEST_F(Guest, TheIdleFieldOpensWithACopiedLinkAndJudgesIt) {

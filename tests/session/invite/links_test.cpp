@@ -1,3 +1,5 @@
+#include "runtime/dates.h"
+#include "runtime/json.h"
 #include "session/invite/hub_invite_link.h"
 #include "session/invite/invite_gate.h"
 #include "session/invite/saved_joins.h"
@@ -92,14 +94,20 @@ struct SavedJoins : testing::Test {
 };
 
 TEST_F(SavedJoins, AnInviteIsResumedForADay) {
+    const QString invite = "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid#" + kKey;
     for (const auto& [age, isValid] : {std::pair{86399, true}, {86400, false}, {-60, true}, {-61, false}}) {
         clock.setDate(start);
-        resume.remember(kInvite);
+        resume.remember(invite);
         clock.setDate(start + age);
-        EXPECT_EQ(resume.pending(), isValid ? std::optional(kInvite) : std::nullopt) << age;
+        EXPECT_EQ(resume.pending(), isValid ? std::optional(invite) : std::nullopt) << age;
         EXPECT_EQ(store->read("resume.invite").has_value(), isValid) << age;
     }
-    resume.remember("https://hub.test/j/abcdefgh");
+    resume.remember("https://hub.zolvane.invalid/j/abcdefgh");
+    EXPECT_EQ(store->read("resume.invite"), std::nullopt);
+
+    // One that an earlier version kept for a server outside the service is dropped, not resumed.
+    store->write("resume.invite", dumpJson({{"url", kInvite}, {"at", toSecondsSince2001(clock.now())}}));
+    EXPECT_EQ(resume.pending(), std::nullopt);
     EXPECT_EQ(store->read("resume.invite"), std::nullopt);
 }
 

@@ -36,6 +36,7 @@ struct ProducerSwitches {
     bool hearsTake = true;     ///< Off loses the live take, but not what is resent.
     bool asksForGaps = true;   ///< Also for what an inventory offers.
     bool acknowledges = false; ///< On confirms all it has, which lets the performer delete it.
+    bool speaks = true;        ///< Off sends nothing at all, not even a PONG, while the link stays open.
 };
 
 } // namespace zv::standin

@@ -70,7 +70,7 @@ TakeAssembly Producer::take(std::uint64_t session) const {
 void Producer::set(bool ProducerSwitches::* which, bool on) {
     const std::lock_guard lock(mutex_);
     switches_.*which = on;
-    if (link_->isLinked()) sendStatus(zv_now());
+    if (link_->isLinked() && switches_.speaks) sendStatus(zv_now());
 }
 
 void Producer::cutLink() {

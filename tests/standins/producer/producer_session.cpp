@@ -10,7 +10,7 @@ namespace zv::standin {
 void Producer::step() {
     link_->setRolling(switches_.rolling);
     link_->pump(0);
-    if (!link_->isLinked()) return;
+    if (!link_->isLinked() || !switches_.speaks) return;
     if (helloWaits_ && switches_.welcomes) welcome(*readHello({.payload = view_.helloPayload}));
 
     const Ticks now = zv_now();
@@ -48,6 +48,7 @@ void Producer::onFrame(const zv_frame& frame) {
         return onTagsReported(valid ? std::optional(none) : std::nullopt, &TakeAssembly::notHeld);
     }
     case FrameType::ping: {
+        if (!switches_.speaks) return;
         std::array<std::uint8_t, 64> pong{};
         link_->send(kClassService, ByteView(pong).first(zv_nd_pong_reply(diagnostics_, pong, 0, now, frame)));
         return;

@@ -43,7 +43,7 @@ bool isInside() {
 /// containers.
 constexpr unsigned kOuterFirstOtherUser = 401000;
 
-/// This test again, started by `unshare` in front of `rest` of its command.
+/// This test again, behind the `unshare` command given.
 ChildProcess startAgain(const Command& unshare) {
     const std::string name = currentTestName();
     Command command = unshare;

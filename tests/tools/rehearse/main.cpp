@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -114,20 +115,30 @@ bool setupSettled() {
     return stored.is_object() && stored.contains("artist.setup");
 }
 
+/// How the terminal was before keys came one at a time; put back also when a signal ends the program.
+termios terminalBefore{};
+
+void restoreTerminal(int signal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 /// Keys typed in the terminal, one at a time when it is one.
 class Keys {
 public:
     explicit Keys(std::function<void(char)> onKey) : onKey_(std::move(onKey)) {
-        terminal_ = ::tcgetattr(STDIN_FILENO, &saved_) == 0;
+        terminal_ = ::tcgetattr(STDIN_FILENO, &terminalBefore) == 0;
         if (terminal_) {
-            termios raw = saved_;
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, restoreTerminal);
+            termios keyByKey = terminalBefore;
+            keyByKey.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &keyByKey);
         }
         QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { read(); });
     }
     ~Keys() {
-        if (terminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+        if (terminal_) ::tcsetattr(STDIN_FILENO, TCSANOW, &terminalBefore);
     }
     Keys(const Keys&) = delete;
     Keys& operator=(const Keys&) = delete;
@@ -144,7 +155,6 @@ private:
     }
 
     std::function<void(char)> onKey_;
-    termios saved_{};
     bool terminal_ = false;
     QSocketNotifier notifier_{STDIN_FILENO, QSocketNotifier::Read};
 };

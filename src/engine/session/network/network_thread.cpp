@@ -50,6 +50,7 @@ void serveSession(zv_pc& engine, SessionOrder order, const std::stop_token& stop
     zv_power_off(power, perf.log);
     // The next session's watchdog starts afresh, and would never clear this one's alarm.
     perf.take.setTrouble(trouble::kIoStalled, false);
+    perf.control.onSessionLeft();
     if (stop.stop_requested()) return;
     if (saidBye) zv_perf_disconnected(perf, zv_now(), "сессия ушла из ядра (R657), свой звук идёт");
     zv_logf(perf.log, "сессии нет (R657): карта, свой монитор, эффекты и метры идут без неё");

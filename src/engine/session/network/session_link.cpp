@@ -144,7 +144,7 @@ void SessionLink::close(const char* reason, Ticks now) {
     if (phase_ == Phase::linked) zv_perf_disconnected(perf_, now, reason);
     zv_sealc_end(sealing_);
     perf_.link.mustClose = false;
-    stall_.stalled = false;
+    stall_ = {};
     phase_ = Phase::unconnected;
 }
 

@@ -12,14 +12,15 @@ namespace zv {
 /// whoever is signed in by then; without this, one account's records could travel to another. Main thread only.
 class ProfileAccess {
 public:
-    /// The user is no longer the one signed in.
+    /// Another user is signed in now.
     struct UserLeft : Cancelled {};
 
     ProfileAccess(ZVAccountSession& session, QString userId) : session_(&session), userId_(std::move(userId)) {}
 
     [[nodiscard]] const QString& userId() const { return userId_; }
 
-    /// As the session's `authorized`, but nothing is sent and no answer is given once the user has left.
+    /// As the session's `authorized`, but nothing is sent and no answer is given once the user has left. With
+    /// nobody signed in since, that is `notSignedIn`; an error of the request stands.
     template <std::invocable<QString> Call, class Request = std::invoke_result_t<Call&, QString>>
     Request authorized(Call call) const {
         requireUser();
@@ -33,8 +34,8 @@ public:
                 co_return answer;
             }
         } catch (const ZVAccountError&) {
-            // The error that ended the session is the one to report.
-            if (!std::holds_alternative<ZVAccountSession::Expired>(session_->state())) requireUser();
+            // The error that ended the session, or the request's own when nobody took over, is the one to report.
+            if (session_->user()) requireUser();
             throw;
         }
     }
@@ -42,7 +43,8 @@ public:
 private:
     void requireUser() const {
         const auto user = session_->user();
-        if (!user || user->id != userId_) throw UserLeft();
+        if (!user) throw ZVAccountError(ZVAccountError::Kind::notSignedIn);
+        if (user->id != userId_) throw UserLeft();
     }
 
     ZVAccountSession* session_;

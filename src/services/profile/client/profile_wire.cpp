@@ -23,18 +23,46 @@ Json changeJson(const Client::Outgoing& item) {
     };
 }
 
-ZVProfileRecord decodeItem(JsonRecord item) {
-    ZVProfileRecord record{
+/// A wire record as read: every member of its type and a readable date. Its app and payload are tested
+/// when it becomes a record.
+struct WireItem {
+    QString kind;
+    QString id;
+    QString app;
+    std::int64_t rev;
+    double updatedAt;
+    bool deleted;
+    QString payload;
+};
+
+WireItem readItem(JsonRecord item) {
+    return {
         .kind = item.required<QString>("kind"),
         .id = item.required<QString>("id"),
-        .app = JsonRecord::valueOf(profileAppFromRawValue(item.required<QString>("app"))),
+        .app = item.required<QString>("app"),
         .rev = item.required<std::int64_t>("rev"),
         .updatedAt = JsonRecord::valueOf(parseRfc3339(item.required<QString>("updated_at"))),
         .deleted = item.required<bool>("deleted"),
-        .payload = JsonRecord::valueOf(parseBase64(item.optional<QString>("payload").value_or(QString()))),
+        .payload = item.optional<QString>("payload").value_or(QString()),
+    };
+}
+
+ZVProfileRecord recordOf(const WireItem& item) {
+    ZVProfileRecord record{
+        .kind = item.kind,
+        .id = item.id,
+        .app = JsonRecord::valueOf(profileAppFromRawValue(item.app)),
+        .rev = item.rev,
+        .updatedAt = item.updatedAt,
+        .deleted = item.deleted,
+        .payload = JsonRecord::valueOf(parseBase64(item.payload)),
     };
     if (record.deleted) record.payload.clear();
     return record;
+}
+
+ZVProfileRecord decodeItem(JsonRecord item) {
+    return recordOf(readItem(item));
 }
 
 Client::Stored decodeStored(JsonRecord answer) {
@@ -47,11 +75,15 @@ Client::Conflict decodeConflict(JsonRecord answer) {
 }
 
 Client::BatchItem decodeBatchItem(JsonRecord result) {
+    // Every member is read whatever the status, so a mistyped one spoils the answer even where it goes unused.
     const auto status = result.required<QString>("status");
-    if (status == "ok") return decodeStored(result);
-    if (status == "conflict") return decodeConflict(result);
+    const auto rev = result.optional<std::int64_t>("rev");
+    const auto currentMember = result.optional<JsonRecord>("current");
+    const auto current = currentMember ? std::optional(readItem(*currentMember)) : std::nullopt;
     const auto error = result.optional<JsonRecord>("error");
     const auto code = error ? error->optional<QString>("code") : std::nullopt;
+    if (status == "ok") return Client::Stored{JsonRecord::valueOf(rev)};
+    if (status == "conflict") return Client::Conflict{current ? std::optional(recordOf(*current)) : std::nullopt};
     return Client::Failed{code.value_or("unknown")};
 }
 

@@ -25,6 +25,8 @@ public:
     virtual void setAnalyzer(bool /*on*/) {}
 
     [[nodiscard]] virtual bool hasVideo() const { return false; }
+    /// Whether this computer has a camera to send; a backend that carries video may still find none.
+    [[nodiscard]] virtual bool hasCamera() const { return hasVideo(); }
     [[nodiscard]] virtual bool canClearConfirmed() const { return false; }
 
     /// The model's present verdict on the link.

@@ -92,6 +92,11 @@ ZVTransportButtons::ZVTransportButtons(Live<ZVTransportLamp> lamp, LiveText play
     followName(std::move(stateLabel));
 }
 
+void ZVTransportButtons::explain(LiveText why) {
+    // The cells let the pointer through to the pair, which shows it.
+    followHelp(std::move(why));
+}
+
 void ZVTransportButtons::setCellSize(QSize cell) {
     play_->setFixedSize(cell);
     record_->setFixedSize(cell);

@@ -32,6 +32,9 @@ public:
     ZVTransportButtons(Live<ZVTransportLamp> lamp, LiveText playLabel, LiveText recLabel, LiveText stateLabel,
                        Action onPlay = {}, Action onRec = {}, Live<bool> disabled = false, QWidget* parent = nullptr);
 
+    /// The tooltip of a pair without actions: who runs the transport, since its cells do nothing here.
+    void explain(LiveText why);
+
     [[nodiscard]] QSize cellSize() const { return play_->size(); }
     void setCellSize(QSize cell);
     /// The width of the pair with cells of that size.

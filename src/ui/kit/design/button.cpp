@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
 
 namespace zv {
 
@@ -94,7 +95,25 @@ Button::Button(Live<Plate> plate, QLayout* content, Action action, QWidget* pare
 }
 
 void Button::click() {
-    if (isEnabled()) callHost(action_);
+    if (!isEnabled()) return;
+    if (const QString why = unavailable_(); !why.isEmpty()) {
+        QToolTip::showText(mapToGlobal(rect().center()), why, this);
+        return;
+    }
+    callHost(action_);
+}
+
+void Button::sayWhenUnavailable(LiveText help, LiveText why) {
+    unavailable_ = std::move(why);
+    followHelp([help = std::move(help), why = unavailable_] {
+        const QString reason = why();
+        return reason.isEmpty() ? help() : reason;
+    });
+    follow(unavailable_);
+}
+
+bool Button::looksEnabled() const {
+    return View::looksEnabled() && unavailable_().isEmpty();
 }
 
 void Button::setSelected(Live<bool> selected) {

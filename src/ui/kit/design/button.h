@@ -49,8 +49,13 @@ public:
     Button(Live<Plate> plate, QLayout* content, Action action, QWidget* parent = nullptr);
 
     void setAction(Action action) { action_ = std::move(action); }
-    /// Does nothing while the button is disabled.
+    /// Does nothing while the button is disabled. While it is unavailable, it says why instead.
     void click();
+
+    /// Keeps `help` as the tooltip. While `why` says something, the button is drawn as disabled (at the disabled
+    /// opacity), and both its tooltip and a press say that instead of acting. Unlike a disabled button, it still hears
+    /// the pointer, so that it can say it.
+    void sayWhenUnavailable(LiveText help, LiveText why);
 
     /// Reported to assistive technologies.
     void setSelected(Live<bool> selected);
@@ -64,10 +69,12 @@ protected:
 
     void paint(QPainter& painter) override;
     [[nodiscard]] Shape focusShape() const override;
+    [[nodiscard]] bool looksEnabled() const override;
     void pressEnded(bool completed) override;
 
 private:
     Action action_;
+    LiveText unavailable_;
     Live<Plate> plate_;
     Live<bool> selected_;
 };

@@ -87,7 +87,8 @@ void View::paintEvent(QPaintEvent*) {
 
 void View::paintFaded(QPainter& painter) {
     const QRect reach = rect().adjusted(-overflowReach_, -overflowReach_, overflowReach_, overflowReach_);
-    paintWithOpacity(painter, reach, isEnabled() ? 1 : disabledOpacity_, [this](QPainter& target) { paint(target); });
+    paintWithOpacity(painter, reach, looksEnabled() ? 1 : disabledOpacity_,
+                     [this](QPainter& target) { paint(target); });
 }
 
 void View::updateFocusRing() {

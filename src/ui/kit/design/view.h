@@ -71,6 +71,8 @@ protected:
     [[nodiscard]] virtual Shape focusShape() const;
     /// Called before the view first shows and whenever its environment may have changed.
     virtual void environmentChanged();
+    /// Whether `paint` draws at full opacity rather than at that of a disabled view.
+    [[nodiscard]] virtual bool looksEnabled() const { return isEnabled(); }
 
     /// Measures and paints the view anew whenever the observable state behind one of `getters` changes.
     template <typename... Getters>

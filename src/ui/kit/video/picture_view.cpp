@@ -177,13 +177,19 @@ void ZVVMetalView::captureUnderlay() {
     underlay_.fill(Qt::transparent);
     underlayAt_ = mapTo(window(), QPoint());
     underlayTime_ = os::monotonicSeconds();
-    // The window paints this view's place with the view itself left out.
-    const bool wasOpaque = testAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // What each widget that holds this view paints of itself, from the window down; what their other children
+    // paint lies beside or above the view, and video beside it keeps the corners transparent.
+    std::vector<QWidget*> holders;
+    for (QWidget* holder = parentWidget(); holder; holder = holder->isWindow() ? nullptr : holder->parentWidget())
+        holders.push_back(holder);
+    QPainter painter(&underlay_);
     capturingUnderlay = this;
-    window()->render(&underlay_, {}, QRegion(QRect(underlayAt_, size())));
+    for (auto holder = holders.rbegin(); holder != holders.rend(); ++holder) {
+        const QRegion place(QRect(mapTo(*holder, QPoint()), size()));
+        (*holder)->render(&painter, {}, place,
+                          (*holder)->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+    }
     capturingUnderlay = nullptr;
-    setAttribute(Qt::WA_OpaquePaintEvent, wasOpaque);
 }
 
 bool ZVVMetalView::renderFrameOfBus() {

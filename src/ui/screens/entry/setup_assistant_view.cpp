@@ -6,10 +6,12 @@
 #include "ui/kit/design/symbols.h"
 #include "ui/screens/entry/setup_controls.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QShortcut>
 #include <QStackedLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv {
@@ -104,12 +106,16 @@ QWidget* SetupAssistantView::stepBar() {
 }
 
 QWidget* SetupAssistantView::warning() {
+    constexpr Font kWords{13};
+    constexpr int kDot = 7;
     auto* words = new WrappingText(
         [this] { return t_(setup_.issue() == ArtistSetup::Issue::recording ? UK::su_locked : UK::su_no_devices); },
-        {13}, C::amber);
-    auto* line = new Panel(
-        Plate{10, ZVRGB(C::amber.hex, 0.1), ZVRGB(C::amber.hex, 0.45)},
-        row({.spacing = 10, .padding = pad(14, 9)}, {aligned(setup::dot(C::amber), Qt::AlignTop), grow(words)}));
+        kWords, C::amber);
+    // The dot stands on the first line's baseline.
+    const int dotTop = qRound(QFontMetricsF(kWords.qfont()).ascent()) - kDot;
+    auto* dot = box(column({.padding = {0, std::max(dotTop, 0), 0, 0}}, {setup::dot(C::amber, kDot)}));
+    auto* line = new Panel(Plate{10, ZVRGB(C::amber.hex, 0.1), ZVRGB(C::amber.hex, 0.45)},
+                           row({.spacing = 10, .padding = pad(14, 9)}, {aligned(dot, Qt::AlignTop), grow(words)}));
     line->followName([words] { return words->text(); });
     return shownWhen([this] { return setup_.issue().has_value(); }, line);
 }

@@ -17,4 +17,8 @@ QString producerNameOrRole(const L10n& t) {
     return t.hasName() ? t.producerName : t(K::role_noname);
 }
 
+std::function<QString()> cameraMissing(const SessionModel& model, const SessionTexts& t) {
+    return [&model, t] { return model.cameraFound() ? QString() : t(SK::as_cam_none); };
+}
+
 } // namespace zv

@@ -2,6 +2,8 @@
 
 #include "ui/screens/texts/l10n.h"
 
+#include <functional>
+
 namespace zv {
 
 class SessionModel;
@@ -43,5 +45,7 @@ private:
 [[nodiscard]] QString nameInitial(const QString& name);
 /// The producer's name, or the word for their role when it is blank.
 [[nodiscard]] QString producerNameOrRole(const L10n& t);
+/// Why the camera's buttons do nothing, as the settings say it: nothing while this computer has a camera.
+[[nodiscard]] std::function<QString()> cameraMissing(const SessionModel& model, const SessionTexts& t);
 
 } // namespace zv

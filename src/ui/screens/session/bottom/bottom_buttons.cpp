@@ -22,7 +22,8 @@ constexpr int kSeparatorHeight = 40;
 BarButton::BarButton(Options options, QWidget* parent) : Button(options.action, parent), options_(std::move(options)) {
     setSelected(options_.selected);
     followName(options_.title);
-    followHelp(options_.title);
+    sayWhenUnavailable(options_.title, options_.unavailable);
+    setDisabledOpacity(kDisabledOpacity);
     follow(options_.title, options_.badge, options_.detached, options_.iconOnly);
 }
 
@@ -83,7 +84,8 @@ BottomButtons::BottomButtons(SessionModel& model, const SessionTexts& t, Live<st
                                                  : add({.icon = ZVIcon::camera,
                                                         .title = t.live(K::camera),
                                                         .selected = [&model] { return model.cameraOn(); },
-                                                        .action = [&model] { model.toggleCamera(); }});
+                                                        .action = [&model] { model.toggleCamera(); },
+                                                        .unavailable = cameraMissing(model, t)});
     BarButton* sound =
         add({.icon = ZVIcon::headphones, .title = t.live(K::sound), .selected = model.soundOpen, .action = [&model] {
                  model.soundOpen = !model.soundOpen();

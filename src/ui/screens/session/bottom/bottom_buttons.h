@@ -20,6 +20,8 @@ public:
         Live<bool> detached = false; ///< Its panel is in a window of its own.
         Live<bool> iconOnly = false;
         Action action = {};
+        /// Why it can do nothing now: while this says something, it looks disabled and says it instead of acting.
+        LiveText unavailable = {};
     };
 
     explicit BarButton(Options options, QWidget* parent = nullptr);

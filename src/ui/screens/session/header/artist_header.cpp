@@ -67,6 +67,7 @@ QWidget* makeTimer(const SessionModel& model, const SessionTexts& t) {
 ZVTransportButtons* makeTransport(const SessionModel& model, const SessionTexts& t) {
     auto* transport = new ZVTransportButtons([&model] { return lampOf(model); }, t.live(K::hdr_play),
                                              t.live(K::hdr_record), [&model, t] { return t(lampKey(lampOf(model))); });
+    transport->explain(t.live(K::hdr_tr_help));
     return shownWhen([&model] { return !ArtistHeader::talkOnly(model); }, transport);
 }
 

@@ -124,9 +124,11 @@ QWidget* SelfPip::makeButtons() {
     auto* swap = new ArtistSymbolButton("arrow.left.arrow.right", t.live(K::video_swap), kRoundLook, [this] { tap(); });
     ArtistSymbolButton* camera = nullptr;
     if (model.cameraAvailable()) {
-        camera = new ArtistSymbolButton([&model] { return model.cameraOn() ? "video" : "video.slash"; },
-                                        t.live(K::camera), kRoundLook, [&model] { model.toggleCamera(); });
+        camera =
+            new ArtistSymbolButton([&model] { return model.cameraOn() ? "video" : "video.slash"; }, t.live(K::camera),
+                                   kRoundLook, [&model] { model.toggleCamera(); }, cameraMissing(model, t));
         camera->setSelected([&model] { return model.cameraOn(); });
+        camera->setDisabledOpacity(kDisabledOpacity);
     }
     auto* hide = new ArtistSymbolButton("minus", t.live(K::self_hide), kRoundLook, [this] { putAway(); });
     return box(row({.spacing = 6, .padding = pad(6)},

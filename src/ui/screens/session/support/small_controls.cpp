@@ -5,11 +5,11 @@
 namespace zv {
 
 ArtistSymbolButton::ArtistSymbolButton(LiveText symbol, LiveText label, const Look& look, Action action,
-                                       QWidget* parent)
+                                       LiveText unavailable, QWidget* parent)
     : Button(std::move(action), parent), symbol_(std::move(symbol)), look_(look) {
     setFixedSize(look.side, look.side);
     followName(label);
-    followHelp(label);
+    sayWhenUnavailable(label, std::move(unavailable));
     follow(symbol_);
 }
 
@@ -25,7 +25,7 @@ Shape ArtistSymbolButton::focusShape() const {
 RoundClose::RoundClose(LiveText label, Action action, QWidget* parent)
     : ArtistSymbolButton("xmark", std::move(label),
                          {.side = 28, .font = {10, QFont::Bold}, .plate = {kCapsule, ZVVantrell::card}},
-                         std::move(action), parent) {}
+                         std::move(action), {}, parent) {}
 
 ProducerDot::ProducerDot(const SessionTexts& t, QWidget* parent)
     : Canvas(

@@ -8,7 +8,8 @@
 
 namespace zv {
 
-/// A square or round button that shows a symbol. `label` is its accessible name and its tooltip.
+/// A square or round button that shows a symbol. `label` is its accessible name and its tooltip; while `unavailable`
+/// says something, it says that instead of acting.
 class ArtistSymbolButton : public Button {
 public:
     struct Look {
@@ -18,7 +19,8 @@ public:
         Plate plate = {};
     };
 
-    ArtistSymbolButton(LiveText symbol, LiveText label, const Look& look, Action action, QWidget* parent = nullptr);
+    ArtistSymbolButton(LiveText symbol, LiveText label, const Look& look, Action action, LiveText unavailable = {},
+                       QWidget* parent = nullptr);
 
 protected:
     void paint(QPainter& painter) override;
