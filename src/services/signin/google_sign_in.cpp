@@ -17,10 +17,10 @@ bool isClientLabelCharacter(QChar c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
-/// The first value of the parameter; none when it is missing or empty.
+/// The first value of the parameter; none when it is missing or has no "=". "error=" is an error all the same.
 std::optional<QString> parameter(const QList<std::pair<QString, QString>>& items, const QString& name) {
     for (const auto& [key, value] : items) {
-        if (key == name) return value.isEmpty() ? std::nullopt : std::optional(value);
+        if (key == name) return value.isNull() ? std::nullopt : std::optional(value);
     }
     return std::nullopt;
 }
@@ -110,7 +110,7 @@ QString code(const QUrl& callback, const ZVGoogleConfig& config, const QString& 
         throw ZVIdentityError(*error == "access_denied" ? Failure::canceled : Failure::failed);
     }
     const auto code = parameter(items, "code");
-    if (!code) throw ZVIdentityError(Failure::failed);
+    if (!code || code->isEmpty()) throw ZVIdentityError(Failure::failed);
     return *code;
 }
 

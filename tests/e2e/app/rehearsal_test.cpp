@@ -23,6 +23,7 @@ struct Texts {
     QString soundTab;
     QString roundTrip; ///< Of the latency line.
     QString recording; ///< With "%1" for the take.
+    QString sending;   ///< With "%1" for the take; the studio says 99 % until it confirms.
     QString pendingPart;
     QString freeUpSpace;
     QString leave;
@@ -39,6 +40,7 @@ const Texts kEnglish{.language = "en",
                      .soundTab = "Audio",
                      .roundTrip = "ms round trip",
                      .recording = "Recording · take %1",
+                     .sending = "Sending take %1 · 99%",
                      .pendingPart = "reached Anna yet and will be kept",
                      .freeUpSpace = "Free up space…",
                      .leave = "Leave",
@@ -53,6 +55,7 @@ const Texts kRussian{.language = "ru",
                      .soundTab = "Звук",
                      .roundTrip = "мс полная",
                      .recording = "Запись · дубль %1",
+                     .sending = "Отправляем дубль %1 · 99 %",
                      .pendingPart = "Anna ещё ждёт",
                      .freeUpSpace = "Освободить место…",
                      .leave = "Выйти",
@@ -131,6 +134,10 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     ASSERT_TRUE(app->waitFor(Wanted("Simulated card").inWindow(texts.setupWindow)))
         << "the assistant opens by itself and lists the simulated card";
     shoot("first-run");
+    // A key before the session, so that no take of the studio's own schedule has begun by the time of the first
+    // key of the test, on however slow a machine: that key would stop it.
+    type('c');
+    ASSERT_TRUE(toolSays("the studio follows your keys now"));
     app->click(Wanted(texts.skip).inWindow(texts.setupWindow));
     ASSERT_TRUE(toolSays("the studio's invite goes to the application"));
     ASSERT_TRUE(toolSays("the performer has joined"));
@@ -153,6 +160,10 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(false)); }))
         << "no take waits, and nothing confirmed is left to clear";
     app->key("Escape");
+    // The studio never confirms this one: the application keeps it, and the end says how its copy compares.
+    recordTake(3, "take-3");
+    ASSERT_TRUE(app->waitFor(texts.sending.arg(3)));
+    shoot("sending");
 
     app->click(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE"));
     ASSERT_TRUE(app->waitFor(Wanted(texts.idleHeader).inWindow("ZOLVANE")));
@@ -164,7 +175,8 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     const std::string said = app->process().output();
     for (const char* line : {"take 1: the producer's copy equals the blackbox's bit for bit",
                              "take 2: the producer's copy equals the blackbox's bit for bit",
-                             "take 1: it equals what the simulated card played", "all where the microphone was off"}) {
+                             "take 1: it equals what the simulated card played", "all where the microphone was off",
+                             "take 3: the producer's copy ", "take 3: the blackbox still holds"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
     }
 }

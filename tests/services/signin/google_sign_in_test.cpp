@@ -62,6 +62,7 @@ TEST(GoogleOAuth, AsksWithEveryParameterEncodedInItsPlace) {
 TEST(GoogleOAuth, TakesACodeOnlyFromACallbackWithItsOwnState) {
     const QString back = kScheme + ":/oauth2redirect?";
     EXPECT_EQ(failureOf(back + "code=abc&state=the-state"), std::nullopt);
+    EXPECT_EQ(failureOf(back + "error&code=abc&state=the-state"), std::nullopt) << "a name alone carries no error";
     EXPECT_EQ(ZVGoogleOAuth::code(QUrl(back.toUpper() + "state=the-state&code=a%2Fb"), config(), "the-state"), "a/b");
     const std::pair<QString, Failure> cases[] = {
         {"other.scheme:/oauth2redirect?code=abc&state=the-state", Failure::failed},
@@ -73,6 +74,7 @@ TEST(GoogleOAuth, TakesACodeOnlyFromACallbackWithItsOwnState) {
         {back + "error=access_denied&state=wrong", Failure::failed},
         {back + "error=access_denied&code=abc&state=the-state", Failure::canceled},
         {back + "error=server_error&state=the-state", Failure::failed},
+        {back + "error=&code=abc&state=the-state", Failure::failed},
         {back + "code=&state=the-state", Failure::failed},
     };
     for (const auto& [callback, failure] : cases) EXPECT_EQ(failureOf(callback), failure) << callback.toStdString();

@@ -11,7 +11,8 @@ namespace {
 
 constinit thread_local zv::test::RealtimeViolations* watched = nullptr;
 
-void noteWrite() {
+// Used only without a sanitizer, whose own interceptors stand where ours of write and send would.
+[[maybe_unused]] void noteWrite() {
     if (watched) ++watched->writes;
 }
 

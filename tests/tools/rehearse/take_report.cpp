@@ -199,9 +199,13 @@ void reportTakes(standin::Studio& studio, const standin::StudioTransport& transp
         const std::span<const float> samples(producer.samples.data() + first * kChannels, (last - first) * kChannels);
         say(writeWave(wave, samples, producer.rate) ? "take " + std::to_string(take.number) + " is in " + wave.string()
                                                     : "could not write " + wave.string());
-        const auto copy = atConfirmation.find(take.number);
-        sayOfTake(take, tags, copy == atConfirmation.end() ? std::nullopt : std::optional(copy->second), end,
-                  producer.rate, simulated, say);
+        // A take that was never confirmed stays in the blackbox, and compares as it is there now.
+        std::optional<BlackboxCopy> copy;
+        if (const auto confirmed = atConfirmation.find(take.number); confirmed != atConfirmation.end())
+            copy = confirmed->second;
+        else if (!take.confirmed)
+            copy = blackboxCopy(results / "blackbox", producer, tags);
+        sayOfTake(take, tags, copy, end, producer.rate, simulated, say);
     }
 }
 

@@ -24,8 +24,8 @@ struct BlackboxCopy {
 
 /// Writes the producer's copy of each take, and of the whole session, as WAV files into `results`, and says for each
 /// take how long it is, whether the producer's copy equaled the application's blackbox bit for bit when it was
-/// confirmed, how much of it the blackbox still holds unconfirmed, and, on the simulated card, where and why it
-/// differs from what the card played.
+/// confirmed (or, for a take never confirmed, equals it at the end), how much of it the blackbox still holds
+/// unconfirmed, and, on the simulated card, where and why it differs from what the card played.
 void reportTakes(standin::Studio& studio, const standin::StudioTransport& transport,
                  const std::map<std::int64_t, BlackboxCopy>& atConfirmation, const std::filesystem::path& results,
                  bool simulated, const std::function<void(const std::string&)>& say);
