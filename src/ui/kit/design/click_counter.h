@@ -13,7 +13,9 @@ struct ZVClickCounter {
     /// True when this click completes a double click; a third click starts a new pair.
     bool click(double at) {
         // In whole milliseconds: as doubles, 10.4 - 10.0 is a little more than 0.4.
-        const bool completes = last && std::llround((at - *last) * 1000) <= std::llround(interval * 1000);
+        // A click dated before the pending one comes after a wrap of the pointer events' clock.
+        const bool completes =
+            last && at >= *last && std::llround((at - *last) * 1000) <= std::llround(interval * 1000);
         last = completes ? std::nullopt : std::optional(at);
         return completes;
     }

@@ -68,7 +68,10 @@ TEST(LedLaws, LightFromHalfASegmentBelowTheTop) {
 
 TEST(ClickCounter, PairsClicksUpToItsIntervalExactly) {
     ZVClickCounter clicks;
-    const std::pair<double, bool> series[] = {{10.0, false}, {10.4, true}, {10.5, false}, {10.91, false}, {11.0, true}};
+    // Pointer events carry the window system's clock, which wraps after 2^32 ms: a click dated before the
+    // pending one never completes it.
+    const std::pair<double, bool> series[] = {{10.0, false}, {10.4, true},       {10.5, false}, {10.91, false},
+                                              {11.0, true},  {4294967.0, false}, {0.1, false},  {0.3, true}};
     for (const auto& [at, isDouble] : series) EXPECT_EQ(clicks.click(at), isDouble) << at;
 }
 
