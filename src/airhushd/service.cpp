@@ -39,6 +39,15 @@ void logRefusal(airhushd_service& service, std::string line) {
     log(service, line);
 }
 
+/// Refusals held back and followed by none: their count reaches the log once their second is over.
+void logHeldBackRefusals(airhushd_service& service) {
+    airhushd_refusals& refusals = service.refusals;
+    const auto now = SteadyClock::now();
+    if (refusals.held_back == 0 || now < refusals.next_line) return;
+    log(service, "отказов без отдельной строки: " + std::to_string(refusals.held_back));
+    refusals = {now + kRefusalLineEvery, 0};
+}
+
 SteadyClock::duration seconds(double count) {
     return duration_cast<SteadyClock::duration>(Seconds(count));
 }
@@ -214,10 +223,12 @@ int millisecondsUntil(const std::optional<SteadyClock::time_point>& moment) {
     return std::max(0, static_cast<int>(left.count()));
 }
 
-/// The first of the tick, the next silent connection to close and the end of a pause in accepting.
+/// The first of the tick, the next silent connection to close, the end of a pause in accepting and the count of
+/// refusals held back.
 int millisecondsToWait(const airhushd_service& service) {
+    const auto heldBack = service.refusals.held_back > 0 ? std::optional(service.refusals.next_line) : std::nullopt;
     int wait = -1;
-    for (const auto& moment : {service.next_tick, nextSilenceDeadline(service), service.accept_again}) {
+    for (const auto& moment : {service.next_tick, nextSilenceDeadline(service), service.accept_again, heldBack}) {
         const int until = millisecondsUntil(moment);
         if (until >= 0 && (wait < 0 || until < wait)) wait = until;
     }
@@ -263,10 +274,13 @@ void airhushd_serve(airhushd_service& service, int stopFd) {
         if (service.accept_again && millisecondsUntil(service.accept_again) == 0) service.accept_again.reset();
         if (!service.accept_again && isReady(service.listener.get())) acceptPeers(service);
         if (millisecondsUntil(service.next_tick) == 0) tick(service);
+        logHeldBackRefusals(service);
     }
 }
 
 void airhushd_term(airhushd_service& service) {
+    service.refusals.next_line = SteadyClock::now();
+    logHeldBackRefusals(service);
     applyTimerRule(service, zv_awh_term(service.cfg.state_path, service.cfg.ops));
 }
 

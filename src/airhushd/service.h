@@ -49,7 +49,8 @@ struct peer_ctx {
     std::string description = {};                     ///< For the log.
 };
 
-/// Lets one refusal line a second through to the log, and counts the others into the next one.
+/// Lets one refusal line a second through to the log, and counts the others into the next one, or into a line of
+/// their own once their second is over.
 struct airhushd_refusals {
     std::chrono::steady_clock::time_point next_line = {};
     std::uint64_t held_back = 0;

@@ -312,6 +312,11 @@ bool AppSession::quitLeave(std::function<void()> then) {
             log("quit: the room has the goodbye");
         } catch (const TimedOut&) {
             log(QString("quit: no word from the room within %1 s, quitting").arg(kQuitByeSeconds, 0, 'f', 1));
+        } catch (const Cancelled&) {
+            throwIfCancelled(); // this wait's own end; otherwise the goodbye was dropped
+        } catch (const std::exception& error) {
+            // A goodbye that failed is over all the same: the quit goes on.
+            log("quit: the goodbye failed: " + fromUtf8(error.what()));
         }
         then();
     });

@@ -43,14 +43,20 @@ std::vector<int> TestTone::channels(int pair, int deviceOutputs) {
 bool TestTone::play(const std::optional<QString>& deviceUID, int pair, bool left, bool right,
                     std::function<void()> done) {
     stop();
-    const std::optional<QString> uid = deviceUID ? deviceUID : devices_->defaultUID(false);
-    std::optional<ZVAudioDevice> device;
-    if (uid) {
-        for (ZVAudioDevice& candidate : devices_->devices()) {
-            if (candidate.uid == *uid) device = std::move(candidate);
-        }
+    const AudioDevices known = devices_->devices();
+    const auto find = [&known](const std::optional<QString>& uid) -> std::optional<ZVAudioDevice> {
+        if (!uid) return std::nullopt;
+        const auto found = std::ranges::find(known, *uid, &ZVAudioDevice::uid);
+        return found == known.end() ? std::nullopt : std::optional(*found);
+    };
+    std::optional<ZVAudioDevice> device = find(deviceUID);
+    if (!device) {
+        // An output that the system does not know gives way to the default one, on its own first two channels.
+        if (deviceUID) pair = 1;
+        device = find(devices_->defaultUID(false));
     }
     if (!device || device->outputs() == 0) return false;
+    const std::optional<QString> uid = device->uid;
 
     os::AudioStream::Settings settings{.name = "ZOLVANE test tone"};
     for (const int channel : channels(pair, device->outputs()))

@@ -160,6 +160,23 @@ TEST_F(Invites, QuittingWaitsForNothingOnTheMainScreenOrInAHubSession) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(Invites, AQuitDuringARoomSessionGoesOnWhenTheGoodbyeFails) {
+    start();
+    session->open(hubInvite("abcdefgh"));
+    const std::shared_ptr<LinkBackend> running = session->link();
+    ASSERT_TRUE(running);
+    // The room cannot be reached: the goodbye ends with an error at once.
+    running->roomBye = []() -> Task<> {
+        throw std::runtime_error("the room is gone");
+        co_return;
+    };
+
+    bool called = false;
+    EXPECT_TRUE(session->quitLeave([&] { called = true; }));
+    EXPECT_TRUE(running->isLeft());
+    EXPECT_TRUE(test::spinUntil([&] { return called; }));
+}
+
 TEST_F(Invites, TheSettingsPreviewFollowsTheCameraOfEachSessionAndReturnsToTheOwnOneAfter) {
     start({"--synthetic-camera"});
     session->setCameraPreview(true);

@@ -89,9 +89,27 @@ TEST(TestTone, AnEarlierEndingLeavesALaterToneAlone) {
     tone.stop();
     clock.advance(1.4);
     EXPECT_EQ(done.back(), 3);
-    EXPECT_FALSE(tone.play("gone", 1, true, true, [&done] { done.push_back(4); }));
+    TestTone silent(std::make_shared<ZVFakeAudioDevices>(AudioDevices{}, std::nullopt, std::nullopt), clock,
+                    [](os::AudioStream::Settings, os::AudioStream::Processor) { return std::shared_ptr<void>(); });
+    EXPECT_FALSE(silent.play(std::nullopt, 1, true, true, [&done] { done.push_back(4); }));
     clock.advance(2);
     EXPECT_EQ(done.back(), 3);
+}
+
+TEST(TestTone, AnOutputThatTheSystemDoesNotKnowGivesWayToTheDefaultOne) {
+    test::ManualClock clock;
+    const auto devices = std::make_shared<ZVFakeAudioDevices>(
+        AudioDevices{ZVAudioDevice::withChannels("card", "Card", 0, 4, 48000)}, std::nullopt, "card");
+    std::vector<std::string> played;
+    TestTone tone(devices, clock, [&played](os::AudioStream::Settings settings, os::AudioStream::Processor) {
+        for (const auto& output : settings.outputs) played.push_back(output.uid);
+        return std::make_shared<int>(0);
+    });
+    bool ended = false;
+    ASSERT_TRUE(tone.play("unplugged", 3, true, true, [&ended] { ended = true; }));
+    EXPECT_EQ(played, (std::vector<std::string>{"card", "card"}));
+    clock.advance(1.4);
+    EXPECT_TRUE(ended);
 }
 
 TEST(TestTone, SoundsOnlyOnTheChannelsOfItsPair) {

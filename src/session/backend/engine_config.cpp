@@ -95,7 +95,7 @@ ZVAudioDevice EngineConfig::simulatedCard() {
 }
 
 std::optional<QString> EngineConfig::transportSetting(const UserDefaults& defaults) {
-    const QString stored = trimSpaces(defaults.text(transportKey).value_or("")).toLower();
+    QString stored = trimSpaces(defaults.text(transportKey).value_or("")).toLower();
     if (std::find(transportValues.begin(), transportValues.end(), stored) == transportValues.end()) return std::nullopt;
     return stored;
 }

@@ -86,6 +86,7 @@ namespace ArtistShortcuts {
 
 std::vector<ArtistShortcut> allCases() {
     std::vector<ArtistShortcut> all;
+    all.reserve(std::size(kRows));
     for (std::size_t index = 0; index < std::size(kRows); ++index) all.push_back(static_cast<ArtistShortcut>(index));
     return all;
 }

@@ -22,7 +22,7 @@ QStringList componentsOf(const QString& path) {
 
 /// Without the folders that lead to a removable volume's own.
 QStringList componentsWithinVolume(const QString& path) {
-    const QStringList components = componentsOf(path);
+    QStringList components = componentsOf(path);
     for (qsizetype count = 1; count <= components.size(); ++count) {
         if (externalVolumeName('/' + components.first(count).join('/'))) return components.mid(count);
     }

@@ -214,6 +214,14 @@ TEST_F(RealDaemon, AHolderBeatingFlatOutHasTheStateFileWrittenAboutOnceASecond) 
     EXPECT_LE(writes, 2 + static_cast<int>(took.count())) << "3000 beats in " << took.count() << " s";
 }
 
+TEST_F(RealDaemon, CountsTheRefusalsHeldBackFromTheLogEvenWhenNoneFollow) {
+    if (!onMachineWithAwdl()) return;
+    const auto daemon = startDaemon(kArtist);
+    RawClient client;
+    for (int refusal = 0; refusal < 5; ++refusal) ASSERT_EQ(client.ask("stop").err, "неизвестное действие");
+    EXPECT_TRUE(daemon->waitForOutput("отказов без отдельной строки: 4")) << daemon->errors();
+}
+
 /// Where every user may connect, as an administrator may have set it, so that what refuses is the daemon.
 class RealDaemonWithUsers : public RealDaemon {
 protected:
@@ -320,6 +328,28 @@ TEST_F(RealDaemonWithUsers, AnswersARealClientThroughAFloodOfConnections) {
     // The member's few that were kept are closed once silent for the time-out; the client's hold stays.
     EXPECT_TRUE(test::waitUntil([&] { return test::descriptorCountOf(daemon->pid()) == idle + 2; }));
     EXPECT_EQ(test::await(send("beat")), (ZVAwdlReply{true, 0, 1}));
+}
+
+TEST_F(RealDaemonWithUsers, TheClientTakesAnswersOnlyFromADaemonRunAsRoot) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    std::filesystem::create_directories(std::filesystem::path(kSocket).parent_path());
+    std::filesystem::permissions(std::filesystem::path(kSocket).parent_path(), std::filesystem::perms::all);
+    // Another user at the daemon's address, agreeing to everything.
+    ChildProcess impostor(test::asUser(kStranger, {},
+                                       {kPython, "-c", R"(
+import socket, sys
+listener = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+listener.bind(sys.argv[1])
+listener.listen()
+print("listening", flush=True)
+while True:
+    client, _ = listener.accept()
+    while client.recv(512):
+        client.send(b"ok=1\nup=0\nsnap=0\nholders=1\n")
+)",
+                                        kSocket}));
+    ASSERT_TRUE(impostor.waitForOutput("listening")) << impostor.errors();
+    EXPECT_EQ(test::await(send("hold")).err, "помощник недоступен");
 }
 
 TEST(RealDaemonUsage, WantsExactlyOneServiceName) {

@@ -162,7 +162,7 @@ void ZVProfileSettingsLink::upload(const Item& item) {
 }
 
 std::optional<QByteArray> ZVProfileSettingsLink::outgoing(const Item& item) const {
-    const auto local = item.read();
+    auto local = item.read();
     if (!local || !item.keys) return local;
     const auto ours = dict(*local);
     if (!ours) return std::nullopt;

@@ -80,6 +80,7 @@ ZVCallNotifier::~ZVCallNotifier() {
 
 std::vector<QString> ZVCallNotifier::shown() const {
     std::vector<QString> ids;
+    ids.reserve(shown_.size());
     for (const auto& [callID, id] : shown_) ids.push_back(callID);
     return ids;
 }

@@ -90,7 +90,7 @@ ZVCallSoundPlayer::~ZVCallSoundPlayer() = default;
 
 const std::optional<QString>& ZVCallSoundPlayer::moduleResources() {
     static const std::optional<QString> folder = []() -> std::optional<QString> {
-        const QString path = resourcePath(kResourceFolder);
+        QString path = resourcePath(kResourceFolder);
         if (!QFileInfo(path).isDir()) return std::nullopt;
         return path;
     }();
@@ -101,7 +101,7 @@ std::optional<QString> ZVCallSoundPlayer::url(ZVCallSound sound, const std::opti
                                               const std::optional<QString>& resources) {
     const QString file = fileName(sound) + ".wav";
     if (overrideDirectory) {
-        const QString path = QDir(*overrideDirectory).filePath(file);
+        QString path = QDir(*overrideDirectory).filePath(file);
         if (isFile(path)) return path;
     }
     if (resources) {

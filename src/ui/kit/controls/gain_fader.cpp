@@ -67,6 +67,7 @@ std::vector<double> ZVGainFader::visibleLabels(double travel) {
 
 std::vector<double> ZVGainFader::visibleTicks(double travel) {
     std::vector<double> levels;
+    levels.reserve(std::size(ZVFaderLaw::points));
     for (const ZVFaderLaw::Point& point : ZVFaderLaw::points) levels.push_back(point.db);
     std::ranges::copy(visibleLabels(travel), std::back_inserter(levels));
     return thinned(levels, travel, tickGap);
@@ -74,7 +75,7 @@ std::vector<double> ZVGainFader::visibleTicks(double travel) {
 
 QString ZVGainFader::scaleLabel(double db) {
     if (db <= ZVFaderLaw::infDB) return QStringLiteral("−∞");
-    const QString whole = QString::number(static_cast<int>(std::abs(db)));
+    QString whole = QString::number(static_cast<int>(std::abs(db)));
     if (db == 0) return whole;
     return (db > 0 ? QStringLiteral("+") : QStringLiteral("−")) + whole;
 }

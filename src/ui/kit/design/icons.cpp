@@ -71,6 +71,7 @@ ZVRGB colorOf(Role role, const ZVRGB& ink, const ZVRGB& knockout) {
 
 std::vector<ZVIcon> allIcons() {
     std::vector<ZVIcon> icons;
+    icons.reserve(kNames.size());
     for (std::size_t index = 0; index < kNames.size(); ++index) icons.push_back(static_cast<ZVIcon>(index));
     return icons;
 }

@@ -87,8 +87,8 @@ void setShown(QWidget* widget, bool shown);
 
 /// Keeps `widget` shown, or enabled, while `condition` holds.
 template <std::derived_from<QWidget> Widget>
-Widget* shownWhen(const Live<bool>& condition, Widget* widget) {
-    observe(widget, [widget, condition] {
+Widget* shownWhen(Live<bool> condition, Widget* widget) {
+    observe(widget, [widget, condition = std::move(condition)] {
         const bool shown = condition();
         untracked([&] { setShown(widget, shown); });
     });
@@ -96,8 +96,8 @@ Widget* shownWhen(const Live<bool>& condition, Widget* widget) {
 }
 
 template <std::derived_from<QWidget> Widget>
-Widget* enabledWhen(const Live<bool>& condition, Widget* widget) {
-    observe(widget, [widget, condition] { widget->setEnabled(condition()); });
+Widget* enabledWhen(Live<bool> condition, Widget* widget) {
+    observe(widget, [widget, condition = std::move(condition)] { widget->setEnabled(condition()); });
     return widget;
 }
 

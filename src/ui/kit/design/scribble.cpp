@@ -131,7 +131,7 @@ QString ZVScribble::clean(const QString& name) {
 }
 
 QString ZVScribble::shorten(const QString& name, const std::function<bool(const QString&)>& fits) {
-    const QString cleaned = clean(name);
+    QString cleaned = clean(name);
     if (cleaned.isEmpty() || fits(cleaned)) return cleaned;
     const QStringList words = wordsOf(cleaned, isSeparator);
     if (words.isEmpty()) return cleaned;

@@ -95,6 +95,7 @@ double reference(int rounds) {
     window.show();
 
     std::vector<double> costs;
+    costs.reserve(static_cast<std::size_t>(std::max(rounds, 0)));
     for (int round = 0; round < rounds; ++round) {
         costs.push_back(action(kReferenceSettle, [&] { window.setCentralWidget(new ZVReferenceView(round)); }).worst);
     }

@@ -114,6 +114,7 @@ void ZVWindowBench::resize(int steps) {
     const double cpuBefore = ZVRenderAudit::processCPU();
     const double start = ZVMainCost::now();
     std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(std::max(steps, 0)));
     for (int step = 0; step < steps; ++step) times.push_back(timeResizeStep(step));
     const double elapsed = ZVMainCost::now() - start;
 
@@ -147,7 +148,7 @@ void ZVWindowBench::write(const QString& path) const {
     const std::string text = out_.dump(2);
     if (!writeFile(path, QByteArray::fromStdString(text)))
         throw std::runtime_error("cannot write " + path.toStdString());
-    std::cout << "R985:" << text << std::endl;
+    std::cout << "R985:" << text << std::endl; // NOLINT(performance-avoid-endl): the reader waits for the line.
 }
 
 } // namespace zv

@@ -65,6 +65,7 @@ double EQFilter::responseDB(double atHertz, double sampleRate) const {
 
 std::vector<EQFilter> eqFilters(const FxParameters& parameters) {
     std::vector<EQFilter> filters;
+    filters.reserve(std::size(kAllEQBands));
     for (const ZVEQBand band : kAllEQBands) filters.push_back(EQFilter::of(band, parameters));
     return filters;
 }

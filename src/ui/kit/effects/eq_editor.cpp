@@ -41,6 +41,7 @@ QWidget* display(ZVEQModel& model, const Live<ZVEQStrings>& strings, QWidget* an
 
 QLayout* bandCards(const std::shared_ptr<ZVEQModel>& model, const Live<ZVMixStrings>& strings) {
     std::vector<LayoutItem> cards;
+    cards.reserve(std::size(kAllEQBands));
     for (const ZVEQBand band : kAllEQBands) cards.emplace_back(new EQBandCard(band, model, strings));
     return row({.spacing = 4}, cards);
 }

@@ -59,6 +59,7 @@ Block blockOf(ZVMixGroup group) {
 QWidget* typeChooser(const Block& block, const SharedFxParameters& parameters, const Live<Strings>& strings) {
     if (block.types.empty()) return nullptr;
     std::vector<Choice<int>> choices;
+    choices.reserve(block.types.size());
     for (const Text type : block.types) choices.push_back({static_cast<int>(choices.size()), fieldOf(strings, type)});
     return enabledWhen(availabilityOf(parameters, block.typeKey),
                        new ZVModeSegment<int>(bindOption(parameters, block.typeKey), choices));
@@ -87,6 +88,7 @@ FxDetail::FxDetail(ZVMixGroup group, const SharedFxParameters& parameters, const
     const Block block = blockOf(group);
     const LiveText title = fieldOf(strings, block.title);
     std::vector<LayoutItem> dials;
+    dials.reserve(block.dials.size());
     for (const Dial& dial : block.dials)
         dials.push_back(grow(dialWithField(dial, parameters, strings, dials.empty() ? ring : nullptr)));
 

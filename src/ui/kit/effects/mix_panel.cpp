@@ -17,6 +17,7 @@ class StripRow : public View {
 public:
     explicit StripRow(const std::vector<QWidget*>& strips) {
         std::vector<LayoutItem> items;
+        items.reserve(strips.size());
         for (QWidget* strip : strips) items.push_back(grow(strip));
         setLayout(row({.spacing = 4}, items));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

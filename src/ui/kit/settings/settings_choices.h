@@ -79,6 +79,7 @@ struct BoundChoice {
 template <typename Value>
 std::vector<BoundChoice> bindChoices(const Binding<Value>& selection, const std::vector<SettingsChoice<Value>>& items) {
     std::vector<BoundChoice> bound;
+    bound.reserve(items.size());
     for (const auto& [value, title, subtitle] : items) {
         bound.push_back({title, subtitle, [selection, value] { return selection.get() == value; },
                          [selection, value] { callHost(selection.set, value); }});
