@@ -212,6 +212,12 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_TRUE(app->waitForLog("session: ended by the room — back to the main screen (R233)"));
     EXPECT_TRUE(app->waitFor(kLeadLink));
     EXPECT_FALSE(service->allItSaw().contains(ZVRoomSecret::hex(studio.roomKey()).toUtf8()));
+
+    // The session's keys, still listening after it, leave the link field its letters.
+    app->click(kLeadLink);
+    app->type("quiet keys save 1");
+    EXPECT_TRUE(waitUntil([&] { return app->control(kLeadLink).text == "quiet keys save 1"; }))
+        << app->control(kLeadLink).text.toStdString();
 }
 
 TEST_F(Invited, ASignedOutPerformerTypesALinkIntoTheJoinScreenAtOnceAndJoins) {

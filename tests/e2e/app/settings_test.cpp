@@ -1,6 +1,7 @@
 #include "e2e/app/direct_session.h"
 #include "standins/producer/frames.h"
 #include "support/app/running_application.h"
+#include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
 #include "support/basics/wait.h"
 
@@ -70,10 +71,51 @@ TEST_F(SettingsWindow, ChangingTheLanguageRetextsEveryOpenWindow) {
     app->saveScreenshot("settings-russian");
 }
 
+TEST_F(SettingsWindow, TakesEveryKeyTypedIntoItAndEscapeGivesTheShortcutsBackToTheMainWindow) {
+    start();
+    open("Shortcuts");
+    const Wanted mySound = Wanted("My sound").withRole("push button").inWindow("ZOLVANE");
+    app->key("q"); // My sound's own key, typed where no field has the keyboard
+    const Wanted search = Wanted("Search actions or keys").withRole("text").inWindow("Settings");
+    app->click(search);
+    app->type("quiet keys");
+    EXPECT_TRUE(waitUntil([&] { return app->control(search).text == "quiet keys"; }))
+        << app->control(search).text.toStdString();
+    display.saveScreenshot(artifactPath("app/settings-search-typed.png"));
+    EXPECT_FALSE(app->control(mySound).selected);
+
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(search));
+    app->key("q");
+    EXPECT_TRUE(drawerOpens()) << "the main window has the keyboard again";
+}
+
+TEST_F(SettingsWindow, EscapeClosesTheSignInDialogAndTheShortcutsWorkAgainInTheMainWindow) {
+    start();
+    open("Account");
+    app->click(Wanted("Sign In").withRole("push button").inWindow("Settings"));
+    const Wanted email = Wanted("Email").withRole("text").inWindow("Vantrell Artist");
+    ASSERT_TRUE(app->waitFor(email));
+    app->type("q");
+    EXPECT_TRUE(waitUntil([&] { return app->control(email).text == "q"; }));
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(email));
+    display.saveScreenshot(artifactPath("app/sign-in-escaped.png"));
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted("Account").withRole("push button").inWindow("Settings")));
+    app->key("q");
+    EXPECT_TRUE(drawerOpens());
+}
+
 TEST_F(SettingsWindow, KeepsItsTabBarInOnePlaceAcrossAllItsTabs) {
     start();
     open("General");
     const auto tab = [](const char* name) { return Wanted(name).withRole("push button").inWindow("Settings"); };
+    // Where a person has dragged it.
+    const std::string panel = display.waitForWindow("Settings").value();
+    const QPoint before = app->control(tab("General")).frame.topLeft();
+    display.xdotool({"windowmove", "--sync", panel, "120", "90"});
+    ASSERT_TRUE(waitUntil([&] { return app->control(tab("General")).frame.topLeft() != before; }));
     const QPoint place = app->control(tab("General")).frame.topLeft();
     for (const char* name : {"Audio", "Camera", "Mix", "Shortcuts", "Storage", "Account", "About", "General"}) {
         app->click(tab(name));
