@@ -236,8 +236,12 @@ bool receive(zv_udp& leg, Ticks now) {
     for (int count = 0; count < kMaxDatagramsPerPump; ++count) {
         sockaddr_in source{};
         socklen_t sourceSize = sizeof source;
+        // The pump refuses a leg without a socket, and nothing between that check and here closes it: a rebind only
+        // ever puts an open one in its place.
+        // NOLINTBEGIN(clang-analyzer-unix.StdCLibraryFunctions): open, as said above
         const ssize_t length =
             recvfrom(leg.socket.get(), datagram.data(), datagram.size(), 0, asGeneric(source), &sourceSize);
+        // NOLINTEND(clang-analyzer-unix.StdCLibraryFunctions)
         if (length >= 0) {
             takeDatagram(leg, source, ByteView(datagram).first(static_cast<std::size_t>(length)), now);
         } else if (isTransient(errno)) {

@@ -227,8 +227,8 @@ void ZVContacts::accepted(const Json& message) {
         return;
     }
     log("call: принят — вхожу гостем в комнату вызванного");
-    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): the analyzer loses the structured bindings captured here.
     tasks_.start([this, callID = *callID, invite = *invite, room, to, guest, name] {
+        // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): the analyzer loses the structured bindings captured.
         return joinHosted(callID, invite, room, to, guest, name);
     });
 }

@@ -124,7 +124,7 @@ std::optional<double> ArtistSettingsState::liveMicLevel(const std::optional<Mete
     if (!frame || !frame->micPre.valid) return std::nullopt;
     const MeterPoint& point = frame->micPre;
     const MeterLevel& louder = point.left.holdDB >= point.right.holdDB ? point.left : point.right;
-    if (louder.peakDB <= -100) return std::nullopt;
+    if (!(louder.peakDB > -100)) return std::nullopt;
     return louder.peakDB;
 }
 

@@ -290,7 +290,7 @@ std::optional<ZVStereoReading> ArtistSettingsView::talkReading(const PerformerAu
         if (staticRendering) return state.staticTalk();
         return state.talkCatch.read([&audio]() -> std::optional<ZVStereoReading> {
             const std::optional<ZVAudioNow> now = audio.fact();
-            if (!now || !now->talkPeak || !now->talkRMS || *now->talkPeak <= 0.00001) return std::nullopt;
+            if (!now || !now->talkPeak || !now->talkRMS || !(*now->talkPeak > 0.00001)) return std::nullopt;
             const double peak = 20 * std::log10(*now->talkPeak);
             const double rms = 20 * std::log10(std::max(*now->talkRMS, 0.00001));
             return ZVStereoReading(ZVMeterReading(peak, rms, peak, *now->talkPeak >= 1));

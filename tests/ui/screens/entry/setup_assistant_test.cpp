@@ -7,6 +7,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace zv::test {
@@ -84,6 +87,30 @@ TEST(SetupAssistantView, NamesOutputPairsAndTheSummary) {
     ASSERT_TRUE(a.setup.choose({.outUID = "one", .name = "Mono Out"}));
     EXPECT_EQ(SetupAssistantView::outputName(a.setup, en), QString("Mono Out")) << "one channel: the device's name";
     EXPECT_EQ(SetupAssistantView::summary(a.setup, en)[1].value, "Mono Out · " + en(UK::su_headphones));
+}
+
+TEST(SetupAssistantView, ReadsTheTalkbackInputOnlyWhileItGivesALevel) {
+    Assistant a({device("duo", "Studio Duo", 2, 4), device("mic", "Desk Mic", 1, 0)});
+    ASSERT_TRUE(a.audio.setTalkDevice("mic"));
+    ASSERT_TRUE(a.audio.resolved().talkUID);
+    std::optional<double> peak;
+    a.audio.fact = [&peak] { return std::optional(ZVAudioNow{.talkPeak = peak, .talkRMS = 0.1}); };
+    const struct {
+        const char* what;
+        std::optional<double> peak;
+        std::optional<double> reading;
+    } cases[] = {
+        {"half scale", 0.5, 20 * std::log10(0.5)},
+        {"no peak", std::nullopt, std::nullopt},
+        {"at the floor", 0.00001, std::nullopt},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        // A fresh view each time, so that no earlier reading is still held.
+        SetupAssistantView view(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
+        peak = c.peak;
+        EXPECT_EQ(view.talkReading(), c.reading) << c.what;
+    }
 }
 
 TEST(SetupAssistantView, ReturnMovesOnOnlyWhenContinueCan) {

@@ -3,6 +3,9 @@
 #include "ui/screens/settings/audio_settings_view.h"
 #include "ui/screens/settings/settings_fixture.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace zv::test {
@@ -102,6 +105,31 @@ TEST(SoundTab, TheTalkbackMicrophoneNamesAChannelOnlyWhenThereIsOne) {
     PerformerAudio none(std::make_shared<ZVFakeAudioDevices>(AudioDevices{}, "mic", "duo"), defaults);
     ASSERT_EQ(ArtistSettingsView::talkMicChoice(none, en), std::nullopt);
     EXPECT_EQ(ArtistSettingsView::talkMicValue(none, en), "\u2014") << "no devices: no input 0";
+}
+
+TEST(SoundTab, ReadsTheTalkbackMicrophoneOnlyWhileItGivesALevel) {
+    SettingsFixture fixture;
+    ASSERT_TRUE(fixture.audio.setTalkDevice("mic"));
+    ASSERT_TRUE(fixture.audio.resolved().talkUID);
+    std::optional<double> peak;
+    fixture.audio.fact = [&peak] { return std::optional(ZVAudioNow{.talkPeak = peak, .talkRMS = 0.1}); };
+    const struct {
+        const char* what;
+        std::optional<double> peak;
+        std::optional<double> reading;
+    } cases[] = {
+        {"half scale", 0.5, 20 * std::log10(0.5)},
+        {"no peak", std::nullopt, std::nullopt},
+        {"at the floor", 0.00001, std::nullopt},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        // A fresh state each time, so that its peak holder keeps no earlier reading.
+        ArtistSettingsState state;
+        peak = c.peak;
+        const std::optional<ZVStereoReading> read = ArtistSettingsView::talkReading(fixture.audio, state, false);
+        EXPECT_EQ(read ? std::optional(read->left.peakDB) : std::nullopt, c.reading) << c.what;
+    }
 }
 
 /// The devices card edits a draft, and only Apply hands it to the engine.

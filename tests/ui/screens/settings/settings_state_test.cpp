@@ -3,6 +3,8 @@
 
 #include <QKeyEvent>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace zv {
@@ -48,6 +50,8 @@ TEST(ArtistSettingsState, ReadsTheInputBeforeItsGain) {
         {"equal holds take the left", frameWith({.peakDB = -12, .holdDB = -6}, {.peakDB = -40, .holdDB = -6}), -12},
         {"-100 dB is silence", frameWith({.peakDB = -100, .holdDB = 0}, {}), std::nullopt},
         {"just above it is not", frameWith({.peakDB = -99.9, .holdDB = 0}, {}), -99.9},
+        {"a peak that is no number is not above it",
+         frameWith({.peakDB = std::numeric_limits<double>::quiet_NaN(), .holdDB = 0}, {}), std::nullopt},
         {"an invalid point has no level", frameWith({.peakDB = -6}, {.peakDB = -6}, false), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(ArtistSettingsState::liveMicLevel(c.frame), c.level) << c.what;
