@@ -16,12 +16,16 @@ struct Triple {
     std::uint64_t inverse = ~std::uint64_t{0};
 };
 
-/// Under the thread sanitizer, this is also the check that the memory orders leave no race.
+/// The lock itself holds only atomics, which the thread sanitizer never reports. So the writer also fills a plain
+/// slot before each store, and a reader reads the slot of the value it got: the memory orders must make that
+/// write happen before the read, or the sanitizer reports a race (as it does with every order relaxed).
 TEST(SeqLock, ReadersSeeWholeValuesInTheOrderTheyWereStoredWhileTheWriterRuns) {
     SeqLock<Triple> lock;
     constexpr std::uint64_t kStores = 20'000;
+    std::vector<std::uint64_t> written(kStores + 1);
+    written[0] = ~std::uint64_t{0};
     std::atomic<bool> done{false};
-    std::atomic<std::uint64_t> torn{0}, backwards{0}, seen{0};
+    std::atomic<std::uint64_t> torn{0}, backwards{0}, unwritten{0}, seen{0};
 
     std::vector<std::jthread> readers;
     for (int reader = 0; reader < 3; ++reader) {
@@ -32,19 +36,23 @@ TEST(SeqLock, ReadersSeeWholeValuesInTheOrderTheyWereStoredWhileTheWriterRuns) {
                 if (!value) continue;
                 if (value->twice != 2 * value->count || value->inverse != ~value->count) ++torn;
                 if (value->count < last) ++backwards;
+                if (written[value->count] != value->inverse) ++unwritten;
                 last = value->count;
                 ++seen;
             }
         });
     }
-    for (std::uint64_t count = 1; count <= kStores; ++count)
+    for (std::uint64_t count = 1; count <= kStores; ++count) {
+        written[count] = ~count;
         lock.store({.count = count, .twice = 2 * count, .inverse = ~count});
+    }
     while (seen.load() < 1000) std::this_thread::yield();
     done = true;
     readers.clear();
 
     EXPECT_EQ(torn.load(), 0U);
     EXPECT_EQ(backwards.load(), 0U);
+    EXPECT_EQ(unwritten.load(), 0U);
     const std::optional<Triple> last = lock.load(1);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->count, kStores);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -96,6 +97,13 @@ ssize_t writev(int fd, const iovec* pieces, int count) {
     return real(fd, pieces, count);
 }
 
+// A distinct symbol from pwrite64, though the same call; the black box writes with it.
+ssize_t pwrite(int fd, const void* bytes, std::size_t count, off_t offset) {
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t, off_t)>("pwrite");
+    noteWrite();
+    return real(fd, bytes, count, offset);
+}
+
 ssize_t pwrite64(int fd, const void* bytes, std::size_t count, off64_t offset) {
     static const auto real = next<ssize_t (*)(int, const void*, std::size_t, off64_t)>("pwrite64");
     noteWrite();
@@ -131,6 +139,42 @@ int fputs(const char* text, FILE* file) {
     static const auto real = next<int (*)(const char*, FILE*)>("fputs");
     noteWrite();
     return real(text, file);
+}
+
+// The C library's own stdio calls its write through a name of its own, which the write above never sees.
+
+int vfprintf(FILE* file, const char* format, va_list arguments) {
+    static const auto real = next<int (*)(FILE*, const char*, va_list)>("vfprintf");
+    noteWrite();
+    return real(file, format, arguments);
+}
+
+int fprintf(FILE* file, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = vfprintf(file, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+int printf(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = vfprintf(stdout, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+int puts(const char* text) {
+    static const auto real = next<int (*)(const char*)>("puts");
+    noteWrite();
+    return real(text);
+}
+
+int fflush(FILE* file) {
+    static const auto real = next<int (*)(FILE*)>("fflush");
+    noteWrite();
+    return real(file);
 }
 }
 

@@ -61,6 +61,7 @@ int zv_perf_meters_on(zv_perf& perf, const std::string& sharedFile) {
 }
 
 int zv_perf_minus_codec(zv_perf& perf, const zv_mcodec* codec) {
+    if (!audioNotStarted(perf)) return -1;
     perf.reception.opus.reset();
     if (!codec) return 0;
     auto receiver = std::make_unique<zv_mop_rx>();
