@@ -17,6 +17,7 @@
 #include "ui/kit/settings/updates_card.h"
 #include "ui/screens/account/account_tab_view.h"
 
+#include <QHideEvent>
 #include <QUrl>
 
 namespace zv {
@@ -70,6 +71,12 @@ ArtistSettingsView::ArtistSettingsView(Inputs inputs, QWidget* parent)
     });
     // Leaving the shortcuts tab, or the window, ends a recording.
     observeChange(this, [this] { return st_.tab(); }, [this](ArtistSettingsTab) { st_.endKeyRecording(); });
+}
+
+void ArtistSettingsView::hideEvent(QHideEvent* event) {
+    View::hideEvent(event);
+    // Closing the window only hides it, with the shortcuts tab still in it; a minimised window keeps its recording.
+    if (!event->spontaneous()) st_.endKeyRecording();
 }
 
 QString ArtistSettingsView::title(ArtistSettingsTab tab, const L10n& t) {

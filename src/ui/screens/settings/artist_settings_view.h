@@ -118,6 +118,9 @@ public:
                      const L10n& t);
     [[nodiscard]] static SK titleKey(ArtistShortcut action);
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     [[nodiscard]] std::vector<QWidget*> page(ArtistSettingsTab tab);
     [[nodiscard]] std::vector<QWidget*> general();

@@ -170,6 +170,24 @@ TEST(GeneralTab, ShowsTheAirDropCardOnlyWherePeerToPeerWifiIs) {
     }
 }
 
+TEST(ShortcutsTab, ClosingTheWindowEndsARecording) {
+    SettingsFixture fixture;
+    fixture.state.tab = ArtistSettingsTab::shortcuts;
+    auto* view = new ArtistSettingsView(fixture.inputs());
+    ViewHost host(view, ArtistSettingsView::size);
+    settleViews();
+    fixture.state.beginKeyRecording(ArtistShortcut::mic);
+    ASSERT_EQ(fixture.state.recording(), ArtistShortcut::mic);
+
+    // Closing the settings window only hides it, with the tab still in it.
+    host.hide();
+    settleViews();
+    EXPECT_EQ(fixture.state.recording(), std::nullopt) << "the other windows' shortcuts stay suspended";
+    host.show();
+    settleViews();
+    EXPECT_EQ(fixture.state.recording(), std::nullopt);
+}
+
 TEST(AudioCard, KeepsAnUnpluggedDeviceListedAsMissing) {
     SettingsFixture fixture;
     ASSERT_TRUE(fixture.audio.setDevice("duo"));
