@@ -59,11 +59,11 @@ TEST_F(Notepad, DetachesAndDocksByButtonAndByClosingItsWindow) {
 }
 
 TEST_F(Notepad, RenamesATabOnceAndNotAfterEscape) {
-    const auto beginRename = [&] {
-        pointer.wait(1000).click(shown("a/b")).wait(50).click();
+    const auto beginRename = [&](const QString& name) {
+        pointer.wait(1000).click(shown(name)).wait(50).click();
         return shown<QLineEdit>(shown<NoteRenameField>());
     };
-    QLineEdit* field = beginRename();
+    QLineEdit* field = beginRename("a/b");
     ASSERT_TRUE(field && field->hasFocus());
     EXPECT_EQ(model->noteSelected(), 2U);
     const int before = renamesSent();
@@ -72,7 +72,16 @@ TEST_F(Notepad, RenamesATabOnceAndNotAfterEscape) {
     EXPECT_FALSE(shown<NoteRenameField>());
     EXPECT_EQ(renamesSent(), before);
 
-    field = beginRename();
+    // The producer renames the tab meanwhile: Escape keeps their name.
+    field = beginRename("a/b");
+    backend->giveNotes({.tabs = {{1, "Verse", "one￼ two"}, {2, "Bridge", ""}}, .shown = 1, .producerTakesTabs = true});
+    settleViews();
+    ASSERT_TRUE(shown<NoteRenameField>());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(renamesSent(), before);
+    EXPECT_EQ(model->notebook->tab(2)->name, "Bridge");
+
+    field = beginRename("Bridge");
     model->newNote({}, "Another");
     settleViews();
     QTest::keyClicks(field, "Chorus");

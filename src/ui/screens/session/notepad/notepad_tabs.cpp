@@ -27,7 +27,7 @@ public:
         const auto selected = [&model, id] { return model.noteSelected() == id; };
         const auto makeFace = [this, selected](bool renaming) -> QWidget* {
             if (!renaming) return ZVNoteTabLabel::title([this] { return name(); }, selected);
-            return new NoteRenameField(name(), [this](const QString& typed) { endRename(typed); });
+            return new NoteRenameField([this] { return name(); }, [this](const QString& typed) { endRename(typed); });
         };
         QWidget* face = switched([&model, id] { return model.noteRenaming() == id; }, makeFace);
         setLayout(row({}, {new ZVNoteTabLabel(selected, false, face)}));
@@ -75,9 +75,10 @@ private:
 
 } // namespace
 
-NoteRenameField::NoteRenameField(QString initial, std::function<void(const QString&)> done, QWidget* parent)
+NoteRenameField::NoteRenameField(std::function<QString()> initial, std::function<void(const QString&)> done,
+                                 QWidget* parent)
     : View(parent), initial_(std::move(initial)), done_(std::move(done)), field_(bareLineEdit()) {
-    field_->setText(initial_);
+    field_->setText(initial_());
     field_->setMinimumWidth(kLeastFieldWidth);
     field_->setMaximumWidth(kLargestFieldWidth);
     field_->installEventFilter(this);
@@ -95,7 +96,7 @@ bool NoteRenameField::eventFilter(QObject*, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    callOnce(done_, key == Qt::Key_Escape ? initial_ : field_->text());
+    callOnce(done_, key == Qt::Key_Escape ? initial_() : field_->text());
     return true;
 }
 

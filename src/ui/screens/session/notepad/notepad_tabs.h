@@ -14,15 +14,17 @@ namespace zv {
 /// Edits a tab's name in place. Return or a click elsewhere ends it with the typed name, Escape with the old one.
 class NoteRenameField : public View {
 public:
-    /// `done` is called once.
-    NoteRenameField(QString initial, std::function<void(const QString&)> done, QWidget* parent = nullptr);
+    /// `done` is called once. The field starts with `initial`; Escape ends it with what `initial` gives then, which
+    /// the producer may have renamed meanwhile.
+    NoteRenameField(std::function<QString()> initial, std::function<void(const QString&)> done,
+                    QWidget* parent = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    QString initial_;
+    std::function<QString()> initial_;
     std::function<void(const QString&)> done_;
     QLineEdit* field_;
 };
