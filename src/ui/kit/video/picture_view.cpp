@@ -164,8 +164,10 @@ bool ZVVMetalView::fillCorners(double radius) {
 // A picture beneath moves with its own frames, which a kept capture would not show.
 bool ZVVMetalView::liesOverVideo() const {
     const QRect place(mapTo(window(), QPoint()), size());
-    for (const ZVVMetalView* other : window()->findChildren<ZVVMetalView*>()) {
-        if (other == this || !other->isVisible() || !other->frame_ || !paintedBefore(other, this)) continue;
+    // The view has no meta-object of its own, so Qt's lookup by type would take every widget for one.
+    for (const QWidget* widget : window()->findChildren<QWidget*>()) {
+        const auto* other = dynamic_cast<const ZVVMetalView*>(widget);
+        if (!other || other == this || !other->isVisible() || !other->frame_ || !paintedBefore(other, this)) continue;
         if (QRect(other->mapTo(window(), QPoint()), other->size()).intersects(place)) return true;
     }
     return false;
