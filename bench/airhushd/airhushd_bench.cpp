@@ -7,6 +7,7 @@
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 #include "support/system/process_usage.h"
+#include "support/system/run_benchmarks.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -137,9 +138,5 @@ int main(int argc, char** argv) {
                                  })
         ->Iterations(1)
         ->Unit(benchmark::kSecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zv::test::runRegisteredBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 #include "support/system/process_usage.h"
+#include "support/system/run_benchmarks.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -257,11 +258,7 @@ int main(int argc, char** argv) try {
     add("engineWithoutSessionBesideThePeers", zv::engineWithoutSessionBesideThePeers);
     add("emptyRoundsOfASession", [](benchmark::State& state) { zv::emptyRounds(state, true); });
     add("emptyRoundsWithoutSession", [](benchmark::State& state) { zv::emptyRounds(state, false); });
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_peers: %s\n", error.what());
     return 2;

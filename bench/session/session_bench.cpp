@@ -17,6 +17,7 @@
 #include "support/system/private_display.h"
 #include "support/system/private_keyring.h"
 #include "support/system/process_usage.h"
+#include "support/system/run_benchmarks.h"
 
 #include <QCoreApplication>
 
@@ -347,11 +348,7 @@ int main(int argc, char** argv) try {
             ->Iterations(1)
             ->Unit(benchmark::kSecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_session: %s\n", error.what());
     return 2;
