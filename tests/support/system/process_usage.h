@@ -24,18 +24,37 @@ namespace zv::test {
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
-/// The CPU seconds of each of a process's threads so far, by thread name; threads of one name add up.
-[[nodiscard]] inline std::map<std::string, double> threadCpuSecondsOf(pid_t process) {
-    std::map<std::string, double> seconds;
+/// What a thread has used so far: seconds on a processor, and how many times it was given one (its wake-ups, and
+/// the times it was taken off a processor while it still had work).
+struct ThreadUse {
+    double seconds = 0;
+    double runs = 0;
+};
+
+/// The use of each of a process's threads so far, by thread name; threads of one name add up.
+[[nodiscard]] inline std::map<std::string, ThreadUse> threadUseOf(pid_t process) {
+    std::map<std::string, ThreadUse> use;
     const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         const auto name = os::readFile(task.path() / "comm");
-        const auto schedule = os::readFile(task.path() / "schedstat"); // nanoseconds on the processor first
+        // Nanoseconds on a processor, nanoseconds waiting for one, and the number of times on one.
+        const auto schedule = os::readFile(task.path() / "schedstat");
         if (!name || !schedule) continue;
-        const std::string thread = name->substr(0, name->find('\n'));
-        seconds[thread] += std::strtod(schedule->c_str(), nullptr) / 1e9;
+        char* end = nullptr;
+        const double nanoseconds = std::strtod(schedule->c_str(), &end);
+        std::strtod(end, &end);
+        ThreadUse& thread = use[name->substr(0, name->find('\n'))];
+        thread.seconds += nanoseconds / 1e9;
+        thread.runs += std::strtod(end, nullptr);
     }
+    return use;
+}
+
+/// The CPU seconds of each of a process's threads so far, by thread name; threads of one name add up.
+[[nodiscard]] inline std::map<std::string, double> threadCpuSecondsOf(pid_t process) {
+    std::map<std::string, double> seconds;
+    for (const auto& [thread, use] : threadUseOf(process)) seconds[thread] = use.seconds;
     return seconds;
 }
 
