@@ -3,6 +3,7 @@
 #include "os/clock.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -212,6 +213,18 @@ bool ZVVMetalView::renderFrameOfBus() {
     if (!backdrop_) return renderer_.draw(*frame_, picture_, placement_);
     renderer_.drawBackdrop(*frame_, picture_, placement_.mirrored, placement_.focus, strongBlur_);
     return true;
+}
+
+// Rectangle by rectangle, a picture is copied or blended on this thread; within a clip of several rectangles Qt's
+// raster engine hands it in pieces to the threads of its pool and waits for them, which costs more than it saves.
+void ZVVMetalView::paintEvent(QPaintEvent* event) {
+    if (event->region().rectCount() <= 1) return View::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        paint(painter);
+    }
 }
 
 void ZVVMetalView::paint(QPainter& painter) {
