@@ -65,6 +65,22 @@ private:
     double loadBefore_ = 0;
 };
 
+/// The last few lines that a program wrote, on one line, to give why it failed.
+std::string lastLines(const std::string& text, std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.empty()) return "(it said nothing)";
+    std::string last;
+    for (std::size_t line = lines.size() - std::min(count, lines.size()); line < lines.size(); ++line) {
+        last += (last.empty() ? "" : "; ") + lines[line];
+    }
+    return last;
+}
+
 /// `jackd` on its dummy card, under a name of its own so that no other server on the machine is touched.
 class JackServer {
 public:
@@ -76,7 +92,9 @@ public:
         const auto answers = [&] {
             return test::runCommand({"jack_wait", "-s", name_, "-c"}).output.find("not") == std::string::npos;
         };
-        if (!test::waitUntil(answers)) throw std::runtime_error("jackd " + name_ + " does not start");
+        if (!test::waitUntil(answers)) {
+            throw std::runtime_error("jackd " + name_ + " does not start: " + lastLines(process_.errors(), 2));
+        }
     }
 
     /// For a client of this server, which must not start one of its own.
@@ -241,6 +259,9 @@ void emptyRounds(benchmark::State& state, bool inSession) {
 
 int main(int argc, char** argv) try {
     zv::test::runProgramInOwnNamespaces(argv);
+    // The JACK servers' registry, sockets and semaphores live in /dev/shm: what a killed server left there
+    // would keep the next one from starting ("Too many servers already active").
+    zv::test::usePrivateSharedMemory();
     // A peer that is not installed, or does not start, is a row that says so rather than the end of the table.
     const auto add = [](const char* name, auto function) {
         const auto guarded = [function](benchmark::State& state) {
