@@ -348,7 +348,7 @@ void sessionWith720pBothWays(benchmark::State& state) {
         for (const auto& [thread, use] : threadsAfter) {
             const auto earlier = threadsBefore.find(thread);
             const test::ThreadUse before = earlier == threadsBefore.end() ? test::ThreadUse{} : earlier->second;
-            const double used = 100 * (use.seconds - before.seconds) / kMinuteSeconds;
+            const double used = 100 * (use.cpuSeconds - before.cpuSeconds) / kMinuteSeconds;
             const double runs = (use.runs - before.runs) / kMinuteSeconds;
             wakeUps += runs;
             if (used < 1) continue;

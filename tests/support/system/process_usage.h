@@ -24,38 +24,44 @@ namespace zv::test {
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
-/// What a thread has used so far: seconds on a processor, and how many times it was given one (its wake-ups, and
-/// the times it was taken off a processor while it still had work).
+/// What one thread, or the threads of one name, used so far.
 struct ThreadUse {
-    double seconds = 0;
+    double cpuSeconds = 0;
+    /// The times that it was given a processor: each wake-up from a wait, and each return after being preempted.
     double runs = 0;
 };
 
 /// The use of each of a process's threads so far, by thread name; threads of one name add up.
 [[nodiscard]] inline std::map<std::string, ThreadUse> threadUseOf(pid_t process) {
-    std::map<std::string, ThreadUse> use;
+    std::map<std::string, ThreadUse> uses;
     const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         const auto name = os::readFile(task.path() / "comm");
-        // Nanoseconds on a processor, nanoseconds waiting for one, and the number of times on one.
+        // Nanoseconds on the processor, nanoseconds waiting for one, and the times that it ran.
         const auto schedule = os::readFile(task.path() / "schedstat");
         if (!name || !schedule) continue;
+        ThreadUse& use = uses[name->substr(0, name->find('\n'))];
         char* end = nullptr;
-        const double nanoseconds = std::strtod(schedule->c_str(), &end);
+        use.cpuSeconds += std::strtod(schedule->c_str(), &end) / 1e9;
         std::strtod(end, &end);
-        ThreadUse& thread = use[name->substr(0, name->find('\n'))];
-        thread.seconds += nanoseconds / 1e9;
-        thread.runs += std::strtod(end, nullptr);
+        use.runs += std::strtod(end, nullptr);
     }
-    return use;
+    return uses;
 }
 
 /// The CPU seconds of each of a process's threads so far, by thread name; threads of one name add up.
 [[nodiscard]] inline std::map<std::string, double> threadCpuSecondsOf(pid_t process) {
     std::map<std::string, double> seconds;
-    for (const auto& [thread, use] : threadUseOf(process)) seconds[thread] = use.seconds;
+    for (const auto& [thread, use] : threadUseOf(process)) seconds[thread] = use.cpuSeconds;
     return seconds;
+}
+
+/// The times that all of a process's threads were given a processor so far.
+[[nodiscard]] inline double runsOf(pid_t process) {
+    double runs = 0;
+    for (const auto& [thread, use] : threadUseOf(process)) runs += use.runs;
+    return runs;
 }
 
 /// User and system time as /proc/PID/stat has it, which is what top and ps show.
