@@ -234,6 +234,9 @@ void ZVVMetalView::paint(QPainter& painter) {
         // Every pixel of the picture is opaque: copying it gives what blending it would.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     }
+    // The picture has the view's pixels: without smoothing, Qt copies or blends it on this thread, where with it,
+    // it hands the picture in pieces to the threads of its pool.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(0, 0, picture_);
 }
 
