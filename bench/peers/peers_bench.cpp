@@ -42,6 +42,12 @@ constexpr std::uint32_t kPeriodFrames = 256;
 /// The lighter peer so far, client and JACK server together, as a share of one core.
 double lighterPeerPercent = std::numeric_limits<double>::infinity();
 
+/// What one thread used over a span.
+struct ThreadFigures {
+    double percent = 0; ///< Of one core.
+    double wakeupsPerSecond = 0;
+};
+
 /// Processor time, wake-ups and memory of a few processes over the measured span.
 class Span {
 public:
@@ -69,9 +75,9 @@ public:
     [[nodiscard]] double wakeupsOf(std::size_t index) const { return used_.at(index).runs / kMeasuredSeconds; }
     [[nodiscard]] double megabytesOf(std::size_t index) const { return test::pssMegabytesOf(processes_.at(index)); }
 
-    /// Share of one core and wake-ups a second, by thread name.
-    [[nodiscard]] std::map<std::string, test::ThreadUse> threadsOf(std::size_t index) const {
-        std::map<std::string, test::ThreadUse> threads;
+    /// By thread name.
+    [[nodiscard]] std::map<std::string, ThreadFigures> threadsOf(std::size_t index) const {
+        std::map<std::string, ThreadFigures> threads;
         for (const auto& [thread, use] : used_.at(index).threads) {
             threads[thread] = {100 * use.cpuSeconds / kMeasuredSeconds, use.runs / kMeasuredSeconds};
         }
@@ -190,9 +196,9 @@ void measureEngine(benchmark::State& state, pid_t engine, double targetRatio) {
     state.counters["% of one core"] = span->percentOf(0);
     state.counters["wake-ups a second"] = span->wakeupsOf(0);
     for (const auto& [thread, use] : span->threadsOf(0)) {
-        if (use.runs < 1) continue; // the main thread, which only waits for the end
-        state.counters["% of one core in " + thread] = use.cpuSeconds;
-        state.counters["wake-ups a second in " + thread] = use.runs;
+        if (use.wakeupsPerSecond < 1) continue; // the main thread, which only waits for the end
+        state.counters["% of one core in " + thread] = use.percent;
+        state.counters["wake-ups a second in " + thread] = use.wakeupsPerSecond;
     }
     state.counters["MB"] = span->megabytesOf(0);
     if (std::isfinite(lighterPeerPercent)) {
@@ -234,14 +240,13 @@ public:
         start("zv-talk", [] { os::sleepSeconds(0.050); });
     }
 
-    /// Stops the rounds and gives what each thread used over `seconds`: a share of one core, and its rounds, each
-    /// one wake-up, a second.
-    std::map<std::string, test::ThreadUse> stop(double seconds) {
+    /// Stops the rounds and gives what each thread used over `seconds`; each round is one wake-up.
+    std::map<std::string, ThreadFigures> stop(double seconds) {
         for (auto& thread : threads_) thread.request_stop();
         threads_.clear();
-        std::map<std::string, test::ThreadUse> uses;
-        for (const auto& [name, used] : used_) uses[name] = {100 * used.cpuSeconds / seconds, used.runs / seconds};
-        return uses;
+        std::map<std::string, ThreadFigures> figures;
+        for (const auto& [name, used] : used_) figures[name] = {100 * used.cpuSeconds / seconds, used.runs / seconds};
+        return figures;
     }
 
 private:
@@ -278,22 +283,22 @@ private:
 };
 
 void emptyRounds(benchmark::State& state, bool inSession) {
-    std::map<std::string, test::ThreadUse> uses;
+    std::map<std::string, ThreadFigures> figures;
     const double load = test::loadAverage();
     for (auto _ : state) {
         EmptyRounds rounds(inSession);
         os::sleepSeconds(kMeasuredSeconds);
-        uses = rounds.stop(kMeasuredSeconds);
+        figures = rounds.stop(kMeasuredSeconds);
     }
-    test::ThreadUse total;
-    for (const auto& [thread, use] : uses) {
-        state.counters["% of one core in " + thread + "'s rounds"] = use.cpuSeconds;
-        state.counters["wake-ups a second in " + thread + "'s rounds"] = use.runs;
-        total.cpuSeconds += use.cpuSeconds;
-        total.runs += use.runs;
+    ThreadFigures total;
+    for (const auto& [thread, used] : figures) {
+        state.counters["% of one core in " + thread + "'s rounds"] = used.percent;
+        state.counters["wake-ups a second in " + thread + "'s rounds"] = used.wakeupsPerSecond;
+        total.percent += used.percent;
+        total.wakeupsPerSecond += used.wakeupsPerSecond;
     }
-    state.counters["% of one core"] = total.cpuSeconds;
-    state.counters["wake-ups a second"] = total.runs;
+    state.counters["% of one core"] = total.percent;
+    state.counters["wake-ups a second"] = total.wakeupsPerSecond;
     state.counters["load average of the machine"] = std::max(load, test::loadAverage());
 }
 
