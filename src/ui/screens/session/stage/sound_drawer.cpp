@@ -64,6 +64,7 @@ QWidget* makeStrip(SessionModel& model, const SessionTexts& t, MeterHub& hub, co
 
 std::vector<QWidget*> makeStrips(SessionModel& model, const SessionTexts& t, MeterHub& hub) {
     std::vector<QWidget*> strips;
+    strips.reserve(SessionModel::cueChannels.size());
     for (const char* channel : SessionModel::cueChannels) strips.push_back(makeStrip(model, t, hub, channel));
     return strips;
 }
@@ -87,6 +88,8 @@ SoundDrawer::~SoundDrawer() {
 }
 
 ZVPresetBar::Labels SoundDrawer::presetLabels(const SessionTexts& t) {
+    // The slot's number goes into its name and its help. "Save", "loaded" and "changed" stand beside that name,
+    // so they take no number of their own.
     return {.save = t.live(K::preset_save),
             .slot = [t](int slot) { return t.now()(K::preset_n, slot); },
             .help = [t](int slot) { return t.now()(K::preset_help, slot); },
