@@ -416,7 +416,7 @@ std::optional<int> longSessionMinutes(int& argc, char** argv) {
     for (int index = 1; index < argc; ++index) {
         const std::string_view word = argv[index];
         if (!word.starts_with(kOption)) continue;
-        const int minutes = std::atoi(word.substr(kOption.size()).data());
+        const int minutes = std::atoi(argv[index] + kOption.size());
         std::copy(argv + index + 1, argv + argc + 1, argv + index);
         --argc;
         if (minutes < 3) throw std::invalid_argument("--minutes takes 3 or more");

@@ -79,7 +79,7 @@ producer's copy equals what the application kept, and what the application still
 )";
 
 void say(const std::string& line) {
-    std::cout << "rehearse: " << line << std::endl;
+    std::cout << "rehearse: " << line << '\n' << std::flush;
 }
 
 bool asksForHelp(int argc, char** argv) {
@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
         if (!std::getenv(zv::kInsideVariable)) zv::test::startAgainInOwnNamespaces(argv, zv::kInsideVariable);
         return zv::rehearse(argc, argv);
     } catch (const std::exception& failure) {
-        std::cerr << "rehearse: " << failure.what() << std::endl;
+        std::cerr << "rehearse: " << failure.what() << '\n' << std::flush;
         return EXIT_FAILURE;
     }
 }
