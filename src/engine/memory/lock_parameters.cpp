@@ -11,6 +11,7 @@ memory::LockSettings::LockSettings(const zv_ml_par& parameters) : zv_ml_par(para
     const auto frames = [&](double milliseconds) { return framesFromMs(rate, milliseconds); };
     constexpr std::int64_t kSearchSlack = 32;
 
+    // At most this, for the uncertainty cap below is what the window leaves of the longest one.
     window = std::clamp(frames(windowMs), kHop, kLongestWindow - kSearchSlack);
     shortWindow = std::clamp<std::int64_t>(frames(shortWindowMs), 64, window);
     featureMax = std::min(frames(featureMaxMs), kLongestWindow - 2 * kHop);

@@ -121,6 +121,8 @@ bool isPosition(std::int64_t value) {
     return value >= -kLargestPosition && value <= kLargestPosition;
 }
 
+/// A number that no stream reaches is taken as a negative one, which every step already refuses: no block, a stop, no
+/// jump. Taken as it stands, it would overflow the sums of places, and a jump there would keep every later tick out.
 std::int64_t positionOrInvalid(std::int64_t value) {
     return isPosition(value) ? value : -1;
 }

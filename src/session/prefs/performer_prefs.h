@@ -2,6 +2,7 @@
 
 #include "base/keys/shortcut_table.h"
 #include "base/language/lang.h"
+#include "runtime/event_loop.h"
 #include "runtime/properties.h"
 #include "runtime/user_defaults.h"
 #include "session/model/vocabulary/session_values.h"
@@ -80,6 +81,9 @@ public:
     void setRecordingFolder(const std::optional<RecordingFolder>& folder);
     [[nodiscard]] EngineFolders engineFolders() const;
 
+    /// Expires with these preferences, for whoever holds them without owning them.
+    [[nodiscard]] Lifetime::Token lifetime() const { return lifetime_.token(); }
+
 private:
     void languageChanged();
     void nameAssigned();
@@ -88,6 +92,8 @@ private:
     void bbLimitChanged();
     void storeFolders();
     void reportProfileChange() const;
+
+    Lifetime lifetime_;
 };
 
 [[nodiscard]] QString rawValue(PerformerPrefs::SetupState state);

@@ -147,12 +147,29 @@ QWidget* SetupAssistantView::footer() {
     return bar;
 }
 
+SetupAssistantView::Measuring SetupAssistantView::measuring() const {
+    return {setup_.phase(), setup_.inputChannel(), setup_.inputStereo(), setup_.peakDB().has_value(),
+            setup_.noiseDB().has_value()};
+}
+
+bool SetupAssistantView::startsOver(const Measuring& before, const Measuring& now) {
+    return now.phase != before.phase || now.channel != before.channel || now.stereo != before.stereo ||
+           (before.peak && !now.peak) || (before.noise && !now.noise);
+}
+
 void SetupAssistantView::tick() {
-    if (setup_.step() != Step::input || staticRendering()) return;
+    if (setup_.step() != Step::input || staticRendering()) {
+        measured_.reset();
+        return;
+    }
+    // The catcher still holds what it caught before the measurement started over: the playing just before
+    // Continue is no noise of the quiet room, and one channel's level is not the next one's.
+    if (!measured_ || startsOver(*measured_, measuring())) micCatch_.stop();
     const std::optional<ZVStereoReading> reading = micCatch_.read(mic_);
     const std::optional<double> level =
         reading ? std::optional(std::max(reading->left.peakDB, reading->right.peakDB)) : std::nullopt;
     setup_.level(level, systemClock().uptime());
+    measured_ = measuring();
 }
 
 std::optional<double> SetupAssistantView::talkReading() {

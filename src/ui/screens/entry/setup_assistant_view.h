@@ -84,6 +84,18 @@ private:
     [[nodiscard]] QWidget* talkbackPage();
     [[nodiscard]] QWidget* donePage();
 
+    /// What the input step measures; a measurement starts over with another phase or channel, or once its
+    /// levels are cleared.
+    struct Measuring {
+        ArtistSetup::LevelPhase phase;
+        int channel;
+        bool stereo;
+        bool peak;
+        bool noise;
+    };
+    [[nodiscard]] Measuring measuring() const;
+    [[nodiscard]] static bool startsOver(const Measuring& before, const Measuring& now);
+
     [[nodiscard]] bool staticRendering() const { return environment().zvStaticRendering; }
     [[nodiscard]] LiveText text(UK key) const;
 
@@ -92,6 +104,7 @@ private:
     Mic mic_;
     ZVPeakCatcher micCatch_{0.15};
     ZVPeakCatcher talkCatch_{0.15};
+    std::optional<Measuring> measured_; ///< at the last tick on the input step
     Observable<std::optional<double>> talkLevel_;
     Timer ticks_;
 };

@@ -71,12 +71,13 @@ ArtistSettingsState::ArtistSettingsState(PerformerPrefs* prefs)
     : tab(initialTab(prefs), FollowUp::onChange, [this] { rememberTab(); }),
       folderStatus(
           [](const RecordingFolders::Choice& folder) { return RecordingFolders::status(folder, QDir::homePath()); }),
-      prefs_(prefs) {}
+      prefs_(prefs),
+      prefsAlive_(prefs ? prefs->lifetime() : Lifetime::Token()) {}
 
 ArtistSettingsState::~ArtistSettingsState() = default;
 
 void ArtistSettingsState::rememberTab() {
-    if (prefs_) prefs_->tab = rawValue(tab.peek());
+    if (PerformerPrefs* const kept = prefs()) kept->tab = rawValue(tab.peek());
 }
 
 // ---- The recordings folder
@@ -156,8 +157,8 @@ void ArtistSettingsState::endKeyRecording() {
 }
 
 bool ArtistSettingsState::storeTable(const ZVShortcutTable& table) {
-    if (!prefs_) return false;
-    prefs_->setShortcutTable(table);
+    if (!prefs()) return false;
+    prefs()->setShortcutTable(table);
     return true;
 }
 
@@ -165,7 +166,7 @@ bool ArtistSettingsState::recordKey(const QKeyEvent& event) {
     const std::optional<ArtistShortcut> action = recording.peek();
     if (!action) return false;
     if (event.isAutoRepeat()) return true;
-    if (!prefs_) {
+    if (!prefs()) {
         endKeyRecording();
         return true;
     }
@@ -175,7 +176,7 @@ bool ArtistSettingsState::recordKey(const QKeyEvent& event) {
         endKeyRecording();
         return true;
     }
-    ZVShortcutTable table = prefs_->shortcutTable();
+    ZVShortcutTable table = prefs()->shortcutTable();
     const QString id = rawValue(*action);
     if (plain && pressed->keyCode == KeyCode::backspace) {
         table.assign(id, std::nullopt);
@@ -197,8 +198,8 @@ bool ArtistSettingsState::recordKey(const QKeyEvent& event) {
 void ArtistSettingsState::replaceKey() {
     const std::optional<ArtistShortcutConflict> pending = conflict.peek();
     if (!pending) return;
-    if (prefs_) {
-        ZVShortcutTable table = prefs_->shortcutTable();
+    if (prefs()) {
+        ZVShortcutTable table = prefs()->shortcutTable();
         table.replace(rawValue(pending->action), pending->combo);
         storeTable(table);
     }
@@ -207,8 +208,8 @@ void ArtistSettingsState::replaceKey() {
 
 void ArtistSettingsState::resetKey(ArtistShortcut action) {
     endKeyRecording();
-    if (!prefs_) return;
-    ZVShortcutTable table = prefs_->shortcutTable();
+    if (!prefs()) return;
+    ZVShortcutTable table = prefs()->shortcutTable();
     const std::optional<ZVKeyCombo> wanted = ArtistShortcuts::defaultKey(action);
     const std::optional<ZVShortcutOwner> owner = table.reset(rawValue(action));
     storeTable(table);
@@ -222,8 +223,8 @@ void ArtistSettingsState::resetKey(ArtistShortcut action) {
 
 void ArtistSettingsState::resetAllKeys() {
     endKeyRecording();
-    if (!prefs_) return;
-    ZVShortcutTable table = prefs_->shortcutTable();
+    if (!prefs()) return;
+    ZVShortcutTable table = prefs()->shortcutTable();
     table.resetAll();
     storeTable(table);
 }

@@ -59,7 +59,7 @@ struct ArtistShortcutConflict {
 /// windows come and go around it. Observable; main thread only.
 class ArtistSettingsState {
 public:
-    /// Without preferences it works in full, and only never remembers the tab.
+    /// Without preferences, or once they are gone, it works in full, and only never remembers the tab.
     explicit ArtistSettingsState(PerformerPrefs* prefs = nullptr);
     ~ArtistSettingsState();
     ArtistSettingsState(const ArtistSettingsState&) = delete;
@@ -144,8 +144,11 @@ private:
     void rememberTab();
     /// False without preferences.
     bool storeTable(const ZVShortcutTable& table);
+    /// None once they are gone: the state does not own them.
+    [[nodiscard]] PerformerPrefs* prefs() const { return prefsAlive_.expired() ? nullptr : prefs_; }
 
     PerformerPrefs* prefs_;
+    Lifetime::Token prefsAlive_;
     std::unique_ptr<KeyMonitor> keyMonitor_;
     Lifetime lifetime_;
 };

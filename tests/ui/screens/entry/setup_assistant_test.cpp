@@ -113,6 +113,38 @@ TEST(SetupAssistantView, ReadsTheTalkbackInputOnlyWhileItGivesALevel) {
     }
 }
 
+TEST(SetupAssistantView, EachMeasurementCountsOnlyWhatWasCaughtSinceItBegan) {
+    Assistant a;
+    while (a.setup.step() != Step::input) a.setup.next();
+    double db = -3;
+    SetupAssistantView view(a.setup, en, [&db] { return std::optional(ZVStereoReading(ZVMeterReading(db, db, db))); });
+    const auto play = [&](double level) {
+        db = level;
+        view.tick();
+    };
+    play(-3);
+    EXPECT_EQ(a.setup.peakDB(), -3);
+    a.setup.next();
+    play(-45);
+    EXPECT_EQ(a.setup.noiseDB(), -45) << "the playing before Continue is no noise of the room";
+    play(-55);
+    a.setup.resetPeak();
+    play(-58);
+    EXPECT_EQ(a.setup.noiseDB(), -58) << "listening again";
+
+    a.setup.back();
+    play(-10);
+    ASSERT_TRUE(a.setup.setInput(2));
+    play(-40);
+    EXPECT_EQ(a.setup.peakDB(), -40) << "the first channel's level is not the second one's";
+    play(-20);
+    a.setup.resetPeak();
+    play(-30);
+    EXPECT_EQ(a.setup.peakDB(), -30) << "Reset starts over";
+    play(-25);
+    EXPECT_EQ(a.setup.peakDB(), -25) << "and then the peak is held";
+}
+
 TEST(SetupAssistantView, ReturnMovesOnOnlyWhenContinueCan) {
     Assistant a({});
     auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });

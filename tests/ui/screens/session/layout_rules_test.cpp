@@ -80,7 +80,7 @@ TEST(WindowFit, PutsAnAuxiliaryWindowWhereThereIsRoom) {
 TEST(WindowArranger, OpensTheNextWindowWhereTheLastOneStood) {
     UserDefaults defaults;
     const QString key = "NSWindow Frame ZOLVANE.performer.main";
-    for (const char* broken : {"1 2 3", "0 0 0 500"}) {
+    for (const char* broken : {"1 2 3", "0 0 0 500", "100 100 nan 1200 800", "inf 0 1200 800 5"}) {
         defaults.set(key, broken);
         EXPECT_FALSE(FrameAutosave::savedFrame(defaults, WindowArranger::mainAutosave)) << broken;
     }

@@ -32,6 +32,23 @@ TEST(ArtistSettingsState, OpensOnTheRememberedTabAndRemembersTheNext) {
     EXPECT_EQ(alone.tab(), ArtistSettingsTab::mix);
 }
 
+TEST(ArtistSettingsState, ShowsTabsButRemembersNothingOnceThePreferencesAreGone) {
+    UserDefaults defaults;
+    auto prefs = std::make_unique<PerformerPrefs>(&defaults);
+    ArtistSettingsState state(prefs.get());
+    state.tab = ArtistSettingsTab::storage;
+    EXPECT_EQ(defaults.text(PerformerPrefs::tabKey), "storage");
+
+    prefs.reset();
+    state.tab = ArtistSettingsTab::mix;
+    EXPECT_EQ(state.tab(), ArtistSettingsTab::mix);
+    EXPECT_EQ(defaults.text(PerformerPrefs::tabKey), "storage");
+    state.beginKeyRecording(ArtistShortcut::mic);
+    EXPECT_TRUE(state.recordKey(QKeyEvent(QEvent::KeyPress, Qt::Key_J, {})));
+    EXPECT_EQ(state.recording(), std::nullopt) << "with nowhere to keep a key, the recording ends";
+    EXPECT_FALSE(defaults.contains(PerformerPrefs::shortcutsKey));
+}
+
 MeterFrame frameWith(MeterLevel left, MeterLevel right, bool valid = true) {
     MeterFrame frame;
     frame.micPre = {.valid = valid, .left = left, .right = right};

@@ -87,6 +87,8 @@ SoundDrawer::~SoundDrawer() {
 }
 
 ZVPresetBar::Labels SoundDrawer::presetLabels(const SessionTexts& t) {
+    // The slot's number goes into its name and its help. "Save", "loaded" and "changed" stand beside that name,
+    // so they take no number of their own.
     return {.save = t.live(K::preset_save),
             .slot = [t](int slot) { return t.now()(K::preset_n, slot); },
             .help = [t](int slot) { return t.now()(K::preset_help, slot); },

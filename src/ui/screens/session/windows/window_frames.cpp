@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace zv {
@@ -76,9 +78,12 @@ FrameAutosave::FrameAutosave(QWidget* window, UserDefaults& defaults, QString na
 std::optional<QRectF> FrameAutosave::savedFrame(const UserDefaults& defaults, const QString& name) {
     std::vector<double> numbers;
     for (const QString& piece : defaults.text(frameKey(name)).value_or(QString()).split(' ', Qt::SkipEmptyParts)) {
-        if (const auto number = parseFiniteReal(piece)) numbers.push_back(*number);
+        if (const auto number = parseReal(piece)) numbers.push_back(*number);
     }
     if (numbers.size() < 4) return std::nullopt;
+    // "nan" and "inf" take their places among the four, and such a frame lies on no screen.
+    if (!std::all_of(numbers.begin(), numbers.begin() + 4, [](double number) { return std::isfinite(number); }))
+        return std::nullopt;
     const QRectF frame(numbers[0], numbers[1], numbers[2], numbers[3]);
     return frame.isEmpty() ? std::nullopt : std::optional(frame);
 }
