@@ -42,28 +42,82 @@ constexpr std::uint32_t kPeriodFrames = 256;
 /// The lighter peer so far, client and JACK server together, as a share of one core.
 double lighterPeerPercent = std::numeric_limits<double>::infinity();
 
-/// Processor time and memory of a few processes over the measured span.
+/// What one thread used over a span.
+struct ThreadFigures {
+    double percent = 0; ///< Of one core.
+    double wakeupsPerSecond = 0;
+};
+
+/// Processor time, wake-ups and memory of a few processes over the measured span.
 class Span {
 public:
     explicit Span(std::vector<pid_t> processes) : processes_(std::move(processes)) {
-        for (const pid_t process : processes_) before_.push_back(test::cpuSecondsOf(process));
+        std::vector<Use> before;
+        for (const pid_t process : processes_) before.push_back(useOf(process));
         loadBefore_ = test::loadAverage();
         os::sleepSeconds(kMeasuredSeconds);
+        for (std::size_t index = 0; index < processes_.size(); ++index) {
+            Use used = useOf(processes_[index]);
+            used.cpuSeconds -= before[index].cpuSeconds;
+            used.runs -= before[index].runs;
+            for (auto& [thread, use] : used.threads) {
+                use.cpuSeconds -= before[index].threads[thread].cpuSeconds;
+                use.runs -= before[index].threads[thread].runs;
+            }
+            used_.push_back(std::move(used));
+        }
     }
 
     [[nodiscard]] double percentOf(std::size_t index) const {
-        return 100 * (test::cpuSecondsOf(processes_.at(index)) - before_.at(index)) / kMeasuredSeconds;
+        return 100 * used_.at(index).cpuSeconds / kMeasuredSeconds;
     }
+    /// The times a second that its threads were given a processor, which is mostly their wake-ups.
+    [[nodiscard]] double wakeupsOf(std::size_t index) const { return used_.at(index).runs / kMeasuredSeconds; }
     [[nodiscard]] double megabytesOf(std::size_t index) const { return test::pssMegabytesOf(processes_.at(index)); }
+
+    /// By thread name.
+    [[nodiscard]] std::map<std::string, ThreadFigures> threadsOf(std::size_t index) const {
+        std::map<std::string, ThreadFigures> threads;
+        for (const auto& [thread, use] : used_.at(index).threads) {
+            threads[thread] = {100 * use.cpuSeconds / kMeasuredSeconds, use.runs / kMeasuredSeconds};
+        }
+        return threads;
+    }
 
     /// The higher of the load averages at both ends: the figure is only as clean as the busier one.
     [[nodiscard]] double load() const { return std::max(loadBefore_, test::loadAverage()); }
 
 private:
+    struct Use {
+        double cpuSeconds = 0;
+        double runs = 0;
+        std::map<std::string, test::ThreadUse> threads;
+    };
+
+    static Use useOf(pid_t process) {
+        return {test::cpuSecondsOf(process), test::runsOf(process), test::threadUseOf(process)};
+    }
+
     std::vector<pid_t> processes_;
-    std::vector<double> before_;
+    std::vector<Use> used_;
     double loadBefore_ = 0;
 };
+
+/// The last few lines that a program wrote, on one line, to give why it failed.
+std::string lastLines(const std::string& text, std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.empty()) return "(it said nothing)";
+    std::string last;
+    for (std::size_t line = lines.size() - std::min(count, lines.size()); line < lines.size(); ++line) {
+        last += (last.empty() ? "" : "; ") + lines[line];
+    }
+    return last;
+}
 
 /// `jackd` on its dummy card, under a name of its own so that no other server on the machine is touched.
 class JackServer {
@@ -76,7 +130,9 @@ public:
         const auto answers = [&] {
             return test::runCommand({"jack_wait", "-s", name_, "-c"}).output.find("not") == std::string::npos;
         };
-        if (!test::waitUntil(answers)) throw std::runtime_error("jackd " + name_ + " does not start");
+        if (!test::waitUntil(answers)) {
+            throw std::runtime_error("jackd " + name_ + " does not start: " + lastLines(process_.errors(), 2));
+        }
     }
 
     /// For a client of this server, which must not start one of its own.
@@ -103,6 +159,7 @@ void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char*
     state.counters["% of one core in " + std::string(clientName)] = span->percentOf(0);
     state.counters["% of one core in jackd"] = span->percentOf(1);
     state.counters["% of one core, client and jackd"] = total;
+    state.counters["wake-ups a second, client and jackd"] = span->wakeupsOf(0) + span->wakeupsOf(1);
     state.counters["MB, client and jackd"] = span->megabytesOf(0) + span->megabytesOf(1);
     state.counters["load average of the machine"] = span->load();
 }
@@ -137,6 +194,12 @@ void measureEngine(benchmark::State& state, pid_t engine, double targetRatio) {
     std::unique_ptr<Span> span;
     for (auto _ : state) span = std::make_unique<Span>(std::vector{engine});
     state.counters["% of one core"] = span->percentOf(0);
+    state.counters["wake-ups a second"] = span->wakeupsOf(0);
+    for (const auto& [thread, use] : span->threadsOf(0)) {
+        if (use.wakeupsPerSecond < 1) continue; // the main thread, which only waits for the end
+        state.counters["% of one core in " + thread] = use.percent;
+        state.counters["wake-ups a second in " + thread] = use.wakeupsPerSecond;
+    }
     state.counters["MB"] = span->megabytesOf(0);
     if (std::isfinite(lighterPeerPercent)) {
         state.counters["times the lighter peer"] = span->percentOf(0) / lighterPeerPercent;
@@ -177,13 +240,13 @@ public:
         start("zv-talk", [] { os::sleepSeconds(0.050); });
     }
 
-    /// Stops the rounds and gives what each thread used, as a share of one core over `seconds`.
-    std::map<std::string, double> stop(double seconds) {
+    /// Stops the rounds and gives what each thread used over `seconds`; each round is one wake-up.
+    std::map<std::string, ThreadFigures> stop(double seconds) {
         for (auto& thread : threads_) thread.request_stop();
         threads_.clear();
-        std::map<std::string, double> percents;
-        for (const auto& [name, used] : usedSeconds_) percents[name] = 100 * used / seconds;
-        return percents;
+        std::map<std::string, ThreadFigures> figures;
+        for (const auto& [name, used] : used_) figures[name] = {100 * used.cpuSeconds / seconds, used.runs / seconds};
+        return figures;
     }
 
 private:
@@ -207,32 +270,35 @@ private:
 
     template <typename Wait>
     void start(const std::string& name, Wait wait) {
-        double& used = usedSeconds_[name];
+        test::ThreadUse& used = used_[name];
         threads_.emplace_back([&used, wait = std::move(wait)](const std::stop_token& stop) mutable {
             const double start = os::threadCpuSeconds();
-            while (!stop.stop_requested()) wait();
-            used = os::threadCpuSeconds() - start;
+            for (; !stop.stop_requested(); ++used.runs) wait();
+            used.cpuSeconds = os::threadCpuSeconds() - start;
         });
     }
 
-    std::map<std::string, double> usedSeconds_;
+    std::map<std::string, test::ThreadUse> used_;
     std::vector<std::jthread> threads_;
 };
 
 void emptyRounds(benchmark::State& state, bool inSession) {
-    std::map<std::string, double> percents;
+    std::map<std::string, ThreadFigures> figures;
     const double load = test::loadAverage();
     for (auto _ : state) {
         EmptyRounds rounds(inSession);
         os::sleepSeconds(kMeasuredSeconds);
-        percents = rounds.stop(kMeasuredSeconds);
+        figures = rounds.stop(kMeasuredSeconds);
     }
-    double total = 0;
-    for (const auto& [thread, percent] : percents) {
-        state.counters["% of one core in " + thread + "'s rounds"] = percent;
-        total += percent;
+    ThreadFigures total;
+    for (const auto& [thread, used] : figures) {
+        state.counters["% of one core in " + thread + "'s rounds"] = used.percent;
+        state.counters["wake-ups a second in " + thread + "'s rounds"] = used.wakeupsPerSecond;
+        total.percent += used.percent;
+        total.wakeupsPerSecond += used.wakeupsPerSecond;
     }
-    state.counters["% of one core"] = total;
+    state.counters["% of one core"] = total.percent;
+    state.counters["wake-ups a second"] = total.wakeupsPerSecond;
     state.counters["load average of the machine"] = std::max(load, test::loadAverage());
 }
 
@@ -241,6 +307,9 @@ void emptyRounds(benchmark::State& state, bool inSession) {
 
 int main(int argc, char** argv) try {
     zv::test::runProgramInOwnNamespaces(argv);
+    // The JACK servers' registry, sockets and semaphores live in /dev/shm: what a killed server left there
+    // would keep the next one from starting ("Too many servers already active").
+    zv::test::usePrivateSharedMemory();
     // A peer that is not installed, or does not start, is a row that says so rather than the end of the table.
     const auto add = [](const char* name, auto function) {
         const auto guarded = [function](benchmark::State& state) {

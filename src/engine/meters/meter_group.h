@@ -31,6 +31,34 @@ public:
         running_.squares[member] += squares;
     }
 
+    /// Audio thread: the running figures of the first `N` members, copied out so that a block's samples add up
+    /// where the compiler can keep them in registers; `keep` puts them back. The sums are those of `add`.
+    template <std::size_t N>
+    struct Running {
+        std::array<float, N> peak{};
+        std::array<float, N> squares{};
+
+        void add(std::size_t member, float sample) noexcept {
+            peak[member] = std::max(peak[member], std::abs(sample));
+            squares[member] += sample * sample;
+        }
+    };
+
+    template <std::size_t N>
+    [[nodiscard]] Running<N> running() const noexcept {
+        static_assert(N <= kMaxMembers);
+        Running<N> sums;
+        std::copy_n(running_.peak.begin(), N, sums.peak.begin());
+        std::copy_n(running_.squares.begin(), N, sums.squares.begin());
+        return sums;
+    }
+
+    template <std::size_t N>
+    void keep(const Running<N>& sums) noexcept {
+        std::ranges::copy(sums.peak, running_.peak.begin());
+        std::ranges::copy(sums.squares, running_.squares.begin());
+    }
+
     /// Audio thread: every member has been given `frames` more samples.
     void endBlock(std::uint32_t frames) noexcept {
         running_.frames += frames;

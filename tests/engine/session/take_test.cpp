@@ -1,7 +1,10 @@
 #include "engine/session/rig_test.h"
 #include "engine/session/snapshot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace zv::test {
 namespace {
@@ -44,6 +47,25 @@ TEST_F(Take, AClosedMicrophoneGivesExactZerosThatTheProducerIsToldOf) {
     EXPECT_TRUE(holdsTrack(take, rig.track, {kT0, muted.from}));
     EXPECT_TRUE(holdsTrack(take, silence, muted));
     EXPECT_TRUE(holdsTrack(take, rig.track, {muted.to, take.end()}));
+}
+
+TEST_F(Take, TheRingHoldsTheCardsSamplesWhereTheCardCrossesItsEnd) {
+    // Never the same twice within the ring's length, so that a frame left from the lap before shows.
+    rig.track = [](std::uint64_t index) {
+        const auto step = [](std::uint64_t value) { return static_cast<float>(value % (1U << 22)) / (1U << 23); };
+        return standin::StereoSample{step(index), -step(3 * index + 1)};
+    };
+    rig.stream(kT0, perf.take.ring.size + 2 * kJ);
+
+    const std::uint64_t end = perf.take.captureNext;
+    ASSERT_GT(end, perf.take.ring.size + kJ);
+    // The card brings back what it played, so each card frame holds the track at its tag.
+    const std::uint64_t first = end - perf.take.safeRingFrames();
+    const std::int64_t deltaB = perf.take.sessions.newest().value().deltaB;
+    std::vector<float> held;
+    for (std::uint64_t frame = first; frame < end; ++frame)
+        std::ranges::copy(perf.take.ring.frame(frame), std::back_inserter(held));
+    EXPECT_EQ(held, standin::render(rig.track, first - deltaB, end - first));
 }
 
 TEST_F(Take, ASkippedCycleIsZerosButAJumpOfTheCardEndsTheSession) {

@@ -232,6 +232,11 @@ void setNamedHosts(const std::vector<NamedHost>& hosts) {
     check(file.flush().good(), "write /etc/hosts");
 }
 
+void usePrivateSharedMemory() {
+    if (!isInside()) throw std::logic_error("refusing to hide the machine's own /dev/shm");
+    check(::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0, "mount /dev/shm");
+}
+
 NetworkNamespace::NetworkNamespace() {
     const ReturnTicket ticket;
     check(::unshare(CLONE_NEWNET) == 0, "make a network namespace");

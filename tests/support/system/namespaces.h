@@ -63,6 +63,10 @@ void runProgramInOwnNamespaces(char** argv, const std::vector<NamedHost>& hosts 
 /// Replaces the names in /etc/hosts; only inside a test's or a program's own namespaces.
 void setNamedHosts(const std::vector<NamedHost>& hosts);
 
+/// Gives the namespaces an empty /dev/shm of their own, which vanishes with them, so that what programs started
+/// there leave in it (a JACK server's registry and semaphores) neither outlives them nor meets what others left.
+void usePrivateSharedMemory();
+
 /// A further machine, with loopback up; only inside a test's own namespaces.
 class NetworkNamespace {
 public:

@@ -24,19 +24,44 @@ namespace zv::test {
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
-/// The CPU seconds of each of a process's threads so far, by thread name; threads of one name add up.
-[[nodiscard]] inline std::map<std::string, double> threadCpuSecondsOf(pid_t process) {
-    std::map<std::string, double> seconds;
+/// What one thread, or the threads of one name, used so far.
+struct ThreadUse {
+    double cpuSeconds = 0;
+    /// The times that it was given a processor: each wake-up from a wait, and each return after being preempted.
+    double runs = 0;
+};
+
+/// The use of each of a process's threads so far, by thread name; threads of one name add up.
+[[nodiscard]] inline std::map<std::string, ThreadUse> threadUseOf(pid_t process) {
+    std::map<std::string, ThreadUse> uses;
     const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
     std::error_code error;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         const auto name = os::readFile(task.path() / "comm");
-        const auto schedule = os::readFile(task.path() / "schedstat"); // nanoseconds on the processor first
+        // Nanoseconds on the processor, nanoseconds waiting for one, and the times that it ran.
+        const auto schedule = os::readFile(task.path() / "schedstat");
         if (!name || !schedule) continue;
-        const std::string thread = name->substr(0, name->find('\n'));
-        seconds[thread] += std::strtod(schedule->c_str(), nullptr) / 1e9;
+        ThreadUse& use = uses[name->substr(0, name->find('\n'))];
+        char* end = nullptr;
+        use.cpuSeconds += std::strtod(schedule->c_str(), &end) / 1e9;
+        std::strtod(end, &end);
+        use.runs += std::strtod(end, nullptr);
     }
+    return uses;
+}
+
+/// The CPU seconds of each of a process's threads so far, by thread name; threads of one name add up.
+[[nodiscard]] inline std::map<std::string, double> threadCpuSecondsOf(pid_t process) {
+    std::map<std::string, double> seconds;
+    for (const auto& [thread, use] : threadUseOf(process)) seconds[thread] = use.cpuSeconds;
     return seconds;
+}
+
+/// The times that all of a process's threads were given a processor so far.
+[[nodiscard]] inline double runsOf(pid_t process) {
+    double runs = 0;
+    for (const auto& [thread, use] : threadUseOf(process)) runs += use.runs;
+    return runs;
 }
 
 /// User and system time as /proc/PID/stat has it, which is what top and ps show.

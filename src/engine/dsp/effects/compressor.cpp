@@ -1,6 +1,8 @@
 #include "engine/dsp/effects/compressor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace zv::dsp {
 namespace {
@@ -55,7 +57,8 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
         frame = frame * gainOf(enable_ * (automaticMakeUpDb - reductionDb + extraMakeUpDb(makeUp_.value())));
         deepestDb = std::max(deepestDb, enable_ * reductionDb);
     }
-    for (std::size_t i = 0; silent && i < voice.size(); ++i) advanceControls(block.levelStep);
+    // Once at rest the controls stay there, and the block's remaining frames would change nothing.
+    for (std::size_t i = 0; silent && i < voice.size() && !controlsRest(); ++i) advanceControls(block.levelStep);
 
     const double fall = std::exp(-static_cast<double>(block.frames) / (kMeterFallSeconds * block.rate));
     meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * fall));
@@ -116,6 +119,20 @@ void Compressor::advanceControls(float step) noexcept {
         detailControl_ = moveToward(detailControl_, detailTarget_, step);
         detailRatio_ = detailRatioOf(detailControl_);
     }
+}
+
+bool Compressor::controlsRest() const noexcept {
+    // Bit for bit, which tells -0 from 0 as the next step would.
+    const auto same = [](float left, float right) {
+        return std::bit_cast<std::uint32_t>(left) == std::bit_cast<std::uint32_t>(right);
+    };
+    const auto rests = [&](const Ramp& ramp) { return same(ramp.value(), ramp.target()); };
+    const bool isOn = amount_.target() > 0;
+    if (!rests(amount_)) return false;
+    if (makeUp_.restsAt(kNoMakeUp) && detailBlend_.restsAt(0)) {
+        return same(enable_, isOn || amount_.value() > 0 ? 1 : 0);
+    }
+    return same(enable_, isOn ? 1 : 0) && rests(makeUp_) && rests(detailBlend_) && detailControl_ == detailTarget_;
 }
 
 void Compressor::followEnvelope(float peak) noexcept {

@@ -19,6 +19,8 @@ public:
 private:
     void beginBlock(const Block& block) noexcept;
     void advanceControls(float step) noexcept;
+    /// Whether `advanceControls` would leave every control as it is.
+    [[nodiscard]] bool controlsRest() const noexcept;
     void followEnvelope(float peak) noexcept;
     [[nodiscard]] float ratio() const noexcept;
     [[nodiscard]] float levelDb(float threshold) noexcept;

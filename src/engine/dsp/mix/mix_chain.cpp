@@ -25,8 +25,10 @@ float finiteOrSilent(float sample) noexcept {
     return std::isfinite(sample) ? sample : 0;
 }
 
-void meter(MeterGroup& meters, output_meter::Member member, float sample) noexcept {
-    if (std::abs(sample) > kQuietestMetered) meters.add(member, sample);
+using OutputSums = MeterGroup::Running<output_meter::talk + 1>;
+
+void meter(OutputSums& sums, output_meter::Member member, float sample) noexcept {
+    if (std::abs(sample) > kQuietestMetered) sums.add(member, sample);
 }
 
 } // namespace
@@ -86,7 +88,7 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
 void MixChain::addEcho(const Block& block) noexcept {
     delay_.process(block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
-                   returns_);
+                   std::span(returns_).first(block.frames));
     echoLevel_.aim(kFullEchoLevel * squared(block.params[Param::delay]), block);
     echoToReverb_.aim(block.params[Param::dl_rv], block);
     for (std::size_t i = 0; i < block.frames; ++i) {
@@ -96,7 +98,7 @@ void MixChain::addEcho(const Block& block) noexcept {
 }
 
 void MixChain::addReverb(const Block& block) noexcept {
-    reverb_.process(block, std::span(send_).first(block.frames), tail_);
+    reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames));
     reverbLevel_.aim(squared(block.params[Param::reverb]), block);
     for (std::size_t i = 0; i < block.frames; ++i)
         returns_[i] = returns_[i] + tail_[i] * reverbLevel_.next(block.levelStep);
@@ -135,6 +137,7 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
         factorsApply = factorsApply || !cue->restsOpen();
     }
 
+    OutputSums sums = mix_.meters ? mix_.meters->running<output_meter::talk + 1>() : OutputSums{};
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
         float& right = io[i * kStereo + 1];
@@ -149,13 +152,15 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
         right = sum.right;
 
         if (!mix_.meters) continue;
-        meter(*mix_.meters, output_meter::musicLeft, music.left);
-        meter(*mix_.meters, output_meter::musicRight, music.right);
-        meter(*mix_.meters, output_meter::voice, voice_[i].peak() * voiceCue_.openness());
-        meter(*mix_.meters, output_meter::click, click_[i] * clickCue_.openness());
-        meter(*mix_.meters, output_meter::talk, talk_[i] * talkCue_.openness());
+        meter(sums, output_meter::musicLeft, music.left);
+        meter(sums, output_meter::musicRight, music.right);
+        meter(sums, output_meter::voice, voice_[i].peak() * voiceCue_.openness());
+        meter(sums, output_meter::click, click_[i] * clickCue_.openness());
+        meter(sums, output_meter::talk, talk_[i] * talkCue_.openness());
     }
-    if (mix_.meters) mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
+    if (!mix_.meters) return;
+    mix_.meters->keep(sums);
+    mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
 
 void MixChain::measureOutput(std::span<const float> io) noexcept {

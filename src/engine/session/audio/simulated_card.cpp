@@ -31,10 +31,14 @@ float testVoice(std::uint64_t frame, std::uint32_t rate) {
 
 float roundedTo24Bits(float sample) {
     constexpr float kFullScale = 1 << 23;
+    // To the nearest step, ties to even, without a call into the maths library for each sample: below 2^23 the
+    // sum with 2^23 has no bits below the unit, and from there on every float is whole. The bounds are whole, so
+    // limiting first gives what rounding first would.
+    const float scaled = std::clamp(sample * kFullScale, -kFullScale, kFullScale - 1);
+    const float magnitude = std::abs(scaled);
+    const float whole = magnitude < kFullScale ? std::copysign((magnitude + kFullScale) - kFullScale, scaled) : scaled;
     // Through an integer, as on a real card, which has no negative zero.
-    const auto steps =
-        saturatingCast<std::int32_t>(std::clamp(std::nearbyint(sample * kFullScale), -kFullScale, kFullScale - 1));
-    return static_cast<float>(steps) / kFullScale;
+    return static_cast<float>(saturatingCast<std::int32_t>(whole)) / kFullScale;
 }
 
 class SimulatedCard final : public Card {

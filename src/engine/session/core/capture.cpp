@@ -4,6 +4,7 @@
 #include "engine/util/saturate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zv {
@@ -50,11 +51,38 @@ void noteMuteEdge(MuteLog& mutes, std::uint64_t frame, bool muted) {
     }
 }
 
+/// While neither gain moves, every frame of the block is treated alike, and the rings take it stretch by stretch.
+void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block, float gain) {
+    Capture& capture = perf.capture;
+    const bool muted = capture.microphone.gain < 1;
+    noteMuteEdge(capture.mutes, firstFrame, muted);
+    zv_fring& take = perf.take.ring;
+    zv_fring& heard = capture.monitorRing;
+    for (std::uint64_t done = 0; done < block.frames;) {
+        const std::uint64_t takeSlot = (firstFrame + done) & take.mask;
+        const std::uint64_t heardSlot = (firstFrame + done) & heard.mask;
+        const std::uint64_t count = std::min({block.frames - done, take.size - takeSlot, heard.size - heardSlot});
+        const float* raw = block.input.data() + done * kStereo;
+        float* taken = take.samples.data() + takeSlot * kStereo;
+        float* monitored = heard.samples.data() + heardSlot * kStereo;
+        for (std::size_t at = 0; at < count * kStereo; ++at) {
+            taken[at] = muted ? 0 : raw[at];
+            monitored[at] = capture.microphone.applied(gain * raw[at]);
+        }
+        done += count;
+    }
+    if (muted) capture.mutes.frames += block.frames;
+}
+
 /// The headphones fade, but the take is either the card's sample or zero: the producer never gets a scaled one.
 void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
     Capture& capture = perf.capture;
     const float target = perf.control.realtime().isOn(Param::mic) ? 1 : 0;
     const float step = Fade::stepFor(perf.format.rate);
+    const std::optional<float> steadyGain = capture.gain.steadyGain();
+    if (steadyGain && std::bit_cast<std::uint32_t>(capture.microphone.gain) == std::bit_cast<std::uint32_t>(target)) {
+        return rt_mic_steady(perf, firstFrame, block, *steadyGain);
+    }
     std::uint64_t mutedFrames = 0;
 
     for (std::uint32_t offset = 0; offset < block.frames; ++offset) {
@@ -73,13 +101,15 @@ void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
 }
 
 void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block) {
+    auto sums = meters.running<input_meter::takeRight + 1>();
     for (std::uint32_t offset = 0; offset < block.frames; ++offset) {
         const auto taken = takeRing.frame(firstFrame + offset);
-        meters.add(input_meter::rawLeft, block.input[offset * kStereo]);
-        meters.add(input_meter::rawRight, block.input[offset * kStereo + 1]);
-        meters.add(input_meter::takeLeft, taken[0]);
-        meters.add(input_meter::takeRight, taken[1]);
+        sums.add(input_meter::rawLeft, block.input[offset * kStereo]);
+        sums.add(input_meter::rawRight, block.input[offset * kStereo + 1]);
+        sums.add(input_meter::takeLeft, taken[0]);
+        sums.add(input_meter::takeRight, taken[1]);
     }
+    meters.keep(sums);
     meters.endBlock(block.frames);
 }
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace zv {
 
@@ -31,6 +32,10 @@ public:
     // Audio thread.
     void beginBlock(std::uint32_t rate) noexcept;
     float nextGain() noexcept;
+    /// The gain that `nextGain` gives for every frame, while it does not ramp.
+    [[nodiscard]] std::optional<float> steadyGain() const noexcept {
+        return stepsLeft_ == 0 ? std::optional<float>(gain_) : std::nullopt;
+    }
 
 private:
     std::atomic<float> targetDb_{0};

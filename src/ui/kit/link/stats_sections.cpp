@@ -156,6 +156,7 @@ QLayout* video(const ZVConnStatsModel& model) {
 
 QLayout* events(const ZVConnStatsModel& model) {
     std::vector<LayoutItem> rows;
+    rows.reserve(kShownEvents);
     for (std::size_t place = 0; place < kShownEvents; ++place) rows.emplace_back(eventRow(model, place));
     return column({}, rows);
 }

@@ -32,6 +32,7 @@ double levelOfCode(std::uint8_t code) {
 const std::vector<double>& centers() {
     static const std::vector<double> all = [] {
         std::vector<double> hertz;
+        hertz.reserve(bands);
         for (int band = 0; band < bands; ++band) hertz.push_back(std::sqrt(bandEdgeHz(band) * bandEdgeHz(band + 1)));
         return hertz;
     }();

@@ -1,6 +1,7 @@
 #include "ui/kit/notepad/edit_history.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zv {
 namespace {
@@ -20,7 +21,7 @@ void moveBehind(std::vector<NoteEdit>& steps, NoteEdit peers) {
 
 std::optional<NoteEdit> take(std::vector<NoteEdit>& from, std::vector<NoteEdit>& to) {
     if (from.empty()) return std::nullopt;
-    const NoteEdit step = from.back();
+    NoteEdit step = std::move(from.back());
     from.pop_back();
     to.push_back(step.inverse());
     return step;

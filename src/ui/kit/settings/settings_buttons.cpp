@@ -68,7 +68,8 @@ ZVSettingsCheck::ZVSettingsCheck(const LiveText& label, Binding<bool> isOn, Live
 
 void ZVSettingsCheck::paint(QPainter& painter) {
     constexpr ZVRGB kMark{0x1C1613};
-    const QRectF square(0, (height() - kCheckSide) / 2, kCheckSide, kCheckSide);
+    const int top = (height() - kCheckSide) / 2; // a whole pixel, so that the square's edges stay sharp
+    const QRectF square(0, top, kCheckSide, kCheckSide);
     const ZVRGB fill = isOn() ? ZVVantrell::copper : ZVSettingsColor::control;
     paintPlate(painter, square, {3, pressedFill(fill), isOn() ? ZVVantrell::copper : ZVSettingsColor::controlLine});
     if (isOn()) paintSymbol(painter, square, "checkmark", 9, kMark, QFont::Bold);

@@ -120,6 +120,7 @@ bool ZVSettingsShell::eventFilter(QObject*, QEvent* event) {
 
 void ZVSettingsShell::showTabs(const std::vector<ZVSettingsTabItem>& tabs) {
     std::vector<QWidget*> cells;
+    cells.reserve(tabs.size());
     for (const ZVSettingsTabItem& tab : tabs) cells.push_back(tabCell(tab, options_.selection));
     replaceWidgets(tabCells_, cells);
 }

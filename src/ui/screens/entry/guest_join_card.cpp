@@ -350,9 +350,7 @@ std::vector<LayoutItem> GuestJoinCard::studioOldBody() {
 
 GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join) {
     auto* card = shownWhen([&join] { return join.showsCard(); }, new GuestJoinCard(join, t));
-    const L10n texts = t;
-    auto* toast =
-        shownWhen([&join] { return join.inToast(); }, new ArtistToast([texts] { return texts(RK::gj_in_t); }));
+    auto* toast = shownWhen([&join] { return join.inToast(); }, new ArtistToast([t] { return t(RK::gj_in_t); }));
     setLayout(layers({aligned(card, Qt::AlignCenter),
                       aligned(column({.padding = {0, 0, 0, 24}}, {toast}), Qt::AlignBottom | Qt::AlignHCenter)}));
     observe(this, [this, &join] {

@@ -45,7 +45,7 @@ QWidget* SetupAssistantView::interfacePage() {
                               locked](const std::vector<ArtistSetup::Interface>& devices) {
         std::vector<QWidget*> rows;
         for (std::size_t i = 0; i < devices.size(); ++i) {
-            const ArtistSetup::Interface device = devices[i];
+            const ArtistSetup::Interface& device = devices[i];
             const auto selected = [this, uid = device.outUID] {
                 const std::optional<ArtistSetup::Interface> chosen = setup_.selected();
                 return chosen && chosen->outUID == uid;

@@ -210,7 +210,7 @@ QString SetupAssistantView::pairLabel(const ArtistSetup& setup, int first, const
     const std::optional<ZVAudioDevice>& device = setup.audio.resolved().device;
     if (!device) return kDash;
     const std::optional<ArtistSetup::Interface> chosen = setup.selected();
-    const QString name = chosen ? chosen->name : device->name;
+    QString name = chosen ? chosen->name : device->name;
     if (device->outputs() <= 1) return name;
     QString pair = ArtistSetup::pairName(first, device->outputNames);
     if (!pair.isEmpty() && pair[0].isDigit()) pair = t(UK::su_out_nums, {{"pair", pair}});

@@ -186,7 +186,7 @@ bool ArtistSettingsState::recordKey(const QKeyEvent& event) {
     }
     const std::optional<ZVKeyCombo> combo = shortcutFrom(event);
     if (!combo) return true; // Escape with modifiers, or a key that carries no shortcut
-    if (const std::optional<ZVShortcutOwner> owner = table.assign(id, *combo)) {
+    if (const std::optional<ZVShortcutOwner> owner = table.assign(id, combo)) {
         conflict = ArtistShortcutConflict{*action, *combo, *owner};
         return true;
     }

@@ -145,6 +145,7 @@ std::vector<QWidget*> ArtistSettingsView::general() {
     }
 
     std::vector<std::pair<ZVLang, QString>> languages;
+    languages.reserve(kAllLangs.size());
     for (const ZVLang lang : kAllLangs) languages.emplace_back(lang, languageName(lang));
     auto* language = new ZVSettingsRow(
         text(SK::as_language), {new ZVSettingsPopup<ZVLang>({.label = text(SK::as_language),

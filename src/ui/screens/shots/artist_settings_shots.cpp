@@ -189,6 +189,7 @@ QWidget* viewOf(const Shot& shot, ZVLang lang, const std::shared_ptr<Fixture>& f
                                            .audio = *f->audio,
                                            .prefs = *f->prefs,
                                            .state = *f->state,
+                                           // NOLINTNEXTLINE(performance-no-automatic-move): a copy for each call.
                                            .strings = [strings] { return strings; },
                                            .sessionRate = [sessionRate] { return sessionRate; },
                                            .drawsTitleBar = true,

@@ -46,7 +46,7 @@ void BarButton::paint(QPainter& painter) {
     paintPlate(painter, bounds(), {kTileRadius, fill, border, kDetachedBorder});
 
     const int titleHeight = options_.iconOnly() ? 0 : kTitleGap + ZVFont::caption.lineHeight();
-    const double iconBottom = (height() + kIconSide - titleHeight) / 2;
+    const int iconBottom = (height() + kIconSide - titleHeight) / 2; // a whole pixel, so that the title stays sharp
     paintIcon(painter, QPointF(bounds().center().x(), iconBottom - kIconSide / 2.0), options_.icon, ink, fill);
     if (!options_.iconOnly()) {
         const QRectF line(0, iconBottom + kTitleGap, width(), ZVFont::caption.lineHeight());

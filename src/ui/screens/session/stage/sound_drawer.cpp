@@ -64,6 +64,7 @@ QWidget* makeStrip(SessionModel& model, const SessionTexts& t, MeterHub& hub, co
 
 std::vector<QWidget*> makeStrips(SessionModel& model, const SessionTexts& t, MeterHub& hub) {
     std::vector<QWidget*> strips;
+    strips.reserve(SessionModel::cueChannels.size());
     for (const char* channel : SessionModel::cueChannels) strips.push_back(makeStrip(model, t, hub, channel));
     return strips;
 }
