@@ -220,8 +220,10 @@ template <class T>
 Task<std::vector<T>> whenAll(std::vector<Task<T>> tasks) {
     TaskScope scope;
     std::vector<Promise<T>> outcomes;
+    outcomes.reserve(tasks.size());
     for (auto& task : tasks) outcomes.push_back(scope.share(std::move(task)));
     std::vector<T> results;
+    results.reserve(outcomes.size());
     for (const auto& outcome : outcomes) results.push_back(co_await outcome);
     co_return results;
 }
