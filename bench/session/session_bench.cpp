@@ -24,11 +24,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <ctime>
 
 namespace zv {
 namespace {
@@ -239,7 +244,86 @@ void reportVideo(benchmark::State& state, const Json& before, const Json& after,
     state.counters["load average of the machine"] = std::max(loadBefore, test::loadAverage());
     const std::string clock =
         os::readFile("/sys/devices/system/clocksource/clocksource0/current_clocksource").value_or("unknown\n");
-    state.SetLabel("clock source " + clock.substr(0, clock.find('\n')));
+    // The encoder's own time a frame (from its queue taking the frame to the coded frame), which a busy machine
+    // stretches; and which encoder it is and what it adapts to: a limit of "cpu" would lower what it sends.
+    state.counters["encode ms a frame"] = after.value("v_encode_ms", 0.0);
+    state.SetLabel("clock source " + clock.substr(0, clock.find('\n')) + ", encoder " +
+                   after.value("v_encoder", std::string("unknown")) + " limited by " +
+                   after.value("v_limit", std::string("unknown")));
+}
+
+/// The processor time that this thread has used so far, in seconds.
+double threadCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+/// A fixed piece of work, timed in the same run as the application: what it costs done without a break, and done in
+/// short bursts with a sleep between them, as the application's threads work at each frame, packet and cycle. The
+/// same work costs more in bursts where idle processors sleep and each wake-up finds them slow and their caches cold.
+struct Anchor {
+    double steadyMicroseconds = 0;
+    double burstMicroseconds = 0;
+};
+
+class ReferenceWork {
+public:
+    /// One unit: a pass over 64 KiB, which stays in the processor's nearest caches while it runs.
+    void unit() {
+        for (std::uint32_t& word : words_) word = (word * 1664525U + 1013904223U) ^ (word >> 7);
+        benchmark::DoNotOptimize(words_.data());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    std::vector<std::uint32_t> words_ = std::vector<std::uint32_t>(16384, 1);
+};
+
+constexpr double kAnchorSteadySeconds = 1;
+constexpr double kAnchorBurstSeconds = 0.0005;
+constexpr auto kAnchorSleep = std::chrono::milliseconds(5);
+constexpr int kAnchorBursts = 500;
+
+Anchor measureAnchor() {
+    ReferenceWork work;
+    Anchor anchor;
+    long units = 0;
+    const double start = threadCpuSeconds();
+    while (threadCpuSeconds() - start < kAnchorSteadySeconds) {
+        work.unit();
+        ++units;
+    }
+    anchor.steadyMicroseconds = 1e6 * (threadCpuSeconds() - start) / static_cast<double>(units);
+    const long unitsABurst = std::max(1L, std::lround(kAnchorBurstSeconds * 1e6 / anchor.steadyMicroseconds));
+    double used = 0;
+    for (int burst = 0; burst < kAnchorBursts; ++burst) {
+        std::this_thread::sleep_for(kAnchorSleep);
+        const double before = threadCpuSeconds();
+        for (long unit = 0; unit < unitsABurst; ++unit) work.unit();
+        used += threadCpuSeconds() - before;
+    }
+    anchor.burstMicroseconds = 1e6 * used / static_cast<double>(unitsABurst * kAnchorBursts);
+    return anchor;
+}
+
+/// The anchor, on a thread of its own while this one keeps the studio's events going.
+Anchor measureAnchorBeside() {
+    Anchor anchor;
+    std::atomic<bool> done = false;
+    std::thread thread([&] {
+        anchor = measureAnchor();
+        done = true;
+    });
+    static_cast<void>(test::spinUntil([&] { return done.load(); }, std::chrono::minutes(1)));
+    thread.join();
+    return anchor;
+}
+
+void reportAnchor(benchmark::State& state, const Anchor& anchor) {
+    state.counters["anchor µs, steady"] = anchor.steadyMicroseconds;
+    state.counters["anchor µs, in bursts"] = anchor.burstMicroseconds;
+    state.counters["anchor bursts / steady"] = anchor.burstMicroseconds / anchor.steadyMicroseconds;
 }
 
 /// A steady minute of the session.
@@ -252,19 +336,28 @@ void sessionWith720pBothWays(benchmark::State& state) {
     const Json probeBefore = session.probe();
     const double loadBefore = test::loadAverage();
     for (auto _ : state) {
-        const auto threadsBefore = test::threadCpuSecondsOf(session.pid());
+        const auto threadsBefore = test::threadUseOf(session.pid());
         const Sample sample = session.minute(1);
+        const auto threadsAfter = test::threadUseOf(session.pid());
         reportFigures(state, sample);
         state.counters["threads"] = sample.threads;
         state.counters["descriptors"] = sample.descriptors;
-        // Where it goes, for comparison; threads without a name of their own share the program's.
-        for (const auto& [thread, seconds] : test::threadCpuSecondsOf(session.pid())) {
+        // Where it goes, for comparison; threads without a name of their own share the program's. Each wake-up
+        // costs a thread more than the work it wakes for where the processors sleep between them.
+        double wakeUps = 0;
+        for (const auto& [thread, use] : threadsAfter) {
             const auto earlier = threadsBefore.find(thread);
-            const double used =
-                100 * (seconds - (earlier == threadsBefore.end() ? 0 : earlier->second)) / kMinuteSeconds;
-            if (used >= 1) state.counters["% of one core in " + thread] = used;
+            const test::ThreadUse before = earlier == threadsBefore.end() ? test::ThreadUse{} : earlier->second;
+            const double used = 100 * (use.cpuSeconds - before.cpuSeconds) / kMinuteSeconds;
+            const double runs = (use.runs - before.runs) / kMinuteSeconds;
+            wakeUps += runs;
+            if (used < 1) continue;
+            state.counters["% of one core in " + thread] = used;
+            state.counters["wake-ups a second in " + thread] = runs;
         }
+        state.counters["wake-ups a second"] = wakeUps;
     }
+    reportAnchor(state, measureAnchorBeside());
     state.counters["peak MB"] = test::peakMegabytesOf(session.pid());
     reportVideo(state, probeBefore, session.probe(), kMinuteSeconds, loadBefore);
 }
@@ -323,7 +416,7 @@ std::optional<int> longSessionMinutes(int& argc, char** argv) {
     for (int index = 1; index < argc; ++index) {
         const std::string_view word = argv[index];
         if (!word.starts_with(kOption)) continue;
-        const int minutes = std::atoi(word.substr(kOption.size()).data());
+        const int minutes = std::atoi(argv[index] + kOption.size());
         std::copy(argv + index + 1, argv + argc + 1, argv + index);
         --argc;
         if (minutes < 3) throw std::invalid_argument("--minutes takes 3 or more");

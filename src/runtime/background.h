@@ -3,9 +3,13 @@
 #include "runtime/event_loop.h"
 #include "runtime/task.h"
 
+class QThreadPool;
+
 namespace zv {
 
 namespace detail {
+/// The threads that blocking work of ours runs on.
+QThreadPool& workerThreads();
 void runOnWorkerThread(std::function<void()> work);
 } // namespace detail
 

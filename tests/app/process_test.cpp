@@ -24,6 +24,7 @@ struct ListedApps : RunningApps {
 
     std::vector<std::shared_ptr<RunningApp>> apps(const QString&) const override {
         std::vector<std::shared_ptr<RunningApp>> found;
+        found.reserve(listed.size());
         for (const ListedApp& app : listed) found.push_back(std::make_shared<ListedApp>(app));
         return found;
     }

@@ -46,6 +46,7 @@ GALLERY_PAGE(Controls, Buttons) {
          new ZVNameButton(sound, false, "", {}), new ZVNameButton(sound, true, "", {})});
 
     std::vector<LayoutItem> talk;
+    talk.reserve(kTalkLooks.size());
     for (const ZVTalkLook& look : kTalkLooks) talk.emplace_back(new ZVTalkButton(look.state, "", {}));
     talk.insert(talk.end(),
                 {new ZVTalkMicButton(false, false, "", {}, {}), new ZVTalkMicButton(true, false, "", {}, {}),

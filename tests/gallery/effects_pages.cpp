@@ -108,6 +108,7 @@ GALLERY_PAGE(Effects, MixPanel) {
 
 GALLERY_PAGE(Effects, Blocks) {
     std::vector<double> voice;
+    voice.reserve(ZVSpectrum::bands);
     for (int band = 0; band < ZVSpectrum::bands; ++band)
         voice.push_back(0.62 * std::exp(-std::pow((band - 24) / 19.0, 2)) + 0.05 * std::sin(band * 1.3));
     const SharedFxParameters parameters = vocalParameters(page);

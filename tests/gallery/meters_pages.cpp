@@ -60,6 +60,7 @@ GALLERY_PAGE(Meters, Rings) {
     page.section("Voice ring", rings);
 
     std::vector<double> levels;
+    levels.reserve(ZVSpectrum::bands);
     for (int band = 0; band < ZVSpectrum::bands; ++band)
         levels.push_back(0.7 - band * 0.008 + 0.12 * std::sin(band * 0.6));
     page.section("Analyzer", {sized(520, 140, new ZVAnalyzerLayer(levels))});

@@ -11,9 +11,11 @@ namespace {
 /// What each argument reads as once the secrets have been hidden.
 std::vector<std::string> hidden(std::vector<std::string> arguments) {
     std::vector<char*> argv;
+    argv.reserve(arguments.size());
     for (std::string& argument : arguments) argv.push_back(argument.data());
     hideSecretArguments(static_cast<int>(argv.size()), argv.data(), {"--relay-token"});
     std::vector<std::string> shown;
+    shown.reserve(argv.size());
     for (const char* argument : argv) shown.emplace_back(argument);
     return shown;
 }

@@ -59,11 +59,13 @@ TEST_F(Files, DiskSpaceOfAFolderYetToBeMadeIsThatOfItsVolume) {
 
 TEST_F(Files, FoldersIgnoreRelativeSettingsAndATemporaryFolderPlantedByOthers) {
     const auto check = [this] {
+        // NOLINTBEGIN(concurrency-mt-unsafe): no other thread runs in this test.
         ::setenv("HOME", root.c_str(), 1);
         ::setenv("TMPDIR", root.c_str(), 1);
         ::setenv("XDG_DATA_HOME", "relative", 1);
         ::setenv("XDG_STATE_HOME", "/elsewhere", 1);
         ::unsetenv("XDG_CACHE_HOME");
+        // NOLINTEND(concurrency-mt-unsafe)
         fs::create_directory_symlink("/tmp", root / ("zolvane-" + std::to_string(::geteuid())));
         return folder(Folder::data) == root / ".local/share" && folder(Folder::logs) == "/elsewhere" &&
                folder(Folder::temporary) == root / ".cache/ZOLVANE/tmp";

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThreadPool>
 
 #include <xcb/xcb.h>
 
@@ -16,6 +17,9 @@ namespace zv {
 namespace {
 
 constexpr const char* kX11Platform = "xcb";
+/// Qt's painting splits each large fill and image conversion among the threads of its global pool, and waits for
+/// them. Each of them woken costs more than its share of a fill saves, most of all on a machine whose cores sleep.
+constexpr int kPaintingThreads = 1;
 
 void requireDisplay() {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -59,6 +63,7 @@ Toolkit::Toolkit(Screen screen) {
     QApplication::setApplicationVersion(info.version().value_or(""));
     QApplication::setDesktopFileName(info.identifier().value_or(""));
     application_.emplace(argc_, argv_.data());
+    QThreadPool::globalInstance()->setMaxThreadCount(kPaintingThreads);
     // Qt has adopted the user's locale, and the engine's files must not get decimal commas.
     std::setlocale(LC_NUMERIC, "C"); // NOLINT(concurrency-mt-unsafe): at start, before any thread of ours formats.
 

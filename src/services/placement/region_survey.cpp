@@ -1,5 +1,6 @@
 #include "services/placement/region_survey.h"
 
+#include "runtime/background.h"
 #include "runtime/clock.h"
 #include "services/placement/net_hosts.h"
 
@@ -78,9 +79,9 @@ Survey surveyBlocking(const QStringList& hubs, double timeoutSeconds, Ask ask) {
     std::future<Survey> result = box->get_future();
 
     // Never a nested event loop here: the caller is in the middle of replacing its session.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->reserveThread();
-    pool->startOnReservedThread([box, hubs, ask, patience] { box->set_value(runSurvey(hubs, ask, patience)); });
+    QThreadPool& pool = detail::workerThreads();
+    pool.reserveThread();
+    pool.startOnReservedThread([box, hubs, ask, patience] { box->set_value(runSurvey(hubs, ask, patience)); });
     return result.wait_for(std::chrono::duration<double>(patience)) == std::future_status::ready ? result.get()
                                                                                                  : Survey();
 }

@@ -128,6 +128,9 @@ TEST_F(Invited, ASecondInviteDuringATakeIsOfferedAndCanBeTakenOnlyOnceTheTakeIsS
     EXPECT_FALSE(app->control(switchButton).enabled) << "the take is still uploading";
     first.confirmTake();
     EXPECT_TRUE(spinUntil([&] { return app->control(switchButton).enabled; }));
+    // The plate above the banner says for a few seconds that the producer has the take, and the banner moves up when
+    // it goes: a click aimed while it is still there would land where the button was.
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("has take 1")));
     app->click(switchButton);
     EXPECT_TRUE(app->waitForLog("invite link: switching to the new invitation"));
     EXPECT_TRUE(recordsExactly(second));

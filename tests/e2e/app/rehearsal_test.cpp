@@ -102,7 +102,8 @@ protected:
     /// on again after.
     void recordTake(int number, const std::string& moment, bool microphoneOff = false) {
         type('r');
-        ASSERT_TRUE(app->waitFor(GetParam().recording.arg(number))) << "take " << number;
+        ASSERT_TRUE(app->waitFor(GetParam().recording.arg(number))) << "take " << number << "; the tool said:\n"
+                                                                    << app->process().output();
         shoot(moment);
         if (microphoneOff) {
             app->hold(GetParam().microphoneOn, 1.5);
@@ -143,7 +144,9 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     ASSERT_TRUE(toolSays("the performer has joined"));
 
     recordTake(1, "take-1");
+    if (HasFatalFailure()) return;
     recordTake(2, "take-2", true);
+    if (HasFatalFailure()) return;
 
     app->key("ctrl+comma");
     app->click(Wanted(texts.soundTab).withRole("push button").inWindow(texts.settingsWindow));
@@ -162,6 +165,7 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     app->key("Escape");
     // The studio never confirms this one: the application keeps it, and the end says how its copy compares.
     recordTake(3, "take-3");
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(app->waitFor(texts.sending.arg(3)));
     shoot("sending");
 

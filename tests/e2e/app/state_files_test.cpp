@@ -105,9 +105,11 @@ TEST_F(DirectSession, AStateFileCutShortOrGarbledLeavesAProgramThatStartsAndKeep
             const std::map<std::filesystem::path, std::string> after = contents(keptFiles(home.path()));
             for (const auto& [kept, bytes] : before) {
                 if (kept == file && !inBlackbox(kept)) continue;
+                // NOLINTBEGIN(clang-analyzer-core.CallAndMessage): it loses the structured bindings captured.
                 EXPECT_TRUE(after.contains(kept) ||
                             std::ranges::any_of(after, [&](const auto& moved) { return moved.second == bytes; }))
                     << kept << " is gone";
+                // NOLINTEND(clang-analyzer-core.CallAndMessage)
             }
         }
         ASSERT_FALSE(os::writeFileAtomically(file, original));

@@ -29,9 +29,10 @@ struct LoopProbe {
             bool isExact = true;
             bool isSilent = true;
             for (std::size_t at = 0; at < block.output.size(); ++at) {
-                block.output[at] = sampleAt(block.outputTime + at / 2, at % 2);
+                const std::size_t frame = at / 2; // two samples a frame, left then right
+                block.output[at] = sampleAt(block.outputTime + frame, at % 2);
                 isExact &= std::bit_cast<int>(block.input[at]) ==
-                           std::bit_cast<int>(sampleAt(block.inputTime + at / 2, at % 2));
+                           std::bit_cast<int>(sampleAt(block.inputTime + frame, at % 2));
                 isSilent &= block.input[at] == 0;
             }
             exactBlocks = isExact ? exactBlocks + 1 : 0;

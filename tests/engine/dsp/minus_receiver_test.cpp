@@ -20,7 +20,8 @@ struct OpusRig {
 
     OpusRig(std::uint32_t sessionRate, double seconds) : rate(sessionRate) {
         zv_mop_rx_init(receiver, &codec);
-        const Samples signal = tone(kHertz, 0.5, rate, seconds * rate);
+        const auto frames = static_cast<std::size_t>(seconds * rate);
+        const Samples signal = tone(kHertz, 0.5, rate, frames);
         codec.newEncoder(rate)->push(interleaved(signal, signal), [this](ByteView packet, std::uint32_t) {
             packets.emplace_back(packet.begin(), packet.end());
         });

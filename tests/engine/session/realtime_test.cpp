@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,13 +24,13 @@ TEST(AudioCallback, NeitherAllocatesNorLocksNorWrites) {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, sockets), 0);
         EXPECT_GT(watchRealtime([&] { static_cast<void>(send(sockets[0], "x", 1, 0)); }).writes, 0U)
             << "the guard misses a datagram";
-        FILE* const file = std::fopen((folder / "take").c_str(), "w");
+        const std::unique_ptr<FILE, decltype(&std::fclose)> file(std::fopen((folder / "take").c_str(), "w"),
+                                                                 &std::fclose);
         ASSERT_NE(file, nullptr);
-        EXPECT_GT(watchRealtime([&] { static_cast<void>(pwrite(fileno(file), "x", 1, 0)); }).writes, 0U)
+        EXPECT_GT(watchRealtime([&] { static_cast<void>(pwrite(fileno(file.get()), "x", 1, 0)); }).writes, 0U)
             << "the guard misses a write at an offset";
-        EXPECT_GT(watchRealtime([&] { std::fprintf(file, "%d\n", sockets[0]); }).writes, 0U)
+        EXPECT_GT(watchRealtime([&] { std::fprintf(file.get(), "%d\n", sockets[0]); }).writes, 0U)
             << "the guard misses formatted output";
-        std::fclose(file);
         close(sockets[0]);
         close(sockets[1]);
     }

@@ -27,8 +27,10 @@ TEST(SeqLock, ReadersSeeWholeValuesInTheOrderTheyWereStoredWhileTheWriterRuns) {
     std::atomic<bool> done{false};
     std::atomic<std::uint64_t> torn{0}, backwards{0}, unwritten{0}, seen{0};
 
+    constexpr int kReaders = 3;
     std::vector<std::jthread> readers;
-    for (int reader = 0; reader < 3; ++reader) {
+    readers.reserve(kReaders);
+    for (int reader = 0; reader < kReaders; ++reader) {
         readers.emplace_back([&] {
             std::uint64_t last = 0;
             while (!done.load(std::memory_order_acquire)) {

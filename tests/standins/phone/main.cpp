@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     standin::Phone phone({.width = 360, .height = 640, .loopback = false});
     phone.camera.onRole = [](std::optional<CamRole> role) {
         if (!role) return QCoreApplication::quit();
-        std::cout << (role == CamRole::active ? "active" : "standby") << std::endl;
+        std::cout << (role == CamRole::active ? "active" : "standby") << '\n' << std::flush;
     };
     TaskScope tasks;
     tasks.start([&]() -> Task<> {

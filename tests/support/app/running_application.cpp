@@ -89,7 +89,10 @@ RunningApplication::RunningApplication(const PrivateDisplay& display, const Comm
     }
     if (!shown || !waitFor(kMainTitle))
         throw std::runtime_error("PerformerApp shows no window:\n" + process_.output() + process_.errors());
-    display_.xdotool({"windowactivate", "--sync", window_});
+    // The keyboard goes to the application, but its own windows keep the order that it gave them: a window that it
+    // opened in front of the main one by itself, such as the setup assistant of a first run, stays there, however
+    // long the main window took to be found.
+    if (!ownsActiveWindow()) display_.xdotool({"windowactivate", "--sync", window_});
 }
 
 RunningApplication::~RunningApplication() {
@@ -109,6 +112,12 @@ void RunningApplication::reportFailure() const {
     }
     if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info())
         display_.saveScreenshot(artifactPath(std::string("app/failed-") + test->name() + ".png"));
+}
+
+bool RunningApplication::ownsActiveWindow() const {
+    const CommandResult active =
+        runCommand({"xdotool", "getactivewindow", "getwindowpid"}, {{"DISPLAY", display_.name()}});
+    return active.status == 0 && QString::fromStdString(active.output).trimmed().toInt() == owner_;
 }
 
 bool RunningApplication::waitWhileRunning(const std::function<bool()>& condition) {

@@ -87,6 +87,8 @@ private:
     RunningApplication(const PrivateDisplay& display, const Command& command, EnvironmentChanges environment,
                        Owner owner);
 
+    /// Whether the window that has the keyboard is one of the application's.
+    [[nodiscard]] bool ownsActiveWindow() const;
     /// False at once when the process has ended without it.
     [[nodiscard]] bool waitWhileRunning(const std::function<bool()>& condition);
     void reportFailure() const;

@@ -6,6 +6,7 @@ namespace zv::test {
 namespace {
 
 void assign(const char* name, const std::optional<std::string>& value) {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): its owner makes it while no other thread reads the environment.
     value ? setenv(name, value->c_str(), 1) : unsetenv(name);
 }
 

@@ -28,7 +28,7 @@ std::string findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream folders(std::string(path ? path : "/usr/bin") + ":/usr/sbin:/sbin");
     for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = folder + "/" + name;
+        const std::string candidate = folder.append("/").append(name);
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     throw std::runtime_error("no such program: " + name);
@@ -48,6 +48,7 @@ std::vector<std::string> changedEnvironment(const EnvironmentChanges& changes) {
 
 std::vector<char*> nullTerminated(const std::vector<std::string>& texts) {
     std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
     for (const std::string& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
     pointers.push_back(nullptr);
     return pointers;
@@ -83,7 +84,7 @@ void detachFromTest(pid_t parent) {
     if (::getppid() != parent) ::_exit(kCouldNotExecute);
     sigset_t none;
     ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr); // NOLINT(concurrency-mt-unsafe): the child has one thread.
 }
 
 } // namespace

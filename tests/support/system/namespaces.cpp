@@ -195,9 +195,10 @@ void startAgainInOwnNamespaces(char** argv, const char* insideVariable) {
     std::vector<std::string> words{"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath()};
     for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);
     std::vector<char*> arguments;
+    arguments.reserve(words.size() + 1);
     for (std::string& word : words) arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    ::setenv(insideVariable, "1", 1);
+    ::setenv(insideVariable, "1", 1); // NOLINT(concurrency-mt-unsafe): first thing in main, before any thread.
     ::execvp(arguments[0], arguments.data());
     throw std::system_error(os::lastError(), "start unshare");
 }
@@ -221,7 +222,7 @@ void runProgramInOwnNamespacesWithUsers(char** argv) {
     const std::optional<int> status = inside.wait(std::chrono::hours(24));
     std::fputs(inside.output().c_str(), stdout);
     std::fputs(inside.errors().c_str(), stderr);
-    std::exit(status.value_or(EXIT_FAILURE));
+    std::exit(status.value_or(EXIT_FAILURE)); // NOLINT(concurrency-mt-unsafe): first thing in main, before any thread.
 }
 
 void setNamedHosts(const std::vector<NamedHost>& hosts) {

@@ -79,7 +79,7 @@ producer's copy equals what the application kept, and what the application still
 )";
 
 void say(const std::string& line) {
-    std::cout << "rehearse: " << line << std::endl;
+    std::cout << "rehearse: " << line << '\n' << std::flush;
 }
 
 bool asksForHelp(int argc, char** argv) {
@@ -173,7 +173,12 @@ public:
             transport_.confirmsByItself = false;
         }
         if (typed == 'r') {
+            const bool starts = transport_.state() != standin::StudioTransport::State::recording;
             transport_.record();
+            if (starts && transport_.state() != standin::StudioTransport::State::recording) {
+                say("no take yet: the studio records once the performer has joined");
+                return;
+            }
             sayTransport();
         } else if (typed == 'p') {
             transport_.play();
@@ -328,7 +333,8 @@ int rehearse(int argc, char** argv) {
             answering = false;
             joined = false;
         }
-        const bool present = studio.peer().talk.stats().peerPresent;
+        // Joined once the studio hears the performer and has a session with it: a take needs the session.
+        const bool present = studio.peer().talk.stats().peerPresent && studio.producer().performer().session != 0;
         if (present && !joined) say("the performer has joined");
         if (joined && !present) say("the performer has left; quit the application to finish");
         joined = present;
@@ -361,7 +367,7 @@ int main(int argc, char** argv) {
         if (!std::getenv(zv::kInsideVariable)) zv::test::startAgainInOwnNamespaces(argv, zv::kInsideVariable);
         return zv::rehearse(argc, argv);
     } catch (const std::exception& failure) {
-        std::cerr << "rehearse: " << failure.what() << std::endl;
+        std::cerr << "rehearse: " << failure.what() << '\n' << std::flush;
         return EXIT_FAILURE;
     }
 }

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     using namespace zv;
     const QCoreApplication application(argc, argv);
     ServiceProfile::install(ServiceProfile::loadConfigured());
-    const auto print = [](const QString& line) { std::cout << line.toStdString() << std::endl; };
+    const auto print = [](const QString& line) { std::cout << line.toStdString() << '\n' << std::flush; };
 
     UserDefaults defaults;
     ZVRoomGuest guest(std::make_shared<ZVRoomURLTransport>(ZVRoomProtocol(defaults)),

@@ -125,6 +125,7 @@ public:
 
     [[nodiscard]] std::vector<zv_range> ranges() const {
         std::vector<zv_range> all;
+        all.reserve(ranges_.size());
         for (const auto& [from, to] : ranges_) all.push_back({from, to});
         return all;
     }
@@ -680,6 +681,7 @@ private:
 const std::vector<std::string>& faultKinds() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
+        all.reserve(kAllFaults.size());
         for (const Fault fault : kAllFaults) all.emplace_back(shortNameOf(fault));
         return all;
     }();

@@ -56,6 +56,11 @@ std::optional<double> VideoStatsDigest::takeStats(const StatsReport& report, dou
     stats.fps = jsonNumber(inbound, "framesPerSecond").value_or(-1);
     if (auto codec = jsonText(report.referredTo(outbound, "codecId"), "mimeType"))
         stats.codec = codec->remove("video/");
+    stats.encoder = jsonText(outbound, "encoderImplementation").value_or("");
+    stats.sendLimit = jsonText(outbound, "qualityLimitationReason").value_or("");
+    const auto sent = [&outbound](const char* key) { return jsonNumber(outbound, key).value_or(0); };
+    if (const auto encode = encoder_.advanceTo({sent("totalEncodeTime"), sent("framesEncoded")}))
+        stats.encodeMs = *encode * 1000;
 
     const auto roundTrip = jsonNumber(route, "currentRoundTripTime");
     const auto estimate = jsonNumber(route, "availableOutgoingBitrate");

@@ -22,8 +22,9 @@ struct ZVVLinkStats {
     double lvMs = 0; ///< The received video's latency.
     double jitterMs = 0;
     double decodeMs = 0;
-    double fps = 0;     ///< Received; -1 when the report does not say.
-    double bweKbps = 0; ///< The bandwidth estimate; likewise.
+    double encodeMs = 0; ///< The encoder's mean time a frame since the last report.
+    double fps = 0;      ///< Received; -1 when the report does not say.
+    double bweKbps = 0;  ///< The bandwidth estimate; likewise.
     int sendWidth = 0;
     int sendHeight = 0;
     int recvWidth = 0;
@@ -32,6 +33,8 @@ struct ZVVLinkStats {
     bool remoteCamera = false;
     ZVVState remoteState = ZVVState::off;
     QString codec;
+    QString encoder;   ///< Which implementation codes the camera.
+    QString sendLimit; ///< What holds the sent picture back: "cpu", "bandwidth", "other" or "none".
 };
 
 /// Turns the totals of successive reports into rates.
@@ -53,6 +56,7 @@ private:
     std::optional<double> previousTime_;
     Effort jitterBuffer_;
     Effort decoder_;
+    Effort encoder_;
 };
 
 } // namespace zv

@@ -69,13 +69,10 @@ protected:
     }
 
     void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
         for (Decoration* decoration : decorations_) {
             if (!event->region().intersects(decoration->painted_)) continue;
-            QPainter painter(this);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            painter.setClipRegion(decoration->area());
-            painter.translate(boundsInWindow(decoration->owner_).topLeft());
-            decoration->paint_(painter);
+            decoration->paintKept(painter, event->region() & decoration->area());
         }
     }
 
@@ -116,12 +113,35 @@ void Decoration::setReach(int reach) {
 }
 
 void Decoration::update() {
+    kept_ = {};
     if (!overlay_) return;
     overlay_->update(painted_);
     const QRect bounds = boundsInWindow(owner_);
     painted_ = bounds.adjusted(-reach_, -reach_, reach_, reach_);
     if (layer_ == Layer::overflow) painted_ -= bounds;
     overlay_->update(painted_);
+}
+
+// Video beneath a decoration repaints it with each frame, which then only copies what it kept, rectangle by
+// rectangle: within one clip rectangle the raster engine blends on this thread.
+void Decoration::paintKept(QPainter& painter, const QRegion& region) {
+    if (region.isEmpty()) return;
+    const QRect box = painted_.boundingRect();
+    const double scale = painter.device()->devicePixelRatioF();
+    if (kept_.isNull() || keptBox_ != box || kept_.devicePixelRatio() != scale) {
+        kept_ = QImage(box.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        kept_.setDevicePixelRatio(scale);
+        kept_.fill(Qt::transparent);
+        keptBox_ = box;
+        QPainter layer(&kept_);
+        layer.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        layer.translate(boundsInWindow(owner_).topLeft() - box.topLeft());
+        paint_(layer);
+    }
+    for (const QRect& part : region) {
+        painter.setClipRect(part);
+        painter.drawImage(box.topLeft(), kept_);
+    }
 }
 
 QRegion Decoration::area() const {

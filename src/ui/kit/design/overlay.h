@@ -3,6 +3,7 @@
 // A widget cannot paint outside its bounds. Focus rings, shadows, glows, value bubbles and help cards
 // are painted for it by one transparent overlay that lies over its window and takes no input.
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,6 +45,8 @@ private:
     void detach();
     /// The part of the window that this decoration may paint.
     [[nodiscard]] QRegion area() const;
+    /// Paints `region` of the window, which lies within `area`, from what `paint_` drew last.
+    void paintKept(QPainter& painter, const QRegion& region);
 
     QWidget* owner_;
     Layer layer_;
@@ -53,6 +56,8 @@ private:
     QPointer<Overlay> overlay_;
     std::vector<QPointer<QWidget>> watched_;
     QRegion painted_;
+    QImage kept_; ///< What `paint_` draws over the bounds of `painted_`, until `update`.
+    QRect keptBox_;
 };
 
 /// The overlay of `widget`'s window. A child of it floats over everything and takes no input.

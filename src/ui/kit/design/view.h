@@ -6,6 +6,8 @@
 #include "ui/kit/design/paint.h"
 
 #include <QAccessible>
+#include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -55,6 +57,10 @@ public:
     void setOverflow(int reach);
     /// The opacity of what `paint` draws while the view is disabled.
     void setDisabledOpacity(double opacity);
+    /// Keeps what `paint` draws and, until `redraw` or a change of size, palette or style, only copies the part that
+    /// it covers: for a view over video, which the video's frames repaint many times a second. So `paint` must read
+    /// nothing that changes without a `redraw`, which `follow` and `redraw` give.
+    void setKeepsPainting(bool keeps);
 
     /// Keeps the accessible name, or the tooltip, equal to `text`.
     void followName(LiveText text);
@@ -89,6 +95,7 @@ protected:
 private:
     void refresh();
     void paintFaded(QPainter& painter);
+    void paintKept(QPainter& painter, const QRegion& region);
     void updateFocusRing();
 
     Accessibility accessibility_;
@@ -97,6 +104,9 @@ private:
     QSize measured_;
     std::unique_ptr<Decoration> overflow_;
     std::unique_ptr<Decoration> focusRing_;
+    bool keepsPainting_ = false;
+    QImage kept_;        ///< What `paint` drew, while `keepsPainting_`.
+    QRegion keptCovers_; ///< Where that is not clear, in blocks.
 };
 
 /// The opacity of a disabled control.

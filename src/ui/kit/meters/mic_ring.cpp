@@ -60,6 +60,8 @@ void ZVMicRingLayerView::liveChanged() {
 
 void ZVMicRingLayerView::paint(QPainter& painter) {
     if (!muted_) paintHalo(painter);
+    // Pixel for pixel: without smoothing, Qt blends it on this thread rather than in pieces on its pool's.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(QPointF(), tickArt(painter));
 }
 

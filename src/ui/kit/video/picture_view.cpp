@@ -3,6 +3,7 @@
 #include "os/clock.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -214,6 +215,18 @@ bool ZVVMetalView::renderFrameOfBus() {
     return true;
 }
 
+// Rectangle by rectangle, a picture is copied or blended on this thread; within a clip of several rectangles Qt's
+// raster engine hands it in pieces to the threads of its pool and waits for them, which costs more than it saves.
+void ZVVMetalView::paintEvent(QPaintEvent* event) {
+    if (event->region().rectCount() <= 1) return View::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        paint(painter);
+    }
+}
+
 void ZVVMetalView::paint(QPainter& painter) {
     if (capturingUnderlay == this) return;
     if (!capturingUnderlay) renderIfStale();
@@ -221,6 +234,9 @@ void ZVVMetalView::paint(QPainter& painter) {
         // Every pixel of the picture is opaque: copying it gives what blending it would.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     }
+    // The picture has the view's pixels: without smoothing, Qt copies or blends it on this thread, where with it,
+    // it hands the picture in pieces to the threads of its pool.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(0, 0, picture_);
 }
 

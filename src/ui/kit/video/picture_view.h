@@ -40,6 +40,7 @@ public:
 
 protected:
     void paint(QPainter& painter) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -19,7 +19,7 @@ using namespace zv;
 
 class KeyPrinter : public QObject {
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) std::cout << receiver->metaObject()->className() << std::endl;
+        if (event->type() == QEvent::FocusIn) std::cout << receiver->metaObject()->className() << '\n' << std::flush;
         if (event->type() != QEvent::KeyPress) return false;
         const auto& press = static_cast<QKeyEvent&>(*event);
         const auto combo = keyComboOf(press);
@@ -27,7 +27,8 @@ class KeyPrinter : public QObject {
 
         const auto action = ZVShortcutRouter::action(table_, *combo, true, qobject_cast<QLineEdit*>(receiver), false);
         std::cout << (action ? action->id : "none").toStdString() << ' '
-                  << (combo->isPlain() ? press.text() : combo->display()).toStdString() << std::endl;
+                  << (combo->isPlain() ? press.text() : combo->display()).toStdString() << '\n'
+                  << std::flush;
         return true;
     }
 

@@ -18,10 +18,13 @@ std::string askForHold(const char* path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+    // NOLINTBEGIN(concurrency-mt-unsafe): this runs before the program starts a thread.
     const int daemon = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (daemon < 0) return std::string("socket: ") + std::strerror(errno);
     if (::connect(daemon, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return std::string("connect: ") + std::strerror(errno);
     }
+    // NOLINTEND(concurrency-mt-unsafe)
     constexpr std::string_view request = "op=hold\n";
     std::array<char, 512> reply{};
     if (::send(daemon, request.data(), request.size(), MSG_NOSIGNAL) < 0) return "closed";

@@ -57,6 +57,7 @@ TEST(CamCode, TravelsInALinkThatFitsItsQrSymbol) {
         {withPayload(QByteArray(75, 1)), "bad code: too many addresses"},
         {withPayload('\1' + QByteArray(58, 0)), "bad code: port"},
     };
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): it loses the structured bindings captured.
     for (const auto& [text, expected] : broken) EXPECT_EQ(errorOf([&] { (void)CamCode::decode(text); }), expected);
 }
 
@@ -85,6 +86,7 @@ TEST(CamWire, RefusesMalformedFramesAndMessages) {
         {"ff", "protocol: message kind 255"}, {"04ff", "no error"},
     };
     for (const auto& [hex, expected] : messages) {
+        // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): it loses the structured bindings captured.
         EXPECT_EQ(errorOf([&] { (void)CamMessage::decode(QByteArray::fromHex(hex)); }), expected);
     }
     EXPECT_EQ(nameBytes(QString(61, 'a') + "🎤").size(), 61);

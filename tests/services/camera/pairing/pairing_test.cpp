@@ -289,6 +289,7 @@ TEST(CamRace, ReportsTheFailureThatSaysMost) {
     };
     for (const auto& c : cases) {
         std::vector<Task<int>> attempts;
+        attempts.reserve(c.failures.size());
         for (const CamError& failure : c.failures) attempts.push_back(fail(failure));
         try {
             await(firstSuccess<int>(std::move(attempts), {}));

@@ -65,8 +65,10 @@ TEST_F(SignalSeal, RefusesAlteredEnvelopesWithoutUsingUpTheirCounter) {
 }
 
 TEST_F(SignalSeal, AcceptsOnlyRisingCountersOfTheLast32Streams) {
+    constexpr int kMessages = 4;
     std::vector<Json> sealed;
-    for (int count = 0; count < 4; ++count) sealed.push_back(producer.seal(message).value());
+    sealed.reserve(kMessages);
+    for (int count = 0; count < kMessages; ++count) sealed.push_back(producer.seal(message).value());
     EXPECT_TRUE(artist.open(sealed[0]));
     EXPECT_TRUE(artist.open(sealed[2]));
     EXPECT_FALSE(artist.open(sealed[1]));

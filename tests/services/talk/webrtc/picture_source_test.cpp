@@ -118,6 +118,7 @@ TEST(TalkPictureSource, GivesEveryPictureABufferWhileTheEncoderKeepsMoreThanTheP
     feeding.feed(picture, 20);
     ASSERT_EQ(feeding.sink.kept.size(), 20U);
     std::vector<const std::uint8_t*> pixels;
+    pixels.reserve(feeding.sink.kept.size());
     for (const auto& buffer : feeding.sink.kept) pixels.push_back(buffer->GetI420()->DataY());
     std::ranges::sort(pixels);
     EXPECT_EQ(std::ranges::unique(pixels).begin(), pixels.end());

@@ -76,6 +76,7 @@ struct Screen {
 
 std::vector<QString> names(const std::vector<ZVContactRowModel>& rows) {
     std::vector<QString> out;
+    out.reserve(rows.size());
     for (const auto& row : rows) out.push_back(row.name);
     return out;
 }
@@ -106,8 +107,10 @@ TEST(ContactsScreen, ListsUnblockedContactsByNameAndSearchesWithoutCaseOrAccents
 
 TEST(ContactsScreen, RecentsAreTheNewestSixAndTheTrayShowsThree) {
     Screen s;
+    constexpr int kDated = 7;
     std::vector<ZVContact> list;
-    for (int i = 0; i < 7; ++i)
+    list.reserve(kDated + 1);
+    for (int i = 0; i < kDated; ++i)
         list.push_back(person(QString::number(i), "P" + QString::number(i), ZVContactStatus::online, 1738300000.0 + i));
     list.push_back(person("x", "Never"));
     s.source->list = list;

@@ -59,7 +59,9 @@ struct Mixer {
 
 TEST(ChannelStrip, WorksWithARealPointerAndKeyboard) {
     if (!onRealDisplay()) return;
-    ASSERT_EQ(runCommand({"xkbcomp", "-w0", "-", std::getenv("DISPLAY")}, {}, kKeymapWithMinusSign).status, 0);
+    const char* const display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(runCommand({"xkbcomp", "-w0", "-", display}, {}, kKeymapWithMinusSign).status, 0);
     Mixer mixer;
     // One process sends both clicks, so that a busy machine cannot part them; but Qt pairs no two of one millisecond.
     const Command doubleClick{"click", "--repeat", "2", "--delay", "5", "1"};

@@ -95,6 +95,42 @@ TEST(Layout, AViewThatStartsHiddenAppearsInItsPlace) {
     EXPECT_EQ(second->x(), first->width() + 8);
 }
 
+TEST(View, AKeptPaintingLiesOverWhatChangesBeneathAndChangesOnlyWithItsOwnState) {
+    constexpr ZVRGB kGreen{0x00FF00};
+    constexpr ZVRGB kBlue{0x0000FF};
+    Observable<bool> groundIsBlue{false};
+    Observable<bool> markIsBlue{false};
+    int markPaints = 0;
+    auto* ground = new Canvas({}, [&](QPainter& painter, const QRectF& bounds) {
+        painter.fillRect(bounds, (groundIsBlue() ? kBlue : kRed).color());
+    });
+    ground->follow([&] { return groundIsBlue(); });
+    auto* mark = new Canvas({}, [&](QPainter& painter, const QRectF&) {
+        ++markPaints;
+        painter.fillRect(QRectF(0, 0, 10, 10), (markIsBlue() ? kBlue : kGreen).color());
+    });
+    mark->follow([&] { return markIsBlue(); });
+    mark->setKeepsPainting(true);
+    ViewHost host(box(layers({ground, mark})), QSize(40, 40));
+    EXPECT_EQ(host.colorAt(mark, {5, 5}), kGreen.hex);
+    EXPECT_EQ(host.colorAt(mark, {20, 20}), kRed.hex);
+    const int kept = markPaints;
+
+    groundIsBlue = true;
+    settleViews();
+    EXPECT_EQ(host.colorAt(mark, {20, 20}), kBlue.hex) << "what lies beneath shows through the clear part";
+    EXPECT_EQ(host.colorAt(mark, {5, 5}), kGreen.hex);
+    EXPECT_EQ(markPaints, kept) << "a repaint from beneath copies what was kept";
+
+    markIsBlue = true;
+    settleViews();
+    EXPECT_EQ(host.colorAt(mark, {5, 5}), kBlue.hex);
+    EXPECT_EQ(markPaints, kept + 1);
+    host.resizeContent({60, 60});
+    EXPECT_EQ(host.colorAt(mark, {5, 5}), kBlue.hex);
+    EXPECT_EQ(host.colorAt(mark, {50, 50}), kBlue.hex);
+}
+
 TEST(Overlay, OverflowFollowsItsViewAndStaysUnderPanels) {
     auto* spilling = new Canvas(
         {20, 20}, [](QPainter& painter, const QRectF& bounds) { fillShape(painter, Shape{bounds}.inset(-6), kRed); });

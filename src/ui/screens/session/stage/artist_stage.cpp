@@ -40,7 +40,9 @@ void setBlur(QWidget* view, double radius) {
 
 /// A warning bar is nearly clear, and over a bright picture would be hard to read.
 QWidget* onDarkGround(QWidget* bar) {
-    return new Panel(zv::Plate{ZVRadius::tile, ArtistInk::plate.opacity(0.78)}, column({}, {bar}));
+    auto* ground = new Panel(zv::Plate{ZVRadius::tile, ArtistInk::plate.opacity(0.78)}, column({}, {bar}));
+    ground->setKeepsPainting(true);
+    return ground;
 }
 
 QWidget* makeReattachButton(const StageContext& context) {
@@ -108,6 +110,7 @@ void ArtistStage::addContent() {
         paintStageShade(painter, bounds);
     });
     shade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shade->setKeepsPainting(true);
     shade->follow([this] { return dimmed_(); });
     placeOver(area_, shade);
 }
@@ -226,6 +229,7 @@ void ArtistStage::addBigTag() {
     auto* tag = new Panel(zv::Plate{kCapsule, ArtistInk::plate.opacity(0.62)},
                           row({.padding = pad(10, 0)}, {new Label(context_.t.live(K::you))}));
     tag->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tag->setKeepsPainting(true);
     placeIn(area_, shownWhen([this] { return context_.swapped(); }, tag), [this, tag](QSize stage) {
         const int width = tag->sizeHint().width();
         const bool givesWay = context_.view.corner() == StageCorner::bottomLeft;

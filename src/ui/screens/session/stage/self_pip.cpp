@@ -55,14 +55,13 @@ QWidget* producerPicture(const StageContext& context, bool live, bool reconnecti
     return reconnecting ? box(layers({picture, new ZVWaitIndicator(ControlSize::small)})) : picture;
 }
 
-void paintNameTag(QPainter& painter, const QRectF& picture, const QString& name) {
+/// Where the name tag lies, and the name as it fits there.
+std::pair<QRectF, QString> nameTag(const QRectF& picture, const QString& name) {
     constexpr double kInset = 8;
     constexpr double kLeastRoom = 40;
     const QString text = ZVScribble::fit(name, std::max(picture.width() - kLeastRoom, kLeastRoom));
     const QSizeF size(ZVFont::small.width(text) + 2 * kInset, ZVFont::small.lineHeight() + 4);
-    const QRectF tag({kInset, picture.height() - kInset - size.height()}, size);
-    fillShape(painter, {tag, kCapsule}, kTagFill);
-    paintText(painter, tag, text, ZVFont::small, ZVVantrell::text);
+    return {QRectF({kInset, picture.height() - kInset - size.height()}, size), text};
 }
 
 } // namespace
@@ -110,12 +109,20 @@ QWidget* SelfPip::makePicture() const {
 
 QWidget* SelfPip::makeTrim() {
     const auto name = [this] { return context_.swapped() ? producerNameOrRole(context_.t) : context_.t(K::you); };
+    // The video beneath repaints the trim with each of its frames: the tag and the border are kept, and only the
+    // name is drawn again, onto what lies beneath as text always is.
     auto* trim = new Canvas({}, [name](QPainter& painter, const QRectF& bounds) {
-        paintNameTag(painter, bounds, name());
+        fillShape(painter, {nameTag(bounds, name()).first, kCapsule}, kTagFill);
         strokeBorder(painter, {bounds, ArtistLayout::stageRadius}, ZVVantrell::text.opacity(0.22));
     });
     trim->follow(name);
-    return trim;
+    trim->setKeepsPainting(true);
+    auto* label = new Canvas({}, [name](QPainter& painter, const QRectF& bounds) {
+        const auto [tag, text] = nameTag(bounds, name());
+        paintText(painter, tag, text, ZVFont::small, ZVVantrell::text);
+    });
+    label->follow(name);
+    return box(layers({trim, label}));
 }
 
 QWidget* SelfPip::makeButtons() {

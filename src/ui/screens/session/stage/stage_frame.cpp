@@ -12,6 +12,7 @@ namespace zv {
 StageFrame::StageFrame(Live<bool> recording, QWidget* parent) : View(parent), recording_(std::move(recording)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibility({.hidden = true});
+    setKeepsPainting(true);
     observe(this, [this] {
         setOverflow(recording_() ? glowReach(Theme::recGlow) : 0);
         redraw();

@@ -30,6 +30,7 @@ StagePlate::StagePlate(const Live<Content>& content, QWidget* parent)
                   {shownWhen([saved] { return !saved(); }, dot), shownWhen(saved, check->fixed()), label->fixed()}));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedHeight(kPlateHeight);
+    setKeepsPainting(true);
     setAccessibility({.role = QAccessible::StaticText, .hidesChildren = true});
     followName(text);
 }
@@ -41,6 +42,7 @@ ProducerTag::ProducerTag(const SessionModel& model, const SessionTexts& t, QWidg
     auto* dot = new ZVDot([this] { return ZVVantrell::quiet.mixed(ZVVantrell::ok, talking_()); });
     setLayout(row({.spacing = 8, .padding = pad(12, 0)}, {dot, new Label(text, Theme::fontBody, ZVVantrell::text)}));
     setFixedHeight(kTagHeight);
+    setKeepsPainting(true);
     setAccessibility({.role = QAccessible::StaticText, .hidesChildren = true});
     followName(text);
 }
