@@ -53,6 +53,7 @@ class Span {
 public:
     explicit Span(std::vector<pid_t> processes) : processes_(std::move(processes)) {
         std::vector<Use> before;
+        before.reserve(processes_.size());
         for (const pid_t process : processes_) before.push_back(useOf(process));
         loadBefore_ = test::loadAverage();
         os::sleepSeconds(kMeasuredSeconds);
