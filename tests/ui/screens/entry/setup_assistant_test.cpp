@@ -122,14 +122,18 @@ TEST(SetupAssistantView, EachMeasurementCountsOnlyWhatWasCaughtSinceItBegan) {
         db = level;
         view.tick();
     };
+    // A level, then the measurement starts over and hears another.
+    const auto startOver = [&](double before, double after) {
+        play(before);
+        a.setup.resetPeak();
+        play(after);
+    };
     play(-3);
     EXPECT_EQ(a.setup.peakDB(), -3);
     a.setup.next();
     play(-45);
     EXPECT_EQ(a.setup.noiseDB(), -45) << "the playing before Continue is no noise of the room";
-    play(-55);
-    a.setup.resetPeak();
-    play(-58);
+    startOver(-55, -58);
     EXPECT_EQ(a.setup.noiseDB(), -58) << "listening again";
 
     a.setup.back();
@@ -137,9 +141,7 @@ TEST(SetupAssistantView, EachMeasurementCountsOnlyWhatWasCaughtSinceItBegan) {
     ASSERT_TRUE(a.setup.setInput(2));
     play(-40);
     EXPECT_EQ(a.setup.peakDB(), -40) << "the first channel's level is not the second one's";
-    play(-20);
-    a.setup.resetPeak();
-    play(-30);
+    startOver(-20, -30);
     EXPECT_EQ(a.setup.peakDB(), -30) << "Reset starts over";
     play(-25);
     EXPECT_EQ(a.setup.peakDB(), -25) << "and then the peak is held";
