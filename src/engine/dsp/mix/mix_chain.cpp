@@ -31,6 +31,16 @@ void meter(OutputSums& sums, output_meter::Member member, float sample) noexcept
     if (std::abs(sample) > kQuietestMetered) sums.add(member, sample);
 }
 
+/// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
+template <typename Apply>
+void eachFrame(const Block& block, Ramp& level, Apply apply) noexcept {
+    if (const std::optional<float> steady = level.steady()) {
+        for (std::size_t i = 0; i < block.frames; ++i) apply(i, *steady);
+        return;
+    }
+    for (std::size_t i = 0; i < block.frames; ++i) apply(i, level.next(block.levelStep));
+}
+
 } // namespace
 
 MixChain::MixChain(zv_pmix& mix) : mix_(mix), delay_(mix.sampleRate), reverb_(mix.sampleRate) {}
@@ -79,10 +89,10 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
 
     voiceLevel_.aim(hasInput ? faderGain(block, Param::voice) : 0, block);
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        voice[i] = voice[i] * voiceLevel_.next(block.levelStep);
+    eachFrame(block, voiceLevel_, [&](std::size_t i, float level) {
+        voice[i] = voice[i] * level;
         send_[i] = voice[i].mean();
-    }
+    });
 }
 
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
@@ -91,17 +101,24 @@ void MixChain::addEcho(const Block& block) noexcept {
                    std::span(returns_).first(block.frames));
     echoLevel_.aim(kFullEchoLevel * squared(block.params[Param::delay]), block);
     echoToReverb_.aim(block.params[Param::dl_rv], block);
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        returns_[i] = returns_[i] * echoLevel_.next(block.levelStep);
-        send_[i] += echoToReverb_.next(block.levelStep) * returns_[i].mean();
+    const auto echo = [&](std::size_t i, float level, float toReverb) {
+        returns_[i] = returns_[i] * level;
+        send_[i] += toReverb * returns_[i].mean();
+    };
+    const std::optional<float> level = echoLevel_.steady();
+    const std::optional<float> toReverb = echoToReverb_.steady();
+    if (level && toReverb) {
+        for (std::size_t i = 0; i < block.frames; ++i) echo(i, *level, *toReverb);
+        return;
     }
+    for (std::size_t i = 0; i < block.frames; ++i)
+        echo(i, echoLevel_.next(block.levelStep), echoToReverb_.next(block.levelStep));
 }
 
 void MixChain::addReverb(const Block& block) noexcept {
     reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames));
     reverbLevel_.aim(squared(block.params[Param::reverb]), block);
-    for (std::size_t i = 0; i < block.frames; ++i)
-        returns_[i] = returns_[i] + tail_[i] * reverbLevel_.next(block.levelStep);
+    eachFrame(block, reverbLevel_, [&](std::size_t i, float level) { returns_[i] = returns_[i] + tail_[i] * level; });
 }
 
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
@@ -113,7 +130,7 @@ void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept
         std::ranges::copy(sources.externalClick.first(block.frames), click.begin());
     }
     clickLevel_.aim(block.params.isOn(Param::click_on) ? faderGain(block, Param::click) : 0, block);
-    for (float& sample : click) sample *= clickLevel_.next(block.levelStep);
+    eachFrame(block, clickLevel_, [&](std::size_t i, float level) { click[i] *= level; });
 }
 
 void MixChain::prepareTalk(const Block& block) noexcept {
@@ -125,7 +142,7 @@ void MixChain::prepareTalk(const Block& block) noexcept {
 
     dimmer_.beginBlock(block, talk);
     talkLevel_.aim(faderGain(block, Param::talk), block);
-    for (float& sample : talk) sample *= talkLevel_.next(block.levelStep);
+    eachFrame(block, talkLevel_, [&](std::size_t i, float level) { talk[i] *= level; });
 }
 
 void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
