@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace zv::test {
@@ -161,17 +162,26 @@ TEST(SpectrumAnalyzer, HearsTheVoiceBeforeItsFaderOnItsOwnThread) {
 }
 
 /// Every bit of a stretch of output, so that a faster path through the mix can be held to the samples it gave.
-std::uint64_t digestOf(const MixRig::Heard& heard, std::uint64_t digest) {
+std::uint64_t digestOf(float value, std::uint64_t digest) {
+    return (digest ^ std::bit_cast<std::uint32_t>(value)) * 1099511628211U;
+}
+
+/// With the meters' figures of the same stretch.
+std::uint64_t digestOf(const MixRig::Heard& heard, MeterGroup& meters, std::uint64_t digest) {
     for (const Samples* side : {&heard.left, &heard.right}) {
-        for (const float sample : *side) {
-            digest = (digest ^ std::bit_cast<std::uint32_t>(sample)) * 1099511628211U;
-        }
+        for (const float sample : *side) digest = digestOf(sample, digest);
+    }
+    for (MeterGroup::Entry entry; meters.pop(entry);) {
+        for (std::size_t member = 0; member <= output_meter::talk; ++member)
+            digest = digestOf(entry.squares[member], digestOf(entry.peak[member], digest));
     }
     return digest;
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     MixRig rig;
+    const auto meters = std::make_unique<MeterGroup>(kRate);
+    rig.mix.meters = meters.get();
     rig.set({{click, "0.8"}, {delay, "0.4"}, {reverb, "0.5"}, {comp, "0.6"}, {talk, "0.7"}});
     zv_pmix_grid(rig.mix, 3000, 9000 * kPeriodUnit, 0, true);
     const Samples sung = tone(440, 0.3, kRate, kRate / 2);
@@ -186,18 +196,20 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
         {{solo_voice, "off"}, {click_on, "off"}, {dl_fb, "0.8"}},
     };
     std::uint64_t digest = 14695981039346656037U;
+    bool talks = false;
     for (const MixRig::Settings& move : moves) {
         rig.set(move);
-        zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
-        digest = digestOf(rig.run(sung, backing), digest);
-        digest = digestOf(rig.run(silence, backing), digest);
-        digest = digestOf(rig.run(sung), digest);
-        digest = digestOf(rig.run(silence), digest);
-        digest = (digest ^ std::bit_cast<std::uint32_t>(rig.mix.gainReductionDb.load())) * 1099511628211U;
+        // Talk dims the music for a while; without it every gain of the mix comes to rest.
+        if ((talks = !talks)) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
+        digest = digestOf(rig.run(sung, backing), *meters, digest);
+        digest = digestOf(rig.run(silence, backing), *meters, digest);
+        digest = digestOf(rig.run(sung), *meters, digest);
+        digest = digestOf(rig.run(silence), *meters, digest);
+        digest = digestOf(rig.mix.gainReductionDb.load(), digest);
     }
     // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
-    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), digest);
-    EXPECT_EQ(digest, 15760754064644321890U);
+    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), *meters, digest);
+    EXPECT_EQ(digest, 16885931995096112013U);
 }
 
 } // namespace

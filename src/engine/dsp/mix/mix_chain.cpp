@@ -154,17 +154,14 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
         factorsApply = factorsApply || !cue->restsOpen();
     }
 
+    if (!factorsApply) return sumResting(block, io);
     OutputSums sums = mix_.meters ? mix_.meters->running<output_meter::talk + 1>() : OutputSums{};
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
         float& right = io[i * kStereo + 1];
-        // Resting gains are exactly 1, and leave every sample as it is: the same sum without them.
-        const Stereo music =
-            factorsApply ? Stereo{left, right} * dimmer_.next() * musicCue_.next() : Stereo{left, right};
-        const Stereo sum = factorsApply ? music + (voice_[i] + returns_[i]) * voiceCue_.next() +
-                                              clickCue_.next() * click_[i] + talkCue_.next() * talk_[i]
-                                        : music + (voice_[i] + returns_[i]) + Stereo{click_[i], click_[i]} +
-                                              Stereo{talk_[i], talk_[i]};
+        const Stereo music = Stereo{left, right} * dimmer_.next() * musicCue_.next();
+        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click_[i] +
+                           talkCue_.next() * talk_[i];
         left = sum.left;
         right = sum.right;
 
@@ -178,6 +175,28 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     if (!mix_.meters) return;
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
+}
+
+/// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
+void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
+    if (mix_.meters) {
+        OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            meter(sums, output_meter::musicLeft, io[i * kStereo]);
+            meter(sums, output_meter::musicRight, io[i * kStereo + 1]);
+            meter(sums, output_meter::voice, voice_[i].peak());
+            meter(sums, output_meter::click, click_[i]);
+            meter(sums, output_meter::talk, talk_[i]);
+        }
+        mix_.meters->keep(sums);
+        mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
+    }
+    for (std::size_t i = 0; i < block.frames; ++i) {
+        const Stereo sum = Stereo{io[i * kStereo], io[i * kStereo + 1]} + (voice_[i] + returns_[i]) +
+                           Stereo{click_[i], click_[i]} + Stereo{talk_[i], talk_[i]};
+        io[i * kStereo] = sum.left;
+        io[i * kStereo + 1] = sum.right;
+    }
 }
 
 void MixChain::measureOutput(std::span<const float> io) noexcept {

@@ -53,6 +53,7 @@ private:
     void prepareClick(const Block& block, const Sources& sources) noexcept;
     void prepareTalk(const Block& block) noexcept;
     void sumChannels(const Block& block, std::span<float> io) noexcept;
+    void sumResting(const Block& block, std::span<float> io) noexcept;
     void measureOutput(std::span<const float> io) noexcept;
     void publishState() noexcept;
 

@@ -58,6 +58,8 @@ void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block
     noteMuteEdge(capture.mutes, firstFrame, muted);
     zv_fring& take = perf.take.ring;
     zv_fring& heard = capture.monitorRing;
+    // A copy, which the stores into the rings cannot touch: the loops below then run several samples at once.
+    const Fade microphone = capture.microphone;
     for (std::uint64_t done = 0; done < block.frames;) {
         const std::uint64_t takeSlot = (firstFrame + done) & take.mask;
         const std::uint64_t heardSlot = (firstFrame + done) & heard.mask;
@@ -67,7 +69,7 @@ void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block
         float* monitored = heard.samples.data() + heardSlot * kStereo;
         for (std::size_t at = 0; at < count * kStereo; ++at) {
             taken[at] = muted ? 0 : raw[at];
-            monitored[at] = capture.microphone.applied(gain * raw[at]);
+            monitored[at] = microphone.applied(gain * raw[at]);
         }
         done += count;
     }
