@@ -179,24 +179,30 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
 
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
 void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
-    if (mix_.meters) {
-        OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
-        for (std::size_t i = 0; i < block.frames; ++i) {
-            meter(sums, output_meter::musicLeft, io[i * kStereo]);
-            meter(sums, output_meter::musicRight, io[i * kStereo + 1]);
-            meter(sums, output_meter::voice, voice_[i].peak());
-            meter(sums, output_meter::click, click_[i]);
-            meter(sums, output_meter::talk, talk_[i]);
-        }
-        mix_.meters->keep(sums);
-        mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
-    }
+    if (mix_.meters) meterResting(block, io);
     for (std::size_t i = 0; i < block.frames; ++i) {
         const Stereo sum = Stereo{io[i * kStereo], io[i * kStereo + 1]} + (voice_[i] + returns_[i]) +
                            Stereo{click_[i], click_[i]} + Stereo{talk_[i], talk_[i]};
         io[i * kStereo] = sum.left;
         io[i * kStereo + 1] = sum.right;
     }
+}
+
+/// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
+void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
+    OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
+    const auto meterEach = [&](output_meter::Member member, auto sampleAt) {
+        bool heard = false;
+        for (std::size_t i = 0; i < block.frames; ++i) heard |= std::abs(sampleAt(i)) > kQuietestMetered;
+        for (std::size_t i = 0; heard && i < block.frames; ++i) meter(sums, member, sampleAt(i));
+    };
+    meterEach(output_meter::musicLeft, [&](std::size_t i) { return io[i * kStereo]; });
+    meterEach(output_meter::musicRight, [&](std::size_t i) { return io[i * kStereo + 1]; });
+    meterEach(output_meter::voice, [&](std::size_t i) { return voice_[i].peak(); });
+    meterEach(output_meter::click, [&](std::size_t i) { return click_[i]; });
+    meterEach(output_meter::talk, [&](std::size_t i) { return talk_[i]; });
+    mix_.meters->keep(sums);
+    mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
 
 void MixChain::measureOutput(std::span<const float> io) noexcept {

@@ -54,6 +54,7 @@ private:
     void prepareTalk(const Block& block) noexcept;
     void sumChannels(const Block& block, std::span<float> io) noexcept;
     void sumResting(const Block& block, std::span<float> io) noexcept;
+    void meterResting(const Block& block, std::span<const float> io) noexcept;
     void measureOutput(std::span<const float> io) noexcept;
     void publishState() noexcept;
 

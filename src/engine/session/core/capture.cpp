@@ -34,7 +34,18 @@ void followCardTime(zv_perf& perf, std::uint64_t firstFrame) {
     }
 }
 
-void measureZeroRun(Capture& capture, std::span<const float> samples) {
+/// Without a branch for each sample, so that it runs several at once; negative zero counts as silence too.
+bool isSilent(std::span<const float> samples) {
+    std::uint32_t bits = 0;
+    for (const float sample : samples) bits |= std::bit_cast<std::uint32_t>(sample) << 1;
+    return bits == 0;
+}
+
+void measureZeroRun(Capture& capture, std::span<const float> samples, bool silent) {
+    if (silent) {
+        capture.zeroRunFrames.store(capture.zeroRunFrames.load() + samples.size() / kStereo, std::memory_order_relaxed);
+        return;
+    }
     const auto lastSound = std::find_if(samples.rbegin(), samples.rend(), [](float sample) { return sample != 0; });
     const std::uint64_t trailingFrames = static_cast<std::uint64_t>(lastSound - samples.rbegin()) / kStereo;
     const std::uint64_t before = lastSound == samples.rend() ? capture.zeroRunFrames.load() : 0;
@@ -102,7 +113,10 @@ void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
     if (mutedFrames > 0) capture.mutes.frames += mutedFrames;
 }
 
-void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block) {
+void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block,
+                 bool silent) {
+    // Zeros leave every peak and every sum as it was, and the take of a silent block is silent as well.
+    if (silent) return meters.endBlock(block.frames);
     auto sums = meters.running<input_meter::takeRight + 1>();
     for (std::uint32_t offset = 0; offset < block.frames; ++offset) {
         const auto taken = takeRing.frame(firstFrame + offset);
@@ -144,10 +158,12 @@ float InputGain::nextGain() noexcept {
 void captureBlock(zv_perf& perf, const IoBlock& block) noexcept {
     const auto firstFrame = saturatingRound<std::uint64_t>(block.inputTime);
     followCardTime(perf, firstFrame);
-    measureZeroRun(perf.capture, block.input.first(block.frames * kStereo));
+    const std::span input = block.input.first(block.frames * kStereo);
+    const bool silent = isSilent(input);
+    measureZeroRun(perf.capture, input, silent);
     perf.capture.gain.beginBlock(perf.format.rate);
     rt_mic(perf, firstFrame, block);
-    if (perf.capture.meters) rt_meter_in(*perf.capture.meters, perf.take.ring, firstFrame, block);
+    if (perf.capture.meters) rt_meter_in(*perf.capture.meters, perf.take.ring, firstFrame, block, silent);
     perf.take.captureNext.store(firstFrame + block.frames, std::memory_order_release);
 }
 
