@@ -166,11 +166,12 @@ std::uint64_t digestOf(float value, std::uint64_t digest) {
     return (digest ^ std::bit_cast<std::uint32_t>(value)) * 1099511628211U;
 }
 
-/// With the meters' figures of the same stretch.
-std::uint64_t digestOf(const MixRig::Heard& heard, MeterGroup& meters, std::uint64_t digest) {
+/// With the mix's own figures and the meters' of the same stretch.
+std::uint64_t digestOf(const MixRig::Heard& heard, const zv_pmix& mix, MeterGroup& meters, std::uint64_t digest) {
     for (const Samples* side : {&heard.left, &heard.right}) {
         for (const float sample : *side) digest = digestOf(sample, digest);
     }
+    digest = digestOf(static_cast<float>(mix.outputPeakMillionths.load()), digestOf(mix.outputRms.load(), digest));
     for (MeterGroup::Entry entry; meters.pop(entry);) {
         for (std::size_t member = 0; member <= output_meter::talk; ++member)
             digest = digestOf(entry.squares[member], digestOf(entry.peak[member], digest));
@@ -201,15 +202,15 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
         rig.set(move);
         // Talk dims the music for a while; without it every gain of the mix comes to rest.
         if ((talks = !talks)) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
-        digest = digestOf(rig.run(sung, backing), *meters, digest);
-        digest = digestOf(rig.run(silence, backing), *meters, digest);
-        digest = digestOf(rig.run(sung), *meters, digest);
-        digest = digestOf(rig.run(silence), *meters, digest);
+        digest = digestOf(rig.run(sung, backing), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(silence, backing), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(sung), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(silence), rig.mix, *meters, digest);
         digest = digestOf(rig.mix.gainReductionDb.load(), digest);
     }
     // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
-    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), *meters, digest);
-    EXPECT_EQ(digest, 16885931995096112013U);
+    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig.mix, *meters, digest);
+    EXPECT_EQ(digest, 1962056973680368285U);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/util/frame_ring.h"
 #include "engine/util/saturate.h"
+#include "engine/util/silence.h"
 
 namespace zv::dsp {
 namespace {
@@ -206,6 +207,7 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
 }
 
 void MixChain::measureOutput(std::span<const float> io) noexcept {
+    if (isSilent(io)) return measureSilence(io.size() / kStereo);
     float peak = 0;
     for (std::size_t at = 0; at < io.size(); at += kStereo) {
         peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
@@ -217,6 +219,19 @@ void MixChain::measureOutput(std::span<const float> io) noexcept {
     }
     mix_.outputPeakMillionths.store(saturatingCast<std::uint32_t>(std::min<double>(peak, kLargestPeak) * 1e6),
                                     std::memory_order_relaxed);
+}
+
+/// What the loop of `measureOutput` gives for zeros, which add nothing to the squares and raise no peak.
+void MixChain::measureSilence(std::size_t frames) noexcept {
+    const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);
+    while (frames >= framesPerRms - rmsFrames_) {
+        frames -= framesPerRms - rmsFrames_;
+        mix_.outputRms.store(static_cast<float>(std::sqrt(leftSquares_ / framesPerRms)), std::memory_order_relaxed);
+        leftSquares_ = 0;
+        rmsFrames_ = 0;
+    }
+    rmsFrames_ += static_cast<std::uint32_t>(frames);
+    mix_.outputPeakMillionths.store(0, std::memory_order_relaxed);
 }
 
 void MixChain::publishState() noexcept {

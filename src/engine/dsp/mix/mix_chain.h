@@ -56,6 +56,7 @@ private:
     void sumResting(const Block& block, std::span<float> io) noexcept;
     void meterResting(const Block& block, std::span<const float> io) noexcept;
     void measureOutput(std::span<const float> io) noexcept;
+    void measureSilence(std::size_t frames) noexcept;
     void publishState() noexcept;
 
     zv_pmix& mix_;

@@ -2,6 +2,7 @@
 
 #include "engine/session/core/perf.h"
 #include "engine/util/saturate.h"
+#include "engine/util/silence.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,13 +33,6 @@ void followCardTime(zv_perf& perf, std::uint64_t firstFrame) {
         perf.capture.skippedFrames += skipped;
         take.skips.record(expected, skipped);
     }
-}
-
-/// Without a branch for each sample, so that it runs several at once; negative zero counts as silence too.
-bool isSilent(std::span<const float> samples) {
-    std::uint32_t bits = 0;
-    for (const float sample : samples) bits |= std::bit_cast<std::uint32_t>(sample) << 1;
-    return bits == 0;
 }
 
 void measureZeroRun(Capture& capture, std::span<const float> samples, bool silent) {
