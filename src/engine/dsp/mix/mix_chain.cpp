@@ -4,6 +4,8 @@
 #include "engine/util/saturate.h"
 #include "engine/util/silence.h"
 
+#include <bit>
+
 namespace zv::dsp {
 namespace {
 
@@ -12,6 +14,7 @@ constexpr int kScheduleTries = 4;
 constexpr double kLargestPeak = 4000;
 /// Below this a sample's square is denormal, and far below what a meter shows.
 constexpr float kQuietestMetered = 1e-15F;
+constexpr std::int32_t kMagnitudeBits = 0x7fffffff;
 
 float faderGain(const Block& block, Param level) noexcept {
     return static_cast<float>(zv_music_gain(block.params[level]));
@@ -192,10 +195,14 @@ void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
 /// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
 void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
+    // A magnitude's bits order as the magnitude does, and the largest is found without a branch for each sample;
+    // one above every finite magnitude, a NaN, only sends the member through `meter`, which leaves it out.
     const auto meterEach = [&](output_meter::Member member, auto sampleAt) {
-        bool heard = false;
-        for (std::size_t i = 0; i < block.frames; ++i) heard |= std::abs(sampleAt(i)) > kQuietestMetered;
-        for (std::size_t i = 0; heard && i < block.frames; ++i) meter(sums, member, sampleAt(i));
+        std::int32_t loudest = 0;
+        for (std::size_t i = 0; i < block.frames; ++i)
+            loudest = std::max(loudest, std::bit_cast<std::int32_t>(sampleAt(i)) & kMagnitudeBits);
+        if (loudest <= std::bit_cast<std::int32_t>(kQuietestMetered)) return;
+        for (std::size_t i = 0; i < block.frames; ++i) meter(sums, member, sampleAt(i));
     };
     meterEach(output_meter::musicLeft, [&](std::size_t i) { return io[i * kStereo]; });
     meterEach(output_meter::musicRight, [&](std::size_t i) { return io[i * kStereo + 1]; });
