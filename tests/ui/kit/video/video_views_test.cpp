@@ -119,6 +119,80 @@ TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
     }
 }
 
+/// An NV12 frame of noise, or a BGRA one.
+ZVVFramePtr noise(PixelFormat format, int width, int height) {
+    const auto buffer = std::make_shared<PixelBuffer>(format, width, height);
+    std::uint32_t state = 7;
+    for (int plane = 0; plane < buffer->planeCount(); ++plane) {
+        for (int y = 0; y < buffer->rows(plane); ++y) {
+            std::ranges::generate_n(buffer->row(plane, y), buffer->stride(),
+                                    [&state] { return static_cast<std::uint8_t>((state *= 69069) >> 24); });
+        }
+    }
+    return std::make_shared<ZVVFrame>(buffer, 0, 0, 0);
+}
+
+std::uint64_t fingerprint(const QImage& image) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* row = image.constScanLine(y);
+        for (int x = 0; x < image.width() * 4; ++x) hash = (hash ^ row[x]) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Every picture, at every size and placement, keeps the pixels that it has always had, to the bit: the shots and
+// the session's pictures are compared byte for byte from one build to the next.
+TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
+    using enum PixelFormat;
+    const struct {
+        const char* what;
+        PixelFormat format;
+        QSize frame;
+        QSize target;
+        VideoPlacement placement;
+        bool backdrop;
+        std::uint64_t expected;
+    } cases[] = {
+        {"stage, fitted smaller", nv12Video, {320, 180}, {301, 200}, {}, false, 6590767685583280149ULL},
+        {"self view, filled, mirrored",
+         nv12Video,
+         {320, 180},
+         {52, 29},
+         {.mirrored = true, .fill = true},
+         false,
+         5151144256634501781ULL},
+        {"full range, larger",
+         nv12Full,
+         {90, 50},
+         {203, 113},
+         {.fill = true, .focus = {0.2, 0.7}},
+         false,
+         16263574186011291169ULL},
+        {"odd width, cropped",
+         nv12Video,
+         {75, 41},
+         {60, 40},
+         {.crop = {0.1, 0.3, 0.5, 0.6}},
+         false,
+         2277645243789613976ULL},
+        {"same size", nv12Video, {64, 36}, {64, 36}, {}, false, 7950508816937282767ULL},
+        {"screen, mirrored", bgra, {100, 60}, {77, 61}, {.mirrored = true}, false, 3956855482171821763ULL},
+        {"backdrop", nv12Video, {320, 180}, {200, 150}, {.fill = true}, true, 6488472412996909131ULL},
+    };
+    for (const auto& c : cases) {
+        QImage target(c.target, ZVVRenderer::kTargetFormat);
+        const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height());
+        ZVVRenderer renderer;
+        if (c.backdrop) {
+            renderer.drawBackdrop(*frame, target, c.placement.mirrored, c.placement.focus, false);
+        } else {
+            renderer.draw(*frame, target, c.placement);
+        }
+        EXPECT_EQ(fingerprint(target), c.expected) << c.what;
+    }
+}
+
 TEST(VideoRenderer, WritesADimmedBackdropToAFileOrSaysWhyNot) {
     const test::TempFolder folder;
     const QString path = (folder / "frame.png").c_str();
