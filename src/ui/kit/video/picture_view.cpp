@@ -21,6 +21,12 @@ constexpr double kUnderlaySeconds = 1;
 /// that capture draw the pictures that they have.
 const ZVVMetalView* capturingUnderlay = nullptr;
 
+/// Every view that there is, so that one learns what lies beneath it without searching its window.
+std::vector<const ZVVMetalView*>& allViews() {
+    static std::vector<const ZVVMetalView*> views;
+    return views;
+}
+
 /// The four squares that hold the rounded-off corners, in the picture's points, for `radius` in them.
 QRegion cornerSquares(const QRectF& bounds, double radius) {
     const int side = static_cast<int>(std::ceil(radius)) + 1;
@@ -73,6 +79,11 @@ ZVVMetalView::ZVVMetalView(ZVVBusPtr bus, QWidget* parent) : View(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibility({.role = QAccessible::Graphic, .hidden = true});
     setBus(std::move(bus));
+    allViews().push_back(this);
+}
+
+ZVVMetalView::~ZVVMetalView() {
+    std::erase(allViews(), this);
 }
 
 void ZVVMetalView::setBus(ZVVBusPtr bus) {
@@ -93,7 +104,7 @@ void ZVVMetalView::setFocusPoint(QPointF focus) {
 void ZVVMetalView::zvvBus(ZVVFrameBus&, const ZVVFramePtr& frame, ZVVState state) {
     state_ = state;
     frame_ = state == ZVVState::off ? nullptr : frame;
-    invalidate();
+    invalidate(true);
 }
 
 void ZVVMetalView::resizeEvent(QResizeEvent* event) {
@@ -117,11 +128,18 @@ void ZVVMetalView::changeEvent(QEvent* event) {
 }
 
 // Whether the view is opaque has to be known before Qt paints what lies behind it.
-void ZVVMetalView::invalidate() {
+void ZVVMetalView::invalidate(bool newFrame) {
+    const QRect before = stale_ || picture_.isNull() ? QRect() : pictureArea_;
+    const bool wasOpaque = opaque_;
     stale_ = true;
     if (isVisible()) renderIfStale();
     if (stale_) opaque_ = false;
     setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
+    // A new frame where the last one lay changes nothing around it, which stays transparent.
+    if (newFrame && !stale_ && !before.isEmpty() && pictureArea_ == before && opaque_ == wasOpaque) {
+        const double ratio = devicePixelRatioF();
+        return update(QRectF(QPointF(before.topLeft()) / ratio, QSizeF(before.size()) / ratio).toAlignedRect());
+    }
     update();
 }
 
@@ -165,10 +183,10 @@ bool ZVVMetalView::fillCorners(double radius) {
 // A picture beneath moves with its own frames, which a kept capture would not show.
 bool ZVVMetalView::liesOverVideo() const {
     const QRect place(mapTo(window(), QPoint()), size());
-    // The view has no meta-object of its own, so Qt's lookup by type would take every widget for one.
-    for (const QWidget* widget : window()->findChildren<QWidget*>()) {
-        const auto* other = dynamic_cast<const ZVVMetalView*>(widget);
-        if (!other || other == this || !other->isVisible() || !other->frame_ || !paintedBefore(other, this)) continue;
+    for (const ZVVMetalView* other : allViews()) {
+        if (other == this || other->window() != window() || !other->isVisible() || !other->frame_ ||
+            !paintedBefore(other, this))
+            continue;
         if (QRect(other->mapTo(window(), QPoint()), other->size()).intersects(place)) return true;
     }
     return false;
@@ -196,23 +214,28 @@ void ZVVMetalView::captureUnderlay() {
 }
 
 bool ZVVMetalView::renderFrameOfBus() {
+    const auto drawn = [this](bool covers) {
+        pictureArea_ = renderer_.drawn();
+        return covers;
+    };
     const bool pending = bus_->contentPending();
     if (faceCircle_) {
         const QRectF face = bus_->faceRect();
-        if (!pending && !face.isEmpty()) return renderer_.draw(*frame_, picture_, {.fill = true, .crop = face});
+        if (!pending && !face.isEmpty()) return drawn(renderer_.draw(*frame_, picture_, {.fill = true, .crop = face}));
         picture_.fill(Qt::transparent);
+        pictureArea_ = {};
         return false;
     }
     if (pending) {
         renderer_.drawBackdrop(*frame_, picture_, false, placement_.focus, false);
-        return true;
+        return drawn(true);
     }
     if (const QRectF screen = bus_->contentRect(); !screen.isEmpty()) {
-        return renderer_.draw(*frame_, picture_, {.crop = screen});
+        return drawn(renderer_.draw(*frame_, picture_, {.crop = screen}));
     }
-    if (!backdrop_) return renderer_.draw(*frame_, picture_, placement_);
+    if (!backdrop_) return drawn(renderer_.draw(*frame_, picture_, placement_));
     renderer_.drawBackdrop(*frame_, picture_, placement_.mirrored, placement_.focus, strongBlur_);
-    return true;
+    return drawn(true);
 }
 
 // Rectangle by rectangle, a picture is copied or blended on this thread; within a clip of several rectangles Qt's

@@ -16,6 +16,9 @@ namespace zv {
 class ZVVMetalView : public View, private ZVVFrameSink {
 public:
     explicit ZVVMetalView(ZVVBusPtr bus = nullptr, QWidget* parent = nullptr);
+    ~ZVVMetalView() override;
+    ZVVMetalView(const ZVVMetalView&) = delete;
+    ZVVMetalView& operator=(const ZVVMetalView&) = delete;
 
     [[nodiscard]] const ZVVBusPtr& bus() const { return bus_; }
     void setBus(ZVVBusPtr bus);
@@ -54,7 +57,9 @@ private:
     }
 
     [[nodiscard]] QSize pixelSize() const { return size() * devicePixelRatioF(); }
-    void invalidate();
+    /// Renders again and repaints; a new frame of the bus repaints only where the picture lies, when it lies
+    /// where the last one did.
+    void invalidate(bool newFrame = false);
     void renderIfStale();
     /// Whether the picture covers the whole view.
     bool renderFrameOfBus();
@@ -76,7 +81,8 @@ private:
     double cornerRadius_ = 0;
 
     ZVVRenderer renderer_;
-    QImage picture_; ///< Kept, so that what is laid over the video repaints cheaply.
+    QImage picture_;    ///< Kept, so that what is laid over the video repaints cheaply.
+    QRect pictureArea_; ///< Where the picture lies in `picture_`; the rest is transparent.
     bool stale_ = true;
     bool opaque_ = false;
 

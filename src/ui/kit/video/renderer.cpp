@@ -116,6 +116,7 @@ bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlaceme
     const QRect shown = wholePixels(place, target.rect());
     const bool covers = shown == target.rect();
     if (!covers) clearAround(target, shown);
+    drawn_ = shown;
 
     const QRectF visible = (place & target.rect()).translated(-place.topLeft());
     const double scale = picture.width() / place.width();
@@ -133,6 +134,7 @@ void ZVVRenderer::drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirro
                     std::max(target.height() / look.shrink, kSmallestBackdropSide)});
     draw(frame, small_, {.mirrored = mirrored, .fill = true, .focus = focus});
     stretchImage(softened(small_, look.brightness), small_.rect(), part(target, target.rect()));
+    drawn_ = target.rect();
 }
 
 } // namespace zv

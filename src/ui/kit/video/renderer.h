@@ -24,10 +24,13 @@ public:
     bool draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement);
     /// Covers the target with a soft, dim version of the picture.
     void drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirrored, QPointF focus, bool strong);
+    /// Where the last drawing put the picture, in the target's pixels; all else of the target is transparent.
+    [[nodiscard]] QRect drawn() const { return drawn_; }
 
 private:
     QImage converted_;
     QImage small_;
+    QRect drawn_;
 };
 
 } // namespace zv

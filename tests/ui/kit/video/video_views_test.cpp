@@ -9,6 +9,7 @@
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -263,6 +264,44 @@ TEST(VideoView, RoundedPictureIsOpaqueWithWhatLiesBeneathInItsCorners) {
     test::settleViews();
     EXPECT_FALSE(view->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(host.colorAt(view, {25, 50}) | 0xFF000000, behind);
+}
+
+/// Where a widget was painted since it was last asked.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion take() { return std::exchange(region_, {}); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion region_;
+};
+
+// A new frame where the last one lay repaints only the picture: around it, the view stays as clear as it was.
+TEST(VideoView, ANewFrameRepaintsOnlyWhereThePictureLies) {
+    const ZVVBusPtr bus = liveBus();
+    Observable<bool> mirrored = false;
+    auto* view = new ZVVideoView([&] { return ZVVideoView::Options{.bus = bus, .mirrored = mirrored()}; });
+    test::ViewHost host(view, QSize(200, 50));
+    test::settleViews();
+    const QRgb behind = host.colorAt(&host, {1, 1});
+    PaintedRegion painted(view);
+
+    bus->publish(stripes());
+    test::settleViews();
+    EXPECT_EQ(painted.take(), QRegion(50, 0, 100, 50));
+    EXPECT_EQ(host.colorAt(view, {60, 5}) | 0xFF000000, kRed);
+    EXPECT_EQ(host.colorAt(view, {5, 5}), behind);
+
+    mirrored = true;
+    test::settleViews();
+    EXPECT_EQ(painted.take(), QRegion(view->rect()));
+    EXPECT_EQ(host.colorAt(view, {60, 5}) | 0xFF000000, kBlue);
 }
 
 TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {
