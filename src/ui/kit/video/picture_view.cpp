@@ -55,6 +55,16 @@ bool paintedBefore(const QWidget* lower, const QWidget* upper) {
     return false;
 }
 
+/// The whole points of `area`, in pixels, that no rounded-off corner of `radius` points touches.
+QRegion solidPart(const QRect& area, const QSizeF& bounds, double radius, double ratio) {
+    const QRect points(
+        QPoint(static_cast<int>(std::ceil(area.left() / ratio)), static_cast<int>(std::ceil(area.top() / ratio))),
+        QPoint(static_cast<int>(std::floor((area.right() + 1) / ratio)) - 1,
+               static_cast<int>(std::floor((area.bottom() + 1) / ratio)) - 1));
+    if (radius <= 0) return points;
+    return QRegion(points) - cornerSquares({{}, bounds}, std::min({radius, bounds.width() / 2, bounds.height() / 2}));
+}
+
 /// Radius in the picture's points. Without `underlay` the corners become transparent; with it they show it.
 void cutCorners(QImage& picture, double radius, const QImage* underlay = nullptr) {
     const QRectF bounds({}, picture.deviceIndependentSize());
@@ -147,6 +157,7 @@ void ZVVMetalView::renderIfStale() {
     const bool showsPicture = frame_ && !pixelSize().isEmpty();
     if (!showsPicture) {
         picture_ = {};
+        solid_ = {};
         return;
     }
     if (!stale_ && picture_.size() == pixelSize()) return;
@@ -163,6 +174,7 @@ void ZVVMetalView::renderIfStale() {
         cutCorners(picture_, radius);
         opaque_ = false;
     }
+    solid_ = solidPart(pictureArea_, picture_.deviceIndependentSize(), radius, devicePixelRatioF());
     setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
     stale_ = false;
     ++framesDrawn_;
@@ -241,20 +253,28 @@ bool ZVVMetalView::renderFrameOfBus() {
 // Rectangle by rectangle, a picture is copied or blended on this thread; within a clip of several rectangles Qt's
 // raster engine hands it in pieces to the threads of its pool and waits for them, which costs more than it saves.
 void ZVVMetalView::paintEvent(QPaintEvent* event) {
-    if (event->region().rectCount() <= 1) return View::paintEvent(event);
+    if (!capturingUnderlay) renderIfStale();
+    // Where every pixel of the picture is opaque, copying it gives what blending it would.
+    copies_ = (event->region() - solid_).isEmpty();
+    if (event->region().rectCount() <= 1) {
+        View::paintEvent(event);
+        copies_ = false;
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     for (const QRect& part : event->region()) {
         painter.setClipRect(part);
         paint(painter);
     }
+    copies_ = false;
 }
 
 void ZVVMetalView::paint(QPainter& painter) {
     if (capturingUnderlay == this) return;
     if (!capturingUnderlay) renderIfStale();
-    if (opaque_) {
-        // Every pixel of the picture is opaque: copying it gives what blending it would.
+    if (opaque_ || (copies_ && painter.opacity() == 1)) {
+        // Every pixel of the picture that is painted is opaque: copying it gives what blending it would.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     }
     // The picture has the view's pixels: without smoothing, Qt copies or blends it on this thread, where with it,

@@ -83,6 +83,8 @@ private:
     ZVVRenderer renderer_;
     QImage picture_;    ///< Kept, so that what is laid over the video repaints cheaply.
     QRect pictureArea_; ///< Where the picture lies in `picture_`; the rest is transparent.
+    QRegion solid_;     ///< The points where every pixel of `picture_` is opaque.
+    bool copies_ = false;
     bool stale_ = true;
     bool opaque_ = false;
 
