@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace zv {
@@ -141,12 +142,15 @@ void ZVVMetalView::changeEvent(QEvent* event) {
 void ZVVMetalView::invalidate(bool newFrame) {
     const QRect before = stale_ || picture_.isNull() ? QRect() : pictureArea_;
     const bool wasOpaque = opaque_;
+    const double underlaidBefore = underlayTime_;
     stale_ = true;
     if (isVisible()) renderIfStale();
     if (stale_) opaque_ = false;
     setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
-    // A new frame where the last one lay changes nothing around it, which stays transparent.
-    if (newFrame && !stale_ && !before.isEmpty() && pictureArea_ == before && opaque_ == wasOpaque) {
+    // A new frame where the last one lay changes nothing around it, which stays clear or shows what lies beneath
+    // as it was captured.
+    if (newFrame && !stale_ && !before.isEmpty() && pictureArea_ == before && opaque_ == wasOpaque &&
+        underlayTime_ == underlaidBefore) {
         const double ratio = devicePixelRatioF();
         return update(QRectF(QPointF(before.topLeft()) / ratio, QSizeF(before.size()) / ratio).toAlignedRect());
     }
@@ -166,12 +170,12 @@ void ZVVMetalView::renderIfStale() {
 
     const bool covers = renderFrameOfBus();
     const double radius = faceCircle_ ? std::min(width(), height()) / 2.0 : cornerRadius_;
-    if (radius <= 0) {
-        opaque_ = covers && isEnabled();
-    } else if (covers && isEnabled()) {
-        opaque_ = fillCorners(radius);
+    if (radius <= 0 && covers) {
+        opaque_ = isEnabled();
+    } else if (isEnabled() && (covers || !pictureArea_.isEmpty())) {
+        opaque_ = fillAround(radius, covers);
     } else {
-        cutCorners(picture_, radius);
+        if (radius > 0) cutCorners(picture_, radius);
         opaque_ = false;
     }
     solid_ = solidPart(pictureArea_, picture_.deviceIndependentSize(), radius, devicePixelRatioF());
@@ -180,15 +184,23 @@ void ZVVMetalView::renderIfStale() {
     ++framesDrawn_;
 }
 
-bool ZVVMetalView::fillCorners(double radius) {
+bool ZVVMetalView::fillAround(double radius, bool covers) {
     if (capturingUnderlay != nullptr || !window() || liesOverVideo()) {
-        cutCorners(picture_, radius);
+        if (radius > 0) cutCorners(picture_, radius);
         return false;
     }
     const double now = os::monotonicSeconds();
     const bool moved = mapTo(window(), QPoint()) != underlayAt_;
     if (underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds) captureUnderlay();
-    cutCorners(picture_, radius, &underlay_);
+    if (radius > 0) cutCorners(picture_, radius, &underlay_);
+    if (covers) return true;
+    // Around the picture, all is clear: what lies beneath shows there as it stands.
+    for (const QRect& around : QRegion(picture_.rect()) - pictureArea_) {
+        for (int y = around.top(); y <= around.bottom(); ++y) {
+            std::memcpy(picture_.scanLine(y) + around.left() * sizeof(QRgb),
+                        underlay_.constScanLine(y) + around.left() * sizeof(QRgb), around.width() * sizeof(QRgb));
+        }
+    }
     return true;
 }
 

@@ -63,9 +63,10 @@ private:
     void renderIfStale();
     /// Whether the picture covers the whole view.
     bool renderFrameOfBus();
-    /// Fills the rounded-off corners of the picture with what lies beneath the view, so that the view is opaque
-    /// and a new frame repaints nothing else; false when that is not known.
-    bool fillCorners(double radius);
+    /// Fills the rounded-off corners of the picture, and all around it when it does not cover the view, with what
+    /// lies beneath the view, so that the view is opaque and a new frame repaints nothing else; false when that is
+    /// not known.
+    bool fillAround(double radius, bool covers);
     [[nodiscard]] bool liesOverVideo() const;
     void captureUnderlay();
 

@@ -282,26 +282,38 @@ private:
     QRegion region_;
 };
 
-// A new frame where the last one lay repaints only the picture: around it, the view stays as clear as it was.
-TEST(VideoView, ANewFrameRepaintsOnlyWhereThePictureLies) {
-    const ZVVBusPtr bus = liveBus();
-    Observable<bool> mirrored = false;
-    auto* view = new ZVVideoView([&] { return ZVVideoView::Options{.bus = bus, .mirrored = mirrored()}; });
-    test::ViewHost host(view, QSize(200, 50));
+// A picture that leaves room around it shows there what lies beneath, and is opaque; over live video it stays clear
+// around its picture. Either way a new frame where the last one lay repaints only the picture.
+TEST(VideoView, APictureWithRoomAroundItRepaintsOnlyItselfWithEachFrame) {
+    auto* stage = new ZVVideoView(ZVVideoView::Options{.bus = liveBus()});
+    test::ViewHost host(stage, QSize(200, 100));
     test::settleViews();
     const QRgb behind = host.colorAt(&host, {1, 1});
-    PaintedRegion painted(view);
+    stage->resize(200, 50);
+    test::settleViews();
+    EXPECT_TRUE(stage->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(host.colorAt(stage, {5, 5}), behind);
+    EXPECT_EQ(host.colorAt(stage, {60, 5}) | 0xFF000000, kRed);
+
+    const ZVVBusPtr bus = liveBus();
+    Observable<bool> mirrored = false;
+    auto* inset = new ZVVideoView([&] { return ZVVideoView::Options{.bus = bus, .mirrored = mirrored()}; }, stage);
+    inset->setGeometry(0, 0, 100, 20);
+    inset->show();
+    test::settleViews();
+    EXPECT_FALSE(inset->testAttribute(Qt::WA_OpaquePaintEvent));
+    PaintedRegion painted(inset);
 
     bus->publish(stripes());
     test::settleViews();
-    EXPECT_EQ(painted.take(), QRegion(50, 0, 100, 50));
-    EXPECT_EQ(host.colorAt(view, {60, 5}) | 0xFF000000, kRed);
-    EXPECT_EQ(host.colorAt(view, {5, 5}), behind);
+    EXPECT_EQ(painted.take(), QRegion(30, 0, 40, 20));
+    EXPECT_EQ(host.colorAt(inset, {32, 5}) | 0xFF000000, kRed);
+    EXPECT_EQ(host.colorAt(inset, {5, 5}), host.colorAt(stage, {5, 5}));
 
     mirrored = true;
     test::settleViews();
-    EXPECT_EQ(painted.take(), QRegion(view->rect()));
-    EXPECT_EQ(host.colorAt(view, {60, 5}) | 0xFF000000, kBlue);
+    EXPECT_EQ(painted.take(), QRegion(inset->rect()));
+    EXPECT_EQ(host.colorAt(inset, {32, 5}) | 0xFF000000, kBlue);
 }
 
 TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {
