@@ -66,6 +66,27 @@ QRegion solidPart(const QRect& area, const QSizeF& bounds, double radius, double
     return QRegion(points) - cornerSquares({{}, bounds}, std::min({radius, bounds.width() / 2, bounds.height() / 2}));
 }
 
+/// The pixels of `image` in `region` become those of `from`, or transparent without it.
+void replacePixels(QImage& image, const QRegion& region, const QImage* from) {
+    for (const QRect& part : region) {
+        const auto bytes = static_cast<std::size_t>(part.width()) * sizeof(QRgb);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::uint8_t* row = image.scanLine(y) + part.left() * sizeof(QRgb);
+            if (from) {
+                std::memcpy(row, from->constScanLine(y) + part.left() * sizeof(QRgb), bytes);
+            } else {
+                std::memset(row, 0, bytes);
+            }
+        }
+    }
+}
+
+/// The pixels that rounding off the corners of `image` by `radius` points may touch.
+QRegion cornerPixels(const QImage& image, double radius) {
+    const double ratio = image.devicePixelRatio();
+    return cornerSquares(QRectF(image.rect()), std::ceil((std::ceil(radius) + 1) * ratio));
+}
+
 /// Radius in the picture's points. Without `underlay` the corners become transparent; with it they show it.
 void cutCorners(QImage& picture, double radius, const QImage* underlay = nullptr) {
     const QRectF bounds({}, picture.deviceIndependentSize());
@@ -165,16 +186,22 @@ void ZVVMetalView::renderIfStale() {
         return;
     }
     if (!stale_ && picture_.size() == pixelSize()) return;
+    const bool fresh = picture_.size() != pixelSize() || picture_.devicePixelRatio() != devicePixelRatioF();
     if (picture_.size() != pixelSize()) picture_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
     picture_.setDevicePixelRatio(devicePixelRatioF());
 
-    const bool covers = renderFrameOfBus();
+    // Around a picture where the last one lay, what lies beneath is still there, unless the picture is new.
+    const QRect kept = fresh ? QRect() : underlaidAround_;
+    underlaidAround_ = {};
+    const bool covers = renderFrameOfBus(kept);
+    const bool keptAround = !covers && !kept.isEmpty() && pictureArea_ == kept;
     const double radius = faceCircle_ ? std::min(width(), height()) / 2.0 : cornerRadius_;
     if (radius <= 0 && covers) {
         opaque_ = isEnabled();
     } else if (isEnabled() && (covers || !pictureArea_.isEmpty())) {
-        opaque_ = fillAround(radius, covers);
+        opaque_ = fillAround(radius, covers, keptAround);
     } else {
+        if (keptAround) replacePixels(picture_, QRegion(picture_.rect()) - pictureArea_, nullptr);
         if (radius > 0) cutCorners(picture_, radius);
         opaque_ = false;
     }
@@ -184,23 +211,23 @@ void ZVVMetalView::renderIfStale() {
     ++framesDrawn_;
 }
 
-bool ZVVMetalView::fillAround(double radius, bool covers) {
+bool ZVVMetalView::fillAround(double radius, bool covers, bool keptAround) {
+    const QRegion around = QRegion(picture_.rect()) - pictureArea_;
     if (capturingUnderlay != nullptr || !window() || liesOverVideo()) {
+        if (keptAround) replacePixels(picture_, around, nullptr);
         if (radius > 0) cutCorners(picture_, radius);
         return false;
     }
     const double now = os::monotonicSeconds();
     const bool moved = mapTo(window(), QPoint()) != underlayAt_;
-    if (underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds) captureUnderlay();
+    const bool recaptured = underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds;
+    if (recaptured) captureUnderlay();
     if (radius > 0) cutCorners(picture_, radius, &underlay_);
     if (covers) return true;
-    // Around the picture, all is clear: what lies beneath shows there as it stands.
-    for (const QRect& around : QRegion(picture_.rect()) - pictureArea_) {
-        for (int y = around.top(); y <= around.bottom(); ++y) {
-            std::memcpy(picture_.scanLine(y) + around.left() * sizeof(QRgb),
-                        underlay_.constScanLine(y) + around.left() * sizeof(QRgb), around.width() * sizeof(QRgb));
-        }
-    }
+    // Around the picture, all is clear: what lies beneath shows there as it stands. Of what was kept there, only
+    // the rounded-off corners have been drawn over since.
+    replacePixels(picture_, keptAround && !recaptured ? around & cornerPixels(picture_, radius) : around, &underlay_);
+    underlaidAround_ = pictureArea_;
     return true;
 }
 
@@ -237,7 +264,7 @@ void ZVVMetalView::captureUnderlay() {
     capturingUnderlay = nullptr;
 }
 
-bool ZVVMetalView::renderFrameOfBus() {
+bool ZVVMetalView::renderFrameOfBus(const QRect& keptAround) {
     const auto drawn = [this](bool covers) {
         pictureArea_ = renderer_.drawn();
         return covers;
@@ -245,7 +272,8 @@ bool ZVVMetalView::renderFrameOfBus() {
     const bool pending = bus_->contentPending();
     if (faceCircle_) {
         const QRectF face = bus_->faceRect();
-        if (!pending && !face.isEmpty()) return drawn(renderer_.draw(*frame_, picture_, {.fill = true, .crop = face}));
+        if (!pending && !face.isEmpty())
+            return drawn(renderer_.draw(*frame_, picture_, {.fill = true, .crop = face}, keptAround));
         picture_.fill(Qt::transparent);
         pictureArea_ = {};
         return false;
@@ -255,9 +283,9 @@ bool ZVVMetalView::renderFrameOfBus() {
         return drawn(true);
     }
     if (const QRectF screen = bus_->contentRect(); !screen.isEmpty()) {
-        return drawn(renderer_.draw(*frame_, picture_, {.crop = screen}));
+        return drawn(renderer_.draw(*frame_, picture_, {.crop = screen}, keptAround));
     }
-    if (!backdrop_) return drawn(renderer_.draw(*frame_, picture_, placement_));
+    if (!backdrop_) return drawn(renderer_.draw(*frame_, picture_, placement_, keptAround));
     renderer_.drawBackdrop(*frame_, picture_, placement_.mirrored, placement_.focus, strongBlur_);
     return drawn(true);
 }

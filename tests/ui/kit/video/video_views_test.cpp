@@ -62,6 +62,21 @@ TEST(VideoRenderer, PlacesThePicture) {
     }
 }
 
+// Around a picture that lies where it did, what the caller keeps there stays; anywhere else it is cleared.
+TEST(VideoRenderer, KeepsWhatIsAroundAPictureThatLiesWhereItDid) {
+    ZVVRenderer renderer;
+    QImage target(80, 80, ZVVRenderer::kTargetFormat);
+    renderer.draw(*stripes(), target, {});
+    const QRect shown = renderer.drawn();
+    EXPECT_EQ(shown, QRect(0, 20, 80, 40));
+    for (const QRect& elsewhere : {shown, shown.adjusted(0, 1, 0, 0)}) {
+        target.fill(kWhite);
+        renderer.draw(*stripes(), target, {}, elsewhere);
+        EXPECT_EQ(target.pixel(40, 5), elsewhere == shown ? kWhite : kClear);
+        EXPECT_EQ(target.pixel(3, 34), kRed);
+    }
+}
+
 TEST(VideoRenderer, ConvertsColoursByBt709) {
     using enum PixelFormat;
     const struct {
@@ -292,6 +307,10 @@ TEST(VideoView, APictureWithRoomAroundItRepaintsOnlyItselfWithEachFrame) {
     stage->resize(200, 50);
     test::settleViews();
     EXPECT_TRUE(stage->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(host.colorAt(stage, {5, 5}), behind);
+    EXPECT_EQ(host.colorAt(stage, {60, 5}) | 0xFF000000, kRed);
+    stage->bus()->publish(stripes());
+    test::settleViews();
     EXPECT_EQ(host.colorAt(stage, {5, 5}), behind);
     EXPECT_EQ(host.colorAt(stage, {60, 5}) | 0xFF000000, kRed);
 
