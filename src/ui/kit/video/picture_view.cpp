@@ -244,7 +244,8 @@ bool ZVVMetalView::liesOverVideo() const {
 }
 
 void ZVVMetalView::captureUnderlay() {
-    underlay_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
+    // The same image each time, so that the memory is not given back and asked for anew every second.
+    if (underlay_.size() != pixelSize()) underlay_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
     underlay_.setDevicePixelRatio(devicePixelRatioF());
     underlay_.fill(Qt::transparent);
     underlayAt_ = mapTo(window(), QPoint());
