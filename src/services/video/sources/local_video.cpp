@@ -92,8 +92,15 @@ void ZVVLocalVideo::startSynthetic(int width, int height, int fps) {
     patternThread_ = std::jthread([this, width, height, fps, delay = synthStartDelay](const std::stop_token& stop) {
         TestPattern pattern(width, height);
         keepBeat(stop, delay, fps < 1 ? kCameraFps : fps, [&] {
+            if (synthHold) return;
+            // Drawn straight into a buffer of the preview's pool, which the preview then shows as it is.
             const double now = zvv_now();
-            if (!synthHold) accept(Origin::own, pattern.nextFrame(now), 0, now);
+            std::shared_ptr<PixelBuffer> picture =
+                pool_.buffer(PixelFormat::nv12Video, pattern.width(), pattern.height());
+            pattern.drawNext(*picture, now);
+            if (take(Origin::own, picture->view(), 0, now)) {
+                publish(std::make_shared<const ZVVFrame>(std::move(picture), zvv_now(), now, 0));
+            }
         });
     });
     if (synthStartDelay > 0) {
@@ -131,15 +138,22 @@ void ZVVLocalVideo::setPreviewOnly(bool previewOnly) {
 }
 
 void ZVVLocalVideo::accept(Origin origin, const PixelView& pixels, int rotation, double timeStamp) {
+    if (!take(origin, pixels, rotation, timeStamp)) return;
+    const double now = zvv_now();
+    const double capture = std::abs(timeStamp - now) > kPlausibleStampSeconds ? now : timeStamp;
+    publish(pool_.frameFromBuffer(pixels, now, capture, rotation));
+}
+
+bool ZVVLocalVideo::take(Origin origin, const PixelView& pixels, int rotation, double timeStamp) {
     const Origin wanted = screenMode_ ? Origin::screen : externalCamera ? Origin::external : Origin::own;
-    if (origin != wanted || pixels.isEmpty()) return;
+    if (origin != wanted || pixels.isEmpty()) return false;
     if (origin == Origin::external) ++externalFrames_;
     ++framesCaptured_;
     for (const auto& output : liveOutputs()) output->takePicture(pixels, rotation, timeStamp);
+    return true;
+}
 
-    const double now = zvv_now();
-    const double capture = std::abs(timeStamp - now) > kPlausibleStampSeconds ? now : timeStamp;
-    auto frame = pool_.frameFromBuffer(pixels, now, capture, rotation);
+void ZVVLocalVideo::publish(ZVVFramePtr frame) {
     bus_->setState(ZVVState::live);
     bus_->publish(std::move(frame));
 }
