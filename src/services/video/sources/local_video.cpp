@@ -2,6 +2,8 @@
 
 #include "services/video/sources/test_pattern.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -90,6 +92,7 @@ std::optional<ZVVideoError> ZVVLocalVideo::openCamera(const Started& done) {
 void ZVVLocalVideo::startSynthetic(int width, int height, int fps) {
     stopForSwitch();
     patternThread_ = std::jthread([this, width, height, fps, delay = synthStartDelay](const std::stop_token& stop) {
+        pthread_setname_np(pthread_self(), "zvv.synth");
         TestPattern pattern(width, height);
         keepBeat(stop, delay, fps < 1 ? kCameraFps : fps, [&] {
             if (synthHold) return;
