@@ -101,9 +101,9 @@ void ZVVLocalVideo::startSynthetic(int width, int height, int fps) {
             std::shared_ptr<PixelBuffer> picture =
                 pool_.buffer(PixelFormat::nv12Video, pattern.width(), pattern.height());
             pattern.drawNext(*picture, now);
-            if (take(Origin::own, picture->view(), 0, now)) {
-                publish(std::make_shared<const ZVVFrame>(std::move(picture), zvv_now(), now, 0));
-            }
+            if (!admit(Origin::own, picture->view())) return;
+            for (const auto& output : liveOutputs()) output->takeKeptPicture(picture, 0, now);
+            publish(std::make_shared<const ZVVFrame>(std::move(picture), zvv_now(), now, 0));
         });
     });
     if (synthStartDelay > 0) {
@@ -141,18 +141,18 @@ void ZVVLocalVideo::setPreviewOnly(bool previewOnly) {
 }
 
 void ZVVLocalVideo::accept(Origin origin, const PixelView& pixels, int rotation, double timeStamp) {
-    if (!take(origin, pixels, rotation, timeStamp)) return;
+    if (!admit(origin, pixels)) return;
+    for (const auto& output : liveOutputs()) output->takePicture(pixels, rotation, timeStamp);
     const double now = zvv_now();
     const double capture = std::abs(timeStamp - now) > kPlausibleStampSeconds ? now : timeStamp;
     publish(pool_.frameFromBuffer(pixels, now, capture, rotation));
 }
 
-bool ZVVLocalVideo::take(Origin origin, const PixelView& pixels, int rotation, double timeStamp) {
+bool ZVVLocalVideo::admit(Origin origin, const PixelView& pixels) {
     const Origin wanted = screenMode_ ? Origin::screen : externalCamera ? Origin::external : Origin::own;
     if (origin != wanted || pixels.isEmpty()) return false;
     if (origin == Origin::external) ++externalFrames_;
     ++framesCaptured_;
-    for (const auto& output : liveOutputs()) output->takePicture(pixels, rotation, timeStamp);
     return true;
 }
 
