@@ -4,6 +4,7 @@
 #include <libyuv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zv {
@@ -102,6 +103,8 @@ PictureSource::planarOf(const std::shared_ptr<const PixelBuffer>& picture) {
         const auto free =
             std::ranges::find_if(chromaPlanes_, [](const auto& planes) { return planes.use_count() == 1; });
         if (free != chromaPlanes_.end()) {
+            // The count is read without ordering; this orders the last reader's use before the writes below.
+            std::atomic_thread_fence(std::memory_order_acquire);
             chroma = *free;
         } else {
             chroma = std::make_shared<std::vector<std::uint8_t>>(bytes);
