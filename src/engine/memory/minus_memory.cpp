@@ -6,7 +6,6 @@
 #include "engine/util/thread.h"
 
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <stop_token>
@@ -39,12 +38,6 @@ struct zv_pmem {
     std::atomic<std::uint32_t> resetsAsked{0};
     std::atomic<std::uint32_t> resetsDone{0};
     std::atomic<const char*> resetReason{nullptr};
-
-    /// Without a session nothing comes to the memory, and its thread waits for news instead of looking every 2 ms.
-    std::atomic<bool> resting{false};
-    /// Raised after everything that the thread must look at: an entry, a reset, the end of the rest, the stop.
-    std::atomic<std::uint32_t> news{0};
-    std::atomic<bool> waiting{false};
 
     std::jthread thread;
 };
@@ -106,31 +99,12 @@ bool takeNextEntry(zv_pmem& memory) {
     return true;
 }
 
-void tellNews(zv_pmem& memory) {
-    ++memory.news;
-    if (memory.waiting) memory.news.notify_one();
-}
-
-/// While the memory rests with nothing left to take, waits for news; false when it does not rest. The news is read
-/// before the last look at the ring, so whatever comes after that look changes it and ends the wait at once.
-bool waitWhileResting(const std::stop_token& stop, zv_pmem& memory) {
-    if (!memory.resting) return false;
-    memory.waiting = true;
-    const std::uint32_t seen = memory.news;
-    const bool nothingLeft = memory.resting && memory.handOver.front() == nullptr &&
-                             memory.resetsAsked == memory.resetsDone && !stop.stop_requested();
-    if (nothingLeft) memory.news.wait(seen);
-    memory.waiting = false;
-    return true;
-}
-
 void mem_thread(const std::stop_token& stop, zv_pmem& memory) {
-    const std::stop_callback wakeForStop(stop, [&memory] { tellNews(memory); });
     while (!stop.stop_requested()) {
         bool busy = false;
         while (!stop.stop_requested() && (resetIfAsked(memory) || takeNextEntry(memory))) busy = true;
         memory.song->settle();
-        if (!busy && !waitWhileResting(stop, memory)) zv_sleep_ms(kIdleMs);
+        if (!busy) zv_sleep_ms(kIdleMs);
     }
 }
 
@@ -191,7 +165,6 @@ void zv_pmem_minus(zv_pmem* memory, std::int64_t index, const float* frames, std
         entry->frameCount = part.size();
         std::ranges::copy(part, entry->frames.begin());
         memory->handOver.commit();
-        tellNews(*memory);
         index += std::ssize(part);
         rest = rest.subspan(part.size());
     }
@@ -209,7 +182,6 @@ void zv_pmem_grid_ep(zv_pmem* memory, std::int64_t index, std::int64_t step, std
         entry->grid = event;
         entry->frameCount = 0;
         memory->handOver.commit();
-        tellNews(*memory);
     }
 }
 
@@ -218,11 +190,6 @@ void zv_pmem_reset_why(zv_pmem* memory, const char* reason) {
     memory->receivedUpTo = kNone;
     memory->resetReason = reason != nullptr ? reason : "сброс";
     ++memory->resetsAsked;
-    tellNews(*memory);
-}
-
-void zv_pmem_rest(zv_pmem* memory, bool resting) {
-    if (memory != nullptr && memory->resting.exchange(resting) != resting) tellNews(*memory);
 }
 
 std::uint32_t zv_pmem_look(const zv_pmem* memory) {

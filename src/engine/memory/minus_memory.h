@@ -38,12 +38,6 @@ void zv_pmem_grid_ep(zv_pmem* memory, std::int64_t index, std::int64_t step, std
 /// Asks the memory to forget everything. `reason` is a literal for the log, or null.
 void zv_pmem_reset_why(zv_pmem* memory, const char* reason);
 
-// Any thread.
-
-/// While no session is attached nothing comes to the memory: `resting` lets its thread wait for the next entry or
-/// reset, where it otherwise looks every 2 ms.
-void zv_pmem_rest(zv_pmem* memory, bool resting);
-
 // Audio thread.
 
 /// How many missing-flags beyond each block `zv_pmem_rt` needs.

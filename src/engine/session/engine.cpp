@@ -129,7 +129,6 @@ int bringUp(zv_pc& engine, const zv_pc_cfg& config) {
     if (!hasRoomToRecord(config, folders.folder)) return start_code::lowDiskSpace;
     if (const int code = engine.audio.open(); code != start_code::ok) return code;
     if (!createSessionCore(engine)) return start_code::audioDevice;
-    zv_pmem_rest(engine.perf->memory.get(), config.connect.empty());
     engine.recorder.emplace(config, folders, *engine.perf);
     if (!engine.audio.start(*engine.perf)) return start_code::audioDevice;
     startThreads(engine, config);

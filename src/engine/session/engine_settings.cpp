@@ -11,7 +11,6 @@ int zv_pc_attach(zv_pc* engine, const zv_pc_sess& session) {
     if (!zv_pc_running(engine)) return -1;
     const std::lock_guard lock(engine->attachMutex);
     if (!engine->desk.attach(session)) return -1;
-    zv_pmem_rest(engine->perf->memory.get(), false);
     engine->talk->setCallbacks(session.talk_pull, session.talk_push);
     zv_logf(engine->config.log, "сессия встраивается в идущее ядро (R657): A = %s, карта не перезапускается",
             session.connect.c_str());
@@ -22,7 +21,6 @@ int zv_pc_detach(zv_pc* engine) {
     if (!engine) return -1;
     const std::lock_guard lock(engine->attachMutex);
     if (!engine->desk.detach()) return -1;
-    zv_pmem_rest(engine->perf->memory.get(), true);
     engine->talk->setCallbacks({}, {});
     zv_logf(engine->config.log, "сессия уходит из ядра (R657): BYE продюсеру, карта и свой звук идут");
     return 0;

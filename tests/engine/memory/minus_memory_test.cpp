@@ -50,26 +50,6 @@ TEST(MinusMemory, FillsAGapFromItsOwnThreadAndForgetsOnRequest) {
     EXPECT_EQ(zv_pmem_qdrop(memory.get()), 0U);
 }
 
-TEST(MinusMemory, RestingWithoutASessionStillTakesEachEntryAndResetAtOnceAndStops) {
-    constexpr std::int64_t kBeat = kRate / 2;
-    constexpr int kBeats = 40;
-    const std::vector<Frame> song = test::composeSong(1, kBeats * kBeat);
-    const MinusMemoryPtr memory = zv_pmem_new(kRate, nullptr);
-    // Whenever it comes, while the thread goes to rest, rests or wakes, an entry must end the rest.
-    for (std::int64_t beat = 0; beat < kBeats; ++beat) {
-        zv_pmem_rest(memory.get(), beat % 4 != 3);
-        zv_pmem_grid_ep(memory.get(), beat * kBeat, kBeat << 16, beat, true, 1, 0);
-        zv_pmem_minus(memory.get(), beat * kBeat, &song[asSize(beat * kBeat)].left, kBeat);
-        ASSERT_TRUE(test::waitUntil([&] { return figuresOf(memory).liveFrames == asSize((beat + 1) * kBeat); }))
-            << beat;
-        zv_pmem_rest(memory.get(), true);
-    }
-    ASSERT_TRUE(test::waitUntil([&] { return figuresOf(memory).pages > 0; }));
-    zv_pmem_reset_why(memory.get(), nullptr);
-    EXPECT_TRUE(test::waitUntil([&] { return figuresOf(memory).pages == 0; }));
-    EXPECT_EQ(zv_pmem_qdrop(memory.get()), 0U);
-}
-
 TEST(MinusMemory, SurvivesAnyNumbersFromThePeer) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     const MinusMemoryPtr memory = zv_pmem_new(kRate, nullptr);
