@@ -201,7 +201,8 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     for (const MixRig::Settings& move : moves) {
         rig.set(move);
         // Talk dims the music for a while; without it every gain of the mix comes to rest.
-        if ((talks = !talks)) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
+        talks = !talks;
+        if (talks) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
         digest = digestOf(rig.run(sung, backing), rig.mix, *meters, digest);
         digest = digestOf(rig.run(silence, backing), rig.mix, *meters, digest);
         digest = digestOf(rig.run(sung), rig.mix, *meters, digest);
