@@ -1,11 +1,18 @@
 #include "engine/dsp/effects/reverb_tank.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zv::dsp {
 namespace {
 
 constexpr float kDiffusion = 0.6F;
+
+/// What `flushed` gives, as a mask rather than a choice, which eight lines can take at once.
+float flushedWithoutBranch(float value) noexcept {
+    const std::uint32_t keep = std::abs(value) < 1e-20F ? 0U : ~0U;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) & keep);
+}
 
 } // namespace
 
@@ -61,10 +68,13 @@ Stereo ReverbTank::step(float input) noexcept {
     const float feed = diffused(input);
     const float damping = damping_.next();
     Lines& l = lines_;
+    std::array<std::uint32_t, kReverbLines> slot{};
+    for (std::size_t i = 0; i < kReverbLines; ++i) slot[i] = l.start[i] + l.next[i];
     std::array<float, kReverbLines> oldest{};
-    for (std::size_t i = 0; i < kReverbLines; ++i) oldest[i] = l.samples[l.start[i] + l.next[i]];
-    for (std::size_t i = 0; i < kReverbLines; ++i)
-        l.damped[i] = flushed(l.damped[i] + damping * (oldest[i] - l.damped[i]));
+    for (std::size_t i = 0; i < kReverbLines; ++i) oldest[i] = l.samples[slot[i]];
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        l.damped[i] = flushedWithoutBranch(l.damped[i] + damping * (oldest[i] - l.damped[i]));
+    }
     float sum = 0;
     for (const float damped : l.damped) sum += damped;
     const float reflection = sum * (2.0F / kReverbLines);
@@ -72,12 +82,16 @@ Stereo ReverbTank::step(float input) noexcept {
     std::array<float, kReverbLines> pushed{};
     for (std::size_t i = 0; i < kReverbLines; ++i) {
         l.gain[i] += l.gainDelta[i];
-        pushed[i] = flushed(l.gain[i] * (l.damped[i] - reflection) + feed);
+        pushed[i] = flushedWithoutBranch(l.gain[i] * (l.damped[i] - reflection) + feed);
     }
-    for (std::size_t i = 0; i < kReverbLines; ++i) l.samples[l.start[i] + l.next[i]] = pushed[i];
+    for (std::size_t i = 0; i < kReverbLines; ++i) l.samples[slot[i]] = pushed[i];
     for (std::size_t i = 0; i < kReverbLines; ++i) {
-        l.zeroPushes[i] = pushed[i] == 0 ? std::min(l.zeroPushes[i] + 1, l.length[i]) : 0;
-        l.next[i] = l.next[i] + 1 == l.length[i] ? 0 : l.next[i] + 1;
+        const std::uint32_t zero = pushed[i] == 0 ? ~0U : 0U;
+        l.zeroPushes[i] = std::min(l.zeroPushes[i] + 1, l.length[i]) & zero;
+    }
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        const std::uint32_t next = l.next[i] + 1;
+        l.next[i] = next == l.length[i] ? 0 : next;
     }
 
     // Each side hears its own four lines with alternating signs, which decorrelates the two.
