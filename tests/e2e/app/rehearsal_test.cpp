@@ -1,5 +1,7 @@
 // The rehearsal tool as a newcomer meets it: a first run on the simulated card, with the studio's takes.
 
+#include "os/files.h"
+#include "os/folders.h"
 #include "support/app/running_application.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <iostream>
 
 namespace zv::test {
 namespace {
@@ -65,6 +69,29 @@ const Texts kRussian{.language = "ru",
 
 class Rehearsal : public testing::TestWithParam<Texts> {
 protected:
+    /// On a failure, the application's logs join the artifacts and the test's output: what it wrote to standard
+    /// error, which the tool keeps in its results folder, and the engine's own file.
+    void TearDown() override {
+        if (!HasFailure() || !app) return;
+        std::vector<std::filesystem::path> logs;
+        const std::string said = app->process().output();
+        const std::string mark = "the application's log goes to ";
+        if (const std::size_t at = said.find(mark); at != std::string::npos) {
+            const std::size_t from = at + mark.size();
+            logs.emplace_back(said.substr(from, said.find('\n', from) - from));
+        }
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(os::folder(os::Folder::logs) / "ZOLVANE", error))
+            logs.push_back(entry.path());
+        for (const std::filesystem::path& log : logs) {
+            const std::filesystem::path kept =
+                artifactPath("app/rehearsal-failed-" + GetParam().language + "-" + log.filename().string());
+            std::filesystem::copy_file(log, kept, std::filesystem::copy_options::overwrite_existing, error);
+            std::cerr << "The application's " << log.filename().string() << " (also in " << kept.string() << "):\n"
+                      << os::readFile(log).value_or("(unreadable)") << '\n';
+        }
+    }
+
     void shoot(const std::string& moment) const {
         display->saveScreenshot(artifactPath("app/rehearsal-" + moment + "-" + GetParam().language + ".png"));
     }

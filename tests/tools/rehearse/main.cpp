@@ -313,10 +313,21 @@ int rehearse(int argc, char** argv) {
     say("keys: r records or stops a take, p plays or stops, c confirms the stopped takes");
 
     if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");
+    // The application's log grows in the results folder as it runs, so that it is there however the run ends.
+    const std::filesystem::path logFile = results / "application.log";
+    std::ofstream log(logFile);
+    std::size_t logged = 0;
+    const auto keepLog = [&] {
+        const std::string written = app.errors();
+        log << std::string_view(written).substr(std::min(logged, written.size())) << std::flush;
+        logged = std::max(logged, written.size());
+    };
+    say("the application's log goes to " + logFile.string());
     bool joined = false;
     bool answering = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        keepLog();
         if (answering) return;
         if (!handedOver && setupSettled()) {
             handedOver = true;
@@ -347,9 +358,9 @@ int rehearse(int argc, char** argv) {
     // Quitting closes the application's files, whose length is written only then.
     if (app.running()) static_cast<void>(app.terminate());
 
+    keepLog();
     rehearsal::reportTakes(studio, transport, atConfirmation, results, simulated, say);
-    std::ofstream(results / "application.log") << app.errors();
-    say("the application's log is in " + (results / "application.log").string());
+    say("the application's log is in " + logFile.string());
     return EXIT_SUCCESS;
 }
 
