@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 namespace zv::test {
 namespace {
@@ -69,17 +70,16 @@ const Texts kRussian{.language = "ru",
 
 class Rehearsal : public testing::TestWithParam<Texts> {
 protected:
-    /// On a failure, the application's logs join the artifacts and the test's output: what it wrote to standard
-    /// error, which the tool keeps in its results folder, and the engine's own file.
+    /// On a failure, what the tool said, and what the application kept, join the test's output: its two logs
+    /// (what it wrote to standard error, which the tool keeps in its results folder, and the engine's own file,
+    /// both also among the artifacts), and the side file of each recording that its blackbox still holds.
     void TearDown() override {
         if (!HasFailure() || !app) return;
-        std::vector<std::filesystem::path> logs;
         const std::string said = app->process().output();
-        const std::string mark = "the application's log goes to ";
-        if (const std::size_t at = said.find(mark); at != std::string::npos) {
-            const std::size_t from = at + mark.size();
-            logs.emplace_back(said.substr(from, said.find('\n', from) - from));
-        }
+        std::cerr << "What the tool said:\n" << said;
+        std::vector<std::filesystem::path> logs;
+        if (const std::optional<std::string> log = saidAfter(said, "the application's log goes to "))
+            logs.emplace_back(*log);
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(os::folder(os::Folder::logs) / "ZOLVANE", error))
             logs.push_back(entry.path());
@@ -90,6 +90,22 @@ protected:
             std::cerr << "The application's " << log.filename().string() << " (also in " << kept.string() << "):\n"
                       << os::readFile(log).value_or("(unreadable)") << '\n';
         }
+        const std::optional<std::string> results = saidAfter(said, "results go to ");
+        if (!results) return;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(*results) / "blackbox", error)) {
+            if (entry.path().extension() == ".json")
+                std::cerr << entry.path().filename().string() << ":\n"
+                          << os::readFile(entry.path()).value_or("") << '\n';
+        }
+    }
+
+    /// The rest of the line that the tool began with `start`.
+    [[nodiscard]] static std::optional<std::string> saidAfter(const std::string& said, const std::string& start) {
+        const std::size_t at = said.find(start);
+        if (at == std::string::npos) return std::nullopt;
+        const std::size_t from = at + start.size();
+        return said.substr(from, said.find('\n', from) - from);
     }
 
     void shoot(const std::string& moment) const {

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +163,7 @@ private:
 /// The studio's takes: by itself on a schedule, until the first key; then by the keys.
 class TakePlan {
 public:
-    explicit TakePlan(standin::StudioTransport& transport) : transport_(transport) {
-        transport_.onConfirmed = [](std::int64_t take) { say("the studio confirms take " + std::to_string(take)); };
-    }
+    explicit TakePlan(standin::StudioTransport& transport) : transport_(transport) {}
 
     void key(char typed) {
         if (typed != 'r' && typed != 'p' && typed != 'c') return;
@@ -273,6 +272,17 @@ int rehearse(int argc, char** argv) {
         if (copy.held < copy.frames && since.elapsed() < kBlackboxWaitMs) return false;
         atConfirmation[take.number] = copy;
         return true;
+    };
+    // What the producer still lacks keeps the application's copy of those frames, takes or not.
+    transport.onConfirmed = [&studio](std::int64_t take) {
+        const standin::TakeAssembly session = studio.producer().take();
+        const std::uint64_t lacking = zv_rs_total(session.missing());
+        std::array<char, 96> lacks{};
+        if (lacking > 0 && session.rate > 0) {
+            std::snprintf(lacks.data(), lacks.size(), "; of the session so far the producer still lacks %.1f s",
+                          static_cast<double>(lacking) / session.rate);
+        }
+        say("the studio confirms take " + std::to_string(take) + lacks.data());
     };
     TakePlan plan(transport);
     const Keys keys([&plan](char key) { plan.key(key); });
