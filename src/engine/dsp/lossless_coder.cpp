@@ -30,22 +30,35 @@ using Frames = std::array<float, kBlockFrames * kStereo>;
 using Integers = std::array<std::int32_t, kBlockFrames>;
 using Codes = std::array<std::uint32_t, kBlockFrames>;
 
-/// CRC-16/CCITT-FALSE.
-constexpr auto kCrcTable = [] {
+/// CRC-16/CCITT-FALSE, eight bytes at a time: table k holds what one byte adds when k zero bytes follow it.
+constexpr std::size_t kCrcSlices = 8;
+constexpr auto kCrcTables = [] {
     constexpr std::uint16_t kPolynomial = 0x1021;
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned byte = 0; byte < table.size(); ++byte) {
+    std::array<std::array<std::uint16_t, 256>, kCrcSlices> tables{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned remainder = byte << 8;
         for (int bit = 0; bit < 8; ++bit) remainder = (remainder << 1) ^ (remainder & 0x8000 ? kPolynomial : 0);
-        table[byte] = static_cast<std::uint16_t>(remainder);
+        tables[0][byte] = static_cast<std::uint16_t>(remainder);
     }
-    return table;
+    for (std::size_t slice = 1; slice < kCrcSlices; ++slice) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            const std::uint16_t before = tables[slice - 1][byte];
+            tables[slice][byte] = static_cast<std::uint16_t>(before << 8) ^ tables[0][before >> 8];
+        }
+    }
+    return tables;
 }();
 
 std::uint16_t checkOf(ByteView bytes) noexcept {
+    const auto& table = kCrcTables;
     std::uint16_t check = 0xFFFF;
-    for (const std::uint8_t byte : bytes)
-        check = static_cast<std::uint16_t>(check << 8) ^ kCrcTable[(check >> 8) ^ byte];
+    std::size_t at = 0;
+    for (; at + kCrcSlices <= bytes.size(); at += kCrcSlices) {
+        const std::uint8_t* eight = bytes.data() + at;
+        check = table[7][eight[0] ^ (check >> 8)] ^ table[6][eight[1] ^ (check & 0xFF)] ^ table[5][eight[2]] ^
+                table[4][eight[3]] ^ table[3][eight[4]] ^ table[2][eight[5]] ^ table[1][eight[6]] ^ table[0][eight[7]];
+    }
+    for (; at < bytes.size(); ++at) check = static_cast<std::uint16_t>(check << 8) ^ table[0][(check >> 8) ^ bytes[at]];
     return check;
 }
 
@@ -112,34 +125,62 @@ struct ChannelCoding {
     unsigned order = kVerbatimOrder;
     unsigned riceParameter = 0;
     std::uint64_t bits = kBlockFrames * kSampleBits;
-    Codes codes{}; ///< The zigzag residuals, or verbatim the samples.
 };
 
 /// The residual of one order is the difference of the residuals of the order below.
 /// The first samples have too few predecessors and keep the residual that they have.
-Integers raisedToOrder(const Integers& residuals, unsigned order) noexcept {
-    Integers raised = residuals;
-    for (std::size_t i = order; i < kBlockFrames; ++i) raised[i] = residuals[i] - residuals[i - 1];
-    return raised;
+void raiseToOrder(Integers& residuals, unsigned order) noexcept {
+    for (std::size_t i = kBlockFrames - 1; i >= order; --i) residuals[i] -= residuals[i - 1];
 }
 
 std::uint32_t zigzag(std::int32_t residual) noexcept {
     return (static_cast<std::uint32_t>(residual) << 1) ^ static_cast<std::uint32_t>(residual >> 31);
 }
 
-std::uint64_t sumOfQuotients(const Codes& codes, unsigned parameter) noexcept {
-    std::uint64_t sum = 0;
-    for (const std::uint32_t code : codes) sum += code >> parameter;
-    return sum;
+/// The zigzag residuals of `order`, or verbatim the samples.
+Codes codesOf(const Integers& samples, unsigned order) noexcept {
+    Codes codes;
+    if (order == kVerbatimOrder) {
+        std::ranges::transform(samples, codes.begin(), [](std::int32_t sample) {
+            return static_cast<std::uint32_t>(sample) % (1U << kSampleBits);
+        });
+        return codes;
+    }
+    Integers residuals = samples;
+    for (unsigned raised = 1; raised <= order; ++raised) raiseToOrder(residuals, raised);
+    std::ranges::transform(residuals, codes.begin(), zigzag);
+    return codes;
 }
 
-/// Starts at the parameter that the mean suggests and walks downhill.
+/// Starts at the parameter that the mean suggests and walks downhill. The sums of the parameter, and of its
+/// neighbours, come from one walk over the codes, which is as far as the walk mostly goes.
 ChannelCoding riceCoding(const Integers& residuals, unsigned order) noexcept {
-    ChannelCoding coding{.order = order};
-    std::ranges::transform(residuals, coding.codes.begin(), zigzag);
+    Codes codes;
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < kBlockFrames; ++i) {
+        codes[i] = zigzag(residuals[i]);
+        total += codes[i];
+    }
+    const std::uint64_t halfMean = total / (2 * kBlockFrames);
+    const unsigned start = std::min<unsigned>(std::bit_width(halfMean), kLargestRiceParameter);
+
+    constexpr unsigned kNearby = 3;
+    const unsigned lowest = start > 0 ? start - 1 : 0;
+    std::array<std::uint64_t, kNearby> nearby{};
+    for (const std::uint32_t code : codes) {
+        for (unsigned k = 0; k < kNearby; ++k) nearby[k] += code >> (lowest + k);
+    }
     const auto costOf = [&](unsigned parameter) {
-        return kBlockFrames * (parameter + 1) + sumOfQuotients(coding.codes, parameter);
+        std::uint64_t quotients = 0;
+        if (parameter >= lowest && parameter < lowest + kNearby) {
+            quotients = nearby[parameter - lowest];
+        } else {
+            for (const std::uint32_t code : codes) quotients += code >> parameter;
+        }
+        return kBlockFrames * (parameter + 1) + quotients;
     };
+
+    ChannelCoding coding{.order = order, .riceParameter = start, .bits = costOf(start)};
     const auto improvesTo = [&](unsigned parameter) {
         const std::uint64_t bits = costOf(parameter);
         if (bits >= coding.bits) return false;
@@ -147,10 +188,6 @@ ChannelCoding riceCoding(const Integers& residuals, unsigned order) noexcept {
         coding.bits = bits;
         return true;
     };
-
-    const std::uint64_t halfMean = sumOfQuotients(coding.codes, 0) / (2 * kBlockFrames);
-    coding.riceParameter = std::min<unsigned>(std::bit_width(halfMean), kLargestRiceParameter);
-    coding.bits = costOf(coding.riceParameter);
     while (coding.riceParameter > 0 && improvesTo(coding.riceParameter - 1)) {}
     while (coding.riceParameter < kLargestRiceParameter && improvesTo(coding.riceParameter + 1)) {}
     return coding;
@@ -158,36 +195,53 @@ ChannelCoding riceCoding(const Integers& residuals, unsigned order) noexcept {
 
 ChannelCoding bestCoding(const Integers& samples) noexcept {
     ChannelCoding best;
-    std::ranges::transform(samples, best.codes.begin(), [](std::int32_t sample) {
-        return static_cast<std::uint32_t>(sample) % (1U << kSampleBits);
-    });
     Integers residuals = samples;
     for (unsigned order = 0; order <= kHighestOrder; ++order) {
-        if (order > 0) residuals = raisedToOrder(residuals, order);
+        if (order > 0) raiseToOrder(residuals, order);
         if (const ChannelCoding candidate = riceCoding(residuals, order); candidate.bits < best.bits) best = candidate;
     }
     return best;
 }
 
-void writeCodes(BitWriter& bits, const ChannelCoding& coding) noexcept {
-    const std::uint32_t stopBit = 1U << coding.riceParameter;
-    for (const std::uint32_t code : coding.codes) {
+/// A Rice code's zeros, stop bit and low bits go as one when they fit one word.
+void writeCodes(BitWriter& bits, const Integers& samples, const ChannelCoding& coding) noexcept {
+    constexpr unsigned kLongestPut = 32;
+    const Codes codes = codesOf(samples, coding.order);
+    const unsigned parameter = coding.riceParameter;
+    const std::uint32_t stopBit = 1U << parameter;
+    for (const std::uint32_t code : codes) {
         if (coding.order == kVerbatimOrder) {
             bits.put(code, kSampleBits);
+            continue;
+        }
+        const std::uint32_t zeros = code >> parameter;
+        const std::uint32_t tail = stopBit | (code & (stopBit - 1));
+        if (zeros + parameter + 1 <= kLongestPut) {
+            bits.put(tail, zeros + parameter + 1);
         } else {
-            bits.putZeros(code >> coding.riceParameter);
-            bits.put(stopBit | (code & (stopBit - 1)), coding.riceParameter + 1);
+            bits.putZeros(zeros);
+            bits.put(tail, parameter + 1);
         }
     }
 }
 
-void writeIntegers(ByteWriter& block, Mode mode, std::span<const ChannelCoding> channels) noexcept {
+/// Each channel with how it is written.
+struct CodedChannel {
+    const Integers& samples;
+    ChannelCoding coding;
+};
+
+CodedChannel coded(const Integers& samples) noexcept {
+    return {samples, bestCoding(samples)};
+}
+
+void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> channels) noexcept {
     block.u8(static_cast<std::uint8_t>(mode));
-    for (const ChannelCoding& coding : channels) {
-        block.u8(static_cast<std::uint8_t>(coding.order << kOrderShift | coding.riceParameter));
+    for (const CodedChannel& channel : channels) {
+        block.u8(static_cast<std::uint8_t>(channel.coding.order << kOrderShift | channel.coding.riceParameter));
     }
     BitWriter bits(block);
-    for (const ChannelCoding& coding : channels) writeCodes(bits, coding);
+    for (const CodedChannel& channel : channels) writeCodes(bits, channel.samples, channel.coding);
     bits.finish();
 }
 
@@ -197,9 +251,9 @@ void enc_blk(const Frames& frames, std::size_t realFrames, bool monoAllowed, Byt
     const std::optional<Integers> left = integersOf(frames, 0);
     const std::optional<Integers> right = left && !isMono ? integersOf(frames, 1) : std::nullopt;
     if (left && isMono) {
-        writeIntegers(block, Mode::integerMono, std::array{bestCoding(*left)});
+        writeIntegers(block, Mode::integerMono, std::array{coded(*left)});
     } else if (left && right) {
-        writeIntegers(block, Mode::integerStereo, std::array{bestCoding(*left), bestCoding(*right)});
+        writeIntegers(block, Mode::integerStereo, std::array{coded(*left), coded(*right)});
     } else if (isMono && monoAllowed) {
         block.u8(static_cast<std::uint8_t>(Mode::rawMono));
         for (std::size_t i = 0; i < realFrames; ++i) block.f32(frames[i * kStereo]);
