@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -112,12 +113,21 @@ protected:
         display->saveScreenshot(artifactPath("app/rehearsal-" + moment + "-" + GetParam().language + ".png"));
     }
 
-    /// Shoots once the screen shows all that `shows` asks for, and still does after the picture.
-    [[nodiscard]] bool shootWhen(const std::string& moment, const std::function<bool()>& shows) const {
+    /// The application's controls at one moment.
+    using Look = std::vector<Control>;
+
+    [[nodiscard]] static bool shows(const Look& look, const Wanted& wanted) {
+        return std::ranges::any_of(look, wanted.matches);
+    }
+
+    /// Shoots once one look at the screen shows all that `shows` asks for, and one after the picture still does.
+    /// A look is one walk through the controls, which takes seconds on a loaded machine: all that a check asks is
+    /// judged from the same moment, and two looks, not four, go to each try.
+    [[nodiscard]] bool shootWhen(const std::string& moment, const std::function<bool(const Look&)>& shows) const {
         return waitUntil([&] {
-            if (!shows()) return false;
+            if (!shows(app->controls())) return false;
             shoot(moment);
-            return shows();
+            return shows(app->controls());
         });
     }
 
@@ -198,13 +208,17 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
         << "the latency of the card that runs";
     shoot("sound");
     app->click(Wanted(texts.storageTab).withRole("push button").inWindow(texts.settingsWindow));
-    EXPECT_TRUE(shootWhen("unconfirmed", [&] { return app->find(pendingLine()).has_value(); }))
+    EXPECT_TRUE(shootWhen("unconfirmed", [&](const Look& look) { return shows(look, pendingLine()); }))
         << "the two takes wait for the producer";
     type('c');
+    // Each once the whole of it has reached the studio: the first may come after the second, when the studio still
+    // waited for some of it.
+    ASSERT_TRUE(toolSays("the studio confirms take 1"));
     ASSERT_TRUE(toolSays("the studio confirms take 2"));
     // With the producer's marks, the application deletes what is confirmed at once, and has nothing left to clear.
-    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(false)); }))
-        << "no take waits, and nothing confirmed is left to clear";
+    EXPECT_TRUE(shootWhen("confirmed", [&](const Look& look) {
+        return !shows(look, pendingLine()) && shows(look, clearButton(false));
+    })) << "no take waits, and nothing confirmed is left to clear";
     app->key("Escape");
     // The studio never confirms this one: the application keeps it, and the end says how its copy compares.
     recordTake(3, "take-3");
