@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
@@ -252,6 +253,20 @@ void reportVideo(benchmark::State& state, const Json& before, const Json& after,
                    after.value("v_limit", std::string("unknown")));
 }
 
+/// How busy the whole machine was over the minute, and what the host took from it: neighbours that share the
+/// processors' caches make the same work dearer, and on a virtual machine stolen time stretches every wait.
+void reportMachine(benchmark::State& state, const test::MachineTime& before, const test::MachineTime& after,
+                   double percentOfOneCore) {
+    const double all = after.all - before.all;
+    if (all <= 0 || after.processors == 0) return;
+    const double seconds = all / after.processors;
+    const double busy = (after.busy - before.busy) / seconds;
+    state.counters["processors of the machine"] = after.processors;
+    state.counters["processors busy"] = busy;
+    state.counters["processors busy besides the application"] = std::max(0.0, busy - percentOfOneCore / 100);
+    state.counters["% of the machine's time stolen by its host"] = 100 * (after.steal - before.steal) / all;
+}
+
 /// The processor time that this thread has used so far, in seconds.
 double threadCpuSeconds() {
     timespec used{};
@@ -337,8 +352,11 @@ void sessionWith720pBothWays(benchmark::State& state) {
     const double loadBefore = test::loadAverage();
     for (auto _ : state) {
         const auto threadsBefore = test::threadUseOf(session.pid());
+        const test::MachineTime machineBefore = test::machineTime();
         const Sample sample = session.minute(1);
+        const test::MachineTime machineAfter = test::machineTime();
         const auto threadsAfter = test::threadUseOf(session.pid());
+        reportMachine(state, machineBefore, machineAfter, sample.percentOfOneCore);
         reportFigures(state, sample);
         state.counters["threads"] = sample.threads;
         state.counters["descriptors"] = sample.descriptors;

@@ -47,6 +47,8 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
 BENCHMARK_CAPTURE(paintVideoFrame, fitted, {});
 BENCHMARK_CAPTURE(paintVideoFrame, filled, {.mirrored = true, .fill = true, .cornerRadius = 14});
 BENCHMARK_CAPTURE(paintVideoFrame, backdrop, {.backdrop = true});
+// As the other side's picture on the stage, fitted with room on either side.
+BENCHMARK_CAPTURE(paintVideoFrame, stage, {.cornerRadius = 14}, QSize(1260, 580));
 // As the own picture in the corner of the stage.
 BENCHMARK_CAPTURE(paintVideoFrame, small, {.mirrored = true, .fill = true, .cornerRadius = 10}, QSize(208, 117));
 

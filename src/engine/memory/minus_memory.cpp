@@ -3,6 +3,7 @@
 #include "engine/memory/song_memory.h"
 #include "engine/memory/spsc_ring.h"
 #include "engine/util/clock.h"
+#include "engine/util/thread.h"
 
 #include <array>
 #include <cstring>
@@ -135,7 +136,8 @@ MinusMemoryPtr zv_pmem_new(std::uint32_t sampleRate, zv_log* log) {
     try {
         MinusMemoryPtr memory(new zv_pmem{.log = log, .song = SongMemory::create(parameters, log)});
         if (!memory->song) return nullptr;
-        memory->thread = std::jthread(mem_thread, std::ref(*memory));
+        memory->thread = startThread("zv-memory", ThreadPriority::normal,
+                                     [&memory = *memory](const std::stop_token& stop) { mem_thread(stop, memory); });
         zv_logf(
             log,
             "ПАМЯТЬ минуса: вкл (только ОЗУ, предел %.0f мин; подстановка — при захвате места песни; выключить — --mem off)",

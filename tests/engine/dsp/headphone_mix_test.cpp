@@ -3,7 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace zv::test {
@@ -157,6 +159,58 @@ TEST(SpectrumAnalyzer, HearsTheVoiceBeforeItsFaderOnItsOwnThread) {
         return zv_pmix_spec_get(rig.mix, frame) > 0;
     }));
     EXPECT_EQ(std::ranges::max_element(frame) - frame.begin(), 31);
+}
+
+/// Every bit of a stretch of output, so that a faster path through the mix can be held to the samples it gave.
+std::uint64_t digestOf(float value, std::uint64_t digest) {
+    return (digest ^ std::bit_cast<std::uint32_t>(value)) * 1099511628211U;
+}
+
+/// With the mix's own figures and the meters' of the same stretch.
+std::uint64_t digestOf(const MixRig::Heard& heard, const zv_pmix& mix, MeterGroup& meters, std::uint64_t digest) {
+    for (const Samples* side : {&heard.left, &heard.right}) {
+        for (const float sample : *side) digest = digestOf(sample, digest);
+    }
+    digest = digestOf(static_cast<float>(mix.outputPeakMillionths.load()), digestOf(mix.outputRms.load(), digest));
+    for (MeterGroup::Entry entry; meters.pop(entry);) {
+        for (std::size_t member = 0; member <= output_meter::talk; ++member)
+            digest = digestOf(entry.squares[member], digestOf(entry.peak[member], digest));
+    }
+    return digest;
+}
+
+TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
+    MixRig rig;
+    const auto meters = std::make_unique<MeterGroup>(kRate);
+    rig.mix.meters = meters.get();
+    rig.set({{click, "0.8"}, {delay, "0.4"}, {reverb, "0.5"}, {comp, "0.6"}, {talk, "0.7"}});
+    zv_pmix_grid(rig.mix, 3000, 9000 * kPeriodUnit, 0, true);
+    const Samples sung = tone(440, 0.3, kRate, kRate / 2);
+    const Samples backing = tone(110, 0.2, kRate, kRate / 2);
+    const Samples silence(kRate / 2);
+    const MixRig::Settings moves[] = {
+        {},
+        {{voice, "0.3"}, {reverb, "0"}},
+        {{mute_voice, "on"}, {delay, "0"}},
+        {{mute_voice, "off"}, {comp, "0"}, {pan_voice, "-40"}},
+        {{solo_voice, "on"}, {rv_decay, "0.9"}},
+        {{solo_voice, "off"}, {click_on, "off"}, {dl_fb, "0.8"}},
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    bool talks = false;
+    for (const MixRig::Settings& move : moves) {
+        rig.set(move);
+        // Talk dims the music for a while; without it every gain of the mix comes to rest.
+        if ((talks = !talks)) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
+        digest = digestOf(rig.run(sung, backing), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(silence, backing), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(sung), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(silence), rig.mix, *meters, digest);
+        digest = digestOf(rig.mix.gainReductionDb.load(), digest);
+    }
+    // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
+    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig.mix, *meters, digest);
+    EXPECT_EQ(digest, 1962056973680368285U);
 }
 
 } // namespace

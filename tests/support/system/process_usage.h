@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -117,6 +118,38 @@ struct ThreadUse {
 [[nodiscard]] inline double loadAverage() {
     const auto text = os::readFile("/proc/loadavg");
     return text ? std::strtod(text->c_str(), nullptr) : -1;
+}
+
+/// The time of all the machine's processors so far, from /proc/stat, in seconds.
+struct MachineTime {
+    double busy = 0;  ///< Running anything: user, system and interrupts, guests included.
+    double steal = 0; ///< Taken by the host for other machines while this one had work, on a virtual machine.
+    double all = 0;   ///< Busy, idle, waiting and stolen together.
+    int processors = 0;
+};
+
+[[nodiscard]] inline MachineTime machineTime() {
+    const std::string stat = os::readFile("/proc/stat").value_or("");
+    if (!stat.starts_with("cpu ")) return {};
+    // user nice system idle iowait irq softirq steal, then guest time, which user time holds already.
+    constexpr int kFields = 8;
+    double field[kFields] = {};
+    const char* at = stat.c_str() + 4;
+    for (double& value : field) {
+        char* end = nullptr;
+        value = std::strtod(at, &end);
+        at = end;
+    }
+    int processors = 0;
+    for (std::size_t line = stat.find("\ncpu"); line != std::string::npos; line = stat.find("\ncpu", line + 1)) {
+        ++processors;
+    }
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const auto [user, nice, system, idle, waiting, interrupts, softInterrupts, steal] = std::to_array(field);
+    return {.busy = (user + nice + system + interrupts + softInterrupts) / tick,
+            .steal = steal / tick,
+            .all = (user + nice + system + idle + waiting + interrupts + softInterrupts + steal) / tick,
+            .processors = processors};
 }
 
 [[nodiscard]] inline double peakMegabytesOf(pid_t process) {

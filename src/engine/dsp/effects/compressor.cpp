@@ -60,9 +60,17 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
     // Once at rest the controls stay there, and the block's remaining frames would change nothing.
     for (std::size_t i = 0; silent && i < voice.size() && !controlsRest(); ++i) advanceControls(block.levelStep);
 
-    const double fall = std::exp(-static_cast<double>(block.frames) / (kMeterFallSeconds * block.rate));
-    meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * fall));
+    meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * meterFall(block)));
     if (meterDb_ < kSmallestShownDb) meterDb_ = 0;
+}
+
+double Compressor::meterFall(const Block& block) noexcept {
+    if (block.frames != fallFrames_ || block.rate != fallRate_) {
+        fallFrames_ = block.frames;
+        fallRate_ = block.rate;
+        fall_ = std::exp(-static_cast<double>(block.frames) / (kMeterFallSeconds * block.rate));
+    }
+    return fall_;
 }
 
 /// A level a decibel or more below the threshold reduces nothing, whatever its exact value.

@@ -25,6 +25,8 @@ private:
     [[nodiscard]] float ratio() const noexcept;
     [[nodiscard]] float levelDb(float threshold) noexcept;
     [[nodiscard]] float gainOf(float decibels) noexcept;
+    /// How far the meter falls over a block: the same for every block of a card.
+    [[nodiscard]] double meterFall(const Block& block) noexcept;
 
     float attackControl_ = 0;
     float releaseControl_ = 0;
@@ -46,6 +48,9 @@ private:
     float quietEnvelope_ = 0;
     float lastGainDb_ = std::numeric_limits<float>::quiet_NaN();
     float lastGain_ = 1;
+    std::size_t fallFrames_ = 0;
+    double fallRate_ = 0;
+    double fall_ = 1;
 };
 
 } // namespace zv::dsp

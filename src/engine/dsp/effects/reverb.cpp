@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/reverb.h"
 
+#include "engine/util/silence.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -36,7 +38,7 @@ void Reverb::process(const Block& block, std::span<const float> send, std::span<
     followPreDelay(block);
     lowCut_.beginBlock(block);
     // Silence into a silent reverb gives silence, and leaves it as it was: only the ramps move on.
-    if (isSilent() && std::ranges::all_of(send, [](float sample) { return sample == 0; })) {
+    if (isSilent() && zv::isSilent(send)) {
         for (std::size_t i = 0; i < send.size() && earlyLevel_.value() != earlyLevel_.target(); ++i)
             earlyLevel_.next(earlyStep_);
         std::ranges::fill(tail, Stereo{});

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 
 namespace zv::dsp {
 
@@ -90,6 +91,14 @@ public:
     [[nodiscard]] float value() const noexcept { return value_; }
     [[nodiscard]] float target() const noexcept { return target_; }
     [[nodiscard]] bool restsAt(float level) const noexcept { return value_ == level && target_ == level; }
+
+    /// Once the value has reached the target, `next` gives the target itself for every sample of a block, at any
+    /// step above 0: a loop may then take it as a constant, and run without a dependence from sample to sample.
+    [[nodiscard]] std::optional<float> steady() noexcept {
+        if (value_ != target_) return std::nullopt;
+        value_ = target_;
+        return target_;
+    }
 
 private:
     float value_ = 0;

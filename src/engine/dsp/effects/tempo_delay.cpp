@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/tempo_delay.h"
 
+#include "engine/util/silence.h"
+
 #include <algorithm>
 #include <array>
 
@@ -36,7 +38,7 @@ TempoDelay::TempoDelay(double rate)
 void TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
                          std::span<Stereo> echo) noexcept {
     beginBlock(block, tempoMilliBpm);
-    if (isSilent() && std::ranges::all_of(send, [](float sample) { return sample == 0; })) {
+    if (isSilent() && zv::isSilent(send)) {
         rest(send.size(), block.levelStep);
         std::ranges::fill(echo, Stereo{});
     } else {

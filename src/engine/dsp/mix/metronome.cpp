@@ -1,5 +1,6 @@
 #include "engine/dsp/mix/metronome.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <numbers>
@@ -25,6 +26,11 @@ unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std
                            std::span<float> click) noexcept {
     const bool isRunning = position >= 0 && position < std::numeric_limits<std::int64_t>::max() - std::ssize(click);
     std::optional<Beat> beat = isRunning ? schedule.firstBeatFrom(position) : std::nullopt;
+    // Between two clicks the block is silent, as the loop below would make it sample by sample.
+    if (!samplesSinceBeat_ && (!beat || beat->position < position || beat->position - position >= std::ssize(click))) {
+        std::ranges::fill(click, 0.0F);
+        return 0;
+    }
     unsigned begun = 0;
     for (std::int64_t i = 0; i < std::ssize(click); ++i) {
         if (beat && beat->position == position + i) {

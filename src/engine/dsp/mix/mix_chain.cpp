@@ -2,6 +2,9 @@
 
 #include "engine/util/frame_ring.h"
 #include "engine/util/saturate.h"
+#include "engine/util/silence.h"
+
+#include <bit>
 
 namespace zv::dsp {
 namespace {
@@ -11,6 +14,7 @@ constexpr int kScheduleTries = 4;
 constexpr double kLargestPeak = 4000;
 /// Below this a sample's square is denormal, and far below what a meter shows.
 constexpr float kQuietestMetered = 1e-15F;
+constexpr std::int32_t kMagnitudeBits = 0x7fffffff;
 
 float faderGain(const Block& block, Param level) noexcept {
     return static_cast<float>(zv_music_gain(block.params[level]));
@@ -29,6 +33,16 @@ using OutputSums = MeterGroup::Running<output_meter::talk + 1>;
 
 void meter(OutputSums& sums, output_meter::Member member, float sample) noexcept {
     if (std::abs(sample) > kQuietestMetered) sums.add(member, sample);
+}
+
+/// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
+template <typename Apply>
+void eachFrame(const Block& block, Ramp& level, Apply apply) noexcept {
+    if (const std::optional<float> steady = level.steady()) {
+        for (std::size_t i = 0; i < block.frames; ++i) apply(i, *steady);
+        return;
+    }
+    for (std::size_t i = 0; i < block.frames; ++i) apply(i, level.next(block.levelStep));
 }
 
 } // namespace
@@ -79,10 +93,10 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
 
     voiceLevel_.aim(hasInput ? faderGain(block, Param::voice) : 0, block);
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        voice[i] = voice[i] * voiceLevel_.next(block.levelStep);
+    eachFrame(block, voiceLevel_, [&](std::size_t i, float level) {
+        voice[i] = voice[i] * level;
         send_[i] = voice[i].mean();
-    }
+    });
 }
 
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
@@ -91,17 +105,24 @@ void MixChain::addEcho(const Block& block) noexcept {
                    std::span(returns_).first(block.frames));
     echoLevel_.aim(kFullEchoLevel * squared(block.params[Param::delay]), block);
     echoToReverb_.aim(block.params[Param::dl_rv], block);
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        returns_[i] = returns_[i] * echoLevel_.next(block.levelStep);
-        send_[i] += echoToReverb_.next(block.levelStep) * returns_[i].mean();
+    const auto echo = [&](std::size_t i, float level, float toReverb) {
+        returns_[i] = returns_[i] * level;
+        send_[i] += toReverb * returns_[i].mean();
+    };
+    const std::optional<float> level = echoLevel_.steady();
+    const std::optional<float> toReverb = echoToReverb_.steady();
+    if (level && toReverb) {
+        for (std::size_t i = 0; i < block.frames; ++i) echo(i, *level, *toReverb);
+        return;
     }
+    for (std::size_t i = 0; i < block.frames; ++i)
+        echo(i, echoLevel_.next(block.levelStep), echoToReverb_.next(block.levelStep));
 }
 
 void MixChain::addReverb(const Block& block) noexcept {
     reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames));
     reverbLevel_.aim(squared(block.params[Param::reverb]), block);
-    for (std::size_t i = 0; i < block.frames; ++i)
-        returns_[i] = returns_[i] + tail_[i] * reverbLevel_.next(block.levelStep);
+    eachFrame(block, reverbLevel_, [&](std::size_t i, float level) { returns_[i] = returns_[i] + tail_[i] * level; });
 }
 
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
@@ -113,7 +134,7 @@ void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept
         std::ranges::copy(sources.externalClick.first(block.frames), click.begin());
     }
     clickLevel_.aim(block.params.isOn(Param::click_on) ? faderGain(block, Param::click) : 0, block);
-    for (float& sample : click) sample *= clickLevel_.next(block.levelStep);
+    eachFrame(block, clickLevel_, [&](std::size_t i, float level) { click[i] *= level; });
 }
 
 void MixChain::prepareTalk(const Block& block) noexcept {
@@ -125,7 +146,7 @@ void MixChain::prepareTalk(const Block& block) noexcept {
 
     dimmer_.beginBlock(block, talk);
     talkLevel_.aim(faderGain(block, Param::talk), block);
-    for (float& sample : talk) sample *= talkLevel_.next(block.levelStep);
+    eachFrame(block, talkLevel_, [&](std::size_t i, float level) { talk[i] *= level; });
 }
 
 void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
@@ -137,17 +158,14 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
         factorsApply = factorsApply || !cue->restsOpen();
     }
 
+    if (!factorsApply) return sumResting(block, io);
     OutputSums sums = mix_.meters ? mix_.meters->running<output_meter::talk + 1>() : OutputSums{};
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
         float& right = io[i * kStereo + 1];
-        // Resting gains are exactly 1, and leave every sample as it is: the same sum without them.
-        const Stereo music =
-            factorsApply ? Stereo{left, right} * dimmer_.next() * musicCue_.next() : Stereo{left, right};
-        const Stereo sum = factorsApply ? music + (voice_[i] + returns_[i]) * voiceCue_.next() +
-                                              clickCue_.next() * click_[i] + talkCue_.next() * talk_[i]
-                                        : music + (voice_[i] + returns_[i]) + Stereo{click_[i], click_[i]} +
-                                              Stereo{talk_[i], talk_[i]};
+        const Stereo music = Stereo{left, right} * dimmer_.next() * musicCue_.next();
+        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click_[i] +
+                           talkCue_.next() * talk_[i];
         left = sum.left;
         right = sum.right;
 
@@ -163,7 +181,40 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
 
+/// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
+void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
+    if (mix_.meters) meterResting(block, io);
+    for (std::size_t i = 0; i < block.frames; ++i) {
+        const Stereo sum = Stereo{io[i * kStereo], io[i * kStereo + 1]} + (voice_[i] + returns_[i]) +
+                           Stereo{click_[i], click_[i]} + Stereo{talk_[i], talk_[i]};
+        io[i * kStereo] = sum.left;
+        io[i * kStereo + 1] = sum.right;
+    }
+}
+
+/// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
+void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
+    OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
+    // A magnitude's bits order as the magnitude does, and the largest is found without a branch for each sample;
+    // one above every finite magnitude, a NaN, only sends the member through `meter`, which leaves it out.
+    const auto meterEach = [&](output_meter::Member member, auto sampleAt) {
+        std::int32_t loudest = 0;
+        for (std::size_t i = 0; i < block.frames; ++i)
+            loudest = std::max(loudest, std::bit_cast<std::int32_t>(sampleAt(i)) & kMagnitudeBits);
+        if (loudest <= std::bit_cast<std::int32_t>(kQuietestMetered)) return;
+        for (std::size_t i = 0; i < block.frames; ++i) meter(sums, member, sampleAt(i));
+    };
+    meterEach(output_meter::musicLeft, [&](std::size_t i) { return io[i * kStereo]; });
+    meterEach(output_meter::musicRight, [&](std::size_t i) { return io[i * kStereo + 1]; });
+    meterEach(output_meter::voice, [&](std::size_t i) { return voice_[i].peak(); });
+    meterEach(output_meter::click, [&](std::size_t i) { return click_[i]; });
+    meterEach(output_meter::talk, [&](std::size_t i) { return talk_[i]; });
+    mix_.meters->keep(sums);
+    mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
+}
+
 void MixChain::measureOutput(std::span<const float> io) noexcept {
+    if (isSilent(io)) return measureSilence(io.size() / kStereo);
     float peak = 0;
     for (std::size_t at = 0; at < io.size(); at += kStereo) {
         peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
@@ -175,6 +226,19 @@ void MixChain::measureOutput(std::span<const float> io) noexcept {
     }
     mix_.outputPeakMillionths.store(saturatingCast<std::uint32_t>(std::min<double>(peak, kLargestPeak) * 1e6),
                                     std::memory_order_relaxed);
+}
+
+/// What the loop of `measureOutput` gives for zeros, which add nothing to the squares and raise no peak.
+void MixChain::measureSilence(std::size_t frames) noexcept {
+    const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);
+    while (frames >= framesPerRms - rmsFrames_) {
+        frames -= framesPerRms - rmsFrames_;
+        mix_.outputRms.store(static_cast<float>(std::sqrt(leftSquares_ / framesPerRms)), std::memory_order_relaxed);
+        leftSquares_ = 0;
+        rmsFrames_ = 0;
+    }
+    rmsFrames_ += static_cast<std::uint32_t>(frames);
+    mix_.outputPeakMillionths.store(0, std::memory_order_relaxed);
 }
 
 void MixChain::publishState() noexcept {

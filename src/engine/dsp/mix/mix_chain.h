@@ -53,7 +53,10 @@ private:
     void prepareClick(const Block& block, const Sources& sources) noexcept;
     void prepareTalk(const Block& block) noexcept;
     void sumChannels(const Block& block, std::span<float> io) noexcept;
+    void sumResting(const Block& block, std::span<float> io) noexcept;
+    void meterResting(const Block& block, std::span<const float> io) noexcept;
     void measureOutput(std::span<const float> io) noexcept;
+    void measureSilence(std::size_t frames) noexcept;
     void publishState() noexcept;
 
     zv_pmix& mix_;

@@ -30,7 +30,9 @@ float TalkDimmer::next() noexcept {
 }
 
 void TalkDimmer::detectTalk(const Block& block, std::span<const float> talk) noexcept {
-    const bool isLoud = std::ranges::any_of(talk, [](float sample) { return std::abs(sample) > kTalkThreshold; });
+    // Every sample, without stopping at the first loud one: then the compiler takes several at once.
+    bool isLoud = false;
+    for (const float sample : talk) isLoud |= std::abs(sample) > kTalkThreshold;
     holdFrames_ = isLoud ? static_cast<std::size_t>(block.rate * kTalkHoldSeconds)
                          : holdFrames_ - std::min(holdFrames_, block.frames);
     producerTalks_ = isLoud || holdFrames_ > 0;

@@ -2,6 +2,7 @@
 
 #include "engine/session/core/perf.h"
 #include "engine/util/saturate.h"
+#include "engine/util/silence.h"
 
 #include <algorithm>
 #include <bit>
@@ -34,7 +35,11 @@ void followCardTime(zv_perf& perf, std::uint64_t firstFrame) {
     }
 }
 
-void measureZeroRun(Capture& capture, std::span<const float> samples) {
+void measureZeroRun(Capture& capture, std::span<const float> samples, bool silent) {
+    if (silent) {
+        capture.zeroRunFrames.store(capture.zeroRunFrames.load() + samples.size() / kStereo, std::memory_order_relaxed);
+        return;
+    }
     const auto lastSound = std::find_if(samples.rbegin(), samples.rend(), [](float sample) { return sample != 0; });
     const std::uint64_t trailingFrames = static_cast<std::uint64_t>(lastSound - samples.rbegin()) / kStereo;
     const std::uint64_t before = lastSound == samples.rend() ? capture.zeroRunFrames.load() : 0;
@@ -58,6 +63,8 @@ void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block
     noteMuteEdge(capture.mutes, firstFrame, muted);
     zv_fring& take = perf.take.ring;
     zv_fring& heard = capture.monitorRing;
+    // A copy, which the stores into the rings cannot touch: the loops below then run several samples at once.
+    const Fade microphone = capture.microphone;
     for (std::uint64_t done = 0; done < block.frames;) {
         const std::uint64_t takeSlot = (firstFrame + done) & take.mask;
         const std::uint64_t heardSlot = (firstFrame + done) & heard.mask;
@@ -67,7 +74,7 @@ void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block
         float* monitored = heard.samples.data() + heardSlot * kStereo;
         for (std::size_t at = 0; at < count * kStereo; ++at) {
             taken[at] = muted ? 0 : raw[at];
-            monitored[at] = capture.microphone.applied(gain * raw[at]);
+            monitored[at] = microphone.applied(gain * raw[at]);
         }
         done += count;
     }
@@ -100,7 +107,10 @@ void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
     if (mutedFrames > 0) capture.mutes.frames += mutedFrames;
 }
 
-void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block) {
+void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block,
+                 bool silent) {
+    // Zeros leave every peak and every sum as it was, and the take of a silent block is silent as well.
+    if (silent) return meters.endBlock(block.frames);
     auto sums = meters.running<input_meter::takeRight + 1>();
     for (std::uint32_t offset = 0; offset < block.frames; ++offset) {
         const auto taken = takeRing.frame(firstFrame + offset);
@@ -142,10 +152,12 @@ float InputGain::nextGain() noexcept {
 void captureBlock(zv_perf& perf, const IoBlock& block) noexcept {
     const auto firstFrame = saturatingRound<std::uint64_t>(block.inputTime);
     followCardTime(perf, firstFrame);
-    measureZeroRun(perf.capture, block.input.first(block.frames * kStereo));
+    const std::span input = block.input.first(block.frames * kStereo);
+    const bool silent = isSilent(input);
+    measureZeroRun(perf.capture, input, silent);
     perf.capture.gain.beginBlock(perf.format.rate);
     rt_mic(perf, firstFrame, block);
-    if (perf.capture.meters) rt_meter_in(*perf.capture.meters, perf.take.ring, firstFrame, block);
+    if (perf.capture.meters) rt_meter_in(*perf.capture.meters, perf.take.ring, firstFrame, block, silent);
     perf.take.captureNext.store(firstFrame + block.frames, std::memory_order_release);
 }
 

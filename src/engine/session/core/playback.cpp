@@ -83,6 +83,23 @@ void readOwnVoice(zv_perf& perf, std::uint64_t firstFrame, std::size_t frames) {
     Playback& playback = perf.playback;
     const float target = playback.hearsOwnVoice ? 1 : 0;
     const float step = Fade::stepFor(perf.format.rate);
+    // A fade at its target stays there, frame after frame: the block is then read at one gain, without the ring's
+    // wrap to look at for each frame.
+    if (frames > 0 && playback.ownVoice.gain == target) {
+        const Fade steady{.gain = playback.ownVoice.advance(target, step)};
+        const zv_fring& heard = perf.capture.monitorRing;
+        for (std::size_t done = 0; done < frames;) {
+            const std::uint64_t slot = (firstFrame + done) & heard.mask;
+            const std::size_t count = std::min<std::size_t>(frames - done, heard.size - slot);
+            const float* monitored = heard.samples.data() + slot * kStereo;
+            for (std::size_t offset = 0; offset < count; ++offset) {
+                playback.voiceLeft[done + offset] = steady.applied(monitored[offset * kStereo]);
+                playback.voiceRight[done + offset] = steady.applied(monitored[offset * kStereo + 1]);
+            }
+            done += count;
+        }
+        return;
+    }
     for (std::size_t offset = 0; offset < frames; ++offset) {
         const auto monitored = perf.capture.monitorRing.frame(firstFrame + offset);
         playback.ownVoice.advance(target, step);

@@ -36,6 +36,10 @@ public:
         if (const auto source = current()) source->feed(pixels, rotation, timeStamp);
     }
 
+    void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, int rotation, double timeStamp) override {
+        if (const auto source = current()) source->feedKept(picture, rotation, timeStamp);
+    }
+
 private:
     mutable std::mutex mutex_;
     rtc::scoped_refptr<PictureSource> source_;

@@ -40,6 +40,10 @@ class VideoOutput {
 public:
     virtual ~VideoOutput() = default;
     virtual void takePicture(const PixelView& pixels, int rotation, double timeStamp) = 0;
+    /// A picture that stays as it is for as long as anyone holds it, which an output may keep instead of a copy.
+    virtual void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, int rotation, double timeStamp) {
+        takePicture(picture->view(), rotation, timeStamp);
+    }
 };
 
 } // namespace zv

@@ -62,11 +62,15 @@ ZVVFramePtr ZVVPool::frameFromBuffer(const PixelView& source, double arrival, do
         return nullptr;
     }
     const PixelFormat format = source.format == PixelFormat::i420 ? PixelFormat::nv12Video : source.format;
-    const auto recycle = [shelf = shelf_](PixelBuffer* used) { shelf->putBack(std::unique_ptr<PixelBuffer>(used)); };
-    const std::shared_ptr<PixelBuffer> copy(shelf_->take(format, source.width, source.height).release(), recycle);
+    const std::shared_ptr<PixelBuffer> copy = buffer(format, source.width, source.height);
     copyPixels(source, *copy);
     ++copies_;
     return std::make_shared<const ZVVFrame>(copy, arrival, capture, rotation);
+}
+
+std::shared_ptr<PixelBuffer> ZVVPool::buffer(PixelFormat format, int width, int height) {
+    const auto recycle = [shelf = shelf_](PixelBuffer* used) { shelf->putBack(std::unique_ptr<PixelBuffer>(used)); };
+    return {shelf_->take(format, width, height).release(), recycle};
 }
 
 } // namespace zv

@@ -2,6 +2,8 @@
 
 #include "services/video/sources/test_pattern.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -90,10 +92,18 @@ std::optional<ZVVideoError> ZVVLocalVideo::openCamera(const Started& done) {
 void ZVVLocalVideo::startSynthetic(int width, int height, int fps) {
     stopForSwitch();
     patternThread_ = std::jthread([this, width, height, fps, delay = synthStartDelay](const std::stop_token& stop) {
+        pthread_setname_np(pthread_self(), "zvv.synth");
         TestPattern pattern(width, height);
         keepBeat(stop, delay, fps < 1 ? kCameraFps : fps, [&] {
+            if (synthHold) return;
+            // Drawn straight into a buffer of the preview's pool, which the preview then shows as it is.
             const double now = zvv_now();
-            if (!synthHold) accept(Origin::own, pattern.nextFrame(now), 0, now);
+            std::shared_ptr<PixelBuffer> picture =
+                pool_.buffer(PixelFormat::nv12Video, pattern.width(), pattern.height());
+            pattern.drawNext(*picture, now);
+            if (!admit(Origin::own, picture->view())) return;
+            for (const auto& output : liveOutputs()) output->takeKeptPicture(picture, 0, now);
+            publish(std::make_shared<const ZVVFrame>(std::move(picture), zvv_now(), now, 0));
         });
     });
     if (synthStartDelay > 0) {
@@ -131,15 +141,22 @@ void ZVVLocalVideo::setPreviewOnly(bool previewOnly) {
 }
 
 void ZVVLocalVideo::accept(Origin origin, const PixelView& pixels, int rotation, double timeStamp) {
-    const Origin wanted = screenMode_ ? Origin::screen : externalCamera ? Origin::external : Origin::own;
-    if (origin != wanted || pixels.isEmpty()) return;
-    if (origin == Origin::external) ++externalFrames_;
-    ++framesCaptured_;
+    if (!admit(origin, pixels)) return;
     for (const auto& output : liveOutputs()) output->takePicture(pixels, rotation, timeStamp);
-
     const double now = zvv_now();
     const double capture = std::abs(timeStamp - now) > kPlausibleStampSeconds ? now : timeStamp;
-    auto frame = pool_.frameFromBuffer(pixels, now, capture, rotation);
+    publish(pool_.frameFromBuffer(pixels, now, capture, rotation));
+}
+
+bool ZVVLocalVideo::admit(Origin origin, const PixelView& pixels) {
+    const Origin wanted = screenMode_ ? Origin::screen : externalCamera ? Origin::external : Origin::own;
+    if (origin != wanted || pixels.isEmpty()) return false;
+    if (origin == Origin::external) ++externalFrames_;
+    ++framesCaptured_;
+    return true;
+}
+
+void ZVVLocalVideo::publish(ZVVFramePtr frame) {
     bus_->setState(ZVVState::live);
     bus_->publish(std::move(frame));
 }

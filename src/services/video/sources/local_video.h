@@ -67,7 +67,11 @@ private:
     enum class Origin { own, screen, external };
 
     [[nodiscard]] std::optional<ZVVideoError> openCamera(const Started& done);
+    /// Hands a picture of the running source to the outputs, and a copy of it to the bus.
     void accept(Origin origin, const PixelView& pixels, int rotation, double timeStamp);
+    /// Counts a picture of the running source; false for any other source's, which goes nowhere.
+    [[nodiscard]] bool admit(Origin origin, const PixelView& pixels);
+    void publish(ZVVFramePtr frame);
     [[nodiscard]] std::vector<std::shared_ptr<VideoOutput>> liveOutputs();
     void stopForSwitch();
     void stopSources();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace zv {
@@ -23,49 +24,54 @@ std::uint8_t shade(double wave, int lowest, int range) {
 } // namespace
 
 TestPattern::TestPattern(int width, int height)
-    : picture_(PixelFormat::nv12Video, std::max(width, 1), std::max(height, 1)),
-      columnShades_(picture_.width()),
-      rowShades_(picture_.height()) {}
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), columnShades_(width_), rowShades_(height_) {}
+
+void TestPattern::drawNext(PixelBuffer& picture, double time) {
+    makeShades();
+    paintShades(picture);
+    paintSquare(picture);
+    zvv_tc_write_nv12(picture, time);
+    ++frame_;
+}
 
 PixelView TestPattern::nextFrame(double time) {
-    makeShades();
-    paintShades();
-    paintSquare();
-    zvv_tc_write_nv12(picture_, time);
-    ++frame_;
-    return picture_.view();
+    if (!own_) own_.emplace(PixelFormat::nv12Video, width_, height_);
+    drawNext(*own_, time);
+    return own_->view();
 }
 
 void TestPattern::makeShades() {
     const double phase = static_cast<double>(frame_) / kFramesPerCycle;
-    const double width = picture_.width();
-    const double height = picture_.height();
-    for (int x = 0; x < width; ++x) columnShades_[x] = shade(std::sin(kTurn * (phase + x / width)), 60, 50);
-    for (int y = 0; y < height; ++y) rowShades_[y] = shade(std::cos(kTurn * (y / height - phase)), 0, 40);
+    const double width = width_;
+    const double height = height_;
+    for (int x = 0; x < width_; ++x) columnShades_[x] = shade(std::sin(kTurn * (phase + x / width)), 60, 50);
+    for (int y = 0; y < height_; ++y) rowShades_[y] = shade(std::cos(kTurn * (y / height - phase)), 0, 40);
 }
 
-void TestPattern::paintShades() {
-    for (int y = 0; y < picture_.rows(0); ++y) {
-        std::ranges::transform(columnShades_, picture_.row(0, y),
+void TestPattern::paintShades(PixelBuffer& picture) const {
+    for (int y = 0; y < height_; ++y) {
+        std::ranges::transform(columnShades_, picture.row(0, y),
                                [row = rowShades_[y]](std::uint8_t column) { return row + column; });
     }
-    for (int y = 0; y < picture_.rows(1); ++y) {
-        std::uint8_t* chroma = picture_.row(1, y);
-        const auto red = static_cast<std::uint8_t>(rowShades_[2 * y] / 4 + 120);
-        for (int x = 0, width = picture_.width(); x < width; x += 2) {
-            chroma[x] = kNeutralChroma;
-            chroma[x + 1] = red;
+    // Each chroma row is one pair of bytes over and over: the first pair, then copies of what is written so far.
+    const std::size_t chromaBytes = 2 * ((static_cast<std::size_t>(width_) + 1) / 2);
+    for (int y = 0; y < picture.rows(1); ++y) {
+        std::uint8_t* chroma = picture.row(1, y);
+        chroma[0] = kNeutralChroma;
+        chroma[1] = static_cast<std::uint8_t>(rowShades_[2 * y] / 4 + 120);
+        for (std::size_t filled = 2; filled < chromaBytes; filled *= 2) {
+            std::memcpy(chroma + filled, chroma, std::min(filled, chromaBytes - filled));
         }
     }
 }
 
-void TestPattern::paintSquare() {
-    const int side = picture_.height() / 6;
-    const int travel = picture_.width() - side;
+void TestPattern::paintSquare(PixelBuffer& picture) const {
+    const int side = height_ / 6;
+    const int travel = width_ - side;
     if (travel <= 0) return;
-    const int top = picture_.height() / 3;
+    const int top = height_ / 3;
     const auto left = kSquarePixelsPerFrame * frame_ % travel;
-    for (int y = top; y < top + side; ++y) std::fill_n(picture_.row(0, y) + left, side, kSquareLuma);
+    for (int y = top; y < top + side; ++y) std::fill_n(picture.row(0, y) + left, side, kSquareLuma);
 }
 
 } // namespace zv

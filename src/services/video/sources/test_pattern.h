@@ -3,6 +3,7 @@
 #include "services/video/frames/pixel_buffer.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zv {
@@ -12,15 +13,22 @@ class TestPattern {
 public:
     TestPattern(int width, int height);
 
-    /// Valid until the next call.
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+
+    /// Draws the next picture into `picture`, an NV12 buffer of this size, every pixel of it.
+    void drawNext(PixelBuffer& picture, double time);
+    /// The next picture, in a buffer of the pattern's own. Valid until the next call.
     [[nodiscard]] PixelView nextFrame(double time);
 
 private:
     void makeShades();
-    void paintShades();
-    void paintSquare();
+    void paintShades(PixelBuffer& picture) const;
+    void paintSquare(PixelBuffer& picture) const;
 
-    PixelBuffer picture_;
+    int width_;
+    int height_;
+    std::optional<PixelBuffer> own_;
     std::vector<std::uint8_t> columnShades_;
     std::vector<std::uint8_t> rowShades_;
     std::int64_t frame_ = 0;

@@ -198,9 +198,13 @@ void paintText(QPainter& painter, const QRectF& rect, const QString& text, const
     const double natural = metrics.horizontalAdvance(line);
     const double scale = natural > rect.width() ? std::max(rect.width() / natural, minimumScale) : 1;
     constexpr double kRoundingSlack = 0.01;
-    if (natural * scale > rect.width() + kRoundingSlack) line = metrics.elidedText(line, elide, rect.width() / scale);
+    double advance = natural;
+    if (natural * scale > rect.width() + kRoundingSlack) {
+        line = metrics.elidedText(line, elide, rect.width() / scale);
+        advance = metrics.horizontalAdvance(line);
+    }
 
-    const double spare = rect.width() - metrics.horizontalAdvance(line) * scale;
+    const double spare = rect.width() - advance * scale;
     double x = rect.left();
     if (alignment & Qt::AlignHCenter) x += spare / 2;
     if (alignment & Qt::AlignRight) x += spare;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace zv {
@@ -20,6 +21,12 @@ constexpr double kUnderlaySeconds = 1;
 /// The view that captures what lies beneath it, which paints nothing meanwhile; the other views that paint into
 /// that capture draw the pictures that they have.
 const ZVVMetalView* capturingUnderlay = nullptr;
+
+/// Every view that there is, so that one learns what lies beneath it without searching its window.
+std::vector<const ZVVMetalView*>& allViews() {
+    static std::vector<const ZVVMetalView*> views;
+    return views;
+}
 
 /// The four squares that hold the rounded-off corners, in the picture's points, for `radius` in them.
 QRegion cornerSquares(const QRectF& bounds, double radius) {
@@ -49,6 +56,37 @@ bool paintedBefore(const QWidget* lower, const QWidget* upper) {
     return false;
 }
 
+/// The whole points of `area`, in pixels, that no rounded-off corner of `radius` points touches.
+QRegion solidPart(const QRect& area, const QSizeF& bounds, double radius, double ratio) {
+    const QRect points(
+        QPoint(static_cast<int>(std::ceil(area.left() / ratio)), static_cast<int>(std::ceil(area.top() / ratio))),
+        QPoint(static_cast<int>(std::floor((area.right() + 1) / ratio)) - 1,
+               static_cast<int>(std::floor((area.bottom() + 1) / ratio)) - 1));
+    if (radius <= 0) return points;
+    return QRegion(points) - cornerSquares({{}, bounds}, std::min({radius, bounds.width() / 2, bounds.height() / 2}));
+}
+
+/// The pixels of `image` in `region` become those of `from`, or transparent without it.
+void replacePixels(QImage& image, const QRegion& region, const QImage* from) {
+    for (const QRect& part : region) {
+        const auto bytes = static_cast<std::size_t>(part.width()) * sizeof(QRgb);
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            std::uint8_t* row = image.scanLine(y) + part.left() * sizeof(QRgb);
+            if (from) {
+                std::memcpy(row, from->constScanLine(y) + part.left() * sizeof(QRgb), bytes);
+            } else {
+                std::memset(row, 0, bytes);
+            }
+        }
+    }
+}
+
+/// The pixels that rounding off the corners of `image` by `radius` points may touch.
+QRegion cornerPixels(const QImage& image, double radius) {
+    const double ratio = image.devicePixelRatio();
+    return cornerSquares(QRectF(image.rect()), std::ceil((std::ceil(radius) + 1) * ratio));
+}
+
 /// Radius in the picture's points. Without `underlay` the corners become transparent; with it they show it.
 void cutCorners(QImage& picture, double radius, const QImage* underlay = nullptr) {
     const QRectF bounds({}, picture.deviceIndependentSize());
@@ -73,6 +111,11 @@ ZVVMetalView::ZVVMetalView(ZVVBusPtr bus, QWidget* parent) : View(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibility({.role = QAccessible::Graphic, .hidden = true});
     setBus(std::move(bus));
+    allViews().push_back(this);
+}
+
+ZVVMetalView::~ZVVMetalView() {
+    std::erase(allViews(), this);
 }
 
 void ZVVMetalView::setBus(ZVVBusPtr bus) {
@@ -93,7 +136,7 @@ void ZVVMetalView::setFocusPoint(QPointF focus) {
 void ZVVMetalView::zvvBus(ZVVFrameBus&, const ZVVFramePtr& frame, ZVVState state) {
     state_ = state;
     frame_ = state == ZVVState::off ? nullptr : frame;
-    invalidate();
+    invalidate(true);
 }
 
 void ZVVMetalView::resizeEvent(QResizeEvent* event) {
@@ -117,11 +160,21 @@ void ZVVMetalView::changeEvent(QEvent* event) {
 }
 
 // Whether the view is opaque has to be known before Qt paints what lies behind it.
-void ZVVMetalView::invalidate() {
+void ZVVMetalView::invalidate(bool newFrame) {
+    const QRect before = stale_ || picture_.isNull() ? QRect() : pictureArea_;
+    const bool wasOpaque = opaque_;
+    const double underlaidBefore = underlayTime_;
     stale_ = true;
     if (isVisible()) renderIfStale();
     if (stale_) opaque_ = false;
     setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
+    // A new frame where the last one lay changes nothing around it, which stays clear or shows what lies beneath
+    // as it was captured.
+    if (newFrame && !stale_ && !before.isEmpty() && pictureArea_ == before && opaque_ == wasOpaque &&
+        underlayTime_ == underlaidBefore) {
+        const double ratio = devicePixelRatioF();
+        return update(QRectF(QPointF(before.topLeft()) / ratio, QSizeF(before.size()) / ratio).toAlignedRect());
+    }
     update();
 }
 
@@ -129,53 +182,70 @@ void ZVVMetalView::renderIfStale() {
     const bool showsPicture = frame_ && !pixelSize().isEmpty();
     if (!showsPicture) {
         picture_ = {};
+        solid_ = {};
         return;
     }
     if (!stale_ && picture_.size() == pixelSize()) return;
+    const bool fresh = picture_.size() != pixelSize() || picture_.devicePixelRatio() != devicePixelRatioF();
     if (picture_.size() != pixelSize()) picture_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
     picture_.setDevicePixelRatio(devicePixelRatioF());
 
-    const bool covers = renderFrameOfBus();
+    // Around a picture where the last one lay, what lies beneath is still there, unless the picture is new.
+    const QRect kept = fresh ? QRect() : underlaidAround_;
+    underlaidAround_ = {};
+    const bool covers = renderFrameOfBus(kept);
+    const bool keptAround = !covers && !kept.isEmpty() && pictureArea_ == kept;
     const double radius = faceCircle_ ? std::min(width(), height()) / 2.0 : cornerRadius_;
-    if (radius <= 0) {
-        opaque_ = covers && isEnabled();
-    } else if (covers && isEnabled()) {
-        opaque_ = fillCorners(radius);
+    if (radius <= 0 && covers) {
+        opaque_ = isEnabled();
+    } else if (isEnabled() && (covers || !pictureArea_.isEmpty())) {
+        opaque_ = fillAround(radius, covers, keptAround);
     } else {
-        cutCorners(picture_, radius);
+        if (keptAround) replacePixels(picture_, QRegion(picture_.rect()) - pictureArea_, nullptr);
+        if (radius > 0) cutCorners(picture_, radius);
         opaque_ = false;
     }
+    solid_ = solidPart(pictureArea_, picture_.deviceIndependentSize(), radius, devicePixelRatioF());
     setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
     stale_ = false;
     ++framesDrawn_;
 }
 
-bool ZVVMetalView::fillCorners(double radius) {
+bool ZVVMetalView::fillAround(double radius, bool covers, bool keptAround) {
+    const QRegion around = QRegion(picture_.rect()) - pictureArea_;
     if (capturingUnderlay != nullptr || !window() || liesOverVideo()) {
-        cutCorners(picture_, radius);
+        if (keptAround) replacePixels(picture_, around, nullptr);
+        if (radius > 0) cutCorners(picture_, radius);
         return false;
     }
     const double now = os::monotonicSeconds();
     const bool moved = mapTo(window(), QPoint()) != underlayAt_;
-    if (underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds) captureUnderlay();
-    cutCorners(picture_, radius, &underlay_);
+    const bool recaptured = underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds;
+    if (recaptured) captureUnderlay();
+    if (radius > 0) cutCorners(picture_, radius, &underlay_);
+    if (covers) return true;
+    // Around the picture, all is clear: what lies beneath shows there as it stands. Of what was kept there, only
+    // the rounded-off corners have been drawn over since.
+    replacePixels(picture_, keptAround && !recaptured ? around & cornerPixels(picture_, radius) : around, &underlay_);
+    underlaidAround_ = pictureArea_;
     return true;
 }
 
 // A picture beneath moves with its own frames, which a kept capture would not show.
 bool ZVVMetalView::liesOverVideo() const {
     const QRect place(mapTo(window(), QPoint()), size());
-    // The view has no meta-object of its own, so Qt's lookup by type would take every widget for one.
-    for (const QWidget* widget : window()->findChildren<QWidget*>()) {
-        const auto* other = dynamic_cast<const ZVVMetalView*>(widget);
-        if (!other || other == this || !other->isVisible() || !other->frame_ || !paintedBefore(other, this)) continue;
+    for (const ZVVMetalView* other : allViews()) {
+        if (other == this || other->window() != window() || !other->isVisible() || !other->frame_ ||
+            !paintedBefore(other, this))
+            continue;
         if (QRect(other->mapTo(window(), QPoint()), other->size()).intersects(place)) return true;
     }
     return false;
 }
 
 void ZVVMetalView::captureUnderlay() {
-    underlay_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
+    // The same image each time, so that the memory is not given back and asked for anew every second.
+    if (underlay_.size() != pixelSize()) underlay_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
     underlay_.setDevicePixelRatio(devicePixelRatioF());
     underlay_.fill(Qt::transparent);
     underlayAt_ = mapTo(window(), QPoint());
@@ -195,43 +265,57 @@ void ZVVMetalView::captureUnderlay() {
     capturingUnderlay = nullptr;
 }
 
-bool ZVVMetalView::renderFrameOfBus() {
+bool ZVVMetalView::renderFrameOfBus(const QRect& keptAround) {
+    const auto drawn = [this](bool covers) {
+        pictureArea_ = renderer_.drawn();
+        return covers;
+    };
     const bool pending = bus_->contentPending();
     if (faceCircle_) {
         const QRectF face = bus_->faceRect();
-        if (!pending && !face.isEmpty()) return renderer_.draw(*frame_, picture_, {.fill = true, .crop = face});
+        if (!pending && !face.isEmpty())
+            return drawn(renderer_.draw(*frame_, picture_, {.fill = true, .crop = face}, keptAround));
         picture_.fill(Qt::transparent);
+        pictureArea_ = {};
         return false;
     }
     if (pending) {
         renderer_.drawBackdrop(*frame_, picture_, false, placement_.focus, false);
-        return true;
+        return drawn(true);
     }
     if (const QRectF screen = bus_->contentRect(); !screen.isEmpty()) {
-        return renderer_.draw(*frame_, picture_, {.crop = screen});
+        return drawn(renderer_.draw(*frame_, picture_, {.crop = screen}, keptAround));
     }
-    if (!backdrop_) return renderer_.draw(*frame_, picture_, placement_);
+    if (!backdrop_) return drawn(renderer_.draw(*frame_, picture_, placement_, keptAround));
     renderer_.drawBackdrop(*frame_, picture_, placement_.mirrored, placement_.focus, strongBlur_);
-    return true;
+    return drawn(true);
 }
 
 // Rectangle by rectangle, a picture is copied or blended on this thread; within a clip of several rectangles Qt's
 // raster engine hands it in pieces to the threads of its pool and waits for them, which costs more than it saves.
 void ZVVMetalView::paintEvent(QPaintEvent* event) {
-    if (event->region().rectCount() <= 1) return View::paintEvent(event);
+    if (!capturingUnderlay) renderIfStale();
+    // Where every pixel of the picture is opaque, copying it gives what blending it would.
+    copies_ = (event->region() - solid_).isEmpty();
+    if (event->region().rectCount() <= 1) {
+        View::paintEvent(event);
+        copies_ = false;
+        return;
+    }
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     for (const QRect& part : event->region()) {
         painter.setClipRect(part);
         paint(painter);
     }
+    copies_ = false;
 }
 
 void ZVVMetalView::paint(QPainter& painter) {
     if (capturingUnderlay == this) return;
     if (!capturingUnderlay) renderIfStale();
-    if (opaque_) {
-        // Every pixel of the picture is opaque: copying it gives what blending it would.
+    if (opaque_ || (copies_ && painter.opacity() == 1)) {
+        // Every pixel of the picture that is painted is opaque: copying it gives what blending it would.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     }
     // The picture has the view's pixels: without smoothing, Qt copies or blends it on this thread, where with it,

@@ -16,6 +16,9 @@ namespace zv {
 class ZVVMetalView : public View, private ZVVFrameSink {
 public:
     explicit ZVVMetalView(ZVVBusPtr bus = nullptr, QWidget* parent = nullptr);
+    ~ZVVMetalView() override;
+    ZVVMetalView(const ZVVMetalView&) = delete;
+    ZVVMetalView& operator=(const ZVVMetalView&) = delete;
 
     [[nodiscard]] const ZVVBusPtr& bus() const { return bus_; }
     void setBus(ZVVBusPtr bus);
@@ -54,13 +57,17 @@ private:
     }
 
     [[nodiscard]] QSize pixelSize() const { return size() * devicePixelRatioF(); }
-    void invalidate();
+    /// Renders again and repaints; a new frame of the bus repaints only where the picture lies, when it lies
+    /// where the last one did.
+    void invalidate(bool newFrame = false);
     void renderIfStale();
     /// Whether the picture covers the whole view.
-    bool renderFrameOfBus();
-    /// Fills the rounded-off corners of the picture with what lies beneath the view, so that the view is opaque
-    /// and a new frame repaints nothing else; false when that is not known.
-    bool fillCorners(double radius);
+    /// Around a picture at `keptAround`, what is there is kept.
+    bool renderFrameOfBus(const QRect& keptAround);
+    /// Fills the rounded-off corners of the picture, and all around it when it does not cover the view, with what
+    /// lies beneath the view, so that the view is opaque and a new frame repaints nothing else; false when that is
+    /// not known.
+    bool fillAround(double radius, bool covers, bool keptAround);
     [[nodiscard]] bool liesOverVideo() const;
     void captureUnderlay();
 
@@ -76,7 +83,11 @@ private:
     double cornerRadius_ = 0;
 
     ZVVRenderer renderer_;
-    QImage picture_; ///< Kept, so that what is laid over the video repaints cheaply.
+    QImage picture_;        ///< Kept, so that what is laid over the video repaints cheaply.
+    QRect pictureArea_;     ///< Where the picture lies in `picture_`; the rest is transparent.
+    QRegion solid_;         ///< The points where every pixel of `picture_` is opaque.
+    QRect underlaidAround_; ///< The picture's place when what lies around it in `picture_` is `underlay_`.
+    bool copies_ = false;
     bool stale_ = true;
     bool opaque_ = false;
 

@@ -96,7 +96,8 @@ QImage softened(const QImage& image, float brightness) {
 
 } // namespace
 
-bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement) {
+bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement,
+                       const QRect& keptAround) {
     resize(converted_, {frame.width, frame.height});
     const PixelView pixels = frame.pixelBuffer->view();
     const QRectF crop = placement.crop.isEmpty() ? QRectF(0, 0, 1, 1) : placement.crop;
@@ -115,7 +116,8 @@ bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlaceme
     const QRectF place = placeOf(picture.size(), target.size(), placement);
     const QRect shown = wholePixels(place, target.rect());
     const bool covers = shown == target.rect();
-    if (!covers) clearAround(target, shown);
+    if (!covers && shown != keptAround) clearAround(target, shown);
+    drawn_ = shown;
 
     const QRectF visible = (place & target.rect()).translated(-place.topLeft());
     const double scale = picture.width() / place.width();
@@ -133,6 +135,7 @@ void ZVVRenderer::drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirro
                     std::max(target.height() / look.shrink, kSmallestBackdropSide)});
     draw(frame, small_, {.mirrored = mirrored, .fill = true, .focus = focus});
     stretchImage(softened(small_, look.brightness), small_.rect(), part(target, target.rect()));
+    drawn_ = target.rect();
 }
 
 } // namespace zv

@@ -20,14 +20,18 @@ class ZVVRenderer {
 public:
     static constexpr QImage::Format kTargetFormat = QImage::Format_ARGB32_Premultiplied;
 
-    /// What the picture does not cover becomes transparent. True when it covers everything.
-    bool draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement);
+    /// What the picture does not cover becomes transparent, unless the picture lies at `keptAround` and what is
+    /// around it is to be kept. True when it covers everything.
+    bool draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement, const QRect& keptAround = {});
     /// Covers the target with a soft, dim version of the picture.
     void drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirrored, QPointF focus, bool strong);
+    /// Where the last drawing put the picture, in the target's pixels; all else of the target is transparent.
+    [[nodiscard]] QRect drawn() const { return drawn_; }
 
 private:
     QImage converted_;
     QImage small_;
+    QRect drawn_;
 };
 
 } // namespace zv

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
 #include <vector>
 
 namespace zv {
@@ -30,14 +29,22 @@ std::vector<Tap> tapsFor(double start, double length, int sourceSize, int target
     return taps;
 }
 
-/// Mixes `second` into `first`, channel by channel.
-[[gnu::target_clones("avx2", "default")]] void mixChannels(std::uint8_t* __restrict first, const std::uint8_t* second,
-                                                           std::span<const std::uint16_t> weights) {
-#pragma clang loop vectorize_width(16)
-    for (std::size_t index = 0; index < weights.size(); ++index) {
-        const auto sum =
-            static_cast<std::uint16_t>(first[index] * kWholeWeight + (second[index] - first[index]) * weights[index]);
-        first[index] = static_cast<std::uint8_t>(sum / kWholeWeight);
+/// Each pixel of `out` mixes two of `pixels`, channel by channel, by the weight of the second. One pass over the
+/// columns, which the compiler does several pixels at a time.
+[[gnu::target_clones("avx2", "default")]] void mixColumns(const QRgb* __restrict pixels, const int* __restrict firsts,
+                                                          const int* __restrict seconds,
+                                                          const std::uint16_t* __restrict weights, std::size_t count,
+                                                          QRgb* __restrict out) {
+    for (std::size_t index = 0; index < count; ++index) {
+        const QRgb first = pixels[firsts[index]];
+        const QRgb second = pixels[seconds[index]];
+        const unsigned weight = weights[index];
+        const unsigned rest = kWholeWeight - weight;
+        QRgb mixed = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            mixed |= ((first >> shift & 0xFF) * rest + (second >> shift & 0xFF) * weight) / kWholeWeight << shift;
+        }
+        out[index] = mixed;
     }
 }
 
@@ -49,7 +56,9 @@ public:
         int next = columns_.front().first;
         for (const Tap& tap : columns_) {
             oneToOne_ = oneToOne_ && tap.first == next++ && tap.weight == 0;
-            weights_.insert(weights_.end(), sizeof(QRgb), tap.weight);
+            firsts_.push_back(tap.first);
+            seconds_.push_back(tap.second);
+            weights_.push_back(tap.weight);
         }
     }
 
@@ -73,26 +82,17 @@ private:
         std::vector<QRgb> pixels;
     };
 
-    /// Gathers the neighbours first, which leaves a loop that the compiler does many channels at a time.
-    void stretchRow(const QRgb* pixels, std::vector<QRgb>& stretched) {
+    void stretchRow(const QRgb* pixels, std::vector<QRgb>& stretched) const {
         stretched.resize(columns_.size());
-        seconds_.resize(columns_.size());
-        QRgb* first = stretched.data();
-        QRgb* second = seconds_.data();
-        for (const Tap tap : columns_) {
-            *first++ = pixels[tap.first];
-            *second++ = pixels[tap.second];
-        }
-        mixChannels(reinterpret_cast<std::uint8_t*>(stretched.data()),
-                    reinterpret_cast<const std::uint8_t*>(seconds_.data()), weights_);
+        mixColumns(pixels, firsts_.data(), seconds_.data(), weights_.data(), columns_.size(), stretched.data());
     }
 
     const QImage& source_;
     std::vector<Tap> columns_;
     const std::function<void(int)>& readying_;
-    std::vector<std::uint16_t> weights_; ///< For each channel of each column.
+    std::vector<int> firsts_, seconds_;
+    std::vector<std::uint16_t> weights_;
     bool oneToOne_ = true;
-    std::vector<QRgb> seconds_;
     std::array<Row, 2> kept_;
 };
 

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 namespace zv {
@@ -123,6 +125,64 @@ TEST(TalkPictureSource, GivesEveryPictureABufferWhileTheEncoderKeepsMoreThanTheP
     std::ranges::sort(pixels);
     EXPECT_EQ(std::ranges::unique(pixels).begin(), pixels.end());
     EXPECT_EQ(feeding.sink.kept.back()->GetI420()->DataY()[0], 81);
+}
+
+/// An NV12 picture of one luma and one pair of chroma values, in a buffer of its own as the synthetic camera draws.
+std::shared_ptr<const PixelBuffer> keptPicture(int width, int height, std::uint8_t cb, std::uint8_t cr) {
+    auto picture = std::make_shared<PixelBuffer>(PixelFormat::nv12Video, width, height);
+    for (int row = 0; row < picture->rows(0); ++row) std::fill_n(picture->row(0, row), width, 81);
+    for (int row = 0; row < picture->rows(1); ++row) {
+        for (int at = 0; at < (width + 1) / 2; ++at) {
+            picture->row(1, row)[2 * at] = cb;
+            picture->row(1, row)[2 * at + 1] = cr;
+        }
+    }
+    return picture;
+}
+
+TEST(TalkPictureSource, SendsAKeptPictureWithItsOwnLumaAndItsChromaSplit) {
+    Feeding feeding;
+    const auto picture = keptPicture(kWidth, kHeight, 90, 240);
+    feeding.source->feedKept(picture, 0, 1);
+    ASSERT_EQ(feeding.sink.frames, 1);
+    const auto sent = feeding.sink.last->ToI420();
+    EXPECT_EQ(sent->DataY(), picture->view().planes[0].data);
+    const int last = (kHeight / 2 - 1) * sent->StrideU() + kWidth / 2 - 1;
+    EXPECT_EQ(std::tuple(sent->DataU()[0], sent->DataU()[last], sent->DataV()[0], sent->DataV()[last]),
+              std::tuple(90, 90, 240, 240));
+
+    // An odd size has a last chroma column and row of its own, which the source crops to even sizes from.
+    const auto odd = keptPicture(65, 37, 90, 240);
+    feeding.source->feedKept(odd, 0, 2);
+    const auto oddSent = feeding.sink.last->ToI420();
+    const int oddLast = (oddSent->ChromaHeight() - 1) * oddSent->StrideV() + oddSent->ChromaWidth() - 1;
+    EXPECT_EQ(std::tuple(oddSent->width(), oddSent->height(), oddSent->DataU()[oddLast], oddSent->DataV()[oddLast]),
+              std::tuple(64, 36, 90, 240));
+    feeding.source->adaptOutput(640, 360, 30);
+    feeding.source->feedKept(picture, 0, 3);
+    const auto scaled = feeding.sink.last->ToI420();
+    EXPECT_EQ(std::tuple(scaled->width(), scaled->height()), std::tuple(640, 360));
+    EXPECT_NEAR(scaled->DataV()[100], 240, 2);
+}
+
+// The chroma planes are reused, but never one that a picture still held by the encoder reads.
+TEST(TalkPictureSource, KeepsTheChromaOfEveryPictureThatTheEncoderHolds) {
+    Feeding feeding;
+    feeding.sink.keeps = true;
+    for (int index = 0; index < 20; ++index) {
+        const auto cb = static_cast<std::uint8_t>(index);
+        feeding.source->feedKept(keptPicture(64, 36, cb, 200), 0, (index + 1) / 30.0);
+        if (index % 3 == 0) feeding.sink.kept.clear();
+    }
+    ASSERT_EQ(feeding.sink.frames, 20);
+    ASSERT_EQ(feeding.sink.kept.size(), 1U);
+    feeding.sink.kept.clear();
+    std::vector<rtc::scoped_refptr<webrtc::VideoFrameBuffer>> held;
+    for (int index = 0; index < 12; ++index) {
+        feeding.source->feedKept(keptPicture(64, 36, static_cast<std::uint8_t>(100 + index), 200), 0, index + 1.0);
+        held.push_back(feeding.sink.last);
+    }
+    for (int index = 0; index < 12; ++index) EXPECT_EQ(held[index]->ToI420()->DataU()[5], 100 + index) << index;
 }
 
 } // namespace

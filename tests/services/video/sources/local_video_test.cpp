@@ -126,6 +126,20 @@ TEST_F(LocalVideo, DrawsThePatternAtAnySizeAndCountsOnlyTheLastDelayedStart) {
     EXPECT_TRUE(video.running());
 }
 
+TEST_F(LocalVideo, NeverDrawsThePatternOverAFrameThatIsStillHeld) {
+    const auto output = std::make_shared<CountingOutput>();
+    video.addOutput(output);
+    video.startSynthetic(64, 36, 200);
+    ASSERT_TRUE(test::spinUntil([&] { return video.bus()->lastFrame() != nullptr; }));
+    const ZVVFramePtr held = video.bus()->lastFrame();
+    const PixelView pixels = held->pixelBuffer->view();
+    const std::vector<std::uint8_t> before(pixels.planes[0].data, pixels.planes[0].row(pixels.height));
+    EXPECT_TRUE(test::spinUntil([&] { return video.bus()->lastFrame()->seq > held->seq + 10; }));
+    video.stop();
+    EXPECT_TRUE(std::ranges::equal(before, std::span(pixels.planes[0].data, pixels.planes[0].row(pixels.height))));
+    EXPECT_GT(output->pictures, 10);
+}
+
 TEST(SystemCameras, FailToStartOneThatIsNotThere) {
     std::optional<ZVVideoError> failure;
     systemCameras()

@@ -9,6 +9,7 @@
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,21 @@ TEST(VideoRenderer, PlacesThePicture) {
         EXPECT_EQ(renderer.draw(*stripes(c.rotation), target, c.placement), c.covers) << c.what;
         const std::array edges = {target.pixel(3, 34), target.pixel(46, 3), target.pixel(76, 34), target.pixel(46, 76)};
         EXPECT_EQ(edges, c.leftTopRightBottom) << c.what;
+    }
+}
+
+// Around a picture that lies where it did, what the caller keeps there stays; anywhere else it is cleared.
+TEST(VideoRenderer, KeepsWhatIsAroundAPictureThatLiesWhereItDid) {
+    ZVVRenderer renderer;
+    QImage target(80, 80, ZVVRenderer::kTargetFormat);
+    renderer.draw(*stripes(), target, {});
+    const QRect shown = renderer.drawn();
+    EXPECT_EQ(shown, QRect(0, 20, 80, 40));
+    for (const QRect& elsewhere : {shown, shown.adjusted(0, 1, 0, 0)}) {
+        target.fill(kWhite);
+        renderer.draw(*stripes(), target, {}, elsewhere);
+        EXPECT_EQ(target.pixel(40, 5), elsewhere == shown ? kWhite : kClear);
+        EXPECT_EQ(target.pixel(3, 34), kRed);
     }
 }
 
@@ -116,6 +132,80 @@ TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
         QImage drawn(c.target, ZVVRenderer::kTargetFormat);
         EXPECT_TRUE(ZVVRenderer().draw(ZVVFrame(buffer, 0, 0, 0), drawn, {.crop = c.crop})) << c.what;
         EXPECT_EQ(drawn, expected) << c.what;
+    }
+}
+
+/// An NV12 frame of noise, or a BGRA one.
+ZVVFramePtr noise(PixelFormat format, int width, int height) {
+    const auto buffer = std::make_shared<PixelBuffer>(format, width, height);
+    std::uint32_t state = 7;
+    for (int plane = 0; plane < buffer->planeCount(); ++plane) {
+        for (int y = 0; y < buffer->rows(plane); ++y) {
+            std::ranges::generate_n(buffer->row(plane, y), buffer->stride(),
+                                    [&state] { return static_cast<std::uint8_t>((state *= 69069) >> 24); });
+        }
+    }
+    return std::make_shared<ZVVFrame>(buffer, 0, 0, 0);
+}
+
+std::uint64_t fingerprint(const QImage& image) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* row = image.constScanLine(y);
+        for (int x = 0; x < image.width() * 4; ++x) hash = (hash ^ row[x]) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Every picture, at every size and placement, keeps the pixels that it has always had, to the bit: the shots and
+// the session's pictures are compared byte for byte from one build to the next.
+TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
+    using enum PixelFormat;
+    const struct {
+        const char* what;
+        PixelFormat format;
+        QSize frame;
+        QSize target;
+        VideoPlacement placement;
+        bool backdrop;
+        std::uint64_t expected;
+    } cases[] = {
+        {"stage, fitted smaller", nv12Video, {320, 180}, {301, 200}, {}, false, 6590767685583280149ULL},
+        {"self view, filled, mirrored",
+         nv12Video,
+         {320, 180},
+         {52, 29},
+         {.mirrored = true, .fill = true},
+         false,
+         5151144256634501781ULL},
+        {"full range, larger",
+         nv12Full,
+         {90, 50},
+         {203, 113},
+         {.fill = true, .focus = {0.2, 0.7}},
+         false,
+         16263574186011291169ULL},
+        {"odd width, cropped",
+         nv12Video,
+         {75, 41},
+         {60, 40},
+         {.crop = {0.1, 0.3, 0.5, 0.6}},
+         false,
+         2277645243789613976ULL},
+        {"same size", nv12Video, {64, 36}, {64, 36}, {}, false, 7950508816937282767ULL},
+        {"screen, mirrored", bgra, {100, 60}, {77, 61}, {.mirrored = true}, false, 3956855482171821763ULL},
+        {"backdrop", nv12Video, {320, 180}, {200, 150}, {.fill = true}, true, 6488472412996909131ULL},
+    };
+    for (const auto& c : cases) {
+        QImage target(c.target, ZVVRenderer::kTargetFormat);
+        const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height());
+        ZVVRenderer renderer;
+        if (c.backdrop) {
+            renderer.drawBackdrop(*frame, target, c.placement.mirrored, c.placement.focus, false);
+        } else {
+            renderer.draw(*frame, target, c.placement);
+        }
+        EXPECT_EQ(fingerprint(target), c.expected) << c.what;
     }
 }
 
@@ -189,6 +279,60 @@ TEST(VideoView, RoundedPictureIsOpaqueWithWhatLiesBeneathInItsCorners) {
     test::settleViews();
     EXPECT_FALSE(view->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(host.colorAt(view, {25, 50}) | 0xFF000000, behind);
+}
+
+/// Where a widget was painted since it was last asked.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion take() { return std::exchange(region_, {}); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) region_ += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion region_;
+};
+
+// A picture that leaves room around it shows there what lies beneath, and is opaque; over live video it stays clear
+// around its picture. Either way a new frame where the last one lay repaints only the picture.
+TEST(VideoView, APictureWithRoomAroundItRepaintsOnlyItselfWithEachFrame) {
+    auto* stage = new ZVVideoView(ZVVideoView::Options{.bus = liveBus()});
+    test::ViewHost host(stage, QSize(200, 100));
+    test::settleViews();
+    const QRgb behind = host.colorAt(&host, {1, 1});
+    stage->resize(200, 50);
+    test::settleViews();
+    EXPECT_TRUE(stage->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(host.colorAt(stage, {5, 5}), behind);
+    EXPECT_EQ(host.colorAt(stage, {60, 5}) | 0xFF000000, kRed);
+    stage->bus()->publish(stripes());
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(stage, {5, 5}), behind);
+    EXPECT_EQ(host.colorAt(stage, {60, 5}) | 0xFF000000, kRed);
+
+    const ZVVBusPtr bus = liveBus();
+    Observable<bool> mirrored = false;
+    auto* inset = new ZVVideoView([&] { return ZVVideoView::Options{.bus = bus, .mirrored = mirrored()}; }, stage);
+    inset->setGeometry(0, 0, 100, 20);
+    inset->show();
+    test::settleViews();
+    EXPECT_FALSE(inset->testAttribute(Qt::WA_OpaquePaintEvent));
+    PaintedRegion painted(inset);
+
+    bus->publish(stripes());
+    test::settleViews();
+    EXPECT_EQ(painted.take(), QRegion(30, 0, 40, 20));
+    EXPECT_EQ(host.colorAt(inset, {32, 5}) | 0xFF000000, kRed);
+    EXPECT_EQ(host.colorAt(inset, {5, 5}), host.colorAt(stage, {5, 5}));
+
+    mirrored = true;
+    test::settleViews();
+    EXPECT_EQ(painted.take(), QRegion(inset->rect()));
+    EXPECT_EQ(host.colorAt(inset, {32, 5}) | 0xFF000000, kBlue);
 }
 
 TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {

@@ -117,10 +117,19 @@ QWidget* SelfPip::makeTrim() {
     });
     trim->follow(name);
     trim->setKeepsPainting(true);
-    auto* label = new Canvas({}, [name](QPainter& painter, const QRectF& bounds) {
-        const auto [tag, text] = nameTag(bounds, name());
-        paintText(painter, tag, text, ZVFont::small, ZVVantrell::text);
-    });
+    // The name as it fits, kept from one frame to the next.
+    struct Fitted {
+        QSizeF picture;
+        QString name;
+        std::pair<QRectF, QString> tag;
+    };
+    auto* label =
+        new Canvas({}, [name, fitted = std::optional<Fitted>()](QPainter& painter, const QRectF& bounds) mutable {
+            const QString shown = name();
+            if (!fitted || fitted->picture != bounds.size() || fitted->name != shown)
+                fitted = Fitted{bounds.size(), shown, nameTag(bounds, shown)};
+            paintText(painter, fitted->tag.first, fitted->tag.second, ZVFont::small, ZVVantrell::text);
+        });
     label->follow(name);
     return box(layers({trim, label}));
 }
