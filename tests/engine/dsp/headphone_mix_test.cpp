@@ -214,5 +214,36 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     EXPECT_EQ(digest, 1962056973680368285U);
 }
 
+TEST(HeadphoneMix, GivesTheSameBitsWithBothEffectsDrivenHardWhileTheirControlsMove) {
+    MixRig rig;
+    rig.set({{delay, "1"}, {reverb, "1"}, {dl_rv, "0.7"}, {dl_fb, "1"}, {rv_decay, "1"}});
+    zv_pmix_grid(rig.mix, 0, 12000 * kPeriodUnit, 0, true);
+    const Samples sung = tone(523, 0.9, kRate, kRate / 4);
+    const Samples silence(kRate / 4);
+    // Each move changes the room, the pre-delay, the note value or a filter while the tails ring.
+    const MixRig::Settings moves[] = {
+        {},
+        {{rv_type, "hall"}, {rv_pre, "1"}},
+        {{dl_type, "pingpong"}, {rv_hi, "0"}, {dl_hi, "1"}},
+        {{rv_type, "room"}, {rv_pre, "0"}, {rv_lo, "1"}, {dl_lo, "1"}},
+        {{dl_type, "dotted"}, {rv_decay, "0"}, {dl_fb, "0.5"}, {rv_hi, "1"}},
+        {{dl_type, "pingpong"}, {rv_type, "hall"}, {rv_lo, "0"}, {dl_hi, "0"}, {rv_decay, "0.8"}},
+        {{dl_type, "eighth"}, {dl_rv, "0"}, {dl_lo, "0"}},
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    for (const MixRig::Settings& move : moves) {
+        rig.set(move);
+        for (const Samples* voice : {&sung, &silence}) {
+            const MixRig::Heard heard = rig.run(*voice);
+            for (const Samples* side : {&heard.left, &heard.right}) {
+                for (const float sample : *side) digest = digestOf(sample, digest);
+            }
+        }
+        // The tempo moves too, so the echo's taps glide.
+        zv_pmix_grid(rig.mix, rig.position, (9000 + 500 * (digest % 7)) * kPeriodUnit, 0, true);
+    }
+    EXPECT_EQ(digest, 56073478522992444U);
+}
+
 } // namespace
 } // namespace zv::test
