@@ -2,13 +2,17 @@
 #include "engine/session/core/performer_status.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/wait.h"
+#include "support/system/namespaces.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/mount.h>
+#include <utility>
 
 namespace zv::test {
 namespace {
@@ -73,6 +77,26 @@ protected:
         app->click(Wanted("Storage").withRole("push button").inWindow("Settings"));
     }
 
+    /// Mounts a roomy volume of its own on the recordings folder, for as long as it lives. On a disk below its floor
+    /// the engine trims every confirmed part at once, and a test of what the user frees would depend on the disk.
+    class RoomyVolume {
+    public:
+        explicit RoomyVolume(std::filesystem::path folder) : folder_(std::move(folder)) {
+            std::filesystem::create_directories(folder_);
+            mounted_ = ::mount("takes", folder_.c_str(), "tmpfs", 0, "size=64g") == 0;
+        }
+        ~RoomyVolume() {
+            if (mounted_) ::umount(folder_.c_str());
+        }
+        RoomyVolume(const RoomyVolume&) = delete;
+        RoomyVolume& operator=(const RoomyVolume&) = delete;
+        [[nodiscard]] bool mounted() const { return mounted_; }
+
+    private:
+        std::filesystem::path folder_;
+        bool mounted_ = false;
+    };
+
     const std::filesystem::path recordings = home.path() / "takes";
     const std::filesystem::path log = home.path() / "app.log";
 };
@@ -129,6 +153,9 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
 }
 
 TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFrame) {
+    if (!inOwnNamespaces()) return;
+    const RoomyVolume volume(recordings);
+    ASSERT_TRUE(volume.mounted()) << std::strerror(errno);
     leaveAnUnconfirmedTake();
     const auto earlier = recordingsIn(recordings);
 
@@ -147,7 +174,7 @@ TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFram
     std::map<std::filesystem::path, std::string> beforeAudio;
     for (const auto& [path, size] : before) beforeAudio[path] = audioOf(bytesOf(path));
     openStorageTab();
-    ASSERT_TRUE(app->waitFor(clearButton(true)));
+    ASSERT_TRUE(app->waitFor(clearButton(true))) << bytesOf(log);
     app->click(Wanted("Free up space…").withRole("push button").inWindow("Settings"));
     ASSERT_TRUE(app->waitFor(Wanted::containing("Only takes that the producer has confirmed will be deleted")));
     app->click(Wanted("Free up space").withRole("push button"));
