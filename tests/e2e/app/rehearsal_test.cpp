@@ -1,5 +1,7 @@
 // The rehearsal tool as a newcomer meets it: a first run on the simulated card, with the studio's takes.
 
+#include "os/files.h"
+#include "os/folders.h"
 #include "support/app/running_application.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
@@ -8,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <optional>
 
 namespace zv::test {
 namespace {
@@ -65,16 +71,63 @@ const Texts kRussian{.language = "ru",
 
 class Rehearsal : public testing::TestWithParam<Texts> {
 protected:
+    /// On a failure, what the tool said, and what the application kept, join the test's output: its two logs
+    /// (what it wrote to standard error, which the tool keeps in its results folder, and the engine's own file,
+    /// both also among the artifacts), and the side file of each recording that its blackbox still holds.
+    void TearDown() override {
+        if (!HasFailure() || !app) return;
+        const std::string said = app->process().output();
+        std::cerr << "What the tool said:\n" << said;
+        std::vector<std::filesystem::path> logs;
+        if (const std::optional<std::string> log = saidAfter(said, "the application's log goes to "))
+            logs.emplace_back(*log);
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(os::folder(os::Folder::logs) / "ZOLVANE", error))
+            logs.push_back(entry.path());
+        for (const std::filesystem::path& log : logs) {
+            const std::filesystem::path kept =
+                artifactPath("app/rehearsal-failed-" + GetParam().language + "-" + log.filename().string());
+            std::filesystem::copy_file(log, kept, std::filesystem::copy_options::overwrite_existing, error);
+            std::cerr << "The application's " << log.filename().string() << " (also in " << kept.string() << "):\n"
+                      << os::readFile(log).value_or("(unreadable)") << '\n';
+        }
+        const std::optional<std::string> results = saidAfter(said, "results go to ");
+        if (!results) return;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(*results) / "blackbox", error)) {
+            if (entry.path().extension() == ".json")
+                std::cerr << entry.path().filename().string() << ":\n"
+                          << os::readFile(entry.path()).value_or("") << '\n';
+        }
+    }
+
+    /// The rest of the line that the tool began with `start`.
+    [[nodiscard]] static std::optional<std::string> saidAfter(const std::string& said, const std::string& start) {
+        const std::size_t at = said.find(start);
+        if (at == std::string::npos) return std::nullopt;
+        const std::size_t from = at + start.size();
+        return said.substr(from, said.find('\n', from) - from);
+    }
+
     void shoot(const std::string& moment) const {
         display->saveScreenshot(artifactPath("app/rehearsal-" + moment + "-" + GetParam().language + ".png"));
     }
 
-    /// Shoots once the screen shows all that `shows` asks for, and still does after the picture.
-    [[nodiscard]] bool shootWhen(const std::string& moment, const std::function<bool()>& shows) const {
+    /// The application's controls at one moment.
+    using Look = std::vector<Control>;
+
+    [[nodiscard]] static bool shows(const Look& look, const Wanted& wanted) {
+        return std::ranges::any_of(look, wanted.matches);
+    }
+
+    /// Shoots once one look at the screen shows all that `shows` asks for, and one after the picture still does.
+    /// A look is one walk through the controls, which takes seconds on a loaded machine: all that a check asks is
+    /// judged from the same moment, and two looks, not four, go to each try.
+    [[nodiscard]] bool shootWhen(const std::string& moment, const std::function<bool(const Look&)>& shows) const {
         return waitUntil([&] {
-            if (!shows()) return false;
+            if (!shows(app->controls())) return false;
             shoot(moment);
-            return shows();
+            return shows(app->controls());
         });
     }
 
@@ -155,13 +208,17 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
         << "the latency of the card that runs";
     shoot("sound");
     app->click(Wanted(texts.storageTab).withRole("push button").inWindow(texts.settingsWindow));
-    EXPECT_TRUE(shootWhen("unconfirmed", [&] { return app->find(pendingLine()).has_value(); }))
+    EXPECT_TRUE(shootWhen("unconfirmed", [&](const Look& look) { return shows(look, pendingLine()); }))
         << "the two takes wait for the producer";
     type('c');
+    // Each once the whole of it has reached the studio: the first may come after the second, when the studio still
+    // waited for some of it.
+    ASSERT_TRUE(toolSays("the studio confirms take 1"));
     ASSERT_TRUE(toolSays("the studio confirms take 2"));
     // With the producer's marks, the application deletes what is confirmed at once, and has nothing left to clear.
-    EXPECT_TRUE(shootWhen("confirmed", [&] { return !app->find(pendingLine()) && app->find(clearButton(false)); }))
-        << "no take waits, and nothing confirmed is left to clear";
+    EXPECT_TRUE(shootWhen("confirmed", [&](const Look& look) {
+        return !shows(look, pendingLine()) && shows(look, clearButton(false));
+    })) << "no take waits, and nothing confirmed is left to clear";
     app->key("Escape");
     // The studio never confirms this one: the application keeps it, and the end says how its copy compares.
     recordTake(3, "take-3");

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -162,9 +163,7 @@ private:
 /// The studio's takes: by itself on a schedule, until the first key; then by the keys.
 class TakePlan {
 public:
-    explicit TakePlan(standin::StudioTransport& transport) : transport_(transport) {
-        transport_.onConfirmed = [](std::int64_t take) { say("the studio confirms take " + std::to_string(take)); };
-    }
+    explicit TakePlan(standin::StudioTransport& transport) : transport_(transport) {}
 
     void key(char typed) {
         if (typed != 'r' && typed != 'p' && typed != 'c') return;
@@ -274,6 +273,17 @@ int rehearse(int argc, char** argv) {
         atConfirmation[take.number] = copy;
         return true;
     };
+    // What the producer still lacks keeps the application's copy of those frames, takes or not.
+    transport.onConfirmed = [&studio](std::int64_t take) {
+        const standin::TakeAssembly session = studio.producer().take();
+        const std::uint64_t lacking = zv_rs_total(session.missing());
+        std::array<char, 96> lacks{};
+        if (lacking > 0 && session.rate > 0) {
+            std::snprintf(lacks.data(), lacks.size(), "; of the session so far the producer still lacks %.1f s",
+                          static_cast<double>(lacking) / session.rate);
+        }
+        say("the studio confirms take " + std::to_string(take) + lacks.data());
+    };
     TakePlan plan(transport);
     const Keys keys([&plan](char key) { plan.key(key); });
 
@@ -313,10 +323,21 @@ int rehearse(int argc, char** argv) {
     say("keys: r records or stops a take, p plays or stops, c confirms the stopped takes");
 
     if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");
+    // The application's log grows in the results folder as it runs, so that it is there however the run ends.
+    const std::filesystem::path logFile = results / "application.log";
+    std::ofstream log(logFile);
+    std::size_t logged = 0;
+    const auto keepLog = [&] {
+        const std::string written = app.errors();
+        log << std::string_view(written).substr(std::min(logged, written.size())) << std::flush;
+        logged = std::max(logged, written.size());
+    };
+    say("the application's log goes to " + logFile.string());
     bool joined = false;
     bool answering = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        keepLog();
         if (answering) return;
         if (!handedOver && setupSettled()) {
             handedOver = true;
@@ -347,9 +368,9 @@ int rehearse(int argc, char** argv) {
     // Quitting closes the application's files, whose length is written only then.
     if (app.running()) static_cast<void>(app.terminate());
 
+    keepLog();
     rehearsal::reportTakes(studio, transport, atConfirmation, results, simulated, say);
-    std::ofstream(results / "application.log") << app.errors();
-    say("the application's log is in " + (results / "application.log").string());
+    say("the application's log is in " + logFile.string());
     return EXIT_SUCCESS;
 }
 
