@@ -201,7 +201,8 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     for (const MixRig::Settings& move : moves) {
         rig.set(move);
         // Talk dims the music for a while; without it every gain of the mix comes to rest.
-        if ((talks = !talks)) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
+        talks = !talks;
+        if (talks) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
         digest = digestOf(rig.run(sung, backing), rig.mix, *meters, digest);
         digest = digestOf(rig.run(silence, backing), rig.mix, *meters, digest);
         digest = digestOf(rig.run(sung), rig.mix, *meters, digest);
@@ -211,6 +212,37 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
     for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig.mix, *meters, digest);
     EXPECT_EQ(digest, 1962056973680368285U);
+}
+
+TEST(HeadphoneMix, GivesTheSameBitsWithBothEffectsDrivenHardWhileTheirControlsMove) {
+    MixRig rig;
+    rig.set({{delay, "1"}, {reverb, "1"}, {dl_rv, "0.7"}, {dl_fb, "1"}, {rv_decay, "1"}});
+    zv_pmix_grid(rig.mix, 0, 12000 * kPeriodUnit, 0, true);
+    const Samples sung = tone(523, 0.9, kRate, kRate / 4);
+    const Samples silence(kRate / 4);
+    // Each move changes the room, the pre-delay, the note value or a filter while the tails ring.
+    const MixRig::Settings moves[] = {
+        {},
+        {{rv_type, "hall"}, {rv_pre, "1"}},
+        {{dl_type, "pingpong"}, {rv_hi, "0"}, {dl_hi, "1"}},
+        {{rv_type, "room"}, {rv_pre, "0"}, {rv_lo, "1"}, {dl_lo, "1"}},
+        {{dl_type, "dotted"}, {rv_decay, "0"}, {dl_fb, "0.5"}, {rv_hi, "1"}},
+        {{dl_type, "pingpong"}, {rv_type, "hall"}, {rv_lo, "0"}, {dl_hi, "0"}, {rv_decay, "0.8"}},
+        {{dl_type, "eighth"}, {dl_rv, "0"}, {dl_lo, "0"}},
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    for (const MixRig::Settings& move : moves) {
+        rig.set(move);
+        for (const Samples* voice : {&sung, &silence}) {
+            const MixRig::Heard heard = rig.run(*voice);
+            for (const Samples* side : {&heard.left, &heard.right}) {
+                for (const float sample : *side) digest = digestOf(sample, digest);
+            }
+        }
+        // The tempo moves too, so the echo's taps glide.
+        zv_pmix_grid(rig.mix, rig.position, (9000 + 500 * (digest % 7)) * kPeriodUnit, 0, true);
+    }
+    EXPECT_EQ(digest, 56073478522992444U);
 }
 
 } // namespace

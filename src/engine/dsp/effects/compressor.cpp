@@ -44,24 +44,50 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
     float deepestDb = 0;
     // Silence leaves a closed detector closed and reduces nothing, at any gain: only the controls move on.
     const bool silent = envelope_ == 0 && std::ranges::all_of(voice, [](Stereo frame) { return frame.peak() == 0; });
-    for (Stereo& frame : silent ? std::span<Stereo>() : voice) {
-        followEnvelope(frame.peak());
-        advanceControls(block.levelStep);
-        if (enable_ == 0) continue;
-
-        const float threshold = thresholdDb(amount_.value());
-        const float slope = 1 - 1 / ratio();
-        const float reductionDb = slope * std::max(levelDb(threshold) - threshold, 0.0F);
-        // Half of what a full-scale signal would lose.
-        const float automaticMakeUpDb = -0.5F * threshold * slope;
-        frame = frame * gainOf(enable_ * (automaticMakeUpDb - reductionDb + extraMakeUpDb(makeUp_.value())));
-        deepestDb = std::max(deepestDb, enable_ * reductionDb);
+    if (!silent && controlsRest()) {
+        deepestDb = compressResting(voice);
+    } else {
+        for (Stereo& frame : silent ? std::span<Stereo>() : voice) {
+            followEnvelope(frame.peak());
+            advanceControls(block.levelStep);
+            if (enable_ == 0) continue;
+            deepestDb = std::max(deepestDb, compress(frame, Setting(*this)));
+        }
     }
     // Once at rest the controls stay there, and the block's remaining frames would change nothing.
     for (std::size_t i = 0; silent && i < voice.size() && !controlsRest(); ++i) advanceControls(block.levelStep);
 
     meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * meterFall(block)));
     if (meterDb_ < kSmallestShownDb) meterDb_ = 0;
+}
+
+Compressor::Setting::Setting(const Compressor& compressor) noexcept
+    : enable(compressor.enable_),
+      thresholdDb(zv::dsp::thresholdDb(compressor.amount_.value())),
+      slope(1 - 1 / compressor.ratio()),
+      // Half of what a full-scale signal would lose.
+      automaticMakeUpDb(-0.5F * thresholdDb * slope),
+      extraMakeUpDb(zv::dsp::extraMakeUpDb(compressor.makeUp_.value())) {}
+
+float Compressor::compress(Stereo& frame, const Setting& setting) noexcept {
+    const float reductionDb = setting.slope * std::max(levelDb(setting.thresholdDb) - setting.thresholdDb, 0.0F);
+    frame = frame * gainOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
+    return setting.enable * reductionDb;
+}
+
+/// While every control rests the setting holds for the whole block, and only the detector moves.
+float Compressor::compressResting(std::span<Stereo> voice) noexcept {
+    if (enable_ == 0) {
+        for (const Stereo frame : voice) followEnvelope(frame.peak());
+        return 0;
+    }
+    const Setting setting(*this);
+    float deepestDb = 0;
+    for (Stereo& frame : voice) {
+        followEnvelope(frame.peak());
+        deepestDb = std::max(deepestDb, compress(frame, setting));
+    }
+    return deepestDb;
 }
 
 double Compressor::meterFall(const Block& block) noexcept {

@@ -17,7 +17,20 @@ public:
     [[nodiscard]] float gainReductionDb() const noexcept { return meterDb_; }
 
 private:
+    /// What the controls give one frame, apart from the detector.
+    struct Setting {
+        explicit Setting(const Compressor& compressor) noexcept;
+        float enable;
+        float thresholdDb;
+        float slope;
+        float automaticMakeUpDb;
+        float extraMakeUpDb;
+    };
+
     void beginBlock(const Block& block) noexcept;
+    /// Gives the frame its gain, and returns the reduction it shows.
+    float compress(Stereo& frame, const Setting& setting) noexcept;
+    float compressResting(std::span<Stereo> voice) noexcept;
     void advanceControls(float step) noexcept;
     /// Whether `advanceControls` would leave every control as it is.
     [[nodiscard]] bool controlsRest() const noexcept;

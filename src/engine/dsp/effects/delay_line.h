@@ -41,9 +41,17 @@ public:
     [[nodiscard]] float oldest() const noexcept { return samples_[next_]; }
 
     /// Between two samples, in a straight line.
-    [[nodiscard]] float interpolated(double age) const noexcept {
-        const auto whole = static_cast<std::size_t>(age);
-        return crossfade(ago(whole), ago(whole + 1), static_cast<float>(age - static_cast<double>(whole)));
+    [[nodiscard]] float interpolated(double age) const noexcept { return interpolated(Age(age)); }
+
+    /// An age taken apart once, for a read that stays there.
+    struct Age {
+        explicit Age(double age) noexcept
+            : whole(static_cast<std::size_t>(age)), fraction(static_cast<float>(age - static_cast<double>(whole))) {}
+        std::size_t whole;
+        float fraction;
+    };
+    [[nodiscard]] float interpolated(Age age) const noexcept {
+        return crossfade(ago(age.whole), ago(age.whole + 1), age.fraction);
     }
 
 private:

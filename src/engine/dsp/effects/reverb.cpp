@@ -42,6 +42,8 @@ void Reverb::process(const Block& block, std::span<const float> send, std::span<
         for (std::size_t i = 0; i < send.size() && earlyLevel_.value() != earlyLevel_.target(); ++i)
             earlyLevel_.next(earlyStep_);
         std::ranges::fill(tail, Stereo{});
+    } else if (const std::optional<float> early = restingEarlyLevel()) {
+        processResting(*early, send, tail);
     } else {
         for (std::size_t i = 0; i < send.size(); ++i) {
             input_.push(send[i]);
@@ -83,6 +85,25 @@ void Reverb::followPreDelay(const Block& block) noexcept {
     } else if (wanted != preDelay_ && !nextPreDelay_) {
         nextPreDelay_ = wanted;
         preDelayFade_ = 0;
+    }
+}
+
+std::optional<float> Reverb::restingEarlyLevel() noexcept {
+    if (nextPreDelay_ || takeOver_) return std::nullopt;
+    return earlyLevel_.steady();
+}
+
+/// What the loop of `process` does while the pre-delay, the room and the early level stand still.
+void Reverb::processResting(float earlyLevel, std::span<const float> send, std::span<Stereo> tail) noexcept {
+    const auto early = [&]() -> Stereo {
+        if (earlyLevel == 0) return {};
+        const Stereo earlier{input_.ago(preDelay_ + earlyTaps_[0]), input_.ago(preDelay_ + earlyTaps_[1])};
+        const Stereo later{input_.ago(preDelay_ + earlyTaps_[2]), input_.ago(preDelay_ + earlyTaps_[3])};
+        return (earlier + later * kLaterTapLevel) * earlyLevel;
+    };
+    for (std::size_t i = 0; i < send.size(); ++i) {
+        input_.push(send[i]);
+        tail[i] = lowCut_.process(heard_.step(input_.ago(preDelay_)) + early());
     }
 }
 

@@ -26,6 +26,9 @@ private:
     void followType(const Block& block) noexcept;
     void followPreDelay(const Block& block) noexcept;
     [[nodiscard]] bool isSilent() const noexcept;
+    /// The early level, when it, the pre-delay and the room all stay where they are for the whole block.
+    [[nodiscard]] std::optional<float> restingEarlyLevel() noexcept;
+    void processResting(float earlyLevel, std::span<const float> send, std::span<Stereo> tail) noexcept;
     [[nodiscard]] std::size_t samplesIn(double milliseconds) const noexcept;
 
     /// The input from `later` samples before the pre-delay point.

@@ -1,62 +1,117 @@
 #include "engine/dsp/effects/reverb_tank.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace zv::dsp {
 namespace {
 
 constexpr float kDiffusion = 0.6F;
 
+/// What `flushed` gives, as a mask rather than a choice, which eight lines can take at once.
+float flushedWithoutBranch(float value) noexcept {
+    const std::uint32_t keep = std::abs(value) < 1e-20F ? 0U : ~0U;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) & keep);
+}
+
 } // namespace
 
 ReverbTank::ReverbTank(double rate) : rate_(rate) {
     for (std::size_t i = 0; i < kReverbDiffusers; ++i) diffusers_[i] = DelayLine(lengthOf(kHall.diffuserMs[i]));
-    for (std::size_t i = 0; i < kReverbLines; ++i) lines_[i].delay = DelayLine(lengthOf(kHall.lineMs[i]));
+    std::uint32_t room = 0;
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        const auto length = static_cast<std::uint32_t>(lengthOf(kHall.lineMs[i]));
+        lines_.start[i] = room;
+        lines_.length[i] = length;
+        lines_.zeroPushes[i] = length;
+        room += length;
+    }
+    lines_.samples.resize(room);
 }
 
 void ReverbTank::rvs_cfg(const ReverbType& type, const Decay& decay) noexcept {
     type_ = &type;
     for (std::size_t i = 0; i < kReverbDiffusers; ++i) diffusers_[i].reset(lengthOf(type.diffuserMs[i]));
     for (std::size_t i = 0; i < kReverbLines; ++i) {
-        Line& line = lines_[i];
-        line.delay.reset(lengthOf(type.lineMs[i]));
-        line.gain.jumpTo(gainOf(line, decay));
-        line.damped = 0;
+        // Each line's room is the longest type's length.
+        const std::uint32_t room =
+            (i + 1 < kReverbLines ? lines_.start[i + 1] : lines_.samples.size()) - lines_.start[i];
+        const auto length = std::min(static_cast<std::uint32_t>(lengthOf(type.lineMs[i])), room);
+        lines_.length[i] = length;
+        lines_.next[i] = 0;
+        std::fill_n(lines_.samples.begin() + lines_.start[i], length, 0.0F);
+        lines_.zeroPushes[i] = length;
+        lines_.damped[i] = 0;
+        lines_.gain[i] = lines_.gainTarget[i] = gainOf(i, decay);
+        lines_.gainDelta[i] = 0;
     }
     damping_.jumpTo(dampingOf(decay));
 }
 
 void ReverbTank::glideTo(const Decay& decay, const Block& block) noexcept {
-    for (Line& line : lines_) line.gain.glideTo(gainOf(line, decay), block);
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        const float target = gainOf(i, decay);
+        lines_.gainTarget[i] = target;
+        if (block.first) {
+            lines_.gain[i] = target;
+            lines_.gainDelta[i] = 0;
+        } else {
+            lines_.gainDelta[i] = (target - lines_.gain[i]) / static_cast<float>(block.frames);
+        }
+    }
     damping_.glideTo(dampingOf(decay), block);
 }
 
+// Each loop over the lines does one line's own arithmetic in the order a line alone would, so the lines may be
+// worked side by side; only the sum that feeds them back goes from line to line, in their order.
 Stereo ReverbTank::step(float input) noexcept {
     const float feed = diffused(input);
     const float damping = damping_.next();
-    float sum = 0;
-    for (Line& line : lines_) {
-        line.damped = flushed(line.damped + damping * (line.delay.oldest() - line.damped));
-        sum += line.damped;
+    Lines& l = lines_;
+    std::array<std::uint32_t, kReverbLines> slot{};
+    for (std::size_t i = 0; i < kReverbLines; ++i) slot[i] = l.start[i] + l.next[i];
+    std::array<float, kReverbLines> oldest{};
+    for (std::size_t i = 0; i < kReverbLines; ++i) oldest[i] = l.samples[slot[i]];
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        l.damped[i] = flushedWithoutBranch(l.damped[i] + damping * (oldest[i] - l.damped[i]));
     }
+    float sum = 0;
+    for (const float damped : l.damped) sum += damped;
     const float reflection = sum * (2.0F / kReverbLines);
-    for (Line& line : lines_) line.delay.push(line.gain.next() * (line.damped - reflection) + feed);
+
+    std::array<float, kReverbLines> pushed{};
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        l.gain[i] += l.gainDelta[i];
+        pushed[i] = flushedWithoutBranch(l.gain[i] * (l.damped[i] - reflection) + feed);
+    }
+    for (std::size_t i = 0; i < kReverbLines; ++i) l.samples[slot[i]] = pushed[i];
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        const std::uint32_t zero = pushed[i] == 0 ? ~0U : 0U;
+        l.zeroPushes[i] = std::min(l.zeroPushes[i] + 1, l.length[i]) & zero;
+    }
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        const std::uint32_t next = l.next[i] + 1;
+        l.next[i] = next == l.length[i] ? 0 : next;
+    }
 
     // Each side hears its own four lines with alternating signs, which decorrelates the two.
-    const auto side = [this](std::size_t first) {
-        return (lines_[first].damped - lines_[first + 2].damped + lines_[first + 4].damped - lines_[first + 6].damped) /
-               2;
+    const auto side = [&l](std::size_t first) {
+        return (l.damped[first] - l.damped[first + 2] + l.damped[first + 4] - l.damped[first + 6]) / 2;
     };
     return {side(0), side(1)};
 }
 
 bool ReverbTank::isSilent() const noexcept {
-    return std::ranges::all_of(diffusers_, &DelayLine::isSilent) &&
-           std::ranges::all_of(lines_, [](const Line& line) { return line.damped == 0 && line.delay.isSilent(); });
+    if (!std::ranges::all_of(diffusers_, &DelayLine::isSilent)) return false;
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        if (lines_.damped[i] != 0 || lines_.zeroPushes[i] < lines_.length[i]) return false;
+    }
+    return true;
 }
 
 void ReverbTank::endBlock() noexcept {
-    for (Line& line : lines_) line.gain.endBlock();
+    lines_.gain = lines_.gainTarget;
+    lines_.gainDelta = {};
     damping_.endBlock();
 }
 
@@ -65,8 +120,8 @@ std::size_t ReverbTank::lengthOf(double milliseconds) const noexcept {
     return static_cast<std::size_t>(std::lround(rate_ * milliseconds / 1000)) | 1;
 }
 
-float ReverbTank::gainOf(const Line& line, const Decay& decay) const noexcept {
-    return static_cast<float>(std::pow(10, -3 * static_cast<double>(line.delay.length()) / (decay.seconds * rate_)));
+float ReverbTank::gainOf(std::size_t line, const Decay& decay) const noexcept {
+    return static_cast<float>(std::pow(10, -3 * static_cast<double>(lines_.length[line]) / (decay.seconds * rate_)));
 }
 
 float ReverbTank::dampingOf(const Decay& decay) const noexcept {

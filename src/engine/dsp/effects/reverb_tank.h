@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace zv::dsp {
 
@@ -48,21 +50,30 @@ public:
     [[nodiscard]] const ReverbType& type() const noexcept { return *type_; }
 
 private:
-    struct Line {
-        DelayLine delay;
-        Glide gain;
-        float damped = 0;
+    /// Eight lines of any length within their room, each a ring in one shared buffer. The state of the lines lies
+    /// in arrays, one entry a line, so that a step works all eight side by side.
+    struct Lines {
+        std::vector<float> samples;
+        std::array<std::uint32_t, kReverbLines> start{}; ///< Where each line's room begins in `samples`.
+        std::array<std::uint32_t, kReverbLines> length{};
+        std::array<std::uint32_t, kReverbLines> next{};
+        std::array<std::uint32_t, kReverbLines> zeroPushes{}; ///< In a row, up to the latest, and at most the length.
+        std::array<float, kReverbLines> damped{};
+        // A `Glide` a line, taken apart.
+        std::array<float, kReverbLines> gain{};
+        std::array<float, kReverbLines> gainTarget{};
+        std::array<float, kReverbLines> gainDelta{};
     };
 
     [[nodiscard]] std::size_t lengthOf(double milliseconds) const noexcept;
-    [[nodiscard]] float gainOf(const Line& line, const Decay& decay) const noexcept;
+    [[nodiscard]] float gainOf(std::size_t line, const Decay& decay) const noexcept;
     [[nodiscard]] float dampingOf(const Decay& decay) const noexcept;
     float diffused(float input) noexcept;
 
     double rate_;
     const ReverbType* type_ = &kRoom;
     std::array<DelayLine, kReverbDiffusers> diffusers_;
-    std::array<Line, kReverbLines> lines_;
+    Lines lines_;
     Glide damping_;
 };
 

@@ -41,6 +41,8 @@ void TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::s
     if (isSilent() && zv::isSilent(send)) {
         rest(send.size(), block.levelStep);
         std::ranges::fill(echo, Stereo{});
+    } else if (restsThroughBlock()) {
+        stepResting(send, echo);
     } else {
         for (std::size_t i = 0; i < send.size(); ++i) echo[i] = step(send[i], block.levelStep);
     }
@@ -115,6 +117,28 @@ Stereo TempoDelay::step(float input, float levelStep) noexcept {
     first_.push(input + crossfade(fedBack.left, fedBack.right, pingPong));
     if (bothLines) second_.push(pingPong * fedBack.left);
     return {taps.left, crossfade(taps.left, taps.right, pingPong)};
+}
+
+bool TempoDelay::restsThroughBlock() const noexcept {
+    const auto settled = [](const Ramp& ramp) { return ramp.value() == ramp.target(); };
+    // A glide whose next step leaves the tap where it is leaves it there for good, since its target holds.
+    return !nextTap_ && settled(pingPong_) && settled(feedback_) &&
+           tap_.samples + tempoGlide_ * (tap_.target - tap_.samples) == tap_.samples;
+}
+
+/// What `step` does while its ramps and its tap stand still: the same arithmetic, with what stands still taken once.
+void TempoDelay::stepResting(std::span<const float> send, std::span<Stereo> echo) noexcept {
+    const float pingPong = *pingPong_.steady();
+    const float feedback = *feedback_.steady();
+    const DelayLine::Age age(tap_.samples);
+    for (std::size_t i = 0; i < send.size(); ++i) {
+        const bool bothLines = followSecondLine();
+        const Stereo taps{first_.interpolated(age), bothLines ? second_.interpolated(age) : 0};
+        const Stereo fedBack = filtered(taps) * feedback;
+        first_.push(send[i] + crossfade(fedBack.left, fedBack.right, pingPong));
+        if (bothLines) second_.push(pingPong * fedBack.left);
+        echo[i] = {taps.left, crossfade(taps.left, taps.right, pingPong)};
+    }
 }
 
 Stereo TempoDelay::readTaps(bool bothLines) noexcept {
