@@ -2,6 +2,7 @@
 #include "engine/session/core/performer_status.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/wait.h"
+#include "support/system/namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
+
+#include <sys/mount.h>
 
 namespace zv::test {
 namespace {
@@ -68,6 +72,18 @@ protected:
         return bytesOf(path).find(part) != std::string::npos;
     }
 
+    /// Runs the test inside namespaces of its own, with the recordings on an empty volume of their own. Below its
+    /// floor of free space the engine frees confirmed frames at once, so how full the computer's disk happens to be
+    /// must not decide what there is left to clear. The size is only a bound: the volume takes memory for what is
+    /// written, a few megabytes here, and a tenth of it keeps the automatic limit at its largest, 20 GB.
+    [[nodiscard]] bool withRecordingsOnARoomyVolume() {
+        if (!inOwnNamespaces()) return false;
+        std::filesystem::create_directories(recordings);
+        if (::mount("tmpfs", recordings.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=200g,mode=0700") != 0)
+            throw std::runtime_error("cannot mount a volume for the recordings");
+        return true;
+    }
+
     void openStorageTab() {
         app->key("ctrl+comma");
         app->click(Wanted("Storage").withRole("push button").inWindow("Settings"));
@@ -95,6 +111,7 @@ TEST_F(Storage, ShowsTheFolderThatTheCommandLineNames) {
 }
 
 TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANewLimit) {
+    if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();
     const auto unconfirmed = recordingsIn(recordings);
     ASSERT_FALSE(unconfirmed.empty());
@@ -129,6 +146,7 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
 }
 
 TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFrame) {
+    if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();
     const auto earlier = recordingsIn(recordings);
 
