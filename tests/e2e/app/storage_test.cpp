@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
+
 #include <sys/mount.h>
-#include <utility>
 
 namespace zv::test {
 namespace {
@@ -72,30 +72,22 @@ protected:
         return bytesOf(path).find(part) != std::string::npos;
     }
 
+    /// Runs the test inside namespaces of its own, with the recordings on an empty volume of their own. Below its
+    /// floor of free space the engine frees confirmed frames at once, so how full the computer's disk happens to be
+    /// must not decide what there is left to clear. The size is only a bound: the volume takes memory for what is
+    /// written, a few megabytes here, and a tenth of it keeps the automatic limit at its largest, 20 GB.
+    [[nodiscard]] bool withRecordingsOnARoomyVolume() {
+        if (!inOwnNamespaces()) return false;
+        std::filesystem::create_directories(recordings);
+        if (::mount("tmpfs", recordings.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=200g,mode=0700") != 0)
+            throw std::runtime_error("cannot mount a volume for the recordings");
+        return true;
+    }
+
     void openStorageTab() {
         app->key("ctrl+comma");
         app->click(Wanted("Storage").withRole("push button").inWindow("Settings"));
     }
-
-    /// Mounts a roomy volume of its own on the recordings folder, for as long as it lives. On a disk below its floor
-    /// the engine trims every confirmed part at once, and a test of what the user frees would depend on the disk.
-    class RoomyVolume {
-    public:
-        explicit RoomyVolume(std::filesystem::path folder) : folder_(std::move(folder)) {
-            std::filesystem::create_directories(folder_);
-            mounted_ = ::mount("takes", folder_.c_str(), "tmpfs", 0, "size=64g") == 0;
-        }
-        ~RoomyVolume() {
-            if (mounted_) ::umount(folder_.c_str());
-        }
-        RoomyVolume(const RoomyVolume&) = delete;
-        RoomyVolume& operator=(const RoomyVolume&) = delete;
-        [[nodiscard]] bool mounted() const { return mounted_; }
-
-    private:
-        std::filesystem::path folder_;
-        bool mounted_ = false;
-    };
 
     const std::filesystem::path recordings = home.path() / "takes";
     const std::filesystem::path log = home.path() / "app.log";
@@ -119,6 +111,7 @@ TEST_F(Storage, ShowsTheFolderThatTheCommandLineNames) {
 }
 
 TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANewLimit) {
+    if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();
     const auto unconfirmed = recordingsIn(recordings);
     ASSERT_FALSE(unconfirmed.empty());
@@ -153,9 +146,7 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
 }
 
 TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFrame) {
-    if (!inOwnNamespaces()) return;
-    const RoomyVolume volume(recordings);
-    ASSERT_TRUE(volume.mounted()) << std::strerror(errno);
+    if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();
     const auto earlier = recordingsIn(recordings);
 
@@ -174,7 +165,7 @@ TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFram
     std::map<std::filesystem::path, std::string> beforeAudio;
     for (const auto& [path, size] : before) beforeAudio[path] = audioOf(bytesOf(path));
     openStorageTab();
-    ASSERT_TRUE(app->waitFor(clearButton(true))) << bytesOf(log);
+    ASSERT_TRUE(app->waitFor(clearButton(true))) << "the engine's log:\n" << bytesOf(log);
     app->click(Wanted("Free up space…").withRole("push button").inWindow("Settings"));
     ASSERT_TRUE(app->waitFor(Wanted::containing("Only takes that the producer has confirmed will be deleted")));
     app->click(Wanted("Free up space").withRole("push button"));

@@ -1,6 +1,7 @@
 #include "ui/kit/design/paint.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPixmapCache>
 
@@ -61,6 +62,53 @@ void drawStretched(QPainter& painter, const QPixmap& art, QSize size) {
                                art, cell(cuts(art.width(), 0), cuts(art.height(), 0), column, line));
         }
     }
+}
+
+/// A line of text as it is fitted into a width: shrunk, then shortened.
+struct FittedLine {
+    QString line;
+    double advance;
+    double scale;
+};
+
+struct FittingKey {
+    QString text;
+    QFont face;
+    double width;
+    double minimumScale;
+    Qt::TextElideMode elide;
+
+    bool operator==(const FittingKey&) const = default;
+};
+
+size_t qHash(const FittingKey& key, size_t seed) {
+    return qHashMulti(seed, key.text, key.face, key.width, key.minimumScale, static_cast<int>(key.elide));
+}
+
+FittedLine fitLine(const QString& text, const QFont& face, double width, double minimumScale, Qt::TextElideMode elide) {
+    const QFontMetricsF metrics(face);
+    QString line = QString(text).replace('\n', ' ');
+    const double natural = metrics.horizontalAdvance(line);
+    const double scale = natural > width ? std::max(width / natural, minimumScale) : 1;
+    constexpr double kRoundingSlack = 0.01;
+    double advance = natural;
+    if (natural * scale > width + kRoundingSlack) {
+        line = metrics.elidedText(line, elide, width / scale);
+        advance = metrics.horizontalAdvance(line);
+    }
+    return {line, advance, scale};
+}
+
+/// Measuring a text shapes it as drawing it does, so what a text, face and width come to is kept: a text over
+/// video is drawn again with each frame.
+const FittedLine& fittedLine(const QString& text, const QFont& face, double width, double minimumScale,
+                             Qt::TextElideMode elide) {
+    constexpr qsizetype kKeptLines = 256;
+    thread_local QHash<FittingKey, FittedLine> kept;
+    FittingKey key{text, face, width, minimumScale, elide};
+    if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
+    if (kept.size() >= kKeptLines) kept.clear();
+    return *kept.insert(std::move(key), fitLine(text, face, width, minimumScale, elide));
 }
 
 } // namespace
@@ -193,16 +241,7 @@ void paintWithOpacity(QPainter& painter, const QRect& bounds, double opacity,
 void paintText(QPainter& painter, const QRectF& rect, const QString& text, const Font& font, const QColor& color,
                Qt::Alignment alignment, double minimumScale, Qt::TextElideMode elide) {
     const QFont face = font;
-    const QFontMetricsF metrics(face);
-    QString line = QString(text).replace('\n', ' ');
-    const double natural = metrics.horizontalAdvance(line);
-    const double scale = natural > rect.width() ? std::max(rect.width() / natural, minimumScale) : 1;
-    constexpr double kRoundingSlack = 0.01;
-    double advance = natural;
-    if (natural * scale > rect.width() + kRoundingSlack) {
-        line = metrics.elidedText(line, elide, rect.width() / scale);
-        advance = metrics.horizontalAdvance(line);
-    }
+    const auto [line, advance, scale] = fittedLine(text, face, rect.width(), minimumScale, elide);
 
     const double spare = rect.width() - advance * scale;
     double x = rect.left();

@@ -222,11 +222,18 @@ bool ZVVMetalView::fillAround(double radius, bool covers, bool keptAround) {
     const bool moved = mapTo(window(), QPoint()) != underlayAt_;
     const bool recaptured = underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds;
     if (recaptured) captureUnderlay();
-    if (radius > 0) cutCorners(picture_, radius, &underlay_);
+    const QRegion corners = radius > 0 ? cornerPixels(picture_, radius) : QRegion();
+    // A picture clear of the corners leaves them to what lies around it, which shows what lies beneath.
+    const bool roundsPicture = covers || corners.intersects(pictureArea_);
+    if (radius > 0 && roundsPicture) cutCorners(picture_, radius, &underlay_);
     if (covers) return true;
     // Around the picture, all is clear: what lies beneath shows there as it stands. Of what was kept there, only
-    // the rounded-off corners have been drawn over since.
-    replacePixels(picture_, keptAround && !recaptured ? around & cornerPixels(picture_, radius) : around, &underlay_);
+    // the rounded-off corners have been drawn over since, if any.
+    if (!keptAround || recaptured) {
+        replacePixels(picture_, around, &underlay_);
+    } else if (roundsPicture) {
+        replacePixels(picture_, around & corners, &underlay_);
+    }
     underlaidAround_ = pictureArea_;
     return true;
 }

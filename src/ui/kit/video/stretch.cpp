@@ -54,6 +54,9 @@ public:
     StretchedRows(const QImage& source, std::vector<Tap> columns, const std::function<void(int)>& readying)
         : source_(source), columns_(std::move(columns)), readying_(readying) {
         int next = columns_.front().first;
+        firsts_.reserve(columns_.size());
+        seconds_.reserve(columns_.size());
+        weights_.reserve(columns_.size());
         for (const Tap& tap : columns_) {
             oneToOne_ = oneToOne_ && tap.first == next++ && tap.weight == 0;
             firsts_.push_back(tap.first);

@@ -4,6 +4,7 @@
 #include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/design/paint.h"
 #include "ui/kit/design/plain_text.h"
 #include "ui/kit/design/popover.h"
 #include "ui/kit/design/scroll_catcher.h"
@@ -32,6 +33,30 @@ TEST(Font, NumbersHaveOneWidthInEveryWeight) {
         EXPECT_EQ(font.numbers().width("11:11"), font.numbers().width("00:48"));
         EXPECT_NEAR(font.numbers().width("Second take"), font.width("Second take"), 1) << weight;
     }
+}
+
+// A text is fitted once for each width and face and then kept; drawing it again elsewhere fits it anew.
+TEST(PaintText, FitsEachTextForItsOwnWidthAndFace) {
+    const QString text = "A name that is much too long";
+    const auto drawn = [&text](double width, const Font& font) {
+        QImage image(400, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintText(painter, QRectF(0, 0, width, 40), text, font, Qt::white, Qt::AlignLeft);
+        return image;
+    };
+    const Font small{14, QFont::Normal};
+    const Font large{20, QFont::Normal};
+    const double smallFits = small.width(text) + 2;
+    ASSERT_GT(large.width(text), smallFits);
+
+    const QImage whole = drawn(400, small);
+    const QImage shortened = drawn(80, small);
+    EXPECT_NE(shortened, whole);
+    EXPECT_NE(drawn(smallFits, large), drawn(400, large));
+    EXPECT_EQ(drawn(smallFits, small), whole);
+    EXPECT_EQ(drawn(400, small), whole);
+    EXPECT_EQ(drawn(80, small), shortened);
 }
 
 TEST(Symbols, EveryOnePaintsSomething) {

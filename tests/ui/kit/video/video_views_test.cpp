@@ -266,6 +266,19 @@ TEST(VideoView, RoundedPictureIsOpaqueWithWhatLiesBeneathInItsCorners) {
     EXPECT_EQ(host.colorAt(view, {25, 50}) | 0xFF000000, kRed);
     EXPECT_EQ(host.colorAt(view, {175, 75}) | 0xFF000000, kWhite);
 
+    // A picture that leaves its corners clear shows beneath there, from one frame to the next.
+    view->resize(200, 50);
+    for (int frame = 0; frame < 2; ++frame) {
+        bus->publish(stripes());
+        test::settleViews();
+        EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+        for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 49), QPoint(199, 49)})
+            EXPECT_EQ(host.colorAt(view, corner) | 0xFF000000, behind) << corner.x() << "," << corner.y();
+        EXPECT_EQ(host.colorAt(view, {60, 25}) | 0xFF000000, kRed);
+    }
+    view->resize(200, 100);
+    test::settleViews();
+
     // One laid over live video lets it show through its corners as it moves.
     auto* inset = new ZVVideoView(ZVVideoView::Options{.bus = liveBus(), .fill = true, .cornerRadius = 10}, view);
     inset->setGeometry(120, 50, 60, 40);
