@@ -108,7 +108,7 @@ const FittedLine& fittedLine(const QString& text, const QFont& face, double widt
     FittingKey key{text, face, width, minimumScale, elide};
     if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
     if (kept.size() >= kKeptLines) kept.clear();
-    return *kept.insert(std::move(key), fitLine(text, face, width, minimumScale, elide));
+    return *kept.insert(key, fitLine(text, face, width, minimumScale, elide));
 }
 
 } // namespace
