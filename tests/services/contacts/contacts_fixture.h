@@ -105,12 +105,14 @@ protected:
     }
 
     /// Moves the manual clock on a second at a time, letting the network answer in between, until
-    /// `condition` holds; false when it did not within `seconds`.
-    [[nodiscard]] bool passTimeUntil(double seconds, const std::function<bool()>& condition) {
+    /// `condition` holds; false when it did not within `seconds`. Each second waits up to `patience` of real
+    /// time for the condition, which is what an answer that needs a new connection must be given on a busy machine.
+    [[nodiscard]] bool passTimeUntil(double seconds, const std::function<bool()>& condition,
+                                     std::chrono::milliseconds patience = std::chrono::milliseconds(15)) {
         for (double passed = 0; passed < seconds; ++passed) {
             if (condition()) return true;
             clock.advance(1);
-            spinFor(std::chrono::milliseconds(15));
+            (void)spinUntil(condition, patience);
         }
         return condition();
     }

@@ -214,7 +214,10 @@ TEST_F(ContactsService, AMuteServiceIsLeftAfterThirtySecondsOfSilence) {
     EXPECT_LE(clock.now() - silentSince, ZVContacts::silenceLimit + ZVContacts::pulseInterval + 1);
     EXPECT_THAT(artist.lines, testing::Contains(QString("presence: silent, reconnecting")));
     routes->setMute(false);
-    EXPECT_TRUE(passTimeUntil(5, [&] { return artist.contacts->connection() == ZVPresenceConnection::online(); }));
+    // The first retry waits a second of the service's clock; the new connection takes real time.
+    EXPECT_TRUE(passTimeUntil(
+        5, [&] { return artist.contacts->connection() == ZVPresenceConnection::online(); }, std::chrono::seconds(2)))
+        << artist.lines.join('\n').toStdString();
 }
 
 TEST_F(ContactsService, ARefusedUpgradeWithAnExpiredTokenRefreshesIt) {
