@@ -8,6 +8,9 @@ namespace zv::test {
 void DirectSession::start(const std::string& producerName, Command arguments, const EnvironmentChanges& environment) {
     if (!display) display.emplace();
     this->producerName = producerName;
+    // The program of a step before goes first, so that, should that step have failed, what it reports is what it
+    // showed then, with its producer still there.
+    app.reset();
     producer.emplace(standin::ProducerOptions{.name = producerName});
     arguments.insert(arguments.end(), {"--connect", producer->address()});
     app.emplace(*display, arguments, environment);

@@ -116,6 +116,7 @@ TEST_F(DirectSession, ReverbSetInTheDrawerReachesTheHeadphones) {
 
 TEST_F(DirectSession, TabTalksWhileHeldDespiteAutoRepeatAndADoubleTapLatches) {
     start();
+    ASSERT_TRUE(app->waitForKeyboard());
     app->key("alt+2");
     const auto talking = [&] { return app->control("Hold to talk").selected; };
     ASSERT_FALSE(talking());
@@ -181,12 +182,20 @@ TEST_F(DirectSession, TheNotepadDetachesDocksAndExportsAndMarkupInANameIsPlainTe
 }
 
 TEST_F(DirectSession, QuittingSaysGoodbyeToTheProducer) {
-    const std::function<void()> ways[] = {
-        [&] { app->process().signal(SIGTERM); },
-        [&] { app->key("alt+F4"); },
-        [&] { app->key("ctrl+q"); },
+    // The keys are the window manager's and the application's: a person presses them in a window that is lit.
+    const auto pressed = [&](const std::string& keys) {
+        return [&, keys] {
+            ASSERT_TRUE(app->waitForKeyboard());
+            app->key(keys);
+        };
     };
-    for (const auto& quit : ways) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"SIGTERM", [&] { app->process().signal(SIGTERM); }},
+        {"alt+F4", pressed("alt+F4")},
+        {"ctrl+q", pressed("ctrl+q")},
+    };
+    for (const auto& [way, quit] : ways) {
+        SCOPED_TRACE(way);
         start();
         quit();
         EXPECT_EQ(app->waitForExit(), 0);

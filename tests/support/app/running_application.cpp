@@ -92,7 +92,7 @@ RunningApplication::RunningApplication(const PrivateDisplay& display, const Comm
     // The keyboard goes to the application, but its own windows keep the order that it gave them: a window that it
     // opened in front of the main one by itself, such as the setup assistant of a first run, stays there, however
     // long the main window took to be found.
-    if (!ownsActiveWindow()) display_.xdotool({"windowactivate", "--sync", window_});
+    if (!hasKeyboard()) display_.xdotool({"windowactivate", "--sync", window_});
 }
 
 RunningApplication::~RunningApplication() {
@@ -104,7 +104,8 @@ std::filesystem::path RunningApplication::builtProgram() {
 }
 
 void RunningApplication::reportFailure() const {
-    std::cerr << "The application's log:\n" << process_.errors() << "Its controls:\n";
+    std::cerr << "The application's log:\n"
+              << process_.errors() << "It has the keyboard: " << (hasKeyboard() ? "yes" : "no") << "\nIts controls:\n";
     for (const Control& control : controls()) {
         if (control.name.isEmpty() && control.text.isEmpty()) continue;
         std::cerr << qPrintable(
@@ -114,10 +115,18 @@ void RunningApplication::reportFailure() const {
         display_.saveScreenshot(artifactPath(std::string("app/failed-") + test->name() + ".png"));
 }
 
-bool RunningApplication::ownsActiveWindow() const {
-    const CommandResult active =
-        runCommand({"xdotool", "getactivewindow", "getwindowpid"}, {{"DISPLAY", display_.name()}});
-    return active.status == 0 && QString::fromStdString(active.output).trimmed().toInt() == owner_;
+bool RunningApplication::hasKeyboard() const {
+    const auto ownWindow = [this](const std::string& which) {
+        const CommandResult window = runCommand({"xdotool", which, "getwindowpid"}, {{"DISPLAY", display_.name()}});
+        return window.status == 0 && QString::fromStdString(window.output).trimmed().toInt() == owner_;
+    };
+    // The window manager's word alone can be stale: it keeps naming the window that had the keyboard after that one
+    // is gone, and the server gives the same number to the next program's first window before it has the keyboard.
+    return ownWindow("getactivewindow") && ownWindow("getwindowfocus");
+}
+
+bool RunningApplication::waitForKeyboard() {
+    return waitWhileRunning([this] { return hasKeyboard(); });
 }
 
 bool RunningApplication::waitWhileRunning(const std::function<bool()>& condition) {

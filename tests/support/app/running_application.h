@@ -75,6 +75,9 @@ public:
     void click(const Wanted& wanted, int times = 1);
     /// Keeps the button down for at least `seconds`.
     void hold(const Wanted& wanted, double seconds);
+    /// Until one of its windows has the keyboard, as a person sees by its lit title bar: what keys need, those of the
+    /// window manager (alt+F4) and the application's own shortcuts alike.
+    [[nodiscard]] bool waitForKeyboard();
     /// As in "ctrl+shift+n".
     void key(const std::string& keys) const { display_.xdotool({"key", keys}); }
     void type(const std::string& text) const;
@@ -87,8 +90,8 @@ private:
     RunningApplication(const PrivateDisplay& display, const Command& command, EnvironmentChanges environment,
                        Owner owner);
 
-    /// Whether the window that has the keyboard is one of the application's.
-    [[nodiscard]] bool ownsActiveWindow() const;
+    /// Whether the window that has the keyboard is one of the application's, for the window manager and the server.
+    [[nodiscard]] bool hasKeyboard() const;
     /// False at once when the process has ended without it.
     [[nodiscard]] bool waitWhileRunning(const std::function<bool()>& condition);
     void reportFailure() const;
