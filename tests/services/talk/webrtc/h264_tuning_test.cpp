@@ -70,12 +70,12 @@ public:
     SSourcePicture next() {
         const double phase = frame_ / 150.0;
         const bool cut = cutAt_ >= 0 && frame_ >= cutAt_;
+        for (int x = 0; x < kWidth; ++x) across_[x] = std::sin(2 * std::numbers::pi * (phase + (1.0 * x / kWidth)));
+        for (int y = 0; y < kHeight; ++y) down_[y] = std::cos(2 * std::numbers::pi * ((1.0 * y / kHeight) - phase));
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                const double across = std::sin(2 * std::numbers::pi * (phase + static_cast<double>(x) / kWidth));
-                const double down = std::cos(2 * std::numbers::pi * (static_cast<double>(y) / kHeight - phase));
-                luma_[(y * kWidth) + x] = static_cast<std::uint8_t>(cut ? ((x * 7919) ^ (y * 104729)) & 0xff
-                                                                        : 60 + (25 * (1 + across)) + (20 * (1 + down)));
+                luma_[(y * kWidth) + x] = static_cast<std::uint8_t>(
+                    cut ? ((x * 7919) ^ (y * 104729)) & 0xff : 60 + (25 * (1 + across_[x])) + (20 * (1 + down_[y])));
             }
         }
         const int side = kHeight / 6;
@@ -101,6 +101,8 @@ public:
 private:
     int cutAt_;
     int frame_ = 0;
+    std::vector<double> across_ = std::vector<double>(kWidth);
+    std::vector<double> down_ = std::vector<double>(kHeight);
     std::vector<std::uint8_t> luma_ = std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight);
     std::vector<std::uint8_t> cb_ = std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight / 4);
     std::vector<std::uint8_t> cr_ = std::vector<std::uint8_t>(std::size_t{kWidth} * kHeight / 4);
