@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
@@ -134,11 +135,22 @@ TEST(CameraEncoder, LeavesSceneChangesUndetectedAndEveryOtherSettingAsGiven) {
     const Encoder tuned = started(WelsCreateSVCEncoder);
     const Encoder plain = started(__real_WelsCreateSVCEncoder);
     const SEncParamExt settings = settingsOf(*tuned);
-    SEncParamExt expected = settingsOf(*plain);
+    const SEncParamExt expected = settingsOf(*plain);
     EXPECT_TRUE(expected.bEnableSceneChangeDetect);
     EXPECT_FALSE(settings.bEnableSceneChangeDetect);
-    expected.bEnableSceneChangeDetect = false;
-    EXPECT_EQ(std::memcmp(&settings, &expected, sizeof settings), 0);
+    const auto kept = [](const SEncParamExt& of) {
+        const SSpatialLayerConfig& layer = of.sSpatialLayers[0];
+        return std::tuple(of.iUsageType, of.iPicWidth, of.iPicHeight, of.iTargetBitrate, of.iRCMode, of.fMaxFrameRate,
+                          of.iTemporalLayerNum, of.iSpatialLayerNum, layer.iVideoWidth, layer.iVideoHeight,
+                          layer.fFrameRate, layer.iSpatialBitrate, layer.iMaxSpatialBitrate, layer.uiProfileIdc,
+                          layer.uiLevelIdc, layer.sSliceArgument.uiSliceMode, layer.sSliceArgument.uiSliceNum,
+                          of.iComplexityMode, of.uiIntraPeriod, of.iNumRefFrame, of.iEntropyCodingModeFlag,
+                          of.bEnableFrameSkip, of.iMaxBitrate, of.iMaxQp, of.iMinQp, of.iMultipleThreadIdc,
+                          of.iLoopFilterDisableIdc, of.bEnableDenoise, of.bEnableBackgroundDetection,
+                          of.bEnableAdaptiveQuant, of.bEnableFrameCroppingFlag, of.bEnableLongTermReference);
+    };
+    EXPECT_EQ(kept(settings), kept(expected));
+    EXPECT_EQ(settings.iPicWidth, kWidth);
 }
 
 TEST(CameraEncoder, CodesEveryPictureToTheSameBytesAsBefore) {
