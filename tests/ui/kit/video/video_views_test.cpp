@@ -138,9 +138,9 @@ TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
 }
 
 /// An NV12 frame of noise, or a BGRA one.
-ZVVFramePtr noise(PixelFormat format, int width, int height) {
+ZVVFramePtr noise(PixelFormat format, int width, int height, std::uint32_t seed = 7) {
     const auto buffer = std::make_shared<PixelBuffer>(format, width, height);
-    std::uint32_t state = 7;
+    std::uint32_t state = seed;
     for (int plane = 0; plane < buffer->planeCount(); ++plane) {
         for (int y = 0; y < buffer->rows(plane); ++y) {
             std::ranges::generate_n(buffer->row(plane, y), buffer->stride(),
@@ -370,8 +370,8 @@ TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
     (new QVBoxLayout(tiles))->addWidget(stage);
     tiles->layout()->setContentsMargins({});
     test::ViewHost host(tiles, QSize(300, 140));
-    auto* inset = new ZVVideoView(
-        ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, tiles);
+    auto* inset =
+        new ZVVideoView(ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, tiles);
     inset->setGeometry(190, 80, 96, 54);
     inset->show();
     test::settleViews();
@@ -379,7 +379,12 @@ TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
     for (int step = 0; step < 6; ++step) {
         const bool selfFrame = step % 2 == 1;
         (void)painted.take();
-        (selfFrame ? selfBus : stageBus)->publish(step % 3 == 0 ? stripes() : noise(PixelFormat::nv12Video, 320, 180));
+        const auto seed = static_cast<std::uint32_t>(11 + 2 * step);
+        if (selfFrame) {
+            selfBus->publish(noise(PixelFormat::nv12Full, 320, 180, seed));
+        } else {
+            stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, seed));
+        }
         test::settleViews();
         const QRegion repainted = painted.take();
         EXPECT_FALSE(repainted.isEmpty()) << step;
