@@ -122,7 +122,8 @@ TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const Held
             ++result.held;
             if (!acknowledged || !zv_rs_covers(*acknowledged, tag, tag + 1)) ++result.heldUnconfirmed;
         }
-        if (!simulated) continue;
+        // What never arrived is said as lacking, not as other than what the card played.
+        if (!simulated || !copy) continue;
         const std::size_t offset = (tag - tags.from) * kChannels;
         if (copy == Frame{played[offset], played[offset + 1]}) continue;
         ++result.differingFromCard;
