@@ -32,13 +32,15 @@ float testVoice(std::uint64_t frame, std::uint32_t rate) {
 float roundedTo24Bits(float sample) {
     constexpr float kFullScale = 1 << 23;
     // To the nearest step, ties to even, without a call into the maths library for each sample: below 2^23 the
-    // sum with 2^23 has no bits below the unit, and from there on every float is whole. The bounds are whole, so
-    // limiting first gives what rounding first would.
-    const float scaled = std::clamp(sample * kFullScale, -kFullScale, kFullScale - 1);
-    const float magnitude = std::abs(scaled);
-    const float whole = magnitude < kFullScale ? std::copysign((magnitude + kFullScale) - kFullScale, scaled) : scaled;
-    // Through an integer, as on a real card, which has no negative zero.
-    return static_cast<float>(saturatingCast<std::int32_t>(whole)) / kFullScale;
+    // sum with 2^23 has no bits below the unit, and 2^23 itself, the only larger magnitude that the limits leave,
+    // comes back whole. The bounds are whole, so limiting first gives what rounding first would.
+    float scaled = sample * kFullScale;
+    scaled = scaled < -kFullScale ? -kFullScale : scaled;
+    scaled = scaled > kFullScale - 1 ? kFullScale - 1 : scaled;
+    const float whole = std::copysign((std::abs(scaled) + kFullScale) - kFullScale, scaled);
+    // As through an integer on a real card: no negative zero, and nothing for a NaN. Every step is a select or
+    // plain arithmetic, so that a block is rounded several samples at once.
+    return (scaled == scaled ? whole + 0.0F : 0.0F) * (1 / kFullScale);
 }
 
 class SimulatedCard final : public Card {
@@ -96,7 +98,9 @@ private:
                     static_cast<float>(config_.sim_voice) * testVoice(firstFrame + offset, facts.rate);
             }
         }
-        if (config_.sim_in24) std::ranges::transform(input_, input_.begin(), roundedTo24Bits);
+        if (config_.sim_in24) {
+            for (float& sample : input_) sample = roundedTo24Bits(sample);
+        }
     }
 
     const zv_pc_cfg& config_;
