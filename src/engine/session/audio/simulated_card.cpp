@@ -8,6 +8,7 @@
 #include "os/clock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -41,6 +42,13 @@ float roundedTo24Bits(float sample) {
     // As through an integer on a real card: no negative zero, and nothing for a NaN. Every step is a select or
     // plain arithmetic, so that a block is rounded several samples at once.
     return (scaled == scaled ? whole + 0.0F : 0.0F) * (1 / kFullScale);
+}
+
+/// Looks at every sample without a branch, so that the compiler takes several at once.
+bool isPositiveZeros(std::span<const float> samples) {
+    std::uint32_t bits = 0;
+    for (const float sample : samples) bits |= std::bit_cast<std::uint32_t>(sample);
+    return bits == 0;
 }
 
 class SimulatedCard final : public Card {
@@ -98,7 +106,8 @@ private:
                     static_cast<float>(config_.sim_voice) * testVoice(firstFrame + offset, facts.rate);
             }
         }
-        if (config_.sim_in24) {
+        // Rounding gives a block of positive zeros, the input of an engine without a session, back as it was.
+        if (config_.sim_in24 && !isPositiveZeros(input_)) {
             for (float& sample : input_) sample = roundedTo24Bits(sample);
         }
     }
