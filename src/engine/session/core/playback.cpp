@@ -1,6 +1,7 @@
 #include "engine/session/core/playback.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/independent_loop.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -106,9 +107,18 @@ void readOwnVoice(zv_perf& perf, std::uint64_t firstFrame, std::size_t frames) {
             const std::uint64_t slot = (firstFrame + done) & heard.mask;
             const std::size_t count = std::min<std::size_t>(frames - done, heard.size - slot);
             const float* monitored = heard.samples.data() + slot * kStereo;
-            for (std::size_t offset = 0; offset < count; ++offset) {
-                playback.voiceLeft[done + offset] = steady.applied(monitored[offset * kStereo]);
-                playback.voiceRight[done + offset] = steady.applied(monitored[offset * kStereo + 1]);
+            float* left = playback.voiceLeft.data() + done;
+            float* right = playback.voiceRight.data() + done;
+            // `Fade::applied` for each sample, with the fade's test taken once for the stretch.
+            if (steady.gain == 0) {
+                std::fill_n(left, count, 0.0F);
+                std::fill_n(right, count, 0.0F);
+            } else {
+                ZV_INDEPENDENT_ITERATIONS
+                for (std::size_t offset = 0; offset < count; ++offset) {
+                    left[offset] = steady.gain * monitored[offset * kStereo];
+                    right[offset] = steady.gain * monitored[offset * kStereo + 1];
+                }
             }
             done += count;
         }
