@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::uint32_t kDefaultRate = 48000;
 constexpr std::uint32_t kDefaultBufferFrames = 256;
-constexpr std::uint64_t kLoopFrames = 65536;
+/// What it played comes back two buffers later: the loop holds the buffer being read, the one after it and the one
+/// being written, and is no larger than that needs, so that it stays in the processor's cache.
+constexpr std::uint64_t kLoopBuffers = 4;
 constexpr std::size_t kMaxListedRates = 16;
 
 /// Three tones, for a tenth of a second twice a second.
@@ -59,7 +61,7 @@ public:
     }
 
     bool start(IoCallback callback) override {
-        if (zv_fring_alloc(loop_, kLoopFrames) != 0) return false;
+        if (zv_fring_alloc(loop_, std::bit_ceil(kLoopBuffers * facts.bufferFrames)) != 0) return false;
         callback_ = std::move(callback);
         thread_ = startThread("zv-sim-card", ThreadPriority::interactive, std::bind_front(&SimulatedCard::run, this));
         return true;
