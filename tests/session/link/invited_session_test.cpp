@@ -91,9 +91,11 @@ struct InvitedSession : testing::Test {
         if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
             return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
         }
-        if (take.samples == standin::render(standin::testSignal, take.t0, take.frames()))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the take differs";
+        const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
+        if (take.samples == played) return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << "the take differs: " << take.differencesFrom(played) << "; the studio never got "
+               << studio.producer().backingTrackLeftOut() << " frames of the backing track out";
     }
 
     /// The simulated card loops the headphones into the input, so a producer's voice would be in the take.
