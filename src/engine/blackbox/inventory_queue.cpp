@@ -20,11 +20,10 @@ int zv_binv_tx_push(zv_binv_tx& queue, std::uint32_t generation, const zv_binv_m
     return 0;
 }
 
-bool zv_binv_tx_peek(zv_binv_tx& queue, zv_binv_msg& out) {
+std::optional<zv_binv_msg> zv_binv_tx_peek(zv_binv_tx& queue) {
     const std::lock_guard lock(queue.mutex);
-    if (queue.messages.empty()) return false;
-    out = queue.messages.front();
-    return true;
+    if (queue.messages.empty()) return std::nullopt;
+    return queue.messages.front();
 }
 
 void zv_binv_tx_drop(zv_binv_tx& queue) {

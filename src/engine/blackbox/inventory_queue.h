@@ -61,8 +61,8 @@ void zv_binv_tx_reset(zv_binv_tx* queue);
 /// Returns 0, or -1 when the queue is full or the generation is over.
 int zv_binv_tx_push(zv_binv_tx& queue, std::uint32_t generation, const zv_binv_msg& message);
 
-/// Copies the oldest message, if there is one. The sender drops it once it is sent.
-[[nodiscard]] bool zv_binv_tx_peek(zv_binv_tx& queue, zv_binv_msg& out);
+/// A copy of the oldest message, if there is one. The sender drops it once it is sent.
+[[nodiscard]] std::optional<zv_binv_msg> zv_binv_tx_peek(zv_binv_tx& queue);
 void zv_binv_tx_drop(zv_binv_tx& queue);
 
 } // namespace zv

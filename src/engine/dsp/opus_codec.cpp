@@ -132,18 +132,23 @@ public:
 
     int decode(ByteView packet, std::span<float> out) override {
         if (out.size() < static_cast<std::size_t>(maxOutputFrames()) * channels_) return -1;
-        const auto packetFrames = static_cast<int>(plan_.packetFrames);
-        if (opus_decode_float(state_.get(), packet.empty() ? nullptr : packet.data(),
-                              static_cast<opus_int32>(packet.size()), &decoded_[leadInFrames_ * channels_],
-                              packetFrames, 0) != packetFrames) {
-            return -1;
-        }
+        // What the converter would only copy is decoded where it goes.
+        if (resampler_.onlyCopies() && leadInFrames_ == 0)
+            return decodeInto(packet, out.data()) ? static_cast<int>(plan_.packetFrames) : -1;
+        if (!decodeInto(packet, &decoded_[leadInFrames_ * channels_])) return -1;
         const std::size_t frames = std::exchange(leadInFrames_, 0) + plan_.packetFrames;
         const auto progress = resampler_.run(std::span(decoded_).first(frames * channels_), out);
         return progress.framesTaken == frames ? static_cast<int>(progress.framesMade) : -1;
     }
 
 private:
+    /// One packet, or its concealment when `packet` is empty.
+    bool decodeInto(ByteView packet, float* samples) {
+        const auto packetFrames = static_cast<int>(plan_.packetFrames);
+        return opus_decode_float(state_.get(), packet.empty() ? nullptr : packet.data(),
+                                 static_cast<opus_int32>(packet.size()), samples, packetFrames, 0) == packetFrames;
+    }
+
     OpusPlan plan_;
     std::size_t channels_;
     DecoderState state_;

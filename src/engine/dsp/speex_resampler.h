@@ -25,6 +25,9 @@ public:
     /// Its delay, in frames of the input.
     [[nodiscard]] std::uint32_t inputLatency() const noexcept;
 
+    /// Between equal rates, where `run` only copies its input.
+    [[nodiscard]] bool onlyCopies() const noexcept { return !state_; }
+
     /// Converts interleaved frames until the input is used up or the output is full. An error takes and makes none.
     Progress run(std::span<const float> input, std::span<float> output) noexcept;
 

@@ -154,6 +154,7 @@ private:
     /// What does not fit the send window stays in `tx`, where the transport sees the backlog.
     void send(zv_xc& xc) {
         bool healthy = state_ == State::ready;
+        if (healthy && !tls_ && plainOutbox_.empty()) return sendDirectly(xc);
         while (healthy && !xc.tx.empty()) {
             const std::int64_t room = roomFor(xc);
             if (room <= 0) break;
@@ -166,6 +167,16 @@ private:
             zv_buf_consume(xc.tx, length);
         }
         if (!healthy || !writeOutbox()) state_ = State::broken;
+    }
+
+    /// Plain bytes with nothing before them go from `tx` to the kernel as they are, without a copy in between.
+    void sendDirectly(zv_xc& xc) {
+        const std::int64_t room = roomFor(xc);
+        if (room <= 0) return;
+        const std::size_t before = xc.tx.size();
+        const bool healthy = writeAvailable(socket_.get(), xc.tx, static_cast<std::size_t>(room));
+        kernelBound_ += static_cast<std::int64_t>(before - xc.tx.size());
+        if (!healthy) state_ = State::broken;
     }
 
     /// Room in the send window for what `tx` holds. The kernel's part only shrinks between two writes of ours,

@@ -72,6 +72,7 @@ EngineMeterHub::EngineMeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_bloc
       sources_{Source{MeterGroup(rate), kInputMembers}, Source{MeterGroup(rate), kOutputMembers}} {
     readings_.writerPid = static_cast<std::uint32_t>(getpid());
     for (Source& source : sources_) {
+        source.history = FixedDeque<MeterGroup::Entry>(kHistoryEntries);
         source.held = WindowPeaks(kHoldSeconds * rate_, kHistoryEntries);
         source.clip = WindowPeaks(kClipSeconds * rate_, kHistoryEntries);
     }
@@ -122,8 +123,8 @@ void EngineMeterHub::tick(Ticks now, bool force) {
 
 void EngineMeterHub::collect(Source& source) {
     for (MeterGroup::Entry entry; source.group.pop(entry); source.updated = true) {
+        if (source.history.size() == kHistoryEntries) source.history.pop_back();
         source.history.push_front(entry);
-        if (source.history.size() > kHistoryEntries) source.history.pop_back();
         source.held.add(entry);
         source.clip.add(entry);
     }
@@ -133,9 +134,10 @@ void EngineMeterHub::measure(Source& source, Ticks now) {
     // The short windows hold one another, so one walk from the newest entry serves both. The long ones show only
     // peaks, which they keep up as the entries come.
     MeterGroup::Entry sum;
-    auto entry = source.history.begin();
+    std::size_t walked = 0;
     const auto lastSeconds = [&](double seconds) {
-        for (; entry != source.history.end() && sum.frames < seconds * rate_; ++entry) accumulate(sum, *entry);
+        for (; walked < source.history.size() && sum.frames < seconds * rate_; ++walked)
+            accumulate(sum, source.history[walked]);
         return sum;
     };
     const MeterGroup::Entry peak = lastSeconds(kPeakSeconds);

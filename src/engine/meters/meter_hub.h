@@ -5,10 +5,10 @@
 #include "engine/meters/window_peaks.h"
 #include "engine/util/bytes.h"
 #include "engine/util/clock.h"
+#include "engine/util/fixed_deque.h"
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,7 +44,7 @@ private:
     struct Source {
         MeterGroup group;
         std::span<const Member> members;
-        std::deque<MeterGroup::Entry> history; ///< Newest first.
+        FixedDeque<MeterGroup::Entry> history; ///< Newest first.
         bool updated = false;
         WindowPeaks held;
         WindowPeaks clip;

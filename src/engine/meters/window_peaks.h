@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/meters/meter_group.h"
+#include "engine/util/fixed_deque.h"
 
 #include <array>
 #include <cstdint>
-#include <deque>
 
 namespace zv {
 
@@ -14,7 +14,10 @@ namespace zv {
 class WindowPeaks {
 public:
     WindowPeaks() = default;
-    WindowPeaks(double frames, std::size_t entries) : frames_(frames), entries_(entries) {}
+    WindowPeaks(double frames, std::size_t entries) : frames_(frames), entries_(entries) {
+        // Only candidates among the latest `entries` are kept, so no more can wait at once.
+        for (auto& candidates : candidates_) candidates = FixedDeque<Candidate>(entries);
+    }
 
     void add(const MeterGroup::Entry& entry) {
         ++added_;
@@ -23,15 +26,16 @@ public:
             const float peak = entry.peak[member];
             if (!(peak > 0)) continue;
             // Each candidate is higher than every later one; a lower or equal older one can never be the highest.
-            std::deque<Candidate>& candidates = candidates_[member];
+            FixedDeque<Candidate>& candidates = candidates_[member];
             while (!candidates.empty() && candidates.back().peak <= peak) candidates.pop_back();
+            dropExpired(candidates);
             candidates.push_back({added_, framesAdded_, peak});
         }
     }
 
     [[nodiscard]] float peak(std::size_t member) {
-        std::deque<Candidate>& candidates = candidates_[member];
-        while (!candidates.empty() && !counts(candidates.front())) candidates.pop_front();
+        FixedDeque<Candidate>& candidates = candidates_[member];
+        dropExpired(candidates);
         return candidates.empty() ? 0 : candidates.front().peak;
     }
 
@@ -47,11 +51,15 @@ private:
                static_cast<double>(framesAdded_ - candidate.framesThrough) < frames_;
     }
 
+    void dropExpired(FixedDeque<Candidate>& candidates) const {
+        while (!candidates.empty() && !counts(candidates.front())) candidates.pop_front();
+    }
+
     double frames_ = 0;
     std::size_t entries_ = 0;
     std::uint64_t added_ = 0;
     std::uint64_t framesAdded_ = 0;
-    std::array<std::deque<Candidate>, MeterGroup::kMaxMembers> candidates_;
+    std::array<FixedDeque<Candidate>, MeterGroup::kMaxMembers> candidates_;
 };
 
 } // namespace zv

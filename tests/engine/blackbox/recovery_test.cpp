@@ -17,8 +17,10 @@ protected:
         std::vector<zv_binv_msg> messages;
         for (int turn = 0; turn < 100; ++turn) {
             zv_bb_inv_step(run->box, queue.get(), run->now += 1);
-            for (zv_binv_msg message; zv_binv_tx_peek(*queue, message); zv_binv_tx_drop(*queue))
-                messages.push_back(message);
+            for (auto message = zv_binv_tx_peek(*queue); message; message = zv_binv_tx_peek(*queue)) {
+                messages.push_back(*message);
+                zv_binv_tx_drop(*queue);
+            }
         }
         return messages;
     }

@@ -10,6 +10,7 @@
 #include "os/files.h"
 #include "standins/link_end/listener.h"
 #include "support/basics/temp_folder.h"
+#include "support/basics/wait.h"
 #include "support/link/relayed_pair.h"
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
@@ -17,6 +18,7 @@
 #include "support/tls/test_ca.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 namespace zv {
 namespace {
@@ -182,6 +184,35 @@ TEST(Connection, ReadsTheWholeOfALongTargetAndDefaultsThePort) {
         EXPECT_EQ(connect(xc, target, ZV_XT_TCP_PLAIN, {}, ZV_NET_BSD).err, 0);
         EXPECT_EQ(xc.peer.size(), 63U);
         EXPECT_EQ(zv_xc_alive(xc), 1);
+    }
+}
+
+TEST(Connection, APlainStreamWhosePeerReadsLateDeliversEveryByteInOrder) {
+    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
+    zv_xc xc;
+    for (const int stack : {ZV_NET_NW, ZV_NET_BSD}) {
+        SCOPED_TRACE(stack);
+        ASSERT_EQ(connect(xc, "127.0.0.1:" + std::to_string(standin::portOf(listener)), ZV_XT_TCP_PLAIN, {}, stack).err,
+                  0);
+        // Far more than the send window and the peer's buffer hold, so that most of it waits its turn.
+        Bytes sent(6 * 1024 * 1024);
+        for (std::size_t at = 0; at < sent.size(); ++at) sent[at] = static_cast<std::uint8_t>(at * 7 + at / 4093);
+        zv_buf_put(xc.tx, sent);
+        for (int round = 0; round < 20; ++round) ASSERT_EQ(zv_xc_pump(xc, 1), 0);
+        ASSERT_FALSE(xc.tx.empty());
+
+        os::FileDescriptor peer;
+        ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(peer = standin::acceptNext(listener)); }));
+        Bytes received;
+        ASSERT_TRUE(test::waitUntil([&] {
+            zv_xc_pump(xc, 1);
+            std::uint8_t chunk[65536];
+            for (ssize_t count; (count = ::recv(peer.get(), chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
+                received.insert(received.end(), chunk, chunk + count);
+            return received.size() >= sent.size();
+        }));
+        EXPECT_TRUE(received == sent);
+        zv_xc_close(xc);
     }
 }
 

@@ -25,17 +25,23 @@ TEST(WindowPeaks, FindWhatAWalkBackOverTheWindowFinds) {
     // Whole hundreds, so that windows often end exactly on an entry.
     std::uniform_int_distribution<std::uint32_t> hundredsOf(1, 3);
     std::uniform_real_distribution<float> levelOf(-0.2F, 1);
-    for (const auto [frames, cap] : {std::pair{72'000.0, 1024UL}, {2'000.0, 1024UL}, {2'000.0, 5UL}}) {
+    struct Case {
+        double frames;
+        std::size_t cap;
+        int readEvery; ///< Long gaps between readings, over falling levels, keep the most candidates waiting.
+    };
+    for (const auto [frames, cap, readEvery] :
+         {Case{72'000.0, 1024, 3}, {2'000.0, 1024, 3}, {2'000.0, 5, 3}, {2'000.0, 5, 700}, {72'000.0, 1024, 1400}}) {
         WindowPeaks kept(frames, cap);
         std::vector<MeterGroup::Entry> entries;
         for (int step = 0; step < 3000; ++step) {
             MeterGroup::Entry entry{.frames = 100 * hundredsOf(random)};
-            for (float& peak : entry.peak) peak = levelOf(random);
+            for (float& peak : entry.peak) peak = step % 1000 < 500 ? levelOf(random) : 1 - (step % 1000) / 1000.0F;
             if (step % 97 == 0) entry.peak[1] = std::nanf("");
             if (step % 89 == 0) entry.peak[2] = 0;
             entries.push_back(entry);
             kept.add(entry);
-            if (step % 3 != 0) continue;
+            if (step % readEvery != 0) continue;
             for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member)
                 ASSERT_EQ(kept.peak(member), walkedPeak(entries, member, frames, cap)) << step << " " << member;
         }

@@ -43,8 +43,10 @@ bool ProducerLink::isClear(TrafficClass trafficClass) const {
 }
 
 bool ProducerLink::sendControl(TrafficClass trafficClass, const zv_ctl_msg& message) {
-    // Notebook and side-channel lines are far longer than the buffer that serves every other frame.
-    std::vector<std::uint8_t> frame(zv_ctl_frame_bytes(message));
+    // Notebook and side-channel lines can be far longer than the buffer that serves every other frame.
+    const std::size_t size = zv_ctl_frame_bytes(message);
+    std::vector<std::uint8_t> longer(size > frameBuffer.size() ? size : 0);
+    const ByteSpan frame = longer.empty() ? ByteSpan(frameBuffer).first(size) : ByteSpan(longer);
     if (!isUp() || zv_enc_ctl(frame, nextSeq, message) == 0) return false;
     ++nextSeq;
     zv_tr_send(transport, trafficClass, frame, 0, now);

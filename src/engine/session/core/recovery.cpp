@@ -198,9 +198,10 @@ void sendInventory(zv_perf& perf) {
     if (!hasPassedSince(queue.lastSentTime, perf.link.now, kInventoryIntervalSeconds)) return;
     if (perf.resendQueue && !zv_rsv_idle(*perf.resendQueue)) return;
 
-    zv_binv_msg message;
-    const auto encode = [&](ByteSpan out, std::uint32_t seq) { return zv_enc_binv(out, seq, message); };
-    if (!zv_binv_tx_peek(queue, message) || !perf.link.send(kClassResend, encode)) return;
+    // A message is large: only one that waits is copied.
+    const std::optional<zv_binv_msg> message = zv_binv_tx_peek(queue);
+    const auto encode = [&](ByteSpan out, std::uint32_t seq) { return zv_enc_binv(out, seq, *message); };
+    if (!message || !perf.link.send(kClassResend, encode)) return;
     zv_binv_tx_drop(queue);
     queue.lastSentTime = perf.link.now;
     ++queue.messagesSent;

@@ -36,10 +36,12 @@ void serveSession(zv_pc& engine, SessionOrder order, const std::stop_token& stop
     zv_iowd watchdog;
     zv_iowd_init(watchdog, perf.take.ioCycles, kIoStallSeconds, ticksToSeconds(zv_now()));
 
+    // The time at the end of one round is the time at which the next begins.
+    Ticks now = zv_now();
     for (Interval snapshots(SnapshotBoard::kPeriodSeconds);
          engine.desk.isAttached(generation) && !stop.stop_requested();) {
-        link->step();
-        const Ticks now = zv_now();
+        link->step(now);
+        now = zv_now();
         watchCard(watchdog, perf, now);
         if (!snapshots.isDue(now)) continue;
         engine.board.publish(engine, link->report(), now);

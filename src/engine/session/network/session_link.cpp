@@ -49,8 +49,7 @@ SessionLink::SessionLink(zv_pc& engine, SessionOrder order)
     dialer_.logSettings();
 }
 
-void SessionLink::step() {
-    const Ticks now = zv_now();
+void SessionLink::step(Ticks now) {
     if (engine_.lanDenied && phase_ != Phase::unconnected) {
         close("сеть пропала (ТЕСТ R669)", now);
         dialer_.retryAfter(0, now);

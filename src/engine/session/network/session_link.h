@@ -24,8 +24,8 @@ class SessionLink {
 public:
     SessionLink(zv_pc& engine, SessionOrder order);
 
-    /// One round; it waits up to 2 ms for the network.
-    void step();
+    /// One round, begun at `now`; it waits up to 2 ms for the network.
+    void step(Ticks now);
 
     /// Says BYE to a connected producer and closes. Returns whether there was one.
     bool end();
