@@ -1,9 +1,13 @@
+#include "engine/session/core/perf.h"
 #include "os/clock.h"
 #include "support/engine/busy_core.h"
+#include "support/engine/core_rig.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -33,6 +37,25 @@ void audioCallback(benchmark::State& state) {
     state.counters["99.9th percentile % of period <="] = 10;
 }
 BENCHMARK(audioCallback)->Iterations(3);
+
+/// 128 frames of silence, with the meters on and no session, as the engine spends most of its time: the fastest and
+/// the median of many cycles in a row, which leave out what a loaded machine adds to a few of them.
+void silentCallback(benchmark::State& state) {
+    std::vector<double> microseconds;
+    const auto timed = [&](const std::function<void()>& callback) {
+        const std::uint64_t start = os::monotonicNanoseconds();
+        callback();
+        microseconds.push_back(static_cast<double>(os::monotonicNanoseconds() - start) / 1e3);
+    };
+    for (auto _ : state) {
+        test::CoreRig rig(0, [](zv_perf& perf) { zv_perf_meters_on(perf, ""); });
+        for (int cycle = 0; cycle < 40000; ++cycle) rig.cycle(timed);
+    }
+    std::ranges::sort(microseconds);
+    state.counters["µs a cycle, fastest"] = microseconds.front();
+    state.counters["µs a cycle, median"] = microseconds[microseconds.size() / 2];
+}
+BENCHMARK(silentCallback)->Iterations(1);
 
 } // namespace
 } // namespace zv

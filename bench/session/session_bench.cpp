@@ -228,14 +228,19 @@ double processorMegahertz() {
 
 /// What the figure depends on besides the application: what the encoder and the decoder were given to do over
 /// the minute, how fast the processors ran, how the clock is read and how busy the machine was.
-void reportVideo(benchmark::State& state, const Json& before, const Json& after, double seconds, double loadBefore) {
+void reportVideo(benchmark::State& state, const Json& before, const Json& after, double loadBefore) {
     state.counters["width sent"] = after.value("v_sw", 0);
     state.counters["width sent >="] = kWidth;
     state.counters["height sent"] = after.value("v_sh", 0);
     state.counters["width received"] = after.value("v_rw", 0);
     state.counters["width received >="] = kWidth;
     state.counters["height received"] = after.value("v_rh", 0);
-    const auto perSecond = [&](const char* key) { return (after.value(key, 0.0) - before.value(key, 0.0)) / seconds; };
+    // Over the time between the two lines that the counts come from, which the application stamps: a line is
+    // written twice a second, and the minute's end is not the moment of either.
+    const double seconds = after.value("t", 0.0) - before.value("t", 0.0);
+    const auto perSecond = [&](const char* key) {
+        return seconds > 0 ? (after.value(key, 0.0) - before.value(key, 0.0)) / seconds : 0.0;
+    };
     state.counters["frames a second sent"] = perSecond("v_sent");
     state.counters["frames a second received"] = perSecond("v_recv");
     state.counters["frames a second shown"] = perSecond("v_shown");
@@ -348,14 +353,18 @@ void sessionWith720pBothWays(benchmark::State& state) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
     }
-    const Json probeBefore = session.probe();
     const double loadBefore = test::loadAverage();
+    Json probeBefore;
+    Json probeAfter;
     for (auto _ : state) {
+        probeBefore = session.probe();
         const auto threadsBefore = test::threadUseOf(session.pid());
         const test::MachineTime machineBefore = test::machineTime();
         const Sample sample = session.minute(1);
         const test::MachineTime machineAfter = test::machineTime();
         const auto threadsAfter = test::threadUseOf(session.pid());
+        // The frames of this minute, not of the anchor's seconds after it.
+        probeAfter = session.probe();
         reportMachine(state, machineBefore, machineAfter, sample.percentOfOneCore);
         reportFigures(state, sample);
         state.counters["threads"] = sample.threads;
@@ -377,7 +386,7 @@ void sessionWith720pBothWays(benchmark::State& state) {
     }
     reportAnchor(state, measureAnchorBeside());
     state.counters["peak MB"] = test::peakMegabytesOf(session.pid());
-    reportVideo(state, probeBefore, session.probe(), kMinuteSeconds, loadBefore);
+    reportVideo(state, probeBefore, probeAfter, loadBefore);
 }
 
 /// A long session, one take a minute, with its figures each minute.
@@ -425,7 +434,7 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
         most([](const Sample& sample) { return sample.besides(); });
     state.counters["most MB besides the backing-track memory <="] = 400;
     state.counters["MB of the backing-track memory at the end"] = samples.back().backingTrackMegabytes;
-    reportVideo(state, probeBefore, session.probe(), kMinuteSeconds * static_cast<double>(samples.size()), loadBefore);
+    reportVideo(state, probeBefore, session.probe(), loadBefore);
 }
 
 /// `--minutes=N` asks for the long session, which bench/run leaves out.

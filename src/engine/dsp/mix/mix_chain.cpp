@@ -1,9 +1,11 @@
 #include "engine/dsp/mix/mix_chain.h"
 
 #include "engine/util/frame_ring.h"
+#include "engine/util/independent_loop.h"
 #include "engine/util/saturate.h"
 #include "engine/util/silence.h"
 
+#include <array>
 #include <bit>
 
 namespace zv::dsp {
@@ -35,10 +37,36 @@ void meter(OutputSums& sums, output_meter::Member member, float sample) noexcept
     if (std::abs(sample) > kQuietestMetered) sums.add(member, sample);
 }
 
+/// Whether a sample may count for a meter, by its magnitude's bits, which order as the magnitude does: one above
+/// every finite magnitude, a NaN, only sends its member through `meter`, which leaves it out.
+bool isLoudEnough(float sample) noexcept {
+    return (std::bit_cast<std::int32_t>(sample) & kMagnitudeBits) > std::bit_cast<std::int32_t>(kQuietestMetered);
+}
+
+/// Whether each channel has a sample that may count. Two frames a step, four lanes without a branch, so that the
+/// compiler tests them at once; a block in which neither has one leaves the meters' sums as they were.
+template <typename Left, typename Right>
+std::array<bool, 2> louderChannels(std::size_t frames, Left left, Right right) noexcept {
+    std::array<std::uint32_t, 4> lanes{};
+    std::size_t i = 0;
+    for (; i + 1 < frames; i += 2) {
+        lanes[0] |= static_cast<std::uint32_t>(isLoudEnough(left(i)));
+        lanes[1] |= static_cast<std::uint32_t>(isLoudEnough(right(i)));
+        lanes[2] |= static_cast<std::uint32_t>(isLoudEnough(left(i + 1)));
+        lanes[3] |= static_cast<std::uint32_t>(isLoudEnough(right(i + 1)));
+    }
+    if (i < frames) {
+        lanes[0] |= static_cast<std::uint32_t>(isLoudEnough(left(i)));
+        lanes[1] |= static_cast<std::uint32_t>(isLoudEnough(right(i)));
+    }
+    return {(lanes[0] | lanes[2]) != 0, (lanes[1] | lanes[3]) != 0};
+}
+
 /// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
 template <typename Apply>
 void eachFrame(const Block& block, Ramp& level, Apply apply) noexcept {
     if (const std::optional<float> steady = level.steady()) {
+        ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) apply(i, *steady);
         return;
     }
@@ -82,21 +110,41 @@ void MixChain::setClickRecord(const std::optional<BeatGrid>& record) noexcept {
 void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     const std::span voice = std::span(voice_).first(block.frames);
     const bool hasInput = !sources.voice1.empty();
-    const std::span right = sources.voice2.empty() ? sources.voice1 : sources.voice2;
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        voice[i] = hasInput ? Stereo{finiteOrSilent(sources.voice1[i]), finiteOrSilent(right[i])} : Stereo{};
+    if (hasInput) {
+        const float* left = sources.voice1.data();
+        const float* right = sources.voice2.empty() ? left : sources.voice2.data();
+        // Side by side, as plain floats, so that several frames go at once.
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            const float leftSample = finiteOrSilent(left[i]);
+            const float rightSample = finiteOrSilent(right[i]);
+            voice[i].left = leftSample;
+            voice[i].right = rightSample;
+        }
+    } else {
+        std::ranges::fill(voice, Stereo{});
     }
     compressor_.process(block, voice);
     equalizer_.process(block, voice);
 
-    std::ranges::transform(voice, send_.begin(), &Stereo::mean);
+    float* send = send_.data();
+    ZV_INDEPENDENT_ITERATIONS
+    for (std::size_t i = 0; i < block.frames; ++i) {
+        const float left = voice[i].left;
+        const float right = voice[i].right;
+        send[i] = (left + right) / 2;
+    }
     zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
 
     voiceLevel_.aim(hasInput ? faderGain(block, Param::voice) : 0, block);
-    eachFrame(block, voiceLevel_, [&](std::size_t i, float level) {
-        voice[i] = voice[i] * level;
-        send_[i] = voice[i].mean();
-    });
+    const auto scale = [&](std::size_t i, float level) {
+        const float left = voice[i].left * level;
+        const float right = voice[i].right * level;
+        voice[i].left = left;
+        voice[i].right = right;
+        send[i] = (left + right) / 2;
+    };
+    eachFrame(block, voiceLevel_, scale);
 }
 
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
@@ -106,12 +154,16 @@ void MixChain::addEcho(const Block& block) noexcept {
     echoLevel_.aim(kFullEchoLevel * squared(block.params[Param::delay]), block);
     echoToReverb_.aim(block.params[Param::dl_rv], block);
     const auto echo = [&](std::size_t i, float level, float toReverb) {
-        returns_[i] = returns_[i] * level;
-        send_[i] += toReverb * returns_[i].mean();
+        const float left = returns_[i].left * level;
+        const float right = returns_[i].right * level;
+        returns_[i].left = left;
+        returns_[i].right = right;
+        send_[i] += toReverb * ((left + right) / 2);
     };
     const std::optional<float> level = echoLevel_.steady();
     const std::optional<float> toReverb = echoToReverb_.steady();
     if (level && toReverb) {
+        ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) echo(i, *level, *toReverb);
         return;
     }
@@ -122,7 +174,12 @@ void MixChain::addEcho(const Block& block) noexcept {
 void MixChain::addReverb(const Block& block) noexcept {
     reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames));
     reverbLevel_.aim(squared(block.params[Param::reverb]), block);
-    eachFrame(block, reverbLevel_, [&](std::size_t i, float level) { returns_[i] = returns_[i] + tail_[i] * level; });
+    eachFrame(block, reverbLevel_, [&](std::size_t i, float level) {
+        const float left = returns_[i].left + tail_[i].left * level;
+        const float right = returns_[i].right + tail_[i].right * level;
+        returns_[i].left = left;
+        returns_[i].right = right;
+    });
 }
 
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
@@ -184,31 +241,41 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
 void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     if (mix_.meters) meterResting(block, io);
+    ZV_INDEPENDENT_ITERATIONS
     for (std::size_t i = 0; i < block.frames; ++i) {
-        const Stereo sum = Stereo{io[i * kStereo], io[i * kStereo + 1]} + (voice_[i] + returns_[i]) +
-                           Stereo{click_[i], click_[i]} + Stereo{talk_[i], talk_[i]};
-        io[i * kStereo] = sum.left;
-        io[i * kStereo + 1] = sum.right;
+        // Channel by channel, in the order of the sum of pairs that it stands for.
+        const float left = io[i * kStereo] + (voice_[i].left + returns_[i].left) + click_[i] + talk_[i];
+        const float right = io[i * kStereo + 1] + (voice_[i].right + returns_[i].right) + click_[i] + talk_[i];
+        io[i * kStereo] = left;
+        io[i * kStereo + 1] = right;
     }
 }
 
 /// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
 void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
-    // A magnitude's bits order as the magnitude does, and the largest is found without a branch for each sample;
-    // one above every finite magnitude, a NaN, only sends the member through `meter`, which leaves it out.
-    const auto meterEach = [&](output_meter::Member member, auto sampleAt) {
-        std::int32_t loudest = 0;
-        for (std::size_t i = 0; i < block.frames; ++i)
-            loudest = std::max(loudest, std::bit_cast<std::int32_t>(sampleAt(i)) & kMagnitudeBits);
-        if (loudest <= std::bit_cast<std::int32_t>(kQuietestMetered)) return;
+    const auto meterEach = [&](output_meter::Member member, bool loud, auto sampleAt) {
+        if (!loud) return;
         for (std::size_t i = 0; i < block.frames; ++i) meter(sums, member, sampleAt(i));
     };
-    meterEach(output_meter::musicLeft, [&](std::size_t i) { return io[i * kStereo]; });
-    meterEach(output_meter::musicRight, [&](std::size_t i) { return io[i * kStereo + 1]; });
-    meterEach(output_meter::voice, [&](std::size_t i) { return voice_[i].peak(); });
-    meterEach(output_meter::click, [&](std::size_t i) { return click_[i]; });
-    meterEach(output_meter::talk, [&](std::size_t i) { return talk_[i]; });
+    const std::size_t frames = block.frames;
+    const auto music = louderChannels(
+        frames, [&](std::size_t i) { return io[i * kStereo]; }, [&](std::size_t i) { return io[i * kStereo + 1]; });
+    // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
+    const auto voice = louderChannels(
+        frames, [&](std::size_t i) { return voice_[i].left; }, [&](std::size_t i) { return voice_[i].right; });
+    // A mono buffer as pairs, the odd frame last on its own.
+    const auto mono = [&](const Buffer<float>& samples) {
+        const auto pairs = louderChannels(
+            frames / 2, [&](std::size_t i) { return samples[2 * i]; },
+            [&](std::size_t i) { return samples[2 * i + 1]; });
+        return pairs[0] || pairs[1] || (frames % 2 == 1 && isLoudEnough(samples[frames - 1]));
+    };
+    meterEach(output_meter::musicLeft, music[0], [&](std::size_t i) { return io[i * kStereo]; });
+    meterEach(output_meter::musicRight, music[1], [&](std::size_t i) { return io[i * kStereo + 1]; });
+    meterEach(output_meter::voice, voice[0] || voice[1], [&](std::size_t i) { return voice_[i].peak(); });
+    meterEach(output_meter::click, mono(click_), [&](std::size_t i) { return click_[i]; });
+    meterEach(output_meter::talk, mono(talk_), [&](std::size_t i) { return talk_[i]; });
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }

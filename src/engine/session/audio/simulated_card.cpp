@@ -8,6 +8,7 @@
 #include "os/clock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -18,7 +19,9 @@ namespace {
 
 constexpr std::uint32_t kDefaultRate = 48000;
 constexpr std::uint32_t kDefaultBufferFrames = 256;
-constexpr std::uint64_t kLoopFrames = 65536;
+/// What it played comes back two buffers later: the loop holds the buffer being read, the one after it and the one
+/// being written, and is no larger than that needs, so that it stays in the processor's cache.
+constexpr std::uint64_t kLoopBuffers = 4;
 constexpr std::size_t kMaxListedRates = 16;
 
 /// Three tones, for a tenth of a second twice a second.
@@ -32,13 +35,22 @@ float testVoice(std::uint64_t frame, std::uint32_t rate) {
 float roundedTo24Bits(float sample) {
     constexpr float kFullScale = 1 << 23;
     // To the nearest step, ties to even, without a call into the maths library for each sample: below 2^23 the
-    // sum with 2^23 has no bits below the unit, and from there on every float is whole. The bounds are whole, so
-    // limiting first gives what rounding first would.
-    const float scaled = std::clamp(sample * kFullScale, -kFullScale, kFullScale - 1);
-    const float magnitude = std::abs(scaled);
-    const float whole = magnitude < kFullScale ? std::copysign((magnitude + kFullScale) - kFullScale, scaled) : scaled;
-    // Through an integer, as on a real card, which has no negative zero.
-    return static_cast<float>(saturatingCast<std::int32_t>(whole)) / kFullScale;
+    // sum with 2^23 has no bits below the unit, and 2^23 itself, the only larger magnitude that the limits leave,
+    // comes back whole. The bounds are whole, so limiting first gives what rounding first would.
+    float scaled = sample * kFullScale;
+    scaled = scaled < -kFullScale ? -kFullScale : scaled;
+    scaled = scaled > kFullScale - 1 ? kFullScale - 1 : scaled;
+    const float whole = std::copysign((std::abs(scaled) + kFullScale) - kFullScale, scaled);
+    // As through an integer on a real card: no negative zero, and nothing for a NaN. Every step is a select or
+    // plain arithmetic, so that a block is rounded several samples at once.
+    return (scaled == scaled ? whole + 0.0F : 0.0F) * (1 / kFullScale);
+}
+
+/// Looks at every sample without a branch, so that the compiler takes several at once.
+bool isPositiveZeros(std::span<const float> samples) {
+    std::uint32_t bits = 0;
+    for (const float sample : samples) bits |= std::bit_cast<std::uint32_t>(sample);
+    return bits == 0;
 }
 
 class SimulatedCard final : public Card {
@@ -49,7 +61,7 @@ public:
     }
 
     bool start(IoCallback callback) override {
-        if (zv_fring_alloc(loop_, kLoopFrames) != 0) return false;
+        if (zv_fring_alloc(loop_, std::bit_ceil(kLoopBuffers * facts.bufferFrames)) != 0) return false;
         callback_ = std::move(callback);
         thread_ = startThread("zv-sim-card", ThreadPriority::interactive, std::bind_front(&SimulatedCard::run, this));
         return true;
@@ -96,7 +108,10 @@ private:
                     static_cast<float>(config_.sim_voice) * testVoice(firstFrame + offset, facts.rate);
             }
         }
-        if (config_.sim_in24) std::ranges::transform(input_, input_.begin(), roundedTo24Bits);
+        // Rounding gives a block of positive zeros, the input of an engine without a session, back as it was.
+        if (config_.sim_in24 && !isPositiveZeros(input_)) {
+            for (float& sample : input_) sample = roundedTo24Bits(sample);
+        }
     }
 
     const zv_pc_cfg& config_;

@@ -63,7 +63,7 @@ void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block
     noteMuteEdge(capture.mutes, firstFrame, muted);
     zv_fring& take = perf.take.ring;
     zv_fring& heard = capture.monitorRing;
-    // A copy, which the stores into the rings cannot touch: the loops below then run several samples at once.
+    // A copy, which the stores into the rings cannot touch: the loop below then runs several samples at once.
     const Fade microphone = capture.microphone;
     for (std::uint64_t done = 0; done < block.frames;) {
         const std::uint64_t takeSlot = (firstFrame + done) & take.mask;
@@ -72,9 +72,17 @@ void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block
         const float* raw = block.input.data() + done * kStereo;
         float* taken = take.samples.data() + takeSlot * kStereo;
         float* monitored = heard.samples.data() + heardSlot * kStereo;
-        for (std::size_t at = 0; at < count * kStereo; ++at) {
-            taken[at] = muted ? 0 : raw[at];
-            monitored[at] = microphone.applied(gain * raw[at]);
+        const std::size_t samples = count * kStereo;
+        if (muted) {
+            std::fill_n(taken, samples, 0.0F);
+        } else {
+            std::copy_n(raw, samples, taken);
+        }
+        // `Fade::applied` for each sample, with the fade's test taken once for the stretch.
+        if (microphone.gain == 0) {
+            std::fill_n(monitored, samples, 0.0F);
+        } else {
+            for (std::size_t at = 0; at < samples; ++at) monitored[at] = microphone.gain * (gain * raw[at]);
         }
         done += count;
     }

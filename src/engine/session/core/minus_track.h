@@ -41,6 +41,10 @@ public:
     [[nodiscard]] std::span<const float, kStereo> frame(MinusIndex index) const noexcept {
         return samples_.frame(slot(index));
     }
+    /// The frames from `from` on, as many as `samples` holds, that the track `holds`.
+    void read(MinusIndex from, std::span<float> samples) const noexcept {
+        zv_fring_read(samples_, slot(from), samples);
+    }
     [[nodiscard]] float click(MinusIndex index) const noexcept { return click_[slot(index)] / float{INT16_MAX}; }
     [[nodiscard]] bool wasReceived(MinusIndex index) const noexcept {
         return origins_[slot(index)].load(std::memory_order_acquire) == Origin::received;

@@ -1,9 +1,11 @@
 #include "engine/session/core/playback.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/independent_loop.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace zv {
@@ -32,19 +34,32 @@ std::optional<Placement> place(const zv_perf& perf, const IoBlock& block) {
     return Placement{firstFrame - anchor->deltaB, anchor->t0, perf.minus.end()};
 }
 
-/// The block is silent on entry.
+/// The block is silent on entry. The frames that the track holds are one stretch, copied at once; the gap log
+/// learns of those before and after it as one range each, as it would frame by frame.
 void readTrack(zv_perf& perf, const Placement& placement, const IoBlock& block) {
     Playback& playback = perf.playback;
     const MinusIndex end = placement.first + block.frames;
+    const MinusIndex from = std::max(placement.first, placement.t0);
     std::uint64_t underruns = 0;
-    for (MinusIndex index = std::max(placement.first, placement.t0); index < end; ++index) {
-        if (placement.isPlayable(index)) {
-            std::ranges::copy(perf.minus.frame(index), &block.output[(index - placement.first) * kStereo]);
+    if (from < end) {
+        constexpr MinusIndex kLowest = std::numeric_limits<MinusIndex>::min();
+        const MinusIndex oldestHeld =
+            placement.trackEnd < kLowest + MinusTrack::kFrames ? kLowest : placement.trackEnd - MinusTrack::kFrames;
+        const MinusIndex playedFrom = std::clamp(oldestHeld, from, end);
+        const MinusIndex playedTo = std::clamp(placement.trackEnd, playedFrom, end);
+        const auto noteMissing = [&](MinusIndex missingFrom, MinusIndex missingTo) {
+            if (missingFrom == missingTo) return;
+            playback.gaps.noteMissing({static_cast<std::uint64_t>(missingFrom), static_cast<std::uint64_t>(missingTo)});
+            underruns += static_cast<std::uint64_t>(missingTo - missingFrom);
+        };
+        noteMissing(from, playedFrom);
+        if (playedFrom < playedTo) {
+            const auto played = [&](MinusIndex index) { return static_cast<std::size_t>(index - placement.first); };
+            perf.minus.read(playedFrom, block.output.subspan(played(playedFrom) * kStereo,
+                                                             (played(playedTo) - played(playedFrom)) * kStereo));
             playback.gaps.notePlayed();
-        } else {
-            playback.gaps.noteMissing({static_cast<std::uint64_t>(index), static_cast<std::uint64_t>(index) + 1});
-            ++underruns;
         }
+        noteMissing(playedTo, end);
     }
     if (placement.t0 < end) playback.gaps.endBlock(static_cast<std::uint64_t>(end));
     if (underruns == 0) return;
@@ -92,9 +107,18 @@ void readOwnVoice(zv_perf& perf, std::uint64_t firstFrame, std::size_t frames) {
             const std::uint64_t slot = (firstFrame + done) & heard.mask;
             const std::size_t count = std::min<std::size_t>(frames - done, heard.size - slot);
             const float* monitored = heard.samples.data() + slot * kStereo;
-            for (std::size_t offset = 0; offset < count; ++offset) {
-                playback.voiceLeft[done + offset] = steady.applied(monitored[offset * kStereo]);
-                playback.voiceRight[done + offset] = steady.applied(monitored[offset * kStereo + 1]);
+            float* left = playback.voiceLeft.data() + done;
+            float* right = playback.voiceRight.data() + done;
+            // `Fade::applied` for each sample, with the fade's test taken once for the stretch.
+            if (steady.gain == 0) {
+                std::fill_n(left, count, 0.0F);
+                std::fill_n(right, count, 0.0F);
+            } else {
+                ZV_INDEPENDENT_ITERATIONS
+                for (std::size_t offset = 0; offset < count; ++offset) {
+                    left[offset] = steady.gain * monitored[offset * kStereo];
+                    right[offset] = steady.gain * monitored[offset * kStereo + 1];
+                }
             }
             done += count;
         }

@@ -4,10 +4,12 @@
 #include <QHash>
 #include <QImage>
 #include <QPixmapCache>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace zv {
@@ -69,6 +71,8 @@ struct FittedLine {
     QString line;
     double advance;
     double scale;
+    /// The line as it was shaped when it was first drawn.
+    std::shared_ptr<QTextLayout> shaped = {};
 };
 
 struct FittingKey {
@@ -101,14 +105,27 @@ FittedLine fitLine(const QString& text, const QFont& face, double width, double 
 
 /// Measuring a text shapes it as drawing it does, so what a text, face and width come to is kept: a text over
 /// video is drawn again with each frame.
-const FittedLine& fittedLine(const QString& text, const QFont& face, double width, double minimumScale,
-                             Qt::TextElideMode elide) {
+FittedLine& fittedLine(const QString& text, const QFont& face, double width, double minimumScale,
+                       Qt::TextElideMode elide) {
     constexpr qsizetype kKeptLines = 256;
     thread_local QHash<FittingKey, FittedLine> kept;
     FittingKey key{text, face, width, minimumScale, elide};
-    if (const auto found = kept.constFind(key); found != kept.cend()) return *found;
+    if (const auto found = kept.find(key); found != kept.end()) return *found;
     if (kept.size() >= kKeptLines) kept.clear();
     return *kept.insert(key, fitLine(text, face, width, minimumScale, elide));
+}
+
+/// Shapes `line` in `face` as drawing it would, once.
+std::shared_ptr<QTextLayout> shapedLine(const QString& line, const QFont& face) {
+    auto layout = std::make_shared<QTextLayout>(line, face);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    layout->createLine();
+    layout->endLayout();
+    return layout;
 }
 
 } // namespace
@@ -241,7 +258,9 @@ void paintWithOpacity(QPainter& painter, const QRect& bounds, double opacity,
 void paintText(QPainter& painter, const QRectF& rect, const QString& text, const Font& font, const QColor& color,
                Qt::Alignment alignment, double minimumScale, Qt::TextElideMode elide) {
     const QFont face = font;
-    const auto [line, advance, scale] = fittedLine(text, face, rect.width(), minimumScale, elide);
+    FittedLine& fitted = fittedLine(text, face, rect.width(), minimumScale, elide);
+    const auto& [line, advance, scale, shaped] = fitted;
+    if (line.isEmpty()) return;
 
     const double spare = rect.width() - advance * scale;
     double x = rect.left();
@@ -258,7 +277,10 @@ void paintText(QPainter& painter, const QRectF& rect, const QString& text, const
     painter.scale(scale, scale);
     painter.setFont(face);
     painter.setPen(color);
-    painter.drawText(QPointF(), line);
+    // Drawn from the kept shaping, the glyphs are those and where `drawText` would put them: on the baseline.
+    if (!shaped) fitted.shaped = shapedLine(line, face);
+    const QTextLine glyphs = shaped->lineAt(0);
+    glyphs.draw(&painter, QPointF(0, -glyphs.ascent()));
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 #include "os/clock.h"
 
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -173,9 +174,32 @@ void ZVVMetalView::invalidate(bool newFrame) {
     if (newFrame && !stale_ && !before.isEmpty() && pictureArea_ == before && opaque_ == wasOpaque &&
         underlayTime_ == underlaidBefore) {
         const double ratio = devicePixelRatioF();
-        return update(QRectF(QPointF(before.topLeft()) / ratio, QSizeF(before.size()) / ratio).toAlignedRect());
+        const QRect area = QRectF(QPointF(before.topLeft()) / ratio, QSizeF(before.size()) / ratio).toAlignedRect();
+        return update(QRegion(area) - coveredAbove());
     }
     update();
+}
+
+// Where a view above shows an opaque picture, what this one shows beneath it is painted over entirely, and what is
+// laid over that lies over the other picture, not over this one: a new frame of this one changes nothing there.
+QRegion ZVVMetalView::coveredAbove() const {
+    QRegion covered;
+    for (const ZVVMetalView* other : allViews()) {
+        if (other == this || other->window() != window() || !other->showsWhatItDrew() || !paintedBefore(this, other))
+            continue;
+        const QPoint offset = other->mapTo(window(), QPoint()) - mapTo(window(), QPoint());
+        covered += (other->solid_ & other->visibleRegion()).translated(offset);
+    }
+    return covered;
+}
+
+// Painted as drawn, every opaque pixel of the picture replaces what lies beneath it.
+bool ZVVMetalView::showsWhatItDrew() const {
+    if (!isVisible() || !isEnabled() || stale_ || picture_.isNull() || picture_.size() != pixelSize()) return false;
+    for (const QWidget* widget = this; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (widget->graphicsEffect()) return false;
+    }
+    return true;
 }
 
 void ZVVMetalView::renderIfStale() {

@@ -60,6 +60,10 @@ private:
     /// Renders again and repaints; a new frame of the bus repaints only where the picture lies, when it lies
     /// where the last one did.
     void invalidate(bool newFrame = false);
+    /// The points of this view that the opaque pictures of views above it cover on screen.
+    [[nodiscard]] QRegion coveredAbove() const;
+    /// Whether the view is painted as its picture is drawn, at full opacity.
+    [[nodiscard]] bool showsWhatItDrew() const;
     void renderIfStale();
     /// Whether the picture covers the whole view.
     /// Around a picture at `keptAround`, what is there is kept.

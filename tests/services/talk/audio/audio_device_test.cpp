@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <numbers>
 
@@ -68,6 +69,38 @@ TEST(TalkProbe, TracesHowStrongTheTwoTonesAre) {
     std::stringstream trace;
     trace << std::ifstream(folder / "tap").rdbuf();
     EXPECT_THAT(trace.str(), testing::MatchesRegex("[0-9]+\\.[0-9]{6} pull 0\\.25000 0\\.00000\n"));
+}
+
+TEST(TalkProbe, WritesEachMagnitudeAsPrintfWouldInTheCLocale) {
+    const test::TempFolder folder;
+    ASSERT_EQ(zvt_probe_open(folder / "tap"), 0);
+    // Tones whose magnitudes round at the fifth decimal, and blocks as loud as floats go.
+    std::vector<Block> blocks;
+    for (const double amplitude : {0.0, 0.25, 0.123456789, 1.000005, 3.0e-6, 7.5e-6, 1.0e30, 3.0e38}) {
+        Block& block = blocks.emplace_back();
+        for (std::size_t n = 0; n < block.size(); ++n) {
+            block[n] = static_cast<float>(amplitude * (std::sin(2 * std::numbers::pi * n / 48) +
+                                                       (0.3 * std::sin(2 * std::numbers::pi * n / 19.2))));
+        }
+        zvt_probe_block(blocks.size() % 2 == 0, block.data());
+    }
+    ASSERT_EQ(zvt_probe_open(folder / "next"), 0);
+
+    std::ifstream trace(folder / "tap");
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+        std::string time;
+        std::string direction;
+        std::string low;
+        std::string high;
+        trace >> time >> direction >> low >> high;
+        EXPECT_THAT(time, testing::MatchesRegex("[0-9]+\\.[0-9]{6}"));
+        EXPECT_EQ(direction, index % 2 == 0 ? "pull" : "push");
+        std::array<char, 128> expected{};
+        std::snprintf(expected.data(), expected.size(), "%.5f", toneMagnitude(blocks[index], 1000));
+        EXPECT_EQ(low, expected.data()) << index;
+        std::snprintf(expected.data(), expected.size(), "%.5f", toneMagnitude(blocks[index], 2500));
+        EXPECT_EQ(high, expected.data()) << index;
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace zv {
@@ -136,9 +138,9 @@ TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
 }
 
 /// An NV12 frame of noise, or a BGRA one.
-ZVVFramePtr noise(PixelFormat format, int width, int height) {
+ZVVFramePtr noise(PixelFormat format, int width, int height, std::uint32_t seed = 7) {
     const auto buffer = std::make_shared<PixelBuffer>(format, width, height);
-    std::uint32_t state = 7;
+    std::uint32_t state = seed;
     for (int plane = 0; plane < buffer->planeCount(); ++plane) {
         for (int y = 0; y < buffer->rows(plane); ++y) {
             std::ranges::generate_n(buffer->row(plane, y), buffer->stride(),
@@ -346,6 +348,49 @@ TEST(VideoView, APictureWithRoomAroundItRepaintsOnlyItselfWithEachFrame) {
     test::settleViews();
     EXPECT_EQ(painted.take(), QRegion(inset->rect()));
     EXPECT_EQ(host.colorAt(inset, {32, 5}) | 0xFF000000, kBlue);
+}
+
+/// What the window shows on its screen, as it was painted bit by bit, rather than painted anew.
+QImage onScreen(QWidget& window) {
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A rounded stage with room around its picture, and a rounded, mirrored inset beside it in the tree and above it,
+// as the self view lies over the stage in a session. A frame of the stage repaints nothing beneath the inset's
+// opaque picture, only its edge; a frame of the inset repaints the inset; and whichever has a new frame, the screen
+// shows what painting the window whole would.
+TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
+    const auto stageBus = std::make_shared<ZVVFrameBus>();
+    const auto selfBus = std::make_shared<ZVVFrameBus>();
+    for (const auto& bus : {stageBus, selfBus}) bus->setState(ZVVState::live);
+    stageBus->publish(noise(PixelFormat::nv12Video, 320, 180));
+    selfBus->publish(noise(PixelFormat::nv12Full, 320, 180));
+    auto* tiles = new QWidget;
+    auto* stage = new ZVVideoView(ZVVideoView::Options{.bus = stageBus, .cornerRadius = 12});
+    (new QVBoxLayout(tiles))->addWidget(stage);
+    tiles->layout()->setContentsMargins({});
+    test::ViewHost host(tiles, QSize(300, 140));
+    auto* inset =
+        new ZVVideoView(ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, tiles);
+    inset->setGeometry(190, 80, 96, 54);
+    inset->show();
+    test::settleViews();
+    PaintedRegion painted(inset);
+    for (int step = 0; step < 6; ++step) {
+        const bool selfFrame = step % 2 == 1;
+        (void)painted.take();
+        const auto seed = static_cast<std::uint32_t>(11 + 2 * step);
+        if (selfFrame) {
+            selfBus->publish(noise(PixelFormat::nv12Full, 320, 180, seed));
+        } else {
+            stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, seed));
+        }
+        test::settleViews();
+        const QRegion repainted = painted.take();
+        EXPECT_FALSE(repainted.isEmpty()) << step;
+        EXPECT_EQ(repainted.contains(inset->rect().center()), selfFrame) << step;
+        EXPECT_EQ(onScreen(host), host.picture()) << step;
+    }
 }
 
 TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {
