@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
 
@@ -34,6 +35,9 @@ std::optional<std::string> environmentOf(pid_t process, const std::string& name)
     }
     return std::nullopt;
 }
+
+/// How long the window manager may take to give a new window the keyboard.
+constexpr std::chrono::seconds kKeyboardPatience{5};
 
 bool spinningUntil(const std::function<bool()>& condition) {
     return waitUntil([&] {
@@ -91,8 +95,12 @@ RunningApplication::RunningApplication(const PrivateDisplay& display, const Comm
         throw std::runtime_error("PerformerApp shows no window:\n" + process_.output() + process_.errors());
     // The keyboard goes to the application, but its own windows keep the order that it gave them: a window that it
     // opened in front of the main one by itself, such as the setup assistant of a first run, stays there, however
-    // long the main window took to be found.
-    if (!hasKeyboard()) display_.xdotool({"windowactivate", "--sync", window_});
+    // long the main window took to be found. The window manager gives the keyboard to each window as it opens, so
+    // the main one is activated only when none of the application's has it after a while: activating it at once
+    // could raise it over a window that the application opened meanwhile.
+    if (!waitUntil([this] { return hasKeyboard(); }, kKeyboardPatience)) {
+        display_.xdotool({"windowactivate", "--sync", window_});
+    }
 }
 
 RunningApplication::~RunningApplication() {
