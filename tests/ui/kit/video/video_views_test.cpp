@@ -9,6 +9,7 @@
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -390,6 +391,46 @@ TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
         EXPECT_FALSE(repainted.isEmpty()) << step;
         EXPECT_EQ(repainted.contains(inset->rect().center()), selfFrame) << step;
         EXPECT_EQ(onScreen(host), host.picture()) << step;
+    }
+}
+
+// Where the inset over the stage is not painted as its picture is drawn, fading or disabled, or lies beneath the
+// stage, a frame of the stage repaints what lies beneath it too: the screen shows what painting the window whole
+// would.
+TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
+    enum class Inset { fading, disabled, beneath };
+    for (const Inset kind : {Inset::fading, Inset::disabled, Inset::beneath}) {
+        const auto stageBus = std::make_shared<ZVVFrameBus>();
+        const auto selfBus = std::make_shared<ZVVFrameBus>();
+        for (const auto& bus : {stageBus, selfBus}) bus->setState(ZVVState::live);
+        stageBus->publish(noise(PixelFormat::nv12Video, 320, 180));
+        selfBus->publish(noise(PixelFormat::nv12Full, 320, 180));
+        auto* tiles = new QWidget;
+        auto* stage = new ZVVideoView(ZVVideoView::Options{.bus = stageBus});
+        (new QVBoxLayout(tiles))->addWidget(stage);
+        tiles->layout()->setContentsMargins({});
+        test::ViewHost host(tiles, QSize(300, 140));
+        auto* holder = new QWidget(tiles);
+        holder->setGeometry(150, 40, 140, 90);
+        auto* inset = new ZVVideoView(ZVVideoView::Options{.bus = selfBus, .fill = true}, holder);
+        inset->setGeometry(20, 20, 96, 54);
+        holder->show();
+        if (kind == Inset::fading) {
+            auto* fade = new QGraphicsOpacityEffect;
+            fade->setOpacity(0.5);
+            inset->setGraphicsEffect(fade);
+        }
+        if (kind == Inset::disabled) {
+            inset->setDisabledOpacity(0.5);
+            inset->setEnabled(false);
+        }
+        if (kind == Inset::beneath) holder->lower();
+        test::settleViews();
+        for (int step = 0; step < 3; ++step) {
+            stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, static_cast<std::uint32_t>(31 + step)));
+            test::settleViews();
+            EXPECT_EQ(onScreen(host), host.picture()) << static_cast<int>(kind) << " " << step;
+        }
     }
 }
 
