@@ -154,7 +154,11 @@ private:
     /// What does not fit the send window stays in `tx`, where the transport sees the backlog.
     void send(zv_xc& xc) {
         bool healthy = state_ == State::ready;
-        if (healthy && !tls_ && plainOutbox_.empty()) return sendDirectly(xc);
+        if (healthy && !tls_ && plainOutbox_.empty()) {
+            const std::int64_t room = roomFor(xc);
+            if (room <= 0) return;
+            healthy = writeDirectly(xc, static_cast<std::size_t>(room));
+        }
         while (healthy && !xc.tx.empty()) {
             const std::int64_t room = roomFor(xc);
             if (room <= 0) break;
@@ -170,13 +174,12 @@ private:
     }
 
     /// Plain bytes with nothing before them go from `tx` to the kernel as they are, without a copy in between.
-    void sendDirectly(zv_xc& xc) {
-        const std::int64_t room = roomFor(xc);
-        if (room <= 0) return;
+    /// What the kernel holds back, within the window, still leaves `tx` for the outbox, as with any other send.
+    bool writeDirectly(zv_xc& xc, std::size_t room) {
         const std::size_t before = xc.tx.size();
-        const bool healthy = writeAvailable(socket_.get(), xc.tx, static_cast<std::size_t>(room));
+        const bool healthy = writeAvailable(socket_.get(), xc.tx, room);
         kernelBound_ += static_cast<std::int64_t>(before - xc.tx.size());
-        if (!healthy) state_ = State::broken;
+        return healthy;
     }
 
     /// Room in the send window for what `tx` holds. The kernel's part only shrinks between two writes of ours,

@@ -5,6 +5,7 @@
 #include "engine/link/restricted_region.h"
 #include "engine/link/sockets.h"
 #include "engine/link/stack_chooser.h"
+#include "engine/link/transport.h"
 #include "engine/link/trust_anchors.h"
 #include "engine/wire/audio_frames.h"
 #include "os/files.h"
@@ -214,6 +215,36 @@ TEST(Connection, APlainStreamWhosePeerReadsLateDeliversEveryByteInOrder) {
         EXPECT_TRUE(received == sent);
         zv_xc_close(xc);
     }
+}
+
+TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
+    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
+    // A peer that takes little at a time, so that the kernel soon holds back what it is given.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    zv_xc xc;
+    ASSERT_EQ(connect(xc, "127.0.0.1:" + std::to_string(standin::portOf(listener)), ZV_XT_TCP_PLAIN, {}).err, 0);
+
+    // Within the send window, but more than the kernel takes while the peer reads nothing.
+    Bytes sent(static_cast<std::size_t>(zv_tr_sndbuf(nullptr)) - 10000);
+    for (std::size_t at = 0; at < sent.size(); ++at) sent[at] = static_cast<std::uint8_t>(at * 13 + at / 4099);
+    zv_buf_put(xc.tx, sent);
+    ASSERT_EQ(zv_xc_pump(xc, 0), 0);
+    EXPECT_TRUE(xc.tx.empty()) << xc.tx.size() << " bytes within the window were left for the transport";
+    zv_xc_close(xc);
+
+    os::FileDescriptor peer;
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(peer = standin::acceptNext(listener)); }));
+    Bytes received;
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::uint8_t chunk[65536];
+        ssize_t count = 0;
+        while ((count = ::recv(peer.get(), chunk, sizeof chunk, MSG_DONTWAIT)) > 0)
+            received.insert(received.end(), chunk, chunk + count);
+        return count == 0 || (count < 0 && errno != EAGAIN);
+    }));
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
 }
 
 TEST(StackChooser, AlternatesOnlyInAutomaticMode) {
