@@ -11,6 +11,8 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 if(ZV_SANITIZE)
     set(CMAKE_CXX_FLAGS_RELEASE "-O1 -gline-tables-only")
     add_compile_options(-fsanitize=${ZV_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # At -O1 the loop vectoriser does not run, so every loop marked for it would be reported as not vectorised.
+    add_compile_options(-Wno-pass-failed)
     add_link_options(-fsanitize=${ZV_SANITIZE})
 else()
     set(CMAKE_CXX_FLAGS_RELEASE "-O2 -gline-tables-only -DNDEBUG")

@@ -1,5 +1,6 @@
 #include "runtime/background.h"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace zv::detail {
@@ -8,11 +9,20 @@ QThreadPool& workerThreads() {
     // These threads mostly wait, so their number has nothing to do with the number of cores. They are not Qt's
     // global pool, which its painting splits large fills over and waits for: a long job there would stall a frame.
     struct WorkerThreads : QThreadPool {
-        WorkerThreads() { setMaxThreadCount(32); }
+        WorkerThreads() {
+            setMaxThreadCount(32);
+            qAddPostRoutine(endWorkerThreads);
+        }
     };
-    // Like Qt's global pool, it waits for the work still running when the program ends.
     static WorkerThreads pool;
     return pool;
+}
+
+void endWorkerThreads() {
+    // What a thread keeps for itself, its pooled network connections for one, goes when the thread ends. Ended
+    // by the pool's own end among the program's static objects, a thread that had work in the last half minute
+    // outlives the objects that would let its keepings go, and leaves them behind.
+    workerThreads().waitForDone();
 }
 
 void runOnWorkerThread(std::function<void()> work) {

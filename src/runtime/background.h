@@ -11,6 +11,9 @@ namespace detail {
 /// The threads that blocking work of ours runs on.
 QThreadPool& workerThreads();
 void runOnWorkerThread(std::function<void()> work);
+/// Waits for the work still running and ends the threads; later work starts new ones. Done when the application
+/// object goes, while what the threads keep may still be let go.
+void endWorkerThreads();
 } // namespace detail
 
 /// Runs blocking `work` on a worker thread, and gives its result or its error to the awaiting task.

@@ -4,6 +4,9 @@
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
 
+#include <QThreadStorage>
+
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -128,6 +131,21 @@ TEST_F(Tasks, BackgroundWorkReportsBackAndMayOutliveItsTask) {
     release.set_value();
     EXPECT_TRUE(test::spinUntil([&] { return stillWorking.expired(); }));
     test::drain();
+}
+
+TEST_F(Tasks, EndingTheWorkerThreadsLetsGoWhatEachKeptAndLaterWorkStillRuns) {
+    // As the network keeps its pooled connections, one set for each thread.
+    struct Kept {
+        std::atomic<int>& ended;
+        ~Kept() { ++ended; }
+    };
+    static std::atomic<int> ended = 0;
+    static QThreadStorage<Kept*> kept;
+    test::await(inBackground([] { kept.setLocalData(new Kept{ended}); }));
+    ASSERT_EQ(ended, 0) << "the thread is still there, idle";
+    detail::endWorkerThreads();
+    EXPECT_EQ(ended, 1);
+    EXPECT_NE(test::await(inBackground([] { return std::this_thread::get_id(); })), std::this_thread::get_id());
 }
 
 TEST(SystemClock, TimersNeverFireEarlyAndMayCancelThemselves) {

@@ -4,9 +4,7 @@
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
 
-#include <algorithm>
 #include <fstream>
-#include <sstream>
 
 namespace zv::test {
 
@@ -14,38 +12,9 @@ standin::StudioOptions quietStudio() {
     return {.way = standin::StudioOptions::Way::hub, .toneAmplitude = 0};
 }
 
-/// Which frames of the take differ from what was played, whether they arrived, and whether they hold silence.
-std::string whereItDiffers(const standin::TakeAssembly& take, const std::vector<float>& played) {
-    std::uint64_t first = 0, last = 0, count = 0, silent = 0, arrived = 0;
-    for (std::uint64_t frame = 0; frame < take.frames(); ++frame) {
-        const std::size_t at = 2 * frame;
-        if (take.samples[at] == played[at] && take.samples[at + 1] == played[at + 1]) continue;
-        if (count++ == 0) first = frame;
-        last = frame;
-        if (take.samples[at] == 0 && take.samples[at + 1] == 0) ++silent;
-        const std::uint64_t tag = take.t0 + frame;
-        if (std::ranges::any_of(take.received.ranges, [&](const zv_range& range) { return range.contains(tag); })) {
-            ++arrived;
-        }
-    }
-    std::ostringstream text;
-    text << count << " of " << take.frames() << " frames, first at tag " << take.t0 + first << ", last at "
-         << take.t0 + last << "; " << silent << " silent, " << arrived << " arrived; " << take.resentFrames
-         << " resent, " << take.conflictingSamples << " samples arrived twice with other bits";
-    return text.str();
-}
-
 testing::AssertionResult recordsExactly(standin::Studio& studio, std::uint64_t moreFrames) {
-    const std::uint64_t wanted = studio.producer().take().frames() + moreFrames;
-    standin::TakeAssembly take;
-    if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
-        return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
-    }
-    const std::vector<float> played = standin::render(standin::testSignal, take.t0, take.frames());
-    if (take.samples == played) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "the take differs: " << whereItDiffers(take, played)
-                                       << "; the studio never got " << studio.producer().backingTrackLeftOut()
-                                       << " frames of the backing track out";
+    const auto mismatch = studio.takeMismatch(moreFrames);
+    return mismatch ? testing::AssertionFailure() << *mismatch : testing::AssertionSuccess();
 }
 
 std::vector<Json> probeLines(const std::filesystem::path& path) {

@@ -1,11 +1,11 @@
 #include "e2e/app/direct_session.h"
-#include "engine/session/core/performer_status.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/wait.h"
 #include "support/system/namespaces.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,7 +21,8 @@ using namespace std::chrono_literals;
 using standin::ProducerSwitches;
 
 constexpr std::uint64_t kRate = 48000;
-constexpr std::size_t kFrameBytes = 8; ///< two channels of 32-bit floats
+constexpr std::size_t kFrameBytes = 8;   ///< two channels of 32-bit floats
+constexpr std::size_t kHeaderBytes = 68; ///< of a segment file, before its first frame
 
 std::string bytesOf(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -48,16 +49,49 @@ std::map<std::filesystem::path, std::uintmax_t> recordingsIn(const std::filesyst
 
 class Storage : public DirectSession {
 protected:
-    /// A take that never reached its producer: the engine that recorded it is killed before anyone heard it.
+    /// A take that never reached its producer: the engine that recorded it is killed before anyone heard it, once
+    /// a second of the take is on disk. The card's frames before the take, as long as the session's allowance for
+    /// jitter (1.5 s), are no take: a second of those could be all that the killed engine left.
     void leaveAnUnconfirmedTake() {
         standin::Producer deaf(standin::ProducerOptions(), ProducerSwitches{.hearsTake = false, .asksForGaps = false});
         ChildProcess engine({programPath("zv-engine"), "--sim-card", "--connect", deaf.address(), "--bb-dir",
                              recordings, "--bb-low-disk-ok"});
         ASSERT_TRUE(waitUntil([&] {
-            const auto stat = deaf.performer().stat;
-            return stat && stat->values[performer_stat::segmentFrames] >= 48000;
-        }));
+            const std::uint64_t session = deaf.performer().session;
+            return session != 0 && framesOnDiskOf(session) >= kRate;
+        })) << "the engine's log:\n"
+            << engine.errors();
         engine.kill();
+    }
+
+    /// The frames of `session` in the recordings: in each file whose side file names it, those from its first frame
+    /// there to the end of the file (a file of one session's engine holds no other session after it). While a file
+    /// is written, the side file names a session that is about to begin before its first frame is in the file.
+    [[nodiscard]] std::uint64_t framesOnDiskOf(std::uint64_t session) const {
+        const std::string named = "\"session\": " + std::to_string(session) + ",";
+        const std::string first = "{\"from_frame\": ";
+        std::uint64_t frames = 0;
+        for (const auto& [path, size] : recordingsIn(recordings)) {
+            std::filesystem::path sidecar = path;
+            const std::string text = bytesOf(sidecar.replace_extension(".json"));
+            const std::size_t at = text.find(named);
+            const std::size_t span = text.rfind(first, at);
+            if (at == std::string::npos || span == std::string::npos || size <= kHeaderBytes) continue;
+            const std::uint64_t from = std::stoull(text.substr(span + first.size()));
+            frames += std::max<std::uint64_t>((size - kHeaderBytes) / kFrameBytes, from) - from;
+        }
+        return frames;
+    }
+
+    /// For a failure: the engine's log, and the side file of each recording.
+    [[nodiscard]] std::string whatTheEngineKept() const {
+        std::string said = "the engine's log:\n" + bytesOf(log);
+        for (const auto& [path, size] : recordingsIn(recordings)) {
+            std::filesystem::path sidecar = path;
+            said += path.filename().string() + ", " + std::to_string(size) + " bytes:\n" +
+                    bytesOf(sidecar.replace_extension(".json"));
+        }
+        return said;
     }
 
     /// The storage tab's button that clears confirmed takes, enabled or greyed.
@@ -113,6 +147,7 @@ TEST_F(Storage, ShowsTheFolderThatTheCommandLineNames) {
 TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANewLimit) {
     if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();
+    if (HasFatalFailure()) return;
     const auto unconfirmed = recordingsIn(recordings);
     ASSERT_FALSE(unconfirmed.empty());
 
@@ -131,7 +166,7 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
         return control.window == "Settings" && (control.name == "1 take hasn’t reached Mira yet and will be kept." ||
                                                 control.name == "2 takes haven’t reached Mira yet and will be kept.");
     });
-    EXPECT_TRUE(app->waitFor(keptTakes));
+    EXPECT_TRUE(app->waitFor(keptTakes)) << whatTheEngineKept();
     app->click(Wanted("Limit").withRole("button menu").inWindow("Settings"));
     // The entries: automatic, 10, 20 and 50 GB.
     display->xdotool({"sleep", "0.3", "key", "Down", "Down", "Return"});
@@ -148,6 +183,7 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
 TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFrame) {
     if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();
+    if (HasFatalFailure()) return;
     const auto earlier = recordingsIn(recordings);
 
     // Segments of 12 s, so that one closes while the session runs; the producer confirms only what it is told to.
@@ -165,13 +201,14 @@ TEST_F(Storage, ClearingFreesTheConfirmedPartOfATakeAndKeepsEveryUnconfirmedFram
     std::map<std::filesystem::path, std::string> beforeAudio;
     for (const auto& [path, size] : before) beforeAudio[path] = audioOf(bytesOf(path));
     openStorageTab();
-    ASSERT_TRUE(app->waitFor(clearButton(true))) << "the engine's log:\n" << bytesOf(log);
+    ASSERT_TRUE(app->waitFor(clearButton(true))) << whatTheEngineKept();
     app->click(Wanted("Free up space…").withRole("push button").inWindow("Settings"));
     ASSERT_TRUE(app->waitFor(Wanted::containing("Only takes that the producer has confirmed will be deleted")));
     app->click(Wanted("Free up space").withRole("push button"));
 
     EXPECT_TRUE(app->waitFor(clearButton(false))) << "nothing confirmed is left to clear";
-    EXPECT_TRUE(app->waitFor(Wanted("2 takes haven’t reached Mira yet and will be kept.").inWindow("Settings")));
+    EXPECT_TRUE(app->waitFor(Wanted("2 takes haven’t reached Mira yet and will be kept.").inWindow("Settings")))
+        << whatTheEngineKept();
     display->saveScreenshot(artifactPath("app/storage-cleared.png"));
     EXPECT_TRUE(waitUntil([&] { return fileHolds(log, "«Очистить» — ужато сегментов 1"); }));
 

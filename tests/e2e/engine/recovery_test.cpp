@@ -67,6 +67,30 @@ TEST_F(Recovery, AfterACutSocketTheSessionResumesAndTheGapIsResent) {
     expectTakeEqualsDisk();
 }
 
+// Quitting ends the session at once, and the card and the blackbox stop after it: the blackbox holds the last frames
+// of the take, which never went out live. The next run offers them, and the producer's take becomes whole.
+TEST_F(Recovery, AQuitDuringATakeLeavesItsLastFramesToTheNextRun) {
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(kSecond));
+    const std::uint64_t quit = producer->performer().session;
+    engine.reset();
+    const standin::TakeAssembly sent = producer->take(quit);
+    const RecordedFile file = readRecorded(filesOfSession(recordings, quit).at(0));
+    ASSERT_EQ(file.tags.from, sent.t0);
+    ASSERT_GE(file.tags.to, sent.end());
+    EXPECT_TRUE(sameAudio(sent.samples, std::span(file.samples).first(sent.samples.size())));
+
+    startEngine();
+    ASSERT_TRUE(waitUntil([&] {
+        const standin::TakeAssembly take = producer->take(quit);
+        return take.end() == file.tags.to && take.isWhole();
+    }));
+    const standin::TakeAssembly take = producer->take(quit);
+    EXPECT_TRUE(sameAudio(take.samples, file.samples));
+    EXPECT_EQ(take.conflictingSamples, 0U);
+}
+
 TEST_F(Recovery, EachConnectionCountsItsOwnStalls) {
     producer.emplace();
     startEngine();

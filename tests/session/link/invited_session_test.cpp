@@ -86,14 +86,8 @@ struct InvitedSession : testing::Test {
 
     /// Waits for more of the take, and for every gap to be filled; then compares it with what the card played.
     static testing::AssertionResult recordsExactly(Studio& studio, std::uint64_t moreFrames = kSecond / 2) {
-        const std::uint64_t wanted = studio.producer().take().frames() + moreFrames;
-        standin::TakeAssembly take;
-        if (!spinUntil([&] { return take = studio.producer().take(), take.frames() >= wanted && take.isWhole(); })) {
-            return testing::AssertionFailure() << "only " << take.frames() << " frames, or not whole";
-        }
-        if (take.samples == standin::render(standin::testSignal, take.t0, take.frames()))
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure() << "the take differs";
+        const auto mismatch = studio.takeMismatch(moreFrames);
+        return mismatch ? testing::AssertionFailure() << *mismatch : testing::AssertionSuccess();
     }
 
     /// The simulated card loops the headphones into the input, so a producer's voice would be in the take.

@@ -67,6 +67,13 @@ TakeAssembly Producer::take(std::uint64_t session) const {
     return found != takes_.end() ? found->second : TakeAssembly{};
 }
 
+Producer::TakeProgress Producer::takeProgress() const {
+    const std::lock_guard lock(mutex_);
+    const auto found = takes_.find(view_.session);
+    if (found == takes_.end()) return {};
+    return {.frames = found->second.frames(), .whole = found->second.isWhole()};
+}
+
 void Producer::set(bool ProducerSwitches::* which, bool on) {
     const std::lock_guard lock(mutex_);
     switches_.*which = on;

@@ -32,6 +32,13 @@ public:
     [[nodiscard]] PerformerView performer() const;
     /// Of the given session, or of the latest. Empty for an unknown one.
     [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
+    /// How far the latest take has come, without copying it: a test that polls this leaves the lock to the
+    /// producer's own thread, which a copy of a long take, many times a second, would hold up.
+    struct TakeProgress {
+        std::uint64_t frames = 0;
+        bool whole = false;
+    };
+    [[nodiscard]] TakeProgress takeProgress() const;
     /// Frames of the backing track that it never got out: left out for falling too far behind the clock, when its
     /// own thread was held up, or dropped by the link for being late. The performer plays silence there.
     [[nodiscard]] std::uint64_t backingTrackLeftOut() const;

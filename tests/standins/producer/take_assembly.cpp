@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <sstream>
 
 namespace zv::standin {
 namespace {
@@ -36,6 +37,26 @@ zv_rs TakeAssembly::missing() const {
     for (const zv_range& range : received.ranges) zv_rs_cut(gaps, range.from, range.to);
     for (const zv_range& range : notHeld) zv_rs_cut(gaps, range.from, range.to);
     return gaps;
+}
+
+std::string TakeAssembly::differencesFrom(const std::vector<float>& played) const {
+    std::uint64_t first = 0, last = 0, count = 0, silent = 0, arrived = 0;
+    for (std::uint64_t frame = 0; frame < frames() && 2 * frame + 1 < played.size(); ++frame) {
+        const std::size_t at = 2 * frame;
+        if (samples[at] == played[at] && samples[at + 1] == played[at + 1]) continue;
+        if (count++ == 0) first = frame;
+        last = frame;
+        if (samples[at] == 0 && samples[at + 1] == 0) ++silent;
+        const std::uint64_t tag = t0 + frame;
+        if (std::ranges::any_of(received.ranges, [&](const zv_range& range) { return range.contains(tag); })) {
+            ++arrived;
+        }
+    }
+    std::ostringstream text;
+    text << count << " of " << frames() << " frames, first at tag " << t0 + first << ", last at " << t0 + last << "; "
+         << silent << " silent, " << arrived << " arrived; " << resentFrames << " resent, " << conflictingSamples
+         << " samples arrived twice with other bits";
+    return text.str();
 }
 
 bool TakeAssembly::writeWav(const std::filesystem::path& path) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace zv::standin {
@@ -31,6 +32,10 @@ struct TakeAssembly {
     /// What is known to exist and is neither here nor given up: as much of it as one frame can name.
     [[nodiscard]] zv_rs missing() const;
     [[nodiscard]] bool isWhole() const { return missing().count == 0 && notHeld.count == 0; }
+
+    /// Which frames differ from `played` (interleaved, from `t0` on), whether they arrived, and whether they
+    /// hold silence: what a failed comparison says.
+    [[nodiscard]] std::string differencesFrom(const std::vector<float>& played) const;
 
     /// 32-bit float. False when the file could not be written.
     [[nodiscard]] bool writeWav(const std::filesystem::path& path) const;

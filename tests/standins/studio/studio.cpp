@@ -209,6 +209,25 @@ void Studio::moveRelay() {
     sendEngineInvite();
 }
 
+std::optional<std::string> Studio::takeMismatch(std::uint64_t moreFrames) {
+    const std::uint64_t wanted = producer_.takeProgress().frames + moreFrames;
+    TakeAssembly take;
+    Producer::TakeProgress progress;
+    // Polled without a copy, which would hold the producer's thread up; copied once it is there, and again should
+    // a gap have opened since.
+    if (!test::spinUntil([&] {
+            progress = producer_.takeProgress();
+            return progress.frames >= wanted && progress.whole &&
+                   (take = producer_.take(), take.frames() >= wanted && take.isWhole());
+        })) {
+        return "only " + std::to_string(progress.frames) + " frames, or not whole";
+    }
+    const std::vector<float> played = render(testSignal, take.t0, take.frames());
+    if (take.samples == played) return std::nullopt;
+    return "the take differs: " + take.differencesFrom(played) + "; the studio never got " +
+           std::to_string(producer_.backingTrackLeftOut()) + " frames of the backing track out";
+}
+
 void Studio::end() {
     producer_.sayBye();
     if (room_) room_->end();

@@ -17,6 +17,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace zv::standin {
 
@@ -88,6 +89,10 @@ public:
     void call(const QString& account);
     /// Answers the call that rings here, or throws when none rings.
     void acceptCall();
+
+    /// Waits for `moreFrames` more of the take, and for every gap to be filled; then compares it with the backing
+    /// track, which the simulated card loops into the take. Empty when they match, otherwise what differs.
+    [[nodiscard]] std::optional<std::string> takeMismatch(std::uint64_t moreFrames);
 
     /// The name that the performer has announced.
     [[nodiscard]] const QString& performerName() const { return performerName_; }

@@ -5,8 +5,10 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,8 +41,8 @@ void readSegment(const std::filesystem::path& path, const json& span, const json
     const std::unique_ptr<SNDFILE, decltype(&sf_close)> file(sf_open(path.c_str(), SFM_READ, &format), sf_close);
     if (!file || format.channels != static_cast<int>(kChannels)) return;
     const auto skipped = span.at("from_frame").get<std::int64_t>();
-    const std::int64_t firstTag =
-        sidecar.at("c0").get<std::int64_t>() + skipped - span.at("delta_b").get<std::int64_t>();
+    const std::int64_t firstTag = sidecar.at("c0").get<std::int64_t>() + skipped - sidecar.value("C", std::int64_t{0}) -
+                                  span.at("delta_b").get<std::int64_t>();
     // The frames of the file that carry the take's tags.
     const std::int64_t from =
         std::max<std::int64_t>(skipped, static_cast<std::int64_t>(tags.from) - firstTag + skipped);
@@ -74,8 +76,11 @@ HeldFrames heldFrames(const std::filesystem::path& folder, std::uint64_t session
     return held;
 }
 
+/// What reached the producer at a tag; none where nothing has arrived, also inside the take.
 std::optional<Frame> producerFrame(const standin::TakeAssembly& producer, std::uint64_t tag) {
-    if (tag < producer.t0 || tag >= producer.end()) return std::nullopt;
+    const std::vector<zv_range>& received = producer.received.ranges;
+    const auto after = std::ranges::upper_bound(received, tag, {}, &zv_range::from);
+    if (after == received.begin() || std::prev(after)->to <= tag) return std::nullopt;
     const std::size_t at = (tag - producer.t0) * kChannels;
     return Frame{producer.samples[at], producer.samples[at + 1]};
 }
@@ -117,7 +122,8 @@ TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const Held
             ++result.held;
             if (!acknowledged || !zv_rs_covers(*acknowledged, tag, tag + 1)) ++result.heldUnconfirmed;
         }
-        if (!simulated) continue;
+        // What never arrived is said as lacking, not as other than what the card played.
+        if (!simulated || !copy) continue;
         const std::size_t offset = (tag - tags.from) * kChannels;
         if (copy == Frame{played[offset], played[offset + 1]}) continue;
         ++result.differingFromCard;
@@ -134,8 +140,16 @@ void sayOfTake(const standin::StudioTransport::Take& take, zv_range tags, const 
     if (copy && copy->equal()) {
         say(name + "the producer's copy equals the blackbox's bit for bit");
     } else if (copy) {
-        say(name + "the producer's copy differs from the blackbox's: it held " + seconds(copy->held, rate) +
-            " of it, " + std::to_string(copy->differing) + " frames of them other");
+        std::string line =
+            name +
+            (copy->differing == 0 ? "the producer's copy equals the blackbox's bit for bit where both hold it: "
+                                  : "the producer's copy differs from the blackbox's: ") +
+            "it held " + seconds(copy->held, rate) + " of it";
+        if (copy->differing > 0) line += ", " + std::to_string(copy->differing) + " frames of them other";
+        // Frames that never reached the producer are not other: the blackbox keeps them to send again.
+        if (copy->notAtProducer > 0)
+            line += ", " + std::to_string(copy->notAtProducer) + " frames of them never reached the producer";
+        say(line);
     }
     say(name + (end.held == 0 ? "the blackbox holds none of it any more"
                               : "the blackbox still holds " + seconds(end.held, rate) + " of it, " +
@@ -164,7 +178,11 @@ BlackboxCopy blackboxCopy(const std::filesystem::path& folder, const standin::Ta
         const std::optional<Frame>& frame = held[tag - tags.from];
         if (!frame) continue;
         ++copy.held;
-        if (frame != producerFrame(producer, tag)) ++copy.differing;
+        const std::optional<Frame> atProducer = producerFrame(producer, tag);
+        if (!atProducer)
+            ++copy.notAtProducer;
+        else if (frame != atProducer)
+            ++copy.differing;
     }
     return copy;
 }

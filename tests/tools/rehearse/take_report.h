@@ -11,11 +11,12 @@ namespace zv::rehearsal {
 
 /// What the application's blackbox holds of a take, against the producer's copy.
 struct BlackboxCopy {
-    std::uint64_t frames = 0;    ///< Of the take.
-    std::uint64_t held = 0;      ///< By the blackbox.
-    std::uint64_t differing = 0; ///< Among those held.
+    std::uint64_t frames = 0;        ///< Of the take.
+    std::uint64_t held = 0;          ///< By the blackbox.
+    std::uint64_t differing = 0;     ///< Among those held, at the producer with other bits.
+    std::uint64_t notAtProducer = 0; ///< Among those held, never arrived at the producer.
 
-    [[nodiscard]] bool equal() const { return held == frames && differing == 0; }
+    [[nodiscard]] bool equal() const { return held == frames && differing == 0 && notAtProducer == 0; }
 };
 
 /// Reads the blackbox's files in `folder` for the tags of one take.
