@@ -71,8 +71,9 @@ struct FittedLine {
     QString line;
     double advance;
     double scale;
-    /// The line as it was shaped when it was first drawn.
+    /// The line as it was shaped when it was last drawn, in the painter's direction then.
     std::shared_ptr<QTextLayout> shaped = {};
+    Qt::LayoutDirection shapedDirection = Qt::LeftToRight;
 };
 
 struct FittingKey {
@@ -115,12 +116,14 @@ FittedLine& fittedLine(const QString& text, const QFont& face, double width, dou
     return *kept.insert(key, fitLine(text, face, width, minimumScale, elide));
 }
 
-/// Shapes `line` in `face` as drawing it would, once.
-std::shared_ptr<QTextLayout> shapedLine(const QString& line, const QFont& face) {
+/// Shapes `line` in `face` as drawing it would, once: in the painter's `direction`, which orders the runs of a
+/// text of both directions, from the left edge on, as `drawText` puts it.
+std::shared_ptr<QTextLayout> shapedLine(const QString& line, const QFont& face, Qt::LayoutDirection direction) {
     auto layout = std::make_shared<QTextLayout>(line, face);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
+    option.setTextDirection(direction);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
     layout->setTextOption(option);
     layout->beginLayout();
     layout->createLine();
@@ -259,7 +262,7 @@ void paintText(QPainter& painter, const QRectF& rect, const QString& text, const
                Qt::Alignment alignment, double minimumScale, Qt::TextElideMode elide) {
     const QFont face = font;
     FittedLine& fitted = fittedLine(text, face, rect.width(), minimumScale, elide);
-    const auto& [line, advance, scale, shaped] = fitted;
+    const auto& [line, advance, scale, shaped, shapedDirection] = fitted;
     if (line.isEmpty()) return;
 
     const double spare = rect.width() - advance * scale;
@@ -278,7 +281,10 @@ void paintText(QPainter& painter, const QRectF& rect, const QString& text, const
     painter.setFont(face);
     painter.setPen(color);
     // Drawn from the kept shaping, the glyphs are those and where `drawText` would put them: on the baseline.
-    if (!shaped) fitted.shaped = shapedLine(line, face);
+    if (!shaped || shapedDirection != painter.layoutDirection()) {
+        fitted.shaped = shapedLine(line, face, painter.layoutDirection());
+        fitted.shapedDirection = painter.layoutDirection();
+    }
     const QTextLine glyphs = shaped->lineAt(0);
     glyphs.draw(&painter, QPointF(0, -glyphs.ascent()));
     painter.restore();

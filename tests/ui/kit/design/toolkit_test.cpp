@@ -59,6 +59,48 @@ TEST(PaintText, FitsEachTextForItsOwnWidthAndFace) {
     EXPECT_EQ(drawn(80, small), shortened);
 }
 
+// A text that fits is drawn as `drawText` draws it on some baseline, in either direction of the painter, in each
+// face and colour, at one pixel to the point and at two, however often the same text comes back.
+TEST(PaintText, DrawsTheGlyphsThatDrawTextWould) {
+    for (const int ratio : {1, 2}) {
+        const auto image = [ratio] {
+            QImage blank(300 * ratio, 40 * ratio, QImage::Format_ARGB32_Premultiplied);
+            blank.setDevicePixelRatio(ratio);
+            blank.fill(Qt::transparent);
+            return blank;
+        };
+        const Font small{14, QFont::Normal};
+        const Font bold{18, QFont::Bold};
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            for (const QString& text : {QString("Anna (vocals) 2"), QString::fromUtf8("Анна — вокал, 2"),
+                                        QString::fromUtf8("שלום (2) abc"), QString::fromUtf8("Ivan مرحبا 12!")}) {
+                for (const auto& [font, color] :
+                     {std::pair{small, QColor(Qt::white)}, {bold, QColor(Qt::red)}, {small, QColor(Qt::green)}}) {
+                    QImage painted = image();
+                    QPainter painter(&painted);
+                    painter.setLayoutDirection(direction);
+                    paintText(painter, QRectF(0, 0, 300, 40), text, font, color, Qt::AlignLeft);
+                    painter.end();
+                    bool matched = false;
+                    for (int step = 0; step < 40 * ratio && !matched; ++step) {
+                        const double baseline = static_cast<double>(step) / ratio;
+                        QImage expected = image();
+                        QPainter reference(&expected);
+                        reference.setLayoutDirection(direction);
+                        reference.setFont(font);
+                        reference.setPen(color);
+                        reference.drawText(QPointF(0, baseline), text);
+                        reference.end();
+                        matched = expected == painted;
+                    }
+                    EXPECT_TRUE(matched) << text.toStdString() << " " << direction << " " << color.name().toStdString()
+                                         << " " << ratio;
+                }
+            }
+        }
+    }
+}
+
 TEST(Symbols, EveryOnePaintsSomething) {
     for (const SymbolEntry& symbol : kSymbolTable) {
         QImage blank(24, 24, QImage::Format_RGB32);

@@ -9,6 +9,7 @@
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -355,20 +356,30 @@ QImage onScreen(QWidget& window) {
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+/// A live stage that fills its tiles, and a live bus for a self view over it, each with a first frame.
+struct LiveStage {
+    ZVVBusPtr stageBus;
+    ZVVBusPtr selfBus;
+    QWidget* tiles;
+};
+
+LiveStage liveStage(double cornerRadius) {
+    const LiveStage scene{std::make_shared<ZVVFrameBus>(), std::make_shared<ZVVFrameBus>(), new QWidget};
+    for (const auto& bus : {scene.stageBus, scene.selfBus}) bus->setState(ZVVState::live);
+    scene.stageBus->publish(noise(PixelFormat::nv12Video, 320, 180));
+    scene.selfBus->publish(noise(PixelFormat::nv12Full, 320, 180));
+    (new QVBoxLayout(scene.tiles))
+        ->addWidget(new ZVVideoView(ZVVideoView::Options{.bus = scene.stageBus, .cornerRadius = cornerRadius}));
+    scene.tiles->layout()->setContentsMargins({});
+    return scene;
+}
+
 // A rounded stage with room around its picture, and a rounded, mirrored inset beside it in the tree and above it,
 // as the self view lies over the stage in a session. A frame of the stage repaints nothing beneath the inset's
 // opaque picture, only its edge; a frame of the inset repaints the inset; and whichever has a new frame, the screen
 // shows what painting the window whole would.
 TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
-    const auto stageBus = std::make_shared<ZVVFrameBus>();
-    const auto selfBus = std::make_shared<ZVVFrameBus>();
-    for (const auto& bus : {stageBus, selfBus}) bus->setState(ZVVState::live);
-    stageBus->publish(noise(PixelFormat::nv12Video, 320, 180));
-    selfBus->publish(noise(PixelFormat::nv12Full, 320, 180));
-    auto* tiles = new QWidget;
-    auto* stage = new ZVVideoView(ZVVideoView::Options{.bus = stageBus, .cornerRadius = 12});
-    (new QVBoxLayout(tiles))->addWidget(stage);
-    tiles->layout()->setContentsMargins({});
+    const auto [stageBus, selfBus, tiles] = liveStage(12);
     test::ViewHost host(tiles, QSize(300, 140));
     auto* inset =
         new ZVVideoView(ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, tiles);
@@ -390,6 +401,38 @@ TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
         EXPECT_FALSE(repainted.isEmpty()) << step;
         EXPECT_EQ(repainted.contains(inset->rect().center()), selfFrame) << step;
         EXPECT_EQ(onScreen(host), host.picture()) << step;
+    }
+}
+
+// Where the inset over the stage is not painted as its picture is drawn, fading or disabled, or lies beneath the
+// stage, a frame of the stage repaints what lies beneath it too: the screen shows what painting the window whole
+// would.
+TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
+    enum class Inset { fading, disabled, beneath };
+    for (const Inset kind : {Inset::fading, Inset::disabled, Inset::beneath}) {
+        const auto [stageBus, selfBus, tiles] = liveStage(0);
+        test::ViewHost host(tiles, QSize(300, 140));
+        auto* holder = new QWidget(tiles);
+        holder->setGeometry(150, 40, 140, 90);
+        auto* inset = new ZVVideoView(ZVVideoView::Options{.bus = selfBus, .fill = true}, holder);
+        inset->setGeometry(20, 20, 96, 54);
+        holder->show();
+        if (kind == Inset::fading) {
+            auto* fade = new QGraphicsOpacityEffect;
+            fade->setOpacity(0.5);
+            inset->setGraphicsEffect(fade);
+        }
+        if (kind == Inset::disabled) {
+            inset->setDisabledOpacity(0.5);
+            inset->setEnabled(false);
+        }
+        if (kind == Inset::beneath) holder->lower();
+        test::settleViews();
+        for (int step = 0; step < 3; ++step) {
+            stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, static_cast<std::uint32_t>(31 + step)));
+            test::settleViews();
+            EXPECT_EQ(onScreen(host), host.picture()) << static_cast<int>(kind) << " " << step;
+        }
     }
 }
 
