@@ -197,9 +197,9 @@ void strokeLine(QPainter& painter, const QPainterPath& path, const QColor& color
     painter.strokePath(path, QPen(color, width, Qt::SolidLine, cap, Qt::RoundJoin));
 }
 
-void paintPlate(QPainter& painter, const QRectF& rect, const Plate& plate) {
+void paintPlate(QPainter& painter, const QRectF& rect, const Plate& plate, const std::optional<QRegion>& shadowIn) {
     const Shape shape{rect, plate.radius};
-    paintShadow(painter, shape, plate.shadow);
+    paintShadow(painter, shape, plate.shadow, shadowIn);
     fillShape(painter, shape, plate.fill);
     strokeBorder(painter, shape, plate.border, plate.borderWidth);
 }
@@ -212,7 +212,8 @@ int shadowReach(const ZVShadow& shadow) {
     return shadow.color.a > 0 ? glowReach(shadow.blur()) + static_cast<int>(std::ceil(std::abs(shadow.y))) : 0;
 }
 
-void paintGlow(QPainter& painter, const Shape& shape, const ZVRGB& color, double blur) {
+void paintGlow(QPainter& painter, const Shape& shape, const ZVRGB& color, double blur,
+               const std::optional<QRegion>& within) {
     if (color.a <= 0 || shape.rect.isEmpty()) return;
     if (blur <= 0) return fillShape(painter, shape, color);
 
@@ -224,17 +225,23 @@ void paintGlow(QPainter& painter, const Shape& shape, const ZVRGB& color, double
     const int evenFrom = 2 * (radius + reach) + 1;
     const QPixmap art = glowArt(size.boundedTo({evenFrom, evenFrom}), radius, reach, blur * scale, color);
 
-    painter.save();
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
-    painter.translate(shape.rect.topLeft());
-    painter.scale(1 / scale, 1 / scale);
-    painter.translate(-reach, -reach);
-    drawStretched(painter, art, size + QSize(2 * reach, 2 * reach));
-    painter.restore();
+    const auto draw = [&](const QRect* part) {
+        painter.save();
+        // Within one clip rectangle, the raster engine draws each piece as it would unclipped, only fewer pixels.
+        if (part) painter.setClipRect(*part, Qt::IntersectClip);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform, false);
+        painter.translate(shape.rect.topLeft());
+        painter.scale(1 / scale, 1 / scale);
+        painter.translate(-reach, -reach);
+        drawStretched(painter, art, size + QSize(2 * reach, 2 * reach));
+        painter.restore();
+    };
+    if (!within) return draw(nullptr);
+    for (const QRect& part : *within) draw(&part);
 }
 
-void paintShadow(QPainter& painter, const Shape& shape, const ZVShadow& shadow) {
-    paintGlow(painter, {shape.rect.translated(0, shadow.y), shape.radius}, shadow.color, shadow.blur());
+void paintShadow(QPainter& painter, const Shape& shape, const ZVShadow& shadow, const std::optional<QRegion>& within) {
+    paintGlow(painter, {shape.rect.translated(0, shadow.y), shape.radius}, shadow.color, shadow.blur(), within);
 }
 
 void paintWithOpacity(QPainter& painter, const QRect& bounds, double opacity,

@@ -9,8 +9,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRectF>
+#include <QRegion>
 
 #include <functional>
+#include <optional>
 
 namespace zv {
 
@@ -56,11 +58,16 @@ void strokeBorder(QPainter& painter, const Shape& shape, const QColor& color, do
 /// A line centred on `path`, with round joins.
 void strokeLine(QPainter& painter, const QPainterPath& path, const QColor& color, double width,
                 Qt::PenCapStyle cap = Qt::RoundCap);
-void paintPlate(QPainter& painter, const QRectF& rect, const Plate& plate);
+/// With `shadowIn`, the shadow is painted only in those points, rectangle by rectangle, where what lies over the
+/// plate covers the rest of it wholly.
+void paintPlate(QPainter& painter, const QRectF& rect, const Plate& plate,
+                const std::optional<QRegion>& shadowIn = std::nullopt);
 
-/// `shape` in `color`, blurred with a standard deviation of `blur` points.
-void paintGlow(QPainter& painter, const Shape& shape, const ZVRGB& color, double blur);
-void paintShadow(QPainter& painter, const Shape& shape, const ZVShadow& shadow);
+/// `shape` in `color`, blurred with a standard deviation of `blur` points; with `within`, only in those points.
+void paintGlow(QPainter& painter, const Shape& shape, const ZVRGB& color, double blur,
+               const std::optional<QRegion>& within = std::nullopt);
+void paintShadow(QPainter& painter, const Shape& shape, const ZVShadow& shadow,
+                 const std::optional<QRegion>& within = std::nullopt);
 /// How far beyond its shape a glow or a shadow can be seen.
 [[nodiscard]] int glowReach(double blur);
 [[nodiscard]] int shadowReach(const ZVShadow& shadow);

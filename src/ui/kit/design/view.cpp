@@ -45,7 +45,17 @@ QRegion coveredBlocks(const QImage& image) {
     return covered;
 }
 
+CoverFinder coverFinder = nullptr;
+
 } // namespace
+
+void setCoverFinder(CoverFinder finder) {
+    coverFinder = finder;
+}
+
+QRegion coveredFromAbove(const QWidget& widget) {
+    return coverFinder ? coverFinder(widget) : QRegion();
+}
 
 View::View(QWidget* parent) : QWidget(parent) {
     installViewAccessibility();

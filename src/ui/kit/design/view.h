@@ -112,6 +112,13 @@ private:
 /// The opacity of a disabled control.
 inline constexpr double kDisabledOpacity = 0.5;
 
+/// Finds the points of a widget that opaque pictures painted after it cover wholly, so that whatever it paints there
+/// is painted over. The video views give it.
+using CoverFinder = QRegion (*)(const QWidget& widget);
+void setCoverFinder(CoverFinder finder);
+/// The points of `widget` that opaque pictures painted after it cover wholly; none without a finder.
+[[nodiscard]] QRegion coveredFromAbove(const QWidget& widget);
+
 /// A view that is nothing but a drawing. Hand `follow` the getters of whatever state the drawing reads.
 class Canvas : public View {
 public:

@@ -113,6 +113,7 @@ ZVVMetalView::ZVVMetalView(ZVVBusPtr bus, QWidget* parent) : View(parent) {
     setAccessibility({.role = QAccessible::Graphic, .hidden = true});
     setBus(std::move(bus));
     allViews().push_back(this);
+    setCoverFinder(&ZVVMetalView::coveredOver);
 }
 
 ZVVMetalView::~ZVVMetalView() {
@@ -182,12 +183,14 @@ void ZVVMetalView::invalidate(bool newFrame) {
 
 // Where a view above shows an opaque picture, what this one shows beneath it is painted over entirely, and what is
 // laid over that lies over the other picture, not over this one: a new frame of this one changes nothing there.
-QRegion ZVVMetalView::coveredAbove() const {
+QRegion ZVVMetalView::coveredOver(const QWidget& widget) {
     QRegion covered;
+    const QWidget* window = widget.window();
     for (const ZVVMetalView* other : allViews()) {
-        if (other == this || other->window() != window() || !other->showsWhatItDrew() || !paintedBefore(this, other))
+        if (other == &widget || other->window() != window || !other->showsWhatItDrew() ||
+            !paintedBefore(&widget, other))
             continue;
-        const QPoint offset = other->mapTo(window(), QPoint()) - mapTo(window(), QPoint());
+        const QPoint offset = other->mapTo(window, QPoint()) - widget.mapTo(window, QPoint());
         covered += (other->solid_ & other->visibleRegion()).translated(offset);
     }
     return covered;

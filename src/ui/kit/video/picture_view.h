@@ -37,6 +37,9 @@ public:
 
     [[nodiscard]] std::uint64_t framesDrawn() const { return framesDrawn_; }
 
+    /// The points of `widget` that the opaque pictures of views painted after it cover on screen.
+    [[nodiscard]] static QRegion coveredOver(const QWidget& widget);
+
     /// Renders one frame into a PNG file, without a window.
     [[nodiscard]] static std::optional<ZVVideoError>
     renderFrame(const ZVVFrame& frame, QSize size, const VideoPlacement& placement, bool backdrop, const QString& path);
@@ -61,7 +64,7 @@ private:
     /// where the last one did.
     void invalidate(bool newFrame = false);
     /// The points of this view that the opaque pictures of views above it cover on screen.
-    [[nodiscard]] QRegion coveredAbove() const;
+    [[nodiscard]] QRegion coveredAbove() const { return coveredOver(*this); }
     /// Whether the view is painted as its picture is drawn, at full opacity.
     [[nodiscard]] bool showsWhatItDrew() const;
     void renderIfStale();

@@ -1,4 +1,7 @@
 #include "support/qt/spin.h"
+#include "support/video/pictures.h"
+#include "ui/kit/video/picture_view.h"
+#include "ui/kit/video/rounded_video_view.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/stage/artist_stage.h"
 #include "ui/screens/session/stage/placeholders.h"
@@ -6,6 +9,9 @@
 #include "ui/screens/session/stage/share_face_circle.h"
 #include "ui/screens/session/stage/sound_drawer.h"
 #include "ui/screens/texts/theme.h"
+
+#include <QPainter>
+#include <QScreen>
 
 namespace zv::test {
 namespace {
@@ -95,6 +101,51 @@ TEST(SelfPip, IsDraggedEnlargedSwappedAndPutAway) {
     EXPECT_FALSE(s.model->videoSwapped() || s.model->cameraOn() || s.shown<SelfPip>());
     s.click(s.t(K::self_cam));
     EXPECT_TRUE(s.shown<SelfPip>());
+}
+
+/// A frame of stripes that `seed` tints, so that each frame differs from the last.
+ZVVFramePtr tinted(int seed) {
+    QImage image(320, 180, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int x = 0; x < image.width(); x += 16)
+        painter.fillRect(x, 0, 16, image.height(), QColor::fromHsv((x + 37 * seed) % 360, 200, 220));
+    return frameOf(image);
+}
+
+// With each frame of the self view, the shadow of its plate is painted only around the picture's opaque part, and the
+// window shows what painting it whole, plate and all, gives.
+TEST(SelfPip, PaintsItsShadowOnlyWhereItsPictureLeavesItShowing) {
+    DemoSession s;
+    s.joinWithVideo();
+    auto stageBus = std::make_shared<ZVVFrameBus>();
+    auto selfBus = std::make_shared<ZVVFrameBus>();
+    for (const auto& bus : {stageBus, selfBus}) {
+        bus->setState(ZVVState::live);
+        bus->publish(tinted(0));
+    }
+    s.video.edit()->remote = [stageBus] { return makeRoundedVideoView({.bus = stageBus}); };
+    s.video.edit()->me = [selfBus] { return makeRoundedVideoView({.bus = selfBus, .mirrored = true, .fill = true}); };
+    s.open();
+    auto* pip = s.shown<SelfPip>();
+    ASSERT_NE(pip, nullptr);
+    const QRegion covered = coveredFromAbove(*pip);
+    EXPECT_TRUE(covered.contains(pip->rect().center()));
+    EXPECT_FALSE(covered.contains(QPoint(1, 1)));
+    EXPECT_FALSE(covered.contains(QPoint(pip->width() - 2, pip->height() - 2)));
+
+    const QRect around = QRect(pip->mapTo(s.host.get(), QPoint()), pip->size()).adjusted(-40, -40, 40, 40);
+    const auto part = [&around](const QImage& image) {
+        return image.convertToFormat(QImage::Format_RGB32).copy(around);
+    };
+    for (int frame = 1; frame <= 3; ++frame) {
+        selfBus->publish(tinted(frame));
+        settleViews();
+        const QImage shown = part(s.host->screen()->grabWindow(s.host->winId()).toImage());
+        setCoverFinder(nullptr);
+        const QImage whole = part(s.host->picture());
+        setCoverFinder(&ZVVMetalView::coveredOver);
+        EXPECT_EQ(shown, whole) << frame;
+    }
 }
 
 TEST(ShareFaceCircle, KeepsClearOfTheSelfView) {

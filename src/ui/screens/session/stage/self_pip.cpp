@@ -177,8 +177,12 @@ void SelfPip::putAway() const {
     if (context_.selfPictureShown()) toggleSelfView(context_.model, context_.view);
 }
 
+// Each frame of the picture repaints the plate beneath it, whose shadow shows only around the picture's opaque part.
 void SelfPip::paint(QPainter& painter) {
-    paintPlate(painter, bounds(), {.radius = ArtistLayout::stageRadius, .fill = ZVVantrell::field, .shadow = kShadow});
+    const QRegion covered = painter.device() == this ? coveredFromAbove(*this) : QRegion();
+    const std::optional<QRegion> shadowIn = covered.isEmpty() ? std::nullopt : std::optional(QRegion(rect()) - covered);
+    paintPlate(painter, bounds(), {.radius = ArtistLayout::stageRadius, .fill = ZVVantrell::field, .shadow = kShadow},
+               shadowIn);
 }
 
 bool SelfPip::event(QEvent* event) {
