@@ -1,5 +1,6 @@
 #include "engine/session/core/perf.h"
 #include "os/clock.h"
+#include "standins/producer/frames.h"
 #include "support/engine/busy_core.h"
 #include "support/engine/core_rig.h"
 
@@ -56,6 +57,32 @@ void silentCallback(benchmark::State& state) {
     state.counters["µs a cycle, median"] = microseconds[microseconds.size() / 2];
 }
 BENCHMARK(silentCallback)->Iterations(1);
+
+/// 128 frames of a session, in which the card hears back the backing track that it played: the voice's compressor,
+/// delay and reverb at their defaults work on sound all the time, and the reverb rings. Timed as `silentCallback`.
+void soundingCallback(benchmark::State& state) {
+    constexpr std::uint64_t kFirstIndex = 5'000'000;
+    std::vector<double> microseconds;
+    const auto timed = [&](const std::function<void()>& callback) {
+        const std::uint64_t start = os::monotonicNanoseconds();
+        callback();
+        microseconds.push_back(static_cast<double>(os::monotonicNanoseconds() - start) / 1e3);
+    };
+    for (auto _ : state) {
+        test::CoreRig rig(0, [](zv_perf& perf) { zv_perf_meters_on(perf, ""); });
+        rig.receive(standin::welcomeFrame(test::CoreRig::plainWelcome()));
+        std::uint64_t index = rig.stream(kFirstIndex, 2 * test::CoreRig::kJitterFrames);
+        for (int cycle = 0; cycle < 20000; ++cycle, index += test::CoreRig::kBufferFrames) {
+            rig.receiveMinus(index, test::CoreRig::kBufferFrames);
+            rig.cycle(timed);
+            zv_perf_poll(*rig.perf, rig.now);
+        }
+    }
+    std::ranges::sort(microseconds);
+    state.counters["µs a cycle, fastest"] = microseconds.front();
+    state.counters["µs a cycle, median"] = microseconds[microseconds.size() / 2];
+}
+BENCHMARK(soundingCallback)->Iterations(1);
 
 } // namespace
 } // namespace zv

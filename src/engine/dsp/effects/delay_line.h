@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace zv::dsp {
@@ -28,6 +29,27 @@ public:
         samples_[next_] = stored;
         zeroPushes_ = stored == 0 ? zeroPushes_ + 1 : 0;
         if (++next_ == length_) next_ = 0;
+    }
+
+    /// An all-pass over a stretch no longer than the line, in place: what a read of the oldest sample, a push of
+    /// `stored` and `delayed - gain * stored` would give each sample in turn. Each sample read was written before
+    /// the stretch, so the samples go side by side, the line's wrap splitting the stretch in two at most.
+    void allPass(std::span<float> io, float gain) noexcept {
+        for (std::size_t done = 0; done < io.size();) {
+            const std::size_t count = std::min(io.size() - done, length_ - next_);
+            float* line = samples_.data() + next_;
+            float* samples = io.data() + done;
+            for (std::size_t i = 0; i < count; ++i) {
+                const float delayed = line[i];
+                const float stored = samples[i] + gain * delayed;
+                line[i] = flushedWithoutBranch(stored);
+                samples[i] = delayed - gain * stored;
+            }
+            next_ += count;
+            if (next_ == length_) next_ = 0;
+            done += count;
+        }
+        notePushes(io.size());
     }
 
     /// Every sample in it is 0, wherever it is read.
@@ -55,6 +77,19 @@ public:
     }
 
 private:
+    /// After `count` pushes that ended at the latest, which `push` would have counted one by one.
+    void notePushes(std::size_t count) noexcept {
+        const std::size_t looked = std::min(count, length_);
+        std::size_t zeros = 0;
+        std::size_t at = next_;
+        while (zeros < looked) {
+            at = at == 0 ? length_ - 1 : at - 1;
+            if (samples_[at] != 0) break;
+            ++zeros;
+        }
+        zeroPushes_ = zeros == looked ? zeroPushes_ + count : zeros;
+    }
+
     std::vector<float> samples_;
     std::size_t length_;
     std::size_t next_ = 0;

@@ -13,6 +13,7 @@ constexpr double kRoomForEarlyTapsMs = 50;
 constexpr std::size_t kSpareSamples = 8;
 constexpr std::array kEarlyTapsMs = {11.3, 19.7, 29.1, 41.3};
 constexpr float kLaterTapLevel = 0.7F;
+constexpr std::size_t kRestingStretch = 256;
 
 constexpr double kPreDelayFadeSeconds = 0.03;
 constexpr double kEarlyFadeSeconds = 0.05;
@@ -101,9 +102,18 @@ void Reverb::processResting(float earlyLevel, std::span<const float> send, std::
         const Stereo later{input_.ago(preDelay_ + earlyTaps_[2]), input_.ago(preDelay_ + earlyTaps_[3])};
         return (earlier + later * kLaterTapLevel) * earlyLevel;
     };
-    for (std::size_t i = 0; i < send.size(); ++i) {
-        input_.push(send[i]);
-        tail[i] = lowCut_.process(heard_.step(input_.ago(preDelay_)) + early());
+    // The tank takes a stretch of the pre-delayed input at once and adds itself to the early reflections.
+    std::array<float, kRestingStretch> delayed; // written before it is read
+    for (std::size_t done = 0; done < send.size(); done += kRestingStretch) {
+        const std::size_t frames = std::min(kRestingStretch, send.size() - done);
+        const std::span<Stereo> stretch = tail.subspan(done, frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            input_.push(send[done + i]);
+            delayed[i] = input_.ago(preDelay_);
+            stretch[i] = early();
+        }
+        heard_.run(std::span(delayed).first(frames), stretch);
+        for (Stereo& frame : stretch) frame = lowCut_.process(frame);
     }
 }
 
