@@ -52,6 +52,20 @@ public:
         notePushes(io.size());
     }
 
+    /// Pushes each sample in turn.
+    void pushAll(std::span<const float> samples) noexcept {
+        for (std::size_t done = 0; done < samples.size();) {
+            const std::size_t count = std::min(samples.size() - done, length_ - next_);
+            float* line = samples_.data() + next_;
+            const float* pushed = samples.data() + done;
+            for (std::size_t i = 0; i < count; ++i) line[i] = flushedWithoutBranch(pushed[i]);
+            next_ += count;
+            if (next_ == length_) next_ = 0;
+            done += count;
+        }
+        notePushes(samples.size());
+    }
+
     /// Every sample in it is 0, wherever it is read.
     [[nodiscard]] bool isSilent() const noexcept { return zeroPushes_ >= length_; }
 
@@ -74,6 +88,22 @@ public:
     };
     [[nodiscard]] float interpolated(Age age) const noexcept {
         return crossfade(ago(age.whole), ago(age.whole + 1), age.fraction);
+    }
+    /// What `interpolated` gives before each of as many pushes as `reads` holds, from a stretch no longer than the
+    /// age's whole part: what those pushes store lies younger than every sample that the stretch reads.
+    void interpolated(Age age, std::span<float> reads) const noexcept {
+        std::size_t newer = next_ >= age.whole ? next_ - age.whole : next_ + length_ - age.whole;
+        std::size_t older = newer == 0 ? length_ - 1 : newer - 1;
+        for (std::size_t done = 0; done < reads.size();) {
+            const std::size_t count = std::min({reads.size() - done, length_ - newer, length_ - older});
+            const float* newerSamples = samples_.data() + newer;
+            const float* olderSamples = samples_.data() + older;
+            float* read = reads.data() + done;
+            for (std::size_t i = 0; i < count; ++i) read[i] = crossfade(newerSamples[i], olderSamples[i], age.fraction);
+            newer = newer + count == length_ ? 0 : newer + count;
+            older = older + count == length_ ? 0 : older + count;
+            done += count;
+        }
     }
 
 private:
