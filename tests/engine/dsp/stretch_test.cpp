@@ -1,6 +1,7 @@
 // The effects' stretch forms against their sample-by-sample arithmetic, bit for bit.
 
 #include "engine/dsp/effects/reverb_tank.h"
+#include "engine/dsp/headphone_mix.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,41 @@ TEST(ReverbTank, RunGivesTheBitsOfItsStepsAtAnyStretch) {
         EXPECT_GT(sounding, input.size() / 4) << "the tail rang";
         EXPECT_TRUE(stretched.isSilent()) << "and died out";
     }
+}
+
+TEST(HeadphoneMix, PublishesTheRmsOfEachHalfSecondAsFrameByFrame) {
+    constexpr std::uint32_t kRate = 48000;
+    zv_pmix mix;
+    ASSERT_EQ(zv_pmix_init(mix, kRate), 0);
+    const RealtimeParams params;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    // Blocks of many sizes, so that a window ends anywhere in one; a silent block now and then.
+    const std::size_t sizes[] = {1000, 7, 1024, 333, 1, 128};
+    double squares = 0;
+    std::uint32_t counted = 0;
+    float expected = 0;
+    std::size_t published = 0;
+    for (std::size_t block = 0, frames = 0; frames < 4 * kRate; ++block) {
+        const std::size_t size = sizes[block % std::size(sizes)];
+        std::vector<float> io(2 * size);
+        if (block % 9 != 4) std::ranges::generate(io, [&] { return uniform(random); });
+        zv_pmix_run_st(mix, params, io, {}, {}, {}, static_cast<std::int64_t>(frames));
+        // What the frame-by-frame sum gives for the same output.
+        for (std::size_t at = 0; at < io.size(); at += 2) {
+            squares += static_cast<double>(io[at]) * io[at];
+            if (++counted < kRate / 2) continue;
+            expected = static_cast<float>(std::sqrt(squares / counted));
+            squares = 0;
+            counted = 0;
+            ++published;
+        }
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(mix.outputRms.load()), std::bit_cast<std::uint32_t>(expected))
+            << "after block " << block;
+        frames += size;
+    }
+    EXPECT_EQ(published, 8U);
+    EXPECT_GT(expected, 0.1F);
 }
 
 } // namespace
