@@ -66,6 +66,20 @@ public:
         notePushes(samples.size());
     }
 
+    /// What `ago(age)` gave after each of the latest `reads.size()` pushes, which may be no more than the length
+    /// less the age, and one: none of them has covered a sample that an earlier one was to read.
+    void agoAfterPushes(std::size_t age, std::span<float> reads) const noexcept {
+        // The slot that the first read took, and then one further for each push.
+        const std::size_t back = age + reads.size() - 1;
+        std::size_t at = next_ >= back ? next_ - back : next_ + length_ - back;
+        for (std::size_t done = 0; done < reads.size();) {
+            const std::size_t count = std::min(reads.size() - done, length_ - at);
+            std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(at), count, reads.begin() + done);
+            at = at + count == length_ ? 0 : at + count;
+            done += count;
+        }
+    }
+
     /// Every sample in it is 0, wherever it is read.
     [[nodiscard]] bool isSilent() const noexcept { return zeroPushes_ >= length_; }
 
