@@ -21,8 +21,12 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <memory>
 #include <thread>
 
 namespace zv {
@@ -292,6 +296,40 @@ TEST(SocketWait, AnswersAsPollDoesThroughAConnectionsLife) {
     peer.reset();
     ASSERT_TRUE(test::waitUntil([&] { return (waiting.wait(POLLIN, 1) & POLLHUP) != 0; }));
     expectSame(POLLIN, 1, POLLIN | POLLERR | POLLHUP);
+}
+
+// Where no descriptor is left for a wait set, the socket is waited for with poll, with the same answers.
+TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
+    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
+    const os::FileDescriptor socket = openTcpSocket();
+    ASSERT_TRUE(socket);
+    ASSERT_EQ(startConnect(socket.get(), socketAddress(in_addr{htonl(INADDR_LOOPBACK)}, standin::portOf(listener))), 0);
+    ASSERT_EQ(waitFor(socket.get(), POLLOUT, 10'000), POLLOUT);
+    os::FileDescriptor peer;
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(peer = standin::acceptNext(listener)); }));
+
+    SocketWait waiting(socket.get());
+    std::array<int, 2> answers{};
+    {
+        rlimit usual{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
+        // The lowest free number becomes the limit, so that no descriptor can be made.
+        const int lowestFree = ::dup(socket.get());
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit full = usual;
+        full.rlim_cur = static_cast<rlim_t>(lowestFree);
+        const auto restore = [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); };
+        const std::unique_ptr<rlimit, decltype(restore)> restored(&usual, restore);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+        ASSERT_LT(::epoll_create1(EPOLL_CLOEXEC), 0);
+        answers[0] = waiting.wait(POLLIN | POLLOUT, 1);
+        std::thread sender([&] { EXPECT_EQ(::send(peer.get(), "abc", 3, 0), 3); });
+        answers[1] = waiting.wait(POLLIN, 60'000);
+        sender.join();
+    }
+    EXPECT_EQ(answers, (std::array<int, 2>{POLLOUT, POLLIN}));
+    EXPECT_EQ(waiting.wait(POLLIN, 1), POLLIN);
 }
 
 TEST(StackChooser, AlternatesOnlyInAutomaticMode) {
