@@ -31,9 +31,10 @@ public:
         if (++next_ == length_) next_ = 0;
     }
 
-    /// An all-pass over a stretch no longer than the line, in place: what a read of the oldest sample, a push of
-    /// `stored` and `delayed - gain * stored` would give each sample in turn. Each sample read was written before
-    /// the stretch, so the samples go side by side, the line's wrap splitting the stretch in two at most.
+    /// An all-pass over a stretch of any length, in place: what a read of the oldest sample, a push of `stored` and
+    /// `delayed - gain * stored` would give each sample in turn. The stretch goes a lap of the line at a time, each
+    /// lap up to the line's wrap: every sample that a lap reads was written before it, so its samples go side by
+    /// side, and a later lap reads what the earlier ones wrote, as the pushes one by one would.
     void allPass(std::span<float> io, float gain) noexcept {
         for (std::size_t done = 0; done < io.size();) {
             const std::size_t count = std::min(io.size() - done, length_ - next_);
