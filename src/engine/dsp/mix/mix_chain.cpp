@@ -37,12 +37,6 @@ void meter(OutputSums& sums, output_meter::Member member, float sample) noexcept
     if (std::abs(sample) > kQuietestMetered) sums.add(member, sample);
 }
 
-/// What `meter` gives the sums, as a sample that a quiet one or a NaN turns into 0, which leaves a peak and a sum of
-/// squares as they were: `add` may then take every sample without a branch.
-float countable(float sample) noexcept {
-    return std::abs(sample) > kQuietestMetered ? sample : 0.0F;
-}
-
 /// Whether a sample may count for a meter, by its magnitude's bits, which order as the magnitude does: one above
 /// every finite magnitude, a NaN, only sends its member through `meter`, which leaves it out.
 bool isLoudEnough(float sample) noexcept {
@@ -257,10 +251,13 @@ void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     }
 }
 
-/// Every member in one pass, and only where some sample is loud enough to count: a silent block adds nothing to the
-/// sums. Each member's sums take its samples in their order, as `meter` gives them.
+/// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
 void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
+    const auto meterEach = [&](output_meter::Member member, bool loud, auto sampleAt) {
+        if (!loud) return;
+        for (std::size_t i = 0; i < block.frames; ++i) meter(sums, member, sampleAt(i));
+    };
     const std::size_t frames = block.frames;
     const auto music = louderChannels(
         frames, [&](std::size_t i) { return io[i * kStereo]; }, [&](std::size_t i) { return io[i * kStereo + 1]; });
@@ -274,15 +271,11 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
             [&](std::size_t i) { return samples[2 * i + 1]; });
         return pairs[0] || pairs[1] || (frames % 2 == 1 && isLoudEnough(samples[frames - 1]));
     };
-    // A member that has nothing to count gives only zeros, which leave its sums as they were.
-    const bool anyLoud = music[0] || music[1] || voice[0] || voice[1] || mono(click_) || mono(talk_);
-    for (std::size_t i = 0; anyLoud && i < frames; ++i) {
-        const std::array<float, output_meter::talk + 1> samples{io[i * kStereo], io[i * kStereo + 1], voice_[i].peak(),
-                                                                click_[i], talk_[i]};
-        for (std::size_t member = 0; member < samples.size(); ++member) {
-            sums.add(member, countable(samples[member]));
-        }
-    }
+    meterEach(output_meter::musicLeft, music[0], [&](std::size_t i) { return io[i * kStereo]; });
+    meterEach(output_meter::musicRight, music[1], [&](std::size_t i) { return io[i * kStereo + 1]; });
+    meterEach(output_meter::voice, voice[0] || voice[1], [&](std::size_t i) { return voice_[i].peak(); });
+    meterEach(output_meter::click, mono(click_), [&](std::size_t i) { return click_[i]; });
+    meterEach(output_meter::talk, mono(talk_), [&](std::size_t i) { return talk_[i]; });
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
