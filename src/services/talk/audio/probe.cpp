@@ -12,6 +12,7 @@
 #include <mutex>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 namespace zv {
 namespace {
@@ -33,6 +34,18 @@ char* write(char* at, char* end, std::string_view text) {
     return std::copy_n(text.begin(), length, at);
 }
 
+/// Seconds with six decimals, as "%.6f" writes them.
+char* writeTime(char* at, char* end, std::uint64_t nanoseconds) {
+    constexpr std::uint64_t kNanosecondsPerMicrosecond = 1000;
+    constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
+    const std::uint64_t microseconds = (nanoseconds + kNanosecondsPerMicrosecond / 2) / kNanosecondsPerMicrosecond;
+    at = std::to_chars(at, end, microseconds / kMicrosecondsPerSecond).ptr;
+    // A leading 1 keeps the fraction's zeros; it is left out.
+    std::array<char, kTimeDecimals + 1> fraction{};
+    std::to_chars(fraction.begin(), fraction.end(), kMicrosecondsPerSecond + microseconds % kMicrosecondsPerSecond);
+    return write(write(at, end, "."), end, std::string_view(fraction.begin() + 1, fraction.end()));
+}
+
 /// Stays open until the process ends, which flushes it; the talk thread may still be running then.
 std::atomic<std::FILE*> traceFile = nullptr;
 std::mutex traceMutex;
@@ -51,24 +64,43 @@ void zvt_probe_block(bool push, const float* block) {
     const std::span samples(block, ZVTAudioDevice::kBlockSamples);
     // Formatted on the stack, as printf would in the C locale, without its exact long arithmetic: the talk thread
     // writes a line for each block both ways, 200 a second, and the formatting cost it more than the rest of the line.
+    // The time is written from the clock's whole nanoseconds, to the nearest microsecond.
     std::array<char, kLineBytes> line{};
     char* const end = line.data() + line.size();
-    char* at = write(line.data(), end, os::monotonicSeconds(), kTimeDecimals);
+    char* at = writeTime(line.data(), end, os::monotonicNanoseconds());
     at = write(at, end, push ? " push " : " pull ");
-    at = write(write(at, end, toneMagnitude(samples, kLowToneHertz), kToneDecimals), end, " ");
-    at = write(write(at, end, toneMagnitude(samples, kHighToneHertz), kToneDecimals), end, "\n");
+    const auto [low, high] = toneMagnitudes(samples, kLowToneHertz, kHighToneHertz);
+    at = write(write(at, end, low, kToneDecimals), end, " ");
+    at = write(write(at, end, high, kToneDecimals), end, "\n");
     const std::lock_guard lock(traceMutex);
     if (std::FILE* file = traceFile) std::fwrite(line.data(), 1, static_cast<std::size_t>(at - line.data()), file);
 }
 
 // Goertzel's filter.
 double toneMagnitude(std::span<const float> samples, double hertz) {
-    const double feedback = 2 * std::cos(2 * std::numbers::pi * hertz / ZVTAudioDevice::kSampleRate);
-    double last = 0;
-    double beforeLast = 0;
-    for (const float sample : samples) beforeLast = std::exchange(last, sample + feedback * last - beforeLast);
-    const double power = last * last + beforeLast * beforeLast - feedback * last * beforeLast;
-    return 2 * std::sqrt(std::max(0.0, power)) / static_cast<double>(samples.size());
+    return toneMagnitudes(samples, hertz, hertz)[0];
+}
+
+// Both filters in one pass, each with the same arithmetic as alone: the two chains of dependent steps overlap.
+std::array<double, 2> toneMagnitudes(std::span<const float> samples, double first, double second) {
+    const auto feedbackOf = [](double hertz) {
+        return 2 * std::cos(2 * std::numbers::pi * hertz / ZVTAudioDevice::kSampleRate);
+    };
+    const double feedback1 = feedbackOf(first);
+    const double feedback2 = feedbackOf(second);
+    double last1 = 0;
+    double beforeLast1 = 0;
+    double last2 = 0;
+    double beforeLast2 = 0;
+    for (const float sample : samples) {
+        beforeLast1 = std::exchange(last1, sample + feedback1 * last1 - beforeLast1);
+        beforeLast2 = std::exchange(last2, sample + feedback2 * last2 - beforeLast2);
+    }
+    const auto magnitude = [&samples](double feedback, double last, double beforeLast) {
+        const double power = last * last + beforeLast * beforeLast - feedback * last * beforeLast;
+        return 2 * std::sqrt(std::max(0.0, power)) / static_cast<double>(samples.size());
+    };
+    return {magnitude(feedback1, last1, beforeLast1), magnitude(feedback2, last2, beforeLast2)};
 }
 
 } // namespace zv

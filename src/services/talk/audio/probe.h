@@ -3,6 +3,7 @@
 /// A process-wide trace of talk blocks, for measuring: each line holds the host time, the direction, and how
 /// strong 1000 Hz and 2500 Hz are in the block. Any thread.
 
+#include <array>
 #include <filesystem>
 #include <span>
 
@@ -15,5 +16,7 @@ void zvt_probe_block(bool push, const float* block);
 
 /// The amplitude of one frequency in samples at 48 kHz.
 [[nodiscard]] double toneMagnitude(std::span<const float> samples, double hertz);
+/// Those of two frequencies, the same as `toneMagnitude` gives for each.
+[[nodiscard]] std::array<double, 2> toneMagnitudes(std::span<const float> samples, double first, double second);
 
 } // namespace zv

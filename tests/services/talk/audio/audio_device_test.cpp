@@ -1,14 +1,18 @@
 #include "services/talk/audio/audio_device.h"
 
+#include "os/clock.h"
 #include "services/talk/audio/probe.h"
 #include "support/basics/temp_folder.h"
 
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <numbers>
+#include <random>
 
 namespace zv {
 namespace {
@@ -62,13 +66,51 @@ TEST(TalkProbe, TracesHowStrongTheTwoTonesAre) {
 
     zvt_probe_block(true, tone.data());
     ASSERT_EQ(zvt_probe_open(folder / "tap"), 0);
+    const double before = os::monotonicSeconds();
     zvt_probe_block(false, tone.data());
+    const double after = os::monotonicSeconds();
     EXPECT_EQ(zvt_probe_open(folder / "missing/tap"), -1);
     zvt_probe_block(true, tone.data());
 
     std::stringstream trace;
     trace << std::ifstream(folder / "tap").rdbuf();
     EXPECT_THAT(trace.str(), testing::MatchesRegex("[0-9]+\\.[0-9]{6} pull 0\\.25000 0\\.00000\n"));
+    const double written = std::stod(trace.str());
+    EXPECT_GE(written, before - 1e-6);
+    EXPECT_LE(written, after + 1e-6);
+}
+
+/// The filter as it ran alone, one frequency a pass.
+double goertzelAlone(std::span<const float> samples, double hertz) {
+    const double feedback = 2 * std::cos(2 * std::numbers::pi * hertz / 48000);
+    double last = 0;
+    double beforeLast = 0;
+    for (const float sample : samples) beforeLast = std::exchange(last, sample + feedback * last - beforeLast);
+    const double power = last * last + beforeLast * beforeLast - feedback * last * beforeLast;
+    return 2 * std::sqrt(std::max(0.0, power)) / static_cast<double>(samples.size());
+}
+
+TEST(TalkProbe, MeasuresBothTonesInOnePassToTheSameBitsAsOneAtATime) {
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> noise(-1, 1);
+    std::vector<Block> blocks;
+    for (int index = 0; index < 1500; ++index) {
+        Block& block = blocks.emplace_back();
+        const double hertz = 20.0 + 6.0 * index;
+        const float scale = std::ldexp(1.0F, index % 180 - 150); // from below the normal floats to near their top
+        for (std::size_t n = 0; n < block.size(); ++n) {
+            const double tone = std::sin(2 * std::numbers::pi * hertz * static_cast<double>(n) / 48000);
+            block[n] = scale * static_cast<float>(index % 3 == 0 ? noise(random) : tone + 0.01 * noise(random));
+        }
+    }
+    blocks.push_back({});
+    blocks.emplace_back().fill(std::numeric_limits<float>::max());
+    for (const Block& block : blocks) {
+        const auto [low, high] = toneMagnitudes(block, 1000, 2500);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(low), std::bit_cast<std::uint64_t>(goertzelAlone(block, 1000)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(high), std::bit_cast<std::uint64_t>(goertzelAlone(block, 2500)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(toneMagnitude(block, 1000)), std::bit_cast<std::uint64_t>(low));
+    }
 }
 
 TEST(TalkProbe, WritesEachMagnitudeAsPrintfWouldInTheCLocale) {
