@@ -70,10 +70,35 @@ void zvt_probe_block(bool push, const float* block) {
     char* at = writeTime(line.data(), end, os::monotonicNanoseconds());
     at = write(at, end, push ? " push " : " pull ");
     const auto [low, high] = toneMagnitudes(samples, kLowToneHertz, kHighToneHertz);
-    at = write(write(at, end, low, kToneDecimals), end, " ");
-    at = write(write(at, end, high, kToneDecimals), end, "\n");
+    at = write(writeMagnitude(at, end, low), end, " ");
+    at = write(writeMagnitude(at, end, high), end, "\n");
     const std::lock_guard lock(traceMutex);
     if (std::FILE* file = traceFile) std::fwrite(line.data(), 1, static_cast<std::size_t>(at - line.data()), file);
+}
+
+// Its exact value rounded to the nearest of five decimals, a tie to the even one, as printf does; what lies beyond the
+// fast path goes through the general formatting.
+char* writeMagnitude(char* at, char* end, double value) {
+    constexpr double kScale = 100'000;
+    constexpr double kLargestFast = 1e10;
+    if (!(value >= 0 && value < kLargestFast)) return write(at, end, value, kToneDecimals);
+    const double product = value * kScale;
+    // product + error is value × 100000 exactly. The product lies below 2^52, so whole + 0.5 is exact, and so is
+    // the error, at most half the product's unit.
+    const double error = std::fma(value, kScale, -product);
+    const double whole = std::floor(product);
+    // Unless the product lies on the half, at least its unit away from it, in either direction: the error cannot
+    // change the side.
+    const double aboveHalf = product - (whole + 0.5);
+    const double side = aboveHalf != 0 ? aboveHalf : error;
+    const bool up = side > 0 || (side == 0 && std::fmod(whole, 2) != 0);
+    const auto scaled = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
+    constexpr auto kUnits = static_cast<std::uint64_t>(kScale);
+    at = std::to_chars(at, end, scaled / kUnits).ptr;
+    // A leading 1 keeps the decimals' zeros; it is left out.
+    std::array<char, kToneDecimals + 1> decimals{};
+    std::to_chars(decimals.begin(), decimals.end(), kUnits + scaled % kUnits);
+    return write(write(at, end, "."), end, std::string_view(decimals.begin() + 1, decimals.end()));
 }
 
 // Goertzel's filter.

@@ -14,6 +14,10 @@ int zvt_probe_open(const std::filesystem::path& path);
 /// Traces a block of 480 samples, if a trace is open.
 void zvt_probe_block(bool push, const float* block);
 
+/// Writes a magnitude as "%.5f" would in the C locale, from `at` and at most up to `end`; gives the end of what it
+/// wrote.
+char* writeMagnitude(char* at, char* end, double value);
+
 /// The amplitude of one frequency in samples at 48 kHz.
 [[nodiscard]] double toneMagnitude(std::span<const float> samples, double hertz);
 /// Those of two frequencies, the same as `toneMagnitude` gives for each.

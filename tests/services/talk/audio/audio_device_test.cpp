@@ -145,5 +145,29 @@ TEST(TalkProbe, WritesEachMagnitudeAsPrintfWouldInTheCLocale) {
     }
 }
 
+TEST(TalkProbe, WritesMagnitudesAsPrintfDoesEvenOnTheHalfAndBesideIt) {
+    std::vector<double> values = {
+        0,        1e-300,       4.9e-6,       5e-6, 0.015625, 0.046875, 0.078125,
+        1.5 / 64, 99999.999995, 9.99999999e9, 1e10, 1e30,     3e38,     std::numeric_limits<double>::infinity()};
+    for (int odd = 1; odd < 2000; odd += 2) values.push_back(odd / 64.0); // ties at the fifth decimal
+    for (int units = 0; units < 20000; units += 7) {
+        // Beside each rounding point, a few units of the last place either way.
+        double point = (units + 0.5) / 100000;
+        for (int step = 0; step < 4; ++step) point = std::nextafter(point, 0.0);
+        for (int step = 0; step < 8; ++step) values.push_back(point = std::nextafter(point, 1.0));
+    }
+    std::mt19937_64 random(29);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int index = 0; index < 20000; ++index) values.push_back(unit(random) * std::pow(10.0, index % 18 - 8));
+
+    for (const double value : values) {
+        std::array<char, 400> written{};
+        std::array<char, 400> expected{};
+        *writeMagnitude(written.data(), written.data() + written.size() - 1, value) = 0;
+        std::snprintf(expected.data(), expected.size(), "%.5f", value);
+        EXPECT_STREQ(written.data(), expected.data()) << std::hexfloat << value;
+    }
+}
+
 } // namespace
 } // namespace zv
