@@ -182,8 +182,6 @@ PeerConnection::~PeerConnection() {
 
 void PeerConnection::close() {
     relay_.cut();
-    statsWaiting_.clear();
-    statsSharer_ = nullptr;
     native_->connection->Close();
 }
 
@@ -254,23 +252,8 @@ void PeerConnection::addCandidate(const IceCandidateLine& line) {
     if (candidate) native_->connection->AddIceCandidate(std::move(candidate), [](const webrtc::RTCError&) {});
 }
 
-void PeerConnection::requestStats(StatsDone done) {
-    statsWaiting_.push_back(std::move(done));
-    // One under way serves this one too.
-    if (statsWaiting_.size() > 1) return;
-    const StatsDone deliver = [this](const StatsReport& report) { deliverStats(report); };
-    native_->connection->GetStats(rtc::make_ref_counted<StatsObserver>(relay_(deliver)).get());
-}
-
-void PeerConnection::shareNextStats(StatsDone done) {
-    statsSharer_ = std::move(done);
-}
-
-void PeerConnection::deliverStats(const StatsReport& report) {
-    // Each may ask again, or close the connection.
-    std::vector<StatsDone> waiting = std::exchange(statsWaiting_, {});
-    if (statsSharer_) waiting.push_back(std::exchange(statsSharer_, nullptr));
-    for (const StatsDone& done : waiting) done(report);
+void PeerConnection::requestStats(std::function<void(const StatsReport&)> done) {
+    native_->connection->GetStats(rtc::make_ref_counted<StatsObserver>(relay_(done)).get());
 }
 
 } // namespace zv

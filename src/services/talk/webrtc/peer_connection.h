@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace zv {
 
@@ -79,22 +78,13 @@ public:
     /// One that does not parse or fit is ignored.
     void addCandidate(const IceCandidateLine& line);
 
-    using StatsDone = std::function<void(const StatsReport&)>;
-    /// Asks WebRTC for a report, which goes to `done` and to whoever shares it.
-    void requestStats(StatsDone done);
-    /// `done` gets the next report that `requestStats` asks for, rather than WebRTC gathering one more. A later call
-    /// takes the place of one that is still waiting.
-    void shareNextStats(StatsDone done);
+    void requestStats(std::function<void(const StatsReport&)> done);
 
 private:
     friend class VideoChannel;
     class Observer;
 
-    void deliverStats(const StatsReport& report);
-
     MainThreadRelay relay_;
-    std::vector<StatsDone> statsWaiting_;
-    StatsDone statsSharer_;
     std::unique_ptr<Observer> observer_;
     std::unique_ptr<NativeConnection> native_;
 };

@@ -152,8 +152,7 @@ void ZVVideoLink::statTick() {
     sendState();
     checkShareLevel();
     if (++statTicks_ % kTicksPerSummary == 0) logSummary();
-    // The talk session asks for a report of this connection each second as well: one serves both.
-    connection_->shareNextStats(attachment_.guard(std::bind_front(&ZVVideoLink::takeStats, this)));
+    connection_->requestStats(attachment_.guard(std::bind_front(&ZVVideoLink::takeStats, this)));
 }
 
 void ZVVideoLink::takeStats(const StatsReport& report) {
