@@ -34,16 +34,36 @@ char* write(char* at, char* end, std::string_view text) {
     return std::copy_n(text.begin(), length, at);
 }
 
-/// Seconds with six decimals, as "%.6f" writes them.
-char* writeTime(char* at, char* end, std::uint64_t nanoseconds) {
-    constexpr std::uint64_t kNanosecondsPerMicrosecond = 1000;
-    constexpr std::uint64_t kMicrosecondsPerSecond = 1'000'000;
-    const std::uint64_t microseconds = (nanoseconds + kNanosecondsPerMicrosecond / 2) / kNanosecondsPerMicrosecond;
-    at = std::to_chars(at, end, microseconds / kMicrosecondsPerSecond).ptr;
-    // A leading 1 keeps the fraction's zeros; it is left out.
-    std::array<char, kTimeDecimals + 1> fraction{};
-    std::to_chars(fraction.begin(), fraction.end(), kMicrosecondsPerSecond + microseconds % kMicrosecondsPerSecond);
-    return write(write(at, end, "."), end, std::string_view(fraction.begin() + 1, fraction.end()));
+/// As "%.*f" writes a value in the C locale, for the probe's few decimals: its exact value rounded to the nearest
+/// unit of the last decimal, a tie to the even one. What lies beyond the fast path goes through the general formatting.
+template <int decimals>
+char* writeRounded(char* at, char* end, double value) {
+    constexpr auto kUnits = [] {
+        std::uint64_t units = 1;
+        for (int decimal = 0; decimal < decimals; ++decimal) units *= 10;
+        return units;
+    }();
+    constexpr auto kScale = static_cast<double>(kUnits);
+    // Keeps the scaled value below 10^15, under 2^52.
+    constexpr double kLargestFast = 1e15 / kScale;
+    // A negative zero is written with its sign, and NaN fails the comparison.
+    if (std::signbit(value) || !(value < kLargestFast)) return write(at, end, value, decimals);
+    const double product = value * kScale;
+    // product + error is value × kScale exactly. The product lies below 2^52, so whole + 0.5 is exact, and so is
+    // the error, at most half the product's unit.
+    const double error = std::fma(value, kScale, -product);
+    const double whole = std::floor(product);
+    // Unless the product lies on the half, at least its unit away from it, in either direction: the error cannot
+    // change the side.
+    const double aboveHalf = product - (whole + 0.5);
+    const double side = aboveHalf != 0 ? aboveHalf : error;
+    const bool up = side > 0 || (side == 0 && std::fmod(whole, 2) != 0);
+    const auto scaled = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
+    at = std::to_chars(at, end, scaled / kUnits).ptr;
+    // A leading 1 keeps the decimals' zeros; it is left out.
+    std::array<char, decimals + 2> digits{};
+    const char* const digitsEnd = std::to_chars(digits.begin(), digits.end(), kUnits + scaled % kUnits).ptr;
+    return write(write(at, end, "."), end, std::string_view(digits.begin() + 1, digitsEnd));
 }
 
 /// Stays open until the process ends, which flushes it; the talk thread may still be running then.
@@ -64,7 +84,6 @@ void zvt_probe_block(bool push, const float* block) {
     const std::span samples(block, ZVTAudioDevice::kBlockSamples);
     // Formatted on the stack, as printf would in the C locale, without its exact long arithmetic: the talk thread
     // writes a line for each block both ways, 200 a second, and the formatting cost it more than the rest of the line.
-    // The time is written from the clock's whole nanoseconds, to the nearest microsecond.
     std::array<char, kLineBytes> line{};
     char* const end = line.data() + line.size();
     char* at = writeTime(line.data(), end, os::monotonicNanoseconds());
@@ -76,29 +95,15 @@ void zvt_probe_block(bool push, const float* block) {
     if (std::FILE* file = traceFile) std::fwrite(line.data(), 1, static_cast<std::size_t>(at - line.data()), file);
 }
 
-// Its exact value rounded to the nearest of five decimals, a tie to the even one, as printf does; what lies beyond the
-// fast path goes through the general formatting.
 char* writeMagnitude(char* at, char* end, double value) {
-    constexpr double kScale = 100'000;
-    constexpr double kLargestFast = 1e10;
-    if (!(value >= 0 && value < kLargestFast)) return write(at, end, value, kToneDecimals);
-    const double product = value * kScale;
-    // product + error is value × 100000 exactly. The product lies below 2^52, so whole + 0.5 is exact, and so is
-    // the error, at most half the product's unit.
-    const double error = std::fma(value, kScale, -product);
-    const double whole = std::floor(product);
-    // Unless the product lies on the half, at least its unit away from it, in either direction: the error cannot
-    // change the side.
-    const double aboveHalf = product - (whole + 0.5);
-    const double side = aboveHalf != 0 ? aboveHalf : error;
-    const bool up = side > 0 || (side == 0 && std::fmod(whole, 2) != 0);
-    const auto scaled = static_cast<std::uint64_t>(whole) + (up ? 1 : 0);
-    constexpr auto kUnits = static_cast<std::uint64_t>(kScale);
-    at = std::to_chars(at, end, scaled / kUnits).ptr;
-    // A leading 1 keeps the decimals' zeros; it is left out.
-    std::array<char, kToneDecimals + 1> decimals{};
-    std::to_chars(decimals.begin(), decimals.end(), kUnits + scaled % kUnits);
-    return write(write(at, end, "."), end, std::string_view(decimals.begin() + 1, decimals.end()));
+    return writeRounded<kToneDecimals>(at, end, value);
+}
+
+// The seconds that the clock gives as a double for the same reading, so that the text is the same as theirs.
+char* writeTime(char* at, char* end, std::uint64_t nanoseconds) {
+    const double seconds = static_cast<double>(nanoseconds / os::kNanosecondsPerSecond) +
+                           static_cast<double>(nanoseconds % os::kNanosecondsPerSecond) / os::kNanosecondsPerSecond;
+    return writeRounded<kTimeDecimals>(at, end, seconds);
 }
 
 // Goertzel's filter.

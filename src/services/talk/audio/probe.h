@@ -4,6 +4,7 @@
 /// strong 1000 Hz and 2500 Hz are in the block. Any thread.
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <span>
 
@@ -17,6 +18,9 @@ void zvt_probe_block(bool push, const float* block);
 /// Writes a magnitude as "%.5f" would in the C locale, from `at` and at most up to `end`; gives the end of what it
 /// wrote.
 char* writeMagnitude(char* at, char* end, double value);
+/// Writes a reading of the host clock in nanoseconds as "%.6f" writes the seconds that `os::monotonicSeconds` gives
+/// for it, likewise.
+char* writeTime(char* at, char* end, std::uint64_t nanoseconds);
 
 /// The amplitude of one frequency in samples at 48 kHz.
 [[nodiscard]] double toneMagnitude(std::span<const float> samples, double hertz);

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -149,12 +150,20 @@ TEST(TalkProbe, WritesMagnitudesAsPrintfDoesEvenOnTheHalfAndBesideIt) {
     std::vector<double> values = {
         0,        1e-300,       4.9e-6,       5e-6, 0.015625, 0.046875, 0.078125,
         1.5 / 64, 99999.999995, 9.99999999e9, 1e10, 1e30,     3e38,     std::numeric_limits<double>::infinity()};
-    for (int odd = 1; odd < 2000; odd += 2) values.push_back(odd / 64.0); // ties at the fifth decimal
+    // Those that the filter never gives, written with their signs as before.
+    for (const double negative : {-0.0, -1e-7, -2.5, -std::numeric_limits<double>::infinity()})
+        values.push_back(negative);
+    for (int odd = 1; odd < 2000; odd += 2) {
+        // Ties at the fifth decimal, small and as large as the fast path goes.
+        for (const double whole : {0.0, 12345678.0, 9999999999.0}) values.push_back(whole + odd / 64.0);
+    }
     for (int units = 0; units < 20000; units += 7) {
-        // Beside each rounding point, a few units of the last place either way.
-        double point = (units + 0.5) / 100000;
-        for (int step = 0; step < 4; ++step) point = std::nextafter(point, 0.0);
-        for (int step = 0; step < 8; ++step) values.push_back(point = std::nextafter(point, 1.0));
+        for (const double whole : {0.0, 12345678.0, 9999999999.0}) {
+            // Beside each rounding point, a few units of the last place either way.
+            double point = whole + (units + 0.5) / 100000;
+            for (int step = 0; step < 4; ++step) point = std::nextafter(point, 0.0);
+            for (int step = 0; step < 8; ++step) values.push_back(point = std::nextafter(point, 1e11));
+        }
     }
     std::mt19937_64 random(29);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -166,6 +175,52 @@ TEST(TalkProbe, WritesMagnitudesAsPrintfDoesEvenOnTheHalfAndBesideIt) {
         *writeMagnitude(written.data(), written.data() + written.size() - 1, value) = 0;
         std::snprintf(expected.data(), expected.size(), "%.5f", value);
         EXPECT_STREQ(written.data(), expected.data()) << std::hexfloat << value;
+    }
+    // NaN as the general formatting of a double writes it, sign and all.
+    for (const double nan : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+        std::array<char, 8> written{};
+        std::array<char, 8> expected{};
+        *writeMagnitude(written.data(), written.data() + written.size() - 1, nan) = 0;
+        *std::to_chars(expected.data(), expected.data() + expected.size() - 1, nan, std::chars_format::fixed, 5).ptr =
+            0;
+        EXPECT_STREQ(written.data(), expected.data());
+    }
+}
+
+TEST(TalkProbe, WritesTheTimeAsTheClocksSecondsWereWrittenForEachReading) {
+    constexpr std::uint64_t kSecond = 1'000'000'000;
+    std::vector<std::uint64_t> readings = {0, 1, 499, 500, 501, 999, 1000, 1500, 999'999'499, 999'999'500, kSecond - 1,
+                                           // Zeros leading the fraction.
+                                           7 * kSecond + 1'000, 12 * kSecond + 50'000, 345 * kSecond + 9'999'501,
+                                           // On a tie between two microseconds: either way to the even one.
+                                           100 * kSecond + 7'812'500, 100 * kSecond + 23'437'500,
+                                           // Past the fast path, and the clock's last reading.
+                                           999'999'999 * kSecond + 999'999'500, 4'000'000'000 * kSecond + 1'234,
+                                           std::numeric_limits<std::uint64_t>::max()};
+    for (const std::uint64_t seconds : {0ULL, 3ULL, 86'400ULL, 31'536'000ULL, 999'999'998ULL}) {
+        // Every tie, each reading beside a half microsecond, and the ones that lead with zeros.
+        for (std::uint64_t odd = 1; odd < 128; odd += 2) readings.push_back(seconds * kSecond + odd * 7'812'500);
+        for (const std::uint64_t fraction : {0ULL, 1'000ULL, 49'999ULL, 50'500ULL, 999'500ULL, 9'999'500ULL}) {
+            for (std::uint64_t beside = 0; beside < 7; ++beside)
+                readings.push_back(seconds * kSecond + fraction + beside);
+        }
+    }
+    std::mt19937_64 random(29);
+    for (int index = 0; index < 20000; ++index) {
+        // Up to 31 years, each third on the half microsecond.
+        const std::uint64_t reading = random() % (kSecond * 1'000'000'000);
+        readings.push_back(index % 3 == 0 ? reading / 1000 * 1000 + 500 : reading);
+    }
+
+    for (const std::uint64_t reading : readings) {
+        std::array<char, 40> written{};
+        std::array<char, 40> expected{};
+        *writeTime(written.data(), written.data() + written.size() - 1, reading) = 0;
+        // As the clock gave it in seconds, and as they were written.
+        const double seconds = static_cast<double>(reading / kSecond) + static_cast<double>(reading % kSecond) / 1e9;
+        *std::to_chars(expected.data(), expected.data() + expected.size() - 1, seconds, std::chars_format::fixed, 6)
+             .ptr = 0;
+        EXPECT_STREQ(written.data(), expected.data()) << reading;
     }
 }
 
