@@ -112,14 +112,13 @@ void convertNv12(const PixelView& pixels, QImage& rgb) {
     }
 }
 
-void convertBgraRow(const PixelView& pixels, QImage& rgb, int y) {
-    auto* row = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+void convertBgraRow(const PixelView& pixels, QRgb* row, int y) {
     std::memcpy(row, pixels.planes[0].row(y), pixels.width * sizeof(QRgb));
     std::for_each_n(row, pixels.width, [](QRgb& pixel) { pixel |= kOpaque; });
 }
 
 void convertBgra(const PixelView& pixels, QImage& rgb) {
-    for (int y = 0; y < pixels.height; ++y) convertBgraRow(pixels, rgb, y);
+    for (int y = 0; y < pixels.height; ++y) convertBgraRow(pixels, reinterpret_cast<QRgb*>(rgb.scanLine(y)), y);
 }
 
 } // namespace
@@ -133,20 +132,24 @@ public:
     using ChromaRow::ChromaRow;
 };
 
-RowConversion::RowConversion(const PixelView& pixels, QImage& rgb)
+RowConversion::RowConversion(const PixelView& pixels)
     : pixels_(pixels),
-      rgb_(rgb),
-      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))),
-      done_(static_cast<std::size_t>(pixels.height)) {}
+      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))) {
+}
 
 RowConversion::~RowConversion() = default;
 
-void RowConversion::need(int y) {
-    if (done_[y]) return;
-    done_[y] = true;
-    if (!chroma_) return convertBgraRow(pixels_, rgb_, y);
+const QRgb* RowConversion::row(int y) {
+    Row& kept = rows_[y % 2];
+    if (std::exchange(kept.y, y) == y) return kept.pixels.data();
+    kept.pixels.resize(pixels_.width);
+    if (!chroma_) {
+        convertBgraRow(pixels_, kept.pixels.data(), y);
+        return kept.pixels.data();
+    }
     if (std::exchange(chromaRow_, y / 2) != y / 2) chroma_->load(pixels_.planes[1].row(y / 2));
-    chroma_->colour(pixels_.planes[0].row(y), reinterpret_cast<std::uint16_t*>(rgb_.scanLine(y)));
+    chroma_->colour(pixels_.planes[0].row(y), reinterpret_cast<std::uint16_t*>(kept.pixels.data()));
+    return kept.pixels.data();
 }
 
 } // namespace zv

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QRgb>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zv {
+
+/// The two neighbours that a pixel lies between, along one axis.
+struct Tap {
+    int first;
+    int second;
+    std::uint16_t weight; ///< Of the second, in 256ths.
+};
+
+/// Stretches rows of 32-bit pixels to another width: each pixel of a stretched row mixes its tap's two pixels of the
+/// source row, channel by channel, as (first × (256 − weight) + second × weight) ÷ 256, rounded down. Made once for
+/// each picture that is stretched, on the thread that stretches it.
+class ColumnMix {
+public:
+    explicit ColumnMix(std::span<const Tap> taps);
+
+    [[nodiscard]] std::size_t width() const { return firsts_.size(); }
+    /// Whether each pixel is the source's pixel of the same place, from `firstColumn()` on.
+    [[nodiscard]] bool oneToOne() const { return oneToOne_; }
+    [[nodiscard]] int firstColumn() const { return firsts_.front(); }
+
+    /// Writes `width()` pixels into `out`, with the processor's vector instructions where it has them.
+    void mix(const QRgb* pixels, QRgb* out) const;
+    /// The same, one pixel at a time: what `mix` gives, to the bit.
+    void mixPlain(const QRgb* pixels, QRgb* out) const;
+
+private:
+    std::vector<int> firsts_, seconds_;
+    std::vector<std::uint16_t> weights_;
+    /// For the vector loop: where each pixel's pair of neighbours begins, read as one, and the weight of its second,
+    /// four times, once for each channel. Empty where some pair is not two neighbours in a row.
+    std::vector<int> pairs_;
+    std::vector<std::uint16_t> channelWeights_;
+    bool oneToOne_ = true;
+};
+
+} // namespace zv
