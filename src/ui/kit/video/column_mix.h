@@ -20,7 +20,8 @@ struct Tap {
 /// each picture that is stretched, on the thread that stretches it.
 class ColumnMix {
 public:
-    explicit ColumnMix(std::span<const Tap> taps);
+    /// Of a source row of `sourceWidth` pixels.
+    ColumnMix(std::span<const Tap> taps, int sourceWidth);
 
     [[nodiscard]] std::size_t width() const { return firsts_.size(); }
     /// Whether each pixel is the source's pixel of the same place, from `firstColumn()` on.
@@ -33,11 +34,18 @@ public:
     void mixPlain(const QRgb* pixels, QRgb* out) const;
 
 private:
+    void prepareBlocks(int sourceWidth);
+
     std::vector<int> firsts_, seconds_;
     std::vector<std::uint16_t> weights_;
-    /// For the vector loop: where each pixel's pair of neighbours begins, read as one, and the weight of its second,
-    /// four times, once for each channel. Empty where some pair is not two neighbours in a row.
+    // For the vector loop, which mixes blocks of eight pixels; the rest is mixed one by one. Where each pixel's pair
+    // of neighbours begins, read as one; empty where some pair is not two neighbours in a row.
     std::vector<int> pairs_;
+    /// Of each block whose pairs lie within a window of sixteen pixels, where it begins; else −1.
+    std::vector<int> windows_;
+    /// Of each pixel of such a block, where its pair begins in the window.
+    std::vector<int> places_;
+    /// The weight of each pixel's second neighbour, four times, once for each channel, in the order of the loop.
     std::vector<std::uint16_t> channelWeights_;
     bool oneToOne_ = true;
 };

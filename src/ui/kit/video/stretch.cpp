@@ -28,7 +28,8 @@ std::vector<Tap> tapsFor(double start, double length, int sourceSize, int target
 /// The source's rows at the target's width. It keeps the last two, which is all that a target row needs.
 class StretchedRows {
 public:
-    StretchedRows(const SourceRows& source, const std::vector<Tap>& columns) : source_(source), columns_(columns) {}
+    StretchedRows(const SourceRows& source, const std::vector<Tap>& columns, int sourceWidth)
+        : source_(source), columns_(columns, sourceWidth) {}
 
     const std::uint8_t* row(int y) {
         if (columns_.oneToOne()) return reinterpret_cast<const std::uint8_t*>(source_(y) + columns_.firstColumn());
@@ -56,7 +57,7 @@ private:
 void stretchImage(QSize sourceSize, const SourceRows& source, const QRectF& area, QImage target, bool mirrored) {
     std::vector<Tap> columns = tapsFor(area.left(), area.width(), sourceSize.width(), target.width());
     if (mirrored) std::ranges::reverse(columns);
-    StretchedRows rows(source, columns);
+    StretchedRows rows(source, columns, sourceSize.width());
     int y = 0;
     for (const Tap& tap : tapsFor(area.top(), area.height(), sourceSize.height(), target.height())) {
         // The upper row first: the source is read downwards.

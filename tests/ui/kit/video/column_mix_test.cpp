@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <numeric>
 
 namespace zv {
@@ -24,26 +26,63 @@ std::vector<QRgb> everyPairOfLevels() {
     return pixels;
 }
 
+/// Pixels whose channels, each on its own, hold every pair of levels once as two neighbours: a sequence in which
+/// every pair of levels follows once, with its first level again at its end.
+std::vector<QRgb> everyPairOfLevelsInARow() {
+    std::vector<unsigned> levels;
+    std::array<unsigned, 3> word = {};
+    // Every pair of levels is a rotation of a word of one or two levels that is least among its rotations.
+    const std::function<void(int, int)> words = [&](int length, int period) {
+        if (length > 2) {
+            if (2 % period == 0) levels.insert(levels.end(), word.begin() + 1, word.begin() + 1 + period);
+            return;
+        }
+        word[length] = word[length - period];
+        words(length + 1, period);
+        for (word[length] = word[length - period] + 1; word[length] < 256; ++word[length]) words(length + 1, length);
+    };
+    words(1, 1);
+    levels.push_back(levels.front());
+    std::vector<QRgb> pixels(levels.size());
+    for (std::size_t index = 0; index < pixels.size(); ++index) {
+        for (unsigned channel = 0; channel < 4; ++channel) {
+            pixels[index] |= levels[(index + channel * 16411) % (levels.size() - 1)] << channel * 8;
+        }
+    }
+    return pixels;
+}
+
 std::vector<QRgb> mixedBoth(const ColumnMix& mix, const std::vector<QRgb>& pixels, bool plain) {
     std::vector<QRgb> out(mix.width());
     plain ? mix.mixPlain(pixels.data(), out.data()) : mix.mix(pixels.data(), out.data());
     return out;
 }
 
-// The vector loop gives what the plain one does for every two levels at every weight, and where a pixel has one
-// neighbour, at either edge.
+// The vector loop gives what the plain one does for every two levels at every weight, whether it picks the
+// neighbours from a window of the row (a picture shown at about its size) or reads each pair (one shown much
+// smaller), and where a pixel has one neighbour, at either edge.
 TEST(ColumnMix, MixesEveryPairOfLevelsAtEveryWeightAsThePlainLoopDoes) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has only the plain loop";
-    const std::vector<QRgb> pixels = everyPairOfLevels();
-    const int last = static_cast<int>(pixels.size()) - 1;
-    for (unsigned weight = 0; weight < 256; ++weight) {
-        std::vector<Tap> taps;
-        for (int first = 0; first < last; first += 2) taps.push_back({first, first + 1, std::uint16_t(weight)});
-        taps.push_back({last, last, 0});
-        for (const bool mirrored : {false, true}) {
-            if (mirrored) std::ranges::reverse(taps);
-            const ColumnMix mix(taps);
-            ASSERT_EQ(mixedBoth(mix, pixels, false), mixedBoth(mix, pixels, true)) << weight << mirrored;
+    const struct {
+        const char* what;
+        std::vector<QRgb> pixels;
+        int step;
+    } rows[] = {{"neighbours in a row", everyPairOfLevelsInARow(), 1}, {"pairs apart", everyPairOfLevels(), 2}};
+    for (const auto& row : rows) {
+        const int last = static_cast<int>(row.pixels.size()) - 1;
+        ASSERT_EQ(row.pixels.size(), row.step == 1 ? 65537 : 32768) << row.what;
+        for (unsigned weight = 0; weight < 256; ++weight) {
+            std::vector<Tap> taps;
+            for (int first = 0; first < last; first += row.step) {
+                taps.push_back({first, first + 1, static_cast<std::uint16_t>(weight)});
+            }
+            taps.push_back({last, last, 0});
+            for (const bool mirrored : {false, true}) {
+                if (mirrored) std::ranges::reverse(taps);
+                const ColumnMix mix(taps, last + 1);
+                ASSERT_EQ(mixedBoth(mix, row.pixels, false), mixedBoth(mix, row.pixels, true))
+                    << row.what << ", weight " << weight << (mirrored ? ", mirrored" : "");
+            }
         }
     }
 }
@@ -62,7 +101,7 @@ TEST(ColumnMix, MixesAnyTapsAndAnyWidthAsThePlainLoopDoes) {
         {"backwards", {{5, 4, 30}, {6, 7, 200}}},
     };
     for (const auto& c : cases) {
-        const ColumnMix mix(c.taps);
+        const ColumnMix mix(c.taps, static_cast<int>(pixels.size()));
         for (std::size_t pixel = 0; pixel < c.taps.size(); ++pixel) {
             const auto [first, second, weight] = c.taps[pixel];
             QRgb expected = 0;
@@ -80,7 +119,7 @@ TEST(ColumnMix, MixesAnyTapsAndAnyWidthAsThePlainLoopDoes) {
             const int first = static_cast<int>(pixel * 3);
             taps.push_back({first, first + 1, static_cast<std::uint16_t>(pixel * 13)});
         }
-        const ColumnMix mix(taps);
+        const ColumnMix mix(taps, static_cast<int>(pixels.size()));
         EXPECT_EQ(mixedBoth(mix, pixels, false), mixedBoth(mix, pixels, true)) << width;
     }
 }
