@@ -12,6 +12,8 @@ namespace zv {
 
 /// Writes an NV12 (BT.709) or BGRA picture as opaque 32-bit pixels into `rgb`, which has its size.
 void convertToRgb(const PixelView& pixels, QImage& rgb);
+/// The same without the processor's 256-bit vectors: what `convertToRgb` gives, to the bit.
+void convertToRgbPlainly(const PixelView& pixels, QImage& rgb);
 
 /// The same, row by row and only for the rows asked for, into rows of its own: a picture shown smaller than it came
 /// reads only some, and each is read while it is still in the processor's cache. `pixels` must outlive it.

@@ -106,6 +106,34 @@ TEST(VideoRenderer, ConvertsColoursByBt709) {
     }
 }
 
+// The processor's vector loop colours every luma with every pair of chroma, in both ranges, as the plain loop does:
+// each chroma row holds one Cb with every Cr, each sample of it shared by four luma pixels, which go through every
+// luma in 64 frames.
+TEST(VideoRenderer, ConvertsEveryColourAsThePlainLoopDoes) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has only the plain loop";
+    constexpr int kSide = 512;
+    for (const PixelFormat format : {PixelFormat::nv12Video, PixelFormat::nv12Full}) {
+        PixelBuffer buffer(format, kSide, kSide);
+        for (int row = 0; row < kSide / 2; ++row) {
+            for (int sample = 0; sample < kSide / 2; ++sample) {
+                buffer.row(1, row)[2 * sample] = static_cast<std::uint8_t>(row);
+                buffer.row(1, row)[2 * sample + 1] = static_cast<std::uint8_t>(sample);
+            }
+        }
+        QImage vector(kSide, kSide, ZVVRenderer::kTargetFormat);
+        QImage plain(kSide, kSide, ZVVRenderer::kTargetFormat);
+        for (int lumaFrame = 0; lumaFrame < 64; ++lumaFrame) {
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x)
+                    buffer.row(0, y)[x] = static_cast<std::uint8_t>(lumaFrame * 4 + x % 2 + y % 2 * 2);
+            }
+            convertToRgb(buffer.view(), vector);
+            convertToRgbPlainly(buffer.view(), plain);
+            ASSERT_EQ(vector, plain) << static_cast<int>(format) << ", luma from " << lumaFrame * 4;
+        }
+    }
+}
+
 // Shown smaller, a frame is converted only where the stretch reads it; the picture is the same as from all of it.
 TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
     const auto buffer = std::make_shared<PixelBuffer>(PixelFormat::nv12Video, 64, 48);
