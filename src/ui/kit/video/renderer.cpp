@@ -125,7 +125,7 @@ bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlaceme
     }
     RowConversion rows(pixels);
     const SourceRows cropRows = [&](int y) { return rows.row(cropped.top() + y) + cropped.left(); };
-    stretchImage(pictureSize, cropRows, area, part(target, shown), placement.mirrored);
+    stretch_(pictureSize, cropRows, area, part(target, shown), placement.mirrored);
     return covers;
 }
 

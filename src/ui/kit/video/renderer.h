@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/video/frames/frame.h"
+#include "ui/kit/video/stretch.h"
 
 #include <QImage>
 #include <QPointF>
@@ -30,6 +31,7 @@ public:
 
 private:
     QImage converted_;
+    Stretch stretch_;
     QImage small_;
     QRect drawn_;
 };

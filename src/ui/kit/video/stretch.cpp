@@ -25,46 +25,75 @@ std::vector<Tap> tapsFor(double start, double length, int sourceSize, int target
     return taps;
 }
 
-/// The source's rows at the target's width. It keeps the last two, which is all that a target row needs.
-class StretchedRows {
-public:
-    StretchedRows(const SourceRows& source, const std::vector<Tap>& columns, int sourceWidth)
-        : source_(source), columns_(columns, sourceWidth) {}
+} // namespace
 
-    const std::uint8_t* row(int y) {
-        if (columns_.oneToOne()) return reinterpret_cast<const std::uint8_t*>(source_(y) + columns_.firstColumn());
-        Row& kept = kept_[y % 2];
-        if (std::exchange(kept.y, y) != y) {
-            kept.pixels.resize(columns_.width());
-            columns_.mix(source_(y), kept.pixels.data());
-        }
-        return reinterpret_cast<const std::uint8_t*>(kept.pixels.data());
-    }
-
-private:
+/// What a stretch works out for one geometry, and the rows that it keeps.
+struct Stretch::Plan {
     struct Row {
         int y = -1;
         std::vector<QRgb> pixels;
     };
 
-    const SourceRows& source_;
-    ColumnMix columns_;
-    std::array<Row, 2> kept_;
+    Plan(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored)
+        : sourceSize(sourceSize),
+          area(area),
+          targetSize(targetSize),
+          mirrored(mirrored),
+          rows(tapsFor(area.top(), area.height(), sourceSize.height(), targetSize.height())),
+          columns(columnsFor(sourceSize, area, targetSize, mirrored), sourceSize.width()) {}
+
+    [[nodiscard]] bool fits(QSize otherSource, const QRectF& otherArea, QSize otherTarget, bool otherMirrored) const {
+        return otherSource == sourceSize && otherArea == area && otherTarget == targetSize && otherMirrored == mirrored;
+    }
+
+    /// The source's row `y` at the target's width. The last two are kept, which is all that a target row needs.
+    const std::uint8_t* row(const SourceRows& source, int y) {
+        if (columns.oneToOne()) return reinterpret_cast<const std::uint8_t*>(source(y) + columns.firstColumn());
+        Row& row = kept[y % 2];
+        if (std::exchange(row.y, y) != y) {
+            row.pixels.resize(columns.width());
+            columns.mix(source(y), row.pixels.data());
+        }
+        return reinterpret_cast<const std::uint8_t*>(row.pixels.data());
+    }
+
+    static std::vector<Tap> columnsFor(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored) {
+        std::vector<Tap> columns = tapsFor(area.left(), area.width(), sourceSize.width(), targetSize.width());
+        if (mirrored) std::ranges::reverse(columns);
+        return columns;
+    }
+
+    QSize sourceSize;
+    QRectF area;
+    QSize targetSize;
+    bool mirrored;
+    std::vector<Tap> rows;
+    ColumnMix columns;
+    std::array<Row, 2> kept;
 };
 
-} // namespace
+Stretch::Stretch() = default;
+Stretch::~Stretch() = default;
+Stretch::Stretch(Stretch&&) noexcept = default;
+Stretch& Stretch::operator=(Stretch&&) noexcept = default;
 
-void stretchImage(QSize sourceSize, const SourceRows& source, const QRectF& area, QImage target, bool mirrored) {
-    std::vector<Tap> columns = tapsFor(area.left(), area.width(), sourceSize.width(), target.width());
-    if (mirrored) std::ranges::reverse(columns);
-    StretchedRows rows(source, columns, sourceSize.width());
+void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRectF& area, QImage target, bool mirrored) {
+    if (!plan_ || !plan_->fits(sourceSize, area, target.size(), mirrored)) {
+        plan_ = std::make_unique<Plan>(sourceSize, area, target.size(), mirrored);
+    }
+    // The rows kept are of the frame before.
+    for (Plan::Row& row : plan_->kept) row.y = -1;
     int y = 0;
-    for (const Tap& tap : tapsFor(area.top(), area.height(), sourceSize.height(), target.height())) {
+    for (const Tap& tap : plan_->rows) {
         // The upper row first: the source is read downwards.
-        const std::uint8_t* upper = rows.row(tap.first);
-        const std::uint8_t* lower = rows.row(tap.second);
+        const std::uint8_t* upper = plan_->row(source, tap.first);
+        const std::uint8_t* lower = plan_->row(source, tap.second);
         libyuv::ARGBInterpolate(upper, 0, lower, 0, target.scanLine(y++), 0, target.width(), 1, tap.weight);
     }
+}
+
+void stretchImage(QSize sourceSize, const SourceRows& source, const QRectF& area, QImage target, bool mirrored) {
+    Stretch()(sourceSize, source, area, std::move(target), mirrored);
 }
 
 void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored) {

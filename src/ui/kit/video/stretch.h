@@ -4,6 +4,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
 
 namespace zv {
 
@@ -15,6 +16,22 @@ using SourceRows = std::function<const QRgb*(int y)>;
 /// row of the source as it needs it.
 /// Qt's scaler takes three times as long, and libyuv's loses a hundredth of every channel, opacity too.
 void stretchImage(QSize sourceSize, const SourceRows& rows, const QRectF& area, QImage target, bool mirrored = false);
+
+/// Does the same, and keeps what it works out for a geometry (the taps of each row and column) while it stays the
+/// same, as it does from one frame of a view to the next. On the thread that draws.
+class Stretch {
+public:
+    Stretch();
+    ~Stretch();
+    Stretch(Stretch&&) noexcept;
+    Stretch& operator=(Stretch&&) noexcept;
+
+    void operator()(QSize sourceSize, const SourceRows& rows, const QRectF& area, QImage target, bool mirrored = false);
+
+private:
+    struct Plan;
+    std::unique_ptr<Plan> plan_;
+};
 
 /// The same from an image.
 void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored = false);

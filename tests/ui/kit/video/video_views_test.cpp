@@ -229,12 +229,15 @@ TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
     };
     for (const auto& c : cases) {
         QImage target(c.target, ZVVRenderer::kTargetFormat);
-        const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height());
         ZVVRenderer renderer;
-        if (c.backdrop) {
-            renderer.drawBackdrop(*frame, target, c.placement.mirrored, c.placement.focus, false);
-        } else {
-            renderer.draw(*frame, target, c.placement);
+        // The same renderer draws a frame before, as a view does: nothing of that one may remain.
+        for (const std::uint32_t seed : {11, 7}) {
+            const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height(), seed);
+            if (c.backdrop) {
+                renderer.drawBackdrop(*frame, target, c.placement.mirrored, c.placement.focus, false);
+            } else {
+                renderer.draw(*frame, target, c.placement);
+            }
         }
         EXPECT_EQ(fingerprint(target), c.expected) << c.what;
     }
