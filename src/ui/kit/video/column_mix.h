@@ -16,8 +16,8 @@ struct Tap {
 };
 
 /// Stretches rows of 32-bit pixels to another width: each pixel of a stretched row mixes its tap's two pixels of the
-/// source row, channel by channel, as (first × (256 − weight) + second × weight) ÷ 256, rounded down. Made once for
-/// each picture that is stretched, on the thread that stretches it.
+/// source row, channel by channel, as (first × (256 − weight) + second × weight) ÷ 256, rounded down. Made for each
+/// geometry of a stretch, on the thread that stretches.
 class ColumnMix {
 public:
     /// Of a source row of `sourceWidth` pixels.
