@@ -30,7 +30,7 @@ public:
     [[nodiscard]] QRect drawn() const { return drawn_; }
 
 private:
-    QImage converted_;
+    QImage converted_; ///< A turned frame, which is converted whole to be turned.
     Stretch stretch_;
     QImage small_;
     QRect drawn_;
