@@ -42,8 +42,11 @@ struct Stretch::Plan {
           rows(tapsFor(area.top(), area.height(), sourceSize.height(), targetSize.height())),
           columns(columnsFor(sourceSize, area, targetSize, mirrored), sourceSize.width()) {}
 
+    /// The area to the bit: Qt's comparison of rectangles lets a trillionth go, which can move a tap.
     [[nodiscard]] bool fits(QSize otherSource, const QRectF& otherArea, QSize otherTarget, bool otherMirrored) const {
-        return otherSource == sourceSize && otherArea == area && otherTarget == targetSize && otherMirrored == mirrored;
+        const bool sameArea = otherArea.left() == area.left() && otherArea.top() == area.top() &&
+                              otherArea.width() == area.width() && otherArea.height() == area.height();
+        return otherSource == sourceSize && sameArea && otherTarget == targetSize && otherMirrored == mirrored;
     }
 
     /// The source's row `y` at the target's width. The last two are kept, which is all that a target row needs.

@@ -166,6 +166,33 @@ TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
     }
 }
 
+// A stretch that keeps its taps works them out again for an area that moves by any amount, even one that Qt's
+// comparison of rectangles lets go, and gives what a new stretch does. Half a 256th moves the first tap's weight.
+TEST(VideoRenderer, KeepsAStretchsTapsOnlyForTheSameAreaToTheBit) {
+    QImage source(100, 1, ZVVRenderer::kTargetFormat);
+    source.fill(0);
+    source.setPixel(0, 0, kWhite);
+    const SourceRows rows = [&source](int y) { return reinterpret_cast<const QRgb*>(source.constScanLine(y)); };
+    constexpr double kHalfAWeight = 0.5 / 256;
+    const QRectF before(kHalfAWeight, 0, 100, 1);
+    const QRectF after(kHalfAWeight * (1 - 1e-13), 0, 100, 1);
+    ASSERT_EQ(before, after) << "Qt's comparison no longer lets this go";
+    // A stretch writes into the pixels that its target shares.
+    const auto into = [](QImage& image) {
+        return QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    };
+    QImage expected(100, 1, ZVVRenderer::kTargetFormat);
+    stretchImage(source, after, into(expected));
+    QImage first(100, 1, ZVVRenderer::kTargetFormat);
+    stretchImage(source, before, into(first));
+    ASSERT_NE(first.pixel(0, 0), expected.pixel(0, 0)) << "the two areas give the same picture";
+    Stretch stretch;
+    QImage target(100, 1, ZVVRenderer::kTargetFormat);
+    stretch(source.size(), rows, before, into(target));
+    stretch(source.size(), rows, after, into(target));
+    EXPECT_EQ(target, expected);
+}
+
 /// An NV12 frame of noise, or a BGRA one.
 ZVVFramePtr noise(PixelFormat format, int width, int height, std::uint32_t seed = 7) {
     const auto buffer = std::make_shared<PixelBuffer>(format, width, height);
