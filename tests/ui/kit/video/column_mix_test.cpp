@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <numeric>
@@ -121,6 +122,36 @@ TEST(ColumnMix, MixesAnyTapsAndAnyWidthAsThePlainLoopDoes) {
         }
         const ColumnMix mix(taps, static_cast<int>(pixels.size()));
         EXPECT_EQ(mixedBoth(mix, pixels, false), mixedBoth(mix, pixels, true)) << width;
+    }
+}
+
+// The taps of every stretch between rows of up to 90 pixels, whole or of a part, straight or mirrored, are mixed as
+// the plain loop mixes them: each block's neighbours span up to and past the window. Each row is exactly its pixels,
+// so that a sanitizer sees a vector read past its end.
+TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has only the plain loop";
+    std::uint32_t noise = 1;
+    const auto next = [&noise] { return noise *= 69069; };
+    for (int source = 1; source <= 90; ++source) {
+        std::vector<QRgb> pixels(source);
+        std::ranges::generate(pixels, next);
+        for (int target = 1; target <= 90; ++target) {
+            for (const auto [start, length] : {std::pair(0.0, 1.0), std::pair(0.3, 0.45), std::pair(0.7, 0.3)}) {
+                std::vector<Tap> taps;
+                for (int index = 0; index < target; ++index) {
+                    const double position =
+                        std::clamp((start + (index + 0.5) * length / target) * source - 0.5, 0.0, source - 1.0);
+                    const auto [first, weight] = std::div(qRound(position * 256), 256);
+                    taps.push_back({first, std::min(first + 1, source - 1), static_cast<std::uint16_t>(weight)});
+                }
+                for (const bool mirrored : {false, true}) {
+                    if (mirrored) std::ranges::reverse(taps);
+                    const ColumnMix mix(taps, source);
+                    ASSERT_EQ(mixedBoth(mix, pixels, false), mixedBoth(mix, pixels, true))
+                        << source << " to " << target << " from " << start << (mirrored ? ", mirrored" : "");
+                }
+            }
+        }
     }
 }
 
