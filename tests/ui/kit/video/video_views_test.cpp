@@ -270,6 +270,31 @@ TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
     }
 }
 
+// Where each frame's picture reads the same rows of the source as the one before, a picture one pixel high or a
+// frame of a row or two, the renderer reads them again from the new frame and keeps nothing of the old one's.
+TEST(VideoRenderer, DrawsNothingOfTheFrameBeforeWhereItReadsTheSameRows) {
+    const struct {
+        QSize frame;
+        QSize target;
+        VideoPlacement placement;
+    } cases[] = {
+        {{64, 36}, {40, 1}, {.fill = true}},
+        {{64, 1}, {30, 20}, {.fill = true}},
+        {{63, 2}, {21, 8}, {.mirrored = true, .fill = true}},
+    };
+    for (const auto& c : cases) {
+        ZVVRenderer renderer;
+        QImage target(c.target, ZVVRenderer::kTargetFormat);
+        renderer.draw(*noise(PixelFormat::nv12Video, c.frame.width(), c.frame.height(), 11), target, c.placement);
+        const ZVVFramePtr frame = noise(PixelFormat::nv12Video, c.frame.width(), c.frame.height(), 7);
+        renderer.draw(*frame, target, c.placement);
+        QImage expected(c.target, ZVVRenderer::kTargetFormat);
+        ZVVRenderer().draw(*frame, expected, c.placement);
+        EXPECT_EQ(target, expected) << c.frame.width() << "x" << c.frame.height() << " into " << c.target.width() << "x"
+                                    << c.target.height();
+    }
+}
+
 TEST(VideoRenderer, WritesADimmedBackdropToAFileOrSaysWhyNot) {
     const test::TempFolder folder;
     const QString path = (folder / "frame.png").c_str();
