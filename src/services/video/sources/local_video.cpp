@@ -102,7 +102,10 @@ void ZVVLocalVideo::startSynthetic(int width, int height, int fps) {
                 pool_.buffer(PixelFormat::nv12Video, pattern.width(), pattern.height());
             pattern.drawNext(*picture, now);
             if (!admit(Origin::own, picture->view())) return;
-            for (const auto& output : liveOutputs()) output->takeKeptPicture(picture, 0, now);
+            // The encoder reads the chroma in planes of their own, which the pattern draws as readily.
+            const auto outputs = liveOutputs();
+            const SplitChroma chroma = outputs.empty() ? SplitChroma{} : pattern.splitChroma();
+            for (const auto& output : outputs) output->takeKeptPicture(picture, chroma, 0, now);
             publish(std::make_shared<const ZVVFrame>(std::move(picture), zvv_now(), now, 0));
         });
     });
