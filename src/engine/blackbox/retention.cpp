@@ -28,8 +28,10 @@ constexpr int kTrimsPerPassWhenOver = 4;
 /// Returns whether there was an acknowledgement.
 bool pullMessages(zv_bb& box) {
     bool acknowledged = false;
-    for (zv_tagset ack; zv_perf_ack_pop(*box.take, ack); acknowledged = true) zv_bb_ack(box, ack);
-    for (zv_mark_msg marks; zv_perf_mark_pop(*box.take, marks);) zv_bb_mark(box, marks, wallSeconds());
+    zv_tagset& ack = box.retention.incomingAck;
+    for (; zv_perf_ack_pop(*box.take, ack); acknowledged = true) zv_bb_ack(box, ack);
+    zv_mark_msg& marks = box.retention.incomingMarks;
+    while (zv_perf_mark_pop(*box.take, marks)) zv_bb_mark(box, marks, wallSeconds());
     return acknowledged;
 }
 

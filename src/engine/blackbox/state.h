@@ -127,6 +127,10 @@ struct Retention {
     ProducerMarks producerMarks = ProducerMarks::unknown;
     bool firstConfirmationLogged = false;
     std::vector<zv_bbseg*> newestFirst; ///< Scratch.
+    // Where each turn's acknowledgements and take marks are copied out: most turns have none, and a message made
+    // afresh each turn would clear its 2 KB of ranges only to be thrown away.
+    zv_tagset incomingAck;
+    zv_mark_msg incomingMarks;
 
     Alarm orphanWarning;
     Alarm freeHoursAlarm;
