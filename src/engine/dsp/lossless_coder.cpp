@@ -107,16 +107,19 @@ bool sidesAreIdentical(const Frames& frames) noexcept {
     return true;
 }
 
-/// Nothing unless every sample comes back from its integer bit for bit, which -0.0 does not.
+/// Nothing unless every sample comes back from its integer bit for bit, which -0.0 does not. Every sample is
+/// looked at, with no branch, so that several go at a step.
 std::optional<Integers> integersOf(const Frames& frames, std::size_t side) noexcept {
     Integers integers;
+    bool exact = true;
     for (std::size_t i = 0; i < kBlockFrames; ++i) {
         const float sample = frames[i * kStereo + side];
         const float scaled = sample * kFullScale;
-        if (!(scaled >= -kFullScale && scaled <= kFullScale - 1)) return std::nullopt;
-        integers[i] = static_cast<std::int32_t>(scaled);
-        if (!sameBits(static_cast<float>(integers[i]) / kFullScale, sample)) return std::nullopt;
+        const bool inRange = scaled >= -kFullScale && scaled <= kFullScale - 1;
+        integers[i] = static_cast<std::int32_t>(inRange ? scaled : 0);
+        exact &= inRange && sameBits(static_cast<float>(integers[i]) / kFullScale, sample);
     }
+    if (!exact) return std::nullopt;
     return integers;
 }
 
@@ -152,32 +155,41 @@ Codes codesOf(const Integers& samples, unsigned order) noexcept {
     return codes;
 }
 
-/// Starts at the parameter that the mean suggests and walks downhill. The sums of the parameter, and of its
-/// neighbours, come from one walk over the codes, which is as far as the walk mostly goes.
+/// The sum of every code shifted right by `shift`. A residual of order 4 or below is at most 16 times a 24-bit
+/// sample, so no code is above 2^28 and eight of them add up within 32 bits: the sums go in four lanes of 32 bits,
+/// eight codes to a lane, before they join the whole.
+std::uint64_t sumOf(const Codes& codes, unsigned shift) noexcept {
+    constexpr std::size_t kLanes = 4;
+    constexpr std::size_t kCodesPerLane = 8;
+    static_assert(kBlockFrames % (kLanes * kCodesPerLane) == 0);
+    static_assert(kCodesPerLane * (std::uint64_t{1} << (kSampleBits + kHighestOrder)) <= UINT32_MAX);
+    std::uint64_t sum = 0;
+    for (std::size_t chunk = 0; chunk < kBlockFrames; chunk += kLanes * kCodesPerLane) {
+        std::array<std::uint32_t, kLanes> lanes{};
+        for (std::size_t step = 0; step < kCodesPerLane; ++step) {
+            for (std::size_t lane = 0; lane < kLanes; ++lane)
+                lanes[lane] += codes[chunk + step * kLanes + lane] >> shift;
+        }
+        for (const std::uint32_t lane : lanes) sum += lane;
+    }
+    return sum;
+}
+
+/// Starts at the parameter that the mean suggests and walks downhill. The sums of the parameter and of its
+/// neighbours, which is as far as the walk mostly goes, are taken before it starts.
 ChannelCoding riceCoding(const Integers& residuals, unsigned order) noexcept {
     Codes codes;
-    std::uint64_t total = 0;
-    for (std::size_t i = 0; i < kBlockFrames; ++i) {
-        codes[i] = zigzag(residuals[i]);
-        total += codes[i];
-    }
-    const std::uint64_t halfMean = total / (2 * kBlockFrames);
+    std::ranges::transform(residuals, codes.begin(), zigzag);
+    const std::uint64_t halfMean = sumOf(codes, 0) / (2 * kBlockFrames);
     const unsigned start = std::min<unsigned>(std::bit_width(halfMean), kLargestRiceParameter);
 
     constexpr unsigned kNearby = 3;
     const unsigned lowest = start > 0 ? start - 1 : 0;
     std::array<std::uint64_t, kNearby> nearby{};
-    for (const std::uint32_t code : codes) {
-        for (unsigned k = 0; k < kNearby; ++k) nearby[k] += code >> (lowest + k);
-    }
+    for (unsigned k = 0; k < kNearby; ++k) nearby[k] = sumOf(codes, lowest + k);
     const auto costOf = [&](unsigned parameter) {
-        std::uint64_t quotients = 0;
-        if (parameter >= lowest && parameter < lowest + kNearby) {
-            quotients = nearby[parameter - lowest];
-        } else {
-            for (const std::uint32_t code : codes) quotients += code >> parameter;
-        }
-        return kBlockFrames * (parameter + 1) + quotients;
+        const bool isNearby = parameter >= lowest && parameter < lowest + kNearby;
+        return kBlockFrames * (parameter + 1) + (isNearby ? nearby[parameter - lowest] : sumOf(codes, parameter));
     };
 
     ChannelCoding coding{.order = order, .riceParameter = start, .bits = costOf(start)};

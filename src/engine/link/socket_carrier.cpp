@@ -34,9 +34,9 @@ public:
 
     int pump(zv_xc& xc, int wait_ms) override {
         // A read would use up the error of a pending connect, and its next step would see success.
-        if (!connected_) return waitFor(socket_.get(), POLLOUT, wait_ms) < 0 ? -1 : 0;
+        if (!connected_) return wait_.wait(POLLOUT, wait_ms) < 0 ? -1 : 0;
 
-        const int events = waitFor(socket_.get(), xc.tx.empty() ? POLLIN : POLLIN | POLLOUT, wait_ms);
+        const int events = wait_.wait(xc.tx.empty() ? POLLIN : POLLIN | POLLOUT, wait_ms);
         if (events < 0) return -1;
         if ((events & (POLLIN | POLLERR | POLLHUP)) != 0) {
             const ReadResult read = readAvailable(socket_.get(), xc.rx);
@@ -54,6 +54,7 @@ public:
 
 private:
     os::FileDescriptor socket_;
+    SocketWait wait_{socket_.get()};
     bool connected_ = false;
 };
 

@@ -6,10 +6,12 @@
 #include <linux/sockios.h>
 #include <linux/tcp.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,6 +93,36 @@ std::optional<int> connectResult(int socket) {
 int waitFor(int socket, short events, int wait_ms) {
     pollfd entry{.fd = socket, .events = events};
     return poll(&entry, 1, std::max(wait_ms, 0)) < 0 && errno != EINTR ? -1 : entry.revents;
+}
+
+// The wait set answers in the bits of poll's events.
+static_assert(EPOLLIN == POLLIN && EPOLLPRI == POLLPRI && EPOLLOUT == POLLOUT && EPOLLERR == POLLERR &&
+              EPOLLHUP == POLLHUP && EPOLLRDHUP == POLLRDHUP);
+
+bool SocketWait::watch(short events) {
+    if (unusable_) return false;
+    if (set_ && events == watched_) return true;
+    epoll_event interest{.events = static_cast<std::uint16_t>(events), .data = {}};
+    if (!set_) {
+        set_.reset(epoll_create1(EPOLL_CLOEXEC));
+        unusable_ = !set_ || epoll_ctl(set_.get(), EPOLL_CTL_ADD, socket_, &interest) != 0;
+    } else {
+        unusable_ = epoll_ctl(set_.get(), EPOLL_CTL_MOD, socket_, &interest) != 0;
+    }
+    if (unusable_) {
+        set_.reset();
+        return false;
+    }
+    watched_ = events;
+    return true;
+}
+
+int SocketWait::wait(short events, int wait_ms) {
+    if (!watch(events)) return waitFor(socket_, events, wait_ms);
+    epoll_event ready{};
+    const int count = epoll_wait(set_.get(), &ready, 1, std::max(wait_ms, 0));
+    if (count < 0) return errno == EINTR ? 0 : -1;
+    return count == 0 ? 0 : static_cast<int>(ready.events & 0xFFFFU);
 }
 
 ReadResult readAvailable(int socket, zv_buf& buffer) {

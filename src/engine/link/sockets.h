@@ -41,6 +41,25 @@ int startConnect(int socket, const sockaddr_in& address);
 /// Waits for poll events and answers those that occurred, or -1.
 int waitFor(int socket, short events, int wait_ms);
 
+/// Waits on one socket as `waitFor` does, through a wait set that the kernel keeps between two waits: each
+/// wait then finds the socket's wake-up already in place instead of looking the socket up, asking it and
+/// hooking into it again. A socket that the set does not take is waited for with `waitFor`.
+class SocketWait {
+public:
+    explicit SocketWait(int socket) noexcept : socket_(socket) {}
+
+    /// The same answer as `waitFor` (socket, events, wait_ms).
+    int wait(short events, int wait_ms);
+
+private:
+    bool watch(short events);
+
+    int socket_;
+    os::FileDescriptor set_;
+    short watched_ = 0;
+    bool unusable_ = false;
+};
+
 struct ReadResult {
     std::size_t bytes = 0;
     bool ended = false; ///< The peer closed its side, or the connection failed.

@@ -120,7 +120,7 @@ private:
     std::optional<int> waitForSocket(int wait_ms) {
         const bool wantsToWrite = state_ == State::connecting || !outbox().empty();
         if (wait_ms <= 0) return std::nullopt;
-        return waitFor(socket_.get(), wantsToWrite ? POLLIN | POLLOUT : POLLIN, wait_ms);
+        return wait_.wait(wantsToWrite ? POLLIN | POLLOUT : POLLIN, wait_ms);
     }
 
     /// A wait that ran out with nothing to read spares the read, which most rounds would find empty.
@@ -208,6 +208,7 @@ private:
     }
 
     os::FileDescriptor socket_;
+    SocketWait wait_{socket_.get()};
     std::unique_ptr<TlsSession> tls_;
     int voiceClass_;
     State state_ = State::connecting;

@@ -142,14 +142,16 @@ void EngineMeterHub::measure(Source& source, Ticks now) {
     };
     const MeterGroup::Entry peak = lastSeconds(kPeakSeconds);
     const MeterGroup::Entry rms = lastSeconds(kRmsSeconds);
+    const WindowPeaks::Peaks held = source.held.peaks();
+    const WindowPeaks::Peaks clip = source.clip.peaks();
 
     for (std::size_t member = 0; member < source.members.size(); ++member) {
         const auto [point, channel] = source.members[member];
         MeterReadings::Slot& slot = readings_.slots[point];
         slot.levels.peakDb[channel] = decibels(peak.peak[member]);
-        slot.levels.heldDb[channel] = decibels(source.held.peak(member));
+        slot.levels.heldDb[channel] = decibels(held[member]);
         slot.levels.rmsDb[channel] = decibels(std::sqrt(rms.squares[member] / static_cast<double>(rms.frames)));
-        slot.levels.clip[channel] = source.clip.peak(member) >= kClipLevel;
+        slot.levels.clip[channel] = clip[member] >= kClipLevel;
         slot.present = true;
         slot.timeUs = microseconds(now);
     }

@@ -4,8 +4,12 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <random>
 #include <vector>
 
 namespace zv {
@@ -70,6 +74,62 @@ TEST(LosslessCoder, WritesTheSameBytesAsAnIndependentEncoder) {
         EXPECT_EQ(bytes.size(), c.size) << c.what;
         EXPECT_EQ(ByteReader(os::sha256(bytes)).readBigEndian<std::uint64_t>(), c.sha256Start) << c.what;
     }
+}
+
+// The digest of many takes of every mode, length and size of residual, taken with the coder before its loops
+// went several samples at a step: any change to the bytes that it writes shows here.
+TEST(LosslessCoder, WritesTheBytesThatItAlwaysWroteForATableOfTakes) {
+    std::mt19937 random(29);
+    const auto below = [&](std::uint32_t bound) { return static_cast<std::uint32_t>(random() % bound); };
+    std::vector<std::uint8_t> all;
+    std::map<std::uint8_t, int> modes;
+    std::array<int, 8> orders{};
+    std::vector<float> samples;
+    Bytes out;
+    for (int take = 0; take < 4000; ++take) {
+        const std::size_t frames = take % 5 == 0 ? 1 + below(1024) : 128 * (1 + below(8)) - below(2);
+        const unsigned bits = below(25); // Of the noise over the signal.
+        const int shape = static_cast<int>(below(6));
+        const bool mono = below(3) == 0;
+        samples.clear();
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            for (int side = 0; side < 2; ++side) {
+                const auto x = static_cast<double>(frame + (mono ? 0 : 7 * side));
+                double value = 0;
+                switch (shape) {
+                case 1: value = std::fmod(x, 256) * std::fmod(x, 256) * (1 + take % 120) - 4e6; break;
+                case 2: value = frame % 2 ? (1 << 23) - 1 : -(1 << 23); break; // The largest residuals there are.
+                case 3: value = std::floor(x * x * x / 4e3) - 4e6; break;
+                default: break; // The noise alone.
+                }
+                const auto noise = bits == 0 ? 0 : static_cast<std::int64_t>(random() % (1U << bits)) - (1 << bits) / 2;
+                value = std::clamp<double>(value + static_cast<double>(noise), -(1 << 23), (1 << 23) - 1);
+                samples.push_back(from24Bits(value));
+            }
+            if (mono) samples.back() = samples[samples.size() - 2];
+        }
+        if (below(20) == 0) { // Not an integer of 24 bits.
+            const std::size_t frame = below(static_cast<std::uint32_t>(frames));
+            samples[2 * frame] = samples[2 * frame + 1] = 0.25F / (1 << 23);
+        }
+        out.assign(8 * frames - 1, 0);
+        out.resize(zv_llc_take_enc_m(samples, out, below(2) == 0));
+        all.insert(all.end(), {static_cast<std::uint8_t>(out.size() >> 8), static_cast<std::uint8_t>(out.size())});
+        all.insert(all.end(), out.begin(), out.end());
+        for (ByteReader blocks(out); blocks.remaining() > 0;) {
+            ByteReader block(blocks.bytes(blocks.u16()));
+            const std::uint8_t mode = block.u8();
+            ++modes[mode];
+            for (int channel = 0; channel < (mode == 0x40 ? 2 : mode == 0x80 ? 1 : 0); ++channel)
+                ++orders[block.u8() >> 5];
+        }
+    }
+    // Every mode and order, so that the table covers what the coder may choose.
+    EXPECT_THAT(modes, testing::ElementsAre(testing::Pair(0x00, testing::Gt(0)), testing::Pair(0x20, testing::Gt(0)),
+                                            testing::Pair(0x40, testing::Gt(0)), testing::Pair(0x80, testing::Gt(0))));
+    for (const unsigned order : {0U, 1U, 2U, 3U, 4U, 7U}) EXPECT_GT(orders[order], 0) << order;
+    EXPECT_EQ(all.size(), 8163872U);
+    EXPECT_EQ(ByteReader(os::sha256(all)).readBigEndian<std::uint64_t>(), 0x7CEA337262328D6B);
 }
 
 TEST(LosslessCoder, LeavesToPlainAudioWhatItCannotShorten) {

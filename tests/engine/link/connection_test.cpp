@@ -5,6 +5,7 @@
 #include "engine/link/restricted_region.h"
 #include "engine/link/sockets.h"
 #include "engine/link/stack_chooser.h"
+#include "engine/link/target.h"
 #include "engine/link/transport.h"
 #include "engine/link/trust_anchors.h"
 #include "engine/wire/audio_frames.h"
@@ -19,7 +20,14 @@
 #include "support/tls/test_ca.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <array>
+#include <memory>
+#include <thread>
 
 namespace zv {
 namespace {
@@ -245,6 +253,83 @@ TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
     }));
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
+}
+
+TEST(SocketWait, AnswersAsPollDoesThroughAConnectionsLife) {
+    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
+    const os::FileDescriptor socket = openTcpSocket();
+    ASSERT_TRUE(socket);
+    ASSERT_EQ(startConnect(socket.get(), socketAddress(in_addr{htonl(INADDR_LOOPBACK)}, standin::portOf(listener))), 0);
+    SocketWait waiting(socket.get());
+    const auto expectSame = [&](short events, int wait_ms, int expected) {
+        SCOPED_TRACE(events);
+        const int answer = waiting.wait(events, wait_ms);
+        EXPECT_EQ(answer, waitFor(socket.get(), events, 0));
+        EXPECT_EQ(answer, expected);
+    };
+    ASSERT_EQ(waiting.wait(POLLOUT, 10'000), POLLOUT);
+    os::FileDescriptor peer;
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(peer = standin::acceptNext(listener)); }));
+
+    // What is watched changes from one wait to the next, as it does when the outbox fills and empties.
+    expectSame(POLLIN, 1, 0);
+    expectSame(POLLIN | POLLOUT, 1, POLLOUT);
+    expectSame(POLLIN, 0, 0);
+
+    // Bytes that come during a wait end it.
+    std::thread sender([&] { EXPECT_EQ(::send(peer.get(), "abc", 3, 0), 3); });
+    EXPECT_EQ(waiting.wait(POLLIN, 60'000), POLLIN);
+    sender.join();
+    expectSame(POLLIN, 1, POLLIN);
+    expectSame(POLLIN | POLLOUT, 1, POLLIN | POLLOUT);
+    expectSame(POLLIN | POLLRDHUP, 1, POLLIN);
+    zv_buf received;
+    EXPECT_EQ(readAvailable(socket.get(), received).bytes, 3U);
+    expectSame(POLLIN, 1, 0);
+
+    // A peer that closes makes the socket readable, and one that resets it hangs it up with an error.
+    ASSERT_EQ(::shutdown(peer.get(), SHUT_WR), 0);
+    EXPECT_EQ(waiting.wait(POLLIN | POLLRDHUP, 60'000), POLLIN | POLLRDHUP);
+    expectSame(POLLIN | POLLRDHUP, 1, POLLIN | POLLRDHUP);
+    const linger reset{.l_onoff = 1, .l_linger = 0};
+    ASSERT_EQ(::setsockopt(peer.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    peer.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return (waiting.wait(POLLIN, 1) & POLLHUP) != 0; }));
+    expectSame(POLLIN, 1, POLLIN | POLLERR | POLLHUP);
+}
+
+// Where no descriptor is left for a wait set, the socket is waited for with poll, with the same answers.
+TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
+    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
+    const os::FileDescriptor socket = openTcpSocket();
+    ASSERT_TRUE(socket);
+    ASSERT_EQ(startConnect(socket.get(), socketAddress(in_addr{htonl(INADDR_LOOPBACK)}, standin::portOf(listener))), 0);
+    ASSERT_EQ(waitFor(socket.get(), POLLOUT, 10'000), POLLOUT);
+    os::FileDescriptor peer;
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(peer = standin::acceptNext(listener)); }));
+
+    SocketWait waiting(socket.get());
+    std::array<int, 2> answers{};
+    {
+        rlimit usual{};
+        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
+        // The lowest free number becomes the limit, so that no descriptor can be made.
+        const int lowestFree = ::dup(socket.get());
+        ASSERT_GE(lowestFree, 0);
+        ::close(lowestFree);
+        rlimit full = usual;
+        full.rlim_cur = static_cast<rlim_t>(lowestFree);
+        const auto restore = [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); };
+        const std::unique_ptr<rlimit, decltype(restore)> restored(&usual, restore);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+        ASSERT_LT(::epoll_create1(EPOLL_CLOEXEC), 0);
+        answers[0] = waiting.wait(POLLIN | POLLOUT, 1);
+        std::thread sender([&] { EXPECT_EQ(::send(peer.get(), "abc", 3, 0), 3); });
+        answers[1] = waiting.wait(POLLIN, 60'000);
+        sender.join();
+    }
+    EXPECT_EQ(answers, (std::array<int, 2>{POLLOUT, POLLIN}));
+    EXPECT_EQ(waiting.wait(POLLIN, 1), POLLIN);
 }
 
 TEST(StackChooser, AlternatesOnlyInAutomaticMode) {

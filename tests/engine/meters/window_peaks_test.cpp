@@ -30,8 +30,12 @@ TEST(WindowPeaks, FindWhatAWalkBackOverTheWindowFinds) {
         std::size_t cap;
         int readEvery; ///< Long gaps between readings, over falling levels, keep the most candidates waiting.
     };
-    for (const auto [frames, cap, readEvery] :
-         {Case{72'000.0, 1024, 3}, {2'000.0, 1024, 3}, {2'000.0, 5, 3}, {2'000.0, 5, 700}, {72'000.0, 1024, 1400}}) {
+    for (const auto [frames, cap, readEvery] : {Case{72'000.0, 1024, 3},
+                                                {2'000.0, 1024, 3},
+                                                {2'000.0, 5, 3},
+                                                {2'000.0, 5, 700},
+                                                {72'000.0, 1024, 1400},
+                                                {1e9, 65, 1}}) {
         WindowPeaks kept(frames, cap);
         std::vector<MeterGroup::Entry> entries;
         for (int step = 0; step < 3000; ++step) {
@@ -42,8 +46,9 @@ TEST(WindowPeaks, FindWhatAWalkBackOverTheWindowFinds) {
             entries.push_back(entry);
             kept.add(entry);
             if (step % readEvery != 0) continue;
+            const WindowPeaks::Peaks peaks = kept.peaks();
             for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member)
-                ASSERT_EQ(kept.peak(member), walkedPeak(entries, member, frames, cap)) << step << " " << member;
+                ASSERT_EQ(peaks[member], walkedPeak(entries, member, frames, cap)) << step << " " << member;
         }
     }
 }
