@@ -3,6 +3,8 @@
 #include <api/video/i420_buffer.h>
 #include <libyuv.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace zv {
@@ -13,40 +15,38 @@ constexpr int kSizeAlignment = 2;
 /// More pictures than the encoder keeps at once; past them a picture has a buffer of its own.
 constexpr std::size_t kPooledBuffers = 8;
 
-/// An NV12 picture as three planes: its own luma, and its chroma in two planes of their own.
+/// An NV12 picture as three planes: its own luma, and its chroma split in two.
 class KeptPicture : public webrtc::I420BufferInterface {
 public:
-    KeptPicture(std::shared_ptr<const PixelBuffer> picture, SplitChroma chroma)
+    KeptPicture(std::shared_ptr<const PixelBuffer> picture, std::shared_ptr<std::vector<std::uint8_t>> chroma)
         : picture_(std::move(picture)), chroma_(std::move(chroma)), luma_(picture_->view().planes[0]) {}
 
     [[nodiscard]] static int chromaWidth(const PixelBuffer& picture) { return (picture.width() + 1) / 2; }
     [[nodiscard]] static int chromaHeight(const PixelBuffer& picture) { return (picture.height() + 1) / 2; }
-    [[nodiscard]] static std::size_t chromaBytes(const PixelBuffer& picture) {
-        return std::size_t(chromaWidth(picture)) * std::size_t(chromaHeight(picture));
-    }
 
     int width() const override { return picture_->width(); }
     int height() const override { return picture_->height(); }
     const std::uint8_t* DataY() const override { return luma_.data; }
-    const std::uint8_t* DataU() const override { return chroma_.cb->data(); }
-    const std::uint8_t* DataV() const override { return chroma_.cr->data(); }
+    const std::uint8_t* DataU() const override { return chroma_->data(); }
+    const std::uint8_t* DataV() const override { return chroma_->data() + chromaBytes(); }
     int StrideY() const override { return luma_.stride; }
     int StrideU() const override { return chromaWidth(*picture_); }
     int StrideV() const override { return chromaWidth(*picture_); }
 
 private:
+    [[nodiscard]] std::size_t chromaBytes() const {
+        return std::size_t(chromaWidth(*picture_)) * std::size_t(chromaHeight(*picture_));
+    }
+
     const std::shared_ptr<const PixelBuffer> picture_;
-    const SplitChroma chroma_;
+    const std::shared_ptr<std::vector<std::uint8_t>> chroma_;
     const PixelView::Plane luma_;
 };
 
 } // namespace
 
 PictureSource::PictureSource(bool screen)
-    : AdaptedVideoTrackSource(kSizeAlignment),
-      screen_(screen),
-      pool_(false, kPooledBuffers),
-      chromaPlanes_(2 * kPooledBuffers) {}
+    : AdaptedVideoTrackSource(kSizeAlignment), screen_(screen), pool_(false, kPooledBuffers) {}
 
 rtc::scoped_refptr<webrtc::I420Buffer> PictureSource::bufferFor(int width, int height) {
     const std::lock_guard lock(poolMutex_);
@@ -85,23 +85,36 @@ void PictureSource::feed(const PixelView& pixels, int rotation, double timeStamp
     send(pixels.width, pixels.height, rotation, timeStamp, [&] { return toI420(pixels); });
 }
 
-void PictureSource::feedKept(const std::shared_ptr<const PixelBuffer>& picture, const SplitChroma& chroma, int rotation,
-                             double timeStamp) {
+void PictureSource::feedKept(const std::shared_ptr<const PixelBuffer>& picture, int rotation, double timeStamp) {
     if (picture->format() == PixelFormat::bgra) return feed(picture->view(), rotation, timeStamp);
-    send(picture->width(), picture->height(), rotation, timeStamp, [&] { return planarOf(picture, chroma); });
+    send(picture->width(), picture->height(), rotation, timeStamp, [&] { return planarOf(picture); });
 }
 
-rtc::scoped_refptr<webrtc::VideoFrameBuffer> PictureSource::planarOf(const std::shared_ptr<const PixelBuffer>& picture,
-                                                                     const SplitChroma& drawn) {
-    const std::size_t bytes = KeptPicture::chromaBytes(*picture);
-    if (drawn.fits(bytes)) return rtc::make_ref_counted<KeptPicture>(picture, drawn);
+rtc::scoped_refptr<webrtc::VideoFrameBuffer>
+PictureSource::planarOf(const std::shared_ptr<const PixelBuffer>& picture) {
     const int chromaWidth = KeptPicture::chromaWidth(*picture);
-    const std::shared_ptr<std::vector<std::uint8_t>> cb = chromaPlanes_.take(bytes);
-    const std::shared_ptr<std::vector<std::uint8_t>> cr = chromaPlanes_.take(bytes);
+    const int chromaHeight = KeptPicture::chromaHeight(*picture);
+    const std::size_t bytes = 2 * std::size_t(chromaWidth) * std::size_t(chromaHeight);
+    std::shared_ptr<std::vector<std::uint8_t>> chroma;
+    {
+        const std::lock_guard lock(poolMutex_);
+        std::erase_if(chromaPlanes_, [&](const auto& planes) { return planes->size() != bytes; });
+        // Only this list hands the planes out, so one that it alone holds stays free while the lock is held.
+        const auto free =
+            std::ranges::find_if(chromaPlanes_, [](const auto& planes) { return planes.use_count() == 1; });
+        if (free != chromaPlanes_.end()) {
+            // The count is read without ordering; this orders the last reader's use before the writes below.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            chroma = *free;
+        } else {
+            chroma = std::make_shared<std::vector<std::uint8_t>>(bytes);
+            if (chromaPlanes_.size() < kPooledBuffers) chromaPlanes_.push_back(chroma);
+        }
+    }
     const PixelView::Plane interleaved = picture->view().planes[1];
-    libyuv::SplitUVPlane(interleaved.data, interleaved.stride, cb->data(), chromaWidth, cr->data(), chromaWidth,
-                         chromaWidth, KeptPicture::chromaHeight(*picture));
-    return rtc::make_ref_counted<KeptPicture>(picture, SplitChroma{cb, cr});
+    libyuv::SplitUVPlane(interleaved.data, interleaved.stride, chroma->data(), chromaWidth, chroma->data() + bytes / 2,
+                         chromaWidth, chromaWidth, chromaHeight);
+    return rtc::make_ref_counted<KeptPicture>(picture, std::move(chroma));
 }
 
 void PictureSource::send(int width, int height, int rotation, double timeStamp,

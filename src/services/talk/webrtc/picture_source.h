@@ -3,7 +3,6 @@
 /// For this module's sources only.
 
 #include "services/video/frames/pixel_buffer.h"
-#include "services/video/frames/split_chroma.h"
 
 #include <common_video/include/video_frame_buffer_pool.h>
 #include <media/base/adapted_video_track_source.h>
@@ -11,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace zv {
 
@@ -23,10 +23,8 @@ public:
     /// Any thread.
     void feed(const PixelView& pixels, int rotation, double timeStamp);
     /// The same for a picture that does not change while it is held. The encoder reads an NV12 picture's luma
-    /// where it lies, and its chroma from `chroma` when that holds the picture's; else the chroma is split into
-    /// planes of their own.
-    void feedKept(const std::shared_ptr<const PixelBuffer>& picture, const SplitChroma& chroma, int rotation,
-                  double timeStamp);
+    /// where it lies; only its chroma is split into planes of their own.
+    void feedKept(const std::shared_ptr<const PixelBuffer>& picture, int rotation, double timeStamp);
 
     SourceState state() const override { return kLive; }
     bool remote() const override { return false; }
@@ -37,8 +35,7 @@ private:
     /// A buffer for the next picture: one that the encoder has let go of, else a new one.
     rtc::scoped_refptr<webrtc::I420Buffer> bufferFor(int width, int height);
     rtc::scoped_refptr<webrtc::I420Buffer> toI420(const PixelView& pixels);
-    rtc::scoped_refptr<webrtc::VideoFrameBuffer> planarOf(const std::shared_ptr<const PixelBuffer>& picture,
-                                                          const SplitChroma& drawn);
+    rtc::scoped_refptr<webrtc::VideoFrameBuffer> planarOf(const std::shared_ptr<const PixelBuffer>& picture);
     /// Hands a picture on in the size that the encoder asked for, if it wants one now.
     void send(int width, int height, int rotation, double timeStamp,
               const std::function<rtc::scoped_refptr<webrtc::VideoFrameBuffer>()>& buffer);
@@ -49,7 +46,7 @@ private:
     /// would leave the allocator holding freed ones of the size of a picture in each thread's arena.
     webrtc::VideoFrameBufferPool pool_;
     /// The chroma planes of kept pictures in flight, likewise kept for the next ones.
-    PlaneShelf chromaPlanes_;
+    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> chromaPlanes_;
 };
 
 } // namespace zv

@@ -36,9 +36,8 @@ public:
         if (const auto source = current()) source->feed(pixels, rotation, timeStamp);
     }
 
-    void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, const SplitChroma& chroma, int rotation,
-                         double timeStamp) override {
-        if (const auto source = current()) source->feedKept(picture, chroma, rotation, timeStamp);
+    void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, int rotation, double timeStamp) override {
+        if (const auto source = current()) source->feedKept(picture, rotation, timeStamp);
     }
 
 private:

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/video/frames/pixel_buffer.h"
-#include "services/video/frames/split_chroma.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,10 +41,7 @@ public:
     virtual ~VideoOutput() = default;
     virtual void takePicture(const PixelView& pixels, int rotation, double timeStamp) = 0;
     /// A picture that stays as it is for as long as anyone holds it, which an output may keep instead of a copy.
-    /// `chroma`, when the source drew it, is the same picture's chroma in planes of their own; else it is empty.
-    virtual void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, const SplitChroma& chroma,
-                                 int rotation, double timeStamp) {
-        static_cast<void>(chroma);
+    virtual void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, int rotation, double timeStamp) {
         takePicture(picture->view(), rotation, timeStamp);
     }
 };

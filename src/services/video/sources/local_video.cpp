@@ -102,10 +102,7 @@ void ZVVLocalVideo::startSynthetic(int width, int height, int fps) {
                 pool_.buffer(PixelFormat::nv12Video, pattern.width(), pattern.height());
             pattern.drawNext(*picture, now);
             if (!admit(Origin::own, picture->view())) return;
-            // The encoder reads the chroma in planes of their own, which the pattern draws as readily.
-            const auto outputs = liveOutputs();
-            const SplitChroma chroma = outputs.empty() ? SplitChroma{} : pattern.splitChroma();
-            for (const auto& output : outputs) output->takeKeptPicture(picture, chroma, 0, now);
+            for (const auto& output : liveOutputs()) output->takeKeptPicture(picture, 0, now);
             publish(std::make_shared<const ZVVFrame>(std::move(picture), zvv_now(), now, 0));
         });
     });
@@ -151,7 +148,7 @@ void ZVVLocalVideo::accept(Origin origin, const PixelView& pixels, int rotation,
     // The outputs keep the preview's copy, which never changes, rather than copying the picture again.
     for (const auto& output : liveOutputs()) {
         if (frame) {
-            output->takeKeptPicture(frame->pixelBuffer, {}, rotation, timeStamp);
+            output->takeKeptPicture(frame->pixelBuffer, rotation, timeStamp);
         } else {
             output->takePicture(pixels, rotation, timeStamp);
         }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace zv {
@@ -15,8 +14,6 @@ constexpr double kTurn = 2 * std::numbers::pi;
 constexpr int kSquarePixelsPerFrame = 7;
 constexpr std::uint8_t kSquareLuma = 220;
 constexpr std::uint8_t kNeutralChroma = 128;
-/// More pictures than the encoder keeps at once.
-constexpr std::size_t kKeptChromaPlanes = 8;
 
 /// A wave from -1 to 1, as a shade from `lowest` to `lowest + range`.
 std::uint8_t shade(double wave, int lowest, int range) {
@@ -31,11 +28,7 @@ std::uint8_t redOf(std::uint8_t rowShade) {
 } // namespace
 
 TestPattern::TestPattern(int width, int height)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
-      columnShades_(width_),
-      rowShades_(height_),
-      redChroma_(kKeptChromaPlanes) {}
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), columnShades_(width_), rowShades_(height_) {}
 
 void TestPattern::drawNext(PixelBuffer& picture, double time) {
     makeShades();
@@ -74,18 +67,6 @@ void TestPattern::paintShades(PixelBuffer& picture) const {
             chroma[2 * at + 1] = red;
         }
     }
-}
-
-SplitChroma TestPattern::splitChroma() {
-    const std::size_t chromaWidth = (static_cast<std::size_t>(width_) + 1) / 2;
-    const int chromaRows = (height_ + 1) / 2;
-    const std::size_t bytes = chromaWidth * static_cast<std::size_t>(chromaRows);
-    if (!neutralChroma_) neutralChroma_ = std::make_shared<const std::vector<std::uint8_t>>(bytes, kNeutralChroma);
-    const std::shared_ptr<std::vector<std::uint8_t>> red = redChroma_.take(bytes);
-    for (int y = 0; y < chromaRows; ++y) {
-        std::memset(red->data() + chromaWidth * static_cast<std::size_t>(y), redOf(rowShades_[2 * y]), chromaWidth);
-    }
-    return {neutralChroma_, red};
 }
 
 void TestPattern::paintSquare(PixelBuffer& picture) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/video/frames/pixel_buffer.h"
-#include "services/video/frames/split_chroma.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +20,6 @@ public:
     void drawNext(PixelBuffer& picture, double time);
     /// The next picture, in a buffer of the pattern's own. Valid until the next call.
     [[nodiscard]] PixelView nextFrame(double time);
-    /// The chroma of the picture drawn last, in planes of their own: the same bytes as its interleaved chroma.
-    [[nodiscard]] SplitChroma splitChroma();
 
 private:
     void makeShades();
@@ -34,9 +31,6 @@ private:
     std::optional<PixelBuffer> own_;
     std::vector<std::uint8_t> columnShades_;
     std::vector<std::uint8_t> rowShades_;
-    /// Cb, which is the same in every picture.
-    std::shared_ptr<const std::vector<std::uint8_t>> neutralChroma_;
-    PlaneShelf redChroma_;
     std::int64_t frame_ = 0;
 };
 

@@ -147,7 +147,7 @@ std::shared_ptr<const PixelBuffer> keptPicture(int width, int height, std::uint8
 TEST(TalkPictureSource, SendsAKeptPictureWithItsOwnLumaAndItsChromaSplit) {
     Feeding feeding;
     const auto picture = keptPicture(kWidth, kHeight, 90, 240);
-    feeding.source->feedKept(picture, {}, 0, 1);
+    feeding.source->feedKept(picture, 0, 1);
     ASSERT_EQ(feeding.sink.frames, 1);
     const auto sent = feeding.sink.last->ToI420();
     EXPECT_EQ(sent->DataY(), picture->view().planes[0].data);
@@ -157,13 +157,13 @@ TEST(TalkPictureSource, SendsAKeptPictureWithItsOwnLumaAndItsChromaSplit) {
 
     // An odd size has a last chroma column and row of its own, which the source crops to even sizes from.
     const auto odd = keptPicture(65, 37, 90, 240);
-    feeding.source->feedKept(odd, {}, 0, 2);
+    feeding.source->feedKept(odd, 0, 2);
     const auto oddSent = feeding.sink.last->ToI420();
     const int oddLast = (oddSent->ChromaHeight() - 1) * oddSent->StrideV() + oddSent->ChromaWidth() - 1;
     EXPECT_EQ(std::tuple(oddSent->width(), oddSent->height(), oddSent->DataU()[oddLast], oddSent->DataV()[oddLast]),
               std::tuple(64, 36, 90, 240));
     feeding.source->adaptOutput(640, 360, 30);
-    feeding.source->feedKept(picture, {}, 0, 3);
+    feeding.source->feedKept(picture, 0, 3);
     const auto scaled = feeding.sink.last->ToI420();
     EXPECT_EQ(std::tuple(scaled->width(), scaled->height()), std::tuple(640, 360));
     EXPECT_NEAR(scaled->DataV()[100], 240, 2);
@@ -201,7 +201,7 @@ TEST(TalkPictureSource, SendsThePreviewsCopyAsTheSamePlanesAsTheConvertedPicture
         ZVVPool pool;
         const ZVVFramePtr copy = pool.frameFromBuffer(pixels, 1, 1, rotation);
         Feeding kept;
-        kept.source->feedKept(copy->pixelBuffer, {}, rotation, 1);
+        kept.source->feedKept(copy->pixelBuffer, rotation, 1);
         ASSERT_EQ(std::tuple(converted.sink.frames, kept.sink.frames), std::tuple(1, 1));
         EXPECT_EQ(kept.sink.rotation, rotation);
         const auto expected = converted.sink.last->ToI420();
@@ -222,38 +222,13 @@ TEST(TalkPictureSource, SendsThePreviewsCopyAsTheSamePlanesAsTheConvertedPicture
     }
 }
 
-// A source that drew the chroma in planes of its own hands those to the encoder; planes of another size, which
-// cannot be the picture's, are not read.
-TEST(TalkPictureSource, SendsTheChromaPlanesThatTheSourceDrew) {
-    Feeding feeding;
-    const auto picture = keptPicture(66, 38, 90, 240);
-    const std::size_t bytes = 33 * 19;
-    const SplitChroma drawn{std::make_shared<const std::vector<std::uint8_t>>(bytes, 91),
-                            std::make_shared<const std::vector<std::uint8_t>>(bytes, 239)};
-    feeding.source->feedKept(picture, drawn, 0, 1);
-    ASSERT_EQ(feeding.sink.frames, 1);
-    const auto sent = feeding.sink.last->ToI420();
-    EXPECT_EQ(std::tuple(sent->width(), sent->height()), std::tuple(66, 38));
-    EXPECT_EQ(std::tuple(sent->DataY(), sent->DataU(), sent->DataV()),
-              std::tuple(picture->view().planes[0].data, drawn.cb->data(), drawn.cr->data()));
-
-    const SplitChroma wrongSize{std::make_shared<const std::vector<std::uint8_t>>(bytes - 1, 91),
-                                std::make_shared<const std::vector<std::uint8_t>>(bytes - 1, 239)};
-    for (const SplitChroma& unusable : {wrongSize, SplitChroma{drawn.cb, nullptr}}) {
-        feeding.source->feedKept(picture, unusable, 0, feeding.sink.frames + 1.0);
-        const auto split = feeding.sink.last->ToI420();
-        EXPECT_NE(split->DataU(), drawn.cb->data());
-        EXPECT_EQ(std::tuple(split->DataU()[0], split->DataV()[split->StrideV() * 18 + 32]), std::tuple(90, 240));
-    }
-}
-
 // The chroma planes are reused, but never one that a picture still held by the encoder reads.
 TEST(TalkPictureSource, KeepsTheChromaOfEveryPictureThatTheEncoderHolds) {
     Feeding feeding;
     feeding.sink.keeps = true;
     for (int index = 0; index < 20; ++index) {
         const auto cb = static_cast<std::uint8_t>(index);
-        feeding.source->feedKept(keptPicture(64, 36, cb, 200), {}, 0, (index + 1) / 30.0);
+        feeding.source->feedKept(keptPicture(64, 36, cb, 200), 0, (index + 1) / 30.0);
         if (index % 3 == 0) feeding.sink.kept.clear();
     }
     ASSERT_EQ(feeding.sink.frames, 20);
@@ -261,7 +236,7 @@ TEST(TalkPictureSource, KeepsTheChromaOfEveryPictureThatTheEncoderHolds) {
     feeding.sink.kept.clear();
     std::vector<rtc::scoped_refptr<webrtc::VideoFrameBuffer>> held;
     for (int index = 0; index < 12; ++index) {
-        feeding.source->feedKept(keptPicture(64, 36, static_cast<std::uint8_t>(100 + index), 200), {}, 0, index + 1.0);
+        feeding.source->feedKept(keptPicture(64, 36, static_cast<std::uint8_t>(100 + index), 200), 0, index + 1.0);
         held.push_back(feeding.sink.last);
     }
     for (int index = 0; index < 12; ++index) EXPECT_EQ(held[index]->ToI420()->DataU()[5], 100 + index) << index;

@@ -118,7 +118,7 @@ TEST_F(LocalVideo, TakesPicturesOfTheChosenSourceOnlyAndSendsNoPreview) {
 TEST_F(LocalVideo, HandsItsOutputsThePreviewsCopyOfEachPicture) {
     struct KeepingOutput : VideoOutput {
         void takePicture(const PixelView&, int, double) override { ++copied; }
-        void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, const SplitChroma&, int rotation,
+        void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, int rotation,
                              double timeStamp) override {
             kept.push_back({picture, rotation, timeStamp});
         }

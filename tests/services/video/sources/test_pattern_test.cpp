@@ -46,32 +46,5 @@ TEST(TestPattern, DrawsTheSamePicturesIntoItsOwnBufferAndIntoRecycledOnes) {
     }
 }
 
-// The encoder reads the chroma that the pattern draws in planes of their own: it must be the picture's own, byte for
-// byte, in every picture of a cycle, and a plane that the encoder still holds is never drawn over.
-TEST(TestPattern, DrawsTheSameChromaInPlanesOfTheirOwn) {
-    for (const auto [width, height] : {std::pair{1280, 720}, std::pair{65, 721}, std::pair{3, 1}}) {
-        SCOPED_TRACE(testing::Message() << width << "x" << height);
-        TestPattern pattern(width, height);
-        PixelBuffer picture(PixelFormat::nv12Video, width, height);
-        const int chromaWidth = (width + 1) / 2;
-        std::vector<SplitChroma> held;
-        for (int frame = 0; frame <= 151; ++frame) {
-            pattern.drawNext(picture, frame / 30.0);
-            const SplitChroma split = pattern.splitChroma();
-            ASSERT_TRUE(split.fits(std::size_t(chromaWidth) * picture.rows(1)));
-            for (int row = 0; row < picture.rows(1); ++row) {
-                const std::uint8_t* interleaved = picture.row(1, row);
-                for (int at = 0; at < chromaWidth; ++at) {
-                    ASSERT_EQ((*split.cb)[row * chromaWidth + at], interleaved[2 * at]) << frame << ", " << row;
-                    ASSERT_EQ((*split.cr)[row * chromaWidth + at], interleaved[2 * at + 1]) << frame << ", " << row;
-                }
-            }
-            held.push_back(split);
-            if (held.size() > 3) held.erase(held.begin());
-            for (std::size_t older = 0; older + 1 < held.size(); ++older) EXPECT_NE(held[older].cr, split.cr);
-        }
-    }
-}
-
 } // namespace
 } // namespace zv
