@@ -177,11 +177,14 @@ TEST(TalkPictureSource, SendsThePreviewsCopyAsTheSamePlanesAsTheConvertedPicture
         PixelFormat format;
         int width, height, rotation;
     };
+    // One pool and one source throughout, as the format and the size change from one picture to the next.
+    ZVVPool pool;
+    Feeding kept;
     for (const auto& [format, width, height, rotation] :
          {Case{PixelFormat::i420, 1280, 720, 0}, Case{PixelFormat::i420, 65, 37, 90},
           Case{PixelFormat::i420, 3, 3, 270}, Case{PixelFormat::nv12Video, 65, 37, 180},
           Case{PixelFormat::nv12Full, 129, 5, 0}, Case{PixelFormat::nv12Video, 2, 2, 90},
-          Case{PixelFormat::bgra, 65, 37, 270}}) {
+          Case{PixelFormat::bgra, 65, 37, 270}, Case{PixelFormat::nv12Full, 65, 37, 0}}) {
         SCOPED_TRACE(testing::Message() << int(format) << " " << width << "x" << height << " " << rotation);
         const int chromaWidth = (width + 1) / 2;
         const int chromaHeight = (height + 1) / 2;
@@ -198,11 +201,10 @@ TEST(TalkPictureSource, SendsThePreviewsCopyAsTheSamePlanesAsTheConvertedPicture
 
         Feeding converted;
         converted.source->feed(pixels, rotation, 1);
-        ZVVPool pool;
         const ZVVFramePtr copy = pool.frameFromBuffer(pixels, 1, 1, rotation);
-        Feeding kept;
-        kept.source->feedKept(copy->pixelBuffer, rotation, 1);
-        ASSERT_EQ(std::tuple(converted.sink.frames, kept.sink.frames), std::tuple(1, 1));
+        const int sentBefore = kept.sink.frames;
+        kept.source->feedKept(copy->pixelBuffer, rotation, sentBefore + 1);
+        ASSERT_EQ(std::tuple(converted.sink.frames, kept.sink.frames), std::tuple(1, sentBefore + 1));
         EXPECT_EQ(kept.sink.rotation, rotation);
         const auto expected = converted.sink.last->ToI420();
         const auto sent = kept.sink.last->ToI420();
