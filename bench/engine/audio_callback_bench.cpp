@@ -1,5 +1,6 @@
 #include "engine/session/core/perf.h"
 #include "os/clock.h"
+#include "standins/producer/frames.h"
 #include "support/engine/busy_core.h"
 #include "support/engine/core_rig.h"
 
@@ -38,24 +39,55 @@ void audioCallback(benchmark::State& state) {
 }
 BENCHMARK(audioCallback)->Iterations(3);
 
-/// 128 frames of silence, with the meters on and no session, as the engine spends most of its time: the fastest and
-/// the median of many cycles in a row, which leave out what a loaded machine adds to a few of them.
-void silentCallback(benchmark::State& state) {
-    std::vector<double> microseconds;
-    const auto timed = [&](const std::function<void()>& callback) {
+/// The wall time of each callback, and the fastest and the median of many cycles in a row, which leave out what a
+/// loaded machine adds to a few of them.
+class CycleTimes {
+public:
+    void operator()(const std::function<void()>& callback) {
         const std::uint64_t start = os::monotonicNanoseconds();
         callback();
-        microseconds.push_back(static_cast<double>(os::monotonicNanoseconds() - start) / 1e3);
-    };
+        microseconds_.push_back(static_cast<double>(os::monotonicNanoseconds() - start) / 1e3);
+    }
+
+    void report(benchmark::State& state) {
+        std::ranges::sort(microseconds_);
+        state.counters["µs a cycle, fastest"] = microseconds_.front();
+        state.counters["µs a cycle, median"] = microseconds_[microseconds_.size() / 2];
+    }
+
+private:
+    std::vector<double> microseconds_;
+};
+
+/// 128 frames of silence, with the meters on and no session, as the engine spends most of its time.
+void silentCallback(benchmark::State& state) {
+    CycleTimes times;
     for (auto _ : state) {
         test::CoreRig rig(0, [](zv_perf& perf) { zv_perf_meters_on(perf, ""); });
-        for (int cycle = 0; cycle < 40000; ++cycle) rig.cycle(timed);
+        for (int cycle = 0; cycle < 40000; ++cycle) rig.cycle(std::ref(times));
     }
-    std::ranges::sort(microseconds);
-    state.counters["µs a cycle, fastest"] = microseconds.front();
-    state.counters["µs a cycle, median"] = microseconds[microseconds.size() / 2];
+    times.report(state);
 }
 BENCHMARK(silentCallback)->Iterations(1);
+
+/// 128 frames of a session, in which the card hears back the backing track that it played: the voice's compressor,
+/// delay and reverb at their defaults work on sound all the time, and the reverb rings.
+void soundingCallback(benchmark::State& state) {
+    constexpr std::uint64_t kFirstIndex = 5'000'000;
+    CycleTimes times;
+    for (auto _ : state) {
+        test::CoreRig rig(0, [](zv_perf& perf) { zv_perf_meters_on(perf, ""); });
+        rig.receive(standin::welcomeFrame(test::CoreRig::plainWelcome()));
+        std::uint64_t index = rig.stream(kFirstIndex, 2 * test::CoreRig::kJitterFrames);
+        for (int cycle = 0; cycle < 20000; ++cycle, index += test::CoreRig::kBufferFrames) {
+            rig.receiveMinus(index, test::CoreRig::kBufferFrames);
+            rig.cycle(std::ref(times));
+            zv_perf_poll(*rig.perf, rig.now);
+        }
+    }
+    times.report(state);
+}
+BENCHMARK(soundingCallback)->Iterations(1);
 
 } // namespace
 } // namespace zv

@@ -4,6 +4,7 @@
 #include "services/video/frames/frame_pool.h"
 #include "services/video/sources/test_pattern.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/video/renderer.h"
 #include "ui/kit/video/video_views.h"
 
 #include <QApplication>
@@ -43,6 +44,24 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
     state.counters["ms a frame"] = (os::processCpuSeconds() - start) * 1000 / static_cast<double>(view->framesDrawn());
     state.counters["ms a frame <="] = kTargetMilliseconds;
 }
+
+// The renderer alone: converting and scaling one 720p frame into a picture of the view's size, as each new frame is,
+// on this thread. No target: it says what the frame's own work costs, beside the whole painting above.
+void drawVideoFrame(benchmark::State& state, VideoPlacement placement, QSize target) {
+    TestPattern pattern(1280, 720);
+    ZVVPool pool;
+    const ZVVFramePtr frame = pool.frameFromBuffer(pattern.nextFrame(0), 0, 0, 0);
+    QImage picture(target, ZVVRenderer::kTargetFormat);
+    ZVVRenderer renderer;
+    renderer.draw(*frame, picture, placement);
+    const QRect kept = renderer.drawn();
+    const double start = os::threadCpuSeconds();
+    for ([[maybe_unused]] const auto pass : state) renderer.draw(*frame, picture, placement, kept);
+    state.counters["ms a frame"] = (os::threadCpuSeconds() - start) * 1000 / static_cast<double>(state.iterations());
+}
+
+BENCHMARK_CAPTURE(drawVideoFrame, stage, {}, QSize(1260, 580));
+BENCHMARK_CAPTURE(drawVideoFrame, small, {.mirrored = true, .fill = true}, QSize(208, 117));
 
 BENCHMARK_CAPTURE(paintVideoFrame, fitted, {});
 BENCHMARK_CAPTURE(paintVideoFrame, filled, {.mirrored = true, .fill = true, .cornerRadius = 14});

@@ -13,6 +13,7 @@ constexpr double kRoomForEarlyTapsMs = 50;
 constexpr std::size_t kSpareSamples = 8;
 constexpr std::array kEarlyTapsMs = {11.3, 19.7, 29.1, 41.3};
 constexpr float kLaterTapLevel = 0.7F;
+constexpr std::size_t kRestingStretch = 256;
 
 constexpr double kPreDelayFadeSeconds = 0.03;
 constexpr double kEarlyFadeSeconds = 0.05;
@@ -95,15 +96,32 @@ std::optional<float> Reverb::restingEarlyLevel() noexcept {
 
 /// What the loop of `process` does while the pre-delay, the room and the early level stand still.
 void Reverb::processResting(float earlyLevel, std::span<const float> send, std::span<Stereo> tail) noexcept {
-    const auto early = [&]() -> Stereo {
-        if (earlyLevel == 0) return {};
-        const Stereo earlier{input_.ago(preDelay_ + earlyTaps_[0]), input_.ago(preDelay_ + earlyTaps_[1])};
-        const Stereo later{input_.ago(preDelay_ + earlyTaps_[2]), input_.ago(preDelay_ + earlyTaps_[3])};
-        return (earlier + later * kLaterTapLevel) * earlyLevel;
-    };
-    for (std::size_t i = 0; i < send.size(); ++i) {
-        input_.push(send[i]);
-        tail[i] = lowCut_.process(heard_.step(input_.ago(preDelay_)) + early());
+    // A stretch of the input goes into the pre-delay's line at once, and is then read where each of its samples
+    // read it: the stretch is short enough that none of its pushes covers what an earlier sample was to read.
+    const std::size_t oldest = preDelay_ + (earlyLevel == 0 ? 0 : earlyTaps_.back());
+    const std::size_t most = std::min(kRestingStretch, input_.length() - oldest + 1);
+    std::array<float, kRestingStretch> delayed; // written before it is read, as the taps are
+    std::array<std::array<float, kRestingStretch>, 4> taps;
+    for (std::size_t done = 0; done < send.size(); done += most) {
+        const std::size_t frames = std::min(most, send.size() - done);
+        const std::span<Stereo> stretch = tail.subspan(done, frames);
+        input_.pushAll(send.subspan(done, frames));
+        input_.agoAfterPushes(preDelay_, std::span(delayed).first(frames));
+        if (earlyLevel == 0) {
+            std::ranges::fill(stretch, Stereo{});
+        } else {
+            for (std::size_t tap = 0; tap < taps.size(); ++tap) {
+                input_.agoAfterPushes(preDelay_ + earlyTaps_[tap], std::span(taps[tap]).first(frames));
+            }
+            for (std::size_t i = 0; i < frames; ++i) {
+                const Stereo earlier{taps[0][i], taps[1][i]};
+                const Stereo later{taps[2][i], taps[3][i]};
+                stretch[i] = (earlier + later * kLaterTapLevel) * earlyLevel;
+            }
+        }
+        // The tank adds itself to the early reflections.
+        heard_.run(std::span(delayed).first(frames), stretch);
+        for (Stereo& frame : stretch) frame = lowCut_.process(frame);
     }
 }
 

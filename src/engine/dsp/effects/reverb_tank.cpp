@@ -8,11 +8,8 @@ namespace {
 
 constexpr float kDiffusion = 0.6F;
 
-/// What `flushed` gives, as a mask rather than a choice, which eight lines can take at once.
-float flushedWithoutBranch(float value) noexcept {
-    const std::uint32_t keep = std::abs(value) < 1e-20F ? 0U : ~0U;
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) & keep);
-}
+/// A stretch of `run` at most, which its buffers hold.
+constexpr std::size_t kStretchFrames = 256;
 
 } // namespace
 
@@ -94,11 +91,74 @@ Stereo ReverbTank::step(float input) noexcept {
         l.next[i] = next == l.length[i] ? 0 : next;
     }
 
-    // Each side hears its own four lines with alternating signs, which decorrelates the two.
-    const auto side = [&l](std::size_t first) {
-        return (l.damped[first] - l.damped[first + 2] + l.damped[first + 4] - l.damped[first + 6]) / 2;
+    return {sideOf(l.damped, 0), sideOf(l.damped, 1)};
+}
+
+// Each side hears its own four lines with alternating signs, which decorrelates the two.
+float ReverbTank::sideOf(const std::array<float, kReverbLines>& damped, std::size_t first) noexcept {
+    return (damped[first] - damped[first + 2] + damped[first + 4] - damped[first + 6]) / 2;
+}
+
+// A line is at least as long as a stretch, so every sample that a stretch reads was pushed before it: the lines'
+// oldest samples are read for the whole stretch first, and what it pushes is stored after it. In between, each
+// sample does the arithmetic of `step` in the same order.
+void ReverbTank::run(std::span<const float> input, std::span<Stereo> output) noexcept {
+    std::size_t stretch = kStretchFrames;
+    for (const std::uint32_t length : lines_.length) stretch = std::min<std::size_t>(stretch, length);
+    // Written before it is read, like `rows` below: not cleared for each block.
+    std::array<float, kStretchFrames> feed;
+    for (std::size_t done = 0; done < input.size(); done += stretch) {
+        const std::size_t frames = std::min(stretch, input.size() - done);
+        const std::span<float> fed = std::span(feed).first(frames);
+        std::ranges::copy(input.subspan(done, frames), fed.begin());
+        for (DelayLine& diffuser : diffusers_) diffuser.allPass(fed, kDiffusion);
+        runLines(fed, output.subspan(done, frames));
+    }
+}
+
+void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output) noexcept {
+    Lines& l = lines_;
+    const std::size_t frames = feed.size();
+    // One row a sample, one entry a line: the oldest samples, and then what the lines take in their place.
+    std::array<std::array<float, kReverbLines>, kStretchFrames> rows;
+    const auto eachSlot = [&](std::size_t line, auto visit) {
+        float* samples = l.samples.data() + l.start[line];
+        const std::size_t first = std::min<std::size_t>(frames, l.length[line] - l.next[line]);
+        for (std::size_t t = 0; t < first; ++t) visit(rows[t][line], samples[l.next[line] + t]);
+        for (std::size_t t = first; t < frames; ++t) visit(rows[t][line], samples[t - first]);
     };
-    return {side(0), side(1)};
+    for (std::size_t i = 0; i < kReverbLines; ++i) eachSlot(i, [](float& row, float sample) { row = sample; });
+
+    std::array<float, kReverbLines> damped = l.damped;
+    std::array<float, kReverbLines> gain = l.gain;
+    const std::array<float, kReverbLines> gainDelta = l.gainDelta;
+    for (std::size_t t = 0; t < frames; ++t) {
+        std::array<float, kReverbLines>& row = rows[t];
+        const float damping = damping_.next();
+        for (std::size_t i = 0; i < kReverbLines; ++i) {
+            damped[i] = flushedWithoutBranch(damped[i] + damping * (row[i] - damped[i]));
+        }
+        float sum = 0;
+        for (const float line : damped) sum += line;
+        const float reflection = sum * (2.0F / kReverbLines);
+        for (std::size_t i = 0; i < kReverbLines; ++i) {
+            gain[i] += gainDelta[i];
+            row[i] = flushedWithoutBranch(gain[i] * (damped[i] - reflection) + feed[t]);
+        }
+        output[t] = Stereo{sideOf(damped, 0), sideOf(damped, 1)} + output[t];
+    }
+    l.damped = damped;
+    l.gain = gain;
+
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        eachSlot(i, [](const float& row, float& sample) { sample = row; });
+        std::size_t zeros = 0;
+        while (zeros < frames && rows[frames - 1 - zeros][i] == 0) ++zeros;
+        l.zeroPushes[i] = zeros == frames ? std::min<std::uint32_t>(l.zeroPushes[i] + frames, l.length[i])
+                                          : static_cast<std::uint32_t>(zeros);
+        const std::uint32_t next = l.next[i] + static_cast<std::uint32_t>(frames);
+        l.next[i] = next >= l.length[i] ? next - l.length[i] : next;
+    }
 }
 
 bool ReverbTank::isSilent() const noexcept {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zv::dsp {
@@ -42,6 +43,9 @@ public:
     void glideTo(const Decay& decay, const Block& block) noexcept;
 
     Stereo step(float input) noexcept;
+    /// Adds what `step` gives for each sample of `input` in turn to `output`, as `step(input[i]) + output[i]`, bit
+    /// for bit. `output` is as long as `input`.
+    void run(std::span<const float> input, std::span<Stereo> output) noexcept;
     void endBlock() noexcept;
 
     /// Nothing rings in it: a step of 0 would give 0, and leave every line as it is.
@@ -69,6 +73,9 @@ private:
     [[nodiscard]] float gainOf(std::size_t line, const Decay& decay) const noexcept;
     [[nodiscard]] float dampingOf(const Decay& decay) const noexcept;
     float diffused(float input) noexcept;
+    /// The lines' part of `run`, for a stretch of the diffused input no longer than any line.
+    void runLines(std::span<const float> feed, std::span<Stereo> output) noexcept;
+    [[nodiscard]] static float sideOf(const std::array<float, kReverbLines>& damped, std::size_t first) noexcept;
 
     double rate_;
     const ReverbType* type_ = &kRoom;

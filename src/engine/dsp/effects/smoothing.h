@@ -6,8 +6,10 @@
 #include "engine/util/saturate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 
@@ -34,6 +36,12 @@ inline float crossfade(float from, float to, float position) noexcept {
 /// Keeps a decaying state out of the denormal range, where arithmetic is a hundred times slower.
 inline float flushed(float value) noexcept {
     return std::abs(value) < 1e-20F ? 0 : value;
+}
+
+/// What `flushed` gives, as a mask rather than a choice, which several samples can take at once.
+inline float flushedWithoutBranch(float value) noexcept {
+    const std::uint32_t keep = std::abs(value) < 1e-20F ? 0U : ~0U;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(value) & keep);
 }
 
 /// The coefficient of a one-pole filter, from its time constant or from its corner frequency.

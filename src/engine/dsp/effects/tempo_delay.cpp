@@ -20,6 +20,7 @@ constexpr double kTempoGlideSeconds = 0.04;
 constexpr double kChangeOverSeconds = 0.03;
 constexpr double kPingPongFadeSeconds = 0.04;
 constexpr float kMostFeedback = 0.9F;
+constexpr std::size_t kStretchFrames = 256;
 
 std::size_t lineLength(double rate) {
     return static_cast<std::size_t>(kLongestSeconds * rate) + kSpareSamples;
@@ -131,6 +132,10 @@ void TempoDelay::stepResting(std::span<const float> send, std::span<Stereo> echo
     const float pingPong = *pingPong_.steady();
     const float feedback = *feedback_.steady();
     const DelayLine::Age age(tap_.samples);
+    // With the second line at rest for the whole block, the first goes a stretch at a time.
+    if (secondRingsFor_ == 0 && pingPong_.restsAt(0) && age.whole > 0) {
+        return stepFirstLine(age, pingPong, feedback, send, echo);
+    }
     for (std::size_t i = 0; i < send.size(); ++i) {
         const bool bothLines = followSecondLine();
         const Stereo taps{first_.interpolated(age), bothLines ? second_.interpolated(age) : 0};
@@ -138,6 +143,26 @@ void TempoDelay::stepResting(std::span<const float> send, std::span<Stereo> echo
         first_.push(send[i] + crossfade(fedBack.left, fedBack.right, pingPong));
         if (bothLines) second_.push(pingPong * fedBack.left);
         echo[i] = {taps.left, crossfade(taps.left, taps.right, pingPong)};
+    }
+}
+
+/// The loop of `stepResting` while only the first line is heard, in stretches no longer than the tap's age: every
+/// sample that a stretch reads was pushed before it, so the taps are read first and the pushes stored after.
+void TempoDelay::stepFirstLine(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
+                               std::span<Stereo> echo) noexcept {
+    std::array<float, kStretchFrames> stretch; // the taps, then what is pushed; written before it is read
+    const std::size_t most = std::min(kStretchFrames, age.whole);
+    for (std::size_t done = 0; done < send.size(); done += most) {
+        const std::size_t frames = std::min(most, send.size() - done);
+        const std::span<float> taps = std::span(stretch).first(frames);
+        first_.interpolated(age, taps);
+        for (std::size_t i = 0; i < frames; ++i) {
+            const Stereo tapped{taps[i], 0};
+            const Stereo fedBack = filtered(tapped) * feedback;
+            echo[done + i] = {tapped.left, crossfade(tapped.left, tapped.right, pingPong)};
+            taps[i] = send[done + i] + crossfade(fedBack.left, fedBack.right, pingPong);
+        }
+        first_.pushAll(taps);
     }
 }
 

@@ -34,6 +34,8 @@ private:
     /// Whether the ramps and the tap stay where they are for the whole block.
     [[nodiscard]] bool restsThroughBlock() const noexcept;
     void stepResting(std::span<const float> send, std::span<Stereo> echo) noexcept;
+    void stepFirstLine(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
+                       std::span<Stereo> echo) noexcept;
     /// What steps of 0 do while nothing rings: they move the ramps and the tap on, and echo 0.
     void rest(std::size_t samples, float levelStep) noexcept;
     [[nodiscard]] bool isSilent() const noexcept;

@@ -282,11 +282,19 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
 
 void MixChain::measureOutput(std::span<const float> io) noexcept {
     if (isSilent(io)) return measureSilence(io.size() / kStereo);
+    // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame.
+    const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);
     float peak = 0;
-    for (std::size_t at = 0; at < io.size(); at += kStereo) {
-        peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
-        leftSquares_ += static_cast<double>(io[at]) * io[at];
-        if (++rmsFrames_ < mix_.sampleRate / 2) continue;
+    for (std::size_t at = 0; at < io.size();) {
+        const std::size_t frames = std::min<std::size_t>((io.size() - at) / kStereo, framesPerRms - rmsFrames_);
+        double squares = leftSquares_;
+        for (std::size_t end = at + frames * kStereo; at < end; at += kStereo) {
+            peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
+            squares += static_cast<double>(io[at]) * io[at];
+        }
+        leftSquares_ = squares;
+        rmsFrames_ += static_cast<std::uint32_t>(frames);
+        if (rmsFrames_ < framesPerRms) continue;
         mix_.outputRms.store(static_cast<float>(std::sqrt(leftSquares_ / rmsFrames_)), std::memory_order_relaxed);
         leftSquares_ = 0;
         rmsFrames_ = 0;

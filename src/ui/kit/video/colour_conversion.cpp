@@ -1,7 +1,11 @@
 // libyuv caps the weight of Cb in blue at 2, which visibly dulls saturated blues and yellows. These loops keep
-// the standard's weights, in 16 bits so that the compiler can do many pixels at a time.
+// the standard's weights, in 16 bits so that the compiler can do many pixels at a time. Where the processor has
+// 256-bit vectors, a loop of our own colours sixteen pixels at a time: it clamps each level as it packs it into a
+// byte and interleaves the bytes, where the compiler's loop clamps, shifts and merges 16-bit halves.
 
 #include "ui/kit/video/colour_conversion.h"
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +16,11 @@ namespace zv {
 namespace {
 
 constexpr QRgb kOpaque = 0xFF000000;
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
 
 /// Colours are summed in 32nds of a level.
 constexpr int kFractionBits = 5;
@@ -28,6 +37,12 @@ public:
     [[nodiscard]] Fixed of(std::uint8_t sample) const {
         const auto centred = static_cast<Fixed>(sample - 128);
         return static_cast<Fixed>(centred * whole_ + (static_cast<Fixed>(centred * rest_) >> kRestBits));
+    }
+
+    /// The same for sixteen distances at once, each wrapped to 16 bits as the plain sum is.
+    [[gnu::target("avx2")]] [[nodiscard]] __m256i of(__m256i centred) const {
+        const __m256i rest = _mm256_srai_epi16(_mm256_mullo_epi16(centred, _mm256_set1_epi16(rest_)), kRestBits);
+        return _mm256_add_epi16(_mm256_mullo_epi16(centred, _mm256_set1_epi16(whole_)), rest);
     }
 
 private:
@@ -74,15 +89,21 @@ public:
         }
     }
 
-    /// Each pixel is written as two halves: blue and green, then red and alpha.
-    [[gnu::target_clones("avx2", "default")]] void colour(const std::uint8_t* __restrict luma,
-                                                          std::uint16_t* __restrict out) const {
+    void colour(const std::uint8_t* __restrict luma, QRgb* __restrict out, bool plainly = false) const {
+        if (plainly || !hasAvx2()) return colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), 0);
+        colourSixteens(luma, out);
+        colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), width_ / kSixteen * kSixteen);
+    }
+
+    /// Each pixel is written as two halves: blue and green, then red and alpha. From pixel `from` on.
+    [[gnu::target_clones("avx2", "default")]] void colourPlain(const std::uint8_t* __restrict luma,
+                                                               std::uint16_t* __restrict out, int from) const {
         const Matrix matrix = matrix_;
         const Fixed* red = red_.data();
         const Fixed* green = green_.data();
         const Fixed* blue = blue_.data();
 #pragma clang loop vectorize_width(16)
-        for (std::ptrdiff_t x = 0, width = width_; x < width; ++x) {
+        for (std::ptrdiff_t x = from, width = width_; x < width; ++x) {
             const auto grey = static_cast<Fixed>(matrix.luma.of(luma[x]) + matrix.middleGrey);
             out[2 * x] = static_cast<std::uint16_t>(level(grey, blue[x]) | level(grey, green[x]) << 8);
             out[2 * x + 1] = static_cast<std::uint16_t>(level(grey, red[x]) | kOpaque >> 16);
@@ -90,6 +111,37 @@ public:
     }
 
 private:
+    static constexpr int kSixteen = 16;
+
+    /// Sixteen pixels at a time, as many as there are whole sixteens.
+    [[gnu::target("avx2")]] void colourSixteens(const std::uint8_t* __restrict luma, QRgb* __restrict out) const {
+        const __m256i middle = _mm256_set1_epi16(128);
+        const __m256i middleGrey = _mm256_set1_epi16(matrix_.middleGrey);
+        const __m256i opaque = _mm256_set1_epi16(255);
+        for (std::ptrdiff_t x = 0, last = width_ - kSixteen; x <= last; x += kSixteen) {
+            const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)));
+            const __m256i grey = _mm256_add_epi16(matrix_.luma.of(_mm256_sub_epi16(bytes, middle)), middleGrey);
+            // Packing to bytes clamps each level to 0 to 255. Each half holds eight pixels: their blue and green
+            // levels, their red and opaque ones; interleaved twice, four pixels a half, then in order.
+            const __m256i blueGreen =
+                _mm256_packus_epi16(levels(grey, blue_.data() + x), levels(grey, green_.data() + x));
+            const __m256i redAlpha = _mm256_packus_epi16(levels(grey, red_.data() + x), opaque);
+            const __m256i blueRed = _mm256_unpacklo_epi8(blueGreen, redAlpha);
+            const __m256i greenAlpha = _mm256_unpackhi_epi8(blueGreen, redAlpha);
+            const __m256i first = _mm256_unpacklo_epi8(blueRed, greenAlpha);
+            const __m256i second = _mm256_unpackhi_epi8(blueRed, greenAlpha);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute2x128_si256(first, second, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8),
+                                _mm256_permute2x128_si256(first, second, 0x31));
+        }
+    }
+
+    /// Sixteen levels of one channel, before they are clamped.
+    [[gnu::target("avx2")]] static __m256i levels(__m256i grey, const Fixed* tint) {
+        return _mm256_srai_epi16(_mm256_add_epi16(grey, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint))),
+                                 kFractionBits);
+    }
+
     static std::uint16_t level(Fixed grey, Fixed tint) {
         const auto whole = static_cast<Fixed>(static_cast<Fixed>(grey + tint) >> kFractionBits);
         return static_cast<std::uint16_t>(std::min<Fixed>(std::max<Fixed>(whole, 0), 255));
@@ -104,28 +156,31 @@ const Matrix& matrixOf(const PixelView& pixels) {
     return pixels.format == PixelFormat::nv12Full ? kFullRange : kVideoRange;
 }
 
-void convertNv12(const PixelView& pixels, QImage& rgb) {
+void convertNv12(const PixelView& pixels, QImage& rgb, bool plainly) {
     ChromaRow chroma(pixels.width, matrixOf(pixels));
     for (int y = 0; y < pixels.height; ++y) {
         if (y % 2 == 0) chroma.load(pixels.planes[1].row(y / 2));
-        chroma.colour(pixels.planes[0].row(y), reinterpret_cast<std::uint16_t*>(rgb.scanLine(y)));
+        chroma.colour(pixels.planes[0].row(y), reinterpret_cast<QRgb*>(rgb.scanLine(y)), plainly);
     }
 }
 
-void convertBgraRow(const PixelView& pixels, QImage& rgb, int y) {
-    auto* row = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+void convertBgraRow(const PixelView& pixels, QRgb* row, int y) {
     std::memcpy(row, pixels.planes[0].row(y), pixels.width * sizeof(QRgb));
     std::for_each_n(row, pixels.width, [](QRgb& pixel) { pixel |= kOpaque; });
 }
 
 void convertBgra(const PixelView& pixels, QImage& rgb) {
-    for (int y = 0; y < pixels.height; ++y) convertBgraRow(pixels, rgb, y);
+    for (int y = 0; y < pixels.height; ++y) convertBgraRow(pixels, reinterpret_cast<QRgb*>(rgb.scanLine(y)), y);
 }
 
 } // namespace
 
 void convertToRgb(const PixelView& pixels, QImage& rgb) {
-    pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb);
+    pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb, false);
+}
+
+void convertToRgbPlainly(const PixelView& pixels, QImage& rgb) {
+    pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb, true);
 }
 
 class RowConversion::Chroma : public ChromaRow {
@@ -133,20 +188,24 @@ public:
     using ChromaRow::ChromaRow;
 };
 
-RowConversion::RowConversion(const PixelView& pixels, QImage& rgb)
+RowConversion::RowConversion(const PixelView& pixels)
     : pixels_(pixels),
-      rgb_(rgb),
-      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))),
-      done_(static_cast<std::size_t>(pixels.height)) {}
+      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))) {
+}
 
 RowConversion::~RowConversion() = default;
 
-void RowConversion::need(int y) {
-    if (done_[y]) return;
-    done_[y] = true;
-    if (!chroma_) return convertBgraRow(pixels_, rgb_, y);
+const QRgb* RowConversion::row(int y) {
+    Row& kept = rows_[y % 2];
+    if (std::exchange(kept.y, y) == y) return kept.pixels.data();
+    kept.pixels.resize(pixels_.width);
+    if (!chroma_) {
+        convertBgraRow(pixels_, kept.pixels.data(), y);
+        return kept.pixels.data();
+    }
     if (std::exchange(chromaRow_, y / 2) != y / 2) chroma_->load(pixels_.planes[1].row(y / 2));
-    chroma_->colour(pixels_.planes[0].row(y), reinterpret_cast<std::uint16_t*>(rgb_.scanLine(y)));
+    chroma_->colour(pixels_.planes[0].row(y), kept.pixels.data());
+    return kept.pixels.data();
 }
 
 } // namespace zv

@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -11,27 +12,33 @@ namespace zv {
 
 /// Writes an NV12 (BT.709) or BGRA picture as opaque 32-bit pixels into `rgb`, which has its size.
 void convertToRgb(const PixelView& pixels, QImage& rgb);
+/// The same without the processor's 256-bit vectors: what `convertToRgb` gives, to the bit.
+void convertToRgbPlainly(const PixelView& pixels, QImage& rgb);
 
-/// The same, row by row and only for the rows asked for: a picture shown smaller than it came reads only some.
-/// Both `pixels` and `rgb` must outlive it.
+/// The same, row by row and only for the rows asked for, into rows of its own: a picture shown smaller than it came
+/// reads only some, and each is read while it is still in the processor's cache. `pixels` must outlive it.
 class RowConversion {
 public:
-    RowConversion(const PixelView& pixels, QImage& rgb);
+    explicit RowConversion(const PixelView& pixels);
     ~RowConversion();
     RowConversion(const RowConversion&) = delete;
     RowConversion& operator=(const RowConversion&) = delete;
 
-    /// Converts row `y`, unless it has been already.
-    void need(int y);
+    /// The pixels of row `y`, converted unless they are already. They stay until a row of the other parity than the
+    /// one before is asked for: two rows in a row are there at once.
+    const QRgb* row(int y);
 
 private:
     class Chroma;
 
     const PixelView& pixels_;
-    QImage& rgb_;
     std::unique_ptr<Chroma> chroma_; ///< Null for BGRA.
     int chromaRow_ = -1;
-    std::vector<bool> done_;
+    struct Row {
+        int y = -1;
+        std::vector<QRgb> pixels;
+    };
+    std::array<Row, 2> rows_;
 };
 
 } // namespace zv

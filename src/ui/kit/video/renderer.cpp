@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 
 namespace zv {
 namespace {
@@ -98,34 +97,35 @@ QImage softened(const QImage& image, float brightness) {
 
 bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement,
                        const QRect& keptAround) {
-    resize(converted_, {frame.width, frame.height});
     const PixelView pixels = frame.pixelBuffer->view();
     const QRectF crop = placement.crop.isEmpty() ? QRectF(0, 0, 1, 1) : placement.crop;
     const QRectF cropPixels = QTransform::fromScale(frame.width, frame.height).mapRect(crop);
-    const QRect cropped = wholePixels(cropPixels, converted_.rect());
-    QImage picture = part(converted_, cropped);
+    const QRect cropped = wholePixels(cropPixels, QRect(0, 0, frame.width, frame.height));
     // Upright, only the rows that the stretch reads are converted, as it reads them.
-    std::optional<RowConversion> rows;
+    QImage turned;
     if (frame.uprightTurn() != 0) {
+        resize(converted_, {frame.width, frame.height});
         convertToRgb(pixels, converted_);
-        picture = picture.transformed(QTransform().rotate(frame.uprightTurn()));
-    } else {
-        rows.emplace(pixels, converted_);
+        turned = part(converted_, cropped).transformed(QTransform().rotate(frame.uprightTurn()));
     }
+    const QSize pictureSize = turned.isNull() ? cropped.size() : turned.size();
 
-    const QRectF place = placeOf(picture.size(), target.size(), placement);
+    const QRectF place = placeOf(pictureSize, target.size(), placement);
     const QRect shown = wholePixels(place, target.rect());
     const bool covers = shown == target.rect();
     if (!covers && shown != keptAround) clearAround(target, shown);
     drawn_ = shown;
 
     const QRectF visible = (place & target.rect()).translated(-place.topLeft());
-    const double scale = picture.width() / place.width();
-    const auto readying = [&](int row) {
-        if (rows) rows->need(cropped.top() + row);
-    };
-    stretchImage(picture, QTransform::fromScale(scale, scale).mapRect(visible), part(target, shown), placement.mirrored,
-                 readying);
+    const double scale = pictureSize.width() / place.width();
+    const QRectF area = QTransform::fromScale(scale, scale).mapRect(visible);
+    if (!turned.isNull()) {
+        stretchImage(turned, area, part(target, shown), placement.mirrored);
+        return covers;
+    }
+    RowConversion rows(pixels);
+    const SourceRows cropRows = [&](int y) { return rows.row(cropped.top() + y) + cropped.left(); };
+    stretch_(pictureSize, cropRows, area, part(target, shown), placement.mirrored);
     return covers;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/video/frames/frame.h"
+#include "ui/kit/video/stretch.h"
 
 #include <QImage>
 #include <QPointF>
@@ -29,7 +30,8 @@ public:
     [[nodiscard]] QRect drawn() const { return drawn_; }
 
 private:
-    QImage converted_;
+    QImage converted_; ///< A turned frame, which is converted whole to be turned.
+    Stretch stretch_;
     QImage small_;
     QRect drawn_;
 };

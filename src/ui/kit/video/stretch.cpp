@@ -1,22 +1,18 @@
 #include "ui/kit/video/stretch.h"
 
+#include "ui/kit/video/column_mix.h"
+
 #include <libyuv/planar_functions.h>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace zv {
 namespace {
 
 constexpr int kWholeWeight = 256;
-
-/// The two neighbours that a pixel lies between, along one axis.
-struct Tap {
-    int first;
-    int second;
-    std::uint16_t weight; ///< Of the second.
-};
 
 std::vector<Tap> tapsFor(double start, double length, int sourceSize, int targetSize) {
     std::vector<Tap> taps;
@@ -29,88 +25,83 @@ std::vector<Tap> tapsFor(double start, double length, int sourceSize, int target
     return taps;
 }
 
-/// Each pixel of `out` mixes two of `pixels`, channel by channel, by the weight of the second. One pass over the
-/// columns, which the compiler does several pixels at a time.
-[[gnu::target_clones("avx2", "default")]] void mixColumns(const QRgb* __restrict pixels, const int* __restrict firsts,
-                                                          const int* __restrict seconds,
-                                                          const std::uint16_t* __restrict weights, std::size_t count,
-                                                          QRgb* __restrict out) {
-    for (std::size_t index = 0; index < count; ++index) {
-        const QRgb first = pixels[firsts[index]];
-        const QRgb second = pixels[seconds[index]];
-        const unsigned weight = weights[index];
-        const unsigned rest = kWholeWeight - weight;
-        QRgb mixed = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            mixed |= ((first >> shift & 0xFF) * rest + (second >> shift & 0xFF) * weight) / kWholeWeight << shift;
-        }
-        out[index] = mixed;
-    }
-}
+} // namespace
 
-/// The source's rows at the target's width. It keeps the last two, which is all that a target row needs.
-class StretchedRows {
-public:
-    StretchedRows(const QImage& source, std::vector<Tap> columns, const std::function<void(int)>& readying)
-        : source_(source), columns_(std::move(columns)), readying_(readying) {
-        int next = columns_.front().first;
-        firsts_.reserve(columns_.size());
-        seconds_.reserve(columns_.size());
-        weights_.reserve(columns_.size());
-        for (const Tap& tap : columns_) {
-            oneToOne_ = oneToOne_ && tap.first == next++ && tap.weight == 0;
-            firsts_.push_back(tap.first);
-            seconds_.push_back(tap.second);
-            weights_.push_back(tap.weight);
-        }
-    }
-
-    const std::uint8_t* row(int y) {
-        const auto* pixels = reinterpret_cast<const QRgb*>(source_.constScanLine(y));
-        if (oneToOne_) {
-            if (readying_) readying_(y);
-            return reinterpret_cast<const std::uint8_t*>(pixels + columns_.front().first);
-        }
-        Row& kept = kept_[y % 2];
-        if (std::exchange(kept.y, y) != y) {
-            if (readying_) readying_(y);
-            stretchRow(pixels, kept.pixels);
-        }
-        return reinterpret_cast<const std::uint8_t*>(kept.pixels.data());
-    }
-
-private:
+/// What a stretch works out for one geometry, and the rows that it keeps.
+struct Stretch::Plan {
     struct Row {
         int y = -1;
         std::vector<QRgb> pixels;
     };
 
-    void stretchRow(const QRgb* pixels, std::vector<QRgb>& stretched) const {
-        stretched.resize(columns_.size());
-        mixColumns(pixels, firsts_.data(), seconds_.data(), weights_.data(), columns_.size(), stretched.data());
+    Plan(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored)
+        : sourceSize(sourceSize),
+          area(area),
+          targetSize(targetSize),
+          mirrored(mirrored),
+          rows(tapsFor(area.top(), area.height(), sourceSize.height(), targetSize.height())),
+          columns(columnsFor(sourceSize, area, targetSize, mirrored), sourceSize.width()) {}
+
+    /// The area to the bit: Qt's comparison of rectangles lets a trillionth go, which can move a tap.
+    [[nodiscard]] bool fits(QSize otherSource, const QRectF& otherArea, QSize otherTarget, bool otherMirrored) const {
+        const bool sameArea = otherArea.left() == area.left() && otherArea.top() == area.top() &&
+                              otherArea.width() == area.width() && otherArea.height() == area.height();
+        return otherSource == sourceSize && sameArea && otherTarget == targetSize && otherMirrored == mirrored;
     }
 
-    const QImage& source_;
-    std::vector<Tap> columns_;
-    const std::function<void(int)>& readying_;
-    std::vector<int> firsts_, seconds_;
-    std::vector<std::uint16_t> weights_;
-    bool oneToOne_ = true;
-    std::array<Row, 2> kept_;
+    /// The source's row `y` at the target's width. The last two are kept, which is all that a target row needs.
+    const std::uint8_t* row(const SourceRows& source, int y) {
+        if (columns.oneToOne()) return reinterpret_cast<const std::uint8_t*>(source(y) + columns.firstColumn());
+        Row& row = kept[y % 2];
+        if (std::exchange(row.y, y) != y) {
+            row.pixels.resize(columns.width());
+            columns.mix(source(y), row.pixels.data());
+        }
+        return reinterpret_cast<const std::uint8_t*>(row.pixels.data());
+    }
+
+    static std::vector<Tap> columnsFor(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored) {
+        std::vector<Tap> columns = tapsFor(area.left(), area.width(), sourceSize.width(), targetSize.width());
+        if (mirrored) std::ranges::reverse(columns);
+        return columns;
+    }
+
+    QSize sourceSize;
+    QRectF area;
+    QSize targetSize;
+    bool mirrored;
+    std::vector<Tap> rows;
+    ColumnMix columns;
+    std::array<Row, 2> kept;
 };
 
-} // namespace
+Stretch::Stretch() = default;
+Stretch::~Stretch() = default;
+Stretch::Stretch(Stretch&&) noexcept = default;
+Stretch& Stretch::operator=(Stretch&&) noexcept = default;
 
-void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored,
-                  const std::function<void(int)>& readying) {
-    std::vector<Tap> columns = tapsFor(area.left(), area.width(), source.width(), target.width());
-    if (mirrored) std::ranges::reverse(columns);
-    StretchedRows rows(source, std::move(columns), readying);
-    int y = 0;
-    for (const Tap& tap : tapsFor(area.top(), area.height(), source.height(), target.height())) {
-        libyuv::ARGBInterpolate(rows.row(tap.first), 0, rows.row(tap.second), 0, target.scanLine(y++), 0,
-                                target.width(), 1, tap.weight);
+void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRectF& area, QImage target, bool mirrored) {
+    if (!plan_ || !plan_->fits(sourceSize, area, target.size(), mirrored)) {
+        plan_ = std::make_unique<Plan>(sourceSize, area, target.size(), mirrored);
     }
+    // The rows kept are of the frame before.
+    for (Plan::Row& row : plan_->kept) row.y = -1;
+    int y = 0;
+    for (const Tap& tap : plan_->rows) {
+        // The upper row first: the source is read downwards.
+        const std::uint8_t* upper = plan_->row(source, tap.first);
+        const std::uint8_t* lower = plan_->row(source, tap.second);
+        libyuv::ARGBInterpolate(upper, 0, lower, 0, target.scanLine(y++), 0, target.width(), 1, tap.weight);
+    }
+}
+
+void stretchImage(QSize sourceSize, const SourceRows& source, const QRectF& area, QImage target, bool mirrored) {
+    Stretch()(sourceSize, source, area, std::move(target), mirrored);
+}
+
+void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored) {
+    const SourceRows rows = [&source](int y) { return reinterpret_cast<const QRgb*>(source.constScanLine(y)); };
+    stretchImage(source.size(), rows, area, std::move(target), mirrored);
 }
 
 } // namespace zv

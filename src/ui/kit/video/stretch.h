@@ -4,13 +4,36 @@
 #include <QRectF>
 
 #include <functional>
+#include <memory>
 
 namespace zv {
 
-/// Fills `target` with an area of `source`, both of 32-bit pixels, by linear filtering.
+/// Where a stretch reads its source: the pixels of row `y`, of which it reads the columns of the area. Those of the
+/// row asked for before stay valid until the next one is asked for, since each target row mixes two neighbours.
+using SourceRows = std::function<const QRgb*(int y)>;
+
+/// Fills `target` with an area of a source of `sourceSize`, both of 32-bit pixels, by linear filtering, reading each
+/// row of the source as it needs it.
 /// Qt's scaler takes three times as long, and libyuv's loses a hundredth of every channel, opacity too.
-/// `readying`, when given, is called with each row of `source` before that row is read, which may be only once it is.
-void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored = false,
-                  const std::function<void(int row)>& readying = {});
+void stretchImage(QSize sourceSize, const SourceRows& rows, const QRectF& area, QImage target, bool mirrored = false);
+
+/// Does the same, and keeps what it works out for a geometry (the taps of each row and column) while it stays the
+/// same, as it does from one frame of a view to the next. On the thread that draws.
+class Stretch {
+public:
+    Stretch();
+    ~Stretch();
+    Stretch(Stretch&&) noexcept;
+    Stretch& operator=(Stretch&&) noexcept;
+
+    void operator()(QSize sourceSize, const SourceRows& rows, const QRectF& area, QImage target, bool mirrored = false);
+
+private:
+    struct Plan;
+    std::unique_ptr<Plan> plan_;
+};
+
+/// The same from an image.
+void stretchImage(const QImage& source, const QRectF& area, QImage target, bool mirrored = false);
 
 } // namespace zv

@@ -106,6 +106,34 @@ TEST(VideoRenderer, ConvertsColoursByBt709) {
     }
 }
 
+// The processor's vector loop colours every luma with every pair of chroma, in both ranges, as the plain loop does:
+// each chroma row holds one Cb with every Cr, each sample of it shared by four luma pixels, which go through every
+// luma in 64 frames.
+TEST(VideoRenderer, ConvertsEveryColourAsThePlainLoopDoes) {
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has only the plain loop";
+    constexpr int kSide = 512;
+    for (const PixelFormat format : {PixelFormat::nv12Video, PixelFormat::nv12Full}) {
+        PixelBuffer buffer(format, kSide, kSide);
+        for (int row = 0; row < kSide / 2; ++row) {
+            for (int sample = 0; sample < kSide / 2; ++sample) {
+                buffer.row(1, row)[2 * sample] = static_cast<std::uint8_t>(row);
+                buffer.row(1, row)[2 * sample + 1] = static_cast<std::uint8_t>(sample);
+            }
+        }
+        QImage vector(kSide, kSide, ZVVRenderer::kTargetFormat);
+        QImage plain(kSide, kSide, ZVVRenderer::kTargetFormat);
+        for (int lumaFrame = 0; lumaFrame < 64; ++lumaFrame) {
+            for (int y = 0; y < kSide; ++y) {
+                for (int x = 0; x < kSide; ++x)
+                    buffer.row(0, y)[x] = static_cast<std::uint8_t>(lumaFrame * 4 + x % 2 + y % 2 * 2);
+            }
+            convertToRgb(buffer.view(), vector);
+            convertToRgbPlainly(buffer.view(), plain);
+            ASSERT_EQ(vector, plain) << static_cast<int>(format) << ", luma from " << lumaFrame * 4;
+        }
+    }
+}
+
 // Shown smaller, a frame is converted only where the stretch reads it; the picture is the same as from all of it.
 TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
     const auto buffer = std::make_shared<PixelBuffer>(PixelFormat::nv12Video, 64, 48);
@@ -136,6 +164,33 @@ TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
         EXPECT_TRUE(ZVVRenderer().draw(ZVVFrame(buffer, 0, 0, 0), drawn, {.crop = c.crop})) << c.what;
         EXPECT_EQ(drawn, expected) << c.what;
     }
+}
+
+// A stretch that keeps its taps works them out again for an area that moves by any amount, even one that Qt's
+// comparison of rectangles lets go, and gives what a new stretch does. Half a 256th moves the first tap's weight.
+TEST(VideoRenderer, KeepsAStretchsTapsOnlyForTheSameAreaToTheBit) {
+    QImage source(100, 1, ZVVRenderer::kTargetFormat);
+    source.fill(0);
+    source.setPixel(0, 0, kWhite);
+    const SourceRows rows = [&source](int y) { return reinterpret_cast<const QRgb*>(source.constScanLine(y)); };
+    constexpr double kHalfAWeight = 0.5 / 256;
+    const QRectF before(kHalfAWeight, 0, 100, 1);
+    const QRectF after(kHalfAWeight * (1 - 1e-13), 0, 100, 1);
+    ASSERT_EQ(before, after) << "Qt's comparison no longer lets this go";
+    // A stretch writes into the pixels that its target shares.
+    const auto into = [](QImage& image) {
+        return QImage(image.bits(), image.width(), image.height(), image.bytesPerLine(), image.format());
+    };
+    QImage expected(100, 1, ZVVRenderer::kTargetFormat);
+    stretchImage(source, after, into(expected));
+    QImage first(100, 1, ZVVRenderer::kTargetFormat);
+    stretchImage(source, before, into(first));
+    ASSERT_NE(first.pixel(0, 0), expected.pixel(0, 0)) << "the two areas give the same picture";
+    Stretch stretch;
+    QImage target(100, 1, ZVVRenderer::kTargetFormat);
+    stretch(source.size(), rows, before, into(target));
+    stretch(source.size(), rows, after, into(target));
+    EXPECT_EQ(target, expected);
 }
 
 /// An NV12 frame of noise, or a BGRA one.
@@ -201,14 +256,42 @@ TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
     };
     for (const auto& c : cases) {
         QImage target(c.target, ZVVRenderer::kTargetFormat);
-        const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height());
         ZVVRenderer renderer;
-        if (c.backdrop) {
-            renderer.drawBackdrop(*frame, target, c.placement.mirrored, c.placement.focus, false);
-        } else {
-            renderer.draw(*frame, target, c.placement);
+        // The same renderer draws a frame before, as a view does: nothing of that one may remain.
+        for (const std::uint32_t seed : {11, 7}) {
+            const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height(), seed);
+            if (c.backdrop) {
+                renderer.drawBackdrop(*frame, target, c.placement.mirrored, c.placement.focus, false);
+            } else {
+                renderer.draw(*frame, target, c.placement);
+            }
         }
         EXPECT_EQ(fingerprint(target), c.expected) << c.what;
+    }
+}
+
+// Where each frame's picture reads the same rows of the source as the one before, a picture one pixel high or a
+// frame of a row or two, the renderer reads them again from the new frame and keeps nothing of the old one's.
+TEST(VideoRenderer, DrawsNothingOfTheFrameBeforeWhereItReadsTheSameRows) {
+    const struct {
+        QSize frame;
+        QSize target;
+        VideoPlacement placement;
+    } cases[] = {
+        {{64, 36}, {40, 1}, {.fill = true}},
+        {{64, 1}, {30, 20}, {.fill = true}},
+        {{63, 2}, {21, 8}, {.mirrored = true, .fill = true}},
+    };
+    for (const auto& c : cases) {
+        ZVVRenderer renderer;
+        QImage target(c.target, ZVVRenderer::kTargetFormat);
+        renderer.draw(*noise(PixelFormat::nv12Video, c.frame.width(), c.frame.height(), 11), target, c.placement);
+        const ZVVFramePtr frame = noise(PixelFormat::nv12Video, c.frame.width(), c.frame.height(), 7);
+        renderer.draw(*frame, target, c.placement);
+        QImage expected(c.target, ZVVRenderer::kTargetFormat);
+        ZVVRenderer().draw(*frame, expected, c.placement);
+        EXPECT_EQ(target, expected) << c.frame.width() << "x" << c.frame.height() << " into " << c.target.width() << "x"
+                                    << c.target.height();
     }
 }
 

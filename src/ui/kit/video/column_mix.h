@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QRgb>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace zv {
+
+/// The two neighbours that a pixel lies between, along one axis.
+struct Tap {
+    int first;
+    int second;
+    std::uint16_t weight; ///< Of the second, in 256ths.
+};
+
+/// Stretches rows of 32-bit pixels to another width: each pixel of a stretched row mixes its tap's two pixels of the
+/// source row, channel by channel, as (first × (256 − weight) + second × weight) ÷ 256, rounded down. Made for each
+/// geometry of a stretch, on the thread that stretches.
+class ColumnMix {
+public:
+    /// Of a source row of `sourceWidth` pixels.
+    ColumnMix(std::span<const Tap> taps, int sourceWidth);
+
+    [[nodiscard]] std::size_t width() const { return firsts_.size(); }
+    /// Whether each pixel is the source's pixel of the same place, from `firstColumn()` on.
+    [[nodiscard]] bool oneToOne() const { return oneToOne_; }
+    [[nodiscard]] int firstColumn() const { return firsts_.front(); }
+
+    /// Writes `width()` pixels into `out`, with the processor's vector instructions where it has them.
+    void mix(const QRgb* pixels, QRgb* out) const;
+    /// The same, one pixel at a time: what `mix` gives, to the bit.
+    void mixPlain(const QRgb* pixels, QRgb* out) const;
+
+private:
+    void prepareBlocks(int sourceWidth);
+
+    std::vector<int> firsts_, seconds_;
+    std::vector<std::uint16_t> weights_;
+    // For the vector loop, which mixes blocks of eight pixels; the rest is mixed one by one. Where each pixel's pair
+    // of neighbours begins, read as one; empty where some pair is not two neighbours in a row.
+    std::vector<int> pairs_;
+    /// Of each block whose pairs lie within a window of sixteen pixels, where it begins; else −1.
+    std::vector<int> windows_;
+    /// Of each pixel of such a block, where its pair begins in the window.
+    std::vector<int> places_;
+    /// The weight of each pixel's second neighbour, four times, once for each channel, in the order of the loop.
+    std::vector<std::uint16_t> channelWeights_;
+    bool oneToOne_ = true;
+};
+
+} // namespace zv

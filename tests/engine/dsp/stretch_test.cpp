@@ -1,0 +1,269 @@
+// The effects' and the meters' stretch forms against their sample-by-sample arithmetic, bit for bit: side by side
+// where the sample-by-sample form is still there, and else against digests taken with it.
+
+#include "engine/dsp/effects/reverb.h"
+#include "engine/dsp/effects/reverb_tank.h"
+#include "engine/dsp/effects/tempo_delay.h"
+#include "engine/dsp/headphone_mix.h"
+#include "engine/dsp/mix_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace zv::dsp {
+namespace {
+
+std::vector<float> scriptedInput(std::size_t frames, std::uint32_t seed) {
+    // Sound, a lone impulse, tiny values about the flush, then silence long enough for the tails to die out.
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> input(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (i < frames / 8)
+            input[i] = uniform(random);
+        else if (i == frames / 4)
+            input[i] = 1;
+        else if (i > frames / 3 && i < frames / 3 + 300)
+            input[i] = uniform(random) * 1e-19F;
+    }
+    return input;
+}
+
+TEST(ReverbTank, RunGivesTheBitsOfItsStepsAtAnyStretch) {
+    struct Case {
+        double rate;
+        const ReverbType* type;
+        std::size_t blockFrames;
+    };
+    // The lines of a room at 8 kHz are shorter than a stretch; blocks of 1 and 7 cross the wraps at odd places.
+    const Case cases[] = {{48000, &kRoom, 256}, {48000, &kHall, 1024}, {48000, &kRoom, 7},
+                          {44100, &kHall, 1},   {8000, &kRoom, 1024},  {8000, &kHall, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.blockFrames << " frames a block");
+        ReverbTank stepped(c.rate);
+        ReverbTank stretched(c.rate);
+        const ReverbTank::Decay start{.seconds = 6, .dampingHz = 16000};
+        stepped.rvs_cfg(*c.type, start);
+        stretched.rvs_cfg(*c.type, start);
+        const std::vector<float> input = scriptedInput(static_cast<std::size_t>(c.rate * 12), 7);
+        const RealtimeParams params;
+        std::vector<Stereo> output(c.blockFrames);
+        std::size_t differing = 0;
+        std::size_t sounding = 0;
+        for (std::size_t at = 0, block = 0; at < input.size(); at += c.blockFrames, ++block) {
+            const std::size_t frames = std::min(c.blockFrames, input.size() - at);
+            // The decay and the damping glide in some blocks and rest in others.
+            if (block % 3 == 0) {
+                const Block glide{.params = params, .frames = frames, .rate = c.rate, .levelStep = 0, .first = false};
+                // Short at the end, so that the tails die out within the input.
+                const bool ending = at > input.size() * 2 / 3;
+                const ReverbTank::Decay decay{.seconds = ending ? 0.3 : 0.3 + static_cast<double>(block % 7),
+                                              .dampingHz = 1000 + 500.0 * static_cast<double>(block % 11)};
+                stepped.glideTo(decay, glide);
+                stretched.glideTo(decay, glide);
+            }
+            // What it adds to: another signal, as the early reflections are.
+            for (std::size_t i = 0; i < frames; ++i) output[i] = {input[at + i] / 3, -input[at + i]};
+            stretched.run(std::span(input).subspan(at, frames), std::span(output).first(frames));
+            for (std::size_t i = 0; i < frames; ++i) {
+                const Stereo late = stepped.step(input[at + i]);
+                sounding += late.left != 0;
+                const Stereo expected = late + Stereo{input[at + i] / 3, -input[at + i]};
+                differing +=
+                    std::bit_cast<std::uint32_t>(expected.left) != std::bit_cast<std::uint32_t>(output[i].left) ||
+                    std::bit_cast<std::uint32_t>(expected.right) != std::bit_cast<std::uint32_t>(output[i].right);
+            }
+            stepped.endBlock();
+            stretched.endBlock();
+            ASSERT_EQ(stepped.isSilent(), stretched.isSilent()) << "after block " << block;
+        }
+        EXPECT_EQ(differing, 0U);
+        EXPECT_GT(sounding, input.size() / 4) << "the tail rang";
+        EXPECT_TRUE(stretched.isSilent()) << "and died out";
+    }
+}
+
+TEST(HeadphoneMix, PublishesTheRmsOfEachHalfSecondAsFrameByFrame) {
+    constexpr std::uint32_t kRate = 48000;
+    zv_pmix mix;
+    ASSERT_EQ(zv_pmix_init(mix, kRate), 0);
+    const RealtimeParams params;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    // Blocks of many sizes, so that a window ends anywhere in one; a silent block now and then.
+    const std::size_t sizes[] = {1000, 7, 1024, 333, 1, 128};
+    double squares = 0;
+    std::uint32_t counted = 0;
+    float expected = 0;
+    std::size_t published = 0;
+    for (std::size_t block = 0, frames = 0; frames < 4 * kRate; ++block) {
+        const std::size_t size = sizes[block % std::size(sizes)];
+        std::vector<float> io(2 * size);
+        if (block % 9 != 4) std::ranges::generate(io, [&] { return uniform(random); });
+        zv_pmix_run_st(mix, params, io, {}, {}, {}, static_cast<std::int64_t>(frames));
+        // What the frame-by-frame sum gives for the same output.
+        for (std::size_t at = 0; at < io.size(); at += 2) {
+            squares += static_cast<double>(io[at]) * io[at];
+            if (++counted < kRate / 2) continue;
+            expected = static_cast<float>(std::sqrt(squares / counted));
+            squares = 0;
+            counted = 0;
+            ++published;
+        }
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(mix.outputRms.load()), std::bit_cast<std::uint32_t>(expected))
+            << "after block " << block;
+        frames += size;
+    }
+    EXPECT_EQ(published, 8U);
+    EXPECT_GT(expected, 0.1F);
+}
+
+std::uint64_t digestOf(float sample, std::uint64_t digest) {
+    return (digest ^ std::bit_cast<std::uint32_t>(sample)) * 1099511628211U;
+}
+
+using enum Param;
+using test::MixRig;
+using test::Samples;
+using test::tone;
+
+/// Values about the flush and below it (first, into empty lines), noise, silence in which the tails ring, and a
+/// lone impulse.
+std::vector<float> stretchOfInput(std::size_t frames, std::size_t which, std::mt19937& random) {
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> input(frames);
+    switch (which % 4) {
+    case 0: std::ranges::generate(input, [&] { return uniform(random) * 1e-19F; }); break;
+    case 1: std::ranges::generate(input, [&] { return uniform(random); }); break;
+    case 2: break;
+    default: input[frames / 2] = -1; break;
+    }
+    return input;
+}
+
+struct EffectCase {
+    double rate;
+    std::size_t blockFrames;
+    std::uint64_t reverbDigest;
+    std::uint64_t delayDigest;
+};
+
+// At 4 kHz the pre-delay's stretch, the tank's lines and the echo's tap are all shorter than a stretch of 256; blocks
+// of 1 and 7 cross every wrap at odd places, and 1,024 is the mix's largest block.
+const EffectCase kEffectCases[] = {
+    {4000, 7, 2480839942833136813U, 14683458571614597276U},
+    {4000, 1024, 13309518582361201916U, 16303807745047643747U},
+    {8000, 1, 7601500296789852325U, 17655047845158948811U},
+    {44100, 1000, 4212046451097330985U, 15245600907635513934U},
+    {48000, 128, 15264763769700108984U, 7962504127842116088U},
+    {48000, 1024, 9796324125962168U, 16072272443924233405U},
+};
+
+// Each move changes the room, the pre-delay, the note value, the tempo or a filter while the tails ring, and then
+// stays for a while, so that the resting forms run after each.
+const MixRig::Settings kMoves[] = {
+    {},
+    {{rv_type, "hall"}, {rv_pre, "1"}, {dl_type, "pingpong"}},
+    {{rv_decay, "1"}, {dl_fb, "1"}},
+    {{rv_pre, "0"}, {rv_hi, "0"}, {dl_hi, "1"}, {dl_type, "eighth"}},
+    {{rv_type, "room"}, {rv_lo, "1"}, {dl_lo, "1"}, {rv_pre, "0.3"}},
+    {{dl_type, "dotted"}, {rv_decay, "0"}, {dl_fb, "0.5"}, {rv_hi, "1"}},
+    {{dl_type, "pingpong"}, {rv_type, "hall"}, {rv_lo, "0"}, {dl_hi, "0"}},
+    {{dl_type, "quarter"}, {rv_decay, "0.2"}, {dl_fb, "0.1"}},
+};
+
+TEST(Effects, GiveTheBitsOfTheirSampleBySampleArithmetic) {
+    for (const EffectCase& c : kEffectCases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.blockFrames << " frames a block");
+        RealtimeParams params;
+        Reverb reverb(c.rate);
+        TempoDelay delay(c.rate);
+        std::mt19937 random(11);
+        std::uint64_t reverbDigest = 14695981039346656037U;
+        std::uint64_t delayDigest = reverbDigest;
+        std::vector<Stereo> tail(c.blockFrames);
+        std::vector<Stereo> echo(c.blockFrames);
+        bool first = true;
+        std::size_t stretch = 0;
+        for (std::size_t moved = 0; moved < std::size(kMoves); ++moved) {
+            for (const auto& [param, text] : kMoves[moved]) params.publish(param, parsedValue(param, text).value());
+            // About 1.5 s after each move, in stretches of each kind. At 600 beats a minute the eighth's tap is
+            // shorter than a stretch at 4 kHz; one move glides to a slow tempo and back.
+            const std::uint32_t tempo = moved == 5 ? 97'000 : 600'000;
+            for (std::size_t done = 0; done < static_cast<std::size_t>(c.rate * 1.5); ++stretch) {
+                const std::vector<float> input = stretchOfInput(static_cast<std::size_t>(c.rate / 5), stretch, random);
+                for (std::size_t at = 0; at < input.size(); at += c.blockFrames) {
+                    const std::size_t frames = std::min(c.blockFrames, input.size() - at);
+                    const Block block{.params = params,
+                                      .frames = frames,
+                                      .rate = c.rate,
+                                      .levelStep = rampStep(kLevelRampSeconds, c.rate),
+                                      .first = first};
+                    first = false;
+                    const std::span send = std::span(input).subspan(at, frames);
+                    reverb.process(block, send, std::span(tail).first(frames));
+                    delay.process(block, tempo, send, std::span(echo).first(frames));
+                    for (std::size_t i = 0; i < frames; ++i) {
+                        reverbDigest = digestOf(tail[i].right, digestOf(tail[i].left, reverbDigest));
+                        delayDigest = digestOf(echo[i].right, digestOf(echo[i].left, delayDigest));
+                    }
+                }
+                done += input.size();
+            }
+        }
+        EXPECT_EQ(reverbDigest, c.reverbDigest);
+        EXPECT_EQ(delayDigest, c.delayDigest);
+    }
+}
+
+TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
+    MixRig rig;
+    MeterGroup meters(MixRig::kRate);
+    rig.mix.meters = &meters;
+    // Talk does not dim the music, so that every gain rests and the meters read the block at once.
+    rig.set({{click, "0.8"}, {talk, "0.7"}, {tb, "on"}, {dim_on, "off"}});
+    zv_pmix_grid(rig.mix, 0, 9000 * 65536, 0, true);
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+    // Music from the card, the one input that reaches the meters as it came: each odd value in a block of its own
+    // and among sound, on either side, and a block of nothing but quiet samples.
+    const float odd[] = {kNan, -kNan, kInfinity, -kInfinity, kDenormal, -0.0F, 1e-15F, -1.1e-15F, 1e-16F, 3e38F};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-0.5, 0.5);
+    std::uint64_t digest = 14695981039346656037U;
+    for (int pass = 0; pass < 4; ++pass) {
+        for (const float value : odd) {
+            for (const bool amongSound : {false, true}) {
+                Samples music(MixRig::kBlock * 4);
+                if (amongSound) std::ranges::generate(music, [&] { return uniform(random); });
+                music[static_cast<std::size_t>(pass) * 37 % music.size()] = value;
+                music.back() = value;
+                // The voice silent or singing, and talk in the later passes, so that each member counts alone and
+                // with others.
+                if (pass >= 2) zv_pmix_talk_write(rig.mix, Samples(music.size(), amongSound ? 1e-16F : 0.1F));
+                const Samples voice =
+                    pass % 2 == 1 ? tone(330, 0.2, MixRig::kRate, music.size()) : Samples(music.size());
+                rig.run(voice, music);
+                for (MeterGroup::Entry entry; meters.pop(entry);) {
+                    for (std::size_t member = 0; member <= output_meter::talk; ++member)
+                        digest = digestOf(entry.squares[member], digestOf(entry.peak[member], digest));
+                }
+                // A NaN in the music makes the window's RMS a NaN, whose sign is the compiler's choice of operands.
+                const float rms = rig.mix.outputRms.load();
+                digest = digestOf(std::isnan(rms) ? kNan : rms, digest);
+                digest = digestOf(static_cast<float>(rig.mix.outputPeakMillionths.load()), digest);
+            }
+        }
+    }
+    EXPECT_EQ(digest, 17687571628159822134U);
+}
+
+} // namespace
+} // namespace zv::dsp
