@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -311,6 +312,24 @@ TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
     SocketWait waiting(socket.get());
     std::array<int, 2> answers{};
     {
+        // The sender starts while descriptors can still be made, since a thread's start may need one (the sanitizers'
+        // checks of memory do), and sends once the wait below has begun.
+        std::promise<void> started;
+        std::promise<void> go;
+        std::thread sender([&peer, &started, went = go.get_future()] {
+            started.set_value();
+            went.wait();
+            EXPECT_EQ(::send(peer.get(), "abc", 3, 0), 3);
+        });
+        const auto letGoAndJoin = [&go](std::thread* thread) {
+            try {
+                go.set_value();
+            } catch (const std::future_error&) { // Let go already.
+            }
+            thread->join();
+        };
+        const std::unique_ptr<std::thread, decltype(letGoAndJoin)> joined(&sender, letGoAndJoin);
+        started.get_future().wait();
         rlimit usual{};
         ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
         // The lowest free number becomes the limit, so that no descriptor can be made.
@@ -324,9 +343,8 @@ TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
         ASSERT_LT(::epoll_create1(EPOLL_CLOEXEC), 0);
         answers[0] = waiting.wait(POLLIN | POLLOUT, 1);
-        std::thread sender([&] { EXPECT_EQ(::send(peer.get(), "abc", 3, 0), 3); });
+        go.set_value();
         answers[1] = waiting.wait(POLLIN, 60'000);
-        sender.join();
     }
     EXPECT_EQ(answers, (std::array<int, 2>{POLLOUT, POLLIN}));
     EXPECT_EQ(waiting.wait(POLLIN, 1), POLLIN);

@@ -101,7 +101,8 @@ char* writeMagnitude(char* at, char* end, double value) {
 
 // The seconds that the clock gives as a double for the same reading, so that the text is the same as theirs.
 char* writeTime(char* at, char* end, std::uint64_t nanoseconds) {
-    const double seconds = static_cast<double>(nanoseconds / os::kNanosecondsPerSecond) +
+    const std::uint64_t wholeSeconds = nanoseconds / os::kNanosecondsPerSecond;
+    const double seconds = static_cast<double>(wholeSeconds) +
                            static_cast<double>(nanoseconds % os::kNanosecondsPerSecond) / os::kNanosecondsPerSecond;
     return writeRounded<kTimeDecimals>(at, end, seconds);
 }

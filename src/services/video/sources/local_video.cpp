@@ -142,10 +142,18 @@ void ZVVLocalVideo::setPreviewOnly(bool previewOnly) {
 
 void ZVVLocalVideo::accept(Origin origin, const PixelView& pixels, int rotation, double timeStamp) {
     if (!admit(origin, pixels)) return;
-    for (const auto& output : liveOutputs()) output->takePicture(pixels, rotation, timeStamp);
     const double now = zvv_now();
     const double capture = std::abs(timeStamp - now) > kPlausibleStampSeconds ? now : timeStamp;
-    publish(pool_.frameFromBuffer(pixels, now, capture, rotation));
+    ZVVFramePtr frame = pool_.frameFromBuffer(pixels, now, capture, rotation);
+    // The outputs keep the preview's copy, which never changes, rather than copying the picture again.
+    for (const auto& output : liveOutputs()) {
+        if (frame) {
+            output->takeKeptPicture(frame->pixelBuffer, rotation, timeStamp);
+        } else {
+            output->takePicture(pixels, rotation, timeStamp);
+        }
+    }
+    publish(std::move(frame));
 }
 
 bool ZVVLocalVideo::admit(Origin origin, const PixelView& pixels) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace zv {
@@ -19,6 +18,11 @@ constexpr std::uint8_t kNeutralChroma = 128;
 /// A wave from -1 to 1, as a shade from `lowest` to `lowest + range`.
 std::uint8_t shade(double wave, int lowest, int range) {
     return static_cast<std::uint8_t>(lowest + range * (0.5 + 0.5 * wave));
+}
+
+/// Cr of a chroma row, from the luma shade of its first row.
+std::uint8_t redOf(std::uint8_t rowShade) {
+    return static_cast<std::uint8_t>(rowShade / 4 + 120);
 }
 
 } // namespace
@@ -53,14 +57,14 @@ void TestPattern::paintShades(PixelBuffer& picture) const {
         std::ranges::transform(columnShades_, picture.row(0, y),
                                [row = rowShades_[y]](std::uint8_t column) { return row + column; });
     }
-    // Each chroma row is one pair of bytes over and over: the first pair, then copies of what is written so far.
-    const std::size_t chromaBytes = 2 * ((static_cast<std::size_t>(width_) + 1) / 2);
+    // Each chroma row is one pair of bytes over and over, which the compiler writes many pairs at a time.
+    const std::size_t pairs = (static_cast<std::size_t>(width_) + 1) / 2;
     for (int y = 0; y < picture.rows(1); ++y) {
         std::uint8_t* chroma = picture.row(1, y);
-        chroma[0] = kNeutralChroma;
-        chroma[1] = static_cast<std::uint8_t>(rowShades_[2 * y] / 4 + 120);
-        for (std::size_t filled = 2; filled < chromaBytes; filled *= 2) {
-            std::memcpy(chroma + filled, chroma, std::min(filled, chromaBytes - filled));
+        const std::uint8_t red = redOf(rowShades_[2 * y]);
+        for (std::size_t at = 0; at < pairs; ++at) {
+            chroma[2 * at] = kNeutralChroma;
+            chroma[2 * at + 1] = red;
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "services/talk/webrtc/picture_source.h"
 
+#include "services/video/frames/frame_pool.h"
+
 #include "support/realtime/realtime_guard.h"
 
 #include <api/video/video_frame.h>
@@ -23,11 +25,13 @@ struct Sink final : rtc::VideoSinkInterface<webrtc::VideoFrame> {
     void OnFrame(const webrtc::VideoFrame& frame) override {
         ++frames;
         last = frame.video_frame_buffer();
+        rotation = frame.rotation();
         if (keeps) kept.push_back(last);
     }
 
     bool keeps = false;
     int frames = 0;
+    int rotation = 0;
     rtc::scoped_refptr<webrtc::VideoFrameBuffer> last;
     std::vector<rtc::scoped_refptr<webrtc::VideoFrameBuffer>> kept;
 };
@@ -163,6 +167,61 @@ TEST(TalkPictureSource, SendsAKeptPictureWithItsOwnLumaAndItsChromaSplit) {
     const auto scaled = feeding.sink.last->ToI420();
     EXPECT_EQ(std::tuple(scaled->width(), scaled->height()), std::tuple(640, 360));
     EXPECT_NEAR(scaled->DataV()[100], 240, 2);
+}
+
+// The local video hands the encoder its preview's copy of a camera's, a share's or the phone's picture, which the
+// source reads where it lies: the encoder must see the same planes as from the picture converted at once, in every
+// format, at odd sizes (whose last chroma column and row stand alone) and in every rotation.
+TEST(TalkPictureSource, SendsThePreviewsCopyAsTheSamePlanesAsTheConvertedPicture) {
+    struct Case {
+        PixelFormat format;
+        int width, height, rotation;
+    };
+    // One pool and one source throughout, as the format and the size change from one picture to the next.
+    ZVVPool pool;
+    Feeding kept;
+    for (const auto& [format, width, height, rotation] :
+         {Case{PixelFormat::i420, 1280, 720, 0}, Case{PixelFormat::i420, 65, 37, 90},
+          Case{PixelFormat::i420, 3, 3, 270}, Case{PixelFormat::nv12Video, 65, 37, 180},
+          Case{PixelFormat::nv12Full, 129, 5, 0}, Case{PixelFormat::nv12Video, 2, 2, 90},
+          Case{PixelFormat::bgra, 65, 37, 270}, Case{PixelFormat::nv12Full, 65, 37, 0}}) {
+        SCOPED_TRACE(testing::Message() << int(format) << " " << width << "x" << height << " " << rotation);
+        const int chromaWidth = (width + 1) / 2;
+        const int chromaHeight = (height + 1) / 2;
+        const int lumaStride = (format == PixelFormat::bgra ? 4 * width : width) + 3;
+        const int chromaStride = (format == PixelFormat::i420 ? chromaWidth : 2 * chromaWidth) + 5;
+        std::vector<std::uint8_t> bytes(std::size_t(lumaStride) * height +
+                                        2 * std::size_t(chromaStride) * chromaHeight);
+        for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<std::uint8_t>(at * 37 + at / 251);
+        const std::uint8_t* chroma = bytes.data() + std::size_t(lumaStride) * height;
+        PixelView pixels{format, width, height, {{{bytes.data(), lumaStride}}}};
+        if (format != PixelFormat::bgra) pixels.planes[1] = {chroma, chromaStride};
+        if (format == PixelFormat::i420)
+            pixels.planes[2] = {chroma + std::size_t(chromaStride) * chromaHeight, chromaStride};
+
+        Feeding converted;
+        converted.source->feed(pixels, rotation, 1);
+        const ZVVFramePtr copy = pool.frameFromBuffer(pixels, 1, 1, rotation);
+        const int sentBefore = kept.sink.frames;
+        kept.source->feedKept(copy->pixelBuffer, rotation, sentBefore + 1);
+        ASSERT_EQ(std::tuple(converted.sink.frames, kept.sink.frames), std::tuple(1, sentBefore + 1));
+        EXPECT_EQ(kept.sink.rotation, rotation);
+        const auto expected = converted.sink.last->ToI420();
+        const auto sent = kept.sink.last->ToI420();
+        ASSERT_EQ(std::tuple(sent->width(), sent->height()), std::tuple(expected->width(), expected->height()));
+        const auto rows = [](const std::uint8_t* data, int stride, int rowBytes, int count) {
+            std::vector<std::vector<std::uint8_t>> out;
+            for (int row = 0; row < count; ++row)
+                out.emplace_back(data + std::ptrdiff_t{row} * stride, data + std::ptrdiff_t{row} * stride + rowBytes);
+            return out;
+        };
+        EXPECT_EQ(rows(sent->DataY(), sent->StrideY(), sent->width(), sent->height()),
+                  rows(expected->DataY(), expected->StrideY(), expected->width(), expected->height()));
+        EXPECT_EQ(rows(sent->DataU(), sent->StrideU(), sent->ChromaWidth(), sent->ChromaHeight()),
+                  rows(expected->DataU(), expected->StrideU(), expected->ChromaWidth(), expected->ChromaHeight()));
+        EXPECT_EQ(rows(sent->DataV(), sent->StrideV(), sent->ChromaWidth(), sent->ChromaHeight()),
+                  rows(expected->DataV(), expected->StrideV(), expected->ChromaWidth(), expected->ChromaHeight()));
+    }
 }
 
 // The chroma planes are reused, but never one that a picture still held by the encoder reads.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace zv {
 namespace {
 
@@ -108,6 +111,36 @@ TEST_F(LocalVideo, TakesPicturesOfTheChosenSourceOnlyAndSendsNoPreview) {
     startCamera();
     EXPECT_TRUE(video.sending()) << "no gap between a share and the camera";
     EXPECT_TRUE(video.bus()->contentRect().isEmpty());
+}
+
+// The encoder is handed the preview's copy of a picture, which never changes, instead of copying the picture itself:
+// a camera's I420 and a share's NV12 alike, with the picture's rotation and time stamp.
+TEST_F(LocalVideo, HandsItsOutputsThePreviewsCopyOfEachPicture) {
+    struct KeepingOutput : VideoOutput {
+        void takePicture(const PixelView&, int, double) override { ++copied; }
+        void takeKeptPicture(const std::shared_ptr<const PixelBuffer>& picture, int rotation,
+                             double timeStamp) override {
+            kept.push_back({picture, rotation, timeStamp});
+        }
+        int copied = 0;
+        std::vector<std::tuple<std::shared_ptr<const PixelBuffer>, int, double>> kept;
+    };
+    const auto output = std::make_shared<KeepingOutput>();
+    video.addOutput(output);
+    startCamera();
+    const std::vector<std::uint8_t> i420(4 * 4 + 2 * 2 * 2, 90);
+    const PixelView camera{PixelFormat::i420, 4, 4, {{{i420.data(), 4}, {i420.data() + 16, 2}, {i420.data() + 20, 2}}}};
+    cameras.events.picture(camera, 90, 12.5);
+    ASSERT_EQ(output->kept.size(), 1U);
+    EXPECT_EQ(output->kept[0], std::tuple(video.bus()->lastFrame()->pixelBuffer, 90, 12.5));
+    EXPECT_EQ(video.bus()->lastFrame()->pixelBuffer->format(), PixelFormat::nv12Video);
+
+    video.startScreen({0, 0, 1, 1}, {});
+    video.pushPixelBuffer(picture.view());
+    ASSERT_EQ(output->kept.size(), 2U);
+    EXPECT_EQ(std::get<0>(output->kept[1]), video.bus()->lastFrame()->pixelBuffer);
+    EXPECT_NE(std::get<0>(output->kept[1]).get(), &picture);
+    EXPECT_EQ(output->copied, 0);
 }
 
 TEST_F(LocalVideo, DrawsThePatternAtAnySizeAndCountsOnlyTheLastDelayedStart) {
