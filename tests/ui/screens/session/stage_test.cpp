@@ -10,6 +10,7 @@
 #include "ui/screens/session/stage/sound_drawer.h"
 #include "ui/screens/texts/theme.h"
 
+#include <QBackingStore>
 #include <QPainter>
 #include <QScreen>
 
@@ -134,15 +135,19 @@ TEST(SelfPip, PaintsItsShadowOnlyWhereItsPictureLeavesItShowing) {
     EXPECT_FALSE(covered.contains(QPoint(pip->width() - 2, pip->height() - 2)));
 
     const QRect around = QRect(pip->mapTo(s.host.get(), QPoint()), pip->size()).adjusted(-40, -40, 40, 40);
-    const auto part = [&around](const QImage& image) {
-        return image.convertToFormat(QImage::Format_RGB32).copy(around);
+    // In the window's own pixels, at whatever ratio its screen has: the screen's grab of a window is not scaled.
+    const int ratio = qRound(s.host->devicePixelRatioF());
+    const auto part = [&](const QImage& image) {
+        return image.convertToFormat(QImage::Format_RGB32).copy(QRect(around.topLeft() * ratio, around.size() * ratio));
     };
     for (int frame = 1; frame <= 3; ++frame) {
         selfBus->publish(tinted(frame));
         settleViews();
-        const QImage shown = part(s.host->screen()->grabWindow(s.host->winId()).toImage());
+        QPaintDevice* store = s.host->backingStore()->paintDevice();
+        ASSERT_EQ(store->devType(), QInternal::Image);
+        const QImage shown = part(*static_cast<QImage*>(store));
         setCoverFinder(nullptr);
-        const QImage whole = part(s.host->picture());
+        const QImage whole = part(s.host->picture(ratio));
         setCoverFinder(&ZVVMetalView::coveredOver);
         EXPECT_EQ(shown, whole) << frame;
     }
