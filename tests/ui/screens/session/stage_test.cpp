@@ -104,9 +104,9 @@ TEST(SelfPip, IsDraggedEnlargedSwappedAndPutAway) {
     EXPECT_TRUE(s.shown<SelfPip>());
 }
 
-/// A frame of stripes that `seed` tints, so that each frame differs from the last.
-ZVVFramePtr tinted(int seed) {
-    QImage image(320, 180, QImage::Format_RGB32);
+/// A picture of `size` in stripes that `seed` tints.
+ZVVFramePtr striped(int seed, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
     for (int x = 0; x < image.width(); x += 16)
         painter.fillRect(x, 0, 16, image.height(), QColor::fromHsv((x + 37 * seed) % 360, 200, 220));
@@ -114,42 +114,67 @@ ZVVFramePtr tinted(int seed) {
 }
 
 // With each frame of the self view, the shadow of its plate is painted only around the picture's opaque part, and the
-// window shows what painting it whole, plate and all, gives.
+// window shows what painting it whole, plate and all, gives: in the window's own pixels, at whatever ratio its screen
+// has (the screen's grab of a window is not scaled), for a picture that fills the view or leaves its sides showing,
+// over live video or the camera-off card, moved, resized, or arriving only after the view is shown.
 TEST(SelfPip, PaintsItsShadowOnlyWhereItsPictureLeavesItShowing) {
-    DemoSession s;
-    s.joinWithVideo();
-    auto stageBus = std::make_shared<ZVVFrameBus>();
-    auto selfBus = std::make_shared<ZVVFrameBus>();
-    for (const auto& bus : {stageBus, selfBus}) {
-        bus->setState(ZVVState::live);
-        bus->publish(tinted(0));
-    }
-    s.video.edit()->remote = [stageBus] { return makeRoundedVideoView({.bus = stageBus}); };
-    s.video.edit()->me = [selfBus] { return makeRoundedVideoView({.bus = selfBus, .mirrored = true, .fill = true}); };
-    s.open();
-    auto* pip = s.shown<SelfPip>();
-    ASSERT_NE(pip, nullptr);
-    const QRegion covered = coveredFromAbove(*pip);
-    EXPECT_TRUE(covered.contains(pip->rect().center()));
-    EXPECT_FALSE(covered.contains(QPoint(1, 1)));
-    EXPECT_FALSE(covered.contains(QPoint(pip->width() - 2, pip->height() - 2)));
-
-    const QRect around = QRect(pip->mapTo(s.host.get(), QPoint()), pip->size()).adjusted(-40, -40, 40, 40);
-    // In the window's own pixels, at whatever ratio its screen has: the screen's grab of a window is not scaled.
-    const int ratio = qRound(s.host->devicePixelRatioF());
-    const auto part = [&](const QImage& image) {
-        return image.convertToFormat(QImage::Format_RGB32).copy(QRect(around.topLeft() * ratio, around.size() * ratio));
+    struct Case {
+        const char* name;
+        QSize frame;
+        bool fill;
+        bool stageOff;
+        bool late;
+        void (*change)(QWidget& pip);
     };
-    for (int frame = 1; frame <= 3; ++frame) {
-        selfBus->publish(tinted(frame));
+    const Case cases[] = {
+        {"filling", {320, 180}, true, false, false, nullptr},
+        {"narrow", {180, 320}, false, false, false, nullptr},
+        {"over the card", {320, 180}, true, true, false, nullptr},
+        {"narrow over the card", {180, 320}, false, true, false, nullptr},
+        {"moved", {320, 180}, true, false, false, [](QWidget& pip) { pip.move(pip.pos() - QPoint(150, 70)); }},
+        {"resized", {320, 180}, true, false, false, [](QWidget& pip) { pip.resize(pip.size() + QSize(44, 24)); }},
+        {"late", {320, 180}, true, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoSession s;
+        s.joinWithVideo();
+        if (c.stageOff) s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::off});
+        auto stageBus = std::make_shared<ZVVFrameBus>();
+        auto selfBus = std::make_shared<ZVVFrameBus>();
+        stageBus->setState(ZVVState::live);
+        stageBus->publish(striped(0, {320, 180}));
+        selfBus->setState(ZVVState::live);
+        if (!c.late) selfBus->publish(striped(0, c.frame));
+        s.video.edit()->remote = [stageBus] { return makeRoundedVideoView({.bus = stageBus}); };
+        const bool fill = c.fill;
+        s.video.edit()->me = [selfBus, fill] {
+            return makeRoundedVideoView({.bus = selfBus, .mirrored = true, .fill = fill});
+        };
+        s.open();
+        auto* pip = s.shown<SelfPip>();
+        ASSERT_NE(pip, nullptr);
+        if (c.change) c.change(*pip);
         settleViews();
-        QPaintDevice* store = s.host->backingStore()->paintDevice();
-        ASSERT_EQ(store->devType(), QInternal::Image);
-        const QImage shown = part(*static_cast<QImage*>(store));
-        setCoverFinder(nullptr);
-        const QImage whole = part(s.host->picture(ratio));
-        setCoverFinder(&ZVVMetalView::coveredOver);
-        EXPECT_EQ(shown, whole) << frame;
+        const int ratio = qRound(s.host->devicePixelRatioF());
+        for (int frame = 1; frame <= 3; ++frame) {
+            selfBus->publish(striped(frame, c.frame));
+            stageBus->publish(striped(frame, {320, 180}));
+            settleViews();
+            const QRegion covered = coveredFromAbove(*pip);
+            EXPECT_TRUE(covered.contains(pip->rect().center()));
+            EXPECT_FALSE(covered.contains(QPoint(1, 1)));
+            EXPECT_FALSE(covered.contains(QPoint(pip->width() - 2, pip->height() - 2)));
+            const QRect around = QRect(pip->mapTo(s.host.get(), QPoint()), pip->size()).adjusted(-40, -40, 40, 40);
+            const QRect pixels(around.topLeft() * ratio, around.size() * ratio);
+            QPaintDevice* store = s.host->backingStore()->paintDevice();
+            ASSERT_EQ(store->devType(), QInternal::Image);
+            const QImage shown = static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32).copy(pixels);
+            setCoverFinder(nullptr);
+            const QImage whole = s.host->picture(ratio).convertToFormat(QImage::Format_RGB32).copy(pixels);
+            setCoverFinder(&ZVVMetalView::coveredOver);
+            EXPECT_EQ(shown, whole) << frame;
+        }
     }
 }
 
