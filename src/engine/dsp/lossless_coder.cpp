@@ -169,9 +169,9 @@ bool canFold() noexcept {
 
 } // namespace
 
-std::uint16_t zv_llc_check(ByteView bytes) noexcept {
+std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
 #if defined(__x86_64__)
-    if (bytes.size() >= 2 && canFold()) return checkByFolding(bytes);
+    if (!plainly && bytes.size() >= 2 && canFold()) return checkByFolding(bytes);
 #endif
     return checkByTables(bytes, 0xFFFF);
 }

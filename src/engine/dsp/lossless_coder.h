@@ -17,7 +17,8 @@ namespace zv {
 /// `monoAllowed` says that the producer knows the raw mono mode.
 [[nodiscard]] std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept;
 
-/// The check that ends each block, CRC-16/CCITT-FALSE.
-[[nodiscard]] std::uint16_t zv_llc_check(ByteView bytes) noexcept;
+/// The check that ends each block, CRC-16/CCITT-FALSE. `plainly` takes the way of a processor without carry-less
+/// products, which the others' results are held to.
+[[nodiscard]] std::uint16_t zv_llc_check(ByteView bytes, bool plainly = false) noexcept;
 
 } // namespace zv
