@@ -30,7 +30,7 @@ public:
         bool allowLoopback = false;
         bool legacyVideoCodecs = false;
         /// Whether its connections process the voice. Without, WebRTC's audio processing module is left out: with
-        /// every part of it off it hands on each sample as it came, both ways, and costs the talk thread its turn.
+        /// every part of it off it would only hand on each sample as it came, both ways, at a cost to the talk thread.
         bool processing = true;
     };
 
