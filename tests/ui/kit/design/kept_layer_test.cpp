@@ -33,22 +33,31 @@ std::vector<std::pair<QRgb, int>> everyBlend(bool sourceRunsLong) {
     return blends;
 }
 
-std::pair<QImage, QImage> imagesOf(const std::vector<std::pair<QRgb, int>>& blends, QImage::Format format) {
-    constexpr int kWidth = 1024;
-    const int height = static_cast<int>((blends.size() + kWidth - 1) / kWidth);
-    QImage source(kWidth, height, QImage::Format_ARGB32_Premultiplied);
-    QImage target(kWidth, height, format);
+/// The drawing and what lies beneath it, `width` pixels a row: each pair's pixels at one place.
+std::pair<QImage, QImage> imagesOf(const std::vector<std::pair<QRgb, QRgb>>& blends, QImage::Format format,
+                                   int width = 1024) {
+    const int height = static_cast<int>((blends.size() + width - 1) / width);
+    QImage source(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage target(width, height, format);
     source.fill(0);
     target.fill(0);
     for (std::size_t index = 0; index < blends.size(); ++index) {
-        const int x = static_cast<int>(index % kWidth);
-        const int y = static_cast<int>(index / kWidth);
-        const int level = blends[index].second;
+        const int x = static_cast<int>(index % width);
+        const int y = static_cast<int>(index / width);
         reinterpret_cast<QRgb*>(source.scanLine(y))[x] = blends[index].first;
-        reinterpret_cast<QRgb*>(target.scanLine(y))[x] =
-            format == QImage::Format_RGB32 ? qRgb(level, level, level) : qRgba(level, level, level, level);
+        reinterpret_cast<QRgb*>(target.scanLine(y))[x] = blends[index].second;
     }
     return {source, target};
+}
+
+std::pair<QImage, QImage> imagesOf(const std::vector<std::pair<QRgb, int>>& blends, QImage::Format format) {
+    std::vector<std::pair<QRgb, QRgb>> pixels;
+    pixels.reserve(blends.size());
+    for (const auto& [source, level] : blends) {
+        pixels.emplace_back(source, format == QImage::Format_RGB32 ? qRgb(level, level, level)
+                                                                   : qRgba(level, level, level, level));
+    }
+    return imagesOf(pixels, format);
 }
 
 // A run of one colour is blended without reading the drawing, a mixed run from it, and an opaque one copied: each
@@ -138,18 +147,7 @@ TEST(KeptLayer, LaysColouredPixelsOverEveryByteAsQtDoes) {
     constexpr int kWidth = 1021;
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
         for (const bool sourceRunsLong : {true, false}) {
-            const auto blends = everyColouredBlend(sourceRunsLong);
-            const int height = static_cast<int>((blends.size() + kWidth - 1) / kWidth);
-            QImage source(kWidth, height, QImage::Format_ARGB32_Premultiplied);
-            QImage target(kWidth, height, format);
-            source.fill(0);
-            target.fill(0);
-            for (std::size_t index = 0; index < blends.size(); ++index) {
-                const int x = static_cast<int>(index % kWidth);
-                const int y = static_cast<int>(index / kWidth);
-                reinterpret_cast<QRgb*>(source.scanLine(y))[x] = blends[index].first;
-                reinterpret_cast<QRgb*>(target.scanLine(y))[x] = blends[index].second;
-            }
+            auto [source, target] = imagesOf(everyColouredBlend(sourceRunsLong), format, kWidth);
             QImage expected = target.copy();
             {
                 QPainter painter(&expected);
