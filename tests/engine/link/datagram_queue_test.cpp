@@ -174,12 +174,26 @@ TEST(DatagramQueue, RefusesALostHookThatSendsOverTheBytesItIsGiven) {
 
 // The digest of all that a sender wrote and gave up over several wraps of its ring, with acknowledgements that
 // leave some numbers for losses, late losses, retransmissions and slots taken while still in use, taken with the
-// queue whose poll walked every slot: any change to what it notices, or in which order, shows here.
+// queue whose poll walked every slot: any change to what it notices, or in which order, shows here. The last two
+// runs start a little before the sequence numbers wrap, as a queue does after four thousand million of them.
 TEST(DatagramQueue, GivesUpAndRetransmitsWhatItAlwaysDidOverSeveralWrapsOfItsRing) {
+    const struct {
+        bool paced;
+        std::uint32_t firstNumber;
+        std::uint64_t lost, retransmitted, late, stalls, digest;
+    } runs[] = {
+        {false, 0, 2282, 5939, 878, 14, 12604066005388522460U},
+        {true, 0, 2720, 2092, 2720, 19, 7896700359587608183U},
+        {false, 0xffff'ffffU - 4999, 2875, 2961, 1164, 24, 15444912476064689324U},
+        {true, 0xffff'ffffU - 4999, 2760, 2064, 2760, 21, 14175812599419393125U},
+    };
     std::mt19937 random(35);
     const auto below = [&](std::uint32_t bound) { return static_cast<std::uint32_t>(random() % bound); };
-    for (const bool paced : {false, true}) {
+    for (const auto& run : runs) {
+        const bool paced = run.paced;
         Queue sender;
+        sender.nextSequence = run.firstNumber;
+        sender.sequencesTaken = run.firstNumber;
         zv_dgq_pace(sender, paced);
         Bytes all;
         const auto keep = [&all](const Bytes& bytes) {
@@ -213,12 +227,10 @@ TEST(DatagramQueue, GivesUpAndRetransmitsWhatItAlwaysDidOverSeveralWrapsOfItsRin
         }
         for (const Bytes& lost : sender.lost) keep(lost);
         const auto& counts = sender.counters;
-        EXPECT_EQ(counts.lost, paced ? 2720U : 2282U);
-        EXPECT_EQ(counts.retransmitted, paced ? 2092U : 5939U);
-        EXPECT_EQ(counts.late, paced ? 2720U : 878U);
-        EXPECT_EQ(counts.stalls, paced ? 19U : 14U);
-        EXPECT_EQ(ByteReader(os::sha256(all)).readBigEndian<std::uint64_t>(),
-                  paced ? 7896700359587608183U : 12604066005388522460U);
+        const std::uint64_t digest = ByteReader(os::sha256(all)).readBigEndian<std::uint64_t>();
+        EXPECT_EQ((std::array{counts.lost, counts.retransmitted, counts.late, counts.stalls, digest}),
+                  (std::array{run.lost, run.retransmitted, run.late, run.stalls, run.digest}))
+            << "paced " << paced << ", from " << run.firstNumber;
     }
 }
 
