@@ -2,17 +2,21 @@
 
 #include "support/basics/temp_folder.h"
 #include "support/qt/manual_clock.h"
+#include "support/qt/spin.h"
 #include "support/video/pictures.h"
+#include "support/views/real_display.h"
 #include "support/views/view_host.h"
 #include "ui/kit/video/colour_conversion.h"
 #include "ui/kit/video/face_focus.h"
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
 
+#include <QBackingStore>
 #include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -434,9 +438,52 @@ TEST(VideoView, APictureWithRoomAroundItRepaintsOnlyItselfWithEachFrame) {
     EXPECT_EQ(host.colorAt(inset, {32, 5}) | 0xFF000000, kBlue);
 }
 
-/// What the window shows on its screen, as it was painted bit by bit, rather than painted anew.
+// A picture written straight into the image that it is painted on, at the window's pixels a point, is the one that
+// a painter that cannot take it copies from the whole drawing: fitted or filled, mirrored, rounded or not, wherever
+// the clip lies.
+TEST(VideoView, PaintsItsPictureStraightAsItsWholeDrawingWouldBePainted) {
+    const struct {
+        const char* what;
+        ZVVideoView::Options options;
+    } cases[] = {
+        {"fitted", {}},
+        {"fitted, rounded", {.cornerRadius = 12}},
+        {"filled, mirrored", {.mirrored = true, .fill = true}},
+        {"filled, mirrored, rounded", {.mirrored = true, .fill = true, .cornerRadius = 9}},
+    };
+    for (const auto& c : cases) {
+        auto bus = std::make_shared<ZVVFrameBus>();
+        bus->setState(ZVVState::live);
+        bus->publish(noise(PixelFormat::nv12Video, 333, 181));
+        ZVVideoView::Options options = c.options;
+        options.bus = bus;
+        auto* view = new ZVVideoView(options);
+        test::ViewHost host(view, QSize(301, 143));
+        test::settleViews();
+        const double ratio = host.devicePixelRatioF();
+        const QSize pixels = host.size() * ratio;
+        for (const QRegion& clip : {QRegion(host.rect()), QRegion(30, 11, 97, 120) + QRegion(200, 40, 80, 7)}) {
+            for (int frame = 0; frame < 2; ++frame) {
+                // Of 24-bit pixels, which the view does not write straight.
+                QImage straight(pixels, QImage::Format_RGB32), copied(pixels, QImage::Format_RGB888);
+                for (QImage* image : {&straight, &copied}) {
+                    image->fill(Qt::magenta);
+                    image->setDevicePixelRatio(ratio);
+                    host.render(image, {}, clip);
+                }
+                EXPECT_EQ(straight, copied.convertToFormat(QImage::Format_RGB32)) << c.what << " " << frame;
+                bus->publish(noise(PixelFormat::nv12Video, 333, 181, static_cast<std::uint32_t>(frame + 3)));
+                test::settleViews();
+            }
+        }
+    }
+}
+
+/// What the window shows on its screen, as it was painted bit by bit into its backing store, rather than painted anew.
 QImage onScreen(QWidget& window) {
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QPaintDevice* store = window.backingStore()->paintDevice();
+    EXPECT_EQ(store->devType(), QInternal::Image);
+    return static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
 }
 
 /// A live stage that fills its tiles, and a live bus for a self view over it, each with a first frame.
@@ -483,7 +530,7 @@ TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
         const QRegion repainted = painted.take();
         EXPECT_FALSE(repainted.isEmpty()) << step;
         EXPECT_EQ(repainted.contains(inset->rect().center()), selfFrame) << step;
-        EXPECT_EQ(onScreen(host), host.picture()) << step;
+        EXPECT_EQ(onScreen(host), host.picture(qRound(host.devicePixelRatioF()))) << step;
     }
 }
 
@@ -514,7 +561,8 @@ TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
         for (int step = 0; step < 3; ++step) {
             stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, static_cast<std::uint32_t>(31 + step)));
             test::settleViews();
-            EXPECT_EQ(onScreen(host), host.picture()) << static_cast<int>(kind) << " " << step;
+            EXPECT_EQ(onScreen(host), host.picture(qRound(host.devicePixelRatioF())))
+                << static_cast<int>(kind) << " " << step;
         }
     }
 }
@@ -595,6 +643,45 @@ TEST(VideoWindow, ShowsItsOverlaysAndComesBackWhereItWas) {
     EXPECT_FALSE(video);
     EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1440, 900}), QRect(80, 90, 1280, 720));
     EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1024, 700}), QRect(0, 0, 1024, 700));
+}
+
+// Minimised by the window manager, a video window draws none of the frames that arrive, and shows the latest when
+// it is shown again.
+TEST(VideoWindow, DrawsNothingWhileMinimisedAndTheLatestFrameWhenShownAgain) {
+    if (!test::onRealDisplay()) return;
+    const auto solid = [](QRgb colour) {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(colour);
+        return test::frameOf(image);
+    };
+    const auto bus = std::make_shared<ZVVFrameBus>();
+    bus->setState(ZVVState::live);
+    bus->publish(solid(kRed));
+    UserDefaults defaults;
+    ZVVideoWindow video({.bus = bus}, defaults);
+    video.show();
+    QWidget* window = video.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
+    const auto* view = window->findChild<ZVVMetalView*>();
+    const auto shows = [&](QRgb colour) {
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+        return (shown.pixel(shown.rect().center()) | 0xFF000000) == colour;
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return shows(kRed); }));
+
+    const std::string id = std::to_string(window->winId());
+    test::xdotool({"windowminimize", id});
+    ASSERT_TRUE(test::spinUntil([&] { return window->isMinimized(); }));
+    const std::uint64_t drawn = view->framesDrawn();
+    for (const QRgb colour : {kGreen, kBlue}) {
+        bus->publish(solid(colour));
+        test::settleViews();
+    }
+    EXPECT_EQ(view->framesDrawn(), drawn);
+
+    test::xdotool({"windowactivate", id});
+    ASSERT_TRUE(test::spinUntil([&] { return !window->isMinimized() && shows(kBlue); }));
+    EXPECT_EQ(view->framesDrawn(), drawn + 1);
 }
 
 TEST(VideoWindow, AClosedWindowKeepsWhatItsViewsReadUntilTheyAreGone) {
