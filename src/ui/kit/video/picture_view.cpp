@@ -432,14 +432,27 @@ bool ZVVMetalView::paintStraight(QPainter& painter) {
     if (painter.hasClipping()) clip &= toDevice.map(painter.clipRegion());
     clip &= QRect(offset, picture_.size());
     const QRect straight = paintedStraight_.translated(offset);
-    QRegion drawn = clip & straight;
+    const QRegion shown = clip & straight;
     // In the window's own painting, what the opaque pictures of views above this one cover is painted over by them.
+    QRegion covered;
     if (QBackingStore* store = window()->backingStore(); store && store->paintDevice() == device)
-        drawn -= toDevice.map(coveredAbove());
+        covered = shown & toDevice.map(coveredAbove());
+    // Rectangles of one band that lie apart only by what is covered are drawn as one: each row is converted once.
+    std::vector<QRect> parts;
+    for (const QRect& part : shown - covered) {
+        if (!parts.empty() && parts.back().top() == part.top() && parts.back().bottom() == part.bottom()) {
+            const QRect gap(QPoint(parts.back().right() + 1, part.top()), QPoint(part.left() - 1, part.bottom()));
+            if ((QRegion(gap) - covered).isEmpty()) {
+                parts.back() |= part;
+                continue;
+            }
+        }
+        parts.push_back(part);
+    }
     const qsizetype stride = image->bytesPerLine();
     // The raster engine writes into these pixels as they are, without detaching the image.
     auto* bits = const_cast<std::uint8_t*>(image->constBits());
-    for (const QRect& part : drawn) {
+    for (const QRect& part : parts) {
         renderer_.drawPart(*drawnFrame_, picture_.size(), drawnAs_, part.translated(-offset),
                            bits + part.top() * stride + static_cast<qsizetype>(part.left()) * sizeof(QRgb), stride);
     }
