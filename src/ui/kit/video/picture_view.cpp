@@ -435,7 +435,8 @@ bool ZVVMetalView::paintStraight(QPainter& painter) {
     const QRegion shown = clip & straight;
     // In the window's own painting, what the opaque pictures of views above this one cover is painted over by them.
     QRegion covered;
-    if (QBackingStore* store = window()->backingStore(); store && store->paintDevice() == device)
+    if (QBackingStore* store = shown.isEmpty() ? nullptr : window()->backingStore();
+        store && store->paintDevice() == device)
         covered = shown & toDevice.map(coveredAbove());
     // Rectangles of one band that lie apart only by what is covered are drawn as one: each row is converted once.
     std::vector<QRect> parts;
