@@ -20,6 +20,9 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 namespace zv {
 namespace {
 
@@ -299,6 +302,50 @@ TEST(VideoRenderer, DrawsNothingOfTheFrameBeforeWhereItReadsTheSameRows) {
     }
 }
 
+// Any rectangle of a picture that a view draws where it is painted, rather than into its own image, gets the bits
+// that the whole picture has there, into rows of any stride, and nothing around it changes: odd sizes, the first
+// and last rows and columns, cropped, mirrored and filled, of each kind of frame.
+TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
+    using enum PixelFormat;
+    const struct {
+        PixelFormat format;
+        QSize frame;
+        QSize target;
+        VideoPlacement placement;
+    } cases[] = {
+        {nv12Video, {333, 181}, {301, 143}, {}},
+        {nv12Full, {320, 180}, {97, 55}, {.mirrored = true, .fill = true, .focus = {0.1, 0.9}}},
+        {bgra, {100, 61}, {77, 61}, {.mirrored = true}},
+        {nv12Video, {75, 41}, {60, 40}, {.crop = {0.1, 0.3, 0.5, 0.6}}},
+        {nv12Video, {3, 2}, {1, 1}, {.fill = true}},
+        {nv12Video, {17, 401}, {640, 7}, {}},
+    };
+    constexpr QRgb kUntouched = 0xDEADBEEF;
+    constexpr int kGuard = 3;
+    for (const auto& c : cases) {
+        const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height());
+        QImage whole(c.target, ZVVRenderer::kTargetFormat);
+        ZVVRenderer().draw(*frame, whole, c.placement);
+        const QRect shown = ZVVRenderer::placed(*frame, c.target, c.placement);
+        const int right = shown.right(), bottom = shown.bottom();
+        ZVVRenderer renderer;
+        for (const QRect& part :
+             {shown, QRect(shown.topLeft(), QSize(1, 1)), QRect(QPoint(right, bottom), QSize(1, 1)),
+              QRect(QPoint(right - shown.width() / 3, shown.top() + shown.height() / 2), QPoint(right, bottom)),
+              QRect(QPoint(shown.left() + 1, shown.top()), QPoint(right - 1, shown.top() + 2)) & shown}) {
+            QImage into(part.size().grownBy({kGuard, kGuard, kGuard, kGuard}), ZVVRenderer::kTargetFormat);
+            into.fill(kUntouched);
+            ASSERT_TRUE(renderer.drawPart(*frame, c.target, c.placement, part,
+                                          into.scanLine(kGuard) + kGuard * sizeof(QRgb), into.bytesPerLine()));
+            QImage expected(into.size(), ZVVRenderer::kTargetFormat);
+            expected.fill(kUntouched);
+            QPainter(&expected).drawImage(kGuard, kGuard, whole.copy(part));
+            EXPECT_EQ(into, expected) << c.target.width() << "x" << c.target.height() << " at " << part.x() << ","
+                                      << part.y() << " " << part.width() << "x" << part.height();
+        }
+    }
+}
+
 TEST(VideoRenderer, WritesADimmedBackdropToAFileOrSaysWhyNot) {
     const test::TempFolder folder;
     const QString path = (folder / "frame.png").c_str();
@@ -563,6 +610,69 @@ TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
             test::settleViews();
             EXPECT_EQ(onScreen(host), host.picture(qRound(host.devicePixelRatioF())))
                 << static_cast<int>(kind) << " " << step;
+        }
+    }
+}
+/// Fills its rectangle but for an edge with a colour that lets what lies beneath show through.
+class Veil : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor colour = QColor(255, 255, 0, 90);
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect().adjusted(2, 2, -3, -3), colour); }
+};
+
+// However little of the window repaints, a picture drawn where it is painted is written only within what the paint
+// covers: a veil over the stage alone, a few of its pixels, many rectangles of the stage, the inset over it moved,
+// what holds them scrolled. The window's own image then shows what painting it whole into a pixmap gives, which the
+// views never write straight. The stage, rounded, lies partly off the window.
+TEST(VideoView, WritesItsPictureOnlyWithinWhatEachPaintCovers) {
+    for (const bool fill : {false, true}) {
+        auto* root = new QWidget;
+        root->setFixedSize(310, 170);
+        const auto [stageBus, selfBus, tiles] = liveStage(12);
+        tiles->setParent(root);
+        tiles->setGeometry(-37, -11, 301, 143);
+        auto* stage = tiles->findChild<ZVVideoView*>();
+        stage->setFill(fill);
+        auto* inset = new ZVVideoView(
+            ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, root);
+        inset->setGeometry(181, 93, 97, 55);
+        auto* veil = new Veil(stage);
+        veil->setGeometry(40, 20, 61, 33);
+        test::ViewHost host(root);
+        test::settleViews();
+        std::mt19937 random(9);
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"a frame of the stage", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 41)); }},
+            {"the veil alone",
+             [&] {
+                 veil->colour = QColor(0, 255, 255, 130);
+                 veil->update();
+             }},
+            {"a few of the veil's pixels",
+             [&] {
+                 veil->update(5, 5, 7, 3);
+                 veil->update(30, 20, 9, 9);
+             }},
+            {"many rectangles of the stage",
+             [&] {
+                 QRegion region;
+                 for (int i = 0; i < 60; ++i) {
+                     region += QRect(static_cast<int>(random() % 300), static_cast<int>(random() % 140),
+                                     1 + static_cast<int>(random() % 37), 1 + static_cast<int>(random() % 23));
+                 }
+                 stage->update(region);
+             }},
+            {"the inset moved", [&] { inset->move(inset->pos() + QPoint(-23, -7)); }},
+            {"scrolled", [&] { root->scroll(3, 2); }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            test::settleViews();
+            const QImage painted = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(onScreen(host).copy(painted.rect()), painted) << what << (fill ? ", filled" : "");
         }
     }
 }
