@@ -124,6 +124,34 @@ TEST(HeadphoneMix, PublishesTheRmsOfEachHalfSecondAsFrameByFrame) {
     EXPECT_GT(expected, 0.1F);
 }
 
+TEST(HeadphoneMix, MeasuresABufferWithALoneLastSampleAsItsWholeFrames) {
+    constexpr std::uint32_t kRate = 8000;
+    zv_pmix odd;
+    zv_pmix even;
+    ASSERT_EQ(zv_pmix_init(odd, kRate), 0);
+    ASSERT_EQ(zv_pmix_init(even, kRate), 0);
+    const RealtimeParams params;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    // A lone sample alone, after sound and after silence, and in blocks of up to the most frames that cross the
+    // ends of the RMS windows.
+    const std::size_t sizes[] = {1, 3, 2047, 1, 999, 7, 1025};
+    std::int64_t position = 0;
+    for (std::size_t block = 0; block < 4 * std::size(sizes); ++block) {
+        const std::size_t size = sizes[block % std::size(sizes)];
+        std::vector<float> io(size);
+        if (block % 3 != 1) std::ranges::generate(io, [&] { return uniform(random); });
+        std::vector<float> frames(io.begin(), io.end() - 1);
+        const std::uint32_t peak = zv_pmix_run_st(odd, params, io, {}, {}, {}, position);
+        EXPECT_EQ(peak, frames.empty() ? 0 : zv_pmix_run_st(even, params, frames, {}, {}, {}, position));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(odd.outputRms.load()),
+                  std::bit_cast<std::uint32_t>(even.outputRms.load()))
+            << "after block " << block;
+        position += static_cast<std::int64_t>(size / 2);
+    }
+    EXPECT_GT(even.outputRms.load(), 0.1F);
+}
+
 std::uint64_t digestOf(float sample, std::uint64_t digest) {
     return (digest ^ std::bit_cast<std::uint32_t>(sample)) * 1099511628211U;
 }

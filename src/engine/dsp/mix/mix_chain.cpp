@@ -280,7 +280,9 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
 
-void MixChain::measureOutput(std::span<const float> io) noexcept {
+void MixChain::measureOutput(std::span<const float> samples) noexcept {
+    // Whole frames only: a last lone sample is half of a frame that never came.
+    const std::span<const float> io = samples.first(samples.size() - samples.size() % kStereo);
     if (isSilent(io)) return measureSilence(io.size() / kStereo);
     // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame.
     const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);
