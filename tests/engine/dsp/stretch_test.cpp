@@ -1,6 +1,7 @@
 // The effects' and the meters' stretch forms against their sample-by-sample arithmetic, bit for bit: side by side
 // where the sample-by-sample form is still there, and else against digests taken with it.
 
+#include "engine/dsp/effects/compressor.h"
 #include "engine/dsp/effects/reverb.h"
 #include "engine/dsp/effects/reverb_tank.h"
 #include "engine/dsp/effects/tempo_delay.h"
@@ -247,6 +248,99 @@ TEST(Effects, GiveTheBitsOfTheirSampleBySampleArithmetic) {
         }
         EXPECT_EQ(reverbDigest, c.reverbDigest);
         EXPECT_EQ(delayDigest, c.delayDigest);
+    }
+}
+
+/// What the compressor hears in one of its passes: sound about its thresholds, floors and the flush, silence, and
+/// odd values (infinities and NaNs, which leave its detector a NaN for good, come last in a pass of their own).
+std::vector<Stereo> compressorInput(std::size_t frames, std::size_t pass, bool first, std::mt19937& random) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<Stereo> input(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        // From full scale down to below the detector's floor, a stretch at each level.
+        const float scale = std::pow(10.0F, -static_cast<float>(i * 12 / frames) * 0.75F);
+        switch (i * 16 / frames) {
+        case 9: input[i] = {kDenormal * static_cast<float>(i % 3), -kDenormal}; break;
+        case 10: input[i] = {uniform(random) * 1e-20F, uniform(random) * 2e-9F}; break;
+        case 11: break;
+        case 12: input[i] = {i % 5 == 0 ? -0.0F : 0.0F, pass == 1 ? kNan : 0.0F}; break;
+        case 13: input[i] = {uniform(random), -uniform(random) * scale}; break;
+        // Before anything sounded, so that the detector rests at zero: the peak of a left of zero is zero whatever
+        // the right, and a signalling NaN there comes back as it went, untouched by any gain.
+        case 0:
+            if (first) {
+                input[i] = {i % 2 == 0 ? 0.0F : -0.0F, std::numeric_limits<float>::signaling_NaN()};
+                break;
+            }
+            [[fallthrough]];
+        default: input[i] = {uniform(random) * scale, uniform(random) * scale * 0.5F}; break;
+        }
+    }
+    if (pass == 1) input[frames * 14 / 16] = {1, -kInfinity};
+    if (pass == 2) input[frames * 15 / 16] = {kNan, 0};
+    return input;
+}
+
+// The knob, the detail ratio and the make-up glide in some moves (so that they go on moving within the next
+// blocks) and rest in others; attack and release jump.
+const MixRig::Settings kCompressorMoves[] = {
+    {{comp, "0.5"}},
+    {{comp, "1"}, {cp_att, "0"}, {cp_rel, "0"}},
+    {{cp_ratio, "1"}, {cp_mk, "0.9"}},
+    {{cp_ratio, "0.3"}, {cp_att, "1"}, {cp_rel, "1"}, {cp_mk, "0.2"}},
+    {{cp_ratio, "0"}, {comp, "0.2"}},
+    {{comp, "0"}},
+    {{comp, "0.8"}, {cp_mk, "0"}, {cp_att, "0.4"}, {cp_rel, "0.6"}},
+};
+
+struct CompressorCase {
+    std::size_t blockFrames;
+    std::uint64_t digest;
+};
+
+// Blocks of 1 to 1,024 frames, so that the glides and the detector's stretches end anywhere in one.
+const CompressorCase kCompressorCases[] = {
+    {1, 14424447801644039426U},    {2, 3389420951756494547U},     {3, 18407962548240791211U},
+    {7, 16718204315882191389U},    {63, 12909929429273060917U},   {64, 7322343559740165097U},
+    {65, 15574940925168815370U},   {100, 4937501304629474214U},   {128, 684591987550611198U},
+    {129, 8783940407754953454U},   {256, 10818342552598783051U},  {333, 1913917508874688141U},
+    {1000, 13031599897964177326U}, {1024, 14514511770743181299U},
+};
+
+TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
+    constexpr double kRate = 48000;
+    for (const CompressorCase& c : kCompressorCases) {
+        SCOPED_TRACE(testing::Message() << c.blockFrames << " frames a block");
+        std::uint64_t digest = 14695981039346656037U;
+        std::mt19937 random(13);
+        std::size_t compressing = 0;
+        for (std::size_t pass = 0; pass < 3; ++pass) {
+            RealtimeParams params;
+            Compressor compressor;
+            bool first = true;
+            for (const MixRig::Settings& moves : kCompressorMoves) {
+                for (const auto& [param, text] : moves) params.publish(param, parsedValue(param, text).value());
+                std::vector<Stereo> voice = compressorInput(static_cast<std::size_t>(kRate / 2), pass, first, random);
+                for (std::size_t at = 0; at < voice.size(); at += c.blockFrames) {
+                    const std::size_t frames = std::min(c.blockFrames, voice.size() - at);
+                    const Block block{.params = params,
+                                      .frames = frames,
+                                      .rate = kRate,
+                                      .levelStep = rampStep(kLevelRampSeconds, kRate),
+                                      .first = first};
+                    first = false;
+                    compressor.process(block, std::span(voice).subspan(at, frames));
+                    digest = digestOf(compressor.gainReductionDb(), digest);
+                    compressing += compressor.gainReductionDb() > 3;
+                }
+                for (const Stereo frame : voice) digest = digestOf(frame.right, digestOf(frame.left, digest));
+            }
+        }
+        EXPECT_EQ(digest, c.digest);
+        EXPECT_GT(compressing * c.blockFrames, static_cast<std::size_t>(kRate)) << "it compressed";
     }
 }
 
