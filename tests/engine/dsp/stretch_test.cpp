@@ -344,6 +344,62 @@ TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
     }
 }
 
+struct OddFrameCase {
+    const char* name;
+    Stereo frame;
+    std::uint64_t digest;
+};
+
+// One frame among silence, on either side and of either sign: only a left of ±0 beside a right of ±0 or a NaN
+// leaves the block silent.
+const OddFrameCase kOddFrameCases[] = {
+    {"sound on the right", {0.0F, 0.9F}, 17377411111889691508U},
+    {"sound on the right, below zero", {-0.0F, -0.9F}, 7953733444005815156U},
+    {"sound on the left, below zero", {-0.9F, 0.0F}, 11238134859832184436U},
+    {"sound on the left", {0.9F, -0.0F}, 17943416052632997492U},
+    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 11936260240676598977U},
+    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 11026292713743299777U},
+    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 12111976599896044737U},
+    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 16174774085129860121U},
+    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 8884850765408977021U},
+    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 1941731756584068129U},
+    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 8937016360534926369U},
+    {"zeros below zero", {-0.0F, -0.0F}, 6644448638033060897U},
+};
+
+TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {
+    constexpr double kRate = 48000;
+    RealtimeParams params;
+    params.publish(comp, parsedValue(comp, "1").value());
+    for (const OddFrameCase& c : kOddFrameCases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t digest = 14695981039346656037U;
+        // Every place in blocks of up to three steps of the widest loop, and its rest.
+        for (std::size_t frames = 1; frames <= 35; ++frames) {
+            for (std::size_t at = 0; at < frames; ++at) {
+                Compressor compressor;
+                std::vector<Stereo> voice(frames);
+                voice[at] = c.frame;
+                // Then sound, which the detector meets as the odd frame left it.
+                std::vector<Stereo> after(frames, Stereo{0.5F, -0.5F});
+                bool first = true;
+                for (std::vector<Stereo>* block : {&voice, &after}) {
+                    compressor.process({.params = params,
+                                        .frames = frames,
+                                        .rate = kRate,
+                                        .levelStep = rampStep(kLevelRampSeconds, kRate),
+                                        .first = first},
+                                       *block);
+                    first = false;
+                    digest = digestOf(compressor.gainReductionDb(), digest);
+                    for (const Stereo frame : *block) digest = digestOf(frame.right, digestOf(frame.left, digest));
+                }
+            }
+        }
+        EXPECT_EQ(digest, c.digest);
+    }
+}
+
 TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
     MixRig rig;
     MeterGroup meters(MixRig::kRate);
