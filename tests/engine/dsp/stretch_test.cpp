@@ -443,5 +443,35 @@ TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
     EXPECT_EQ(digest, 17687571628159822134U);
 }
 
+TEST(HeadphoneMix, MetersOneLoudSampleAtEveryPlaceOfABlockOfAnyLength) {
+    MixRig rig;
+    // One entry a block.
+    MeterGroup meters(1);
+    rig.mix.meters = &meters;
+    rig.set({{dim_on, "off"}});
+    constexpr float kLoud = 0.25F;
+    // Past the cues' first glides, so that every gain rests and the meters read each block at once.
+    rig.run(Samples(MixRig::kRate));
+    for (MeterGroup::Entry entry; meters.pop(entry);) {}
+    // Up to three steps of the widest lanes and every rest after them, the loud sample on each side of each frame.
+    for (std::size_t frames = 1; frames <= 35; ++frames) {
+        for (std::size_t at = 0; at < 2 * frames; ++at) {
+            SCOPED_TRACE(testing::Message() << "sample " << at << " of " << frames << " frames");
+            Samples music(2 * frames);
+            Samples voice(frames);
+            Samples otherVoice(frames);
+            music[at] = kLoud;
+            (at % 2 == 0 ? voice : otherVoice)[at / 2] = kLoud;
+            zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, {}, rig.position);
+            rig.position += static_cast<std::int64_t>(frames);
+            MeterGroup::Entry entry;
+            ASSERT_TRUE(meters.pop(entry));
+            EXPECT_EQ(entry.peak[output_meter::musicLeft], at % 2 == 0 ? kLoud : 0);
+            EXPECT_EQ(entry.peak[output_meter::musicRight], at % 2 == 1 ? kLoud : 0);
+            EXPECT_GT(entry.peak[output_meter::voice], 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace zv::dsp
