@@ -118,16 +118,32 @@ void TalkSender::sendFromDevice(bool gateOpen) {
 }
 
 void TalkSender::applyGate(std::span<float> samples, bool open, double rate) noexcept {
+    const float target = open ? 1 : 0;
+    // A gate at rest passes each sample as it is, or silence: what the ramp gives once it has landed.
+    if (gate_ == target) {
+        if (!open) std::ranges::fill(samples, 0.0F);
+        return;
+    }
     const float step = dsp::rampStep(kGateSeconds, rate);
     for (float& sample : samples) {
-        gate_ = dsp::moveToward(gate_, open ? 1 : 0, step);
+        gate_ = dsp::moveToward(gate_, target, step);
         sample = gate_ == 0 ? 0 : sample * gate_;
     }
 }
 
 void TalkSender::out48(std::span<const float> samples) {
-    for (const float sample : samples) {
-        block_[blockFill_++] = sample * nextGain();
+    while (!samples.empty()) {
+        const std::size_t count = std::min(samples.size(), block_.size() - blockFill_);
+        const std::span into = std::span(block_).subspan(blockFill_, count);
+        if (gainStepsLeft_ == 0) {
+            // The same product for each sample, in a loop of its own.
+            const float gain = gain_;
+            for (std::size_t i = 0; i < count; ++i) into[i] = samples[i] * gain;
+        } else {
+            for (std::size_t i = 0; i < count; ++i) into[i] = samples[i] * nextGain();
+        }
+        samples = samples.subspan(count);
+        blockFill_ += count;
         if (blockFill_ < block_.size()) continue;
         if (device_) meterBlock();
         push_(block_);

@@ -10,6 +10,10 @@
 #include <numeric>
 #include <optional>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace zv {
 namespace {
 
@@ -30,14 +34,15 @@ using Frames = std::array<float, kBlockFrames * kStereo>;
 using Integers = std::array<std::int32_t, kBlockFrames>;
 using Codes = std::array<std::uint32_t, kBlockFrames>;
 
+constexpr std::uint32_t kCrcPolynomial = 0x1021;
+
 /// CRC-16/CCITT-FALSE, eight bytes at a time: table k holds what one byte adds when k zero bytes follow it.
 constexpr std::size_t kCrcSlices = 8;
 constexpr auto kCrcTables = [] {
-    constexpr std::uint16_t kPolynomial = 0x1021;
     std::array<std::array<std::uint16_t, 256>, kCrcSlices> tables{};
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned remainder = byte << 8;
-        for (int bit = 0; bit < 8; ++bit) remainder = (remainder << 1) ^ (remainder & 0x8000 ? kPolynomial : 0);
+        for (int bit = 0; bit < 8; ++bit) remainder = (remainder << 1) ^ (remainder & 0x8000 ? kCrcPolynomial : 0);
         tables[0][byte] = static_cast<std::uint16_t>(remainder);
     }
     for (std::size_t slice = 1; slice < kCrcSlices; ++slice) {
@@ -49,9 +54,8 @@ constexpr auto kCrcTables = [] {
     return tables;
 }();
 
-std::uint16_t checkOf(ByteView bytes) noexcept {
+std::uint16_t checkByTables(ByteView bytes, std::uint16_t check) noexcept {
     const auto& table = kCrcTables;
-    std::uint16_t check = 0xFFFF;
     std::size_t at = 0;
     for (; at + kCrcSlices <= bytes.size(); at += kCrcSlices) {
         const std::uint8_t* eight = bytes.data() + at;
@@ -61,6 +65,118 @@ std::uint16_t checkOf(ByteView bytes) noexcept {
     for (; at < bytes.size(); ++at) check = static_cast<std::uint16_t>(check << 8) ^ table[0][(check >> 8) ^ bytes[at]];
     return check;
 }
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kFullPolynomial = 0x10000 | kCrcPolynomial;
+
+/// x^power modulo the check's polynomial, the remainder of degree below 16.
+constexpr std::uint64_t powerOfX(unsigned power) noexcept {
+    std::uint32_t remainder = 1;
+    for (unsigned i = 0; i < power; ++i) {
+        remainder <<= 1;
+        if (remainder & 0x10000) remainder ^= kFullPolynomial;
+    }
+    return remainder;
+}
+
+constexpr std::uint64_t kX32 = powerOfX(32);
+constexpr std::uint64_t kX64 = powerOfX(64);
+constexpr std::uint64_t kX128 = powerOfX(128);
+constexpr std::uint64_t kX192 = powerOfX(192);
+
+/// The quotient of x^32 by the polynomial, of degree 16.
+constexpr std::uint64_t kQuotientOfX32 = [] {
+    std::uint64_t remainder = std::uint64_t{1} << 32;
+    std::uint64_t quotient = 0;
+    for (int degree = 32; degree >= 16; --degree) {
+        if (!(remainder >> degree & 1)) continue;
+        quotient |= std::uint64_t{1} << (degree - 16);
+        remainder ^= std::uint64_t{kFullPolynomial} << (degree - 16);
+    }
+    return quotient;
+}();
+
+constexpr std::size_t kFoldBytes = 16;
+
+[[gnu::target("ssse3")]] __m128i reversedBytes(__m128i bytes) noexcept {
+    return _mm_shuffle_epi8(bytes, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
+[[gnu::target("ssse3")]] __m128i loadReversed(const std::uint8_t* bytes) noexcept {
+    return reversedBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+}
+
+/// The register times x^128 plus the next 16 bytes, below x^128 and the same modulo the polynomial.
+[[gnu::target("pclmul,ssse3")]] __m128i folded16(__m128i held, const std::uint8_t* next) noexcept {
+    const __m128i powers = _mm_set_epi64x(static_cast<long long>(kX192), static_cast<long long>(kX128));
+    const __m128i high = _mm_clmulepi64_si128(held, powers, 0x11);
+    const __m128i low = _mm_clmulepi64_si128(held, powers, 0x00);
+    return _mm_xor_si128(_mm_xor_si128(high, low), loadReversed(next));
+}
+
+/// The carry-less product of two polynomials of degree below 64.
+[[gnu::target("pclmul")]] __m128i product(std::uint64_t left, std::uint64_t right) noexcept {
+    return _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(left)),
+                                _mm_cvtsi64_si128(static_cast<long long>(right)), 0x00);
+}
+
+[[gnu::target("pclmul")]] std::uint64_t lowOf(std::uint64_t left, std::uint64_t right) noexcept {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(product(left, right)));
+}
+
+/// high x^16 modulo the polynomial, for `high` of degree below 16: the quotient of high x^16 by the polynomial is
+/// the part above x^16 of high times the quotient of x^32 by it (Barrett), and the remainder is the low 16 bits of
+/// that quotient times the polynomial, since high x^16 has none.
+[[gnu::target("pclmul")]] std::uint64_t timesX16(std::uint64_t high) noexcept {
+    return lowOf(lowOf(high, kQuotientOfX32) >> 16, kFullPolynomial) & 0xFFFF;
+}
+
+/// The bytes as polynomials, the first byte's top bit the highest power, 16 bytes to a register, behind as many
+/// zero bytes as make whole registers (leading zeros add nothing to a check that starts at 0; its first value,
+/// 0xFFFF, is the same as its first two bytes inverted). With A the register and B the next 16 bytes, A x^128 + B
+/// is A's high half times x^192 plus its low half times x^128, plus B; modulo the polynomial both products are
+/// below x^80. The register left at the end is reduced the same way, a half at a time, to A modulo the polynomial,
+/// and the check is that times x^16.
+[[gnu::target("pclmul,ssse3,sse4.1")]] std::uint16_t checkByFolding(ByteView bytes) noexcept {
+    // The first two bytes and what comes before the first whole register behind them.
+    const std::size_t firstBytes = (bytes.size() - 2) % kFoldBytes + 2;
+    std::array<std::uint8_t, 2 * kFoldBytes> first{};
+    std::copy_n(bytes.data(), firstBytes, first.end() - firstBytes);
+    first[first.size() - firstBytes] ^= 0xFF;
+    first[first.size() - firstBytes + 1] ^= 0xFF;
+
+    __m128i folded = folded16(loadReversed(first.data()), first.data() + kFoldBytes);
+    for (std::size_t at = firstBytes; at < bytes.size(); at += kFoldBytes) folded = folded16(folded, bytes.data() + at);
+
+    constexpr std::uint64_t kLow32 = 0xFFFF'FFFF;
+    const auto high64 = static_cast<std::uint64_t>(_mm_extract_epi64(folded, 1));
+    const auto low64 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(folded));
+    const __m128i below80 = _mm_xor_si128(product(high64, kX64), _mm_cvtsi64_si128(static_cast<long long>(low64)));
+    const std::uint64_t below64 = lowOf(static_cast<std::uint64_t>(_mm_extract_epi64(below80, 1)), kX64) ^
+                                  static_cast<std::uint64_t>(_mm_cvtsi128_si64(below80));
+    const std::uint64_t below48 = lowOf(below64 >> 32, kX32) ^ (below64 & kLow32);
+    const std::uint64_t below32 = lowOf(below48 >> 32, kX32) ^ (below48 & kLow32);
+    const std::uint64_t remainder = timesX16(below32 >> 16) ^ (below32 & 0xFFFF);
+    return static_cast<std::uint16_t>(timesX16(remainder));
+}
+
+bool canFold() noexcept {
+    static const bool can =
+        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+#endif
+
+} // namespace
+
+std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
+#if defined(__x86_64__)
+    if (!plainly && bytes.size() >= 2 && canFold()) return checkByFolding(bytes);
+#endif
+    return checkByTables(bytes, 0xFFFF);
+}
+
+namespace {
 
 /// Most significant bit first.
 class BitWriter {
@@ -272,7 +388,7 @@ void enc_blk(const Frames& frames, std::size_t realFrames, bool monoAllowed, Byt
     } else {
         block.u8(static_cast<std::uint8_t>(Mode::rawStereo)).bytes(asBytes(std::span(frames)));
     }
-    block.writeBigEndian(checkOf(block.written()));
+    block.writeBigEndian(zv_llc_check(block.written()));
 }
 
 /// A short last block is completed by repeating its last frame.

@@ -8,6 +8,7 @@
 #include "engine/util/bytes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 namespace zv {
@@ -15,5 +16,9 @@ namespace zv {
 /// Packs 1 to 1,024 interleaved stereo frames. Returns the bytes written, or 0 when they do not fit into `out`.
 /// `monoAllowed` says that the producer knows the raw mono mode.
 [[nodiscard]] std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept;
+
+/// The check that ends each block, CRC-16/CCITT-FALSE. `plainly` takes the way of a processor without carry-less
+/// products, which the others' results are held to.
+[[nodiscard]] std::uint16_t zv_llc_check(ByteView bytes, bool plainly = false) noexcept;
 
 } // namespace zv

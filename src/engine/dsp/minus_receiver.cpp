@@ -46,9 +46,13 @@ zv_mop_rx::StagedClick& clickSlot(zv_mop_rx& receiver, std::uint64_t index) noex
     return receiver.stagedClick[index % zv_mop_rx::kStagedClickSlots];
 }
 
-// Past the end of a click part, or without one, the reader gives zeros.
+// Past the end of a click part, or without one, the reader gives zeros. While every slot still holds silence, a
+// block whose click is silent would only stage more of it.
 void stageClick(zv_mop_rx& receiver, const zv_audio_msg& message) noexcept {
-    ByteReader click(message.clickIsBlock ? ByteView() : message.click);
+    const ByteView samples = message.clickIsBlock ? ByteView() : message.click;
+    if (!receiver.clickStaged && std::ranges::all_of(samples, [](std::uint8_t byte) { return byte == 0; })) return;
+    receiver.clickStaged = true;
+    ByteReader click(samples);
     for (std::uint32_t i = 0; i < std::min(message.frames, kMaxAudioFrames); ++i) {
         clickSlot(receiver, message.index + i) = {.indexPlusOne = message.index + i + 1, .sample = click.i16()};
     }
@@ -56,6 +60,7 @@ void stageClick(zv_mop_rx& receiver, const zv_audio_msg& message) noexcept {
 
 /// False when it is all silence.
 bool collectClick(zv_mop_rx& receiver, std::uint64_t index, std::span<std::int16_t> click) noexcept {
+    if (!receiver.clickStaged) return false;
     for (std::size_t i = 0; i < click.size(); ++i) {
         const zv_mop_rx::StagedClick& slot = clickSlot(receiver, index + i);
         click[i] = slot.indexPlusOne == index + i + 1 ? slot.sample : std::int16_t{0};

@@ -67,6 +67,7 @@ struct zv_mop_rx {
     const zv_mcodec* codec = nullptr;
     Stream stream;
     std::vector<StagedClick> stagedClick;
+    bool clickStaged = false; ///< Until a sample other than zero is staged, every slot reads as silence.
     Counters counters;
     zv_pjoin joiner; ///< For the dispatch, which hands over whole blocks only.
 };

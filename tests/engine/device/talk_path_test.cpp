@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <tuple>
+
 namespace zv::test {
 namespace {
 
@@ -87,6 +91,49 @@ TEST(TalkPath, TheKeyGatesAndTheGainScalesWhatIsSent) {
     rig.stereo = true;
     rig.run(0.2);
     EXPECT_NEAR(rig.sentLevel(), 0.25 * 10, 1e-3) << "the mean of both inputs, 20 dB up";
+}
+
+/// FNV-1a over the bits of each sample.
+std::uint64_t digestOf(std::span<const float> samples) {
+    std::uint64_t digest = 14695981039346656037ULL;
+    for (const float sample : samples) {
+        for (const auto byte : std::bit_cast<std::array<std::uint8_t, sizeof(float)>>(sample)) {
+            digest = (digest ^ byte) * 1099511628211ULL;
+        }
+    }
+    return digest;
+}
+
+// The gate opening and closing under the key and the gain ramping up and down, across chunks and blocks, in mono
+// and stereo, at the card's rate and another: the same samples, to the bit, as before the gate and the gain learnt
+// to pass a whole chunk at rest.
+TEST(TalkPath, SendsTheSameSamplesAsBeforeThroughEveryRampOfTheGateAndTheGain) {
+    struct Case {
+        std::uint32_t rate;
+        std::uint32_t buffer;
+        bool stereo;
+        std::uint64_t digest;
+    };
+    for (const Case& test :
+         {Case{48000, 256, false, 397232964344748465ULL}, Case{48000, 64, true, 10879642826507289542ULL},
+          Case{44100, 512, false, 17846203439990180205ULL}, Case{96000, 128, true, 12554915646696753753ULL}}) {
+        TalkRig rig(test.rate, test.buffer);
+        rig.stereo = test.stereo;
+        rig.params.publish(Param::hear, *parsedValue(Param::hear, "hear_ptt"));
+        rig.run(0.05);
+        for (const auto& [held, gainDb, seconds] : {std::tuple{true, 0.0F, 0.013},
+                                                    {true, 6.0F, 0.031},
+                                                    {false, 6.0F, 0.004},
+                                                    {true, -10.0F, 0.027},
+                                                    {false, 3.0F, 0.05},
+                                                    {true, 3.0F, 0.1},
+                                                    {true, 0.0F, 0.015}}) {
+            zv_talk_hold(*rig.talk, held);
+            zv_talk_set_gain_db(*rig.talk, gainDb);
+            rig.run(seconds, 0.7);
+        }
+        EXPECT_EQ(digestOf(rig.sent), test.digest) << test.rate << " Hz, " << rig.sent.size() << " samples";
+    }
 }
 
 TEST(TalkPath, TheProducersVoiceStartsAndStopsWithoutAStep) {

@@ -132,6 +132,36 @@ TEST(LosslessCoder, WritesTheBytesThatItAlwaysWroteForATableOfTakes) {
     EXPECT_EQ(ByteReader(os::sha256(all)).readBigEndian<std::uint64_t>(), 0x7CEA337262328D6B);
 }
 
+/// The check bit by bit as its definition gives it, for every length a block can have and around it, from every
+/// place within 16 bytes, with every byte value in every place of the fold; by folding and by the tables alike.
+TEST(LosslessCoder, ChecksEveryLengthAsTheCheckIsDefined) {
+    const auto byBits = [](ByteView bytes) {
+        std::uint16_t check = 0xFFFF;
+        for (const std::uint8_t byte : bytes) {
+            check ^= static_cast<std::uint16_t>(byte << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                check = static_cast<std::uint16_t>(check & 0x8000 ? (check << 1) ^ 0x1021 : check << 1);
+        }
+        return check;
+    };
+    EXPECT_EQ(byBits(asBytes(std::string_view("123456789"))), 0x29B1);
+    std::mt19937 random(29);
+    constexpr std::size_t kLongest = 1200;
+    constexpr std::size_t kPlaces = 16;
+    Bytes bytes(kLongest + kPlaces);
+    for (int round = 0; round < 4; ++round) {
+        for (std::uint8_t& byte : bytes) byte = round == 3 ? 0xFF : static_cast<std::uint8_t>(random());
+        for (std::size_t place = 0; place < kPlaces; ++place) {
+            for (std::size_t length = 0; length <= kLongest; ++length) {
+                const ByteView some = ByteView(bytes).subspan(place, length);
+                const std::uint16_t expected = byBits(some);
+                ASSERT_EQ(zv_llc_check(some), expected) << length << " from " << place << " in round " << round;
+                ASSERT_EQ(zv_llc_check(some, true), expected) << length << " from " << place << " in round " << round;
+            }
+        }
+    }
+}
+
 TEST(LosslessCoder, LeavesToPlainAudioWhatItCannotShorten) {
     const auto constant = [](float value) { return [value](std::int64_t, int) { return value; }; };
     EXPECT_THAT(packed(1, constant(0)), testing::IsEmpty());

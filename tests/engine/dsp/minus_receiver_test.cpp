@@ -101,6 +101,43 @@ TEST(MinusReceiver, ConcealsALossIgnoresARepeatAndKeepsTheClickOnItsFrame) {
     EXPECT_THAT(rig.clicks, testing::ElementsAre(std::pair(rig.kStart + 900, 1234)));
 }
 
+/// Blocks of silent clicks before the first sound, the staging ring wrapping long after it, and a new session whose
+/// indices start again where the old one played a click: each frame's click is what its own block said.
+TEST(MinusReceiver, PlaysEachClickFromItsOwnBlockBeforeTheFirstSoundAndAfterASessionRestarts) {
+    constexpr std::uint32_t kPackets = 8;
+    constexpr std::uint32_t kFrames = kPackets * 120;
+    OpusRig rig(48000, 0.5);
+    const std::vector<std::int16_t> silence(kFrames);
+    const auto deliver = [&](std::uint32_t block, std::span<const std::int16_t> click, std::uint32_t stream = 1) {
+        const zv_audio_msg message{
+            .index = rig.kStart + block * kFrames, .frames = kFrames, .click = asBytes(click), .codec = ZV_CODEC_OPUS};
+        ASSERT_EQ(rig.deliver(rig.block(block * kPackets, kPackets, stream), message), 0);
+    };
+    deliver(0, {}); // Without a click part.
+    deliver(1, {});
+    deliver(2, silence);
+    deliver(3, silence);
+    EXPECT_THAT(rig.clicks, testing::IsEmpty());
+
+    std::vector<std::int16_t> sounds(kFrames);
+    sounds[100] = 777;
+    sounds[kFrames - 1] = -5; // Comes out with the next block's audio.
+    deliver(4, sounds);
+    // Well past the ring's 8,192 slots, so that every slot of the sounds is taken by a later frame.
+    for (std::uint32_t block = 5; block < 20; ++block) deliver(block, silence);
+    EXPECT_THAT(rig.clicks, testing::ElementsAre(std::pair(rig.kStart + 4 * kFrames + 100, 777),
+                                                 std::pair(rig.kStart + 5 * kFrames - 1, -5)));
+
+    // A new session: the same indices again, with a silent click this time.
+    zv_mop_rx_reset(rig.receiver);
+    rig.clicks.clear();
+    rig.heard.clear();
+    rig.firstIndex.reset();
+    for (std::uint32_t block = 0; block < 6; ++block) deliver(block, silence, 2);
+    EXPECT_EQ(rig.heard.size(), 6 * kFrames - 120);
+    EXPECT_THAT(rig.clicks, testing::IsEmpty());
+}
+
 TEST(MinusReceiver, RefusesDamagedBlocksAndGoesOn) {
     OpusRig rig(48000, 0.1);
     ASSERT_EQ(rig.deliver(rig.block(0, 2)), 0);

@@ -87,6 +87,75 @@ TEST(ClickDictionary, RendersOnlyCompleteSoundsOfTheCurrentDictionary) {
     EXPECT_EQ(decode(2, 2), -1);
 }
 
+/// A block's frames go into the track as the block holds them, whatever part of it is written, wherever the ring
+/// ends and however short its samples or its click are; a frame that the block lacks keeps what its slot held.
+TEST(MinusTrack, WritesEachFrameOfABlockAsTheBlockHoldsIt) {
+    using Origin = core::MinusTrack::Origin;
+    struct Case {
+        std::int64_t blockIndex;
+        std::uint32_t frames;
+        std::int64_t skipped;
+        std::int64_t written;
+        std::size_t pcmBytes;
+        std::size_t clickBytes;
+    };
+    constexpr std::int64_t kEnd = core::MinusTrack::kFrames;
+    const std::vector<Case> cases = {
+        {1000, 240, 0, 240, 240 * 8, 240 * 2},
+        {1000, 240, 17, 200, 240 * 8, 0},
+        {kEnd - 100, 240, 0, 240, 240 * 8, 240 * 2},
+        {kEnd - 100, 240, 60, 180, 240 * 8, 240 * 2},
+        {kEnd - 100, 240, 0, 240, 150 * 8 + 4, 90 * 2 + 1},
+        {5 * kEnd - 7, 1024, 3, 1021, 1024 * 8, 1024 * 2},
+        {2000, 240, 200, 40, 100 * 8, 300 * 2},
+        {kEnd - 1, 2, 0, 2, 0, 2},
+        {3000, 240, 10, 0, 240 * 8, 240 * 2},
+    };
+    const auto track = std::make_unique<core::MinusTrack>();
+    ASSERT_TRUE(track->allocate());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.blockIndex + test.skipped);
+        const auto sampleAt = [](std::int64_t index, int side, float base) {
+            return base + static_cast<float>(index % 100'000) * 2 + static_cast<float>(side);
+        };
+        std::vector<float> before(test.frames * kStereo);
+        std::vector<float> pcm(test.frames * kStereo);
+        std::vector<std::int16_t> click(test.frames);
+        for (std::uint32_t i = 0; i < test.frames; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                before[i * kStereo + side] = -sampleAt(test.blockIndex + i, side, 0.5F);
+                pcm[i * kStereo + side] = sampleAt(test.blockIndex + i, side, 0.25F);
+            }
+            click[i] = static_cast<std::int16_t>(1 + (test.blockIndex + i) % 30'000);
+        }
+        const std::int64_t from = test.blockIndex + test.skipped;
+        const std::int64_t to = from + test.written;
+        track->write({.index = static_cast<std::uint64_t>(test.blockIndex),
+                      .frames = test.frames,
+                      .pcm = asBytes(std::span(before)),
+                      .click = asBytes(std::span(click))},
+                     test.blockIndex, test.blockIndex + test.frames, Origin::substitute);
+        const zv_audio_msg block{.index = static_cast<std::uint64_t>(test.blockIndex),
+                                 .frames = test.frames,
+                                 .pcm = asBytes(std::span(pcm)).first(test.pcmBytes),
+                                 .click = asBytes(std::span(click)).first(test.clickBytes)};
+        track->write(block, from, to, Origin::received);
+
+        for (std::int64_t index = test.blockIndex; index < test.blockIndex + test.frames; ++index) {
+            const auto at = static_cast<std::size_t>(index - test.blockIndex);
+            const bool written = index >= from && index < to;
+            const bool hasSamples = written && (at + 1) * kBytesPerAudioFrame <= test.pcmBytes;
+            const bool hasClick = written && (at + 1) * kBytesPerClickSample <= test.clickBytes;
+            const std::span<const float, kStereo> frame = track->frame(index);
+            const float* expected = (hasSamples ? pcm : before).data() + at * kStereo;
+            ASSERT_EQ(frame[0], expected[0]) << index;
+            ASSERT_EQ(frame[1], expected[1]) << index;
+            ASSERT_EQ(track->click(index), (written && !hasClick ? 0 : click[at]) / float{INT16_MAX}) << index;
+            ASSERT_EQ(track->wasReceived(index), written) << index;
+        }
+    }
+}
+
 TEST(HoleList, SplitsAHoleWhileThereIsRoom) {
     core::HoleList list;
     for (core::MinusIndex from = 0; from < 6300; from += 100) list.add({from, from + 50});

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -109,10 +110,19 @@ bool runAgainInsideWithUsers() {
     return true;
 }
 
+/// Tests that run side by side set up in the same temporary folder, often in the same moment: the copy has a name of
+/// its own, which goes once it is mounted, so that no other test can bind it and write its names into this one's.
 void replaceSystemFile(const char* path, const std::string& text) {
-    const std::filesystem::path copy = os::folder(os::Folder::temporary) / std::filesystem::path(path).filename();
-    check(!os::writeFileAtomically(copy, text, os::kPublicFileMode), "write a system file");
-    check(::mount(copy.c_str(), path, nullptr, MS_BIND, nullptr) == 0, "mount a system file");
+    std::string copy =
+        (os::folder(os::Folder::temporary) / std::filesystem::path(path).filename()).string() + "-XXXXXX";
+    const os::FileDescriptor file(::mkostemp(copy.data(), O_CLOEXEC));
+    check(file.valid(), "make a system file");
+    const std::error_code written = os::writeAll(file.get(), text);
+    const bool mounted = !written && ::fchmod(file.get(), os::kPublicFileMode) == 0 &&
+                         ::mount(copy.c_str(), path, nullptr, MS_BIND, nullptr) == 0;
+    const std::error_code failure = written ? written : os::lastError();
+    ::unlink(copy.c_str());
+    if (!mounted) throw std::system_error(failure, "put a system file in place");
 }
 
 void bringUpLoopback() {

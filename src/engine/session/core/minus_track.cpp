@@ -1,6 +1,7 @@
 #include "engine/session/core/minus_track.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zv::core {
 
@@ -11,17 +12,33 @@ bool MinusTrack::allocate() {
 }
 
 void MinusTrack::write(const zv_audio_msg& block, MinusIndex from, MinusIndex to, Origin origin) noexcept {
-    const std::size_t skippedFrames = static_cast<std::uint64_t>(from) - block.index;
-    ByteReader samples(block.pcm);
-    samples.skip(skippedFrames * kBytesPerAudioFrame);
-    // A block without a click reads as zeros.
-    ByteReader click(block.click);
-    click.skip(skippedFrames * kBytesPerClickSample);
+    if (to <= from) return;
+    const auto frames = static_cast<std::uint64_t>(to - from);
+    const std::uint64_t skipped = static_cast<std::uint64_t>(from) - block.index;
+    // Frames that the block lacks keep what the slot held; clicks that it lacks are silence.
+    const auto present = [&](std::size_t have) { return skipped <= have ? std::min(frames, have - skipped) : 0; };
+    const std::uint64_t samples = present(block.pcm.size() / kBytesPerAudioFrame);
+    const std::uint64_t clicks = present(block.click.size() / kBytesPerClickSample);
 
-    for (MinusIndex index = from; index < to; ++index) {
-        samples.copyTo(samples_.frame(slot(index)));
-        click_[slot(index)] = click.i16();
-        origins_[slot(index)].store(origin, std::memory_order_release);
+    // The ring wraps at most once within a block; each stretch goes as one copy.
+    for (std::uint64_t done = 0; done < frames;) {
+        const std::size_t first = slot(from + static_cast<MinusIndex>(done));
+        const std::uint64_t count = std::min<std::uint64_t>(frames - done, kFrames - first);
+        const std::uint64_t copied = done < samples ? std::min(count, samples - done) : 0;
+        if (copied > 0) {
+            std::memcpy(samples_.frame(first).data(), block.pcm.data() + (skipped + done) * kBytesPerAudioFrame,
+                        copied * kBytesPerAudioFrame);
+        }
+        const std::uint64_t clicked = done < clicks ? std::min(count, clicks - done) : 0;
+        std::int16_t* click = click_.data() + first;
+        if (clicked > 0) {
+            std::memcpy(click, block.click.data() + (skipped + done) * kBytesPerClickSample,
+                        clicked * kBytesPerClickSample);
+        }
+        std::fill(click + clicked, click + count, std::int16_t{0});
+        // Each origin is published after the samples and clicks of the whole stretch.
+        for (std::uint64_t i = 0; i < count; ++i) origins_[first + i].store(origin, std::memory_order_release);
+        done += count;
     }
 }
 

@@ -25,7 +25,7 @@ const char* nameOf(IceState state) {
 
 bool ZVTalkSession::makePC() {
     if (connection_) return true;
-    const bool processing = config_.processing > 0 || (config_.processing < 0 && isProducer());
+    const bool processing = processesVoice();
     try {
         connection_ = std::make_shared<PeerConnection>(
             factory_, rtcConfig(), processing,

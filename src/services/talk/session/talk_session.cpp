@@ -35,7 +35,10 @@ ZVTalkSession::ZVTalkSession(ZVTalkConfig config, std::shared_ptr<ZVSessionSigna
     : config_(std::move(config)),
       signaling_(signaling ? std::move(signaling) : std::make_shared<ZVHubSignaling>(clock)),
       clock_(clock),
-      factory_({.allowLoopback = config_.allowLoopback, .legacyVideoCodecs = config_.legacyVideoCodecs}, device_) {
+      factory_({.allowLoopback = config_.allowLoopback,
+                .legacyVideoCodecs = config_.legacyVideoCodecs,
+                .processing = processesVoice()},
+               device_) {
     signaling_->attach(*this, [this](const QString& line) { log(line); });
 }
 

@@ -78,6 +78,9 @@ private:
     void signalingRegion(int self, int peer) override;
 
     [[nodiscard]] bool isProducer() const { return config_.role == ZVTalkRole::producer; }
+    [[nodiscard]] bool processesVoice() const {
+        return config_.processing > 0 || (config_.processing < 0 && isProducer());
+    }
     [[nodiscard]] std::optional<QUrl> hubBase() const;
     void log(const QString& line) const;
     void openChannel(const char* failure);

@@ -47,6 +47,9 @@ Native::RTCConfiguration configurationOf(const PeerConnection::Settings& setting
     configuration.tcp_candidate_policy = Native::kTcpCandidatePolicyEnabled;
     configuration.bundle_policy = Native::kBundlePolicyMaxBundle;
     configuration.rtcp_mux_policy = Native::kRtcpMuxPolicyRequire;
+    // Each decoded picture goes to the video link on the decoder's own thread, which copies it into the bus's pool
+    // at once, rather than through a thread of its own that wakes to hand on each picture.
+    configuration.set_prerenderer_smoothing(false);
     return configuration;
 }
 

@@ -14,6 +14,10 @@
 #include <memory>
 #include <optional>
 
+namespace webrtc {
+class AudioProcessing;
+}
+
 namespace zv {
 
 struct NativeFactory;
@@ -25,9 +29,14 @@ public:
     struct Options {
         bool allowLoopback = false;
         bool legacyVideoCodecs = false;
+        /// Whether its connections process the voice. Without, WebRTC's audio processing module is left out: with
+        /// every part of it off it would only hand on each sample as it came, both ways, at a cost to the talk thread.
+        bool processing = true;
     };
 
     PeerFactory(const Options& options, std::shared_ptr<ZVTAudioDevice> device);
+    /// With this audio processing module in place of WebRTC's own, whatever the options say.
+    PeerFactory(const Options& options, std::shared_ptr<ZVTAudioDevice> device, webrtc::AudioProcessing& module);
 
 private:
     friend class PeerConnection;

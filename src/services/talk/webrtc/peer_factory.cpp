@@ -6,9 +6,14 @@
 #include <api/audio_codecs/audio_encoder_factory_template.h>
 #include <api/audio_codecs/opus/audio_decoder_opus.h>
 #include <api/audio_codecs/opus/audio_encoder_opus.h>
+#include <api/call/call_factory_interface.h>
 #include <api/create_peerconnection_factory.h>
+#include <api/rtc_event_log/rtc_event_log_factory.h>
+#include <api/task_queue/default_task_queue_factory.h>
+#include <api/transport/field_trial_based_config.h>
 #include <api/video_codecs/builtin_video_decoder_factory.h>
 #include <api/video_codecs/builtin_video_encoder_factory.h>
+#include <media/engine/webrtc_media_engine.h>
 #include <modules/audio_device/include/audio_device_default.h>
 #include <modules/audio_processing/include/audio_processing.h>
 #include <rtc_base/logging.h>
@@ -86,28 +91,78 @@ void start(rtc::Thread& thread, const char* name) {
     thread.Start();
 }
 
-} // namespace
+using AudioModule = rtc::scoped_refptr<webrtc::AudioProcessing>;
 
-PeerFactory::PeerFactory(const Options& options, std::shared_ptr<ZVTAudioDevice> device) {
-    prepareProcess();
-    native_ = std::make_shared<NativeFactory>();
-    start(*native_->network, "zolvane.network");
-    start(*native_->worker, "zolvane.media");
-    start(*native_->signaling, "zolvane.talk");
-
+/// WebRTC's usual factory, whose media engine has `module`, or an audio processing module of WebRTC's own when
+/// that is null.
+rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> withProcessing(NativeFactory& native,
+                                                                          const PeerFactory::Options& options,
+                                                                          std::shared_ptr<ZVTAudioDevice> device,
+                                                                          AudioModule module) {
     // This build's ready-made audio factories lack Opus.
-    native_->factory = webrtc::CreatePeerConnectionFactory(
-        native_->network.get(), native_->worker.get(), native_->signaling.get(),
+    return webrtc::CreatePeerConnectionFactory(
+        native.network.get(), native.worker.get(), native.signaling.get(),
         rtc::make_ref_counted<TalkAudioModule>(std::move(device)),
         webrtc::CreateAudioEncoderFactory<webrtc::AudioEncoderOpus>(),
         webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus>(),
         options.legacyVideoCodecs ? webrtc::CreateBuiltinVideoEncoderFactory() : ZVTVideoCodecs::encoderFactory(),
         options.legacyVideoCodecs ? webrtc::CreateBuiltinVideoDecoderFactory() : ZVTVideoCodecs::decoderFactory(),
-        /*audio_mixer=*/nullptr, /*audio_processing=*/nullptr);
+        /*audio_mixer=*/nullptr, std::move(module));
+}
+
+/// The same factory, made of the same parts, but with no audio processing module at all: the voice engine then
+/// hands each recorded block to the encoders and each mixed block to the device as they are.
+rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
+withoutProcessing(NativeFactory& native, const PeerFactory::Options& options, std::shared_ptr<ZVTAudioDevice> device) {
+    webrtc::PeerConnectionFactoryDependencies parts;
+    parts.network_thread = native.network.get();
+    parts.worker_thread = native.worker.get();
+    parts.signaling_thread = native.signaling.get();
+    parts.socket_factory = native.network->socketserver();
+    parts.trials = std::make_unique<webrtc::FieldTrialBasedConfig>();
+    parts.task_queue_factory = webrtc::CreateDefaultTaskQueueFactory(parts.trials.get());
+    parts.call_factory = webrtc::CreateCallFactory();
+    parts.event_log_factory = std::make_unique<webrtc::RtcEventLogFactory>(parts.task_queue_factory.get());
+
+    cricket::MediaEngineDependencies media;
+    media.task_queue_factory = parts.task_queue_factory.get();
+    media.adm = rtc::make_ref_counted<TalkAudioModule>(std::move(device));
+    media.audio_encoder_factory = webrtc::CreateAudioEncoderFactory<webrtc::AudioEncoderOpus>();
+    media.audio_decoder_factory = webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus>();
+    media.video_encoder_factory =
+        options.legacyVideoCodecs ? webrtc::CreateBuiltinVideoEncoderFactory() : ZVTVideoCodecs::encoderFactory();
+    media.video_decoder_factory =
+        options.legacyVideoCodecs ? webrtc::CreateBuiltinVideoDecoderFactory() : ZVTVideoCodecs::decoderFactory();
+    media.trials = parts.trials.get();
+    parts.media_engine = cricket::CreateMediaEngine(std::move(media));
+    return webrtc::CreateModularPeerConnectionFactory(std::move(parts));
+}
+
+std::shared_ptr<NativeFactory> makeNative(const PeerFactory::Options& options, std::shared_ptr<ZVTAudioDevice> device,
+                                          AudioModule module) {
+    prepareProcess();
+    auto native = std::make_shared<NativeFactory>();
+    start(*native->network, "zolvane.network");
+    start(*native->worker, "zolvane.media");
+    start(*native->signaling, "zolvane.talk");
+
+    native->factory = options.processing || module
+                          ? withProcessing(*native, options, std::move(device), std::move(module))
+                          : withoutProcessing(*native, options, std::move(device));
 
     webrtc::PeerConnectionFactoryInterface::Options networks;
     networks.network_ignore_mask = rtc::ADAPTER_TYPE_VPN | (options.allowLoopback ? 0 : rtc::ADAPTER_TYPE_LOOPBACK);
-    native_->factory->SetOptions(networks);
+    native->factory->SetOptions(networks);
+    return native;
 }
+
+} // namespace
+
+PeerFactory::PeerFactory(const Options& options, std::shared_ptr<ZVTAudioDevice> device)
+    : native_(makeNative(options, std::move(device), nullptr)) {}
+
+PeerFactory::PeerFactory(const Options& options, std::shared_ptr<ZVTAudioDevice> device,
+                         webrtc::AudioProcessing& module)
+    : native_(makeNative(options, std::move(device), AudioModule(&module))) {}
 
 } // namespace zv

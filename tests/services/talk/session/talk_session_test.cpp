@@ -2,6 +2,7 @@
 
 #include "services/talk/signaling/signal_seal.h"
 #include "services/talk/webrtc/video_channel.h"
+#include "standins/talk_peer/tone_driver.h"
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
@@ -174,6 +175,56 @@ TEST(TalkSession, UsesEarlyCandidatesAndRestartsAfterThreeSecondsOfSilence) {
     EXPECT_FALSE(artist.log.contains("нет связи 3 с"));
     artist.clock.advance(1);
     EXPECT_TRUE(artist.sends("restart"));
+}
+
+/// Hands each side what the other has sent since the last time.
+struct Relay {
+    void operator()() {
+        while (fromOne < one.channel->sent.size()) other.events().signalingData(Json(one.channel->sent[fromOne++]));
+        while (fromOther < other.channel->sent.size())
+            one.events().signalingData(Json(other.channel->sent[fromOther++]));
+    }
+
+    const Side& one;
+    const Side& other;
+    std::size_t fromOne = 0;
+    std::size_t fromOther = 0;
+};
+
+// The producer's voice goes through WebRTC's processing, which takes a steady tone well down from its level
+// within a few seconds; the artist's goes without any, and arrives at the level it was spoken at.
+TEST(TalkSession, ProcessesTheProducersVoiceAndSendsTheArtistsAsItIs) {
+    if (!test::inOwnNamespaces()) return;
+    Side producer(ZVTalkRole::producer);
+    Side artist(ZVTalkRole::artist);
+    std::shared_ptr<PeerConnection> artistsConnection;
+    artist.session.onPeerConnection = [&](const std::shared_ptr<PeerConnection>& made) { artistsConnection = made; };
+    const standin::ToneDriver producersVoice(producer.session.audioDevice(), 1000, 0.3F);
+    const standin::ToneDriver artistsVoice(artist.session.audioDevice(), 600, 0.3F);
+    artist.events().signalingConnected(true, {});
+    producer.events().signalingConnected(true, {});
+
+    Relay relay{producer, artist};
+    EXPECT_TRUE(spinUntil([&] {
+        relay();
+        return std::abs(producersVoice.heardLevel(600) / 0.3 - 1) < 0.2;
+    })) << "the artist's voice, whole";
+    double packets = 0;
+    bool asking = false;
+    const bool processed = spinUntil([&] {
+        relay();
+        if (artistsConnection && !asking) {
+            asking = true;
+            artistsConnection->requestStats([&](const StatsReport& report) {
+                asking = false;
+                packets = jsonNumber(report.stream("inbound-rtp", "audio"), "packetsReceived").value_or(0);
+            });
+        }
+        return packets >= 300 && artistsVoice.heardLevel(1000) < 0.3 * 0.6;
+    });
+    EXPECT_TRUE(processed) << "the producer's voice, after " << packets
+                           << " packets: " << artistsVoice.heardLevel(1000);
+    EXPECT_TRUE(spinUntil([&] { return !asking; }));
 }
 
 } // namespace
