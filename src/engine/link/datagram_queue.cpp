@@ -355,13 +355,20 @@ void zv_dgq_poll(zv_dgq& queue, Ticks now) {
     bw_tick(queue, now);
     const LossLimits limits = lossLimits(queue);
     noticeStall(queue, limits.timeout, now);
-    // Oldest first, so that retransmissions keep their order where the ring wraps.
-    for (std::uint32_t offset = 0; offset < zv_dgq::kSlots; ++offset) {
-        Slot& slot = queue.slots[indexOf(queue.nextSequence + offset)];
+    // Oldest first, so that retransmissions keep their order where the ring wraps. Only a number's own slot
+    // is taken, and only when the number is, so the slots of numbers before the first one in use stay free.
+    const std::uint64_t ringStart =
+        queue.sequencesTaken - std::min<std::uint64_t>(queue.sequencesTaken, zv_dgq::kSlots);
+    std::uint64_t firstInUse = queue.sequencesTaken;
+    for (std::uint64_t taken = std::max(queue.takenBeforeAnyInUse, ringStart); taken < queue.sequencesTaken; ++taken) {
+        Slot& slot =
+            queue.slots[indexOf(queue.nextSequence - static_cast<std::uint32_t>(queue.sequencesTaken - taken))];
         if (slot.inUse && !slot.awaitsRetransmission && isLost(queue, slot, limits, now)) {
             handleLoss(queue, slot, limits, now);
         }
+        if (slot.inUse && firstInUse == queue.sequencesTaken) firstInUse = taken;
     }
+    queue.takenBeforeAnyInUse = firstInUse;
 }
 
 std::size_t zv_dgq_retx(zv_dgq& queue, Ticks now, ByteSpan out) {

@@ -69,7 +69,9 @@ struct zv_dgq {
     Ticks now = 0; ///< As last told.
     std::uint32_t nextSequence = 0;
     std::uint64_t sequencesTaken = 0; ///< Tells a number never sent from one sent before a wrap.
-    std::uint32_t inFlight = 0;       ///< Of the live classes.
+    /// No slot of a number taken before this many is in use: a poll walks only the slots from there on.
+    std::uint64_t takenBeforeAnyInUse = 0;
+    std::uint32_t inFlight = 0; ///< Of the live classes.
     std::optional<std::uint32_t> highestAcknowledged;
     Ticks lastAck = 0;
     Ticks lastDataAck = 0;

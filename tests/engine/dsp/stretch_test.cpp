@@ -1,6 +1,7 @@
 // The effects' and the meters' stretch forms against their sample-by-sample arithmetic, bit for bit: side by side
 // where the sample-by-sample form is still there, and else against digests taken with it.
 
+#include "engine/dsp/effects/compressor.h"
 #include "engine/dsp/effects/reverb.h"
 #include "engine/dsp/effects/reverb_tank.h"
 #include "engine/dsp/effects/tempo_delay.h"
@@ -124,6 +125,34 @@ TEST(HeadphoneMix, PublishesTheRmsOfEachHalfSecondAsFrameByFrame) {
     EXPECT_GT(expected, 0.1F);
 }
 
+TEST(HeadphoneMix, MeasuresABufferWithALoneLastSampleAsItsWholeFrames) {
+    constexpr std::uint32_t kRate = 8000;
+    zv_pmix odd;
+    zv_pmix even;
+    ASSERT_EQ(zv_pmix_init(odd, kRate), 0);
+    ASSERT_EQ(zv_pmix_init(even, kRate), 0);
+    const RealtimeParams params;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    // A lone sample alone, after sound and after silence, and in blocks of up to the most frames that cross the
+    // ends of the RMS windows.
+    const std::size_t sizes[] = {1, 3, 2047, 1, 999, 7, 1025};
+    std::int64_t position = 0;
+    for (std::size_t block = 0; block < 4 * std::size(sizes); ++block) {
+        const std::size_t size = sizes[block % std::size(sizes)];
+        std::vector<float> io(size);
+        if (block % 3 != 1) std::ranges::generate(io, [&] { return uniform(random); });
+        std::vector<float> frames(io.begin(), io.end() - 1);
+        const std::uint32_t peak = zv_pmix_run_st(odd, params, io, {}, {}, {}, position);
+        EXPECT_EQ(peak, frames.empty() ? 0 : zv_pmix_run_st(even, params, frames, {}, {}, {}, position));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(odd.outputRms.load()),
+                  std::bit_cast<std::uint32_t>(even.outputRms.load()))
+            << "after block " << block;
+        position += static_cast<std::int64_t>(size / 2);
+    }
+    EXPECT_GT(even.outputRms.load(), 0.1F);
+}
+
 std::uint64_t digestOf(float sample, std::uint64_t digest) {
     return (digest ^ std::bit_cast<std::uint32_t>(sample)) * 1099511628211U;
 }
@@ -222,6 +251,155 @@ TEST(Effects, GiveTheBitsOfTheirSampleBySampleArithmetic) {
     }
 }
 
+/// What the compressor hears in one of its passes: sound about its thresholds, floors and the flush, silence, and
+/// odd values (infinities and NaNs, which leave its detector a NaN for good, come last in a pass of their own).
+std::vector<Stereo> compressorInput(std::size_t frames, std::size_t pass, bool first, std::mt19937& random) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<Stereo> input(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        // From full scale down to below the detector's floor, a stretch at each level.
+        const float scale = std::pow(10.0F, -static_cast<float>(i * 12 / frames) * 0.75F);
+        switch (i * 16 / frames) {
+        case 9: input[i] = {kDenormal * static_cast<float>(i % 3), -kDenormal}; break;
+        case 10: input[i] = {uniform(random) * 1e-20F, uniform(random) * 2e-9F}; break;
+        case 11: break;
+        case 12: input[i] = {i % 5 == 0 ? -0.0F : 0.0F, pass == 1 ? kNan : 0.0F}; break;
+        case 13: input[i] = {uniform(random), -uniform(random) * scale}; break;
+        // Before anything sounded, so that the detector rests at zero: the peak of a left of zero is zero whatever
+        // the right, and a signalling NaN there comes back as it went, untouched by any gain.
+        case 0:
+            if (first) {
+                input[i] = {i % 2 == 0 ? 0.0F : -0.0F, std::numeric_limits<float>::signaling_NaN()};
+                break;
+            }
+            [[fallthrough]];
+        default: input[i] = {uniform(random) * scale, uniform(random) * scale * 0.5F}; break;
+        }
+    }
+    if (pass == 1) input[frames * 14 / 16] = {1, -kInfinity};
+    if (pass == 2) input[frames * 15 / 16] = {kNan, 0};
+    return input;
+}
+
+// The knob, the detail ratio and the make-up glide in some moves (so that they go on moving within the next
+// blocks) and rest in others; attack and release jump.
+const MixRig::Settings kCompressorMoves[] = {
+    {{comp, "0.5"}},
+    {{comp, "1"}, {cp_att, "0"}, {cp_rel, "0"}},
+    {{cp_ratio, "1"}, {cp_mk, "0.9"}},
+    {{cp_ratio, "0.3"}, {cp_att, "1"}, {cp_rel, "1"}, {cp_mk, "0.2"}},
+    {{cp_ratio, "0"}, {comp, "0.2"}},
+    {{comp, "0"}},
+    {{comp, "0.8"}, {cp_mk, "0"}, {cp_att, "0.4"}, {cp_rel, "0.6"}},
+};
+
+struct CompressorCase {
+    std::size_t blockFrames;
+    std::uint64_t digest;
+};
+
+// Blocks of 1 to 1,024 frames, so that the glides and the detector's stretches end anywhere in one.
+const CompressorCase kCompressorCases[] = {
+    {1, 14424447801644039426U},    {2, 3389420951756494547U},     {3, 18407962548240791211U},
+    {7, 16718204315882191389U},    {63, 12909929429273060917U},   {64, 7322343559740165097U},
+    {65, 15574940925168815370U},   {100, 4937501304629474214U},   {128, 684591987550611198U},
+    {129, 8783940407754953454U},   {256, 10818342552598783051U},  {333, 1913917508874688141U},
+    {1000, 13031599897964177326U}, {1024, 14514511770743181299U},
+};
+
+TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
+    constexpr double kRate = 48000;
+    for (const CompressorCase& c : kCompressorCases) {
+        SCOPED_TRACE(testing::Message() << c.blockFrames << " frames a block");
+        std::uint64_t digest = 14695981039346656037U;
+        std::mt19937 random(13);
+        std::size_t compressing = 0;
+        for (std::size_t pass = 0; pass < 3; ++pass) {
+            RealtimeParams params;
+            Compressor compressor;
+            bool first = true;
+            for (const MixRig::Settings& moves : kCompressorMoves) {
+                for (const auto& [param, text] : moves) params.publish(param, parsedValue(param, text).value());
+                std::vector<Stereo> voice = compressorInput(static_cast<std::size_t>(kRate / 2), pass, first, random);
+                for (std::size_t at = 0; at < voice.size(); at += c.blockFrames) {
+                    const std::size_t frames = std::min(c.blockFrames, voice.size() - at);
+                    const Block block{.params = params,
+                                      .frames = frames,
+                                      .rate = kRate,
+                                      .levelStep = rampStep(kLevelRampSeconds, kRate),
+                                      .first = first};
+                    first = false;
+                    compressor.process(block, std::span(voice).subspan(at, frames));
+                    digest = digestOf(compressor.gainReductionDb(), digest);
+                    compressing += compressor.gainReductionDb() > 3;
+                }
+                for (const Stereo frame : voice) digest = digestOf(frame.right, digestOf(frame.left, digest));
+            }
+        }
+        EXPECT_EQ(digest, c.digest);
+        EXPECT_GT(compressing * c.blockFrames, static_cast<std::size_t>(kRate)) << "it compressed";
+    }
+}
+
+struct OddFrameCase {
+    const char* name;
+    Stereo frame;
+    std::uint64_t digest;
+};
+
+// One frame among silence, on either side and of either sign: only a left of ±0 beside a right of ±0 or a NaN
+// leaves the block silent.
+const OddFrameCase kOddFrameCases[] = {
+    {"sound on the right", {0.0F, 0.9F}, 17377411111889691508U},
+    {"sound on the right, below zero", {-0.0F, -0.9F}, 7953733444005815156U},
+    {"sound on the left, below zero", {-0.9F, 0.0F}, 11238134859832184436U},
+    {"sound on the left", {0.9F, -0.0F}, 17943416052632997492U},
+    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 11936260240676598977U},
+    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 11026292713743299777U},
+    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 12111976599896044737U},
+    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 16174774085129860121U},
+    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 8884850765408977021U},
+    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 1941731756584068129U},
+    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 8937016360534926369U},
+    {"zeros below zero", {-0.0F, -0.0F}, 6644448638033060897U},
+};
+
+TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {
+    constexpr double kRate = 48000;
+    RealtimeParams params;
+    params.publish(comp, parsedValue(comp, "1").value());
+    for (const OddFrameCase& c : kOddFrameCases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t digest = 14695981039346656037U;
+        // Every place in blocks of up to three steps of the widest loop, and its rest.
+        for (std::size_t frames = 1; frames <= 35; ++frames) {
+            for (std::size_t at = 0; at < frames; ++at) {
+                Compressor compressor;
+                std::vector<Stereo> voice(frames);
+                voice[at] = c.frame;
+                // Then sound, which the detector meets as the odd frame left it.
+                std::vector<Stereo> after(frames, Stereo{0.5F, -0.5F});
+                bool first = true;
+                for (std::vector<Stereo>* block : {&voice, &after}) {
+                    compressor.process({.params = params,
+                                        .frames = frames,
+                                        .rate = kRate,
+                                        .levelStep = rampStep(kLevelRampSeconds, kRate),
+                                        .first = first},
+                                       *block);
+                    first = false;
+                    digest = digestOf(compressor.gainReductionDb(), digest);
+                    for (const Stereo frame : *block) digest = digestOf(frame.right, digestOf(frame.left, digest));
+                }
+            }
+        }
+        EXPECT_EQ(digest, c.digest);
+    }
+}
+
 TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
     MixRig rig;
     MeterGroup meters(MixRig::kRate);
@@ -263,6 +441,36 @@ TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
         }
     }
     EXPECT_EQ(digest, 17687571628159822134U);
+}
+
+TEST(HeadphoneMix, MetersOneLoudSampleAtEveryPlaceOfABlockOfAnyLength) {
+    MixRig rig;
+    // One entry a block.
+    MeterGroup meters(1);
+    rig.mix.meters = &meters;
+    rig.set({{dim_on, "off"}});
+    constexpr float kLoud = 0.25F;
+    // Past the cues' first glides, so that every gain rests and the meters read each block at once.
+    rig.run(Samples(MixRig::kRate));
+    for (MeterGroup::Entry entry; meters.pop(entry);) {}
+    // Up to three steps of the widest lanes and every rest after them, the loud sample on each side of each frame.
+    for (std::size_t frames = 1; frames <= 35; ++frames) {
+        for (std::size_t at = 0; at < 2 * frames; ++at) {
+            SCOPED_TRACE(testing::Message() << "sample " << at << " of " << frames << " frames");
+            Samples music(2 * frames);
+            Samples voice(frames);
+            Samples otherVoice(frames);
+            music[at] = kLoud;
+            (at % 2 == 0 ? voice : otherVoice)[at / 2] = kLoud;
+            zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, {}, rig.position);
+            rig.position += static_cast<std::int64_t>(frames);
+            MeterGroup::Entry entry;
+            ASSERT_TRUE(meters.pop(entry));
+            EXPECT_EQ(entry.peak[output_meter::musicLeft], at % 2 == 0 ? kLoud : 0);
+            EXPECT_EQ(entry.peak[output_meter::musicRight], at % 2 == 1 ? kLoud : 0);
+            EXPECT_GT(entry.peak[output_meter::voice], 0);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/link/datagram_queue.h"
 
 #include "engine/link/rate_ladder.h"
+#include "os/crypto.h"
 #include "support/link/frames.h"
 #include "support/system/broken_rule.h"
 
@@ -169,6 +170,68 @@ TEST(DatagramQueue, RefusesALostHookThatSendsOverTheBytesItIsGiven) {
                            EXPECT_EQ(sender.lost, std::vector<Bytes>{Bytes{0xa0}});
                            EXPECT_EQ(sender.send(kClassTake, Bytes{0xa2}, 102).back(), 0xa2) << "the queue still works";
                        });
+}
+
+// The digest of all that a sender wrote and gave up over several wraps of its ring, with acknowledgements that
+// leave some numbers for losses, late losses, retransmissions and slots taken while still in use, taken with the
+// queue whose poll walked every slot: any change to what it notices, or in which order, shows here. The last two
+// runs start a little before the sequence numbers wrap, as a queue does after four thousand million of them.
+TEST(DatagramQueue, GivesUpAndRetransmitsWhatItAlwaysDidOverSeveralWrapsOfItsRing) {
+    const struct {
+        bool paced;
+        std::uint32_t firstNumber;
+        std::uint64_t lost, retransmitted, late, stalls, digest;
+    } runs[] = {
+        {false, 0, 2282, 5939, 878, 14, 12604066005388522460U},
+        {true, 0, 2720, 2092, 2720, 19, 7896700359587608183U},
+        {false, 0xffff'ffffU - 4999, 2875, 2961, 1164, 24, 15444912476064689324U},
+        {true, 0xffff'ffffU - 4999, 2760, 2064, 2760, 21, 14175812599419393125U},
+    };
+    std::mt19937 random(35);
+    const auto below = [&](std::uint32_t bound) { return static_cast<std::uint32_t>(random() % bound); };
+    for (const auto& run : runs) {
+        const bool paced = run.paced;
+        Queue sender;
+        sender.nextSequence = run.firstNumber;
+        sender.sequencesTaken = run.firstNumber;
+        zv_dgq_pace(sender, paced);
+        Bytes all;
+        const auto keep = [&all](const Bytes& bytes) {
+            all.push_back(static_cast<std::uint8_t>(bytes.size()));
+            all.insert(all.end(), bytes.begin(), bytes.end());
+        };
+        double ms = 0;
+        for (int step = 0; step < 9000; ++step) {
+            ms += below(4) == 0 ? 0 : 0.5 * below(8);
+            const auto payload = Bytes{static_cast<std::uint8_t>(step), static_cast<std::uint8_t>(step >> 8)};
+            switch (below(8)) {
+            case 0: keep(sender.send(kClassMinus, payload, ms, atMs(ms + below(300)))); break;
+            case 1: keep(sender.write(zv_dgq_ping, ms)); break;
+            case 2: // Acknowledges a stretch of the newest numbers, with holes.
+                if (sender.sequencesTaken > 0 && below(2) == 0) {
+                    const std::uint32_t highest = sender.nextSequence - 1 - below(4);
+                    sender.acknowledge(highest, random() & random(), ms + below(40));
+                }
+                break;
+            case 3: // A long silence from the receiver, so that whole stretches go.
+                if (below(50) == 0) ms += 200 + below(12'000);
+                break;
+            default: keep(sender.send(kClassTake, payload, ms, atMs(ms + 500))); break;
+            }
+            if (below(3) == 0) {
+                for (Bytes again = sender.retransmit(ms); !again.empty(); again = sender.write(zv_dgq_retx, ms)) {
+                    keep(again);
+                }
+            }
+            if (below(3) == 0) keep(sender.write(zv_dgq_probe, ms));
+        }
+        for (const Bytes& lost : sender.lost) keep(lost);
+        const auto& counts = sender.counters;
+        const std::uint64_t digest = ByteReader(os::sha256(all)).readBigEndian<std::uint64_t>();
+        EXPECT_EQ((std::array{counts.lost, counts.retransmitted, counts.late, counts.stalls, digest}),
+                  (std::array{run.lost, run.retransmitted, run.late, run.stalls, run.digest}))
+            << "paced " << paced << ", from " << run.firstNumber;
+    }
 }
 
 TEST(RateCeiling, CutsForAStandingQueueButNotForASpikeOrBelowARateThatWasFine) {

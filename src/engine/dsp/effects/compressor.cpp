@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/compressor.h"
 
+#include "engine/util/independent_loop.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -37,13 +39,23 @@ float extraMakeUpDb(float control) noexcept {
     return std::abs(control - kNoMakeUp) <= 1e-6F ? 0 : 30 * control - 6;
 }
 
+/// Whether every frame's `peak()` is 0, without a branch for each frame: a left of ±0, and a right of ±0 or a NaN,
+/// since the peak of a frame whose right is a NaN is its left's.
+bool peaksAreZero(std::span<const Stereo> voice) noexcept {
+    std::uint32_t sounding = 0;
+    ZV_INDEPENDENT_ITERATIONS
+    for (const Stereo frame : voice)
+        sounding |= static_cast<std::uint32_t>(frame.left != 0) | static_cast<std::uint32_t>(std::abs(frame.right) > 0);
+    return sounding == 0;
+}
+
 } // namespace
 
 void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
     beginBlock(block);
     float deepestDb = 0;
     // Silence leaves a closed detector closed and reduces nothing, at any gain: only the controls move on.
-    const bool silent = envelope_ == 0 && std::ranges::all_of(voice, [](Stereo frame) { return frame.peak() == 0; });
+    const bool silent = envelope_ == 0 && peaksAreZero(voice);
     if (!silent && controlsRest()) {
         deepestDb = compressResting(voice);
     } else {

@@ -43,23 +43,45 @@ bool isLoudEnough(float sample) noexcept {
     return (std::bit_cast<std::int32_t>(sample) & kMagnitudeBits) > std::bit_cast<std::int32_t>(kQuietestMetered);
 }
 
-/// Whether each channel has a sample that may count. Two frames a step, four lanes without a branch, so that the
-/// compiler tests them at once; a block in which neither has one leaves the meters' sums as they were.
-template <typename Left, typename Right>
-std::array<bool, 2> louderChannels(std::size_t frames, Left left, Right right) noexcept {
-    std::array<std::uint32_t, 4> lanes{};
+/// Which of eight lanes, sample `i` in lane `i % 8`, hold a sample that may count. The lanes lie as the samples do,
+/// so that the compiler tests eight at once without moving any; a block in which no lane has one leaves the
+/// meters' sums as they were.
+using Lanes = std::array<std::uint32_t, 8>;
+
+Lanes loudLanes(std::span<const float> samples) noexcept {
+    Lanes lanes{};
     std::size_t i = 0;
-    for (; i + 1 < frames; i += 2) {
-        lanes[0] |= static_cast<std::uint32_t>(isLoudEnough(left(i)));
-        lanes[1] |= static_cast<std::uint32_t>(isLoudEnough(right(i)));
-        lanes[2] |= static_cast<std::uint32_t>(isLoudEnough(left(i + 1)));
-        lanes[3] |= static_cast<std::uint32_t>(isLoudEnough(right(i + 1)));
+    ZV_VECTOR_WITHIN_ITERATIONS
+    for (; i + lanes.size() <= samples.size(); i += lanes.size()) {
+        for (std::size_t lane = 0; lane < lanes.size(); ++lane)
+            lanes[lane] |= static_cast<std::uint32_t>(isLoudEnough(samples[i + lane]));
     }
-    if (i < frames) {
-        lanes[0] |= static_cast<std::uint32_t>(isLoudEnough(left(i)));
-        lanes[1] |= static_cast<std::uint32_t>(isLoudEnough(right(i)));
+    for (; i < samples.size(); ++i) lanes[i % lanes.size()] |= static_cast<std::uint32_t>(isLoudEnough(samples[i]));
+    return lanes;
+}
+
+/// The same for frames, the left of frame `i` in lane `2 * (i % 4)` and its right beside it.
+Lanes loudLanes(std::span<const Stereo> frames) noexcept {
+    Lanes lanes{};
+    constexpr std::size_t kStep = std::tuple_size_v<Lanes> / kStereo;
+    std::size_t i = 0;
+    ZV_VECTOR_WITHIN_ITERATIONS
+    for (; i + kStep <= frames.size(); i += kStep) {
+        for (std::size_t frame = 0; frame < kStep; ++frame) {
+            lanes[2 * frame] |= static_cast<std::uint32_t>(isLoudEnough(frames[i + frame].left));
+            lanes[2 * frame + 1] |= static_cast<std::uint32_t>(isLoudEnough(frames[i + frame].right));
+        }
     }
-    return {(lanes[0] | lanes[2]) != 0, (lanes[1] | lanes[3]) != 0};
+    for (; i < frames.size(); ++i) {
+        lanes[2 * (i % kStep)] |= static_cast<std::uint32_t>(isLoudEnough(frames[i].left));
+        lanes[2 * (i % kStep) + 1] |= static_cast<std::uint32_t>(isLoudEnough(frames[i].right));
+    }
+    return lanes;
+}
+
+/// Whether each channel of interleaved pairs has a sample that may count: the left in the even lanes.
+std::array<bool, 2> louderChannels(const Lanes& lanes) noexcept {
+    return {(lanes[0] | lanes[2] | lanes[4] | lanes[6]) != 0, (lanes[1] | lanes[3] | lanes[5] | lanes[7]) != 0};
 }
 
 /// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
@@ -259,17 +281,12 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
         for (std::size_t i = 0; i < block.frames; ++i) meter(sums, member, sampleAt(i));
     };
     const std::size_t frames = block.frames;
-    const auto music = louderChannels(
-        frames, [&](std::size_t i) { return io[i * kStereo]; }, [&](std::size_t i) { return io[i * kStereo + 1]; });
+    const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
-    const auto voice = louderChannels(
-        frames, [&](std::size_t i) { return voice_[i].left; }, [&](std::size_t i) { return voice_[i].right; });
-    // A mono buffer as pairs, the odd frame last on its own.
+    const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
     const auto mono = [&](const Buffer<float>& samples) {
-        const auto pairs = louderChannels(
-            frames / 2, [&](std::size_t i) { return samples[2 * i]; },
-            [&](std::size_t i) { return samples[2 * i + 1]; });
-        return pairs[0] || pairs[1] || (frames % 2 == 1 && isLoudEnough(samples[frames - 1]));
+        return std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
+                                   [](std::uint32_t lane) { return lane != 0; });
     };
     meterEach(output_meter::musicLeft, music[0], [&](std::size_t i) { return io[i * kStereo]; });
     meterEach(output_meter::musicRight, music[1], [&](std::size_t i) { return io[i * kStereo + 1]; });
@@ -280,7 +297,9 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
 
-void MixChain::measureOutput(std::span<const float> io) noexcept {
+void MixChain::measureOutput(std::span<const float> samples) noexcept {
+    // Whole frames only: a last lone sample is half of a frame that never came.
+    const std::span<const float> io = samples.first(samples.size() - samples.size() % kStereo);
     if (isSilent(io)) return measureSilence(io.size() / kStereo);
     // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame.
     const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);

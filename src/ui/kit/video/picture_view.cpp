@@ -2,11 +2,14 @@
 
 #include "os/clock.h"
 
+#include <QBackingStore>
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -167,7 +170,8 @@ void ZVVMetalView::invalidate(bool newFrame) {
     const bool wasOpaque = opaque_;
     const double underlaidBefore = underlayTime_;
     stale_ = true;
-    if (isVisible()) renderIfStale();
+    // Nothing is drawn for a window that shows nothing; it paints its latest frame when it is shown again.
+    if (isVisible() && onScreen()) renderIfStale();
     if (stale_) opaque_ = false;
     setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
     // A new frame where the last one lay changes nothing around it, which stays clear or shows what lies beneath
@@ -205,11 +209,21 @@ bool ZVVMetalView::showsWhatItDrew() const {
     return true;
 }
 
+bool ZVVMetalView::onScreen() const {
+    const QWidget* top = window();
+    if (top->isMinimized()) return false;
+    const QWindow* handle = top->windowHandle();
+    return !handle || handle->isExposed();
+}
+
 void ZVVMetalView::renderIfStale() {
     const bool showsPicture = frame_ && !pixelSize().isEmpty();
     if (!showsPicture) {
         picture_ = {};
         solid_ = {};
+        drawnFrame_ = {};
+        paintedStraight_ = {};
+        complete_ = true;
         return;
     }
     if (!stale_ && picture_.size() == pixelSize()) return;
@@ -220,9 +234,9 @@ void ZVVMetalView::renderIfStale() {
     // Around a picture where the last one lay, what lies beneath is still there, unless the picture is new.
     const QRect kept = fresh ? QRect() : underlaidAround_;
     underlaidAround_ = {};
-    const bool covers = renderFrameOfBus(kept);
-    const bool keptAround = !covers && !kept.isEmpty() && pictureArea_ == kept;
     const double radius = faceCircle_ ? std::min(width(), height()) / 2.0 : cornerRadius_;
+    const bool covers = renderFrameOfBus(kept, radius);
+    const bool keptAround = !covers && !kept.isEmpty() && pictureArea_ == kept;
     if (radius <= 0 && covers) {
         opaque_ = isEnabled();
     } else if (isEnabled() && (covers || !pictureArea_.isEmpty())) {
@@ -299,10 +313,31 @@ void ZVVMetalView::captureUnderlay() {
     capturingUnderlay = nullptr;
 }
 
-bool ZVVMetalView::renderFrameOfBus(const QRect& keptAround) {
+QRect ZVVMetalView::drawnWherePainted(const QRect& shown, double radius) const {
+    if (radius <= 0) return shown;
+    const QRegion corners = cornerPixels(picture_, radius);
+    if (!corners.intersects(shown)) return shown;
+    // The height of the squares that hold the corners, as `cornerPixels` makes them.
+    const int side = static_cast<int>(std::ceil((std::ceil(radius) + 1) * picture_.devicePixelRatio())) + 1;
+    return shown & QRect(0, side, picture_.width(), picture_.height() - 2 * side);
+}
+
+bool ZVVMetalView::renderFrameOfBus(const QRect& keptAround, double radius) {
+    drawnFrame_ = frame_;
+    paintedStraight_ = {};
+    complete_ = true;
     const auto drawn = [this](bool covers) {
         pictureArea_ = renderer_.drawn();
         return covers;
+    };
+    // Of an upright frame, most of the picture is drawn where it is painted, rather than here and then copied there.
+    const auto drawnStraight = [&](const VideoPlacement& placement) {
+        if (frame_->uprightTurn() == 0) {
+            drawnAs_ = placement;
+            paintedStraight_ = drawnWherePainted(ZVVRenderer::placed(*frame_, picture_.size(), placement), radius);
+            complete_ = paintedStraight_.isEmpty();
+        }
+        return drawn(renderer_.draw(*frame_, picture_, placement, keptAround, paintedStraight_));
     };
     const bool pending = bus_->contentPending();
     if (faceCircle_) {
@@ -318,9 +353,9 @@ bool ZVVMetalView::renderFrameOfBus(const QRect& keptAround) {
         return drawn(true);
     }
     if (const QRectF screen = bus_->contentRect(); !screen.isEmpty()) {
-        return drawn(renderer_.draw(*frame_, picture_, {.crop = screen}, keptAround));
+        return drawnStraight({.crop = screen});
     }
-    if (!backdrop_) return drawn(renderer_.draw(*frame_, picture_, placement_, keptAround));
+    if (!backdrop_) return drawnStraight(placement_);
     renderer_.drawBackdrop(*frame_, picture_, placement_.mirrored, placement_.focus, strongBlur_);
     return drawn(true);
 }
@@ -355,7 +390,83 @@ void ZVVMetalView::paint(QPainter& painter) {
     // The picture has the view's pixels: without smoothing, Qt copies or blends it on this thread, where with it,
     // it hands the picture in pieces to the threads of its pool.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (paintStraight(painter)) return;
+    completePicture();
     painter.drawImage(0, 0, picture_);
+}
+
+void ZVVMetalView::completePicture() {
+    if (complete_) return;
+    complete_ = true;
+    const QRect& part = paintedStraight_;
+    renderer_.drawPart(*drawnFrame_, picture_.size(), drawnAs_, part,
+                       picture_.scanLine(part.top()) + part.left() * sizeof(QRgb), picture_.bytesPerLine());
+}
+
+// The raster engine's own image, which it writes where it paints, whether the window's backing store or an image
+// that the view is rendered into: of it, what the painter paints on is its clip, and the view's pixels lie where its
+// transform puts them. Every pixel drawn there is opaque, so that writing it gives what copying or blending it would.
+bool ZVVMetalView::paintStraight(QPainter& painter) {
+    if (complete_ || picture_.isNull()) return false;
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.opacity() != 1) return false;
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    if (mode != QPainter::CompositionMode_SourceOver && mode != QPainter::CompositionMode_Source) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return false;
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    // Whole pixels of the view on whole pixels of the image.
+    const QTransform toDevice = painter.deviceTransform();
+    const double ratio = picture_.devicePixelRatio();
+    const bool whole = toDevice.type() <= QTransform::TxScale && toDevice.m11() == ratio && toDevice.m22() == ratio &&
+                       ratio == std::round(ratio) && toDevice.dx() == std::round(toDevice.dx()) &&
+                       toDevice.dy() == std::round(toDevice.dy());
+    if (!whole) return false;
+    const QPoint offset(static_cast<int>(toDevice.dx()), static_cast<int>(toDevice.dy()));
+
+    QRegion clip = engine->systemClip().isEmpty() ? QRegion(image->rect()) : engine->systemClip() & image->rect();
+    if (painter.hasClipping()) clip &= toDevice.map(painter.clipRegion());
+    clip &= QRect(offset, picture_.size());
+    const QRect straight = paintedStraight_.translated(offset);
+    const QRegion shown = clip & straight;
+    // In the window's own painting, what the opaque pictures of views above this one cover is painted over by them.
+    QRegion covered;
+    if (QBackingStore* store = shown.isEmpty() ? nullptr : window()->backingStore();
+        store && store->paintDevice() == device)
+        covered = shown & toDevice.map(coveredAbove());
+    // Rectangles of one band that lie apart only by what is covered are drawn as one: each row is converted once.
+    std::vector<QRect> parts;
+    for (const QRect& part : shown - covered) {
+        if (!parts.empty() && parts.back().top() == part.top() && parts.back().bottom() == part.bottom()) {
+            const QRect gap(QPoint(parts.back().right() + 1, part.top()), QPoint(part.left() - 1, part.bottom()));
+            if ((QRegion(gap) - covered).isEmpty()) {
+                parts.back() |= part;
+                continue;
+            }
+        }
+        parts.push_back(part);
+    }
+    const qsizetype stride = image->bytesPerLine();
+    // The raster engine writes into these pixels as they are, without detaching the image.
+    auto* bits = const_cast<std::uint8_t*>(image->constBits());
+    for (const QRect& part : parts) {
+        renderer_.drawPart(*drawnFrame_, picture_.size(), drawnAs_, part.translated(-offset),
+                           bits + part.top() * stride + static_cast<qsizetype>(part.left()) * sizeof(QRgb), stride);
+    }
+    // The rest, from the picture as drawn: the rectangles of a clip given in the image's pixels, which the
+    // transform maps to those pixels exactly.
+    const QTransform fromDevice = toDevice.inverted();
+    for (const QRect& part : clip - straight) {
+        painter.save();
+        painter.setClipRect(fromDevice.mapRect(QRectF(part)), Qt::IntersectClip);
+        painter.drawImage(0, 0, picture_);
+        painter.restore();
+    }
+    return true;
 }
 
 std::optional<ZVVideoError> ZVVMetalView::renderFrame(const ZVVFrame& frame, QSize size,

@@ -67,10 +67,21 @@ private:
     [[nodiscard]] QRegion coveredAbove() const { return coveredOver(*this); }
     /// Whether the view is painted as its picture is drawn, at full opacity.
     [[nodiscard]] bool showsWhatItDrew() const;
+    /// Whether the window shows on screen what it paints: a minimised one does not.
+    [[nodiscard]] bool onScreen() const;
     void renderIfStale();
     /// Whether the picture covers the whole view.
-    /// Around a picture at `keptAround`, what is there is kept.
-    bool renderFrameOfBus(const QRect& keptAround);
+    /// Around a picture at `keptAround`, what is there is kept. Of a picture with corners rounded off by `radius`,
+    /// the rows between the corners are left to be drawn where they are painted.
+    bool renderFrameOfBus(const QRect& keptAround, double radius);
+    /// Of a picture at `shown`, the pixels that `picture_` may leave to be drawn where it is painted: every row that
+    /// no rounded-off corner touches.
+    [[nodiscard]] QRect drawnWherePainted(const QRect& shown, double radius) const;
+    /// Draws the picture's pixels that `picture_` leaves out straight into what `painter` paints on, where it paints;
+    /// false when it paints on something else than an image of the view's pixels, or blends.
+    bool paintStraight(QPainter& painter);
+    /// Draws the pixels that it leaves out into `picture_`, for a painter that cannot take them straight.
+    void completePicture();
     /// Fills the rounded-off corners of the picture, and all around it when it does not cover the view, with what
     /// lies beneath the view, so that the view is opaque and a new frame repaints nothing else; false when that is
     /// not known.
@@ -81,6 +92,7 @@ private:
     ZVVBusPtr bus_;
     Subscription registration_;
     ZVVFramePtr frame_;
+    ZVVFramePtr drawnFrame_; ///< The frame that `picture_` shows.
     ZVVState state_ = ZVVState::off;
 
     VideoPlacement placement_;
@@ -94,6 +106,11 @@ private:
     QRect pictureArea_;     ///< Where the picture lies in `picture_`; the rest is transparent.
     QRegion solid_;         ///< The points where every pixel of `picture_` is opaque.
     QRect underlaidAround_; ///< The picture's place when what lies around it in `picture_` is `underlay_`.
+    /// The pixels of the picture that `picture_` leaves out, unless `complete_`; they are drawn from `frame_` by
+    /// `drawnAs_` where they are painted, which saves copying them.
+    QRect paintedStraight_;
+    VideoPlacement drawnAs_;
+    bool complete_ = true;
     bool copies_ = false;
     bool stale_ = true;
     bool opaque_ = false;

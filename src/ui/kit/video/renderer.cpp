@@ -95,38 +95,97 @@ QImage softened(const QImage& image, float brightness) {
 
 } // namespace
 
-bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement,
-                       const QRect& keptAround) {
-    const PixelView pixels = frame.pixelBuffer->view();
+/// Where a picture lies in its target, and which part of the frame it shows.
+struct ZVVRenderer::Geometry {
+    QRect cropped; ///< The frame's pixels shown, before it is turned.
+    QSize pictureSize;
+    QRect shown; ///< In the target's pixels.
+    QRectF area; ///< Of the picture, what the shown pixels show.
+    bool covers;
+};
+
+ZVVRenderer::Geometry ZVVRenderer::geometryOf(QSize pictureSize, QSize target, const VideoPlacement& placement) {
+    const QRectF place = placeOf(pictureSize, target, placement);
+    const QRect shown = wholePixels(place, QRect(QPoint(), target));
+    const QRectF visible = (place & QRectF(QPoint(), target)).translated(-place.topLeft());
+    const double scale = pictureSize.width() / place.width();
+    return {.cropped = {},
+            .pictureSize = pictureSize,
+            .shown = shown,
+            .area = QTransform::fromScale(scale, scale).mapRect(visible),
+            .covers = shown == QRect(QPoint(), target)};
+}
+
+namespace {
+
+QRect croppedOf(const ZVVFrame& frame, const VideoPlacement& placement) {
     const QRectF crop = placement.crop.isEmpty() ? QRectF(0, 0, 1, 1) : placement.crop;
     const QRectF cropPixels = QTransform::fromScale(frame.width, frame.height).mapRect(crop);
-    const QRect cropped = wholePixels(cropPixels, QRect(0, 0, frame.width, frame.height));
+    return wholePixels(cropPixels, QRect(0, 0, frame.width, frame.height));
+}
+
+} // namespace
+
+void ZVVRenderer::stretchRows(const ZVVFrame& frame, const Geometry& geometry, const QRect& within, std::uint8_t* out,
+                              qsizetype stride, bool mirrored) {
+    const PixelView pixels = frame.pixelBuffer->view();
+    RowConversion rows(pixels);
+    const QRect& cropped = geometry.cropped;
+    const SourceRows cropRows = [&](int y) { return rows.row(cropped.top() + y) + cropped.left(); };
+    stretch_(geometry.pictureSize, cropRows, geometry.area, geometry.shown.size(),
+             within.translated(-geometry.shown.topLeft()), out, stride, mirrored);
+}
+
+bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement,
+                       const QRect& keptAround) {
+    return draw(frame, target, placement, keptAround, {});
+}
+
+bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement, const QRect& keptAround,
+                       const QRect& leftOut) {
+    const QRect cropped = croppedOf(frame, placement);
     // Upright, only the rows that the stretch reads are converted, as it reads them.
     QImage turned;
     if (frame.uprightTurn() != 0) {
         resize(converted_, {frame.width, frame.height});
-        convertToRgb(pixels, converted_);
+        convertToRgb(frame.pixelBuffer->view(), converted_);
         turned = part(converted_, cropped).transformed(QTransform().rotate(frame.uprightTurn()));
     }
-    const QSize pictureSize = turned.isNull() ? cropped.size() : turned.size();
-
-    const QRectF place = placeOf(pictureSize, target.size(), placement);
-    const QRect shown = wholePixels(place, target.rect());
-    const bool covers = shown == target.rect();
-    if (!covers && shown != keptAround) clearAround(target, shown);
+    Geometry geometry = geometryOf(turned.isNull() ? cropped.size() : turned.size(), target.size(), placement);
+    geometry.cropped = cropped;
+    const QRect& shown = geometry.shown;
+    if (!geometry.covers && shown != keptAround) clearAround(target, shown);
     drawn_ = shown;
 
-    const QRectF visible = (place & target.rect()).translated(-place.topLeft());
-    const double scale = pictureSize.width() / place.width();
-    const QRectF area = QTransform::fromScale(scale, scale).mapRect(visible);
     if (!turned.isNull()) {
-        stretchImage(turned, area, part(target, shown), placement.mirrored);
-        return covers;
+        stretchImage(turned, geometry.area, part(target, shown), placement.mirrored);
+        return geometry.covers;
     }
-    RowConversion rows(pixels);
-    const SourceRows cropRows = [&](int y) { return rows.row(cropped.top() + y) + cropped.left(); };
-    stretch_(pictureSize, cropRows, area, part(target, shown), placement.mirrored);
-    return covers;
+    // Above and below the rows left out, if any.
+    int top = std::max(leftOut.top(), shown.top());
+    int bottom = std::min(leftOut.bottom(), shown.bottom());
+    if (leftOut.isEmpty() || top > bottom) top = bottom = shown.bottom() + 1;
+    for (const QRect& rows : {QRect(QPoint(shown.left(), shown.top()), QPoint(shown.right(), top - 1)),
+                              QRect(QPoint(shown.left(), bottom + 1), QPoint(shown.right(), shown.bottom()))}) {
+        if (rows.isEmpty()) continue;
+        stretchRows(frame, geometry, rows, target.scanLine(rows.top()) + rows.left() * sizeof(QRgb),
+                    target.bytesPerLine(), placement.mirrored);
+    }
+    return geometry.covers;
+}
+
+QRect ZVVRenderer::placed(const ZVVFrame& frame, QSize size, const VideoPlacement& placement) {
+    return geometryOf(croppedOf(frame, placement).size(), size, placement).shown;
+}
+
+bool ZVVRenderer::drawPart(const ZVVFrame& frame, QSize size, const VideoPlacement& placement, const QRect& within,
+                           std::uint8_t* out, qsizetype stride) {
+    if (frame.uprightTurn() != 0) return false;
+    const QRect cropped = croppedOf(frame, placement);
+    Geometry geometry = geometryOf(cropped.size(), size, placement);
+    geometry.cropped = cropped;
+    stretchRows(frame, geometry, within, out, stride, placement.mirrored);
+    return true;
 }
 
 void ZVVRenderer::drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirrored, QPointF focus, bool strong) {

@@ -24,12 +24,28 @@ public:
     /// What the picture does not cover becomes transparent, unless the picture lies at `keptAround` and what is
     /// around it is to be kept. True when it covers everything.
     bool draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement, const QRect& keptAround = {});
+    /// The same, but of an upright frame the picture's rows from `leftOut.top()` to `leftOut.bottom()` are left as
+    /// they are, for `drawPart` to draw where they are shown.
+    bool draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement, const QRect& keptAround,
+              const QRect& leftOut);
+    /// Writes the pixels `within` the picture that `draw` draws of an upright frame into a target of `size`, each as
+    /// `draw` writes it, into rows `stride` bytes apart of which the first begins with the pixel at `within.topLeft()`.
+    /// False, writing nothing, for a turned frame.
+    bool drawPart(const ZVVFrame& frame, QSize size, const VideoPlacement& placement, const QRect& within,
+                  std::uint8_t* out, qsizetype stride);
     /// Covers the target with a soft, dim version of the picture.
     void drawBackdrop(const ZVVFrame& frame, QImage& target, bool mirrored, QPointF focus, bool strong);
+    /// Where `draw` puts the picture of an upright frame in a target of `size`, in its pixels.
+    [[nodiscard]] static QRect placed(const ZVVFrame& frame, QSize size, const VideoPlacement& placement);
     /// Where the last drawing put the picture, in the target's pixels; all else of the target is transparent.
     [[nodiscard]] QRect drawn() const { return drawn_; }
 
 private:
+    struct Geometry;
+    [[nodiscard]] static Geometry geometryOf(QSize pictureSize, QSize target, const VideoPlacement& placement);
+    void stretchRows(const ZVVFrame& frame, const Geometry& geometry, const QRect& within, std::uint8_t* out,
+                     qsizetype stride, bool mirrored);
+
     QImage converted_; ///< A turned frame, which is converted whole to be turned.
     Stretch stretch_;
     QImage small_;

@@ -81,17 +81,28 @@ Stretch::Stretch(Stretch&&) noexcept = default;
 Stretch& Stretch::operator=(Stretch&&) noexcept = default;
 
 void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRectF& area, QImage target, bool mirrored) {
-    if (!plan_ || !plan_->fits(sourceSize, area, target.size(), mirrored)) {
-        plan_ = std::make_unique<Plan>(sourceSize, area, target.size(), mirrored);
+    (*this)(sourceSize, source, area, target.size(), target.rect(), target.bits(), target.bytesPerLine(), mirrored);
+}
+
+void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRectF& area, QSize targetSize,
+                         const QRect& within, std::uint8_t* out, qsizetype stride, bool mirrored) {
+    if (!plan_ || !plan_->fits(sourceSize, area, targetSize, mirrored)) {
+        plan_ = std::make_unique<Plan>(sourceSize, area, targetSize, mirrored);
     }
     // The rows kept are of the frame before.
     for (Plan::Row& row : plan_->kept) row.y = -1;
-    int y = 0;
-    for (const Tap& tap : plan_->rows) {
+    const QRect part = within & QRect(QPoint(), targetSize);
+    if (part.isEmpty()) return;
+    out += (part.top() - within.top()) * stride + static_cast<qsizetype>(part.left() - within.left()) * sizeof(QRgb);
+    // Each pixel mixes the same neighbours by the same weights wherever the part begins and ends.
+    const std::size_t left = static_cast<std::size_t>(part.left()) * sizeof(QRgb);
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const Tap& tap = plan_->rows[y];
         // The upper row first: the source is read downwards.
         const std::uint8_t* upper = plan_->row(source, tap.first);
         const std::uint8_t* lower = plan_->row(source, tap.second);
-        libyuv::ARGBInterpolate(upper, 0, lower, 0, target.scanLine(y++), 0, target.width(), 1, tap.weight);
+        libyuv::ARGBInterpolate(upper + left, 0, lower + left, 0, out, 0, part.width(), 1, tap.weight);
+        out += stride;
     }
 }
 

@@ -27,6 +27,10 @@ public:
     Stretch& operator=(Stretch&&) noexcept;
 
     void operator()(QSize sourceSize, const SourceRows& rows, const QRectF& area, QImage target, bool mirrored = false);
+    /// Writes only the pixels `within` of a target of `targetSize`, each as the whole stretch writes it, into rows
+    /// `stride` bytes apart of which the first begins with the pixel at `within.topLeft()`.
+    void operator()(QSize sourceSize, const SourceRows& rows, const QRectF& area, QSize targetSize, const QRect& within,
+                    std::uint8_t* out, qsizetype stride, bool mirrored = false);
 
 private:
     struct Plan;

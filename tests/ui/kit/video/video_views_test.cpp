@@ -2,19 +2,26 @@
 
 #include "support/basics/temp_folder.h"
 #include "support/qt/manual_clock.h"
+#include "support/qt/spin.h"
 #include "support/video/pictures.h"
+#include "support/views/real_display.h"
 #include "support/views/view_host.h"
 #include "ui/kit/video/colour_conversion.h"
 #include "ui/kit/video/face_focus.h"
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
 
+#include <QBackingStore>
 #include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
 
 namespace zv {
 namespace {
@@ -295,6 +302,50 @@ TEST(VideoRenderer, DrawsNothingOfTheFrameBeforeWhereItReadsTheSameRows) {
     }
 }
 
+// Any rectangle of a picture that a view draws where it is painted, rather than into its own image, gets the bits
+// that the whole picture has there, into rows of any stride, and nothing around it changes: odd sizes, the first
+// and last rows and columns, cropped, mirrored and filled, of each kind of frame.
+TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
+    using enum PixelFormat;
+    const struct {
+        PixelFormat format;
+        QSize frame;
+        QSize target;
+        VideoPlacement placement;
+    } cases[] = {
+        {nv12Video, {333, 181}, {301, 143}, {}},
+        {nv12Full, {320, 180}, {97, 55}, {.mirrored = true, .fill = true, .focus = {0.1, 0.9}}},
+        {bgra, {100, 61}, {77, 61}, {.mirrored = true}},
+        {nv12Video, {75, 41}, {60, 40}, {.crop = {0.1, 0.3, 0.5, 0.6}}},
+        {nv12Video, {3, 2}, {1, 1}, {.fill = true}},
+        {nv12Video, {17, 401}, {640, 7}, {}},
+    };
+    constexpr QRgb kUntouched = 0xDEADBEEF;
+    constexpr int kGuard = 3;
+    for (const auto& c : cases) {
+        const ZVVFramePtr frame = noise(c.format, c.frame.width(), c.frame.height());
+        QImage whole(c.target, ZVVRenderer::kTargetFormat);
+        ZVVRenderer().draw(*frame, whole, c.placement);
+        const QRect shown = ZVVRenderer::placed(*frame, c.target, c.placement);
+        const int right = shown.right(), bottom = shown.bottom();
+        ZVVRenderer renderer;
+        for (const QRect& part :
+             {shown, QRect(shown.topLeft(), QSize(1, 1)), QRect(QPoint(right, bottom), QSize(1, 1)),
+              QRect(QPoint(right - shown.width() / 3, shown.top() + shown.height() / 2), QPoint(right, bottom)),
+              QRect(QPoint(shown.left() + 1, shown.top()), QPoint(right - 1, shown.top() + 2)) & shown}) {
+            QImage into(part.size().grownBy({kGuard, kGuard, kGuard, kGuard}), ZVVRenderer::kTargetFormat);
+            into.fill(kUntouched);
+            ASSERT_TRUE(renderer.drawPart(*frame, c.target, c.placement, part,
+                                          into.scanLine(kGuard) + kGuard * sizeof(QRgb), into.bytesPerLine()));
+            QImage expected(into.size(), ZVVRenderer::kTargetFormat);
+            expected.fill(kUntouched);
+            QPainter(&expected).drawImage(kGuard, kGuard, whole.copy(part));
+            EXPECT_EQ(into, expected) << c.target.width() << "x" << c.target.height() << " at " << part.x() << ","
+                                      << part.y() << " " << part.width() << "x" << part.height();
+        }
+    }
+}
+
 TEST(VideoRenderer, WritesADimmedBackdropToAFileOrSaysWhyNot) {
     const test::TempFolder folder;
     const QString path = (folder / "frame.png").c_str();
@@ -434,9 +485,52 @@ TEST(VideoView, APictureWithRoomAroundItRepaintsOnlyItselfWithEachFrame) {
     EXPECT_EQ(host.colorAt(inset, {32, 5}) | 0xFF000000, kBlue);
 }
 
-/// What the window shows on its screen, as it was painted bit by bit, rather than painted anew.
+// A picture written straight into the image that it is painted on, at the window's pixels a point, is the one that
+// a painter that cannot take it copies from the whole drawing: fitted or filled, mirrored, rounded or not, wherever
+// the clip lies.
+TEST(VideoView, PaintsItsPictureStraightAsItsWholeDrawingWouldBePainted) {
+    const struct {
+        const char* what;
+        ZVVideoView::Options options;
+    } cases[] = {
+        {"fitted", {}},
+        {"fitted, rounded", {.cornerRadius = 12}},
+        {"filled, mirrored", {.mirrored = true, .fill = true}},
+        {"filled, mirrored, rounded", {.mirrored = true, .fill = true, .cornerRadius = 9}},
+    };
+    for (const auto& c : cases) {
+        auto bus = std::make_shared<ZVVFrameBus>();
+        bus->setState(ZVVState::live);
+        bus->publish(noise(PixelFormat::nv12Video, 333, 181));
+        ZVVideoView::Options options = c.options;
+        options.bus = bus;
+        auto* view = new ZVVideoView(options);
+        test::ViewHost host(view, QSize(301, 143));
+        test::settleViews();
+        const double ratio = host.devicePixelRatioF();
+        const QSize pixels = host.size() * ratio;
+        for (const QRegion& clip : {QRegion(host.rect()), QRegion(30, 11, 97, 120) + QRegion(200, 40, 80, 7)}) {
+            for (int frame = 0; frame < 2; ++frame) {
+                // Of 24-bit pixels, which the view does not write straight.
+                QImage straight(pixels, QImage::Format_RGB32), copied(pixels, QImage::Format_RGB888);
+                for (QImage* image : {&straight, &copied}) {
+                    image->fill(Qt::magenta);
+                    image->setDevicePixelRatio(ratio);
+                    host.render(image, {}, clip);
+                }
+                EXPECT_EQ(straight, copied.convertToFormat(QImage::Format_RGB32)) << c.what << " " << frame;
+                bus->publish(noise(PixelFormat::nv12Video, 333, 181, static_cast<std::uint32_t>(frame + 3)));
+                test::settleViews();
+            }
+        }
+    }
+}
+
+/// What the window shows on its screen, as it was painted bit by bit into its backing store, rather than painted anew.
 QImage onScreen(QWidget& window) {
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QPaintDevice* store = window.backingStore()->paintDevice();
+    EXPECT_EQ(store->devType(), QInternal::Image);
+    return static_cast<QImage*>(store)->convertToFormat(QImage::Format_RGB32);
 }
 
 /// A live stage that fills its tiles, and a live bus for a self view over it, each with a first frame.
@@ -483,7 +577,7 @@ TEST(VideoView, AFrameOfTheStageRepaintsNothingBeneathTheOpaquePictureOverIt) {
         const QRegion repainted = painted.take();
         EXPECT_FALSE(repainted.isEmpty()) << step;
         EXPECT_EQ(repainted.contains(inset->rect().center()), selfFrame) << step;
-        EXPECT_EQ(onScreen(host), host.picture()) << step;
+        EXPECT_EQ(onScreen(host), host.picture(qRound(host.devicePixelRatioF()))) << step;
     }
 }
 
@@ -514,7 +608,71 @@ TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
         for (int step = 0; step < 3; ++step) {
             stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, static_cast<std::uint32_t>(31 + step)));
             test::settleViews();
-            EXPECT_EQ(onScreen(host), host.picture()) << static_cast<int>(kind) << " " << step;
+            EXPECT_EQ(onScreen(host), host.picture(qRound(host.devicePixelRatioF())))
+                << static_cast<int>(kind) << " " << step;
+        }
+    }
+}
+/// Fills its rectangle but for an edge with a colour that lets what lies beneath show through.
+class Veil : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor colour = QColor(255, 255, 0, 90);
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect().adjusted(2, 2, -3, -3), colour); }
+};
+
+// However little of the window repaints, a picture drawn where it is painted is written only within what the paint
+// covers: a veil over the stage alone, a few of its pixels, many rectangles of the stage, the inset over it moved,
+// what holds them scrolled. The window's own image then shows what painting it whole into a pixmap gives, which the
+// views never write straight. The stage, rounded, lies partly off the window.
+TEST(VideoView, WritesItsPictureOnlyWithinWhatEachPaintCovers) {
+    for (const bool fill : {false, true}) {
+        auto* root = new QWidget;
+        root->setFixedSize(310, 170);
+        const auto [stageBus, selfBus, tiles] = liveStage(12);
+        tiles->setParent(root);
+        tiles->setGeometry(-37, -11, 301, 143);
+        auto* stage = tiles->findChild<ZVVideoView*>();
+        stage->setFill(fill);
+        auto* inset = new ZVVideoView(
+            ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, root);
+        inset->setGeometry(181, 93, 97, 55);
+        auto* veil = new Veil(stage);
+        veil->setGeometry(40, 20, 61, 33);
+        test::ViewHost host(root);
+        test::settleViews();
+        std::mt19937 random(9);
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"a frame of the stage", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 41)); }},
+            {"the veil alone",
+             [&] {
+                 veil->colour = QColor(0, 255, 255, 130);
+                 veil->update();
+             }},
+            {"a few of the veil's pixels",
+             [&] {
+                 veil->update(5, 5, 7, 3);
+                 veil->update(30, 20, 9, 9);
+             }},
+            {"many rectangles of the stage",
+             [&] {
+                 QRegion region;
+                 for (int i = 0; i < 60; ++i) {
+                     region += QRect(static_cast<int>(random() % 300), static_cast<int>(random() % 140),
+                                     1 + static_cast<int>(random() % 37), 1 + static_cast<int>(random() % 23));
+                 }
+                 stage->update(region);
+             }},
+            {"the inset moved", [&] { inset->move(inset->pos() + QPoint(-23, -7)); }},
+            {"scrolled", [&] { root->scroll(3, 2); }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            test::settleViews();
+            const QImage painted = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(onScreen(host).copy(painted.rect()), painted) << what << (fill ? ", filled" : "");
         }
     }
 }
@@ -595,6 +753,45 @@ TEST(VideoWindow, ShowsItsOverlaysAndComesBackWhereItWas) {
     EXPECT_FALSE(video);
     EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1440, 900}), QRect(80, 90, 1280, 720));
     EXPECT_EQ(ZVVideoWindow::frameOn({0, 0, 1024, 700}), QRect(0, 0, 1024, 700));
+}
+
+// Minimised by the window manager, a video window draws none of the frames that arrive, and shows the latest when
+// it is shown again.
+TEST(VideoWindow, DrawsNothingWhileMinimisedAndTheLatestFrameWhenShownAgain) {
+    if (!test::onRealDisplay()) return;
+    const auto solid = [](QRgb colour) {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(colour);
+        return test::frameOf(image);
+    };
+    const auto bus = std::make_shared<ZVVFrameBus>();
+    bus->setState(ZVVState::live);
+    bus->publish(solid(kRed));
+    UserDefaults defaults;
+    ZVVideoWindow video({.bus = bus}, defaults);
+    video.show();
+    QWidget* window = video.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
+    const auto* view = window->findChild<ZVVMetalView*>();
+    const auto shows = [&](QRgb colour) {
+        const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+        return (shown.pixel(shown.rect().center()) | 0xFF000000) == colour;
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return shows(kRed); }));
+
+    const std::string id = std::to_string(window->winId());
+    test::xdotool({"windowminimize", id});
+    ASSERT_TRUE(test::spinUntil([&] { return window->isMinimized(); }));
+    const std::uint64_t drawn = view->framesDrawn();
+    for (const QRgb colour : {kGreen, kBlue}) {
+        bus->publish(solid(colour));
+        test::settleViews();
+    }
+    EXPECT_EQ(view->framesDrawn(), drawn);
+
+    test::xdotool({"windowactivate", id});
+    ASSERT_TRUE(test::spinUntil([&] { return !window->isMinimized() && shows(kBlue); }));
+    EXPECT_EQ(view->framesDrawn(), drawn + 1);
 }
 
 TEST(VideoWindow, AClosedWindowKeepsWhatItsViewsReadUntilTheyAreGone) {
