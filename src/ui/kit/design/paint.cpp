@@ -1,6 +1,7 @@
 #include "ui/kit/design/paint.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPixmapCache>
@@ -8,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace zv {
@@ -104,12 +107,31 @@ FittedLine fitLine(const QString& text, const QFont& face, double width, double 
     return {line, advance, scale};
 }
 
+/// Counts the changes to the fonts that Qt knows. A kept shaping holds the font engines that it was made with, and
+/// with them every glyph that they drew, which outlive such a change otherwise.
+unsigned fontsSeen() {
+    static std::atomic<unsigned> changes{0};
+    static std::once_flag watching;
+    if (qGuiApp) {
+        std::call_once(watching, [] {
+            QObject::connect(qGuiApp, &QGuiApplication::fontDatabaseChanged,
+                             [] { changes.fetch_add(1, std::memory_order_relaxed); });
+        });
+    }
+    return changes.load(std::memory_order_relaxed);
+}
+
 /// Measuring a text shapes it as drawing it does, so what a text, face and width come to is kept: a text over
 /// video is drawn again with each frame.
 FittedLine& fittedLine(const QString& text, const QFont& face, double width, double minimumScale,
                        Qt::TextElideMode elide) {
     constexpr qsizetype kKeptLines = 256;
     thread_local QHash<FittingKey, FittedLine> kept;
+    thread_local unsigned keptFonts = 0;
+    if (const unsigned fonts = fontsSeen(); fonts != keptFonts) {
+        kept.clear();
+        keptFonts = fonts;
+    }
     FittingKey key{text, face, width, minimumScale, elide};
     if (const auto found = kept.find(key); found != kept.end()) return *found;
     if (kept.size() >= kKeptLines) kept.clear();

@@ -6,6 +6,8 @@
 #include "ui/kit/video/colour_conversion.h"
 #include "ui/kit/video/cpu_features.h"
 
+#include "ui/kit/video/cloned_for_avx2.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -70,7 +72,7 @@ public:
     ChromaRow(int width, const Matrix& matrix)
         : matrix_(matrix), width_(width), red_(width + 1), green_(width + 1), blue_(width + 1) {}
 
-    [[gnu::target_clones("avx2", "default")]] void load(const std::uint8_t* __restrict chroma) {
+    ZV_CLONED_FOR_AVX2 void load(const std::uint8_t* __restrict chroma) {
         const Matrix matrix = matrix_;
         Fixed* __restrict red = red_.data();
         Fixed* __restrict green = green_.data();
@@ -92,8 +94,8 @@ public:
     }
 
     /// Each pixel is written as two halves: blue and green, then red and alpha. From pixel `from` on.
-    [[gnu::target_clones("avx2", "default")]] void colourPlain(const std::uint8_t* __restrict luma,
-                                                               std::uint16_t* __restrict out, int from) const {
+    ZV_CLONED_FOR_AVX2 void colourPlain(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out,
+                                        int from) const {
         const Matrix matrix = matrix_;
         const Fixed* red = red_.data();
         const Fixed* green = green_.data();

@@ -5,6 +5,8 @@
 #include "ui/kit/video/column_mix.h"
 #include "ui/kit/video/cpu_features.h"
 
+#include "ui/kit/video/cloned_for_avx2.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -30,10 +32,9 @@ unsigned mixed(QRgb first, QRgb second, unsigned weight) {
     return pixel;
 }
 
-[[gnu::target_clones("avx2", "default")]] void mixEach(const QRgb* __restrict pixels, const int* __restrict firsts,
-                                                       const int* __restrict seconds,
-                                                       const std::uint16_t* __restrict weights, std::size_t count,
-                                                       QRgb* __restrict out) {
+ZV_CLONED_FOR_AVX2 void mixEach(const QRgb* __restrict pixels, const int* __restrict firsts,
+                                const int* __restrict seconds, const std::uint16_t* __restrict weights,
+                                std::size_t count, QRgb* __restrict out) {
     for (std::size_t index = 0; index < count; ++index) {
         out[index] = mixed(pixels[firsts[index]], pixels[seconds[index]], weights[index]);
     }

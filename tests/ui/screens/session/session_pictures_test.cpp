@@ -1,10 +1,13 @@
 /// Renders the window in its main states to artifacts/session/, for a person to look at.
 
 #include "support/basics/build_paths.h"
+#include "support/views/fresh_glyphs.h"
 #include "ui/kit/meters/render.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/notepad/notepad_content.h"
 #include "ui/screens/session/stage/placeholders.h"
+
+#include <map>
 
 namespace zv::test {
 namespace {
@@ -91,32 +94,57 @@ const Scene kScenes[] = {
     {"project", [](DemoSession& s, bool) { s.backend->showProject(true); }},
 };
 
-void draw(QWidget& view, const char* scene, ZVLang lang, QSize size) {
-    const QString name = QString("session/%1.%2.%3.png").arg(scene, rawValue(lang)).arg(size.width());
-    const auto picture = ZVRender::image(view, size);
-    ASSERT_TRUE(picture);
-    EXPECT_TRUE(picture->image().save(QString::fromStdString(artifactPath(name.toStdString()))));
-    EXPECT_EQ(ZVRender::truncation(view, size), std::nullopt) << name.toStdString();
+QString pictureName(const char* scene, ZVLang lang, QSize size) {
+    return QString("session/%1.%2.%3.png").arg(scene, rawValue(lang)).arg(size.width());
 }
 
-void render(const Scene& scene, ZVLang lang, QSize size) {
+QImage draw(QWidget& view, const QString& name, QSize size) {
+    const auto picture = ZVRender::image(view, size);
+    EXPECT_TRUE(picture) << name.toStdString();
+    EXPECT_EQ(ZVRender::truncation(view, size), std::nullopt) << name.toStdString();
+    return picture ? picture->image() : QImage();
+}
+
+void save(const QImage& picture, const QString& name) {
+    EXPECT_TRUE(picture.save(QString::fromStdString(artifactPath(name.toStdString())))) << name.toStdString();
+}
+
+QImage render(const Scene& scene, ZVLang lang, QSize size) {
     const bool russian = lang == ZVLang::ru;
     DemoSession session(russian ? "Тарвин" : "Tarvin Oke", true, russian ? "Велса" : "Velsa");
     session.joinWithVideo();
     session.hub->apply(FakeBackend::sampleFrame(-12, -16, false, false), {}, false);
     scene.play(session, russian);
     const std::unique_ptr<PerformerScreen> screen(session.makeScreen(L10n(lang)));
-
-    draw(*screen, scene.name, lang, size);
+    return draw(*screen, pictureName(scene.name, lang, size), size);
 }
 
-TEST(SessionPictures, NoTextIsCutInAnyMainState) {
+/// Every main state in both languages and both sizes, by name, drawn from a fresh start.
+std::map<QString, QImage> renderMainStates() {
+    forgetDrawnGlyphs();
+    std::map<QString, QImage> pictures;
     for (const Scene& scene : kScenes) {
         for (const ZVLang lang : kAllLangs) {
-            render(scene, lang, {1280, 800});
-            render(scene, lang, {1024, 640});
+            for (const QSize size : {QSize(1280, 800), QSize(1024, 640)})
+                pictures[pictureName(scene.name, lang, size)] = render(scene, lang, size);
         }
     }
+    return pictures;
+}
+
+// The pictures are compared byte for byte from one build to the next, so they must not depend on what the same
+// program drew before them: a window still connecting to the studio once moved the large text of one of them.
+TEST(SessionPictures, NoTextIsCutInAnyMainStateAndEachIsTheSameAfterOtherWindows) {
+    const std::map<QString, QImage> pictures = renderMainStates();
+    for (const auto& [name, picture] : pictures) save(picture, name);
+
+    {
+        DemoSession connecting("Tarvin Oke", false);
+        const std::unique_ptr<PerformerScreen> screen(connecting.makeScreen(connecting.t));
+        ASSERT_TRUE(ZVRender::image(*screen, {1280, 800}));
+    }
+    for (const auto& [name, again] : renderMainStates())
+        EXPECT_TRUE(again == pictures.at(name)) << name.toStdString() << " differs when drawn after another window";
 }
 
 TEST(SessionPictures, NoTextIsCutInTheOtherWindows) {
@@ -125,10 +153,14 @@ TEST(SessionPictures, NoTextIsCutInTheOtherWindows) {
         session.backend->giveNotes(FakeBackend::t13Notebook(lang == ZVLang::ru, "Lyrics"));
         session.model->noteImageNotice = ZVImageError::unsupported;
         const SessionTexts t(L10n(lang), *session.model);
+        const auto drawAndSave = [lang](QWidget& view, const char* window) {
+            const QString name = pictureName(window, lang, {420, 400});
+            save(draw(view, name, {420, 400}), name);
+        };
         NotepadContent notepad(*session.model, t, true);
-        draw(notepad, "notepad-window", lang, {420, 400});
+        drawAndSave(notepad, "notepad-window");
         CameraOffView video(*session.model, t);
-        draw(video, "video-window", lang, {420, 400});
+        drawAndSave(video, "video-window");
     }
 }
 
