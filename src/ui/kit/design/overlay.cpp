@@ -113,7 +113,7 @@ void Decoration::setReach(int reach) {
 }
 
 void Decoration::update() {
-    kept_ = {};
+    kept_.clear();
     if (!overlay_) return;
     overlay_->update(painted_);
     const QRect bounds = boundsInWindow(owner_);
@@ -122,26 +122,25 @@ void Decoration::update() {
     overlay_->update(painted_);
 }
 
-// Video beneath a decoration repaints it with each frame, which then only copies what it kept, rectangle by
-// rectangle: within one clip rectangle the raster engine blends on this thread.
+// Video beneath a decoration repaints it with each frame, which then only lays what it kept over the frame.
 void Decoration::paintKept(QPainter& painter, const QRegion& region) {
     if (region.isEmpty()) return;
     const QRect box = painted_.boundingRect();
     const double scale = painter.device()->devicePixelRatioF();
-    if (kept_.isNull() || keptBox_ != box || kept_.devicePixelRatio() != scale) {
-        kept_ = QImage(box.size() * scale, QImage::Format_ARGB32_Premultiplied);
-        kept_.setDevicePixelRatio(scale);
-        kept_.fill(Qt::transparent);
+    if (kept_.isNull() || keptBox_ != box || kept_.image().devicePixelRatio() != scale) {
+        QImage drawing(box.size() * scale, QImage::Format_ARGB32_Premultiplied);
+        drawing.setDevicePixelRatio(scale);
+        drawing.fill(Qt::transparent);
         keptBox_ = box;
-        QPainter layer(&kept_);
-        layer.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-        layer.translate(boundsInWindow(owner_).topLeft() - box.topLeft());
-        paint_(layer);
+        {
+            QPainter layer(&drawing);
+            layer.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            layer.translate(boundsInWindow(owner_).topLeft() - box.topLeft());
+            paint_(layer);
+        }
+        kept_.keep(std::move(drawing), box.topLeft());
     }
-    for (const QRect& part : region) {
-        painter.setClipRect(part);
-        painter.drawImage(box.topLeft(), kept_);
-    }
+    kept_.paint(painter, region);
 }
 
 QRegion Decoration::area() const {

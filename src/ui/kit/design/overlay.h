@@ -3,6 +3,8 @@
 // A widget cannot paint outside its bounds. Focus rings, shadows, glows, value bubbles and help cards
 // are painted for it by one transparent overlay that lies over its window and takes no input.
 
+#include "ui/kit/design/kept_layer.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -56,7 +58,7 @@ private:
     QPointer<Overlay> overlay_;
     std::vector<QPointer<QWidget>> watched_;
     QRegion painted_;
-    QImage kept_; ///< What `paint_` draws over the bounds of `painted_`, until `update`.
+    KeptLayer kept_; ///< What `paint_` draws over the bounds of `painted_`, until `update`.
     QRect keptBox_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/kit/design/view.h"
 
 #include "ui/kit/design/accessible_view.h"
+#include "ui/kit/design/kept_layer.h"
 #include "ui/kit/design/plain_text.h"
 
 #include <QEvent>
@@ -13,37 +14,6 @@
 
 namespace zv {
 namespace {
-
-/// The blocks of `image` that hold a pixel that is not clear, in its points.
-QRegion coveredBlocks(const QImage& image) {
-    constexpr int kBlock = 16;
-    const double scale = image.devicePixelRatio();
-    QRegion covered;
-    for (int top = 0; top < image.height(); top += kBlock) {
-        const int bottom = std::min(top + kBlock, image.height());
-        int runStart = -1;
-        for (int left = 0;; left += kBlock) {
-            const bool inside = left < image.width();
-            bool holds = false;
-            for (int y = top; inside && y < bottom && !holds; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                holds = std::any_of(row + left, row + std::min(left + kBlock, image.width()),
-                                    [](QRgb pixel) { return pixel != 0; });
-            }
-            if (holds) {
-                if (runStart < 0) runStart = left;
-                continue;
-            }
-            if (runStart >= 0) {
-                const QRectF pixels(runStart, top, std::min(left, image.width()) - runStart, bottom - top);
-                covered += QRectF(pixels.topLeft() / scale, pixels.size() / scale).toAlignedRect();
-                runStart = -1;
-            }
-            if (!inside) break;
-        }
-    }
-    return covered;
-}
 
 CoverFinder coverFinder = nullptr;
 
@@ -62,7 +32,7 @@ View::View(QWidget* parent) : QWidget(parent) {
 }
 
 void View::redraw() {
-    kept_ = {};
+    kept_.clear();
     update();
     if (overflow_) overflow_->update();
     if (focusRing_) focusRing_->update();
@@ -90,7 +60,7 @@ void View::setOverflow(int reach) {
 
 void View::setKeepsPainting(bool keeps) {
     keepsPainting_ = keeps;
-    kept_ = {};
+    kept_.clear();
     update();
 }
 
@@ -130,7 +100,7 @@ bool View::event(QEvent* event) {
     } else if (type == QEvent::EnabledChange) {
         redraw();
     } else if (type == QEvent::PaletteChange || type == QEvent::StyleChange || type == QEvent::FontChange) {
-        kept_ = {};
+        kept_.clear();
     }
     return QWidget::event(event);
 }
@@ -144,23 +114,19 @@ void View::paintEvent(QPaintEvent* event) {
 
 void View::paintKept(QPainter& painter, const QRegion& region) {
     const double scale = painter.device()->devicePixelRatioF();
-    if (kept_.isNull() || kept_.size() != size() * scale || kept_.devicePixelRatio() != scale) {
-        kept_ = QImage(size() * scale, QImage::Format_ARGB32_Premultiplied);
-        kept_.setDevicePixelRatio(scale);
-        kept_.fill(Qt::transparent);
+    const QImage& kept = kept_.image();
+    if (kept.isNull() || kept.size() != size() * scale || kept.devicePixelRatio() != scale) {
+        QImage drawing(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        drawing.setDevicePixelRatio(scale);
+        drawing.fill(Qt::transparent);
         {
-            QPainter layer(&kept_);
+            QPainter layer(&drawing);
             layer.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
             paintFaded(layer);
         }
-        keptCovers_ = coveredBlocks(kept_);
+        kept_.keep(std::move(drawing));
     }
-    // Rectangle by rectangle, each copy takes the raster engine's straight path: blending within one clip rectangle,
-    // on this thread, over only the blocks that hold something.
-    for (const QRect& part : region& keptCovers_) {
-        painter.setClipRect(part);
-        painter.drawImage(QPoint(), kept_);
-    }
+    kept_.paint(painter, region);
 }
 
 void View::paintFaded(QPainter& painter) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/design/environment.h"
+#include "ui/kit/design/kept_layer.h"
 #include "ui/kit/design/live.h"
 #include "ui/kit/design/overlay.h"
 #include "ui/kit/design/paint.h"
@@ -105,8 +106,7 @@ private:
     std::unique_ptr<Decoration> overflow_;
     std::unique_ptr<Decoration> focusRing_;
     bool keepsPainting_ = false;
-    QImage kept_;        ///< What `paint` drew, while `keepsPainting_`.
-    QRegion keptCovers_; ///< Where that is not clear, in blocks.
+    KeptLayer kept_; ///< What `paint` drew, while `keepsPainting_`.
 };
 
 /// The opacity of a disabled control.

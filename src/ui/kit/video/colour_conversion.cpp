@@ -4,6 +4,7 @@
 // byte and interleaves the bytes, where the compiler's loop clamps, shifts and merges 16-bit halves.
 
 #include "ui/kit/video/colour_conversion.h"
+#include "ui/kit/video/cpu_features.h"
 
 #include <immintrin.h>
 
@@ -16,11 +17,6 @@ namespace zv {
 namespace {
 
 constexpr QRgb kOpaque = 0xFF000000;
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 /// Colours are summed in 32nds of a level.
 constexpr int kFractionBits = 5;

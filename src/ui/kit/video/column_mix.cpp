@@ -3,6 +3,7 @@
 // and mixes four pixels in each 256-bit multiply.
 
 #include "ui/kit/video/column_mix.h"
+#include "ui/kit/video/cpu_features.h"
 
 #include <immintrin.h>
 
@@ -104,11 +105,6 @@ struct Neighbours {
         const __m256i high = mixedChannels(neighbours.firstsHigh, neighbours.secondsHigh, blockWeights + 16);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + first), _mm256_packus_epi16(low, high));
     }
-}
-
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
 }
 
 } // namespace
