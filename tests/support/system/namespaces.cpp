@@ -110,19 +110,26 @@ bool runAgainInsideWithUsers() {
     return true;
 }
 
-/// Tests that run side by side set up in the same temporary folder, often in the same moment: the copy has a name of
-/// its own, which goes once it is mounted, so that no other test can bind it and write its names into this one's.
+/// Where the test keeps the files that it puts in place of the machine's: the memory file system that it mounts on
+/// /run, which only its own mount namespace sees. Tests that run side by side set up in the same moment, and a copy
+/// in the machine's shared temporary folder could be bound by another test, carrying its names into this one. The
+/// copy stays in place while the test runs: a program that the test starts may mount its own file over the system
+/// file in turn, which the kernel refuses on a file that has been removed.
+constexpr const char* kPrivateFolder = "/run";
+
 void replaceSystemFile(const char* path, const std::string& text) {
     std::string copy =
-        (os::folder(os::Folder::temporary) / std::filesystem::path(path).filename()).string() + "-XXXXXX";
+        (std::filesystem::path(kPrivateFolder) / std::filesystem::path(path).filename()).string() + "-XXXXXX";
     const os::FileDescriptor file(::mkostemp(copy.data(), O_CLOEXEC));
     check(file.valid(), "make a system file");
     const std::error_code written = os::writeAll(file.get(), text);
     const bool mounted = !written && ::fchmod(file.get(), os::kPublicFileMode) == 0 &&
                          ::mount(copy.c_str(), path, nullptr, MS_BIND, nullptr) == 0;
     const std::error_code failure = written ? written : os::lastError();
-    ::unlink(copy.c_str());
-    if (!mounted) throw std::system_error(failure, "put a system file in place");
+    if (!mounted) {
+        ::unlink(copy.c_str());
+        throw std::system_error(failure, "put a system file in place");
+    }
 }
 
 void bringUpLoopback() {
@@ -131,9 +138,9 @@ void bringUpLoopback() {
 
 void prepareInside() {
     bringUpLoopback();
-    replaceSystemFile("/etc/hosts", "");
     // This also hides the sockets through which the machine's own resolver would be asked.
-    check(::mount("tmpfs", "/run", "tmpfs", 0, nullptr) == 0, "mount /run");
+    check(::mount("tmpfs", kPrivateFolder, "tmpfs", 0, nullptr) == 0, "mount /run");
+    replaceSystemFile("/etc/hosts", "");
 }
 
 os::FileDescriptor currentNetwork() {
