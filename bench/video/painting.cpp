@@ -60,6 +60,31 @@ void drawVideoFrame(benchmark::State& state, VideoPlacement placement, QSize tar
     state.counters["ms a frame"] = (os::threadCpuSeconds() - start) * 1000 / static_cast<double>(state.iterations());
 }
 
+// Drawing part of the stage's picture again from the frame held, as the stage beneath the self view's rounded corners
+// repaints with each of its frames: two bands of ten rows of the self view's width, at its top and bottom corners.
+void drawVideoPart(benchmark::State& state) {
+    TestPattern pattern(1280, 720);
+    ZVVPool pool;
+    const ZVVFramePtr frame = pool.frameFromBuffer(pattern.nextFrame(0), 0, 0, 0);
+    const QSize target(1260, 580);
+    QImage picture(target, ZVVRenderer::kTargetFormat);
+    ZVVRenderer renderer;
+    const QRect shown = ZVVRenderer::placed(*frame, target, {});
+    const QSize self(208, 117);
+    const QPoint corner = shown.bottomRight() - QPoint(self.width() + 16, self.height() + 16);
+    const QRect bands[] = {{corner, QSize(self.width(), 10)},
+                           {corner + QPoint(0, self.height() - 10), QSize(self.width(), 10)}};
+    const double start = os::threadCpuSeconds();
+    for ([[maybe_unused]] const auto pass : state) {
+        for (const QRect& band : bands) {
+            renderer.drawPart(*frame, target, {}, band, picture.scanLine(band.top()) + band.left() * sizeof(QRgb),
+                              picture.bytesPerLine());
+        }
+    }
+    state.counters["ms a frame"] = (os::threadCpuSeconds() - start) * 1000 / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(drawVideoPart);
 BENCHMARK_CAPTURE(drawVideoFrame, stage, {}, QSize(1260, 580));
 BENCHMARK_CAPTURE(drawVideoFrame, small, {.mirrored = true, .fill = true}, QSize(208, 117));
 

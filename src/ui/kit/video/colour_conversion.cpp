@@ -72,13 +72,15 @@ public:
     ChromaRow(int width, const Matrix& matrix)
         : matrix_(matrix), width_(width), red_(width + 1), green_(width + 1), blue_(width + 1) {}
 
-    ZV_CLONED_FOR_AVX2 void load(const std::uint8_t* __restrict chroma) {
+    /// Of the pixels from `from` (even) up to `to`.
+    ZV_CLONED_FOR_AVX2 void load(const std::uint8_t* __restrict chroma, int from, int to) {
         const Matrix matrix = matrix_;
-        Fixed* __restrict red = red_.data();
-        Fixed* __restrict green = green_.data();
-        Fixed* __restrict blue = blue_.data();
+        chroma += from;
+        Fixed* __restrict red = red_.data() + from;
+        Fixed* __restrict green = green_.data() + from;
+        Fixed* __restrict blue = blue_.data() + from;
 #pragma clang loop vectorize_width(16)
-        for (std::ptrdiff_t x = 0, width = width_; x < width; x += 2) {
+        for (std::ptrdiff_t x = 0, width = to - from; x < width; x += 2) {
             const std::uint8_t cb = chroma[x];
             const std::uint8_t cr = chroma[x + 1];
             red[x] = red[x + 1] = matrix.crInRed.of(cr);
@@ -87,21 +89,30 @@ public:
         }
     }
 
-    void colour(const std::uint8_t* __restrict luma, QRgb* __restrict out, bool plainly = false) const {
-        if (plainly || !hasAvx2()) return colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), 0);
-        colourSixteens(luma, out);
-        colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), width_ / kSixteen * kSixteen);
+    /// The pixels from `from` up to `to`, each where it lies in the row; of chroma loaded for them.
+    void colour(const std::uint8_t* __restrict luma, QRgb* __restrict out, int from, int to,
+                bool plainly = false) const {
+        if (plainly || !hasAvx2()) return colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), from, to);
+        // As many sixteens as cover the pixels, begun early enough to end within the row; those of them before or
+        // after the pixels asked for are of no use, but cost less than colouring the rest one by one.
+        const int wanted = (to - from + kSixteen - 1) / kSixteen;
+        const int start = std::max(0, std::min(from, width_ - wanted * kSixteen));
+        const int end = start + std::min(wanted, (width_ - start) / kSixteen) * kSixteen;
+        colourSixteens(luma, out, start, end);
+        if (end < to) colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), std::max(from, end), to);
     }
 
-    /// Each pixel is written as two halves: blue and green, then red and alpha. From pixel `from` on.
-    ZV_CLONED_FOR_AVX2 void colourPlain(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out,
-                                        int from) const {
+    /// Each pixel is written as two halves: blue and green, then red and alpha.
+    ZV_CLONED_FOR_AVX2 void colourPlain(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out, int from,
+                                        int to) const {
         const Matrix matrix = matrix_;
-        const Fixed* red = red_.data();
-        const Fixed* green = green_.data();
-        const Fixed* blue = blue_.data();
+        const Fixed* red = red_.data() + from;
+        const Fixed* green = green_.data() + from;
+        const Fixed* blue = blue_.data() + from;
+        luma += from;
+        out += 2 * static_cast<std::ptrdiff_t>(from);
 #pragma clang loop vectorize_width(16)
-        for (std::ptrdiff_t x = from, width = width_; x < width; ++x) {
+        for (std::ptrdiff_t x = 0, width = to - from; x < width; ++x) {
             const auto grey = static_cast<Fixed>(matrix.luma.of(luma[x]) + matrix.middleGrey);
             out[2 * x] = static_cast<std::uint16_t>(level(grey, blue[x]) | level(grey, green[x]) << 8);
             out[2 * x + 1] = static_cast<std::uint16_t>(level(grey, red[x]) | kOpaque >> 16);
@@ -111,12 +122,13 @@ public:
 private:
     static constexpr int kSixteen = 16;
 
-    /// Sixteen pixels at a time, as many as there are whole sixteens.
-    [[gnu::target("avx2")]] void colourSixteens(const std::uint8_t* __restrict luma, QRgb* __restrict out) const {
+    /// Sixteen pixels at a time, from `from` up to `to`, sixteens apart.
+    [[gnu::target("avx2")]] void colourSixteens(const std::uint8_t* __restrict luma, QRgb* __restrict out, int from,
+                                                int to) const {
         const __m256i middle = _mm256_set1_epi16(128);
         const __m256i middleGrey = _mm256_set1_epi16(matrix_.middleGrey);
         const __m256i opaque = _mm256_set1_epi16(255);
-        for (std::ptrdiff_t x = 0, last = width_ - kSixteen; x <= last; x += kSixteen) {
+        for (std::ptrdiff_t x = from, end = to; x < end; x += kSixteen) {
             const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)));
             const __m256i grey = _mm256_add_epi16(matrix_.luma.of(_mm256_sub_epi16(bytes, middle)), middleGrey);
             // Packing to bytes clamps each level to 0 to 255. Each half holds eight pixels: their blue and green
@@ -157,18 +169,22 @@ const Matrix& matrixOf(const PixelView& pixels) {
 void convertNv12(const PixelView& pixels, QImage& rgb, bool plainly) {
     ChromaRow chroma(pixels.width, matrixOf(pixels));
     for (int y = 0; y < pixels.height; ++y) {
-        if (y % 2 == 0) chroma.load(pixels.planes[1].row(y / 2));
-        chroma.colour(pixels.planes[0].row(y), reinterpret_cast<QRgb*>(rgb.scanLine(y)), plainly);
+        if (y % 2 == 0) chroma.load(pixels.planes[1].row(y / 2), 0, pixels.width);
+        chroma.colour(pixels.planes[0].row(y), reinterpret_cast<QRgb*>(rgb.scanLine(y)), 0, pixels.width, plainly);
     }
 }
 
-void convertBgraRow(const PixelView& pixels, QRgb* row, int y) {
-    std::memcpy(row, pixels.planes[0].row(y), pixels.width * sizeof(QRgb));
-    std::for_each_n(row, pixels.width, [](QRgb& pixel) { pixel |= kOpaque; });
+/// The pixels from `from` up to `to`, each where it lies in the row.
+void convertBgraRow(const PixelView& pixels, QRgb* row, int y, int from, int to) {
+    std::memcpy(row + from, reinterpret_cast<const QRgb*>(pixels.planes[0].row(y)) + from,
+                static_cast<std::size_t>(to - from) * sizeof(QRgb));
+    std::for_each(row + from, row + to, [](QRgb& pixel) { pixel |= kOpaque; });
 }
 
 void convertBgra(const PixelView& pixels, QImage& rgb) {
-    for (int y = 0; y < pixels.height; ++y) convertBgraRow(pixels, reinterpret_cast<QRgb*>(rgb.scanLine(y)), y);
+    for (int y = 0; y < pixels.height; ++y) {
+        convertBgraRow(pixels, reinterpret_cast<QRgb*>(rgb.scanLine(y)), y, 0, pixels.width);
+    }
 }
 
 } // namespace
@@ -186,10 +202,11 @@ public:
     using ChromaRow::ChromaRow;
 };
 
-RowConversion::RowConversion(const PixelView& pixels)
+RowConversion::RowConversion(const PixelView& pixels, int from, int to)
     : pixels_(pixels),
-      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))) {
-}
+      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))),
+      from_(std::clamp(from, 0, pixels.width)),
+      to_(to < 0 ? pixels.width : std::clamp(to, from_, pixels.width)) {}
 
 RowConversion::~RowConversion() = default;
 
@@ -198,11 +215,18 @@ const QRgb* RowConversion::row(int y) {
     if (std::exchange(kept.y, y) == y) return kept.pixels.data();
     kept.pixels.resize(pixels_.width);
     if (!chroma_) {
-        convertBgraRow(pixels_, kept.pixels.data(), y);
+        convertBgraRow(pixels_, kept.pixels.data(), y, from_, to_);
         return kept.pixels.data();
     }
-    if (std::exchange(chromaRow_, y / 2) != y / 2) chroma_->load(pixels_.planes[1].row(y / 2));
-    chroma_->colour(pixels_.planes[0].row(y), kept.pixels.data());
+    // Each pair of pixels shares its chroma. The vector loop loads sixteen pairs at a time: whole sixteens of them
+    // within the row, where they fit, spare it the rest's pairs one by one.
+    if (std::exchange(chromaRow_, y / 2) != y / 2) {
+        constexpr int kLoaded = 32;
+        const int wanted = (to_ - from_ / 2 * 2 + kLoaded - 1) / kLoaded * kLoaded;
+        const int start = std::max(0, std::min(from_, pixels_.width - wanted)) / 2 * 2;
+        chroma_->load(pixels_.planes[1].row(y / 2), start, std::max(to_, std::min(start + wanted, pixels_.width)));
+    }
+    chroma_->colour(pixels_.planes[0].row(y), kept.pixels.data(), from_, to_);
     return kept.pixels.data();
 }
 

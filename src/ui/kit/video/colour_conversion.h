@@ -19,7 +19,8 @@ void convertToRgbPlainly(const PixelView& pixels, QImage& rgb);
 /// reads only some, and each is read while it is still in the processor's cache. `pixels` must outlive it.
 class RowConversion {
 public:
-    explicit RowConversion(const PixelView& pixels);
+    /// Of the columns from `from` up to `to` alone (to the end where `to` is negative), each where it lies in the row.
+    explicit RowConversion(const PixelView& pixels, int from = 0, int to = -1);
     ~RowConversion();
     RowConversion(const RowConversion&) = delete;
     RowConversion& operator=(const RowConversion&) = delete;
@@ -34,6 +35,7 @@ private:
     const PixelView& pixels_;
     std::unique_ptr<Chroma> chroma_; ///< Null for BGRA.
     int chromaRow_ = -1;
+    int from_, to_;
     struct Row {
         int y = -1;
         std::vector<QRgb> pixels;

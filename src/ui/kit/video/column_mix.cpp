@@ -157,11 +157,33 @@ void ColumnMix::prepareBlocks(int sourceWidth) {
 }
 
 void ColumnMix::mix(const QRgb* pixels, QRgb* out) const {
-    if (!hasAvx2() || pairs_.empty()) return mixPlain(pixels, out);
-    const std::size_t blocks = windows_.size();
-    mixBlocksAvx2(pixels, windows_.data(), places_.data(), pairs_.data(), channelWeights_.data(), blocks, out);
-    const std::size_t done = blocks * kBlock;
-    mixEach(pixels, firsts_.data() + done, seconds_.data() + done, weights_.data() + done, width() - done, out + done);
+    mix(pixels, out, 0, width());
+}
+
+void ColumnMix::mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const {
+    std::size_t done = from;
+    if (hasAvx2() && !pairs_.empty()) {
+        // The blocks that hold any of those pixels, whole.
+        const std::size_t first = from / kBlock;
+        const std::size_t last = std::min((to + kBlock - 1) / kBlock, windows_.size());
+        if (first < last) {
+            const std::size_t at = first * kBlock;
+            mixBlocksAvx2(pixels, windows_.data() + first, places_.data() + at, pairs_.data() + at,
+                          channelWeights_.data() + at * kChannels, last - first, out + at);
+            done = std::max(from, last * kBlock);
+        }
+    }
+    if (done >= to) return;
+    mixEach(pixels, firsts_.data() + done, seconds_.data() + done, weights_.data() + done, to - done, out + done);
+}
+
+// The vector loop reads other pixels of the row beside a block's neighbours, but weighs them by nought or leaves
+// them out of what it writes there, and mixes others beside those asked for from pixels of their own.
+std::pair<int, int> ColumnMix::read(std::size_t from, std::size_t to) const {
+    const auto firsts = std::span(firsts_).subspan(from, to - from);
+    const auto seconds = std::span(seconds_).subspan(from, to - from);
+    return {std::min(std::ranges::min(firsts), std::ranges::min(seconds)),
+            std::max(std::ranges::max(firsts), std::ranges::max(seconds))};
 }
 
 void ColumnMix::mixPlain(const QRgb* pixels, QRgb* out) const {

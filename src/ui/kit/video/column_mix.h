@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -30,6 +31,11 @@ public:
 
     /// Writes `width()` pixels into `out`, with the processor's vector instructions where it has them.
     void mix(const QRgb* pixels, QRgb* out) const;
+    /// Writes the pixels from `from` up to `to` of those, each as `mix` writes it, and may write others beside them.
+    void mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const;
+    /// The pixels of the source row, from the first up to the last, that `mix` of the pixels from `from` up to `to`
+    /// reads.
+    [[nodiscard]] std::pair<int, int> read(std::size_t from, std::size_t to) const;
     /// The same, one pixel at a time: what `mix` gives, to the bit.
     void mixPlain(const QRgb* pixels, QRgb* out) const;
 

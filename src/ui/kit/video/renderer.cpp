@@ -129,11 +129,15 @@ QRect croppedOf(const ZVVFrame& frame, const VideoPlacement& placement) {
 void ZVVRenderer::stretchRows(const ZVVFrame& frame, const Geometry& geometry, const QRect& within, std::uint8_t* out,
                               qsizetype stride, bool mirrored) {
     const PixelView pixels = frame.pixelBuffer->view();
-    RowConversion rows(pixels);
     const QRect& cropped = geometry.cropped;
+    const QRect part = within.translated(-geometry.shown.topLeft());
+    // Only the columns that the part's pixels read are converted.
+    const auto [first, last] =
+        stretch_.columnsRead(geometry.pictureSize, geometry.area, geometry.shown.size(), part, mirrored);
+    if (first > last) return;
+    RowConversion rows(pixels, cropped.left() + first, cropped.left() + last + 1);
     const SourceRows cropRows = [&](int y) { return rows.row(cropped.top() + y) + cropped.left(); };
-    stretch_(geometry.pictureSize, cropRows, geometry.area, geometry.shown.size(),
-             within.translated(-geometry.shown.topLeft()), out, stride, mirrored);
+    stretch_(geometry.pictureSize, cropRows, geometry.area, geometry.shown.size(), part, out, stride, mirrored);
 }
 
 bool ZVVRenderer::draw(const ZVVFrame& frame, QImage& target, const VideoPlacement& placement,

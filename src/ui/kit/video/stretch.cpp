@@ -49,15 +49,22 @@ struct Stretch::Plan {
         return otherSource == sourceSize && sameArea && otherTarget == targetSize && otherMirrored == mirrored;
     }
 
-    /// The source's row `y` at the target's width. The last two are kept, which is all that a target row needs.
+    /// The source's row `y` at the target's width, of which the columns `mixed` are written. The last two are
+    /// kept, which is all that a target row needs.
     const std::uint8_t* row(const SourceRows& source, int y) {
         if (columns.oneToOne()) return reinterpret_cast<const std::uint8_t*>(source(y) + columns.firstColumn());
         Row& row = kept[y % 2];
         if (std::exchange(row.y, y) != y) {
             row.pixels.resize(columns.width());
-            columns.mix(source(y), row.pixels.data());
+            columns.mix(source(y), row.pixels.data(), mixed.first, mixed.second);
         }
         return reinterpret_cast<const std::uint8_t*>(row.pixels.data());
+    }
+
+    /// Of the source, what the target's columns from `from` up to `to` read.
+    [[nodiscard]] std::pair<int, int> read(int from, int to) const {
+        if (columns.oneToOne()) return {columns.firstColumn() + from, columns.firstColumn() + to - 1};
+        return columns.read(from, to);
     }
 
     static std::vector<Tap> columnsFor(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored) {
@@ -73,6 +80,7 @@ struct Stretch::Plan {
     std::vector<Tap> rows;
     ColumnMix columns;
     std::array<Row, 2> kept;
+    std::pair<std::size_t, std::size_t> mixed; ///< The target's columns that a drawing writes, from and up to.
 };
 
 Stretch::Stretch() = default;
@@ -84,23 +92,37 @@ void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRect
     (*this)(sourceSize, source, area, target.size(), target.rect(), target.bits(), target.bytesPerLine(), mirrored);
 }
 
-void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRectF& area, QSize targetSize,
-                         const QRect& within, std::uint8_t* out, qsizetype stride, bool mirrored) {
+Stretch::Plan& Stretch::planFor(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored) {
     if (!plan_ || !plan_->fits(sourceSize, area, targetSize, mirrored)) {
         plan_ = std::make_unique<Plan>(sourceSize, area, targetSize, mirrored);
     }
-    // The rows kept are of the frame before.
-    for (Plan::Row& row : plan_->kept) row.y = -1;
+    return *plan_;
+}
+
+std::pair<int, int> Stretch::columnsRead(QSize sourceSize, const QRectF& area, QSize targetSize, const QRect& within,
+                                         bool mirrored) {
+    const QRect part = within & QRect(QPoint(), targetSize);
+    if (part.isEmpty()) return {0, -1};
+    return planFor(sourceSize, area, targetSize, mirrored).read(part.left(), part.right() + 1);
+}
+
+void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRectF& area, QSize targetSize,
+                         const QRect& within, std::uint8_t* out, qsizetype stride, bool mirrored) {
+    Plan& plan = planFor(sourceSize, area, targetSize, mirrored);
+    // The rows kept are of the frame before, or of other columns.
+    for (Plan::Row& row : plan.kept) row.y = -1;
     const QRect part = within & QRect(QPoint(), targetSize);
     if (part.isEmpty()) return;
+    // Only the columns of the part are mixed: each pixel mixes its own neighbours alone.
+    plan.mixed = {part.left(), part.right() + 1};
     out += (part.top() - within.top()) * stride + static_cast<qsizetype>(part.left() - within.left()) * sizeof(QRgb);
     // Each pixel mixes the same neighbours by the same weights wherever the part begins and ends.
     const std::size_t left = static_cast<std::size_t>(part.left()) * sizeof(QRgb);
     for (int y = part.top(); y <= part.bottom(); ++y) {
-        const Tap& tap = plan_->rows[y];
+        const Tap& tap = plan.rows[y];
         // The upper row first: the source is read downwards.
-        const std::uint8_t* upper = plan_->row(source, tap.first);
-        const std::uint8_t* lower = plan_->row(source, tap.second);
+        const std::uint8_t* upper = plan.row(source, tap.first);
+        const std::uint8_t* lower = plan.row(source, tap.second);
         libyuv::ARGBInterpolate(upper + left, 0, lower + left, 0, out, 0, part.width(), 1, tap.weight);
         out += stride;
     }

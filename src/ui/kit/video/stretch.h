@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace zv {
 
@@ -32,8 +33,14 @@ public:
     void operator()(QSize sourceSize, const SourceRows& rows, const QRectF& area, QSize targetSize, const QRect& within,
                     std::uint8_t* out, qsizetype stride, bool mirrored = false);
 
+    /// The columns of the source, from the first to the last, that writing the pixels `within` reads: those that
+    /// `rows` must give.
+    [[nodiscard]] std::pair<int, int> columnsRead(QSize sourceSize, const QRectF& area, QSize targetSize,
+                                                  const QRect& within, bool mirrored = false);
+
 private:
     struct Plan;
+    Plan& planFor(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored);
     std::unique_ptr<Plan> plan_;
 };
 

@@ -304,7 +304,10 @@ TEST(VideoRenderer, DrawsNothingOfTheFrameBeforeWhereItReadsTheSameRows) {
 
 // Any rectangle of a picture that a view draws where it is painted, rather than into its own image, gets the bits
 // that the whole picture has there, into rows of any stride, and nothing around it changes: odd sizes, the first
-// and last rows and columns, cropped, mirrored and filled, of each kind of frame.
+// and last rows and columns, one pixel, a column or a row, rectangles that begin and end within the vector loops'
+// blocks, cropped, mirrored, fitted and filled, shrunk and enlarged (a view at one and two pixels a point), of each
+// kind of frame. Each part converts only the columns that it reads, so a part drawn after another of other columns,
+// and the whole after both, must read nothing left of the one before.
 TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
     using enum PixelFormat;
     const struct {
@@ -319,6 +322,11 @@ TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
         {nv12Video, {75, 41}, {60, 40}, {.crop = {0.1, 0.3, 0.5, 0.6}}},
         {nv12Video, {3, 2}, {1, 1}, {.fill = true}},
         {nv12Video, {17, 401}, {640, 7}, {}},
+        {nv12Video, {1280, 720}, {318, 179}, {.mirrored = true, .fill = true}},
+        {nv12Video, {1280, 720}, {636, 358}, {.mirrored = true, .fill = true}},
+        {nv12Full, {640, 360}, {611, 500}, {.focus = {0.7, 0.2}}},
+        {nv12Video, {640, 360}, {1222, 1000}, {.fill = true, .crop = {0.25, 0, 0.5, 1}}},
+        {bgra, {97, 53}, {194, 106}, {.fill = true}},
     };
     constexpr QRgb kUntouched = 0xDEADBEEF;
     constexpr int kGuard = 3;
@@ -329,10 +337,17 @@ TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
         const QRect shown = ZVVRenderer::placed(*frame, c.target, c.placement);
         const int right = shown.right(), bottom = shown.bottom();
         ZVVRenderer renderer;
+        const int left = shown.left(), top = shown.top();
         for (const QRect& part :
              {shown, QRect(shown.topLeft(), QSize(1, 1)), QRect(QPoint(right, bottom), QSize(1, 1)),
-              QRect(QPoint(right - shown.width() / 3, shown.top() + shown.height() / 2), QPoint(right, bottom)),
-              QRect(QPoint(shown.left() + 1, shown.top()), QPoint(right - 1, shown.top() + 2)) & shown}) {
+              QRect(QPoint(right - shown.width() / 3, top + shown.height() / 2), QPoint(right, bottom)),
+              QRect(QPoint(left + 1, top), QPoint(right - 1, top + 2)) & shown,
+              QRect(QPoint(left, top), QPoint(left, bottom)), QRect(QPoint(right, top), QPoint(right, bottom)),
+              QRect(QPoint(left, bottom), QPoint(right, bottom)), QRect(QPoint(left + 7, top + 3), QSize(3, 9)) & shown,
+              QRect(QPoint(left + 13, top + 1), QSize(17, 5)) & shown,
+              QRect(QPoint(left + shown.width() / 2 - 5, top), QSize(24, shown.height())) & shown,
+              QRect(QPoint(right - 40, bottom - 12), QPoint(right, bottom)) & shown, shown}) {
+            if (part.isEmpty()) continue;
             QImage into(part.size().grownBy({kGuard, kGuard, kGuard, kGuard}), ZVVRenderer::kTargetFormat);
             into.fill(kUntouched);
             ASSERT_TRUE(renderer.drawPart(*frame, c.target, c.placement, part,
