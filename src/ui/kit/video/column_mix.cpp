@@ -180,6 +180,7 @@ void ColumnMix::mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t
 // The vector loop reads other pixels of the row beside a block's neighbours, but weighs them by nought or leaves
 // them out of what it writes there, and mixes others beside those asked for from pixels of their own.
 std::pair<int, int> ColumnMix::read(std::size_t from, std::size_t to) const {
+    if (from >= to) return {0, -1};
     const auto firsts = std::span(firsts_).subspan(from, to - from);
     const auto seconds = std::span(seconds_).subspan(from, to - from);
     return {std::min(std::ranges::min(firsts), std::ranges::min(seconds)),

@@ -34,7 +34,7 @@ public:
     /// Writes the pixels from `from` up to `to` of those, each as `mix` writes it, and may write others beside them.
     void mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const;
     /// The pixels of the source row, from the first up to the last, that `mix` of the pixels from `from` up to `to`
-    /// reads.
+    /// reads. Of none (`from` equal to `to`), none: the first then lies past the last.
     [[nodiscard]] std::pair<int, int> read(std::size_t from, std::size_t to) const;
     /// The same, one pixel at a time: what `mix` gives, to the bit.
     void mixPlain(const QRgb* pixels, QRgb* out) const;

@@ -6,6 +6,8 @@
 #include <array>
 #include <functional>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -122,6 +124,25 @@ TEST(ColumnMix, MixesAnyTapsAndAnyWidthAsThePlainLoopDoes) {
         }
         const ColumnMix mix(taps, static_cast<int>(pixels.size()));
         EXPECT_EQ(mixedBoth(mix, pixels, false), mixedBoth(mix, pixels, true)) << width;
+    }
+}
+
+// What the pixels from one place up to another read of the source row: the least and the greatest of their taps'
+// neighbours, whichever way round a tap lies. Of no pixels, wherever they would begin, nothing: the first past the
+// last.
+TEST(ColumnMix, ReadsTheNeighboursOfThePixelsAskedForAndNothingForNone) {
+    const std::vector<Tap> taps = {{3, 9, 100}, {4, 5, 7}, {1, 2, 255}, {5, 4, 30}, {6, 7, 0}};
+    const ColumnMix mix(taps, 16);
+    const struct {
+        std::size_t from, to;
+        int first, last;
+    } cases[] = {{0, 1, 3, 9}, {1, 3, 1, 5}, {1, 2, 4, 5}, {3, 4, 4, 5}, {3, 5, 4, 7}, {0, 5, 1, 9}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mix.read(c.from, c.to), std::pair(c.first, c.last)) << c.from << " up to " << c.to;
+    }
+    for (std::size_t at = 0; at <= mix.width(); ++at) {
+        const auto [first, last] = mix.read(at, at);
+        EXPECT_GT(first, last) << "none at " << at;
     }
 }
 
