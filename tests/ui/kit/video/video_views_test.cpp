@@ -806,7 +806,8 @@ TEST(VideoWindow, ShowsItsOverlaysAndComesBackWhereItWas) {
 }
 
 // Minimised by the window manager, a video window draws none of the frames that arrive, and shows the latest when
-// it is shown again.
+// it is shown again. Under the thread sanitizer its copy on the display exits with the sanitizer's status for a race
+// within Qt, which docs/testing.md shows; it is left to fail there rather than hide races of ours with Qt's.
 TEST(VideoWindow, DrawsNothingWhileMinimisedAndTheLatestFrameWhenShownAgain) {
     if (!test::onRealDisplay()) return;
     const auto solid = [](QRgb colour) {
