@@ -202,6 +202,23 @@ TEST(VideoRenderer, KeepsAStretchsTapsOnlyForTheSameAreaToTheBit) {
     EXPECT_EQ(target, expected);
 }
 
+// A stretch into no pixels, of a target of no width or no height or of a part outside its target, writes nothing
+// and reads nothing of its source.
+TEST(VideoRenderer, StretchesIntoNoPixelsWithoutReadingTheSource) {
+    const SourceRows unread = [](int y) -> const QRgb* {
+        ADD_FAILURE() << "read row " << y;
+        return nullptr;
+    };
+    const QSize source(64, 48);
+    const QRectF whole(QPointF(), source);
+    Stretch stretch;
+    for (const QSize size : {QSize(0, 20), QSize(20, 0), QSize(0, 0)}) {
+        stretch(source, unread, whole, QImage(size, ZVVRenderer::kTargetFormat));
+        stretchImage(source, unread, whole, QImage(size, ZVVRenderer::kTargetFormat));
+    }
+    stretch(source, unread, whole, QSize(20, 15), QRect(20, 0, 4, 4), nullptr, 0);
+}
+
 /// An NV12 frame of noise, or a BGRA one.
 ZVVFramePtr noise(PixelFormat format, int width, int height, std::uint32_t seed = 7) {
     const auto buffer = std::make_shared<PixelBuffer>(format, width, height);
