@@ -153,6 +153,44 @@ TEST(HeadphoneMix, MeasuresABufferWithALoneLastSampleAsItsWholeFrames) {
     EXPECT_GT(even.outputRms.load(), 0.1F);
 }
 
+TEST(HeadphoneMix, TakesNoPeakFromTheRightOfAFrameWhoseLeftIsANaN) {
+    // A frame's peak is its left's where its right is a NaN, and a NaN, which no block's peak takes, where its left
+    // is one: each odd frame counts as the frame beside it in the table, at every place of blocks of up to nine.
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        Stereo frame;
+        Stereo countsAs;
+    } cases[] = {
+        {"a NaN on the left", {kNan, 0.9F}, {0, 0}},
+        {"a NaN below zero on the left", {-kNan, -0.9F}, {0, 0}},
+        {"a NaN on the left beside an infinity", {kNan, kInfinity}, {0, 0}},
+        {"a NaN on the right", {-0.9F, kNan}, {-0.9F, 0}},
+        {"a NaN on both sides", {kNan, -kNan}, {0, 0}},
+        {"sound on both sides", {0.3F, -0.9F}, {0.3F, -0.9F}},
+    };
+    zv_pmix mix;
+    ASSERT_EQ(zv_pmix_init(mix, 48000), 0);
+    const RealtimeParams params;
+    std::int64_t position = 0;
+    const auto peakOf = [&](std::size_t frames, std::size_t at, Stereo odd) {
+        std::vector<float> io(2 * frames, 0.25F);
+        io[2 * at] = odd.left;
+        io[2 * at + 1] = odd.right;
+        position += static_cast<std::int64_t>(frames);
+        return zv_pmix_run_st(mix, params, io, {}, {}, {}, position);
+    };
+    for (const auto& c : cases) {
+        for (std::size_t frames = 1; frames <= 9; ++frames) {
+            for (std::size_t at = 0; at < frames; ++at) {
+                EXPECT_EQ(peakOf(frames, at, c.frame), peakOf(frames, at, c.countsAs))
+                    << c.what << ", frame " << at << " of " << frames;
+            }
+        }
+    }
+}
+
 std::uint64_t digestOf(float sample, std::uint64_t digest) {
     return (digest ^ std::bit_cast<std::uint32_t>(sample)) * 1099511628211U;
 }
