@@ -148,36 +148,43 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
 
     Quad dampedLow = loadQuad(l.damped.data());
     Quad dampedHigh = loadQuad(l.damped.data() + kQuadLanes);
-    for (std::size_t t = 0; t < frames; t += kQuadLanes) {
-        const auto linesAt = [&](std::size_t first) {
-            return Quads{loadQuad(&taken[first][t]), loadQuad(&taken[first + 1][t]), loadQuad(&taken[first + 2][t]),
-                         loadQuad(&taken[first + 3][t])};
-        };
-        // A quad a frame, for lines 0 to 3 and 4 to 7.
-        Quads low = transposed(linesAt(0));
-        Quads high = transposed(linesAt(4));
-        for (std::size_t k = 0; k < std::min(kQuadLanes, frames - t); ++k) {
-            const float damping = dampings[t + k];
-            low[k] = dampedLow = flushedWithoutBranch(dampedLow + damping * (low[k] - dampedLow));
-            high[k] = dampedHigh = flushedWithoutBranch(dampedHigh + damping * (high[k] - dampedHigh));
+    // One loop for gains that rest and one for gains that glide, so that neither asks which for each line.
+    const auto runGroups = [&](auto gainAt) {
+        for (std::size_t t = 0; t < frames; t += kQuadLanes) {
+            const auto linesAt = [&](std::size_t first) {
+                return Quads{loadQuad(&taken[first][t]), loadQuad(&taken[first + 1][t]), loadQuad(&taken[first + 2][t]),
+                             loadQuad(&taken[first + 3][t])};
+            };
+            // A quad a frame, for lines 0 to 3 and 4 to 7.
+            Quads low = transposed(linesAt(0));
+            Quads high = transposed(linesAt(4));
+            for (std::size_t k = 0; k < std::min(kQuadLanes, frames - t); ++k) {
+                const float damping = dampings[t + k];
+                low[k] = dampedLow = flushedWithoutBranch(dampedLow + damping * (low[k] - dampedLow));
+                high[k] = dampedHigh = flushedWithoutBranch(dampedHigh + damping * (high[k] - dampedHigh));
+            }
+            // A quad a line, the four frames side by side.
+            const Quads lowLines = transposed(low);
+            const Quads highLines = transposed(high);
+            const std::array<Quad, kReverbLines> damped = {lowLines[0],  lowLines[1],  lowLines[2],  lowLines[3],
+                                                           highLines[0], highLines[1], highLines[2], highLines[3]};
+            Quad sum = 0;
+            for (const Quad line : damped) sum += line;
+            const Quad reflection = sum * (2.0F / kReverbLines);
+            const Quad fed = quadAt(feed, t);
+            for (std::size_t i = 0; i < kReverbLines; ++i) {
+                storeQuad(&taken[i][t], flushedWithoutBranch(gainAt(i, t) * (damped[i] - reflection) + fed));
+            }
+            const Quad left = sideOf(damped, 0);
+            const Quad right = sideOf(damped, 1);
+            storeQuad(&heard[kStereo * t], __builtin_shufflevector(left, right, 0, 4, 1, 5));
+            storeQuad(&heard[kStereo * (t + 2)], __builtin_shufflevector(left, right, 2, 6, 3, 7));
         }
-        // A quad a line, the four frames side by side.
-        const Quads lowLines = transposed(low);
-        const Quads highLines = transposed(high);
-        const std::array<Quad, kReverbLines> damped = {lowLines[0],  lowLines[1],  lowLines[2],  lowLines[3],
-                                                       highLines[0], highLines[1], highLines[2], highLines[3]};
-        Quad sum = 0;
-        for (const Quad line : damped) sum += line;
-        const Quad reflection = sum * (2.0F / kReverbLines);
-        const Quad fed = quadAt(feed, t);
-        for (std::size_t i = 0; i < kReverbLines; ++i) {
-            const Quad gain = glides ? loadQuad(&gains[i][t]) : restingGains[i];
-            storeQuad(&taken[i][t], flushedWithoutBranch(gain * (damped[i] - reflection) + fed));
-        }
-        const Quad left = sideOf(damped, 0);
-        const Quad right = sideOf(damped, 1);
-        storeQuad(&heard[kStereo * t], __builtin_shufflevector(left, right, 0, 4, 1, 5));
-        storeQuad(&heard[kStereo * (t + 2)], __builtin_shufflevector(left, right, 2, 6, 3, 7));
+    };
+    if (glides) {
+        runGroups([&](std::size_t line, std::size_t t) { return loadQuad(&gains[line][t]); });
+    } else {
+        runGroups([&](std::size_t line, std::size_t) { return restingGains[line]; });
     }
     storeQuad(l.damped.data(), dampedLow);
     storeQuad(l.damped.data() + kQuadLanes, dampedHigh);
