@@ -511,5 +511,57 @@ TEST(HeadphoneMix, MetersOneLoudSampleAtEveryPlaceOfABlockOfAnyLength) {
     }
 }
 
+TEST(HeadphoneMix, MetersAMemberThatSoundsAloneInItsBlock) {
+    // The members that the resting meters take side by side, each the only one to sound in its block, at every place
+    // of blocks of up to nine frames: a block is metered when any one of them sounds, and the others stay at zero.
+    constexpr float kLoud = 0.25F;
+    enum class Source { musicLeft, musicRight, voiceLeft, voiceRight, click };
+    const struct {
+        const char* what;
+        Source source;
+        output_meter::Member member;
+    } cases[] = {
+        {"the music's left", Source::musicLeft, output_meter::musicLeft},
+        {"the music's right", Source::musicRight, output_meter::musicRight},
+        {"the voice's left", Source::voiceLeft, output_meter::voice},
+        {"the voice's right", Source::voiceRight, output_meter::voice},
+        {"the click", Source::click, output_meter::click},
+    };
+    for (const auto& c : cases) {
+        MixRig rig;
+        // One entry a block.
+        MeterGroup meters(1);
+        rig.mix.meters = &meters;
+        rig.set({{dim_on, "off"}, {click, "0.8"}});
+        // Past the cues' first glides, so that every gain rests and the meters read each block at once.
+        rig.run(Samples(MixRig::kRate));
+        for (MeterGroup::Entry entry; meters.pop(entry);) {}
+        for (std::size_t frames = 1; frames <= 9; ++frames) {
+            for (std::size_t at = 0; at < frames; ++at) {
+                SCOPED_TRACE(testing::Message() << c.what << ", frame " << at << " of " << frames);
+                Samples music(2 * frames);
+                Samples voice(frames);
+                Samples otherVoice(frames);
+                Samples clicks(frames);
+                switch (c.source) {
+                case Source::musicLeft: music[2 * at] = kLoud; break;
+                case Source::musicRight: music[2 * at + 1] = kLoud; break;
+                case Source::voiceLeft: voice[at] = kLoud; break;
+                case Source::voiceRight: otherVoice[at] = kLoud; break;
+                case Source::click: clicks[at] = kLoud; break;
+                }
+                zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, clicks, rig.position);
+                rig.position += static_cast<std::int64_t>(frames);
+                MeterGroup::Entry entry;
+                ASSERT_TRUE(meters.pop(entry));
+                for (const output_meter::Member member :
+                     {output_meter::musicLeft, output_meter::musicRight, output_meter::voice, output_meter::click}) {
+                    EXPECT_EQ(entry.peak[member] > 0, member == c.member) << "member " << member;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zv::dsp
