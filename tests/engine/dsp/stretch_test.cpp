@@ -298,8 +298,9 @@ std::vector<Stereo> compressorInput(std::size_t frames, std::size_t pass, bool f
     std::uniform_real_distribution<float> uniform(-1, 1);
     std::vector<Stereo> input(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        // From full scale down to below the detector's floor, a stretch at each level.
-        const float scale = std::pow(10.0F, -static_cast<float>(i * 12 / frames) * 0.75F);
+        // From full scale down to below the detector's floor, a stretch at each of twelve levels.
+        const std::size_t level = i * 12 / frames;
+        const float scale = std::pow(10.0F, -static_cast<float>(level) * 0.75F);
         switch (i * 16 / frames) {
         case 9: input[i] = {kDenormal * static_cast<float>(i % 3), -kDenormal}; break;
         case 10: input[i] = {uniform(random) * 1e-20F, uniform(random) * 2e-9F}; break;
