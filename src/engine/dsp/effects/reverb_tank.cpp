@@ -97,7 +97,8 @@ Stereo ReverbTank::step(float input) noexcept {
 }
 
 // Each side hears its own four lines with alternating signs, which decorrelates the two.
-float ReverbTank::sideOf(const std::array<float, kReverbLines>& damped, std::size_t first) noexcept {
+template <typename Lanes>
+Lanes ReverbTank::sideOf(const std::array<Lanes, kReverbLines>& damped, std::size_t first) noexcept {
     return (damped[first] - damped[first + 2] + damped[first + 4] - damped[first + 6]) / 2;
 }
 
@@ -218,10 +219,6 @@ void ReverbTank::glideGain(std::size_t line, std::span<float> gains, std::size_t
     float& gain = lines_.gain[line];
     for (std::size_t t = 0; t < frames; ++t) gains[t] = gain += lines_.gainDelta[line];
     std::fill(gains.begin() + static_cast<std::ptrdiff_t>(frames), gains.end(), gain);
-}
-
-Quad ReverbTank::sideOf(const std::array<Quad, kReverbLines>& damped, std::size_t first) noexcept {
-    return (damped[first] - damped[first + 2] + damped[first + 4] - damped[first + 6]) / 2;
 }
 
 bool ReverbTank::isSilent() const noexcept {

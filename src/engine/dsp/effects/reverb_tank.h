@@ -79,8 +79,9 @@ private:
     template <typename Visit>
     void eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept;
     void glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept;
-    [[nodiscard]] static float sideOf(const std::array<float, kReverbLines>& damped, std::size_t first) noexcept;
-    [[nodiscard]] static Quad sideOf(const std::array<Quad, kReverbLines>& damped, std::size_t first) noexcept;
+    /// For a frame, its lines a float each, or for four frames, its lines a `Quad` each: the one arithmetic for both.
+    template <typename Lanes>
+    [[nodiscard]] static Lanes sideOf(const std::array<Lanes, kReverbLines>& damped, std::size_t first) noexcept;
 
     double rate_;
     const ReverbType* type_ = &kRoom;
