@@ -54,6 +54,7 @@ bool SessionDesk::detach() {
     pending_.reset();
     relay_.reset();
     requestedMove_.reset();
+    moveRequested_ = false;
     return attachedGeneration_.exchange(kDetached) != kDetached;
 }
 
@@ -63,6 +64,7 @@ bool SessionDesk::requestMove(Destination destination) {
     const std::lock_guard lock(mutex_);
     if (!relay_) return false;
     if (requestedMove_ || destination != relay_) requestedMove_ = std::move(destination);
+    moveRequested_ = requestedMove_.has_value();
     return true;
 }
 
@@ -72,9 +74,12 @@ std::optional<SessionOrder> SessionDesk::takeSession() {
 }
 
 std::optional<Destination> SessionDesk::takeMove(std::uint32_t generation) {
+    // Asked every round: the lock is taken only once a move waits.
+    if (!moveRequested_) return std::nullopt;
     const std::lock_guard lock(mutex_);
     if (!requestedMove_ || !isAttached(generation)) return std::nullopt;
     relay_ = std::exchange(requestedMove_, std::nullopt);
+    moveRequested_ = false;
     return relay_;
 }
 

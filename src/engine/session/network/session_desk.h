@@ -71,6 +71,7 @@ private:
     std::optional<SessionOrder> pending_;
     std::optional<Destination> relay_; ///< The current one; nothing for a direct session.
     std::optional<Destination> requestedMove_;
+    std::atomic<bool> moveRequested_{false}; ///< Whether `requestedMove_` holds one, for a look without the lock.
     std::atomic<std::uint32_t> movesCarriedOut_{0};
 };
 
