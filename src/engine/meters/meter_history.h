@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -41,34 +42,33 @@ public:
         : entries_(entries),
           // Two more than count, since an entry is written before the oldest leaves and the one before the oldest
           // still tells where the oldest began; and a whole run, whose end looks back over it.
-          peaks_(roundedUp(std::max<std::size_t>(entries + 2, kRun))),
-          toRunEnd_(peaks_.size()),
-          squares_(peaks_.size()),
-          framesThrough_(peaks_.size()),
-          runs_(roundedUp(entries / kRun + 2)) {
-        for (const double frames : windowFrames) windows_.at(windowCount_++).frames = frames;
+          mask_(roundedUp(std::max<std::size_t>(entries + 2, kRun)) - 1),
+          runMask_(roundedUp(entries / kRun + 2) - 1),
+          peaks_(mask_ + 1),
+          toRunEnd_(mask_ + 1),
+          squares_(mask_ + 1),
+          framesThrough_(mask_ + 1),
+          runs_(runMask_ + 1) {
+        for (const double frames : windowFrames) windows_.at(windowCount_++).frames = wholeFrames(frames);
     }
 
     void add(const MeterGroup::Entry& entry) {
         const std::uint64_t index = added_++;
         framesAdded_ += entry.frames;
-        Lanes& peaks = peaks_[slot(index)];
-        bool loud = false;
+        Lanes peaks;
+        unsigned loudMembers = 0;
         for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member) {
             peaks[member] = entry.peak[member] > 0 ? entry.peak[member] : 0;
             // A NaN is loud too: it makes the sum what it makes it.
-            loud = loud || entry.squares[member] != 0;
+            loudMembers += entry.squares[member] != 0 ? 1 : 0;
         }
+        peaks_[slot(index)] = peaks;
         squares_[slot(index)] = entry.squares;
         framesThrough_[slot(index)] = framesAdded_;
-        if (loud) loudUntil_ = added_;
+        if (loudMembers != 0) loudUntil_ = added_;
 
         Lanes& run = runs_[runSlot(index)];
-        if (index % kRun == 0) {
-            run = peaks;
-        } else {
-            raise(run, peaks);
-        }
+        run = index % kRun == 0 ? peaks : highestOf(run, peaks);
         if (index % kRun == kRun - 1) endRun(index);
         for (Window& window : std::span(windows_).first(windowCount_)) {
             while (!counts(window, window.oldest)) ++window.oldest;
@@ -84,11 +84,13 @@ public:
         if (oldest / kRun == lastRun) {
             // The window lies within the run that is still growing, whose highest peaks are those from its start.
             if (oldest % kRun == 0) return runs_[runSlot(oldest)];
-            for (std::uint64_t index = oldest; index < added_; ++index) raise(highest, peaks_[slot(index)]);
+            for (std::uint64_t index = oldest; index < added_; ++index)
+                highest = highestOf(highest, peaks_[slot(index)]);
             return highest;
         }
         highest = toRunEnd_[slot(oldest)];
-        for (std::uint64_t run = oldest / kRun + 1; run <= lastRun; ++run) raise(highest, runs_[run & (runs_.size() - 1)]);
+        for (std::uint64_t run = oldest / kRun + 1; run <= lastRun; ++run)
+            highest = highestOf(highest, runs_[run & runMask_]);
         return highest;
     }
 
@@ -110,37 +112,46 @@ private:
     static constexpr std::uint64_t kRun = 32;
 
     struct Window {
-        double frames = 0;
+        std::uint64_t frames = 0; ///< Fewer than these come after an entry that counts.
         std::uint64_t oldest = 0; ///< The oldest entry that counts, or `added_` when none does.
     };
 
     static std::size_t roundedUp(std::size_t count) { return std::bit_ceil(std::max<std::size_t>(count, 1)); }
 
-    static void raise(Lanes& highest, const Lanes& peaks) {
-        for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member)
-            highest[member] = std::max(highest[member], peaks[member]);
+    /// A whole number of frames is fewer than `frames` when it is fewer than these.
+    static std::uint64_t wholeFrames(double frames) {
+        constexpr double kLargest = 0x1p63;
+        if (!(frames > 0)) return 0;
+        return frames < kLargest ? static_cast<std::uint64_t>(std::ceil(frames)) : std::uint64_t{1} << 63U;
     }
 
-    [[nodiscard]] std::size_t slot(std::uint64_t index) const { return index & (peaks_.size() - 1); }
-    [[nodiscard]] std::size_t runSlot(std::uint64_t index) const { return (index / kRun) & (runs_.size() - 1); }
+    static Lanes highestOf(Lanes highest, const Lanes& peaks) {
+        for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member)
+            highest[member] = std::max(highest[member], peaks[member]);
+        return highest;
+    }
+
+    [[nodiscard]] std::size_t slot(std::uint64_t index) const { return index & mask_; }
+    [[nodiscard]] std::size_t runSlot(std::uint64_t index) const { return (index / kRun) & runMask_; }
 
     /// The run that ends with `last` is whole: each of its entries gets the highest peaks from it to the end.
     void endRun(std::uint64_t last) {
         Lanes highest = peaks_[slot(last)];
         toRunEnd_[slot(last)] = highest;
         for (std::uint64_t index = last; index-- > last + 1 - kRun;) {
-            raise(highest, peaks_[slot(index)]);
+            highest = highestOf(highest, peaks_[slot(index)]);
             toRunEnd_[slot(index)] = highest;
         }
     }
 
     [[nodiscard]] bool counts(const Window& window, std::uint64_t index) const {
         if (index >= added_) return true;
-        return added_ - index <= entries_ &&
-               static_cast<double>(framesAdded_ - framesThrough_[slot(index)]) < window.frames;
+        return added_ - index <= entries_ && framesAdded_ - framesThrough_[slot(index)] < window.frames;
     }
 
     std::size_t entries_ = 0;
+    std::size_t mask_ = 0;
+    std::size_t runMask_ = 0;
     std::array<Window, kMaxWindows> windows_{};
     std::size_t windowCount_ = 0;
     std::uint64_t added_ = 0;

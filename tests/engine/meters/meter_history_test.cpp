@@ -44,8 +44,9 @@ TEST(MeterHistory, FindsThePeaksAndSumsThatAWalkBackOverEachWindowFinds) {
                                                 {72'000.0, 1024, 1400},
                                                 {1e9, 65, 1},
                                                 {14'400.0, 1024, 1}}) {
-        // A second window, much shorter, moves on through the same entries.
-        const std::array<double, 2> windows = {frames, frames / 16};
+        // A second window, much shorter, moves on through the same entries; half a frame more than whole
+        // hundreds, so that an entry with exactly those frames after it counts.
+        const std::array<double, 2> windows = {frames, std::round(frames / 1600) * 100 + 0.5};
         MeterHistory kept({windows[0], windows[1]}, cap);
         std::vector<MeterGroup::Entry> entries;
         for (int step = 0; step < 3000; ++step) {
@@ -74,7 +75,8 @@ TEST(MeterHistory, FindsThePeaksAndSumsThatAWalkBackOverEachWindowFinds) {
                 const MeterHistory::Energy energy = kept.energy(window);
                 ASSERT_EQ(energy.frames, walked.frames) << step << " " << window;
                 for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member) {
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(peaks[member]), std::bit_cast<std::uint32_t>(walked.peak[member]))
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(peaks[member]),
+                              std::bit_cast<std::uint32_t>(walked.peak[member]))
                         << step << " " << window << " " << member;
                     ASSERT_EQ(std::bit_cast<std::uint32_t>(energy.squares[member]),
                               std::bit_cast<std::uint32_t>(walked.squares[member]))
