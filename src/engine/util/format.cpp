@@ -41,7 +41,8 @@ std::string vformatted(const char* format, std::va_list values) {
     const int length = std::vsnprintf(shortText.data(), shortText.size(), format, measured);
     va_end(measured);
     if (length <= 0) return {};
-    if (static_cast<std::size_t>(length) < shortText.size()) return {shortText.data(), static_cast<std::size_t>(length)};
+    if (static_cast<std::size_t>(length) < shortText.size())
+        return {shortText.data(), static_cast<std::size_t>(length)};
 
     std::string text(static_cast<std::size_t>(length), '\0');
     std::vsnprintf(text.data(), text.size() + 1, format, values);

@@ -116,8 +116,8 @@ void zv_logf(zv_log* log, const char* format, ...) {
     va_start(values, format);
     const std::string text = vformatted(format, values);
     va_end(values);
-    std::string line = formatted("[%02d:%02d:%02d.%03d] ", now.fields.tm_hour, now.fields.tm_min, now.fields.tm_sec,
-                                 now.milliseconds);
+    std::string line =
+        formatted("[%02d:%02d:%02d.%03d] ", now.fields.tm_hour, now.fields.tm_min, now.fields.tm_sec, now.milliseconds);
     // A text ends at the first NUL that it holds.
     line.append(text.c_str(), std::min(std::strlen(text.c_str()), kMaxTextBytes)).push_back('\n');
 

@@ -70,7 +70,7 @@ private:
     std::atomic<std::uint32_t> attachedGeneration_{kDetached};
     std::optional<SessionOrder> pending_;
     std::atomic<bool> hasPending_{false}; ///< Whether `pending_` holds an order; written under the lock.
-    std::optional<Destination> relay_; ///< The current one; nothing for a direct session.
+    std::optional<Destination> relay_;    ///< The current one; nothing for a direct session.
     std::optional<Destination> requestedMove_;
     std::atomic<std::uint32_t> movesCarriedOut_{0};
 };
