@@ -43,6 +43,7 @@ TEST(MeterHistory, FindsThePeaksAndSumsThatAWalkBackOverEachWindowFinds) {
                                                 {2'000.0, 5, 700},
                                                 {72'000.0, 1024, 1400},
                                                 {1e9, 65, 1},
+                                                {1e9, 64, 1},
                                                 {14'400.0, 1024, 1}}) {
         // A second window, much shorter, moves on through the same entries; half a frame more than whole
         // hundreds, so that an entry with exactly those frames after it counts.
