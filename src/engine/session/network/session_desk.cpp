@@ -41,7 +41,7 @@ bool SessionDesk::attach(const zv_pc_sess& session) {
                 .transportKind = session.relay_plain ? ZV_XT_TCP_PLAIN : session.transport,
                 .roomKey = RoomKey(session.room_secret ? new os::Key(*session.room_secret) : nullptr)};
     attachedGeneration_ = lastGeneration_;
-    hasPending_.store(true, std::memory_order_release);
+    hasPending_ = true;
     if (relayed) {
         relay_ = pending_->destination;
         zv_logf(log_, "связь через релей %s (роль B)%s%s", relay_->address.c_str(),
@@ -53,7 +53,7 @@ bool SessionDesk::attach(const zv_pc_sess& session) {
 bool SessionDesk::detach() {
     const std::lock_guard lock(mutex_);
     pending_.reset();
-    hasPending_.store(false, std::memory_order_relaxed);
+    hasPending_ = false;
     relay_.reset();
     requestedMove_.reset();
     return attachedGeneration_.exchange(kDetached) != kDetached;
@@ -70,9 +70,9 @@ bool SessionDesk::requestMove(Destination destination) {
 
 std::optional<SessionOrder> SessionDesk::takeSession() {
     // Asked every round without a session: the lock is taken only once there is something to hand out.
-    if (!hasPending_.load(std::memory_order_acquire)) return std::nullopt;
+    if (!hasPending_) return std::nullopt;
     const std::lock_guard lock(mutex_);
-    hasPending_.store(false, std::memory_order_relaxed);
+    hasPending_ = false;
     return std::exchange(pending_, std::nullopt);
 }
 
