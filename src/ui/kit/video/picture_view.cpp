@@ -111,6 +111,52 @@ void cutCorners(QImage& picture, double radius, const QImage* underlay = nullptr
 
 } // namespace
 
+// Qt's painter rounds a corner off by scaling each channel of a pixel by what its path leaves uncovered there, and
+// an opaque white picture rounded off so keeps exactly that factor in each pixel's alpha.
+CornerMask::CornerMask(const QImage& picture, double radius)
+    : size_(picture.size()), ratio_(picture.devicePixelRatio()), radius_(radius) {
+    QImage white(size_, ZVVRenderer::kTargetFormat);
+    white.setDevicePixelRatio(ratio_);
+    white.fill(0xFFFFFFFF);
+    cutCorners(white, radius);
+    for (int y = 0; y < white.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(white.constScanLine(y));
+        for (int x = 0; x < white.width(); ++x) {
+            const int kept = qAlpha(row[x]);
+            if (kept == 255) continue;
+            if (spans_.empty() || spans_.back().y != y || spans_.back().x + spans_.back().length != x)
+                spans_.push_back({x, y, static_cast<int>(factors_.size()), 0});
+            factors_.push_back(static_cast<std::uint8_t>(kept));
+            ++spans_.back().length;
+        }
+    }
+}
+
+bool CornerMask::fits(const QImage& picture, double radius) const {
+    return size_ == picture.size() && ratio_ == picture.devicePixelRatio() && radius_ == radius;
+}
+
+// Each channel times the factor over 255, rounded as Qt's painter rounds it.
+void CornerMask::apply(QImage& picture) const {
+    for (const Span& span : spans_) {
+        auto* pixel = reinterpret_cast<QRgb*>(picture.scanLine(span.y)) + span.x;
+        const std::uint8_t* factor = factors_.data() + span.first;
+        for (int i = 0; i < span.length; ++i) {
+            const std::uint32_t kept = factor[i];
+            std::uint32_t low = (pixel[i] & 0xFF00FF) * kept;
+            low = ((low + ((low >> 8) & 0xFF00FF) + 0x800080) >> 8) & 0xFF00FF;
+            std::uint32_t high = ((pixel[i] >> 8) & 0xFF00FF) * kept;
+            high = (high + ((high >> 8) & 0xFF00FF) + 0x800080) & 0xFF00FF00;
+            pixel[i] = high | low;
+        }
+    }
+}
+
+void ZVVMetalView::roundOffCorners(double radius) {
+    if (!cornerMask_ || !cornerMask_->fits(picture_, radius)) cornerMask_.emplace(picture_, radius);
+    cornerMask_->apply(picture_);
+}
+
 ZVVMetalView::ZVVMetalView(ZVVBusPtr bus, QWidget* parent) : View(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibility({.role = QAccessible::Graphic, .hidden = true});
@@ -243,7 +289,7 @@ void ZVVMetalView::renderIfStale() {
         opaque_ = fillAround(radius, covers, keptAround);
     } else {
         if (keptAround) replacePixels(picture_, QRegion(picture_.rect()) - pictureArea_, nullptr);
-        if (radius > 0) cutCorners(picture_, radius);
+        if (radius > 0) roundOffCorners(radius);
         opaque_ = false;
     }
     solid_ = solidPart(pictureArea_, picture_.deviceIndependentSize(), radius, devicePixelRatioF());
@@ -256,7 +302,7 @@ bool ZVVMetalView::fillAround(double radius, bool covers, bool keptAround) {
     const QRegion around = QRegion(picture_.rect()) - pictureArea_;
     if (capturingUnderlay != nullptr || !window() || liesOverVideo()) {
         if (keptAround) replacePixels(picture_, around, nullptr);
-        if (radius > 0) cutCorners(picture_, radius);
+        if (radius > 0) roundOffCorners(radius);
         return false;
     }
     const double now = os::monotonicSeconds();

@@ -7,9 +7,35 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zv {
+
+/// What rounding off the corners of a picture of one size leaves of each pixel there, kept for each frame of that
+/// size: applied, it makes the corners what a painter filling them with `DestinationOut` makes them.
+class CornerMask {
+public:
+    /// `radius` in the picture's points.
+    CornerMask(const QImage& picture, double radius);
+    [[nodiscard]] bool fits(const QImage& picture, double radius) const;
+    void apply(QImage& picture) const;
+
+private:
+    /// A run of pixels of one row that keep less than all of themselves, with their factors from `first` on.
+    struct Span {
+        int x;
+        int y;
+        int first;
+        int length;
+    };
+    QSize size_;
+    double ratio_;
+    double radius_;
+    std::vector<Span> spans_;
+    std::vector<std::uint8_t> factors_;
+};
 
 /// Draws the frames of one bus as they arrive, and is transparent where there is no picture. Of a shared
 /// screen it shows the screen alone, whole and never mirrored.
@@ -88,6 +114,8 @@ private:
     bool fillAround(double radius, bool covers, bool keptAround);
     [[nodiscard]] bool liesOverVideo() const;
     void captureUnderlay();
+    /// Makes the rounded-off corners of `picture_` transparent, as a painter filling them with `DestinationOut` does.
+    void roundOffCorners(double radius);
 
     ZVVBusPtr bus_;
     Subscription registration_;
@@ -114,6 +142,7 @@ private:
     bool copies_ = false;
     bool stale_ = true;
     bool opaque_ = false;
+    std::optional<CornerMask> cornerMask_;
 
     /// What the window paints beneath the view, where it was last seen there, and when.
     QImage underlay_;

@@ -16,6 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
@@ -496,6 +497,56 @@ TEST(VideoView, RoundedPictureIsOpaqueWithWhatLiesBeneathInItsCorners) {
     test::settleViews();
     EXPECT_FALSE(view->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(host.colorAt(view, {25, 50}) | 0xFF000000, behind);
+}
+
+// A picture's corners, rounded off from a mask kept for its size, are what Qt's painter makes of them with each frame:
+// every pixel, opaque or not, at whole and fractional pixels a point, with radii that fit and one too large for a
+// small picture; and the same mask does so for every next picture of that size.
+TEST(CornerMask, RoundsOffCornersAsQtsPainterDoes) {
+    const struct {
+        QSize size;
+        double ratio;
+        double radius;
+    } cases[] = {
+        {{208, 117}, 1, 16}, {{416, 234}, 2, 16}, {{313, 177}, 1.5, 16}, {{96, 54}, 1, 8.5},
+        {{31, 17}, 1, 12},   {{7, 5}, 2, 3},      {{250, 141}, 1.25, 10.3},
+    };
+    std::mt19937 random(29);
+    for (const auto& c : cases) {
+        QImage picture(c.size, ZVVRenderer::kTargetFormat);
+        picture.setDevicePixelRatio(c.ratio);
+        const CornerMask mask(picture, c.radius);
+        for (int round = 0; round < 3; ++round) {
+            for (int y = 0; y < picture.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+                for (int x = 0; x < picture.width(); ++x) {
+                    const auto alpha = static_cast<int>(round == 0 ? 255 : random() % 256);
+                    const auto level = [&] { return static_cast<int>(random() % (alpha + 1)); };
+                    row[x] = qRgba(level(), level(), level(), alpha);
+                }
+            }
+            QImage painted = picture;
+            {
+                const QRectF bounds({}, painted.deviceIndependentSize());
+                const double radius = std::min({c.radius, bounds.width() / 2, bounds.height() / 2});
+                QPainterPath corners;
+                corners.addRect(bounds.adjusted(-1, -1, 1, 1));
+                corners.addRoundedRect(bounds, radius, radius);
+                QPainter painter(&painted);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+                painter.fillPath(corners, Qt::black);
+            }
+            ASSERT_TRUE(mask.fits(picture, c.radius));
+            mask.apply(picture);
+            EXPECT_EQ(picture, painted) << c.size.width() << "x" << c.size.height() << " at " << c.ratio << ", "
+                                        << c.radius << ", round " << round;
+        }
+        QImage other(c.size + QSize(1, 0), ZVVRenderer::kTargetFormat);
+        other.setDevicePixelRatio(c.ratio);
+        EXPECT_FALSE(mask.fits(other, c.radius));
+        EXPECT_FALSE(mask.fits(picture, c.radius + 1));
+    }
 }
 
 /// Where a widget was painted since it was last asked.
