@@ -1,6 +1,7 @@
 // Qt's raster engine lays a premultiplied pixel `s` over `d` as: `d` where `s` is 0, `s` where its alpha is 255, and
 // otherwise `s + d × (255 − alpha) / 255` channel by channel, each product rounded as (t + t / 256 + 128) / 256. So
-// do these loops, eight or four pixels at a time in 16-bit lanes, which hold every sum (at most 65,407).
+// do these loops, four pixels at a time in 16-bit lanes, which hold every sum (at most 65,407), and eight at a time
+// in AVX2's build, with the same arithmetic lane by lane.
 
 #include "ui/kit/design/kept_layer.h"
 
@@ -61,12 +62,6 @@ QRgb blendPixel(QRgb source, QRgb target) {
     return source + out;
 }
 
-/// Whether the processor has 256-bit integer instructions, which lay eight pixels at once.
-bool hasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 /// `target` times (255 − the alpha of `source`), four pixels at once, plus `source`.
 __m128i blendFour(__m128i source, __m128i target) {
     const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
@@ -119,8 +114,8 @@ __m128i blendFour(__m128i source, __m128i target) {
     return x;
 }
 
-void blendRow(const QRgb* source, QRgb* target, int count) {
-    int x = hasAvx2() ? blendEights(source, target, count) : 0;
+void blendRow(const QRgb* source, QRgb* target, int count, PixelLoops loops) {
+    int x = loops == PixelLoops::avx2 ? blendEights(source, target, count) : 0;
     for (; x + 4 <= count; x += 4) {
         const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
         auto* to = reinterpret_cast<__m128i*>(target + x);
@@ -129,9 +124,9 @@ void blendRow(const QRgb* source, QRgb* target, int count) {
     for (; x < count; ++x) target[x] = blendPixel(source[x], target[x]);
 }
 
-void blendEven(QRgb colour, QRgb* target, int count) {
+void blendEven(QRgb colour, QRgb* target, int count, PixelLoops loops) {
     const __m128i from = _mm_set1_epi32(static_cast<int>(colour));
-    int x = hasAvx2() ? blendEvenEights(colour, target, count) : 0;
+    int x = loops == PixelLoops::avx2 ? blendEvenEights(colour, target, count) : 0;
     for (; x + 4 <= count; x += 4) {
         auto* to = reinterpret_cast<__m128i*>(target + x);
         _mm_storeu_si128(to, blendFour(from, _mm_loadu_si128(to)));
@@ -221,7 +216,7 @@ void KeptLayer::paint(QPainter& painter, const QRegion& region) const {
     paintPixels(*pixels->image, at_ * scale + pixels->offset, wanted);
 }
 
-void KeptLayer::paintPixels(QImage& target, QPoint origin, const QRegion& pixels) const {
+void KeptLayer::paintPixels(QImage& target, QPoint origin, const QRegion& pixels, PixelLoops loops) const {
     // Written where the painter writes, without detaching the image that it paints on.
     auto* bits = const_cast<uchar*>(target.constBits());
     const qsizetype stride = target.bytesPerLine();
@@ -241,8 +236,8 @@ void KeptLayer::paintPixels(QImage& target, QPoint origin, const QRegion& pixels
                 case Kind::opaque:
                     std::memcpy(to + begin, from + begin, static_cast<std::size_t>(end - begin) * sizeof(QRgb));
                     break;
-                case Kind::blended: blendRow(from + begin, to + begin, end - begin); break;
-                case Kind::even: blendEven(span.colour, to + begin, end - begin); break;
+                case Kind::blended: blendRow(from + begin, to + begin, end - begin, loops); break;
+                case Kind::even: blendEven(span.colour, to + begin, end - begin, loops); break;
                 }
             }
         }
