@@ -7,6 +7,8 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
+#include <utility>
 
 namespace zv::dsp {
 namespace {
@@ -204,28 +206,48 @@ void MixChain::addReverb(const Block& block) noexcept {
     });
 }
 
+std::span<float> MixChain::QuietSource::written(std::size_t frames) noexcept {
+    const std::span block = std::span(samples).first(frames);
+    if (std::exchange(silent, false)) std::ranges::fill(block, 0.0F);
+    return block;
+}
+
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
-    const std::span click = std::span(click_).first(block.frames);
-    if (sources.externalClick.empty()) {
-        const BeatSchedule schedule = beats_.load(kScheduleTries).value_or(BeatSchedule{});
-        mix_.clicks.fetch_add(metronome_.render(block, schedule, sources.position, click), std::memory_order_relaxed);
+    click_.silent = false;
+    if (!sources.externalClick.empty()) {
+        std::ranges::copy(sources.externalClick.first(block.frames), click_.samples.begin());
+    } else if (const BeatSchedule schedule = beats_.load(kScheduleTries).value_or(BeatSchedule{});
+               metronome_.restsThrough(schedule, sources.position, block.frames)) {
+        click_.silent = true;
     } else {
-        std::ranges::copy(sources.externalClick.first(block.frames), click.begin());
+        const std::span click = std::span(click_.samples).first(block.frames);
+        mix_.clicks.fetch_add(metronome_.render(block, schedule, sources.position, click), std::memory_order_relaxed);
     }
     clickLevel_.aim(block.params.isOn(Param::click_on) ? faderGain(block, Param::click) : 0, block);
-    eachFrame(block, clickLevel_, [&](std::size_t i, float level) { click[i] *= level; });
+    scale(block, clickLevel_, click_);
 }
 
 void MixChain::prepareTalk(const Block& block) noexcept {
-    const std::span talk = std::span(talk_).first(block.frames);
+    const std::span talk = std::span(talk_.samples).first(block.frames);
     const bool expectsTalk = mix_.talkRing.everWritten();
-    const std::span missing = talk.subspan(mix_.talkRing.read(talk));
-    std::ranges::fill(missing, 0.0F);
-    if (expectsTalk) mix_.talkUnderruns.fetch_add(missing.size(), std::memory_order_relaxed);
+    const std::size_t received = mix_.talkRing.read(talk);
+    talk_.silent = received == 0;
+    if (!talk_.silent) std::ranges::fill(talk.subspan(received), 0.0F);
+    if (expectsTalk) mix_.talkUnderruns.fetch_add(block.frames - received, std::memory_order_relaxed);
 
-    dimmer_.beginBlock(block, talk);
+    dimmer_.beginBlock(block, talk_.silent ? std::span<const float>() : talk);
     talkLevel_.aim(faderGain(block, Param::talk), block);
-    eachFrame(block, talkLevel_, [&](std::size_t i, float level) { talk[i] *= level; });
+    scale(block, talkLevel_, talk_);
+}
+
+/// A silent source stays silent, unwritten, at a resting level that gives +0 for +0: one of +0 or above, and finite.
+void MixChain::scale(const Block& block, Ramp& level, QuietSource& source) noexcept {
+    if (const std::optional<float> steady = level.steady();
+        source.silent && steady && !std::signbit(*steady) && std::isfinite(*steady)) {
+        return;
+    }
+    const std::span samples = source.written(block.frames);
+    eachFrame(block, level, [&](std::size_t i, float gain) { samples[i] *= gain; });
 }
 
 void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
@@ -238,13 +260,15 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     }
 
     if (!factorsApply) return sumResting(block, io);
+    const std::span click = click_.written(block.frames);
+    const std::span talk = talk_.written(block.frames);
     OutputSums sums = mix_.meters ? mix_.meters->running<output_meter::talk + 1>() : OutputSums{};
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
         float& right = io[i * kStereo + 1];
         const Stereo music = Stereo{left, right} * dimmer_.next() * musicCue_.next();
-        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click_[i] +
-                           talkCue_.next() * talk_[i];
+        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click[i] +
+                           talkCue_.next() * talk[i];
         left = sum.left;
         right = sum.right;
 
@@ -252,8 +276,8 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
         meter(sums, output_meter::musicLeft, music.left);
         meter(sums, output_meter::musicRight, music.right);
         meter(sums, output_meter::voice, voice_[i].peak() * voiceCue_.openness());
-        meter(sums, output_meter::click, click_[i] * clickCue_.openness());
-        meter(sums, output_meter::talk, talk_[i] * talkCue_.openness());
+        meter(sums, output_meter::click, click[i] * clickCue_.openness());
+        meter(sums, output_meter::talk, talk[i] * talkCue_.openness());
     }
     if (!mix_.meters) return;
     mix_.meters->keep(sums);
@@ -263,14 +287,24 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
 void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     if (mix_.meters) meterResting(block, io);
-    ZV_INDEPENDENT_ITERATIONS
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        // Channel by channel, in the order of the sum of pairs that it stands for.
-        const float left = io[i * kStereo] + (voice_[i].left + returns_[i].left) + click_[i] + talk_[i];
-        const float right = io[i * kStereo + 1] + (voice_[i].right + returns_[i].right) + click_[i] + talk_[i];
-        io[i * kStereo] = left;
-        io[i * kStereo + 1] = right;
+    const auto sum = [&](auto clickAt, auto talkAt) {
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            // Channel by channel, in the order of the sum of pairs that it stands for.
+            const float left = io[i * kStereo] + (voice_[i].left + returns_[i].left) + clickAt(i) + talkAt(i);
+            const float right = io[i * kStereo + 1] + (voice_[i].right + returns_[i].right) + clickAt(i) + talkAt(i);
+            io[i * kStereo] = left;
+            io[i * kStereo + 1] = right;
+        }
+    };
+    // A silent source adds its +0 as a constant, which is the same sum.
+    if (click_.silent && talk_.silent) {
+        const auto silence = [](std::size_t) { return 0.0F; };
+        return sum(silence, silence);
     }
+    const std::span click = click_.written(block.frames);
+    const std::span talk = talk_.written(block.frames);
+    sum([&](std::size_t i) { return click[i]; }, [&](std::size_t i) { return talk[i]; });
 }
 
 /// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
@@ -284,15 +318,16 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
     const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
-    const auto mono = [&](const Buffer<float>& samples) {
-        return std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
-                                   [](std::uint32_t lane) { return lane != 0; });
+    // Positive zeros are not loud enough to count.
+    const auto mono = [&](const QuietSource& source) {
+        return !source.silent && std::ranges::any_of(loudLanes(std::span<const float>(source.samples).first(frames)),
+                                                     [](std::uint32_t lane) { return lane != 0; });
     };
     meterEach(output_meter::musicLeft, music[0], [&](std::size_t i) { return io[i * kStereo]; });
     meterEach(output_meter::musicRight, music[1], [&](std::size_t i) { return io[i * kStereo + 1]; });
     meterEach(output_meter::voice, voice[0] || voice[1], [&](std::size_t i) { return voice_[i].peak(); });
-    meterEach(output_meter::click, mono(click_), [&](std::size_t i) { return click_[i]; });
-    meterEach(output_meter::talk, mono(talk_), [&](std::size_t i) { return talk_[i]; });
+    meterEach(output_meter::click, mono(click_), [&](std::size_t i) { return click_.samples[i]; });
+    meterEach(output_meter::talk, mono(talk_), [&](std::size_t i) { return talk_.samples[i]; });
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }

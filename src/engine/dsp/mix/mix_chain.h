@@ -47,11 +47,22 @@ private:
     template <typename Sample>
     using Buffer = std::array<Sample, kMaxMixFrames>;
 
+    /// A mono source that is silent for whole blocks at a time: such a block is not written at all, and what reads
+    /// it takes positive zeros in its place, so that its memory is left alone.
+    struct QuietSource {
+        Buffer<float> samples{};
+        bool silent = false; ///< Every sample of this block is +0, whatever `samples` holds.
+
+        /// The block's samples, written out first if it was kept silent.
+        std::span<float> written(std::size_t frames) noexcept;
+    };
+
     void shapeVoice(const Block& block, const Sources& sources) noexcept;
     void addEcho(const Block& block) noexcept;
     void addReverb(const Block& block) noexcept;
     void prepareClick(const Block& block, const Sources& sources) noexcept;
     void prepareTalk(const Block& block) noexcept;
+    void scale(const Block& block, Ramp& level, QuietSource& source) noexcept;
     void sumChannels(const Block& block, std::span<float> io) noexcept;
     void sumResting(const Block& block, std::span<float> io) noexcept;
     void meterResting(const Block& block, std::span<const float> io) noexcept;
@@ -87,8 +98,8 @@ private:
     Buffer<Stereo> returns_; ///< Echo and reverb at their levels.
     Buffer<Stereo> tail_;
     Buffer<float> send_{};
-    Buffer<float> click_{};
-    Buffer<float> talk_{};
+    QuietSource click_;
+    QuietSource talk_;
 
     double leftSquares_ = 0;
     std::uint32_t rmsFrames_ = 0;
