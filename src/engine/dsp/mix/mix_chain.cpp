@@ -151,14 +151,17 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     compressor_.process(block, voice);
     equalizer_.process(block, voice);
 
+    // The analyzer hears the voice before its fader; the sum to the effects is made anew below.
     float* send = send_.data();
-    ZV_INDEPENDENT_ITERATIONS
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        const float left = voice[i].left;
-        const float right = voice[i].right;
-        send[i] = (left + right) / 2;
+    if (mix_.analyzer->on.load(std::memory_order_acquire)) {
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            const float left = voice[i].left;
+            const float right = voice[i].right;
+            send[i] = (left + right) / 2;
+        }
+        zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
     }
-    zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
 
     voiceLevel_.aim(hasInput ? faderGain(block, Param::voice) : 0, block);
     const auto scale = [&](std::size_t i, float level) {
