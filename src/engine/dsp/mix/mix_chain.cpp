@@ -209,21 +209,28 @@ void MixChain::addReverb(const Block& block) noexcept {
     });
 }
 
-std::span<float> MixChain::QuietSource::written(std::size_t frames) noexcept {
-    const std::span block = std::span(samples).first(frames);
-    if (std::exchange(silent, false)) std::ranges::fill(block, 0.0F);
-    return block;
+void MixChain::QuietSource::keepSilent(std::size_t frames) noexcept {
+    silent = true;
+    if (keptZeros >= frames) return;
+    std::ranges::fill(std::span(samples).first(frames), 0.0F);
+    keptZeros = frames;
+}
+
+void MixChain::QuietSource::overwritten() noexcept {
+    silent = false;
+    keptZeros = 0;
 }
 
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
-    click_.silent = false;
+    const std::span click = std::span(click_.samples).first(block.frames);
     if (!sources.externalClick.empty()) {
-        std::ranges::copy(sources.externalClick.first(block.frames), click_.samples.begin());
+        click_.overwritten();
+        std::ranges::copy(sources.externalClick.first(block.frames), click.begin());
     } else if (const BeatSchedule schedule = beats_.load(kScheduleTries).value_or(BeatSchedule{});
                metronome_.restsThrough(schedule, sources.position, block.frames)) {
-        click_.silent = true;
+        click_.keepSilent(block.frames);
     } else {
-        const std::span click = std::span(click_.samples).first(block.frames);
+        click_.overwritten();
         mix_.clicks.fetch_add(metronome_.render(block, schedule, sources.position, click), std::memory_order_relaxed);
     }
     clickLevel_.aim(block.params.isOn(Param::click_on) ? faderGain(block, Param::click) : 0, block);
@@ -234,8 +241,12 @@ void MixChain::prepareTalk(const Block& block) noexcept {
     const std::span talk = std::span(talk_.samples).first(block.frames);
     const bool expectsTalk = mix_.talkRing.everWritten();
     const std::size_t received = mix_.talkRing.read(talk);
-    talk_.silent = received == 0;
-    if (!talk_.silent) std::ranges::fill(talk.subspan(received), 0.0F);
+    if (received == 0) {
+        talk_.keepSilent(block.frames);
+    } else {
+        talk_.overwritten();
+        std::ranges::fill(talk.subspan(received), 0.0F);
+    }
     if (expectsTalk) mix_.talkUnderruns.fetch_add(block.frames - received, std::memory_order_relaxed);
 
     dimmer_.beginBlock(block, talk_.silent ? std::span<const float>() : talk);
@@ -243,13 +254,15 @@ void MixChain::prepareTalk(const Block& block) noexcept {
     scale(block, talkLevel_, talk_);
 }
 
-/// A silent source stays silent, unwritten, at a resting level that gives +0 for +0: one of +0 or above, and finite.
+/// A silent source stays as it is at a resting level that gives +0 for +0: one of +0 or above, and finite.
 void MixChain::scale(const Block& block, Ramp& level, QuietSource& source) noexcept {
     if (const std::optional<float> steady = level.steady();
         source.silent && steady && !std::signbit(*steady) && std::isfinite(*steady)) {
         return;
     }
-    const std::span samples = source.written(block.frames);
+    // What a gliding level makes of the silence is not looked at: the block counts as written.
+    if (source.silent) source.overwritten();
+    const std::span samples = std::span(source.samples).first(block.frames);
     eachFrame(block, level, [&](std::size_t i, float gain) { samples[i] *= gain; });
 }
 
@@ -263,8 +276,8 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     }
 
     if (!factorsApply) return sumResting(block, io);
-    const std::span click = click_.written(block.frames);
-    const std::span talk = talk_.written(block.frames);
+    const std::span<const float> click = click_.samples;
+    const std::span<const float> talk = talk_.samples;
     OutputSums sums = mix_.meters ? mix_.meters->running<output_meter::talk + 1>() : OutputSums{};
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
@@ -305,9 +318,7 @@ void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
         const auto silence = [](std::size_t) { return 0.0F; };
         return sum(silence, silence);
     }
-    const std::span click = click_.written(block.frames);
-    const std::span talk = talk_.written(block.frames);
-    sum([&](std::size_t i) { return click[i]; }, [&](std::size_t i) { return talk[i]; });
+    sum([&](std::size_t i) { return click_.samples[i]; }, [&](std::size_t i) { return talk_.samples[i]; });
 }
 
 /// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.

@@ -47,14 +47,18 @@ private:
     template <typename Sample>
     using Buffer = std::array<Sample, kMaxMixFrames>;
 
-    /// A mono source that is silent for whole blocks at a time: such a block is not written at all, and what reads
-    /// it takes positive zeros in its place, so that its memory is left alone.
+    /// A mono source that is silent for whole blocks at a time. The silence stays in its buffer from one such block
+    /// to the next rather than being written again, and the sum takes it as a constant, so that its memory is left
+    /// alone; what else reads it finds its samples there as ever.
     struct QuietSource {
         Buffer<float> samples{};
-        bool silent = false; ///< Every sample of this block is +0, whatever `samples` holds.
+        bool silent = false;       ///< Every sample of this block is +0.
+        std::size_t keptZeros = 0; ///< How many samples from the first on are known to hold +0.
 
-        /// The block's samples, written out first if it was kept silent.
-        std::span<float> written(std::size_t frames) noexcept;
+        /// This block is silent: the buffer is made to hold it, unless it does already.
+        void keepSilent(std::size_t frames) noexcept;
+        /// This block is written otherwise.
+        void overwritten() noexcept;
     };
 
     void shapeVoice(const Block& block, const Sources& sources) noexcept;
