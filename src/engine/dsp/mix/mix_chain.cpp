@@ -209,60 +209,59 @@ void MixChain::addReverb(const Block& block) noexcept {
     });
 }
 
-void MixChain::QuietSource::keepSilent(std::size_t frames) noexcept {
+void MixChain::Quiet::keepSilent(std::span<float> block) noexcept {
     silent = true;
-    if (keptZeros >= frames) return;
-    std::ranges::fill(std::span(samples).first(frames), 0.0F);
-    keptZeros = frames;
+    if (keptZeros >= block.size()) return;
+    std::ranges::fill(block, 0.0F);
+    keptZeros = block.size();
 }
 
-void MixChain::QuietSource::overwritten() noexcept {
+void MixChain::Quiet::overwritten() noexcept {
     silent = false;
     keptZeros = 0;
 }
 
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
-    const std::span click = std::span(click_.samples).first(block.frames);
+    const std::span click = std::span(click_).first(block.frames);
     if (!sources.externalClick.empty()) {
-        click_.overwritten();
+        clickQuiet_.overwritten();
         std::ranges::copy(sources.externalClick.first(block.frames), click.begin());
     } else if (const BeatSchedule schedule = beats_.load(kScheduleTries).value_or(BeatSchedule{});
                metronome_.restsThrough(schedule, sources.position, block.frames)) {
-        click_.keepSilent(block.frames);
+        clickQuiet_.keepSilent(click);
     } else {
-        click_.overwritten();
+        clickQuiet_.overwritten();
         mix_.clicks.fetch_add(metronome_.render(block, schedule, sources.position, click), std::memory_order_relaxed);
     }
     clickLevel_.aim(block.params.isOn(Param::click_on) ? faderGain(block, Param::click) : 0, block);
-    scale(block, clickLevel_, click_);
+    scale(block, clickLevel_, click, clickQuiet_);
 }
 
 void MixChain::prepareTalk(const Block& block) noexcept {
-    const std::span talk = std::span(talk_.samples).first(block.frames);
+    const std::span talk = std::span(talk_).first(block.frames);
     const bool expectsTalk = mix_.talkRing.everWritten();
     const std::size_t received = mix_.talkRing.read(talk);
     if (received == 0) {
-        talk_.keepSilent(block.frames);
+        talkQuiet_.keepSilent(talk);
     } else {
-        talk_.overwritten();
+        talkQuiet_.overwritten();
         std::ranges::fill(talk.subspan(received), 0.0F);
     }
     if (expectsTalk) mix_.talkUnderruns.fetch_add(block.frames - received, std::memory_order_relaxed);
 
-    dimmer_.beginBlock(block, talk_.silent ? std::span<const float>() : talk);
+    dimmer_.beginBlock(block, talkQuiet_.silent ? std::span<const float>() : talk);
     talkLevel_.aim(faderGain(block, Param::talk), block);
-    scale(block, talkLevel_, talk_);
+    scale(block, talkLevel_, talk, talkQuiet_);
 }
 
 /// A silent source stays as it is at a resting level that gives +0 for +0: one of +0 or above, and finite.
-void MixChain::scale(const Block& block, Ramp& level, QuietSource& source) noexcept {
+void MixChain::scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept {
     if (const std::optional<float> steady = level.steady();
-        source.silent && steady && !std::signbit(*steady) && std::isfinite(*steady)) {
+        quiet.silent && steady && !std::signbit(*steady) && std::isfinite(*steady)) {
         return;
     }
     // What a gliding level makes of the silence is not looked at: the block counts as written.
-    if (source.silent) source.overwritten();
-    const std::span samples = std::span(source.samples).first(block.frames);
+    if (quiet.silent) quiet.overwritten();
     eachFrame(block, level, [&](std::size_t i, float gain) { samples[i] *= gain; });
 }
 
@@ -276,15 +275,13 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     }
 
     if (!factorsApply) return sumResting(block, io);
-    const std::span<const float> click = click_.samples;
-    const std::span<const float> talk = talk_.samples;
     OutputSums sums = mix_.meters ? mix_.meters->running<output_meter::talk + 1>() : OutputSums{};
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
         float& right = io[i * kStereo + 1];
         const Stereo music = Stereo{left, right} * dimmer_.next() * musicCue_.next();
-        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click[i] +
-                           talkCue_.next() * talk[i];
+        const Stereo sum = music + (voice_[i] + returns_[i]) * voiceCue_.next() + clickCue_.next() * click_[i] +
+                           talkCue_.next() * talk_[i];
         left = sum.left;
         right = sum.right;
 
@@ -292,8 +289,8 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
         meter(sums, output_meter::musicLeft, music.left);
         meter(sums, output_meter::musicRight, music.right);
         meter(sums, output_meter::voice, voice_[i].peak() * voiceCue_.openness());
-        meter(sums, output_meter::click, click[i] * clickCue_.openness());
-        meter(sums, output_meter::talk, talk[i] * talkCue_.openness());
+        meter(sums, output_meter::click, click_[i] * clickCue_.openness());
+        meter(sums, output_meter::talk, talk_[i] * talkCue_.openness());
     }
     if (!mix_.meters) return;
     mix_.meters->keep(sums);
@@ -314,11 +311,11 @@ void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
         }
     };
     // A silent source adds its +0 as a constant, which is the same sum.
-    if (click_.silent && talk_.silent) {
+    if (clickQuiet_.silent && talkQuiet_.silent) {
         const auto silence = [](std::size_t) { return 0.0F; };
         return sum(silence, silence);
     }
-    sum([&](std::size_t i) { return click_.samples[i]; }, [&](std::size_t i) { return talk_.samples[i]; });
+    sum([&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
 }
 
 /// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
@@ -333,15 +330,15 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
     const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
     // Positive zeros are not loud enough to count.
-    const auto mono = [&](const QuietSource& source) {
-        return !source.silent && std::ranges::any_of(loudLanes(std::span<const float>(source.samples).first(frames)),
-                                                     [](std::uint32_t lane) { return lane != 0; });
+    const auto mono = [&](const Buffer<float>& samples, const Quiet& quiet) {
+        return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
+                                                    [](std::uint32_t lane) { return lane != 0; });
     };
     meterEach(output_meter::musicLeft, music[0], [&](std::size_t i) { return io[i * kStereo]; });
     meterEach(output_meter::musicRight, music[1], [&](std::size_t i) { return io[i * kStereo + 1]; });
     meterEach(output_meter::voice, voice[0] || voice[1], [&](std::size_t i) { return voice_[i].peak(); });
-    meterEach(output_meter::click, mono(click_), [&](std::size_t i) { return click_.samples[i]; });
-    meterEach(output_meter::talk, mono(talk_), [&](std::size_t i) { return talk_.samples[i]; });
+    meterEach(output_meter::click, mono(click_, clickQuiet_), [&](std::size_t i) { return click_[i]; });
+    meterEach(output_meter::talk, mono(talk_, talkQuiet_), [&](std::size_t i) { return talk_[i]; });
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
