@@ -35,6 +35,7 @@ struct zv_binv_tx {
 
     std::mutex mutex; ///< Guards the messages and changes of the generation.
     std::deque<zv_binv_msg> messages;
+    std::atomic<bool> hasMessages{false}; ///< Set with each change of them, for the sender's look without the lock.
     std::atomic<std::uint32_t> generation{0};
 
     // Blackbox thread.

@@ -61,6 +61,16 @@ void queueBlock(zv_rsv& queue, Request& request, const ResendPiece& piece, std::
     if (fromRing) queue.counters.ringFrames += block.frames;
 }
 
+/// After each change, under the lock.
+void noteWhatWaits(zv_rsv& queue) {
+    queue.nothingWaits.store(queue.requests.empty() && queue.blockCount == 0 && queue.noneAnswers.empty(),
+                             std::memory_order_release);
+}
+
+bool nothingWaits(const zv_rsv& queue) {
+    return queue.nothingWaits.load(std::memory_order_acquire);
+}
+
 } // namespace
 
 std::unique_ptr<zv_rsv> zv_rsv_new() {
@@ -76,6 +86,7 @@ void zv_rsv_reset(zv_rsv* queue) {
     queue->cursor = queue->oldestBlock = queue->blockCount = 0;
     queue->pacing.disturbanceTime = queue->pacing.budgetTime = 0;
     queue->pacing.budgetBytes = 0;
+    noteWhatWaits(*queue);
 }
 
 void zv_rsv_push(zv_rsv* queue, const zv_tagset& request, double now) {
@@ -106,6 +117,7 @@ void zv_rsv_push(zv_rsv* queue, const zv_tagset& request, double now) {
     queue->counters.requestedFrames += zv_rs_total(request.tags);
     // A request for nothing would hold its slot, and the inventory back, for as long as the link lasts.
     if (wanted.tags.count == 0) queue->requests.erase(known);
+    noteWhatWaits(*queue);
 }
 
 std::optional<ResendPiece> zv_rsv_take(zv_rsv& queue) {
@@ -136,9 +148,11 @@ void zv_rsv_done(zv_rsv& queue, const ResendPiece& piece, std::int64_t result, s
         request->progressTime = now;
     }
     if (request->wanted.tags.count == 0) queue.requests.erase(request);
+    noteWhatWaits(queue);
 }
 
 const ResendBlock* zv_rsv_pop(zv_rsv& queue) {
+    if (nothingWaits(queue)) return nullptr;
     const std::lock_guard lock(queue.mutex);
     return queue.blockCount > 0 ? &queue.blocks[queue.oldestBlock] : nullptr;
 }
@@ -148,17 +162,21 @@ void zv_rsv_drop_head(zv_rsv& queue) {
     if (queue.blockCount == 0) return;
     queue.oldestBlock = (queue.oldestBlock + 1) % zv_rsv::kMaxBlocks;
     --queue.blockCount;
+    noteWhatWaits(queue);
 }
 
-bool zv_rsv_pop_none(zv_rsv& queue, zv_tagset& out) {
+std::optional<zv_tagset> zv_rsv_pop_none(zv_rsv& queue) {
+    if (nothingWaits(queue)) return std::nullopt;
     const std::lock_guard lock(queue.mutex);
-    if (queue.noneAnswers.empty()) return false;
-    out = queue.noneAnswers.back();
+    if (queue.noneAnswers.empty()) return std::nullopt;
+    std::optional<zv_tagset> none = queue.noneAnswers.back();
     queue.noneAnswers.pop_back();
-    return true;
+    noteWhatWaits(queue);
+    return none;
 }
 
 bool zv_rsv_idle(const zv_rsv& queue) {
+    if (nothingWaits(queue)) return true;
     const std::lock_guard lock(queue.mutex);
     return queue.requests.empty() && queue.blockCount == 0;
 }

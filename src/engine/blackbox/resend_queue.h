@@ -6,6 +6,7 @@
 #include "engine/wire/recovery_frames.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -87,6 +88,11 @@ struct zv_rsv {
 
     ResendPacing pacing;
 
+    /// No request, block or RSNONE answer waits: the network thread asks this each round without the lock. Only a
+    /// request, which that thread pushes, can end it (blocks and answers come of requests); every change under the
+    /// lock sets it again.
+    std::atomic<bool> nothingWaits{true};
+
     mutable std::mutex mutex; ///< Guards everything below.
     std::uint32_t generation = 0;
     std::vector<Request> requests;
@@ -111,8 +117,8 @@ void zv_rsv_push(zv_rsv* queue, const zv_tagset& request, double now);
 [[nodiscard]] const ResendBlock* zv_rsv_pop(zv_rsv& queue);
 void zv_rsv_drop_head(zv_rsv& queue);
 
-/// Takes one RSNONE answer, if there is one.
-[[nodiscard]] bool zv_rsv_pop_none(zv_rsv& queue, zv_tagset& out);
+/// Takes one RSNONE answer, if there is one. A set is large: none is made while none waits.
+[[nodiscard]] std::optional<zv_tagset> zv_rsv_pop_none(zv_rsv& queue);
 
 /// Whether no request is pending and no block waits.
 [[nodiscard]] bool zv_rsv_idle(const zv_rsv& queue);

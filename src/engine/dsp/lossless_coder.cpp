@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -178,10 +179,11 @@ std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexce
 
 namespace {
 
-/// Most significant bit first.
+/// Most significant bit first, into bytes reserved for exactly the bits that will be put: the bits stay in
+/// registers, and each whole word goes to memory with one store.
 class BitWriter {
 public:
-    explicit BitWriter(ByteWriter& bytes) noexcept : bytes_(bytes) {}
+    explicit BitWriter(ByteSpan bytes) noexcept : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     /// At most 32 bits, and `value` has no others set.
     void put(std::uint32_t value, unsigned count) noexcept {
@@ -189,7 +191,10 @@ public:
         pendingBits_ += count;
         if (pendingBits_ < kWordBits) return;
         pendingBits_ -= kWordBits;
-        bytes_.writeBigEndian(static_cast<std::uint32_t>(pending_ >> pendingBits_));
+        const std::uint32_t word = byteSwapped(static_cast<std::uint32_t>(pending_ >> pendingBits_));
+        if (end_ - next_ < kWordBytes) return;
+        std::memcpy(next_, &word, kWordBytes);
+        next_ += kWordBytes;
     }
 
     void putZeros(std::uint32_t count) noexcept {
@@ -200,14 +205,16 @@ public:
     /// Fills the last byte with zeros.
     void finish() noexcept {
         put(0, -pendingBits_ % 8);
-        for (; pendingBits_ > 0; pendingBits_ -= 8)
-            bytes_.u8(static_cast<std::uint8_t>(pending_ >> (pendingBits_ - 8)));
+        for (; pendingBits_ > 0 && next_ < end_; pendingBits_ -= 8)
+            *next_++ = static_cast<std::uint8_t>(pending_ >> (pendingBits_ - 8));
     }
 
 private:
     static constexpr unsigned kWordBits = 32;
+    static constexpr std::ptrdiff_t kWordBytes = kWordBits / 8;
 
-    ByteWriter& bytes_;
+    std::uint8_t* next_;
+    std::uint8_t* end_;
     std::uint64_t pending_ = 0;
     unsigned pendingBits_ = 0;
 };
@@ -335,13 +342,13 @@ ChannelCoding bestCoding(const Integers& samples) noexcept {
 void writeCodes(BitWriter& bits, const Integers& samples, const ChannelCoding& coding) noexcept {
     constexpr unsigned kLongestPut = 32;
     const Codes codes = codesOf(samples, coding.order);
+    if (coding.order == kVerbatimOrder) {
+        for (const std::uint32_t code : codes) bits.put(code, kSampleBits);
+        return;
+    }
     const unsigned parameter = coding.riceParameter;
     const std::uint32_t stopBit = 1U << parameter;
     for (const std::uint32_t code : codes) {
-        if (coding.order == kVerbatimOrder) {
-            bits.put(code, kSampleBits);
-            continue;
-        }
         const std::uint32_t zeros = code >> parameter;
         const std::uint32_t tail = stopBit | (code & (stopBit - 1));
         if (zeros + parameter + 1 <= kLongestPut) {
@@ -368,7 +375,10 @@ void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> c
     for (const CodedChannel& channel : channels) {
         block.u8(static_cast<std::uint8_t>(channel.coding.order << kOrderShift | channel.coding.riceParameter));
     }
-    BitWriter bits(block);
+    // Each channel's coding counted its bits exactly.
+    std::uint64_t bitCount = 0;
+    for (const CodedChannel& channel : channels) bitCount += channel.coding.bits;
+    BitWriter bits(block.reserve((bitCount + 7) / 8));
     for (const CodedChannel& channel : channels) writeCodes(bits, channel.samples, channel.coding);
     bits.finish();
 }

@@ -26,16 +26,11 @@ constexpr double kClipSeconds = 2;
 constexpr float kClipLevel = 0.9885531F; // -0.1 dBFS
 constexpr double kSilenceLevel = 1e-6;
 
+/// The windows of a group's history, as the hub gives them to it.
+enum Window : std::size_t { peakWindow, rmsWindow, holdWindow, clipWindow };
+
 float decibels(double level) {
     return level > kSilenceLevel ? static_cast<float>(20 * std::log10(level)) : kMeterSilenceDb;
-}
-
-void accumulate(MeterGroup::Entry& sum, const MeterGroup::Entry& entry) {
-    sum.frames += entry.frames;
-    for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member) {
-        sum.peak[member] = std::max(sum.peak[member], entry.peak[member]);
-        sum.squares[member] += entry.squares[member];
-    }
 }
 
 std::int64_t microseconds(Ticks time) {
@@ -72,9 +67,8 @@ EngineMeterHub::EngineMeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_bloc
       sources_{Source{MeterGroup(rate), kInputMembers}, Source{MeterGroup(rate), kOutputMembers}} {
     readings_.writerPid = static_cast<std::uint32_t>(getpid());
     for (Source& source : sources_) {
-        source.history = FixedDeque<MeterGroup::Entry>(kHistoryEntries);
-        source.held = WindowPeaks(kHoldSeconds * rate_, kHistoryEntries);
-        source.clip = WindowPeaks(kClipSeconds * rate_, kHistoryEntries);
+        source.history = MeterHistory(
+            {kPeakSeconds * rate_, kRmsSeconds * rate_, kHoldSeconds * rate_, kClipSeconds * rate_}, kHistoryEntries);
     }
     for (const Source& source : sources_) {
         for (const Member& member : source.members) {
@@ -122,33 +116,19 @@ void EngineMeterHub::tick(Ticks now, bool force) {
 }
 
 void EngineMeterHub::collect(Source& source) {
-    for (MeterGroup::Entry entry; source.group.pop(entry); source.updated = true) {
-        if (source.history.size() == kHistoryEntries) source.history.pop_back();
-        source.history.push_front(entry);
-        source.held.add(entry);
-        source.clip.add(entry);
-    }
+    for (MeterGroup::Entry entry; source.group.pop(entry); source.updated = true) source.history.add(entry);
 }
 
 void EngineMeterHub::measure(Source& source, Ticks now) {
-    // The short windows hold one another, so one walk from the newest entry serves both. The long ones show only
-    // peaks, which they keep up as the entries come.
-    MeterGroup::Entry sum;
-    std::size_t walked = 0;
-    const auto lastSeconds = [&](double seconds) {
-        for (; walked < source.history.size() && sum.frames < seconds * rate_; ++walked)
-            accumulate(sum, source.history[walked]);
-        return sum;
-    };
-    const MeterGroup::Entry peak = lastSeconds(kPeakSeconds);
-    const MeterGroup::Entry rms = lastSeconds(kRmsSeconds);
-    const WindowPeaks::Peaks held = source.held.peaks();
-    const WindowPeaks::Peaks clip = source.clip.peaks();
+    const MeterHistory::Lanes peak = source.history.highestPeaks(peakWindow);
+    const MeterHistory::Energy rms = source.history.energy(rmsWindow);
+    const MeterHistory::Lanes held = source.history.highestPeaks(holdWindow);
+    const MeterHistory::Lanes clip = source.history.highestPeaks(clipWindow);
 
     for (std::size_t member = 0; member < source.members.size(); ++member) {
         const auto [point, channel] = source.members[member];
         MeterReadings::Slot& slot = readings_.slots[point];
-        slot.levels.peakDb[channel] = decibels(peak.peak[member]);
+        slot.levels.peakDb[channel] = decibels(peak[member]);
         slot.levels.heldDb[channel] = decibels(held[member]);
         slot.levels.rmsDb[channel] = decibels(std::sqrt(rms.squares[member] / static_cast<double>(rms.frames)));
         slot.levels.clip[channel] = clip[member] >= kClipLevel;

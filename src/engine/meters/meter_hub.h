@@ -2,10 +2,9 @@
 
 #include "engine/meters/meter_block.h"
 #include "engine/meters/meter_group.h"
-#include "engine/meters/window_peaks.h"
+#include "engine/meters/meter_history.h"
 #include "engine/util/bytes.h"
 #include "engine/util/clock.h"
-#include "engine/util/fixed_deque.h"
 
 #include <array>
 #include <cstdint>
@@ -44,10 +43,8 @@ private:
     struct Source {
         MeterGroup group;
         std::span<const Member> members;
-        FixedDeque<MeterGroup::Entry> history; ///< Newest first.
+        MeterHistory history;
         bool updated = false;
-        WindowPeaks held;
-        WindowPeaks clip;
     };
 
     static const std::array<Member, 4> kInputMembers;

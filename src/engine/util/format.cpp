@@ -3,6 +3,7 @@
 #include "os/files.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -31,12 +32,17 @@ private:
 } // namespace
 
 std::string vformatted(const char* format, std::va_list values) {
+    // Every text that the log keeps whole fits here, and is then formatted once rather than measured first.
+    constexpr std::size_t kShortTextBytes = 2048;
     const PlainLocale locale;
+    std::array<char, kShortTextBytes> shortText;
     std::va_list measured;
     va_copy(measured, values);
-    const int length = std::vsnprintf(nullptr, 0, format, measured);
+    const int length = std::vsnprintf(shortText.data(), shortText.size(), format, measured);
     va_end(measured);
     if (length <= 0) return {};
+    if (static_cast<std::size_t>(length) < shortText.size())
+        return {shortText.data(), static_cast<std::size_t>(length)};
 
     std::string text(static_cast<std::size_t>(length), '\0');
     std::vsnprintf(text.data(), text.size() + 1, format, values);

@@ -4,11 +4,13 @@
 #include "engine/util/format.h"
 #include "engine/util/log_sweep.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -112,10 +114,12 @@ void zv_logf(zv_log* log, const char* format, ...) {
     const LocalTime now = localTimeNow();
     std::va_list values;
     va_start(values, format);
-    const std::string text = vformatted(format, values).substr(0, kMaxTextBytes);
+    const std::string text = vformatted(format, values);
     va_end(values);
-    const std::string line = formatted("[%02d:%02d:%02d.%03d] %s\n", now.fields.tm_hour, now.fields.tm_min,
-                                       now.fields.tm_sec, now.milliseconds, text.c_str());
+    std::string line =
+        formatted("[%02d:%02d:%02d.%03d] ", now.fields.tm_hour, now.fields.tm_min, now.fields.tm_sec, now.milliseconds);
+    // A text ends at the first NUL that it holds.
+    line.append(text.c_str(), std::min(std::strlen(text.c_str()), kMaxTextBytes)).push_back('\n');
 
     const std::lock_guard lock(log->mutex);
     if (log->file) {

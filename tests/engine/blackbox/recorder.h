@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -111,9 +112,9 @@ public:
                 const std::vector<float> expected = input(session.takeStart + block->firstTag, block->frames);
                 EXPECT_EQ(std::memcmp(block->samples.data(), expected.data(), 8 * block->frames), 0) << block->firstTag;
             }
-            for (zv_tagset none; zv_rsv_pop_none(*resends, none); progress = true) {
-                EXPECT_EQ(std::pair(none.epoch, none.delayFrames), std::pair(7U, 480U));
-                zv_rs_union(result.refused, none.tags);
+            for (std::optional<zv_tagset> none; (none = zv_rsv_pop_none(*resends)); progress = true) {
+                EXPECT_EQ(std::pair(none->epoch, none->delayFrames), std::pair(7U, 480U));
+                zv_rs_union(result.refused, none->tags);
             }
         }
         return result;

@@ -136,6 +136,47 @@ TEST(ResendQueue, RefusesANinthSessionAndDropsResultsOfAnEndedLink) {
     EXPECT_EQ(zv_rsv_pop(*queue), nullptr);
 }
 
+// The network thread asks these every round, without the lock while nothing waits: each step of a request's life
+// must show in the next answer.
+TEST(ResendQueue, ShowsWhatWaitsAtEachStepOfARequest) {
+    const auto queue = zv_rsv_new();
+    const auto readAll = [&](const ResendPiece& piece) {
+        zv_rsv_done(*queue, piece, piece.frames, std::vector<float>(2 * piece.frames, 0.5F), false, 0);
+    };
+    EXPECT_TRUE(zv_rsv_idle(*queue));
+    EXPECT_EQ(zv_rsv_pop(*queue), nullptr);
+    EXPECT_FALSE(zv_rsv_pop_none(*queue));
+
+    zv_rsv_push(queue.get(), Recorder::tagset({.session = 1}, {{0, 10}, {20, 30}}), 0);
+    EXPECT_FALSE(zv_rsv_idle(*queue));
+    EXPECT_EQ(zv_rsv_pop(*queue), nullptr);
+    readAll(*zv_rsv_take(*queue));
+    const ResendBlock* block = zv_rsv_pop(*queue);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::pair(block->firstTag, block->frames), std::pair(std::uint64_t{0}, 10U));
+    zv_rsv_drop_head(*queue);
+    EXPECT_EQ(zv_rsv_pop(*queue), nullptr);
+    EXPECT_FALSE(zv_rsv_idle(*queue)); // The second range is still wanted.
+
+    // Frames missing for good end the request; only the answer waits, which an idle queue still gives.
+    zv_rsv_done(*queue, *zv_rsv_take(*queue), -10, {}, false, 0);
+    EXPECT_TRUE(zv_rsv_idle(*queue));
+    const std::optional<zv_tagset> none = zv_rsv_pop_none(*queue);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(zv_rs_total(none->tags), 10U);
+    EXPECT_FALSE(zv_rsv_pop_none(*queue));
+
+    // A block that waits at a reset goes with it; a request for nothing leaves nothing waiting.
+    zv_rsv_push(queue.get(), Recorder::tagset({.session = 2}, {{0, 10}}), 0);
+    readAll(*zv_rsv_take(*queue));
+    zv_rsv_reset(queue.get());
+    EXPECT_TRUE(zv_rsv_idle(*queue));
+    EXPECT_EQ(zv_rsv_pop(*queue), nullptr);
+    zv_rsv_push(queue.get(), Recorder::tagset({.session = 3}, {}), 0);
+    EXPECT_TRUE(zv_rsv_idle(*queue));
+    EXPECT_FALSE(zv_rsv_take(*queue));
+}
+
 TEST(ResendQueue, GivesWayToTheLiveTake) {
     const struct {
         const char* what;

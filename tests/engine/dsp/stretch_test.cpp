@@ -153,6 +153,44 @@ TEST(HeadphoneMix, MeasuresABufferWithALoneLastSampleAsItsWholeFrames) {
     EXPECT_GT(even.outputRms.load(), 0.1F);
 }
 
+TEST(HeadphoneMix, TakesNoPeakFromTheRightOfAFrameWhoseLeftIsANaN) {
+    // A frame's peak is its left's where its right is a NaN, and a NaN, which no block's peak takes, where its left
+    // is one: each odd frame counts as the frame beside it in the table, at every place of blocks of up to nine.
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        Stereo frame;
+        Stereo countsAs;
+    } cases[] = {
+        {"a NaN on the left", {kNan, 0.9F}, {0, 0}},
+        {"a NaN below zero on the left", {-kNan, -0.9F}, {0, 0}},
+        {"a NaN on the left beside an infinity", {kNan, kInfinity}, {0, 0}},
+        {"a NaN on the right", {-0.9F, kNan}, {-0.9F, 0}},
+        {"a NaN on both sides", {kNan, -kNan}, {0, 0}},
+        {"sound on both sides", {0.3F, -0.9F}, {0.3F, -0.9F}},
+    };
+    zv_pmix mix;
+    ASSERT_EQ(zv_pmix_init(mix, 48000), 0);
+    const RealtimeParams params;
+    std::int64_t position = 0;
+    const auto peakOf = [&](std::size_t frames, std::size_t at, Stereo odd) {
+        std::vector<float> io(2 * frames, 0.25F);
+        io[2 * at] = odd.left;
+        io[2 * at + 1] = odd.right;
+        position += static_cast<std::int64_t>(frames);
+        return zv_pmix_run_st(mix, params, io, {}, {}, {}, position);
+    };
+    for (const auto& c : cases) {
+        for (std::size_t frames = 1; frames <= 9; ++frames) {
+            for (std::size_t at = 0; at < frames; ++at) {
+                EXPECT_EQ(peakOf(frames, at, c.frame), peakOf(frames, at, c.countsAs))
+                    << c.what << ", frame " << at << " of " << frames;
+            }
+        }
+    }
+}
+
 std::uint64_t digestOf(float sample, std::uint64_t digest) {
     return (digest ^ std::bit_cast<std::uint32_t>(sample)) * 1099511628211U;
 }
@@ -260,8 +298,9 @@ std::vector<Stereo> compressorInput(std::size_t frames, std::size_t pass, bool f
     std::uniform_real_distribution<float> uniform(-1, 1);
     std::vector<Stereo> input(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        // From full scale down to below the detector's floor, a stretch at each level.
-        const float scale = std::pow(10.0F, -static_cast<float>(i * 12 / frames) * 0.75F);
+        // From full scale down to below the detector's floor, a stretch at each of twelve levels.
+        const std::size_t level = i * 12 / frames;
+        const float scale = std::pow(10.0F, -static_cast<float>(level) * 0.75F);
         switch (i * 16 / frames) {
         case 9: input[i] = {kDenormal * static_cast<float>(i % 3), -kDenormal}; break;
         case 10: input[i] = {uniform(random) * 1e-20F, uniform(random) * 2e-9F}; break;
@@ -469,6 +508,58 @@ TEST(HeadphoneMix, MetersOneLoudSampleAtEveryPlaceOfABlockOfAnyLength) {
             EXPECT_EQ(entry.peak[output_meter::musicLeft], at % 2 == 0 ? kLoud : 0);
             EXPECT_EQ(entry.peak[output_meter::musicRight], at % 2 == 1 ? kLoud : 0);
             EXPECT_GT(entry.peak[output_meter::voice], 0);
+        }
+    }
+}
+
+TEST(HeadphoneMix, MetersAMemberThatSoundsAloneInItsBlock) {
+    // The members that the resting meters take side by side, each the only one to sound in its block, at every place
+    // of blocks of up to nine frames: a block is metered when any one of them sounds, and the others stay at zero.
+    constexpr float kLoud = 0.25F;
+    enum class Source { musicLeft, musicRight, voiceLeft, voiceRight, click };
+    const struct {
+        const char* what;
+        Source source;
+        output_meter::Member member;
+    } cases[] = {
+        {"the music's left", Source::musicLeft, output_meter::musicLeft},
+        {"the music's right", Source::musicRight, output_meter::musicRight},
+        {"the voice's left", Source::voiceLeft, output_meter::voice},
+        {"the voice's right", Source::voiceRight, output_meter::voice},
+        {"the click", Source::click, output_meter::click},
+    };
+    for (const auto& c : cases) {
+        MixRig rig;
+        // One entry a block.
+        MeterGroup meters(1);
+        rig.mix.meters = &meters;
+        rig.set({{dim_on, "off"}, {click, "0.8"}});
+        // Past the cues' first glides, so that every gain rests and the meters read each block at once.
+        rig.run(Samples(MixRig::kRate));
+        for (MeterGroup::Entry entry; meters.pop(entry);) {}
+        for (std::size_t frames = 1; frames <= 9; ++frames) {
+            for (std::size_t at = 0; at < frames; ++at) {
+                SCOPED_TRACE(testing::Message() << c.what << ", frame " << at << " of " << frames);
+                Samples music(2 * frames);
+                Samples voice(frames);
+                Samples otherVoice(frames);
+                Samples clicks(frames);
+                switch (c.source) {
+                case Source::musicLeft: music[2 * at] = kLoud; break;
+                case Source::musicRight: music[2 * at + 1] = kLoud; break;
+                case Source::voiceLeft: voice[at] = kLoud; break;
+                case Source::voiceRight: otherVoice[at] = kLoud; break;
+                case Source::click: clicks[at] = kLoud; break;
+                }
+                zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, clicks, rig.position);
+                rig.position += static_cast<std::int64_t>(frames);
+                MeterGroup::Entry entry;
+                ASSERT_TRUE(meters.pop(entry));
+                for (const output_meter::Member member :
+                     {output_meter::musicLeft, output_meter::musicRight, output_meter::voice, output_meter::click}) {
+                    EXPECT_EQ(entry.peak[member] > 0, member == c.member) << "member " << member;
+                }
+            }
         }
     }
 }

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
 namespace zv {
 namespace {
 
@@ -92,6 +97,76 @@ TEST_F(Meters, EachSpectrumGoesToASubscriberOnce) {
     messages.subscribeToSpectrum(true);
     EXPECT_EQ(messages.spectrum(hub->readings(), now).value().list[7], 0x0707070707070707);
     EXPECT_FALSE(messages.spectrum(hub->readings(), now + ticksFromMs(100)));
+}
+
+std::uint64_t digestOf(std::uint64_t value, std::uint64_t digest) {
+    return (digest ^ value) * 1099511628211U;
+}
+
+/// The peaks and squares that a card block of a scripted performance gives a member.
+struct Played {
+    float peak = 0;
+    float squares = 0;
+};
+
+Played scripted(int step, std::size_t member, std::uint32_t frames, std::mt19937& random) {
+    std::uniform_real_distribution<float> share(0, 1);
+    const int phase = step % 1500;
+    float peak = 0;
+    if (phase < 400) {
+        peak = 0.5F * share(random); // sound
+    } else if (phase < 600) {
+        peak = 0; // silence
+    } else if (phase < 800) {
+        peak = member == 2 ? share(random) : 0; // one member alone
+    } else if (phase < 900) {
+        peak = member == 0 ? 1.0F : 0.99F; // at and about the clip level
+    } else if (phase < 1000) {
+        peak = 1e-4F * share(random); // below the meters' floor in RMS
+    } else {
+        peak = 1 - static_cast<float>(phase - 1000) / 500; // falling
+    }
+    Played played{peak, peak * peak * static_cast<float>(frames) * (0.2F + 0.3F * share(random))};
+    if (step % 331 == 0 && member == 1) played.squares = std::nanf("");
+    if (step % 577 == 0 && member == 3) played.squares = std::numeric_limits<float>::infinity();
+    if (step % 97 == 0 && member == 4) played.squares = std::numeric_limits<float>::denorm_min();
+    return played;
+}
+
+TEST_F(Meters, PublishAndSendWhatTheyAlwaysDidThroughAScriptedPerformance) {
+    constexpr std::array<std::uint32_t, 7> kBlockFrames = {256, 128, 64, 512, 240, 1024, 37};
+    constexpr std::size_t kPidWord = 5;
+    std::mt19937 random(29);
+    MeterMessages messages;
+    std::uint64_t digest = 14695981039346656037U;
+    int sent = 0;
+    for (int step = 0; step < 9000; ++step) {
+        const std::uint32_t frames = kBlockFrames[(step / 50) % kBlockFrames.size()];
+        for (std::size_t member = 0; member < 5; ++member) {
+            const Played played = scripted(step, member, frames, random);
+            if (member < 4) hub->inputGroup().add(member, played.peak, played.squares);
+            hub->outputGroup().add(member, played.peak * 0.7F, played.squares * 0.49F);
+        }
+        hub->inputGroup().endBlock(frames);
+        hub->outputGroup().endBlock(frames);
+        now += ticksFromSeconds(frames / 48000.0);
+        if (step % 40 == 0) hub->setGainReduction(static_cast<float>(step % 400) / 40);
+        hub->setMuted(step % 1000 >= 700 && step % 1000 < 800);
+        // The network thread's rounds, now and then not after every block, and a stall long enough for the
+        // groups' rings to overflow.
+        if (step % 3 == 1 || (step >= 4000 && step < 5600)) continue;
+        hub->tick(now, step % 211 == 0);
+        for (std::size_t word = 0; word < hub->block().words.size(); ++word) {
+            if (word != kPidWord) digest = digestOf(hub->block().words[word].load(), digest);
+        }
+        if (const auto message = messages.meters(hub->readings(), now)) {
+            ++sent;
+            for (const auto value : message->list) digest = digestOf(static_cast<std::uint64_t>(value), digest);
+        }
+    }
+    EXPECT_GT(hub->readings().droppedEntries, 0);
+    EXPECT_EQ(sent, 933);
+    EXPECT_EQ(digest, 16295093955960740729U); // taken with the hub that walked its history
 }
 
 } // namespace

@@ -45,6 +45,25 @@ TEST(Log, RotatesAFullFileWithoutOverwritingAnEarlierRotation) {
     EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] gain 1\.5)"));
 }
 
+TEST(Log, WritesEachTextAfterItsTimeUpToItsLimitOrItsFirstNul) {
+    const test::TempFolder folder;
+    const fs::path path = folder / "engine.log";
+    const auto log = zv_log_open(path, false);
+    zv_logf(log.get(), "%s", std::string(3000, 'x').c_str());
+    zv_logf(log.get(), "before%cafter", 0);
+    zv_logf(log.get(), "%s", "");
+
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(line.substr(15), std::string(2047, 'x'));
+    std::getline(file, line);
+    EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] before)"));
+    std::getline(file, line);
+    EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] )"));
+    EXPECT_FALSE(std::getline(file, line));
+}
+
 TEST(Log, FallsBackToStandardError) {
     testing::internal::CaptureStderr();
     zv_logf(zv_log_open("/dev/null/engine.log", false).get(), "still heard");

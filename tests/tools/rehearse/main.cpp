@@ -18,6 +18,7 @@
 #include "support/system/namespaces.h"
 #include "support/system/private_bus.h"
 #include "support/system/private_keyring.h"
+#include "tools/rehearse/results_folder.h"
 #include "tools/rehearse/take_report.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/mount.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,24 +89,6 @@ bool asksForHelp(int argc, char** argv) {
         if (argument == "--help" || argument == "-h") return true;
     }
     return false;
-}
-
-void nameTheServiceHosts() {
-    test::mustRun({"ip", "link", "set", "lo", "up"});
-    const std::filesystem::path hosts = os::folder(os::Folder::temporary) / "zv-rehearse-hosts";
-    std::ofstream file(hosts);
-    file << "127.0.0.1 localhost\n";
-    for (const test::NamedHost& host : standin::Service::hosts()) file << host.address << ' ' << host.name << '\n';
-    file.close();
-    if (::mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
-        throw std::system_error(os::lastError(), "mount /etc/hosts");
-    }
-}
-
-std::filesystem::path newResultsFolder() {
-    std::string pattern = (os::folder(os::Folder::temporary) / "zolvane-rehearsal-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::system_error(os::lastError(), "make the results folder");
-    return pattern;
 }
 
 /// Whether the application's setup assistant has been done or skipped, or was never needed, in this profile.
@@ -222,9 +204,9 @@ private:
 };
 
 int rehearse(int argc, char** argv) {
-    nameTheServiceHosts();
+    const std::filesystem::path results = rehearsal::newResultsFolder();
+    rehearsal::nameTheServiceHosts(results);
     const QCoreApplication application(argc, argv);
-    const std::filesystem::path results = newResultsFolder();
     const std::filesystem::path program = os::executablePath().parent_path() / "PerformerApp";
 
     test::Command command = {program.string(), "--allow-loopback", "--bb-dir", (results / "blackbox").string()};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 
 namespace zv::dsp {
 
@@ -75,6 +76,11 @@ public:
 
     void beginBlock(const Block& block) noexcept;
     Stereo process(Stereo input) noexcept { return active_ ? filter_.process(input) : input; }
+    /// `process` for each frame in turn, in place; out of the signal path, without a look at each frame.
+    void process(std::span<Stereo> frames) noexcept {
+        if (!active_) return;
+        for (Stereo& frame : frames) frame = filter_.process(frame);
+    }
     void endBlock() noexcept { filter_.endBlock(); }
     /// A 0 passes as a 0 and changes nothing but the gliding of the coefficients, which `endBlock` completes.
     [[nodiscard]] bool isSilent() const noexcept { return !active_ || filter_.isSilent(); }

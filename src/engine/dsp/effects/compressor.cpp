@@ -81,7 +81,8 @@ Compressor::Setting::Setting(const Compressor& compressor) noexcept
       automaticMakeUpDb(-0.5F * thresholdDb * slope),
       extraMakeUpDb(zv::dsp::extraMakeUpDb(compressor.makeUp_.value())) {}
 
-float Compressor::compress(Stereo& frame, const Setting& setting) noexcept {
+// Inline in the loops over a block's frames: a call for each frame took a sixth of the compressor's own instructions.
+inline float Compressor::compress(Stereo& frame, const Setting& setting) noexcept {
     const float reductionDb = setting.slope * std::max(levelDb(setting.thresholdDb) - setting.thresholdDb, 0.0F);
     frame = frame * gainOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
     return setting.enable * reductionDb;

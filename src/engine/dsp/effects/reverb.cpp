@@ -121,7 +121,7 @@ void Reverb::processResting(float earlyLevel, std::span<const float> send, std::
         }
         // The tank adds itself to the early reflections.
         heard_.run(std::span(delayed).first(frames), stretch);
-        for (Stereo& frame : stretch) frame = lowCut_.process(frame);
+        lowCut_.process(stretch);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/reverb_tank.h"
 
+#include "engine/util/frame_ring.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -95,7 +97,8 @@ Stereo ReverbTank::step(float input) noexcept {
 }
 
 // Each side hears its own four lines with alternating signs, which decorrelates the two.
-float ReverbTank::sideOf(const std::array<float, kReverbLines>& damped, std::size_t first) noexcept {
+template <typename Lanes>
+Lanes ReverbTank::sideOf(const std::array<Lanes, kReverbLines>& damped, std::size_t first) noexcept {
     return (damped[first] - damped[first + 2] + damped[first + 4] - damped[first + 6]) / 2;
 }
 
@@ -116,49 +119,106 @@ void ReverbTank::run(std::span<const float> input, std::span<Stereo> output) noe
     }
 }
 
+// The lines' own arithmetic, the damping and what each line takes, goes line by line for each frame, eight lanes
+// side by side; the sum that feeds them back and the two sides go line after line in their order, four frames side
+// by side. Between the two, a group of four frames turns from one form into the other in registers.
 void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output) noexcept {
     Lines& l = lines_;
     const std::size_t frames = feed.size();
-    // One row a sample, one entry a line: the oldest samples, and then what the lines take in their place.
-    std::array<std::array<float, kReverbLines>, kStretchFrames> rows;
-    const auto eachSlot = [&](std::size_t line, auto visit) {
-        float* samples = l.samples.data() + l.start[line];
-        const std::size_t first = std::min<std::size_t>(frames, l.length[line] - l.next[line]);
-        for (std::size_t t = 0; t < first; ++t) visit(rows[t][line], samples[l.next[line] + t]);
-        for (std::size_t t = first; t < frames; ++t) visit(rows[t][line], samples[t - first]);
-    };
-    for (std::size_t i = 0; i < kReverbLines; ++i) eachSlot(i, [](float& row, float sample) { row = sample; });
-
-    std::array<float, kReverbLines> damped = l.damped;
-    std::array<float, kReverbLines> gain = l.gain;
-    const std::array<float, kReverbLines> gainDelta = l.gainDelta;
-    for (std::size_t t = 0; t < frames; ++t) {
-        std::array<float, kReverbLines>& row = rows[t];
-        const float damping = damping_.next();
-        for (std::size_t i = 0; i < kReverbLines; ++i) {
-            damped[i] = flushedWithoutBranch(damped[i] + damping * (row[i] - damped[i]));
-        }
-        float sum = 0;
-        for (const float line : damped) sum += line;
-        const float reflection = sum * (2.0F / kReverbLines);
-        for (std::size_t i = 0; i < kReverbLines; ++i) {
-            gain[i] += gainDelta[i];
-            row[i] = flushedWithoutBranch(gain[i] * (damped[i] - reflection) + feed[t]);
-        }
-        output[t] = Stereo{sideOf(damped, 0), sideOf(damped, 1)} + output[t];
-    }
-    l.damped = damped;
-    l.gain = gain;
-
+    const std::size_t quads = (frames + kQuadLanes - 1) / kQuadLanes;
+    // One row a line, one entry a frame, in whole quads: the oldest samples, then what the lines take in their place.
+    // Written before they are read, like `heard`, and not cleared for each stretch.
+    std::array<std::array<float, kStretchFrames>, kReverbLines> taken;
+    std::array<std::array<float, kStretchFrames>, kReverbLines> gains; // only while they glide
+    std::array<float, kStretchFrames> dampings;
+    std::array<float, kStereo * kStretchFrames> heard; // left and right of each frame
     for (std::size_t i = 0; i < kReverbLines; ++i) {
-        eachSlot(i, [](const float& row, float& sample) { sample = row; });
+        eachSlot(i, frames, [&](std::size_t t, const float* samples, std::size_t count) {
+            std::copy_n(samples, count, taken[i].begin() + t);
+        });
+        std::fill(taken[i].begin() + frames, taken[i].begin() + quads * kQuadLanes, 0.0F);
+    }
+    // A gain that rests would add +0 for each frame, which leaves it as it is.
+    const bool glides = std::ranges::any_of(l.gainDelta, [](float delta) { return delta != 0; });
+    std::array<Quad, kReverbLines> restingGains;
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        restingGains[i] = l.gain[i];
+        if (glides) glideGain(i, std::span(gains[i]).first(quads * kQuadLanes), frames);
+    }
+    for (std::size_t t = 0; t < frames; ++t) dampings[t] = damping_.next();
+
+    Quad dampedLow = loadQuad(l.damped.data());
+    Quad dampedHigh = loadQuad(l.damped.data() + kQuadLanes);
+    // One loop for gains that rest and one for gains that glide, so that neither asks which for each line.
+    const auto runGroups = [&](auto gainAt) {
+        for (std::size_t t = 0; t < frames; t += kQuadLanes) {
+            const auto linesAt = [&](std::size_t first) {
+                return Quads{loadQuad(&taken[first][t]), loadQuad(&taken[first + 1][t]), loadQuad(&taken[first + 2][t]),
+                             loadQuad(&taken[first + 3][t])};
+            };
+            // A quad a frame, for lines 0 to 3 and 4 to 7.
+            Quads low = transposed(linesAt(0));
+            Quads high = transposed(linesAt(4));
+            for (std::size_t k = 0; k < std::min(kQuadLanes, frames - t); ++k) {
+                const float damping = dampings[t + k];
+                low[k] = dampedLow = flushedWithoutBranch(dampedLow + damping * (low[k] - dampedLow));
+                high[k] = dampedHigh = flushedWithoutBranch(dampedHigh + damping * (high[k] - dampedHigh));
+            }
+            // A quad a line, the four frames side by side.
+            const Quads lowLines = transposed(low);
+            const Quads highLines = transposed(high);
+            const std::array<Quad, kReverbLines> damped = {lowLines[0],  lowLines[1],  lowLines[2],  lowLines[3],
+                                                           highLines[0], highLines[1], highLines[2], highLines[3]};
+            Quad sum = 0;
+            for (const Quad line : damped) sum += line;
+            const Quad reflection = sum * (2.0F / kReverbLines);
+            const Quad fed = quadAt(feed, t);
+            for (std::size_t i = 0; i < kReverbLines; ++i) {
+                storeQuad(&taken[i][t], flushedWithoutBranch(gainAt(i, t) * (damped[i] - reflection) + fed));
+            }
+            const Quad left = sideOf(damped, 0);
+            const Quad right = sideOf(damped, 1);
+            storeQuad(&heard[kStereo * t], __builtin_shufflevector(left, right, 0, 4, 1, 5));
+            storeQuad(&heard[kStereo * (t + 2)], __builtin_shufflevector(left, right, 2, 6, 3, 7));
+        }
+    };
+    if (glides) {
+        runGroups([&](std::size_t line, std::size_t t) { return loadQuad(&gains[line][t]); });
+    } else {
+        runGroups([&](std::size_t line, std::size_t) { return restingGains[line]; });
+    }
+    storeQuad(l.damped.data(), dampedLow);
+    storeQuad(l.damped.data() + kQuadLanes, dampedHigh);
+
+    for (std::size_t t = 0; t < frames; ++t) output[t] = Stereo{heard[kStereo * t], heard[kStereo * t + 1]} + output[t];
+    for (std::size_t i = 0; i < kReverbLines; ++i) {
+        eachSlot(i, frames, [&](std::size_t t, float* samples, std::size_t count) {
+            std::copy_n(taken[i].begin() + t, count, samples);
+        });
         std::size_t zeros = 0;
-        while (zeros < frames && rows[frames - 1 - zeros][i] == 0) ++zeros;
+        while (zeros < frames && taken[i][frames - 1 - zeros] == 0) ++zeros;
         l.zeroPushes[i] = zeros == frames ? std::min<std::uint32_t>(l.zeroPushes[i] + frames, l.length[i])
                                           : static_cast<std::uint32_t>(zeros);
         const std::uint32_t next = l.next[i] + static_cast<std::uint32_t>(frames);
         l.next[i] = next >= l.length[i] ? next - l.length[i] : next;
     }
+}
+
+/// The slots of line `line` that the next `frames` pushes fill, oldest first: `visit(t, slots, count)` for each
+/// stretch of them up to the line's wrap, `t` the first frame there.
+template <typename Visit>
+void ReverbTank::eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept {
+    float* samples = lines_.samples.data() + lines_.start[line];
+    const std::size_t first = std::min<std::size_t>(frames, lines_.length[line] - lines_.next[line]);
+    visit(0, samples + lines_.next[line], first);
+    if (first < frames) visit(first, samples, frames - first);
+}
+
+/// The gain of line `line` at each of `frames` frames, then as much again to the end of `gains`, and moves it on.
+void ReverbTank::glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept {
+    float& gain = lines_.gain[line];
+    for (std::size_t t = 0; t < frames; ++t) gains[t] = gain += lines_.gainDelta[line];
+    std::fill(gains.begin() + static_cast<std::ptrdiff_t>(frames), gains.end(), gain);
 }
 
 bool ReverbTank::isSilent() const noexcept {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/effects/delay_line.h"
+#include "engine/dsp/effects/quad.h"
 #include "engine/dsp/effects/smoothing.h"
 
 #include <array>
@@ -75,7 +76,12 @@ private:
     float diffused(float input) noexcept;
     /// The lines' part of `run`, for a stretch of the diffused input no longer than any line.
     void runLines(std::span<const float> feed, std::span<Stereo> output) noexcept;
-    [[nodiscard]] static float sideOf(const std::array<float, kReverbLines>& damped, std::size_t first) noexcept;
+    template <typename Visit>
+    void eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept;
+    void glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept;
+    /// For a frame, its lines a float each, or for four frames, its lines a `Quad` each: the one arithmetic for both.
+    template <typename Lanes>
+    [[nodiscard]] static Lanes sideOf(const std::array<Lanes, kReverbLines>& damped, std::size_t first) noexcept;
 
     double rate_;
     const ReverbType* type_ = &kRoom;

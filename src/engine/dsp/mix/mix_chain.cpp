@@ -1,5 +1,6 @@
 #include "engine/dsp/mix/mix_chain.h"
 
+#include "engine/dsp/effects/quad.h"
 #include "engine/util/frame_ring.h"
 #include "engine/util/independent_loop.h"
 #include "engine/util/saturate.h"
@@ -84,6 +85,32 @@ Lanes loudLanes(std::span<const Stereo> frames) noexcept {
 /// Whether each channel of interleaved pairs has a sample that may count: the left in the even lanes.
 std::array<bool, 2> louderChannels(const Lanes& lanes) noexcept {
     return {(lanes[0] | lanes[2] | lanes[4] | lanes[6]) != 0, (lanes[1] | lanes[3] | lanes[5] | lanes[7]) != 0};
+}
+
+/// `std::max` lane by lane: `b` where `a < b`, else `a`.
+Quad maxOf(Quad a, Quad b) noexcept {
+    const QuadBits takeB = std::bit_cast<QuadBits>(a < b);
+    return std::bit_cast<Quad>((std::bit_cast<QuadBits>(b) & takeB) | (std::bit_cast<QuadBits>(a) & ~takeB));
+}
+
+/// What `meter` does for the music's two sides, the voice and the click, frame by frame, with the four members side
+/// by side, one a lane: a sample too quiet to count, or a NaN, gives its sums 0 to add and 0 to compare, which leave
+/// a peak and a sum of squares as they were (neither is ever -0).
+void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<const Stereo> voice,
+                     std::span<const float> click) noexcept {
+    static_assert(output_meter::musicRight == output_meter::musicLeft + 1 &&
+                  output_meter::voice == output_meter::musicLeft + 2 &&
+                  output_meter::click == output_meter::musicLeft + 3);
+    Quad peak = loadQuad(&sums.peak[output_meter::musicLeft]);
+    Quad squares = loadQuad(&sums.squares[output_meter::musicLeft]);
+    for (std::size_t i = 0; i < click.size(); ++i) {
+        const Quad sample = {music[kStereo * i], music[kStereo * i + 1], voice[i].peak(), click[i]};
+        const QuadBits loud = std::bit_cast<QuadBits>(magnitudes(sample) > kQuietestMetered);
+        peak = maxOf(peak, std::bit_cast<Quad>(std::bit_cast<QuadBits>(magnitudes(sample)) & loud));
+        squares += std::bit_cast<Quad>(std::bit_cast<QuadBits>(sample * sample) & loud);
+    }
+    storeQuad(&sums.peak[output_meter::musicLeft], peak);
+    storeQuad(&sums.squares[output_meter::musicLeft], squares);
 }
 
 /// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
@@ -318,13 +345,10 @@ void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     sum([&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
 }
 
-/// Member by member, and only where a sample is loud enough to count: a silent signal adds nothing to its sums.
+/// Only where a sample is loud enough to count: a silent signal adds nothing to its sums, and a block in which no
+/// member has such a sample leaves them as they were without a pass over its frames.
 void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
-    const auto meterEach = [&](output_meter::Member member, bool loud, auto sampleAt) {
-        if (!loud) return;
-        for (std::size_t i = 0; i < block.frames; ++i) meter(sums, member, sampleAt(i));
-    };
     const std::size_t frames = block.frames;
     const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
@@ -334,11 +358,13 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
         return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
                                                     [](std::uint32_t lane) { return lane != 0; });
     };
-    meterEach(output_meter::musicLeft, music[0], [&](std::size_t i) { return io[i * kStereo]; });
-    meterEach(output_meter::musicRight, music[1], [&](std::size_t i) { return io[i * kStereo + 1]; });
-    meterEach(output_meter::voice, voice[0] || voice[1], [&](std::size_t i) { return voice_[i].peak(); });
-    meterEach(output_meter::click, mono(click_, clickQuiet_), [&](std::size_t i) { return click_[i]; });
-    meterEach(output_meter::talk, mono(talk_, talkQuiet_), [&](std::size_t i) { return talk_[i]; });
+    if (music[0] || music[1] || voice[0] || voice[1] || mono(click_, clickQuiet_)) {
+        meterSideBySide(sums, io.first(frames * kStereo), std::span(voice_).first(frames),
+                        std::span(click_).first(frames));
+    }
+    if (mono(talk_, talkQuiet_)) {
+        for (std::size_t i = 0; i < frames; ++i) meter(sums, output_meter::talk, talk_[i]);
+    }
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }

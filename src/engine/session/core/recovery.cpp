@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <utility>
 
 namespace zv::core {
@@ -42,17 +43,17 @@ void logRequest(zv_perf& perf, const zv_tagset& request) {
 }
 
 void sendRegrets(zv_perf& perf, zv_rsv& queue) {
-    for (zv_tagset none; zv_rsv_pop_none(queue, none);) {
+    while (const std::optional<zv_tagset> none = zv_rsv_pop_none(queue)) {
         perf.link.send(kClassControl, [&](ByteSpan out, std::uint32_t seq) {
-            return zv_enc_tagset(out, FrameType::rsnone, seq, none);
+            return zv_enc_tagset(out, FrameType::rsnone, seq, *none);
         });
-        const std::uint64_t frames = zv_rs_total(none.tags);
+        const std::uint64_t frames = zv_rs_total(none->tags);
         perf.recovery.framesNotHeld += frames;
         zv_logf(perf.log,
                 "ДОСЫЛКА: в чёрном ящике нет %lu кадров (%.2f с) в %d отрезках, сессия %lu, теги %lu…%lu — "
                 "продюсеру «нет»",
-                frames, perf.format.seconds(frames), none.tags.count, none.session, spanOf(none.tags).from,
-                spanOf(none.tags).to);
+                frames, perf.format.seconds(frames), none->tags.count, none->session, spanOf(none->tags).from,
+                spanOf(none->tags).to);
     }
 }
 

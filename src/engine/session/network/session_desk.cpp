@@ -41,6 +41,7 @@ bool SessionDesk::attach(const zv_pc_sess& session) {
                 .transportKind = session.relay_plain ? ZV_XT_TCP_PLAIN : session.transport,
                 .roomKey = RoomKey(session.room_secret ? new os::Key(*session.room_secret) : nullptr)};
     attachedGeneration_ = lastGeneration_;
+    hasPending_ = true;
     if (relayed) {
         relay_ = pending_->destination;
         zv_logf(log_, "связь через релей %s (роль B)%s%s", relay_->address.c_str(),
@@ -52,8 +53,10 @@ bool SessionDesk::attach(const zv_pc_sess& session) {
 bool SessionDesk::detach() {
     const std::lock_guard lock(mutex_);
     pending_.reset();
+    hasPending_ = false;
     relay_.reset();
     requestedMove_.reset();
+    moveRequested_ = false;
     return attachedGeneration_.exchange(kDetached) != kDetached;
 }
 
@@ -63,18 +66,25 @@ bool SessionDesk::requestMove(Destination destination) {
     const std::lock_guard lock(mutex_);
     if (!relay_) return false;
     if (requestedMove_ || destination != relay_) requestedMove_ = std::move(destination);
+    moveRequested_ = requestedMove_.has_value();
     return true;
 }
 
 std::optional<SessionOrder> SessionDesk::takeSession() {
+    // Asked every round without a session: the lock is taken only once there is something to hand out.
+    if (!hasPending_) return std::nullopt;
     const std::lock_guard lock(mutex_);
+    hasPending_ = false;
     return std::exchange(pending_, std::nullopt);
 }
 
 std::optional<Destination> SessionDesk::takeMove(std::uint32_t generation) {
+    // Asked every round: the lock is taken only once a move waits.
+    if (!moveRequested_) return std::nullopt;
     const std::lock_guard lock(mutex_);
     if (!requestedMove_ || !isAttached(generation)) return std::nullopt;
     relay_ = std::exchange(requestedMove_, std::nullopt);
+    moveRequested_ = false;
     return relay_;
 }
 

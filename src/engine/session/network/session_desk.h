@@ -69,8 +69,10 @@ private:
     std::uint32_t lastGeneration_ = kDetached;
     std::atomic<std::uint32_t> attachedGeneration_{kDetached};
     std::optional<SessionOrder> pending_;
-    std::optional<Destination> relay_; ///< The current one; nothing for a direct session.
+    std::atomic<bool> hasPending_{false}; ///< Whether `pending_` holds an order; written under the lock.
+    std::optional<Destination> relay_;    ///< The current one; nothing for a direct session.
     std::optional<Destination> requestedMove_;
+    std::atomic<bool> moveRequested_{false}; ///< Whether `requestedMove_` holds one, for a look without the lock.
     std::atomic<std::uint32_t> movesCarriedOut_{0};
 };
 

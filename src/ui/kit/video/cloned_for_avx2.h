@@ -1,16 +1,32 @@
 #pragma once
 
-/// Marks a loop that the compiler builds twice, for processors with AVX2 and for any x86-64, and that the loader
-/// binds to one of the two as the program starts.
+/// Builds a loop twice, for processors with AVX2 and for any x86-64, and runs the build asked for. The loop is a
+/// function that is always inlined, so that the compiler vectorises it within each build for its processor:
 ///
-/// The thread sanitizer's build has one plain copy instead: the compiler instruments the function that chooses
-/// between the copies, which the loader calls while it relocates the program, before the sanitizer's runtime is
-/// up, and every program that links these loops would crash before `main`.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define ZV_CLONED_FOR_AVX2
-#endif
-#endif
-#ifndef ZV_CLONED_FOR_AVX2
-#define ZV_CLONED_FOR_AVX2 [[gnu::target_clones("avx2", "default")]]
-#endif
+///     [[gnu::always_inline]] inline void addEach(const int* __restrict from, int* __restrict to, std::size_t count);
+///     runBuildOf<addEach>(loops, from, to, count);
+///
+/// AVX2's build runs only where the processor has it. The choice is the program's own, made with each call. The
+/// compiler's `target_clones` would leave it to a function that the loader calls while it relocates the program,
+/// which only the processor's features decide, and which the thread sanitizer instruments before its runtime is up.
+
+#include "ui/kit/video/cpu_features.h"
+
+namespace zv {
+
+template <auto loop, class... Arguments>
+[[gnu::target("avx2")]] void runBuiltForAvx2(Arguments... arguments) {
+    loop(arguments...);
+}
+
+template <auto loop, class... Arguments>
+void runBuiltPlainly(Arguments... arguments) {
+    loop(arguments...);
+}
+
+template <auto loop, class... Arguments>
+void runBuildOf(PixelLoops loops, Arguments... arguments) {
+    loops == PixelLoops::avx2 ? runBuiltForAvx2<loop>(arguments...) : runBuiltPlainly<loop>(arguments...);
+}
+
+} // namespace zv

@@ -4,7 +4,6 @@
 // byte and interleaves the bytes, where the compiler's loop clamps, shifts and merges 16-bit halves.
 
 #include "ui/kit/video/colour_conversion.h"
-#include "ui/kit/video/cpu_features.h"
 
 #include "ui/kit/video/cloned_for_avx2.h"
 
@@ -66,61 +65,71 @@ struct Matrix {
 constexpr Matrix kVideoRange = Matrix::bt709(16, 255.0 / 219, 255.0 / 224);
 constexpr Matrix kFullRange = Matrix::bt709(0, 1, 1);
 
+/// What one row of chroma adds to each of its pixels, into rows of `width` levels of each channel.
+[[gnu::always_inline]] inline void loadChroma(Matrix matrix, const std::uint8_t* __restrict chroma,
+                                              Fixed* __restrict red, Fixed* __restrict green, Fixed* __restrict blue,
+                                              std::ptrdiff_t width) {
+#pragma clang loop vectorize_width(16)
+    for (std::ptrdiff_t x = 0; x < width; x += 2) {
+        const std::uint8_t cb = chroma[x];
+        const std::uint8_t cr = chroma[x + 1];
+        red[x] = red[x + 1] = matrix.crInRed.of(cr);
+        green[x] = green[x + 1] = static_cast<Fixed>(-matrix.cbInGreen.of(cb) - matrix.crInGreen.of(cr));
+        blue[x] = blue[x + 1] = matrix.cbInBlue.of(cb);
+    }
+}
+
+std::uint16_t level(Fixed grey, Fixed tint) {
+    const auto whole = static_cast<Fixed>(static_cast<Fixed>(grey + tint) >> kFractionBits);
+    return static_cast<std::uint16_t>(std::min<Fixed>(std::max<Fixed>(whole, 0), 255));
+}
+
+/// Colours `width` pixels of luma with what their chroma adds. Each pixel is written as two halves: blue and green,
+/// then red and alpha.
+[[gnu::always_inline]] inline void colourEach(Matrix matrix, const std::uint8_t* __restrict luma,
+                                              const Fixed* __restrict red, const Fixed* __restrict green,
+                                              const Fixed* __restrict blue, std::uint16_t* __restrict out,
+                                              std::ptrdiff_t width) {
+#pragma clang loop vectorize_width(16)
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const auto grey = static_cast<Fixed>(matrix.luma.of(luma[x]) + matrix.middleGrey);
+        out[2 * x] = static_cast<std::uint16_t>(level(grey, blue[x]) | level(grey, green[x]) << 8);
+        out[2 * x + 1] = static_cast<std::uint16_t>(level(grey, red[x]) | kOpaque >> 16);
+    }
+}
+
 /// What one row of chroma adds to each pixel of its two rows of luma.
 class ChromaRow {
 public:
-    ChromaRow(int width, const Matrix& matrix)
-        : matrix_(matrix), width_(width), red_(width + 1), green_(width + 1), blue_(width + 1) {}
+    ChromaRow(int width, const Matrix& matrix, PixelLoops loops)
+        : matrix_(matrix), width_(width), loops_(loops), red_(width + 1), green_(width + 1), blue_(width + 1) {}
 
     /// Of the pixels from `from` (even) up to `to`.
-    ZV_CLONED_FOR_AVX2 void load(const std::uint8_t* __restrict chroma, int from, int to) {
-        const Matrix matrix = matrix_;
-        chroma += from;
-        Fixed* __restrict red = red_.data() + from;
-        Fixed* __restrict green = green_.data() + from;
-        Fixed* __restrict blue = blue_.data() + from;
-#pragma clang loop vectorize_width(16)
-        for (std::ptrdiff_t x = 0, width = to - from; x < width; x += 2) {
-            const std::uint8_t cb = chroma[x];
-            const std::uint8_t cr = chroma[x + 1];
-            red[x] = red[x + 1] = matrix.crInRed.of(cr);
-            green[x] = green[x + 1] = static_cast<Fixed>(-matrix.cbInGreen.of(cb) - matrix.crInGreen.of(cr));
-            blue[x] = blue[x + 1] = matrix.cbInBlue.of(cb);
-        }
+    void load(const std::uint8_t* chroma, int from, int to) {
+        runBuildOf<loadChroma>(loops_, matrix_, chroma + from, red_.data() + from, green_.data() + from,
+                               blue_.data() + from, static_cast<std::ptrdiff_t>(to - from));
     }
 
     /// The pixels from `from` up to `to`, each where it lies in the row; of chroma loaded for them.
-    void colour(const std::uint8_t* __restrict luma, QRgb* __restrict out, int from, int to,
-                bool plainly = false) const {
-        if (plainly || !hasAvx2()) return colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), from, to);
+    void colour(const std::uint8_t* luma, QRgb* out, int from, int to) const {
+        if (loops_ == PixelLoops::plain) return colourPlain(luma, out, from, to);
         // As many sixteens as cover the pixels, begun early enough to end within the row; those of them before or
         // after the pixels asked for are of no use, but cost less than colouring the rest one by one.
         const int wanted = (to - from + kSixteen - 1) / kSixteen;
         const int start = std::max(0, std::min(from, width_ - wanted * kSixteen));
         const int end = start + std::min(wanted, (width_ - start) / kSixteen) * kSixteen;
         colourSixteens(luma, out, start, end);
-        if (end < to) colourPlain(luma, reinterpret_cast<std::uint16_t*>(out), std::max(from, end), to);
-    }
-
-    /// Each pixel is written as two halves: blue and green, then red and alpha.
-    ZV_CLONED_FOR_AVX2 void colourPlain(const std::uint8_t* __restrict luma, std::uint16_t* __restrict out, int from,
-                                        int to) const {
-        const Matrix matrix = matrix_;
-        const Fixed* red = red_.data() + from;
-        const Fixed* green = green_.data() + from;
-        const Fixed* blue = blue_.data() + from;
-        luma += from;
-        out += 2 * static_cast<std::ptrdiff_t>(from);
-#pragma clang loop vectorize_width(16)
-        for (std::ptrdiff_t x = 0, width = to - from; x < width; ++x) {
-            const auto grey = static_cast<Fixed>(matrix.luma.of(luma[x]) + matrix.middleGrey);
-            out[2 * x] = static_cast<std::uint16_t>(level(grey, blue[x]) | level(grey, green[x]) << 8);
-            out[2 * x + 1] = static_cast<std::uint16_t>(level(grey, red[x]) | kOpaque >> 16);
-        }
+        if (end < to) colourPlain(luma, out, std::max(from, end), to);
     }
 
 private:
     static constexpr int kSixteen = 16;
+
+    void colourPlain(const std::uint8_t* luma, QRgb* out, int from, int to) const {
+        runBuildOf<colourEach>(loops_, matrix_, luma + from, red_.data() + from, green_.data() + from,
+                               blue_.data() + from, reinterpret_cast<std::uint16_t*>(out + from),
+                               static_cast<std::ptrdiff_t>(to - from));
+    }
 
     /// Sixteen pixels at a time, from `from` up to `to`, sixteens apart.
     [[gnu::target("avx2")]] void colourSixteens(const std::uint8_t* __restrict luma, QRgb* __restrict out, int from,
@@ -152,13 +161,9 @@ private:
                                  kFractionBits);
     }
 
-    static std::uint16_t level(Fixed grey, Fixed tint) {
-        const auto whole = static_cast<Fixed>(static_cast<Fixed>(grey + tint) >> kFractionBits);
-        return static_cast<std::uint16_t>(std::min<Fixed>(std::max<Fixed>(whole, 0), 255));
-    }
-
     Matrix matrix_;
     int width_;
+    PixelLoops loops_;
     std::vector<Fixed> red_, green_, blue_;
 };
 
@@ -166,11 +171,11 @@ const Matrix& matrixOf(const PixelView& pixels) {
     return pixels.format == PixelFormat::nv12Full ? kFullRange : kVideoRange;
 }
 
-void convertNv12(const PixelView& pixels, QImage& rgb, bool plainly) {
-    ChromaRow chroma(pixels.width, matrixOf(pixels));
+void convertNv12(const PixelView& pixels, QImage& rgb, PixelLoops loops) {
+    ChromaRow chroma(pixels.width, matrixOf(pixels), loops);
     for (int y = 0; y < pixels.height; ++y) {
         if (y % 2 == 0) chroma.load(pixels.planes[1].row(y / 2), 0, pixels.width);
-        chroma.colour(pixels.planes[0].row(y), reinterpret_cast<QRgb*>(rgb.scanLine(y)), 0, pixels.width, plainly);
+        chroma.colour(pixels.planes[0].row(y), reinterpret_cast<QRgb*>(rgb.scanLine(y)), 0, pixels.width);
     }
 }
 
@@ -189,12 +194,8 @@ void convertBgra(const PixelView& pixels, QImage& rgb) {
 
 } // namespace
 
-void convertToRgb(const PixelView& pixels, QImage& rgb) {
-    pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb, false);
-}
-
-void convertToRgbPlainly(const PixelView& pixels, QImage& rgb) {
-    pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb, true);
+void convertToRgb(const PixelView& pixels, QImage& rgb, PixelLoops loops) {
+    pixels.format == PixelFormat::bgra ? convertBgra(pixels, rgb) : convertNv12(pixels, rgb, loops);
 }
 
 class RowConversion::Chroma : public ChromaRow {
@@ -202,9 +203,10 @@ public:
     using ChromaRow::ChromaRow;
 };
 
-RowConversion::RowConversion(const PixelView& pixels, int from, int to)
+RowConversion::RowConversion(const PixelView& pixels, int from, int to, PixelLoops loops)
     : pixels_(pixels),
-      chroma_(pixels.format == PixelFormat::bgra ? nullptr : std::make_unique<Chroma>(pixels.width, matrixOf(pixels))),
+      chroma_(pixels.format == PixelFormat::bgra ? nullptr
+                                                 : std::make_unique<Chroma>(pixels.width, matrixOf(pixels), loops)),
       from_(std::clamp(from, 0, pixels.width)),
       to_(to < 0 ? pixels.width : std::clamp(to, from_, pixels.width)) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/video/frames/pixel_buffer.h"
+#include "ui/kit/video/cpu_features.h"
 
 #include <QImage>
 
@@ -10,17 +11,17 @@
 
 namespace zv {
 
-/// Writes an NV12 (BT.709) or BGRA picture as opaque 32-bit pixels into `rgb`, which has its size.
-void convertToRgb(const PixelView& pixels, QImage& rgb);
-/// The same without the processor's 256-bit vectors: what `convertToRgb` gives, to the bit.
-void convertToRgbPlainly(const PixelView& pixels, QImage& rgb);
+/// Writes an NV12 (BT.709) or BGRA picture as opaque 32-bit pixels into `rgb`, which has its size, by the loops of
+/// `loops`.
+void convertToRgb(const PixelView& pixels, QImage& rgb, PixelLoops loops = processorsPixelLoops());
 
 /// The same, row by row and only for the rows asked for, into rows of its own: a picture shown smaller than it came
 /// reads only some, and each is read while it is still in the processor's cache. `pixels` must outlive it.
 class RowConversion {
 public:
     /// Of the columns from `from` up to `to` alone (to the end where `to` is negative), each where it lies in the row.
-    explicit RowConversion(const PixelView& pixels, int from = 0, int to = -1);
+    explicit RowConversion(const PixelView& pixels, int from = 0, int to = -1,
+                           PixelLoops loops = processorsPixelLoops());
     ~RowConversion();
     RowConversion(const RowConversion&) = delete;
     RowConversion& operator=(const RowConversion&) = delete;

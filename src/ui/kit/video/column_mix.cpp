@@ -3,7 +3,6 @@
 // and mixes four pixels in each 256-bit multiply.
 
 #include "ui/kit/video/column_mix.h"
-#include "ui/kit/video/cpu_features.h"
 
 #include "ui/kit/video/cloned_for_avx2.h"
 
@@ -32,9 +31,9 @@ unsigned mixed(QRgb first, QRgb second, unsigned weight) {
     return pixel;
 }
 
-ZV_CLONED_FOR_AVX2 void mixEach(const QRgb* __restrict pixels, const int* __restrict firsts,
-                                const int* __restrict seconds, const std::uint16_t* __restrict weights,
-                                std::size_t count, QRgb* __restrict out) {
+[[gnu::always_inline]] inline void mixEach(const QRgb* __restrict pixels, const int* __restrict firsts,
+                                           const int* __restrict seconds, const std::uint16_t* __restrict weights,
+                                           std::size_t count, QRgb* __restrict out) {
     for (std::size_t index = 0; index < count; ++index) {
         out[index] = mixed(pixels[firsts[index]], pixels[seconds[index]], weights[index]);
     }
@@ -110,7 +109,7 @@ struct Neighbours {
 
 } // namespace
 
-ColumnMix::ColumnMix(std::span<const Tap> taps, int sourceWidth) {
+ColumnMix::ColumnMix(std::span<const Tap> taps, int sourceWidth, PixelLoops loops) : loops_(loops) {
     firsts_.reserve(taps.size());
     seconds_.reserve(taps.size());
     weights_.reserve(taps.size());
@@ -121,7 +120,7 @@ ColumnMix::ColumnMix(std::span<const Tap> taps, int sourceWidth) {
         seconds_.push_back(tap.second);
         weights_.push_back(tap.weight);
     }
-    prepareBlocks(sourceWidth);
+    if (loops_ == PixelLoops::avx2) prepareBlocks(sourceWidth);
 }
 
 // Pixels 0, 1, 4 and 5 of a block, then 2, 3, 6 and 7, as the vector loop mixes them.
@@ -162,7 +161,7 @@ void ColumnMix::mix(const QRgb* pixels, QRgb* out) const {
 
 void ColumnMix::mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const {
     std::size_t done = from;
-    if (hasAvx2() && !pairs_.empty()) {
+    if (!pairs_.empty()) {
         // The blocks that hold any of those pixels, whole.
         const std::size_t first = from / kBlock;
         const std::size_t last = std::min((to + kBlock - 1) / kBlock, windows_.size());
@@ -174,20 +173,18 @@ void ColumnMix::mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t
         }
     }
     if (done >= to) return;
-    mixEach(pixels, firsts_.data() + done, seconds_.data() + done, weights_.data() + done, to - done, out + done);
+    runBuildOf<mixEach>(loops_, pixels, firsts_.data() + done, seconds_.data() + done, weights_.data() + done,
+                        to - done, out + done);
 }
 
 // The vector loop reads other pixels of the row beside a block's neighbours, but weighs them by nought or leaves
 // them out of what it writes there, and mixes others beside those asked for from pixels of their own.
 std::pair<int, int> ColumnMix::read(std::size_t from, std::size_t to) const {
+    if (from >= to) return {0, -1};
     const auto firsts = std::span(firsts_).subspan(from, to - from);
     const auto seconds = std::span(seconds_).subspan(from, to - from);
     return {std::min(std::ranges::min(firsts), std::ranges::min(seconds)),
             std::max(std::ranges::max(firsts), std::ranges::max(seconds))};
-}
-
-void ColumnMix::mixPlain(const QRgb* pixels, QRgb* out) const {
-    mixEach(pixels, firsts_.data(), seconds_.data(), weights_.data(), width(), out);
 }
 
 } // namespace zv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/video/cpu_features.h"
+
 #include <QRgb>
 
 #include <cstdint>
@@ -21,31 +23,30 @@ struct Tap {
 /// geometry of a stretch, on the thread that stretches.
 class ColumnMix {
 public:
-    /// Of a source row of `sourceWidth` pixels.
-    ColumnMix(std::span<const Tap> taps, int sourceWidth);
+    /// Of a source row of `sourceWidth` pixels, mixed by the loops of `loops`.
+    ColumnMix(std::span<const Tap> taps, int sourceWidth, PixelLoops loops = processorsPixelLoops());
 
     [[nodiscard]] std::size_t width() const { return firsts_.size(); }
     /// Whether each pixel is the source's pixel of the same place, from `firstColumn()` on.
     [[nodiscard]] bool oneToOne() const { return oneToOne_; }
     [[nodiscard]] int firstColumn() const { return firsts_.front(); }
 
-    /// Writes `width()` pixels into `out`, with the processor's vector instructions where it has them.
+    /// Writes `width()` pixels into `out`.
     void mix(const QRgb* pixels, QRgb* out) const;
     /// Writes the pixels from `from` up to `to` of those, each as `mix` writes it, and may write others beside them.
     void mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const;
     /// The pixels of the source row, from the first up to the last, that `mix` of the pixels from `from` up to `to`
-    /// reads.
+    /// reads. Of none (`from` equal to `to`), none: the first then lies past the last.
     [[nodiscard]] std::pair<int, int> read(std::size_t from, std::size_t to) const;
-    /// The same, one pixel at a time: what `mix` gives, to the bit.
-    void mixPlain(const QRgb* pixels, QRgb* out) const;
 
 private:
     void prepareBlocks(int sourceWidth);
 
     std::vector<int> firsts_, seconds_;
     std::vector<std::uint16_t> weights_;
-    // For the vector loop, which mixes blocks of eight pixels; the rest is mixed one by one. Where each pixel's pair
-    // of neighbours begins, read as one; empty where some pair is not two neighbours in a row.
+    // For the vector loop of AVX2's build, which mixes blocks of eight pixels; the rest is mixed one by one. Where
+    // each pixel's pair of neighbours begins, read as one; empty where some pair is not two neighbours in a row, and
+    // in the plain build.
     std::vector<int> pairs_;
     /// Of each block whose pairs lie within a window of sixteen pixels, where it begins; else −1.
     std::vector<int> windows_;
@@ -54,6 +55,7 @@ private:
     /// The weight of each pixel's second neighbour, four times, once for each channel, in the order of the loop.
     std::vector<std::uint16_t> channelWeights_;
     bool oneToOne_ = true;
+    PixelLoops loops_;
 };
 
 } // namespace zv

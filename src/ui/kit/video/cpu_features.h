@@ -8,4 +8,15 @@ namespace zv {
     return has;
 }
 
+/// The two builds of the video's pixel loops: for any x86-64, and for processors with AVX2, which adds loops of our
+/// own that use its 256-bit instructions; the second runs only where the processor has them. Each gives the other's
+/// pixels to the bit. The program runs the one that `processorsPixelLoops` names; a test on a processor with AVX2
+/// runs both and compares them.
+enum class PixelLoops { plain, avx2 };
+
+/// The build for this processor.
+[[nodiscard]] inline PixelLoops processorsPixelLoops() {
+    return hasAvx2() ? PixelLoops::avx2 : PixelLoops::plain;
+}
+
 } // namespace zv

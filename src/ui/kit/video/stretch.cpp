@@ -108,11 +108,12 @@ std::pair<int, int> Stretch::columnsRead(QSize sourceSize, const QRectF& area, Q
 
 void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRectF& area, QSize targetSize,
                          const QRect& within, std::uint8_t* out, qsizetype stride, bool mirrored) {
+    // A target of no width has no columns to plan.
+    const QRect part = within & QRect(QPoint(), targetSize);
+    if (part.isEmpty()) return;
     Plan& plan = planFor(sourceSize, area, targetSize, mirrored);
     // The rows kept are of the frame before, or of other columns.
     for (Plan::Row& row : plan.kept) row.y = -1;
-    const QRect part = within & QRect(QPoint(), targetSize);
-    if (part.isEmpty()) return;
     // Only the columns of the part are mixed: each pixel mixes its own neighbours alone.
     plan.mixed = {part.left(), part.right() + 1};
     out += (part.top() - within.top()) * stride + static_cast<qsizetype>(part.left() - within.left()) * sizeof(QRgb);

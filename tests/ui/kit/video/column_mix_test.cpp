@@ -1,4 +1,5 @@
 #include "ui/kit/video/column_mix.h"
+#include "ui/kit/video/cpu_features.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,9 @@
 #include <array>
 #include <functional>
 #include <numeric>
+#include <span>
+#include <utility>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -53,13 +57,21 @@ std::vector<QRgb> everyPairOfLevelsInARow() {
     return pixels;
 }
 
-std::vector<QRgb> mixedBoth(const ColumnMix& mix, const std::vector<QRgb>& pixels, bool plain) {
+/// The row that `taps` stretch `pixels` to, by the loops of `loops`.
+std::vector<QRgb> mixed(std::span<const Tap> taps, const std::vector<QRgb>& pixels, PixelLoops loops) {
+    const ColumnMix mix(taps, static_cast<int>(pixels.size()), loops);
     std::vector<QRgb> out(mix.width());
-    plain ? mix.mixPlain(pixels.data(), out.data()) : mix.mix(pixels.data(), out.data());
+    mix.mix(pixels.data(), out.data());
     return out;
 }
 
-// The vector loop gives what the plain one does for every two levels at every weight, whether it picks the
+/// The builds of the loops that this processor can run.
+std::vector<PixelLoops> buildsHere() {
+    if (hasAvx2()) return {PixelLoops::plain, PixelLoops::avx2};
+    return {PixelLoops::plain};
+}
+
+// AVX2's vector loop gives what the plain one does for every two levels at every weight, whether it picks the
 // neighbours from a window of the row (a picture shown at about its size) or reads each pair (one shown much
 // smaller), and where a pixel has one neighbour, at either edge.
 TEST(ColumnMix, MixesEveryPairOfLevelsAtEveryWeightAsThePlainLoopDoes) {
@@ -80,8 +92,7 @@ TEST(ColumnMix, MixesEveryPairOfLevelsAtEveryWeightAsThePlainLoopDoes) {
             taps.push_back({last, last, 0});
             for (const bool mirrored : {false, true}) {
                 if (mirrored) std::ranges::reverse(taps);
-                const ColumnMix mix(taps, last + 1);
-                ASSERT_EQ(mixedBoth(mix, row.pixels, false), mixedBoth(mix, row.pixels, true))
+                ASSERT_EQ(mixed(taps, row.pixels, PixelLoops::avx2), mixed(taps, row.pixels, PixelLoops::plain))
                     << row.what << ", weight " << weight << (mirrored ? ", mirrored" : "");
             }
         }
@@ -102,7 +113,6 @@ TEST(ColumnMix, MixesAnyTapsAndAnyWidthAsThePlainLoopDoes) {
         {"backwards", {{5, 4, 30}, {6, 7, 200}}},
     };
     for (const auto& c : cases) {
-        const ColumnMix mix(c.taps, static_cast<int>(pixels.size()));
         for (std::size_t pixel = 0; pixel < c.taps.size(); ++pixel) {
             const auto [first, second, weight] = c.taps[pixel];
             QRgb expected = 0;
@@ -111,7 +121,9 @@ TEST(ColumnMix, MixesAnyTapsAndAnyWidthAsThePlainLoopDoes) {
                     ((pixels[first] >> shift & 0xFF) * (256 - weight) + (pixels[second] >> shift & 0xFF) * weight) / 256
                     << shift;
             }
-            EXPECT_EQ(mixedBoth(mix, pixels, false)[pixel], expected) << c.what << pixel;
+            for (const PixelLoops loops : buildsHere()) {
+                EXPECT_EQ(mixed(c.taps, pixels, loops)[pixel], expected) << c.what << pixel << static_cast<int>(loops);
+            }
         }
     }
     for (std::size_t width = 1; width <= 20; ++width) {
@@ -120,16 +132,50 @@ TEST(ColumnMix, MixesAnyTapsAndAnyWidthAsThePlainLoopDoes) {
             const int first = static_cast<int>(pixel * 3);
             taps.push_back({first, first + 1, static_cast<std::uint16_t>(pixel * 13)});
         }
-        const ColumnMix mix(taps, static_cast<int>(pixels.size()));
-        EXPECT_EQ(mixedBoth(mix, pixels, false), mixedBoth(mix, pixels, true)) << width;
+        for (const PixelLoops loops : buildsHere()) {
+            EXPECT_EQ(mixed(taps, pixels, loops), mixed(taps, pixels, PixelLoops::plain)) << width;
+        }
     }
 }
 
-// The taps of every stretch between rows of up to 90 pixels, whole or of a part, straight or mirrored, are mixed as
-// the plain loop mixes them: each block's neighbours span up to and past the window. Each row is exactly its pixels,
-// so that a sanitizer sees a vector read past its end.
+// What the pixels from one place up to another read of the source row: the least and the greatest of their taps'
+// neighbours, whichever way round a tap lies. Of no pixels, wherever they would begin, nothing: the first past the
+// last.
+TEST(ColumnMix, ReadsTheNeighboursOfThePixelsAskedForAndNothingForNone) {
+    const std::vector<Tap> taps = {{3, 9, 100}, {4, 5, 7}, {1, 2, 255}, {5, 4, 30}, {6, 7, 0}};
+    const ColumnMix mix(taps, 16);
+    const struct {
+        std::size_t from, to;
+        int first, last;
+    } cases[] = {{0, 1, 3, 9}, {1, 3, 1, 5}, {1, 2, 4, 5}, {3, 4, 4, 5}, {3, 5, 4, 7}, {0, 5, 1, 9}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mix.read(c.from, c.to), std::pair(c.first, c.last)) << c.from << " up to " << c.to;
+    }
+    for (std::size_t at = 0; at <= mix.width(); ++at) {
+        const auto [first, last] = mix.read(at, at);
+        EXPECT_GT(first, last) << "none at " << at;
+    }
+}
+
+/// Parts of a row of `width` pixels, from and up to: the whole, each end, parts that begin and end within a block of
+/// the vector loop or on its bounds, and none.
+std::vector<std::pair<std::size_t, std::size_t>> partsOf(std::size_t width) {
+    std::vector<std::pair<std::size_t, std::size_t>> parts;
+    for (const auto [from, to] : {std::pair(std::size_t{0}, width), std::pair(std::size_t{0}, std::size_t{1}),
+                                  std::pair(width - 1, width), std::pair(std::size_t{1}, width - 1),
+                                  std::pair(width / 3, width / 2 + 1), std::pair(std::size_t{3}, std::size_t{11}),
+                                  std::pair(std::size_t{8}, std::size_t{16}), std::pair(width / 2, width / 2)}) {
+        if (from <= to && to <= width) parts.emplace_back(from, to);
+    }
+    return parts;
+}
+
+// The taps of every stretch between rows of up to 90 pixels, whole or of a part, straight or mirrored, are mixed by
+// each build of the loops as the plain loop mixes them, for the whole row and for any pixels of it alone: each
+// block's neighbours span up to and past the window, and a part may begin and end within a block. Each row is
+// exactly its pixels, so that a sanitizer sees a vector read past its end.
 TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
-    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has only the plain loop";
+    constexpr QRgb kUntouched = 0xDEADBEEF;
     std::uint32_t noise = 1;
     const auto next = [&noise] { return noise *= 69069; };
     for (int source = 1; source <= 90; ++source) {
@@ -146,9 +192,22 @@ TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
                 }
                 for (const bool mirrored : {false, true}) {
                     if (mirrored) std::ranges::reverse(taps);
-                    const ColumnMix mix(taps, source);
-                    ASSERT_EQ(mixedBoth(mix, pixels, false), mixedBoth(mix, pixels, true))
-                        << source << " to " << target << " from " << start << (mirrored ? ", mirrored" : "");
+                    const std::vector<QRgb> whole = mixed(taps, pixels, PixelLoops::plain);
+                    for (const PixelLoops loops : buildsHere()) {
+                        const ColumnMix mix(taps, source, loops);
+                        for (const auto [from, to] : partsOf(taps.size())) {
+                            std::vector<QRgb> out(taps.size(), kUntouched);
+                            mix.mix(pixels.data(), out.data(), from, to);
+                            const auto part = [from, to](const std::vector<QRgb>& row) {
+                                return std::vector(row.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   row.begin() + static_cast<std::ptrdiff_t>(to));
+                            };
+                            ASSERT_EQ(part(out), part(whole))
+                                << source << " to " << target << " from " << start << (mirrored ? ", mirrored" : "")
+                                << (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops") << ", pixels "
+                                << from << " up to " << to;
+                        }
+                    }
                 }
             }
         }

@@ -7,6 +7,7 @@
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
 #include "ui/kit/video/colour_conversion.h"
+#include "ui/kit/video/cpu_features.h"
 #include "ui/kit/video/face_focus.h"
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
@@ -22,6 +23,8 @@
 
 #include <functional>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -113,9 +116,8 @@ TEST(VideoRenderer, ConvertsColoursByBt709) {
     }
 }
 
-// The processor's vector loop colours every luma with every pair of chroma, in both ranges, as the plain loop does:
-// each chroma row holds one Cb with every Cr, each sample of it shared by four luma pixels, which go through every
-// luma in 64 frames.
+// AVX2's loops colour every luma with every pair of chroma, in both ranges, as the plain loops do: each chroma row
+// holds one Cb with every Cr, each sample of it shared by four luma pixels, which go through every luma in 64 frames.
 TEST(VideoRenderer, ConvertsEveryColourAsThePlainLoopDoes) {
     if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this processor has only the plain loop";
     constexpr int kSide = 512;
@@ -134,8 +136,8 @@ TEST(VideoRenderer, ConvertsEveryColourAsThePlainLoopDoes) {
                 for (int x = 0; x < kSide; ++x)
                     buffer.row(0, y)[x] = static_cast<std::uint8_t>(lumaFrame * 4 + x % 2 + y % 2 * 2);
             }
-            convertToRgb(buffer.view(), vector);
-            convertToRgbPlainly(buffer.view(), plain);
+            convertToRgb(buffer.view(), vector, PixelLoops::avx2);
+            convertToRgb(buffer.view(), plain, PixelLoops::plain);
             ASSERT_EQ(vector, plain) << static_cast<int>(format) << ", luma from " << lumaFrame * 4;
         }
     }
@@ -198,6 +200,23 @@ TEST(VideoRenderer, KeepsAStretchsTapsOnlyForTheSameAreaToTheBit) {
     stretch(source.size(), rows, before, into(target));
     stretch(source.size(), rows, after, into(target));
     EXPECT_EQ(target, expected);
+}
+
+// A stretch into no pixels, of a target of no width or no height or of a part outside its target, writes nothing
+// and reads nothing of its source.
+TEST(VideoRenderer, StretchesIntoNoPixelsWithoutReadingTheSource) {
+    const SourceRows unread = [](int y) -> const QRgb* {
+        ADD_FAILURE() << "read row " << y;
+        return nullptr;
+    };
+    const QSize source(64, 48);
+    const QRectF whole(QPointF(), source);
+    Stretch stretch;
+    for (const QSize size : {QSize(0, 20), QSize(20, 0), QSize(0, 0)}) {
+        stretch(source, unread, whole, QImage(size, ZVVRenderer::kTargetFormat));
+        stretchImage(source, unread, whole, QImage(size, ZVVRenderer::kTargetFormat));
+    }
+    stretch(source, unread, whole, QSize(20, 15), QRect(20, 0, 4, 4), nullptr, 0);
 }
 
 /// An NV12 frame of noise, or a BGRA one.
@@ -357,6 +376,39 @@ TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
             QPainter(&expected).drawImage(kGuard, kGuard, whole.copy(part));
             EXPECT_EQ(into, expected) << c.target.width() << "x" << c.target.height() << " at " << part.x() << ","
                                       << part.y() << " " << part.width() << "x" << part.height();
+        }
+    }
+}
+
+// Either build of the loops converts any columns of a row alone as the plain loops convert the whole frame: of each
+// kind of frame, at widths around and of the vector loops' sixteens, with parts that begin and end within them, and
+// rows asked for as a stretch asks for them, each pair of rows sharing its chroma and a row asked for again kept.
+TEST(VideoRenderer, ConvertsAnyColumnsOfARowAsTheWholeFrameInEitherBuild) {
+    using enum PixelFormat;
+    constexpr int kHeight = 5;
+    for (const PixelFormat format : {nv12Video, nv12Full, bgra}) {
+        for (const int width : {1, 2, 15, 16, 17, 31, 33, 64, 97, 333, 1280}) {
+            const ZVVFramePtr frame = noise(format, width, kHeight);
+            const PixelView pixels = frame->pixelBuffer->view();
+            QImage whole(width, kHeight, ZVVRenderer::kTargetFormat);
+            convertToRgb(pixels, whole, PixelLoops::plain);
+            for (const auto [from, to] :
+                 {std::pair(0, width), std::pair(0, 1), std::pair(width - 1, width), std::pair(1, width - 1),
+                  std::pair(width / 3, width / 2 + 1), std::pair(3, 11), std::pair(16, 48), std::pair(7, 40)}) {
+                if (from >= to || to > width) continue;
+                for (const PixelLoops loops : {PixelLoops::plain, PixelLoops::avx2}) {
+                    if (loops == PixelLoops::avx2 && !hasAvx2()) continue;
+                    RowConversion rows(pixels, from, to, loops);
+                    for (const int y : {0, 1, 2, 1, 3, 4}) {
+                        const QRgb* converted = rows.row(y);
+                        const auto* expected = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+                        ASSERT_EQ(std::vector(converted + from, converted + to),
+                                  std::vector(expected + from, expected + to))
+                            << static_cast<int>(format) << ", " << width << " wide, row " << y << ", columns " << from
+                            << " up to " << to << (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops");
+                    }
+                }
+            }
         }
     }
 }
@@ -771,7 +823,8 @@ TEST(VideoWindow, ShowsItsOverlaysAndComesBackWhereItWas) {
 }
 
 // Minimised by the window manager, a video window draws none of the frames that arrive, and shows the latest when
-// it is shown again.
+// it is shown again. Under the thread sanitizer its copy on the display exits with the sanitizer's status for a race
+// within Qt, which docs/testing.md shows; it is left to fail there rather than hide races of ours with Qt's.
 TEST(VideoWindow, DrawsNothingWhileMinimisedAndTheLatestFrameWhenShownAgain) {
     if (!test::onRealDisplay()) return;
     const auto solid = [](QRgb colour) {
