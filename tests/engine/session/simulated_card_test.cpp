@@ -104,6 +104,37 @@ TEST(SimulatedCard, LoopsEveryBlockBackBitForBit) {
     }
 }
 
+TEST(SimulatedCard, StartsAgainFromASilentLoop) {
+    const zv_pc_cfg config;
+    const auto card = audio::openSimulatedCard(config, kFrames);
+    ASSERT_TRUE(card);
+    const std::span<float> loop = card->loopOutput();
+
+    std::atomic<int> cycles = 0;
+    ASSERT_TRUE(card->start([&](const IoBlock&) {
+        std::ranges::fill(loop, 0.5F);
+        ++cycles;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return cycles > 4; }));
+    card->stop();
+
+    // The second run's first two cycles hear what it played before them, which is nothing yet.
+    std::vector<std::vector<float>> heard;
+    cycles = 0;
+    ASSERT_TRUE(card->start([&](const IoBlock& block) {
+        if (cycles < 2) heard.emplace_back(block.input.begin(), block.input.end());
+        std::ranges::fill(loop, 0.0F);
+        ++cycles;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return cycles > 2; }));
+    card->stop();
+
+    ASSERT_EQ(heard.size(), 2U);
+    for (const std::vector<float>& input : heard) {
+        EXPECT_TRUE(std::ranges::all_of(input, [](float sample) { return std::bit_cast<std::uint32_t>(sample) == 0; }));
+    }
+}
+
 /// The card's test voice: three tones, for a tenth of a second twice a second.
 float testVoice(std::uint64_t frame, std::uint32_t rate) {
     if (frame % (rate / 2) >= rate / 10) return 0;

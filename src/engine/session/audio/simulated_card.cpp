@@ -64,10 +64,12 @@ public:
           played_(output_.size()),
           loop_(kLoopBuffers * output_.size()) {
         facts = std::move(cardFacts);
-        loopSilent_.fill(true);
     }
 
     bool start(IoCallback callback) override {
+        // Each run begins with a silent loop: the first cycles hear nothing of what a run before played.
+        std::ranges::fill(loop_, 0.0F);
+        loopSilent_.fill(true);
         callback_ = std::move(callback);
         thread_ = startThread("zv-sim-card", ThreadPriority::interactive, std::bind_front(&SimulatedCard::run, this));
         return true;
@@ -152,7 +154,7 @@ private:
     IoCallback callback_;
     std::vector<float> output_;
     std::vector<float> played_;
-    std::vector<float> loop_; ///< `kLoopBuffers` buffers, at first silent.
+    std::vector<float> loop_; ///< `kLoopBuffers` buffers.
     std::array<bool, kLoopBuffers> loopSilent_{};
     Ticks startedAt_ = 0;
     std::uint64_t cycles_ = 0;
