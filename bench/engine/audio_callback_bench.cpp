@@ -70,6 +70,28 @@ void silentCallback(benchmark::State& state) {
 }
 BENCHMARK(silentCallback)->Iterations(1);
 
+/// The same silent cycles, each after the caches and the address translations have been filled with other memory,
+/// as a card's thread finds them when it wakes on a busy machine: what the memory that a cycle touches costs it,
+/// beside its instructions.
+void cycleWithColdCaches(benchmark::State& state) {
+    constexpr std::size_t kOtherBytes = std::size_t{64} << 20;
+    constexpr std::size_t kLineBytes = 64;
+    std::vector<std::uint8_t> other(kOtherBytes, 1);
+    std::uint8_t sum = 0;
+    CycleTimes times;
+    for (auto _ : state) {
+        test::CoreRig rig(0, [](zv_perf& perf) { zv_perf_meters_on(perf, ""); });
+        for (int cycle = 0; cycle < 500; ++cycle) {
+            for (std::size_t at = 0; at < other.size(); at += kLineBytes)
+                sum = static_cast<std::uint8_t>(sum + other[at]);
+            rig.cycle(std::ref(times));
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    times.report(state);
+}
+BENCHMARK(cycleWithColdCaches)->Iterations(1);
+
 /// 128 frames of a session, in which the card hears back the backing track that it played: the voice's compressor,
 /// delay and reverb at their defaults work on sound all the time, and the reverb rings.
 void soundingCallback(benchmark::State& state) {

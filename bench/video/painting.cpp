@@ -16,7 +16,19 @@ namespace {
 
 constexpr double kTargetMilliseconds = 6;
 
-void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSize window = {1280, 800}) {
+/// The shades at the top and bottom of the stage, kept over its picture as the session's are.
+void paintShades(QPainter& painter, const QRectF& stage) {
+    const auto shade = [&](double edge, double depth) {
+        QLinearGradient fade(0, edge, 0, edge + depth);
+        fade.setStops({{0, QColor(11, 13, 18, 107)}, {1, Qt::transparent}});
+        painter.fillRect(QRectF(0, edge, stage.width(), depth).normalized().toRect(), fade);
+    };
+    shade(0, 120);
+    shade(stage.height(), -140);
+}
+
+void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSize window = {1280, 800},
+                     bool shaded = false) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argumentCount = 1;
     char name[] = "video";
@@ -27,7 +39,9 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
     options.bus->setState(ZVVState::live);
     auto* view = new ZVVideoView(options);
     Canvas shown({}, [](QPainter& painter, const QRectF& bounds) { painter.fillRect(bounds.toRect(), Qt::black); });
-    shown.setLayout(layers({view}));
+    Canvas shades({}, paintShades);
+    shades.setKeepsPainting(true);
+    shown.setLayout(shaded ? layers({view, &shades}) : layers({view}));
     shown.resize(window);
     shown.show();
     QApplication::processEvents();
@@ -93,6 +107,8 @@ BENCHMARK_CAPTURE(paintVideoFrame, filled, {.mirrored = true, .fill = true, .cor
 BENCHMARK_CAPTURE(paintVideoFrame, backdrop, {.backdrop = true});
 // As the other side's picture on the stage, fitted with room on either side.
 BENCHMARK_CAPTURE(paintVideoFrame, stage, {.cornerRadius = 14}, QSize(1260, 580));
+// The same with the shades over it.
+BENCHMARK_CAPTURE(paintVideoFrame, shaded, {.cornerRadius = 14}, QSize(1260, 580), true);
 // As the own picture in the corner of the stage.
 BENCHMARK_CAPTURE(paintVideoFrame, small, {.mirrored = true, .fill = true, .cornerRadius = 10}, QSize(208, 117));
 

@@ -17,7 +17,7 @@ TEST(KeyboardLayout, ShortcutsFollowThePhysicalKeyAndLeavePlainKeysToATextField)
     test::ChildProcess probe({test::programPath("shortcut-probe")},
                              {{"QT_QPA_PLATFORM", "xcb"}, {"LC_ALL", "C.UTF-8"}});
     ASSERT_TRUE(probe.waitForOutput("QPushButton")) << probe.errors();
-    // The first synthetic key gives its keyboard a layout of its own, so that comes before the switch.
+    // A key in the layout that the display starts with, then the same places in another.
     display.xdotool({"key", kPlaceOfM});
     ASSERT_TRUE(probe.waitForOutput("mute m"));
     test::mustRun({"setxkbmap", "ru"});

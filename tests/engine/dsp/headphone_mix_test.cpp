@@ -214,6 +214,33 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     EXPECT_EQ(digest, 1962056973680368285U);
 }
 
+TEST(HeadphoneMix, GivesTheSameBitsWhenTalkAndClicksStartAfterTheirFadersMovedInSilence) {
+    MixRig rig;
+    const auto meters = std::make_unique<MeterGroup>(kRate);
+    rig.mix.meters = meters.get();
+    rig.set({{click, "0.8"}, {talk, "0.7"}});
+    zv_pmix_grid(rig.mix, 700, 2500 * kPeriodUnit, 0, true);
+    const Samples sung = tone(330, 0.2, kRate, 900);
+    const Samples pause(300); // shorter than a fader's glide
+    // Each move comes while the producer is silent, and its fader glides on through silent blocks, with or without a
+    // click in them; talk then starts, and clicks sound every 2,500 samples throughout.
+    const MixRig::Settings moves[] = {
+        {{talk, "0.2"}},      {{click_on, "off"}},         {{click_on, "on"}, {click, "0.3"}},
+        {{pan_talk, "-60"}},  {{mute_click, "on"}},        {{mute_click, "off"}, {pan_talk, "0"}},
+        {{talk, "0"}},        {{talk, "1"}, {click, "1"}}, {{solo_talk, "on"}},
+        {{solo_talk, "off"}},
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    for (const MixRig::Settings& move : moves) {
+        rig.set(move);
+        digest = digestOf(rig.run(pause), rig.mix, *meters, digest);
+        zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 200));
+        digest = digestOf(rig.run(sung), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(pause), rig.mix, *meters, digest);
+    }
+    EXPECT_EQ(digest, 17329583463319082481U);
+}
+
 TEST(HeadphoneMix, GivesTheSameBitsWithBothEffectsDrivenHardWhileTheirControlsMove) {
     MixRig rig;
     rig.set({{delay, "1"}, {reverb, "1"}, {dl_rv, "0.7"}, {dl_fb, "1"}, {rv_decay, "1"}});

@@ -1,4 +1,5 @@
 #include "engine/session/audio/simulated_card.h"
+#include "engine/util/frame_ring.h"
 #include "support/basics/wait.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
+#include <utility>
 #include <vector>
 
 namespace zv::test {
@@ -54,6 +57,121 @@ TEST(SimulatedCard, HearsWhatItPlayedThroughATwentyFourBitInput) {
         const float sample = played[at % played.size()];
         EXPECT_EQ(std::bit_cast<std::uint32_t>(heard[at]), std::bit_cast<std::uint32_t>(convertedTo24Bits(sample)))
             << "played " << sample << ", heard " << heard[at];
+    }
+}
+
+/// What each cycle plays in `LoopsEveryBlockBackBitForBit`: silence, a lone odd sample among it, sound.
+std::vector<float> scriptedBlock(int cycle) {
+    std::vector<float> block(kFrames * kStereo, 0.0F);
+    const std::size_t at = static_cast<std::size_t>(cycle) * 37 % block.size();
+    switch (cycle % 6) {
+    case 1: block[at] = -0.0F; break;
+    case 2: std::ranges::generate(block, [n = cycle]() mutable { return std::sin(static_cast<float>(++n)); }); break;
+    case 4: block[at] = 1e-40F; break;
+    case 5: block[at] = std::nanf(""); break;
+    default: break; // positive zeros, twice in a row after sound and after a NaN
+    }
+    return block;
+}
+
+TEST(SimulatedCard, LoopsEveryBlockBackBitForBit) {
+    constexpr int kCycles = 40;
+    const zv_pc_cfg config;
+    const auto card = audio::openSimulatedCard(config, kFrames);
+    ASSERT_TRUE(card);
+
+    std::vector<std::vector<float>> heard;
+    std::atomic<int> cycles = 0;
+    const std::span<float> loop = card->loopOutput();
+    ASSERT_TRUE(card->start([&](const IoBlock& block) {
+        if (cycles < kCycles) {
+            heard.emplace_back(block.input.begin(), block.input.end());
+            std::ranges::copy(scriptedBlock(cycles), loop.begin());
+        }
+        ++cycles;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return cycles > kCycles; }));
+    card->stop();
+
+    const std::vector<float> silence(kFrames * kStereo, 0.0F);
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        const std::vector<float> played = cycle < 2 ? silence : scriptedBlock(cycle - 2);
+        ASSERT_EQ(heard[cycle].size(), played.size());
+        for (std::size_t at = 0; at < played.size(); ++at) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(heard[cycle][at]), std::bit_cast<std::uint32_t>(played[at]))
+                << "cycle " << cycle << ", sample " << at;
+        }
+    }
+}
+
+TEST(SimulatedCard, StartsAgainFromASilentLoop) {
+    const zv_pc_cfg config;
+    const auto card = audio::openSimulatedCard(config, kFrames);
+    ASSERT_TRUE(card);
+    const std::span<float> loop = card->loopOutput();
+
+    std::atomic<int> cycles = 0;
+    ASSERT_TRUE(card->start([&](const IoBlock&) {
+        std::ranges::fill(loop, 0.5F);
+        ++cycles;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return cycles > 4; }));
+    card->stop();
+
+    // The second run's first two cycles hear what it played before them, which is nothing yet.
+    std::vector<std::vector<float>> heard;
+    cycles = 0;
+    ASSERT_TRUE(card->start([&](const IoBlock& block) {
+        if (cycles < 2) heard.emplace_back(block.input.begin(), block.input.end());
+        std::ranges::fill(loop, 0.0F);
+        ++cycles;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return cycles > 2; }));
+    card->stop();
+
+    ASSERT_EQ(heard.size(), 2U);
+    for (const std::vector<float>& input : heard) {
+        EXPECT_TRUE(std::ranges::all_of(input, [](float sample) { return std::bit_cast<std::uint32_t>(sample) == 0; }));
+    }
+}
+
+/// The card's test voice: three tones, for a tenth of a second twice a second.
+float testVoice(std::uint64_t frame, std::uint32_t rate) {
+    if (frame % (rate / 2) >= rate / 10) return 0;
+    const double phasePerHertz = 2 * std::numbers::pi * static_cast<double>(frame) / rate;
+    return static_cast<float>(
+        (std::sin(120 * phasePerHertz) + std::sin(1000 * phasePerHertz) + std::sin(8000 * phasePerHertz)) / 3);
+}
+
+TEST(SimulatedCard, AddsItsVoiceOnceToEachBlockThatItHearsBack) {
+    constexpr int kCycles = 60; // over the start of the first tones and beyond the end of the loop's buffers
+    constexpr double kAmplitude = 0.3;
+    zv_pc_cfg config;
+    config.sim_voice = kAmplitude;
+    config.sim_in24 = true;
+    const auto card = audio::openSimulatedCard(config, kFrames);
+    ASSERT_TRUE(card);
+
+    std::vector<std::pair<std::uint64_t, std::vector<float>>> heard;
+    std::atomic<int> cycles = 0;
+    const std::span<float> loop = card->loopOutput();
+    ASSERT_TRUE(card->start([&](const IoBlock& block) {
+        if (cycles < kCycles) heard.emplace_back(block.inputTime, std::vector(block.input.begin(), block.input.end()));
+        std::ranges::fill(loop, 0.0F);
+        ++cycles;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return cycles > kCycles; }));
+    card->stop();
+
+    constexpr std::uint32_t kRate = 48000;
+    for (const auto& [firstFrame, input] : heard) {
+        for (std::size_t offset = 0; offset < kFrames; ++offset) {
+            const float voice = 0.0F + static_cast<float>(kAmplitude) * testVoice(firstFrame + offset, kRate);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(input[offset * kStereo]),
+                      std::bit_cast<std::uint32_t>(convertedTo24Bits(voice)))
+                << "frame " << firstFrame + offset;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(input[offset * kStereo + 1]), 0U) << "frame " << firstFrame + offset;
+        }
     }
 }
 

@@ -32,6 +32,12 @@ PrivateDisplay::PrivateDisplay(int width, int height)
     if (!waitUntil([this] { return !server_.output().empty() || !server_.running(); }) || !server_.running()) {
         throw std::runtime_error("Xvfb did not start: " + server_.errors());
     }
+    // The keyboard takes the keymap of the device that typed last, so the first synthetic key switches it and
+    // tells every client that the keymap changed. Openbox then drops its key bindings and grabs them anew, one at a
+    // time: a combination that arrives meanwhile, as the F4 of alt+F4 a few milliseconds after its alt, goes to the
+    // focused window instead. Typed before openbox starts, the first key makes the switch while nobody listens, and
+    // the server, which never resets, keeps it.
+    xdotool({"key", "shift"});
     // Openbox runs its start-up command once it manages the screen.
     windowManager_.emplace(Command{"openbox", "--sm-disable", "--startup", "echo managing"});
     if (!windowManager_->waitForOutput("managing")) {

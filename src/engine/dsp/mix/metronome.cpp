@@ -24,10 +24,9 @@ int beatsPerBar(const Block& block) noexcept {
 
 unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
                            std::span<float> click) noexcept {
-    const bool isRunning = position >= 0 && position < std::numeric_limits<std::int64_t>::max() - std::ssize(click);
-    std::optional<Beat> beat = isRunning ? schedule.firstBeatFrom(position) : std::nullopt;
+    std::optional<Beat> beat = firstBeatOf(schedule, position, click.size());
     // Between two clicks the block is silent, as the loop below would make it sample by sample.
-    if (!samplesSinceBeat_ && (!beat || beat->position < position || beat->position - position >= std::ssize(click))) {
+    if (restsBefore(beat, position, click.size())) {
         std::ranges::fill(click, 0.0F);
         return 0;
     }
@@ -42,6 +41,22 @@ unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std
         click[i] = nextSample(block.rate);
     }
     return begun;
+}
+
+bool Metronome::restsThrough(const BeatSchedule& schedule, std::int64_t position, std::size_t frames) const noexcept {
+    return restsBefore(firstBeatOf(schedule, position, frames), position, frames);
+}
+
+std::optional<Beat> Metronome::firstBeatOf(const BeatSchedule& schedule, std::int64_t position,
+                                           std::size_t frames) noexcept {
+    const bool isRunning =
+        position >= 0 && position < std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(frames);
+    return isRunning ? schedule.firstBeatFrom(position) : std::nullopt;
+}
+
+bool Metronome::restsBefore(const std::optional<Beat>& beat, std::int64_t position, std::size_t frames) const noexcept {
+    return !samplesSinceBeat_ &&
+           (!beat || beat->position < position || beat->position - position >= static_cast<std::int64_t>(frames));
 }
 
 float Metronome::nextSample(double rate) noexcept {

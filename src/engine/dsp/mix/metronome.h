@@ -17,7 +17,16 @@ public:
     unsigned render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
                     std::span<float> click) noexcept;
 
+    /// Whether `render` would only fill `frames` samples from `position` on with positive zeros, and leave the
+    /// metronome as it was: between two clicks.
+    [[nodiscard]] bool restsThrough(const BeatSchedule& schedule, std::int64_t position,
+                                    std::size_t frames) const noexcept;
+
 private:
+    [[nodiscard]] static std::optional<Beat> firstBeatOf(const BeatSchedule& schedule, std::int64_t position,
+                                                         std::size_t frames) noexcept;
+    [[nodiscard]] bool restsBefore(const std::optional<Beat>& beat, std::int64_t position,
+                                   std::size_t frames) const noexcept;
     float nextSample(double rate) noexcept;
 
     std::optional<unsigned> samplesSinceBeat_;

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
+#include <utility>
 
 namespace zv::dsp {
 namespace {
@@ -176,14 +178,17 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     compressor_.process(block, voice);
     equalizer_.process(block, voice);
 
+    // The analyzer hears the voice before its fader; the sum to the effects is made anew below.
     float* send = send_.data();
-    ZV_INDEPENDENT_ITERATIONS
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        const float left = voice[i].left;
-        const float right = voice[i].right;
-        send[i] = (left + right) / 2;
+    if (mix_.analyzer->on.load(std::memory_order_acquire)) {
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            const float left = voice[i].left;
+            const float right = voice[i].right;
+            send[i] = (left + right) / 2;
+        }
+        zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
     }
-    zv_spec_feed(*mix_.analyzer, std::span(send_).first(block.frames));
 
     voiceLevel_.aim(hasInput ? faderGain(block, Param::voice) : 0, block);
     const auto scale = [&](std::size_t i, float level) {
@@ -231,28 +236,60 @@ void MixChain::addReverb(const Block& block) noexcept {
     });
 }
 
+void MixChain::Quiet::keepSilent(std::span<float> block) noexcept {
+    silent = true;
+    if (keptZeros >= block.size()) return;
+    std::ranges::fill(block, 0.0F);
+    keptZeros = block.size();
+}
+
+void MixChain::Quiet::overwritten() noexcept {
+    silent = false;
+    keptZeros = 0;
+}
+
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
     const std::span click = std::span(click_).first(block.frames);
-    if (sources.externalClick.empty()) {
-        const BeatSchedule schedule = beats_.load(kScheduleTries).value_or(BeatSchedule{});
-        mix_.clicks.fetch_add(metronome_.render(block, schedule, sources.position, click), std::memory_order_relaxed);
-    } else {
+    if (!sources.externalClick.empty()) {
+        clickQuiet_.overwritten();
         std::ranges::copy(sources.externalClick.first(block.frames), click.begin());
+    } else if (const BeatSchedule schedule = beats_.load(kScheduleTries).value_or(BeatSchedule{});
+               metronome_.restsThrough(schedule, sources.position, block.frames)) {
+        clickQuiet_.keepSilent(click);
+    } else {
+        clickQuiet_.overwritten();
+        mix_.clicks.fetch_add(metronome_.render(block, schedule, sources.position, click), std::memory_order_relaxed);
     }
     clickLevel_.aim(block.params.isOn(Param::click_on) ? faderGain(block, Param::click) : 0, block);
-    eachFrame(block, clickLevel_, [&](std::size_t i, float level) { click[i] *= level; });
+    scale(block, clickLevel_, click, clickQuiet_);
 }
 
 void MixChain::prepareTalk(const Block& block) noexcept {
     const std::span talk = std::span(talk_).first(block.frames);
     const bool expectsTalk = mix_.talkRing.everWritten();
-    const std::span missing = talk.subspan(mix_.talkRing.read(talk));
-    std::ranges::fill(missing, 0.0F);
-    if (expectsTalk) mix_.talkUnderruns.fetch_add(missing.size(), std::memory_order_relaxed);
+    const std::size_t received = mix_.talkRing.read(talk);
+    if (received == 0) {
+        talkQuiet_.keepSilent(talk);
+    } else {
+        talkQuiet_.overwritten();
+        std::ranges::fill(talk.subspan(received), 0.0F);
+    }
+    if (expectsTalk) mix_.talkUnderruns.fetch_add(block.frames - received, std::memory_order_relaxed);
 
-    dimmer_.beginBlock(block, talk);
+    dimmer_.beginBlock(block, talkQuiet_.silent ? std::span<const float>() : talk);
     talkLevel_.aim(faderGain(block, Param::talk), block);
-    eachFrame(block, talkLevel_, [&](std::size_t i, float level) { talk[i] *= level; });
+    scale(block, talkLevel_, talk, talkQuiet_);
+}
+
+/// A silent source stays as it is at a resting level that gives +0 for +0: one of +0 or above, and finite.
+void MixChain::scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept {
+    if (const std::optional<float> steady = level.steady();
+        quiet.silent && steady && !std::signbit(*steady) && std::isfinite(*steady)) {
+        return;
+    }
+    // What a gliding level makes of the silence is not looked at: the block counts as written.
+    if (quiet.silent) quiet.overwritten();
+    eachFrame(block, level, [&](std::size_t i, float gain) { samples[i] *= gain; });
 }
 
 void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
@@ -290,14 +327,22 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
 void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     if (mix_.meters) meterResting(block, io);
-    ZV_INDEPENDENT_ITERATIONS
-    for (std::size_t i = 0; i < block.frames; ++i) {
-        // Channel by channel, in the order of the sum of pairs that it stands for.
-        const float left = io[i * kStereo] + (voice_[i].left + returns_[i].left) + click_[i] + talk_[i];
-        const float right = io[i * kStereo + 1] + (voice_[i].right + returns_[i].right) + click_[i] + talk_[i];
-        io[i * kStereo] = left;
-        io[i * kStereo + 1] = right;
+    const auto sum = [&](auto clickAt, auto talkAt) {
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            // Channel by channel, in the order of the sum of pairs that it stands for.
+            const float left = io[i * kStereo] + (voice_[i].left + returns_[i].left) + clickAt(i) + talkAt(i);
+            const float right = io[i * kStereo + 1] + (voice_[i].right + returns_[i].right) + clickAt(i) + talkAt(i);
+            io[i * kStereo] = left;
+            io[i * kStereo + 1] = right;
+        }
+    };
+    // A silent source adds its +0 as a constant, which is the same sum.
+    if (clickQuiet_.silent && talkQuiet_.silent) {
+        const auto silence = [](std::size_t) { return 0.0F; };
+        return sum(silence, silence);
     }
+    sum([&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
 }
 
 /// Only where a sample is loud enough to count: a silent signal adds nothing to its sums, and a block in which no
@@ -308,15 +353,16 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
     const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
-    const auto mono = [&](const Buffer<float>& samples) {
-        return std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
-                                   [](std::uint32_t lane) { return lane != 0; });
+    // Positive zeros are not loud enough to count.
+    const auto mono = [&](const Buffer<float>& samples, const Quiet& quiet) {
+        return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
+                                                    [](std::uint32_t lane) { return lane != 0; });
     };
-    if (music[0] || music[1] || voice[0] || voice[1] || mono(click_)) {
+    if (music[0] || music[1] || voice[0] || voice[1] || mono(click_, clickQuiet_)) {
         meterSideBySide(sums, io.first(frames * kStereo), std::span(voice_).first(frames),
                         std::span(click_).first(frames));
     }
-    if (mono(talk_)) {
+    if (mono(talk_, talkQuiet_)) {
         for (std::size_t i = 0; i < frames; ++i) meter(sums, output_meter::talk, talk_[i]);
     }
     mix_.meters->keep(sums);

@@ -47,11 +47,26 @@ private:
     template <typename Sample>
     using Buffer = std::array<Sample, kMaxMixFrames>;
 
+    /// Whether a mono source, often silent for whole blocks at a time, holds silence. The silence stays in its buffer
+    /// from one such block to the next rather than being written again, and the sum takes it as a constant, so that
+    /// the buffer's memory is left alone; what else reads it finds its samples there as ever. It is kept apart from
+    /// the buffer, among the chain's other small members, which every block reads anyway.
+    struct Quiet {
+        bool silent = false;       ///< Every sample of this block is +0.
+        std::size_t keptZeros = 0; ///< How many samples from the first on are known to hold +0.
+
+        /// The block is silent: its buffer is made to hold it, unless it does already.
+        void keepSilent(std::span<float> block) noexcept;
+        /// The block is written otherwise.
+        void overwritten() noexcept;
+    };
+
     void shapeVoice(const Block& block, const Sources& sources) noexcept;
     void addEcho(const Block& block) noexcept;
     void addReverb(const Block& block) noexcept;
     void prepareClick(const Block& block, const Sources& sources) noexcept;
     void prepareTalk(const Block& block) noexcept;
+    void scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept;
     void sumChannels(const Block& block, std::span<float> io) noexcept;
     void sumResting(const Block& block, std::span<float> io) noexcept;
     void meterResting(const Block& block, std::span<const float> io) noexcept;
@@ -82,6 +97,8 @@ private:
     CueChannel voiceCue_{Param::pan_voice, Param::mute_voice, Param::solo_voice};
     CueChannel clickCue_{Param::pan_click, Param::mute_click, Param::solo_click};
     CueChannel talkCue_{Param::pan_talk, Param::mute_talk, Param::solo_talk};
+    Quiet clickQuiet_;
+    Quiet talkQuiet_;
 
     Buffer<Stereo> voice_;   ///< Dry.
     Buffer<Stereo> returns_; ///< Echo and reverb at their levels.

@@ -10,7 +10,7 @@ namespace zv::dsp {
 /// Turns the music down while the producer talks: quickly in, slowly out.
 class TalkDimmer {
 public:
-    /// `talk` is what the producer says during this block.
+    /// `talk` is what the producer says during this block, or nothing for a block of silence.
     void beginBlock(const Block& block, std::span<const float> talk) noexcept;
 
     /// The music's gain for the next frame.

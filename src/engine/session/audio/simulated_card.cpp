@@ -8,6 +8,7 @@
 #include "os/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -21,7 +22,7 @@ constexpr std::uint32_t kDefaultRate = 48000;
 constexpr std::uint32_t kDefaultBufferFrames = 256;
 /// What it played comes back two buffers later: the loop holds the buffer being read, the one after it and the one
 /// being written, and is no larger than that needs, so that it stays in the processor's cache.
-constexpr std::uint64_t kLoopBuffers = 4;
+constexpr std::size_t kLoopBuffers = 4;
 constexpr std::size_t kMaxListedRates = 16;
 
 /// Three tones, for a tenth of a second twice a second.
@@ -56,12 +57,19 @@ bool isPositiveZeros(std::span<const float> samples) {
 class SimulatedCard final : public Card {
 public:
     SimulatedCard(const zv_pc_cfg& config, CardFacts cardFacts)
-        : config_(config), input_(cardFacts.bufferFrames * kStereo), output_(input_.size()), played_(input_.size()) {
+        : config_(config),
+          voiceAmplitude_(config.sim_voice),
+          roundsTo24Bits_(config.sim_in24),
+          output_(cardFacts.bufferFrames * kStereo),
+          played_(output_.size()),
+          loop_(kLoopBuffers * output_.size()) {
         facts = std::move(cardFacts);
     }
 
     bool start(IoCallback callback) override {
-        if (zv_fring_alloc(loop_, std::bit_ceil(kLoopBuffers * facts.bufferFrames)) != 0) return false;
+        // Each run begins with a silent loop: the first cycles hear nothing of what a run before played.
+        std::ranges::fill(loop_, 0.0F);
+        loopSilent_.fill(true);
         callback_ = std::move(callback);
         thread_ = startThread("zv-sim-card", ThreadPriority::interactive, std::bind_front(&SimulatedCard::run, this));
         return true;
@@ -73,7 +81,16 @@ public:
     void logSummary() const override { zv_logf(config_.log, "имитация карты: циклов %lu", cycles_); }
 
 private:
-    void run(const std::stop_token& stop) {
+    /// One buffer of the loop, and whether it holds positive zeros alone.
+    struct LoopBuffer {
+        std::span<float> samples;
+        bool& silent;
+    };
+
+    void run(const std::stop_token& threadsToken) {
+        // A copy on this thread's stack: the thread's own lies on a page that nothing else of the cycle touches.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): where the copy lies is what it is for.
+        const std::stop_token stop = threadsToken;
         startedAt_ = zv_now();
         for (std::uint64_t position = 2 * facts.bufferFrames; !stop.stop_requested(); position += facts.bufferFrames) {
             os::sleepUntilNanoseconds(timeOf(position));
@@ -89,37 +106,57 @@ private:
     void runCycle(std::uint64_t position) {
         const std::uint64_t inputFrame = position - facts.bufferFrames;
         const std::uint64_t outputFrame = position + facts.bufferFrames;
-        readInput(inputFrame);
         callback_({.hostTime = timeOf(outputFrame),
                    .frames = facts.bufferFrames,
                    .output = output_,
-                   .input = input_,
+                   .input = readInput(inputFrame),
                    .outputTime = static_cast<double>(outputFrame),
                    .inputTime = static_cast<double>(inputFrame)});
-        zv_fring_write(loop_, outputFrame, played_);
+        loopBack(outputFrame);
         ++cycles_;
     }
 
-    void readInput(std::uint64_t firstFrame) {
-        zv_fring_read(loop_, firstFrame, input_);
-        if (config_.sim_voice > 0) {
+    /// Buffers start at whole multiples of the buffer's length, so each is one stretch of the loop.
+    [[nodiscard]] LoopBuffer loopBufferAt(std::uint64_t firstFrame) {
+        const std::size_t index = firstFrame / facts.bufferFrames % kLoopBuffers;
+        return {std::span(loop_).subspan(index * played_.size(), played_.size()), loopSilent_[index]};
+    }
+
+    /// The input is the loop's own buffer, which is read once and written again only two cycles later.
+    std::span<const float> readInput(std::uint64_t firstFrame) {
+        const LoopBuffer input = loopBufferAt(firstFrame);
+        if (voiceAmplitude_ > 0) {
             for (std::uint32_t offset = 0; offset < facts.bufferFrames; ++offset) {
-                input_[offset * kStereo] +=
-                    static_cast<float>(config_.sim_voice) * testVoice(firstFrame + offset, facts.rate);
+                input.samples[offset * kStereo] +=
+                    static_cast<float>(voiceAmplitude_) * testVoice(firstFrame + offset, facts.rate);
             }
+            input.silent = false;
         }
         // Rounding gives a block of positive zeros, the input of an engine without a session, back as it was.
-        if (config_.sim_in24 && !isPositiveZeros(input_)) {
-            for (float& sample : input_) sample = roundedTo24Bits(sample);
+        if (roundsTo24Bits_ && !input.silent && !isPositiveZeros(input.samples)) {
+            for (float& sample : input.samples) sample = roundedTo24Bits(sample);
         }
+        return input.samples;
+    }
+
+    /// A silent block into a buffer that is silent already leaves it as it is, untouched.
+    void loopBack(std::uint64_t firstFrame) {
+        const LoopBuffer output = loopBufferAt(firstFrame);
+        const bool silent = isPositiveZeros(played_);
+        if (silent && output.silent) return;
+        std::ranges::copy(played_, output.samples.begin());
+        output.silent = silent;
     }
 
     const zv_pc_cfg& config_;
+    // Options read once, beside what the cycle touches anyway.
+    const double voiceAmplitude_;
+    const bool roundsTo24Bits_;
     IoCallback callback_;
-    std::vector<float> input_;
     std::vector<float> output_;
     std::vector<float> played_;
-    zv_fring loop_;
+    std::vector<float> loop_; ///< `kLoopBuffers` buffers.
+    std::array<bool, kLoopBuffers> loopSilent_{};
     Ticks startedAt_ = 0;
     std::uint64_t cycles_ = 0;
     std::jthread thread_;

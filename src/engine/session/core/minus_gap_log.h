@@ -42,10 +42,12 @@ private:
         std::atomic<std::uint64_t> to{0};
     };
 
+    /// Empty while the track plays. Every cycle looks at it, so it comes before the ring, beside what the cycle
+    /// reads of the playback anyway, rather than on a page of its own past the ring.
+    zv_range open_;
     std::array<Gap, kCapacity> ring_;
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::int64_t> frontier_{-1};
-    zv_range open_; ///< Empty while the track plays.
     std::uint64_t read_ = 0;
 };
 

@@ -1,13 +1,14 @@
 // Qt's raster engine lays a premultiplied pixel `s` over `d` as: `d` where `s` is 0, `s` where its alpha is 255, and
 // otherwise `s + d × (255 − alpha) / 255` channel by channel, each product rounded as (t + t / 256 + 128) / 256. So
-// do these loops, four pixels at a time in 16-bit lanes, which hold every sum (at most 65,407).
+// do these loops, four pixels at a time in 16-bit lanes, which hold every sum (at most 65,407), and eight at a time
+// in AVX2's build, with the same arithmetic lane by lane.
 
 #include "ui/kit/design/kept_layer.h"
 
 #include <QPaintEngine>
 #include <QPainter>
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +77,45 @@ __m128i blendFour(__m128i source, __m128i target) {
     return _mm_add_epi8(source, _mm_or_si128(redBlue, alphaGreen));
 }
 
-void blendRow(const QRgb* source, QRgb* target, int count) {
+/// Each 16-bit channel times `rest`, rounded as Qt rounds but for the last shift.
+[[gnu::target("avx2")]] __m256i scaledEight(__m256i channels, __m256i rest) {
+    const __m256i product = _mm256_mullo_epi16(channels, rest);
+    return _mm256_add_epi16(_mm256_add_epi16(product, _mm256_srli_epi16(product, 8)), _mm256_set1_epi16(0x80));
+}
+
+/// The same as `blendFour`, eight pixels at once, lane by lane.
+[[gnu::target("avx2")]] __m256i blendEight(__m256i source, __m256i target) {
+    const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    __m256i rest = _mm256_sub_epi32(_mm256_set1_epi32(255), _mm256_srli_epi32(source, 24));
+    rest = _mm256_or_si256(rest, _mm256_slli_epi32(rest, 16));
+    const __m256i redBlue = _mm256_srli_epi16(scaledEight(_mm256_and_si256(target, lowBytes), rest), 8);
+    const __m256i alphaGreen = _mm256_andnot_si256(lowBytes, scaledEight(_mm256_srli_epi16(target, 8), rest));
+    return _mm256_add_epi8(source, _mm256_or_si256(redBlue, alphaGreen));
+}
+
+/// Lays all but the last few of `count` pixels eight at a time, and says how many it laid.
+[[gnu::target("avx2")]] int blendEights(const QRgb* source, QRgb* target, int count) {
     int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i from = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+        auto* to = reinterpret_cast<__m256i*>(target + x);
+        _mm256_storeu_si256(to, blendEight(from, _mm256_loadu_si256(to)));
+    }
+    return x;
+}
+
+[[gnu::target("avx2")]] int blendEvenEights(QRgb colour, QRgb* target, int count) {
+    const __m256i from = _mm256_set1_epi32(static_cast<int>(colour));
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        auto* to = reinterpret_cast<__m256i*>(target + x);
+        _mm256_storeu_si256(to, blendEight(from, _mm256_loadu_si256(to)));
+    }
+    return x;
+}
+
+void blendRow(const QRgb* source, QRgb* target, int count, PixelLoops loops) {
+    int x = loops == PixelLoops::avx2 ? blendEights(source, target, count) : 0;
     for (; x + 4 <= count; x += 4) {
         const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
         auto* to = reinterpret_cast<__m128i*>(target + x);
@@ -86,9 +124,9 @@ void blendRow(const QRgb* source, QRgb* target, int count) {
     for (; x < count; ++x) target[x] = blendPixel(source[x], target[x]);
 }
 
-void blendEven(QRgb colour, QRgb* target, int count) {
+void blendEven(QRgb colour, QRgb* target, int count, PixelLoops loops) {
     const __m128i from = _mm_set1_epi32(static_cast<int>(colour));
-    int x = 0;
+    int x = loops == PixelLoops::avx2 ? blendEvenEights(colour, target, count) : 0;
     for (; x + 4 <= count; x += 4) {
         auto* to = reinterpret_cast<__m128i*>(target + x);
         _mm_storeu_si128(to, blendFour(from, _mm_loadu_si128(to)));
@@ -178,7 +216,7 @@ void KeptLayer::paint(QPainter& painter, const QRegion& region) const {
     paintPixels(*pixels->image, at_ * scale + pixels->offset, wanted);
 }
 
-void KeptLayer::paintPixels(QImage& target, QPoint origin, const QRegion& pixels) const {
+void KeptLayer::paintPixels(QImage& target, QPoint origin, const QRegion& pixels, PixelLoops loops) const {
     // Written where the painter writes, without detaching the image that it paints on.
     auto* bits = const_cast<uchar*>(target.constBits());
     const qsizetype stride = target.bytesPerLine();
@@ -198,8 +236,8 @@ void KeptLayer::paintPixels(QImage& target, QPoint origin, const QRegion& pixels
                 case Kind::opaque:
                     std::memcpy(to + begin, from + begin, static_cast<std::size_t>(end - begin) * sizeof(QRgb));
                     break;
-                case Kind::blended: blendRow(from + begin, to + begin, end - begin); break;
-                case Kind::even: blendEven(span.colour, to + begin, end - begin); break;
+                case Kind::blended: blendRow(from + begin, to + begin, end - begin, loops); break;
+                case Kind::even: blendEven(span.colour, to + begin, end - begin, loops); break;
                 }
             }
         }

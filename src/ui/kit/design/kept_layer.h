@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/design/pixel_loops.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
@@ -29,8 +31,9 @@ public:
     /// Lays the drawing over `region` of what `painter` paints on, in its points.
     void paint(QPainter& painter, const QRegion& region) const;
     /// The same, one pixel at a time into `target` (32-bit, premultiplied or opaque), whose pixel (0, 0) lies at
-    /// `origin` of the drawing's pixels, within `pixels` of the drawing.
-    void paintPixels(QImage& target, QPoint origin, const QRegion& pixels) const;
+    /// `origin` of the drawing's pixels, within `pixels` of the drawing, by the loops of `loops`.
+    void paintPixels(QImage& target, QPoint origin, const QRegion& pixels,
+                     PixelLoops loops = processorsPixelLoops()) const;
 
 private:
     enum class Kind : std::uint8_t { opaque, blended, even };

@@ -10,7 +10,7 @@
 /// compiler's `target_clones` would leave it to a function that the loader calls while it relocates the program,
 /// which only the processor's features decide, and which the thread sanitizer instruments before its runtime is up.
 
-#include "ui/kit/video/cpu_features.h"
+#include "ui/kit/design/pixel_loops.h"
 
 namespace zv {
 

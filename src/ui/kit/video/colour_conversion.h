@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/video/frames/pixel_buffer.h"
-#include "ui/kit/video/cpu_features.h"
+#include "ui/kit/design/pixel_loops.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/video/cpu_features.h"
+#include "ui/kit/design/pixel_loops.h"
 
 #include <QRgb>
 

@@ -1,4 +1,5 @@
 #include "ui/kit/design/kept_layer.h"
+#include "ui/kit/design/pixel_loops.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
@@ -60,12 +61,29 @@ std::pair<QImage, QImage> imagesOf(const std::vector<std::pair<QRgb, int>>& blen
     return imagesOf(pixels, format);
 }
 
+/// The builds of the loops that this processor can run.
+std::vector<PixelLoops> buildsHere() {
+    if (hasAvx2()) return {PixelLoops::plain, PixelLoops::avx2};
+    return {PixelLoops::plain};
+}
+
+const char* nameOf(PixelLoops loops) {
+    return loops == PixelLoops::avx2 ? "AVX2's build" : "the plain build";
+}
+
+/// `layer` laid over `pixels` of a copy of `beneath` by the loops of `loops`.
+QImage laid(const KeptLayer& layer, const QImage& beneath, QPoint origin, const QRegion& pixels, PixelLoops loops) {
+    QImage target = beneath.copy();
+    layer.paintPixels(target, origin, pixels, loops);
+    return target;
+}
+
 // A run of one colour is blended without reading the drawing, a mixed run from it, and an opaque one copied: each
-// pixel as Qt's raster engine lays it, over windows and images with and without alpha.
+// pixel as Qt's raster engine lays it, over windows and images with and without alpha, by each build of the loops.
 TEST(KeptLayer, LaysEveryPixelOverEveryLevelAsQtDoes) {
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
         for (const bool sourceRunsLong : {true, false}) {
-            auto [source, target] = imagesOf(everyBlend(sourceRunsLong), format);
+            const auto [source, target] = imagesOf(everyBlend(sourceRunsLong), format);
             QImage expected = target.copy();
             {
                 QPainter painter(&expected);
@@ -73,8 +91,10 @@ TEST(KeptLayer, LaysEveryPixelOverEveryLevelAsQtDoes) {
             }
             KeptLayer layer;
             layer.keep(source);
-            layer.paintPixels(target, {}, QRegion(target.rect()));
-            EXPECT_TRUE(target == expected) << format << " " << sourceRunsLong;
+            for (const PixelLoops loops : buildsHere()) {
+                EXPECT_TRUE(laid(layer, target, {}, QRegion(target.rect()), loops) == expected)
+                    << format << " " << sourceRunsLong << ", " << nameOf(loops);
+            }
         }
     }
 }
@@ -155,9 +175,10 @@ TEST(KeptLayer, LaysColouredPixelsOverEveryByteAsQtDoes) {
             }
             KeptLayer layer;
             layer.keep(source);
-            QImage direct = target.copy();
-            layer.paintPixels(direct, {}, QRegion(direct.rect()));
-            EXPECT_TRUE(direct == expected) << format << " " << sourceRunsLong;
+            for (const PixelLoops loops : buildsHere()) {
+                EXPECT_TRUE(laid(layer, target, {}, QRegion(target.rect()), loops) == expected)
+                    << format << " " << sourceRunsLong << ", " << nameOf(loops);
+            }
             {
                 QPainter painter(&target);
                 layer.paint(painter, QRegion(target.rect()));
@@ -167,7 +188,8 @@ TEST(KeptLayer, LaysColouredPixelsOverEveryByteAsQtDoes) {
     }
 }
 
-QImage randomDrawing(std::mt19937& random, QSize size, int scale) {
+/// Runs of `longest` pixels at most: clear, opaque, of one colour, of a few alphas and of any.
+QImage randomDrawing(std::mt19937& random, QSize size, int scale, int longest = 40) {
     QImage drawing(size * scale, QImage::Format_ARGB32_Premultiplied);
     drawing.setDevicePixelRatio(scale);
     drawing.fill(0);
@@ -179,7 +201,7 @@ QImage randomDrawing(std::mt19937& random, QSize size, int scale) {
     for (int y = 0; y < drawing.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(drawing.scanLine(y));
         for (int x = 0; x < drawing.width();) {
-            const int length = 1 + static_cast<int>(random() % 40);
+            const int length = 1 + static_cast<int>(random() % longest);
             const int kind = static_cast<int>(random() % 5);
             const QRgb even = premultiplied(alphas[random() % 8]);
             for (int end = std::min(drawing.width(), x + length); x < end; ++x) {
@@ -254,6 +276,34 @@ TEST(KeptLayer, LaysAtEveryPlaceAsQtDoes) {
             }
         }
         ASSERT_TRUE(actual == expected) << round;
+    }
+}
+
+// Runs of every length up to a few hundred pixels, begun and cut off at every column, laid by each build of the
+// loops: the plain build's four pixels at a time, which AVX2's leaves only the last few of a run, lays each pixel as
+// Qt does too.
+TEST(KeptLayer, LaysLongRunsCutAnywhereByEachBuildAsQtDoes) {
+    std::mt19937 random(13);
+    KeptLayer layer;
+    for (int round = 0; round < 200; ++round) {
+        const auto format = round % 2 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+        const QSize size(8 + static_cast<int>(random() % 600), 1 + static_cast<int>(random() % 6));
+        layer.keep(randomDrawing(random, size, 1, 300));
+        const QImage beneath = randomImage(random, size + QSize(16, 0), format, 1);
+        const QPoint origin(static_cast<int>(random() % 16), 0);
+        QRegion pixels;
+        for (int y = 0; y < size.height(); ++y) {
+            const int left = static_cast<int>(random() % (size.width() + 16));
+            pixels += QRect(left, y, 1 + static_cast<int>(random() % (size.width() + 16 - left)), 1);
+        }
+        QImage expected = beneath.copy();
+        {
+            QPainter painter(&expected);
+            paintAsBefore(painter, pixels, origin, layer.image());
+        }
+        for (const PixelLoops loops : buildsHere()) {
+            ASSERT_TRUE(laid(layer, beneath, origin, pixels, loops) == expected) << round << ", " << nameOf(loops);
+        }
     }
 }
 

@@ -1,5 +1,5 @@
+#include "ui/kit/design/pixel_loops.h"
 #include "ui/kit/video/column_mix.h"
-#include "ui/kit/video/cpu_features.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "support/video/pictures.h"
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
+#include "ui/kit/design/pixel_loops.h"
 #include "ui/kit/video/colour_conversion.h"
-#include "ui/kit/video/cpu_features.h"
 #include "ui/kit/video/face_focus.h"
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
@@ -791,6 +791,85 @@ TEST(VideoView, WritesItsPictureOnlyWithinWhatEachPaintCovers) {
             test::settleViews();
             const QImage painted = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(onScreen(host).copy(painted.rect()), painted) << what << (fill ? ", filled" : "");
+        }
+    }
+}
+
+/// A kept drawing over the stage: bands of one colour a row that fade, as the stage's shades do, and a ring whose
+/// antialiased edge blends pixel by pixel.
+Canvas* keptOver(QWidget* parent, const QRect& place, QColor colour) {
+    auto* layer = new Canvas(
+        {},
+        [colour](QPainter& painter, const QRectF& bounds) {
+            QLinearGradient fade(0, 0, 0, bounds.height() / 3);
+            fade.setStops({{0, colour}, {1, Qt::transparent}});
+            painter.fillRect(QRectF(0, 0, bounds.width(), bounds.height() / 3).toRect(), fade);
+            painter.setPen(QPen(colour, 2.5));
+            painter.drawEllipse(bounds.adjusted(4, bounds.height() / 2, -7, -3));
+        },
+        parent);
+    layer->setKeepsPainting(true);
+    layer->setGeometry(place);
+    return layer;
+}
+
+// What is kept over a picture drawn where it is painted is laid over it pixel by pixel in the window's image, as Qt
+// lays it when the window is painted whole into a pixmap, which writes nothing straight: over the stage lie a kept
+// layer at once, one within a plain holder, one partly beneath a veil, one hidden, one faded by an effect, one
+// beneath the stage, and the inset with a trim kept over it.
+TEST(VideoView, LaysWhatIsKeptOverItsPictureAsQtLaysItOverTheWholePainting) {
+    for (const double radius : {0.0, 12.0}) {
+        auto* root = new QWidget;
+        root->setFixedSize(310, 170);
+        auto* beneath = keptOver(root, {10, 10, 200, 90}, QColor(0, 0, 255, 160));
+        const auto [stageBus, selfBus, tiles] = liveStage(radius);
+        tiles->setParent(root);
+        tiles->setGeometry(-17, -5, 301, 143);
+        auto* stage = tiles->findChild<ZVVideoView*>();
+        Canvas* shade = keptOver(stage, stage->rect(), QColor(20, 10, 0, 110));
+        auto* holder = new QWidget(root);
+        holder->setGeometry(30, 40, 150, 80);
+        keptOver(holder, {5, 5, 120, 70}, QColor(200, 40, 90, 200));
+        auto* veil = new Veil(root);
+        veil->setGeometry(150, 20, 50, 60);
+        Canvas* underVeil = keptOver(root, {140, 10, 100, 90}, QColor(90, 200, 40, 120));
+        keptOver(root, {0, 0, 100, 100}, Qt::white)->hide();
+        Canvas* faded = keptOver(root, {200, 0, 100, 60}, QColor(255, 255, 255, 140));
+        auto* fade = new QGraphicsOpacityEffect;
+        fade->setOpacity(0.6);
+        faded->setGraphicsEffect(fade);
+        beneath->lower();
+        auto* inset = new ZVVideoView(
+            ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, root);
+        inset->setGeometry(181, 93, 97, 55);
+        keptOver(inset, inset->rect(), QColor(255, 255, 0, 100));
+        test::ViewHost host(root);
+        test::settleViews();
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"a frame of the stage", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 51)); }},
+            {"another", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 52)); }},
+            {"a frame of the inset", [&] { selfBus->publish(noise(PixelFormat::nv12Full, 320, 180, 53)); }},
+            {"the shade drawn anew", [&] { shade->redraw(); }},
+            {"a few of the shade's pixels", [&] { shade->update(40, 2, 30, 9); }},
+            {"the veil moved", [&] { veil->move(veil->pos() + QPoint(-31, 12)); }},
+            {"a frame after it", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 54)); }},
+            {"the layer under the veil hidden",
+             [&] {
+                 underVeil->hide();
+                 stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 55));
+             }},
+            {"the inset moved", [&] { inset->move(inset->pos() + QPoint(-40, -9)); }},
+            {"a frame of each",
+             [&] {
+                 stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 56));
+                 selfBus->publish(noise(PixelFormat::nv12Full, 320, 180, 57));
+             }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            test::settleViews();
+            const QImage painted = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(onScreen(host).copy(painted.rect()), painted) << what << ", radius " << radius;
         }
     }
 }
