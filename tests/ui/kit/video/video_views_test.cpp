@@ -491,6 +491,11 @@ TEST(VideoView, RoundedPictureIsOpaqueWithWhatLiesBeneathInItsCorners) {
     test::settleViews();
     EXPECT_FALSE(inset->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent));
+    // Made wider, it rounds off the corners of its new size, not those of the old.
+    inset->resize(90, 40);
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(inset, {59, 0}) | 0xFF000000, kGreen);
+    EXPECT_EQ(host.colorAt(inset, {89, 0}) | 0xFF000000, behind);
     delete inset;
 
     bus->setState(ZVVState::off);
@@ -546,6 +551,9 @@ TEST(CornerMask, RoundsOffCornersAsQtsPainterDoes) {
         other.setDevicePixelRatio(c.ratio);
         EXPECT_FALSE(mask.fits(other, c.radius));
         EXPECT_FALSE(mask.fits(picture, c.radius + 1));
+        QImage sharper = picture;
+        sharper.setDevicePixelRatio(c.ratio * 2);
+        EXPECT_FALSE(mask.fits(sharper, c.radius));
     }
 }
 
