@@ -16,9 +16,10 @@ class TempoDelay {
 public:
     explicit TempoDelay(double rate);
 
-    /// A tempo of 0 is unknown. `echo` is as long as `send`.
-    void process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
-                 std::span<Stereo> echo) noexcept;
+    /// A tempo of 0 is unknown. `echo` is as long as `send`. True when the echo is silence, +0 in every sample; an
+    /// echo that holds that already (`echoHoldsSilence`) is then left untouched.
+    bool process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send, std::span<Stereo> echo,
+                 bool echoHoldsSilence = false) noexcept;
 
 private:
     /// A read position that follows the tempo.
