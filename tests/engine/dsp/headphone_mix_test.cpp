@@ -324,5 +324,42 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenTheEffectsRestInSilenceBetweenBlocksOfAny
     EXPECT_EQ(digest, 1598366814535543900U);
 }
 
+TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALongerBlock) {
+    // A new room that takes over from one that rings leaves the reverb silent at once. Beyond a shorter first silent
+    // block the tail and the returns hold what the old room gave last, which a longer block after it must write as
+    // zeros again: the tail while the echo still sounds and the tail is added to it, the returns once the echo rests
+    // too and a panned voice takes them into the sum.
+    const struct {
+        MixRig::Settings settings;
+        std::size_t framesBeforeTheNewRoom;
+    } cases[] = {
+        {{{rv_decay, "0.8"}}, kRate / 2},
+        {{{rv_decay, "1"}, {dl_fb, "0.1"}, {pan_voice, "40"}}, 6 * kRate},
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    for (const auto& c : cases) {
+        for (const std::size_t frames : {1, 7, 300}) {
+            for (const std::size_t phase : {0, 1}) {
+                MixRig rig;
+                const auto meters = std::make_unique<MeterGroup>(kRate);
+                rig.mix.meters = meters.get();
+                rig.set({{reverb, "0.8"}, {rv_type, "room"}});
+                rig.set(c.settings);
+                zv_pmix_grid(rig.mix, 0, 6000 * kPeriodUnit, 0, true); // echoes that die within seconds
+                const std::size_t lengths[] = {1024, frames, 1024};
+                const std::span<const std::size_t> blocks = std::span(lengths).subspan(phase);
+                const Samples sung = tone(440, 0.5, kRate, 2500);
+                const Samples before(c.framesBeforeTheNewRoom);
+                const Samples after(kRate / 2);
+                digest = digestOf(runInBlocks(rig, sung, sung, blocks), rig.mix, *meters, digest);
+                digest = digestOf(runInBlocks(rig, before, before, blocks), rig.mix, *meters, digest);
+                rig.set({{rv_type, "hall"}});
+                digest = digestOf(runInBlocks(rig, after, after, blocks), rig.mix, *meters, digest);
+            }
+        }
+    }
+    EXPECT_EQ(digest, 7679227766029915068U);
+}
+
 } // namespace
 } // namespace zv::test
