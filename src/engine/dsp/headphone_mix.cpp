@@ -35,7 +35,21 @@ std::uint32_t zv_pmix_run_st(zv_pmix& mix, const RealtimeParams& params, std::sp
                              std::span<const float> voice1, std::span<const float> voice2,
                              std::span<const float> externalClick, std::int64_t position) noexcept {
     if (io.empty()) return 0;
-    mix.chain->run(params, {voice1, voice2, externalClick, position}, io);
+    mix.chain->run(params, {.voice1 = voice1, .voice2 = voice2, .externalClick = externalClick, .position = position},
+                   io);
+    return mix.outputPeakMillionths.load(std::memory_order_relaxed);
+}
+
+std::uint32_t zv_pmix_run_frames(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
+                                 std::span<const float> voiceFrames, bool monoVoice,
+                                 std::span<const float> externalClick, std::int64_t position) noexcept {
+    if (io.empty()) return 0;
+    mix.chain->run(params,
+                   {.externalClick = externalClick,
+                    .position = position,
+                    .voiceFrames = voiceFrames,
+                    .monoVoice = monoVoice},
+                   io);
     return mix.outputPeakMillionths.load(std::memory_order_relaxed);
 }
 

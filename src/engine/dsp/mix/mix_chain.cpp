@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace zv::dsp {
@@ -160,18 +161,23 @@ void MixChain::setClickRecord(const std::optional<BeatGrid>& record) noexcept {
 /// Leaves the dry voice in `voice_`, and its mono sum in `send_`.
 void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     const std::span voice = std::span(voice_).first(block.frames);
-    const bool hasInput = !sources.voice1.empty();
-    if (hasInput) {
-        const float* left = sources.voice1.data();
-        const float* right = sources.voice2.empty() ? left : sources.voice2.data();
-        // Side by side, as plain floats, so that several frames go at once.
+    const bool hasInput = !sources.voice1.empty() || !sources.voiceFrames.empty();
+    // Side by side, as plain floats, so that several frames go at once; the stride a constant of each loop.
+    const auto take = [&](const float* left, const float* right, auto stride) {
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) {
-            const float leftSample = finiteOrSilent(left[i]);
-            const float rightSample = finiteOrSilent(right[i]);
+            const float leftSample = finiteOrSilent(left[i * stride]);
+            const float rightSample = finiteOrSilent(right[i * stride]);
             voice[i].left = leftSample;
             voice[i].right = rightSample;
         }
+    };
+    if (!sources.voiceFrames.empty()) {
+        const float* frames = sources.voiceFrames.data();
+        take(frames, sources.monoVoice ? frames : frames + 1, std::integral_constant<std::size_t, kStereo>{});
+    } else if (hasInput) {
+        const float* left = sources.voice1.data();
+        take(left, sources.voice2.empty() ? left : sources.voice2.data(), std::integral_constant<std::size_t, 1>{});
     } else {
         std::ranges::fill(voice, Stereo{});
     }
