@@ -162,22 +162,37 @@ void MixChain::setClickRecord(const std::optional<BeatGrid>& record) noexcept {
 void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     const std::span voice = std::span(voice_).first(block.frames);
     const bool hasInput = !sources.voice1.empty() || !sources.voiceFrames.empty();
-    // Side by side, as plain floats, so that several frames go at once; the stride a constant of each loop.
-    const auto take = [&](const float* left, const float* right, auto stride) {
+    // Side by side, as plain floats, so that several frames go at once. `right` is `left` plus a constant offset,
+    // the same for every frame, so that each loop reads its samples as they lie.
+    const auto take = [&](const float* left, auto right, auto stride) {
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) {
             const float leftSample = finiteOrSilent(left[i * stride]);
-            const float rightSample = finiteOrSilent(right[i * stride]);
+            const float rightSample = finiteOrSilent(left[i * stride + right]);
             voice[i].left = leftSample;
             voice[i].right = rightSample;
         }
     };
-    if (!sources.voiceFrames.empty()) {
-        const float* frames = sources.voiceFrames.data();
-        take(frames, sources.monoVoice ? frames : frames + 1, std::integral_constant<std::size_t, kStereo>{});
+    using Frames = std::integral_constant<std::size_t, kStereo>;
+    using Zero = std::integral_constant<std::size_t, 0>;
+    if (const float* frames = sources.voiceFrames.data(); !sources.voiceFrames.empty()) {
+        if (sources.monoVoice) {
+            take(frames, Zero{}, Frames{});
+        } else {
+            take(frames, std::integral_constant<std::size_t, 1>{}, Frames{});
+        }
+    } else if (hasInput && sources.voice2.empty()) {
+        take(sources.voice1.data(), Zero{}, std::integral_constant<std::size_t, 1>{});
     } else if (hasInput) {
         const float* left = sources.voice1.data();
-        take(left, sources.voice2.empty() ? left : sources.voice2.data(), std::integral_constant<std::size_t, 1>{});
+        const float* right = sources.voice2.data();
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            const float leftSample = finiteOrSilent(left[i]);
+            const float rightSample = finiteOrSilent(right[i]);
+            voice[i].left = leftSample;
+            voice[i].right = rightSample;
+        }
     } else {
         std::ranges::fill(voice, Stereo{});
     }
