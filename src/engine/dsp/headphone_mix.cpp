@@ -35,8 +35,7 @@ std::uint32_t zv_pmix_run_st(zv_pmix& mix, const RealtimeParams& params, std::sp
                              std::span<const float> voice1, std::span<const float> voice2,
                              std::span<const float> externalClick, std::int64_t position) noexcept {
     if (io.empty()) return 0;
-    mix.chain->run(params, {.voice1 = voice1, .voice2 = voice2, .externalClick = externalClick, .position = position},
-                   io);
+    mix.chain->run(params, {voice1, voice2, externalClick, position}, io);
     return mix.outputPeakMillionths.load(std::memory_order_relaxed);
 }
 
@@ -44,12 +43,9 @@ std::uint32_t zv_pmix_run_frames(zv_pmix& mix, const RealtimeParams& params, std
                                  std::span<const float> voiceFrames, bool monoVoice,
                                  std::span<const float> externalClick, std::int64_t position) noexcept {
     if (io.empty()) return 0;
-    mix.chain->run(params,
-                   {.externalClick = externalClick,
-                    .position = position,
-                    .voiceFrames = voiceFrames,
-                    .monoVoice = monoVoice},
-                   io);
+    const dsp::MixChain::Sources sources{
+        .externalClick = externalClick, .position = position, .voiceFrames = voiceFrames, .monoVoice = monoVoice};
+    mix.chain->run(params, sources, io);
     return mix.outputPeakMillionths.load(std::memory_order_relaxed);
 }
 

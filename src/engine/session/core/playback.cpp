@@ -165,8 +165,7 @@ void mixHeadphones(zv_perf& perf, const std::optional<Placement>& placement, con
         const std::span click = readClick(perf, placement, offset, frames);
         const MinusIndex position = placement ? placement->first + static_cast<MinusIndex>(offset) : -1;
         if (const std::span heard = heardInPlace(perf, firstVoiceFrame, voiceFrames); !heard.empty()) {
-            zv_pmix_run_frames(perf.mix, perf.control.realtime(), output, heard, !perf.capture.stereo, click,
-                               position);
+            zv_pmix_run_frames(perf.mix, perf.control.realtime(), output, heard, !perf.capture.stereo, click, position);
             continue;
         }
         readOwnVoice(perf, firstVoiceFrame, voiceFrames);
