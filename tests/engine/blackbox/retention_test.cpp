@@ -2,6 +2,10 @@
 #include "engine/blackbox/remnant.h"
 #include "os/files.h"
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace zv::test {
 namespace {
 
@@ -164,6 +168,42 @@ TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {
         EXPECT_EQ(hasTrouble(trouble::kBelowFloor), alarm) << seconds;
     }
     EXPECT_EQ(segments(), Names{"seg01"});
+}
+
+TEST(HandOffQueue, GivesEachMessageOnceInOrderAndDropsTheOldestWhenFull) {
+    HandOffQueue<int, 3> queue;
+    int message = 0;
+    EXPECT_FALSE(queue.pop(message));
+    for (const int pushed : {1, 2, 3, 4, 5}) queue.push(pushed);
+    std::vector<int> popped;
+    while (queue.pop(message)) popped.push_back(message);
+    EXPECT_EQ(popped, (std::vector{3, 4, 5}));
+    EXPECT_EQ(queue.overflows(), 2U);
+
+    queue.push(6); // after the queue was emptied
+    ASSERT_TRUE(queue.pop(message));
+    EXPECT_EQ(message, 6);
+    EXPECT_FALSE(queue.pop(message));
+}
+
+TEST(HandOffQueue, LosesNoMessageThatAnotherThreadPushesWhileItIsEmptied) {
+    constexpr int kMessages = 200'000;
+    HandOffQueue<int, 8> queue;
+    std::vector<int> popped;
+    std::atomic<bool> pushed = false;
+    std::jthread pusher([&] {
+        for (int i = 1; i <= kMessages; ++i) queue.push(i);
+        pushed = true;
+    });
+    for (int message = 0; !pushed;) {
+        if (queue.pop(message)) popped.push_back(message);
+    }
+    pusher.join();
+    for (int message = 0; queue.pop(message);) popped.push_back(message);
+    EXPECT_EQ(popped.size() + queue.overflows(), std::size_t{kMessages});
+    EXPECT_EQ(std::ranges::adjacent_find(popped, std::greater_equal()), popped.end()) << "each once, in order";
+    ASSERT_FALSE(popped.empty());
+    EXPECT_EQ(popped.back(), kMessages);
 }
 
 TEST(Remnants, AreWidenedMergedAndLimitedInNumber) {
