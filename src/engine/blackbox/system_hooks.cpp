@@ -10,9 +10,13 @@ namespace {
 
 using VolumeStatistics = struct statvfs;
 
+std::int64_t bytesOf(const VolumeStatistics& volume, fsblkcnt_t VolumeStatistics::* blocks) {
+    return static_cast<std::int64_t>(volume.*blocks * volume.f_frsize);
+}
+
 std::int64_t volumeFigure(const char* path, fsblkcnt_t VolumeStatistics::* blocks, int* error) {
     VolumeStatistics volume{};
-    if (::statvfs(path, &volume) == 0) return static_cast<std::int64_t>(volume.*blocks * volume.f_frsize);
+    if (::statvfs(path, &volume) == 0) return bytesOf(volume, blocks);
     if (error != nullptr) *error = errno;
     return -1;
 }
@@ -54,6 +58,16 @@ double wallSeconds() {
 
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {
     return (zv_bb_pwrite ? zv_bb_pwrite : ::pwrite)(descriptor, bytes, length, offset);
+}
+
+VolumeSpace volumeSpace(const char* path) {
+    const bool systemFree = zv_bb_disk_free == nullptr || zv_bb_disk_free == systemFreeBytes;
+    const bool systemTotal = zv_bb_disk_total == nullptr || zv_bb_disk_total == systemVolumeBytes;
+    if (!systemFree || !systemTotal) return {freeBytes(path), volumeBytes(path)};
+
+    VolumeStatistics volume{};
+    if (::statvfs(path, &volume) != 0) return {};
+    return {bytesOf(volume, &VolumeStatistics::f_bavail), bytesOf(volume, &VolumeStatistics::f_blocks)};
 }
 
 } // namespace blackbox

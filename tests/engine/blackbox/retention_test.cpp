@@ -1,3 +1,4 @@
+#include "engine/blackbox/files.h"
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/remnant.h"
 #include "os/files.h"
@@ -170,6 +171,21 @@ TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {
     EXPECT_EQ(segments(), Names{"seg01"});
 }
 
+TEST_F(Retention, CountsTheSegmentBeingWrittenInWhatTheBlackboxHolds) {
+    run->beginSession(1);
+    run->record(20 * kSecond);
+    const std::uint64_t bytes = blackbox::seg_bytes(pathOf("seg01.caf"));
+    ASSERT_GT(bytes, 1'000'000U);
+    for (const auto& [limit, atLimit] : {std::pair{bytes + 1, false}, {bytes, true}}) {
+        run->box.settings.automaticLimit = false;
+        run->box.settings.limitBytes = limit;
+        run->runRetention();
+        EXPECT_EQ(run->take.figures.usedMb, blackbox::wholeMegabytes(bytes));
+        EXPECT_EQ(hasTrouble(trouble::kBlackboxAtLimit), atLimit) << limit;
+    }
+    EXPECT_EQ(segments(), Names{"seg01"});
+}
+
 TEST(HandOffQueue, GivesEachMessageOnceInOrderAndDropsTheOldestWhenFull) {
     HandOffQueue<int, 3> queue;
     int message = 0;
@@ -204,6 +220,24 @@ TEST(HandOffQueue, LosesNoMessageThatAnotherThreadPushesWhileItIsEmptied) {
     EXPECT_EQ(std::ranges::adjacent_find(popped, std::greater_equal()), popped.end()) << "each once, in order";
     ASSERT_FALSE(popped.empty());
     EXPECT_EQ(popped.back(), kMessages);
+}
+
+TEST(VolumeSpace, GivesTheSystemsFiguresFromOneQuestionOrEachHooksOwn) {
+    const TempFolder folder;
+    const blackbox::VolumeSpace space = blackbox::volumeSpace(folder.path().c_str());
+    EXPECT_GT(space.freeBytes, 0);
+    EXPECT_EQ(space.totalBytes, blackbox::volumeBytes(folder.path().c_str()));
+    EXPECT_LE(space.freeBytes, space.totalBytes);
+
+    const blackbox::VolumeSpace missing = blackbox::volumeSpace((folder.path() / "missing").c_str());
+    EXPECT_EQ(missing.freeBytes, -1);
+    EXPECT_EQ(missing.totalBytes, -1);
+
+    zv_bb_disk_free = [](const char*, int*) -> std::int64_t { return 7; };
+    const blackbox::VolumeSpace hooked = blackbox::volumeSpace(folder.path().c_str());
+    zv_bb_disk_free = nullptr;
+    EXPECT_EQ(hooked.freeBytes, 7);
+    EXPECT_EQ(hooked.totalBytes, space.totalBytes);
 }
 
 TEST(Remnants, AreWidenedMergedAndLimitedInNumber) {
