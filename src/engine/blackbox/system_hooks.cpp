@@ -10,6 +10,9 @@ namespace {
 
 using VolumeStatistics = struct statvfs;
 
+constexpr fsblkcnt_t VolumeStatistics::* kFreeBlocks = &VolumeStatistics::f_bavail; ///< Those this user may write.
+constexpr fsblkcnt_t VolumeStatistics::* kVolumeBlocks = &VolumeStatistics::f_blocks;
+
 std::int64_t bytesOf(const VolumeStatistics& volume, fsblkcnt_t VolumeStatistics::* blocks) {
     return static_cast<std::int64_t>(volume.*blocks * volume.f_frsize);
 }
@@ -22,11 +25,11 @@ std::int64_t volumeFigure(const char* path, fsblkcnt_t VolumeStatistics::* block
 }
 
 std::int64_t systemFreeBytes(const char* path, int* error) {
-    return volumeFigure(path, &VolumeStatistics::f_bavail, error);
+    return volumeFigure(path, kFreeBlocks, error);
 }
 
 std::int64_t systemVolumeBytes(const char* path, int* error) {
-    return volumeFigure(path, &VolumeStatistics::f_blocks, error);
+    return volumeFigure(path, kVolumeBlocks, error);
 }
 
 double systemWallSeconds() {
@@ -67,7 +70,7 @@ VolumeSpace volumeSpace(const char* path) {
 
     VolumeStatistics volume{};
     if (::statvfs(path, &volume) != 0) return {};
-    return {bytesOf(volume, &VolumeStatistics::f_bavail), bytesOf(volume, &VolumeStatistics::f_blocks)};
+    return {bytesOf(volume, kFreeBlocks), bytesOf(volume, kVolumeBlocks)};
 }
 
 } // namespace blackbox
