@@ -186,6 +186,21 @@ TEST_F(Retention, CountsTheSegmentBeingWrittenInWhatTheBlackboxHolds) {
     EXPECT_EQ(segments(), Names{"seg01"});
 }
 
+TEST_F(Retention, TrimsTheRunningSessionAtOnceWhenTheSegmentBeingWrittenBringsItToItsLimit) {
+    run->box.settings.segmentFrames = 10 * kSecond;
+    const SessionEntry session = run->beginSession(1);
+    run->record(11 * kSecond);
+    const std::uint64_t bytes = blackbox::seg_bytes(pathOf("seg01.caf")) + blackbox::seg_bytes(pathOf("seg02.caf"));
+    run->box.settings.automaticLimit = false;
+    run->box.settings.limitBytes = bytes + 1;
+    run->acknowledge(session, {{1, 10 * kSecond}});
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"})) << "the confirmations have yet to settle";
+
+    run->box.settings.limitBytes = bytes;
+    run->runRetention();
+    EXPECT_EQ(segments(), (Names{"seg01-r00000000000000070000-0000004001", "seg02"}));
+}
+
 TEST(HandOffQueue, GivesEachMessageOnceInOrderAndDropsTheOldestWhenFull) {
     HandOffQueue<int, 3> queue;
     int message = 0;
