@@ -154,9 +154,20 @@ void prepareFallback(zv_bb& box, const std::string& folder) {
 
 } // namespace
 
+const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
+    Writer& writer = box.writer;
+    // Read before the copy: a change between the two makes the copy newer than its revision, never older.
+    const std::uint64_t revision = box.take->sessions.revision();
+    if (writer.sessionsRevision != revision || writer.sessionsEpoch != cardEpoch) {
+        box.take->sessions.copyCardEpoch(cardEpoch, writer.sessions);
+        writer.sessionsRevision = revision;
+        writer.sessionsEpoch = cardEpoch;
+    }
+    return writer.sessions;
+}
+
 std::vector<Span> seg_spans(zv_bb& box, std::uint64_t c0, std::uint64_t frames, std::uint32_t cardEpoch, bool open) {
-    std::vector<SessionEntry>& entries = box.writer.sessions;
-    box.take->sessions.copyCardEpoch(cardEpoch, entries);
+    const std::vector<SessionEntry>& entries = sessionsOfCardEpoch(box, cardEpoch);
 
     std::vector<Span> spans;
     const auto add = [&](const SessionEntry& entry, std::uint64_t from) {

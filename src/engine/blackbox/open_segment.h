@@ -10,6 +10,11 @@
 
 namespace zv::blackbox {
 
+/// The session table's entries of one card epoch, in table order. The copy is taken again only once the table has
+/// changed since, or another epoch is asked for, so that asking each turn takes its lock only then; the entries hold
+/// until the next call.
+[[nodiscard]] const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch);
+
 /// The sessions of a segment, from the session table. An `open` segment also gets those that have yet to begin.
 [[nodiscard]] std::vector<Span> seg_spans(zv_bb& box, std::uint64_t c0, std::uint64_t frames, std::uint32_t cardEpoch,
                                           bool open);

@@ -121,6 +121,8 @@ void zv_rsv_push(zv_rsv* queue, const zv_tagset& request, double now) {
 }
 
 std::optional<ResendPiece> zv_rsv_take(zv_rsv& queue) {
+    // Asked every turn of the blackbox; while nothing waits, no request does either.
+    if (nothingWaits(queue)) return std::nullopt;
     const std::lock_guard lock(queue.mutex);
     if (queue.blockCount == zv_rsv::kMaxBlocks || queue.requests.empty()) return std::nullopt;
     queue.cursor %= queue.requests.size();

@@ -88,9 +88,9 @@ struct zv_rsv {
 
     ResendPacing pacing;
 
-    /// No request, block or RSNONE answer waits: the network thread asks this each round without the lock. Only a
-    /// request, which that thread pushes, can end it (blocks and answers come of requests); every change under the
-    /// lock sets it again.
+    /// No request, block or RSNONE answer waits: the network thread asks this each round, and the blackbox thread each
+    /// turn, without the lock. Only a request, which the network thread pushes, can end it (blocks and answers come of
+    /// requests); every change under the lock sets it again.
     std::atomic<bool> nothingWaits{true};
 
     mutable std::mutex mutex; ///< Guards everything below.

@@ -94,8 +94,7 @@ std::uint64_t framesBeforeNextHeld(zv_bb& box, const Wanted& wanted) {
 Lookup readFromRing(zv_bb& box, const Wanted& wanted) {
     const TakeRecord& take = *box.take;
     const std::uint32_t cardEpoch = take.cardEpoch.load();
-    std::vector<SessionEntry>& entries = box.writer.sessions;
-    take.sessions.copyCardEpoch(cardEpoch, entries);
+    const std::vector<SessionEntry>& entries = sessionsOfCardEpoch(box, cardEpoch);
     const auto entry = std::ranges::find(entries, wanted.key, &SessionEntry::key);
     if (entry == entries.end()) return std::nullopt;
 

@@ -80,11 +80,11 @@ void noteConfirmationChanges(zv_bb& box, double now) {
 /// The automatic limit and the floor are each a tenth of the volume, within their bounds.
 void measureVolume(zv_bb& box, RetentionPass& pass) {
     Settings& settings = box.settings;
-    const char* folder = box.folders.current.c_str();
-    pass.freeBytes = freeBytes(folder);
+    const VolumeSpace space = volumeSpace(box.folders.current.c_str());
+    pass.freeBytes = space.freeBytes;
     if (!settings.automaticLimit && !settings.floorOn) return;
 
-    const std::int64_t tenth = volumeBytes(folder) / 10;
+    const std::int64_t tenth = space.totalBytes / 10;
     if (settings.automaticLimit) {
         settings.limitBytes =
             static_cast<std::uint64_t>(tenth > 0 ? std::min(tenth, kLargestAutomaticLimit) : kLargestAutomaticLimit);
@@ -95,8 +95,8 @@ void measureVolume(zv_bb& box, RetentionPass& pass) {
     }
 }
 
-std::uint64_t bytesOnDisk(const zv_bb& box) {
-    std::uint64_t bytes = box.writer.isOpen() ? seg_bytes(box.writer.path) : 0;
+std::uint64_t bytesOnDisk(const zv_bb& box, const RetentionPass& pass) {
+    std::uint64_t bytes = pass.openSegmentBytes;
     for (const zv_bbseg& segment : box.inventory) bytes += segment.gone ? 0 : segment.bytesOnDisk;
     return bytes;
 }
@@ -133,7 +133,7 @@ void countClearable(const zv_bb& box, const zv_bbseg& segment, RetentionPass& pa
 }
 
 void countBytes(const zv_bb& box, RetentionPass& pass) {
-    pass.usedBytes = bytesOnDisk(box);
+    pass.usedBytes = bytesOnDisk(box, pass);
     for (const zv_bbseg& segment : box.inventory) {
         if (segment.gone) continue;
         pass.unconfirmedBytes += unconfirmedBytesOf(segment);
@@ -170,7 +170,10 @@ void runPass(zv_bb& box, double now, bool clear) {
     RetentionPass pass{.now = now, .wall = wallSeconds(), .liveSession = liveSessionOf(*box.take)};
     const std::uint64_t freedBefore = box.totals.freedBytes;
     measureVolume(box, pass);
-    const bool over = pass.belowFloor || (box.settings.limitBytes != 0 && bytesOnDisk(box) >= box.settings.limitBytes);
+    // Nothing in a pass writes the open segment's files, so they are measured once.
+    pass.openSegmentBytes = box.writer.isOpen() ? seg_bytes(box.writer.path) : 0;
+    const bool over =
+        pass.belowFloor || (box.settings.limitBytes != 0 && bytesOnDisk(box, pass) >= box.settings.limitBytes);
 
     pass.levels = tiers_pass(box, pass.wall);
     reportOrphans(box, pass);

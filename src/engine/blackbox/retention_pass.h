@@ -18,6 +18,7 @@ struct RetentionPass {
 
     std::int64_t freeBytes = -1;
     std::int64_t floorBytes = 0;
+    std::uint64_t openSegmentBytes = 0; ///< The allocated bytes of the segment being written and its sidecar.
     bool belowFloor = false;
 
     LevelTotals levels;

@@ -75,7 +75,11 @@ struct Writer {
     bool lagAlarm = false;
     std::uint64_t framesLeftAsZeros = 0;
 
-    std::vector<SessionEntry> sessions; ///< Scratch for a copy of the session table.
+    /// The session table's entries of card epoch `sessionsEpoch` as of its revision `sessionsRevision`, which
+    /// `sessionsOfCardEpoch` keeps.
+    std::vector<SessionEntry> sessions;
+    std::uint32_t sessionsEpoch = 0;
+    std::optional<std::uint64_t> sessionsRevision;
     std::vector<float> chunk;
 
     [[nodiscard]] bool isOpen() const { return file.valid(); }

@@ -10,19 +10,26 @@ namespace {
 
 using VolumeStatistics = struct statvfs;
 
+constexpr fsblkcnt_t VolumeStatistics::* kFreeBlocks = &VolumeStatistics::f_bavail; ///< Those this user may write.
+constexpr fsblkcnt_t VolumeStatistics::* kVolumeBlocks = &VolumeStatistics::f_blocks;
+
+std::int64_t bytesOf(const VolumeStatistics& volume, fsblkcnt_t VolumeStatistics::* blocks) {
+    return static_cast<std::int64_t>(volume.*blocks * volume.f_frsize);
+}
+
 std::int64_t volumeFigure(const char* path, fsblkcnt_t VolumeStatistics::* blocks, int* error) {
     VolumeStatistics volume{};
-    if (::statvfs(path, &volume) == 0) return static_cast<std::int64_t>(volume.*blocks * volume.f_frsize);
+    if (::statvfs(path, &volume) == 0) return bytesOf(volume, blocks);
     if (error != nullptr) *error = errno;
     return -1;
 }
 
 std::int64_t systemFreeBytes(const char* path, int* error) {
-    return volumeFigure(path, &VolumeStatistics::f_bavail, error);
+    return volumeFigure(path, kFreeBlocks, error);
 }
 
 std::int64_t systemVolumeBytes(const char* path, int* error) {
-    return volumeFigure(path, &VolumeStatistics::f_blocks, error);
+    return volumeFigure(path, kVolumeBlocks, error);
 }
 
 double systemWallSeconds() {
@@ -54,6 +61,16 @@ double wallSeconds() {
 
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {
     return (zv_bb_pwrite ? zv_bb_pwrite : ::pwrite)(descriptor, bytes, length, offset);
+}
+
+VolumeSpace volumeSpace(const char* path) {
+    const bool systemFree = zv_bb_disk_free == nullptr || zv_bb_disk_free == systemFreeBytes;
+    const bool systemTotal = zv_bb_disk_total == nullptr || zv_bb_disk_total == systemVolumeBytes;
+    if (!systemFree || !systemTotal) return {freeBytes(path), volumeBytes(path)};
+
+    VolumeStatistics volume{};
+    if (::statvfs(path, &volume) != 0) return {};
+    return {bytesOf(volume, kFreeBlocks), bytesOf(volume, kVolumeBlocks)};
 }
 
 } // namespace blackbox

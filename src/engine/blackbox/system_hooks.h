@@ -28,5 +28,15 @@ std::int64_t volumeBytes(const char* path);
 double wallSeconds();
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset);
 
+/// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.
+struct VolumeSpace {
+    std::int64_t freeBytes = -1;
+    std::int64_t totalBytes = -1;
+};
+
+/// Both figures of the volume of `path`: from one question to the system, or from each hook that replaces it, the
+/// free bytes first.
+VolumeSpace volumeSpace(const char* path);
+
 } // namespace blackbox
 } // namespace zv

@@ -28,13 +28,17 @@ public:
             ++overflows_;
         }
         messages_.push_back(message);
+        empty_.store(false, std::memory_order_release);
     }
 
+    /// The blackbox asks every turn, and nearly every time nothing waits: then it takes no lock.
     [[nodiscard]] bool pop(Message& out) {
+        if (empty_.load(std::memory_order_acquire)) return false;
         const std::lock_guard lock(mutex_);
         if (messages_.empty()) return false;
         out = messages_.front();
         messages_.pop_front();
+        empty_.store(messages_.empty(), std::memory_order_release);
         return true;
     }
 
@@ -43,6 +47,7 @@ public:
 private:
     std::mutex mutex_;
     std::deque<Message> messages_;
+    std::atomic<bool> empty_{true}; ///< Whether `messages_` is empty; set under the lock with every change.
     std::atomic<std::uint64_t> overflows_{0};
 };
 

@@ -90,8 +90,7 @@ void recordSkipEvents(zv_bb& box) {
 std::uint64_t segmentEnd(zv_bb& box) {
     Writer& writer = box.writer;
     const std::uint64_t end = box.settings.segmentFrames != 0 ? writer.c0 + box.settings.segmentFrames : kNoUpperBound;
-    box.take->sessions.copyCardEpoch(writer.cardEpoch, writer.sessions);
-    for (const SessionEntry& entry : writer.sessions) {
+    for (const SessionEntry& entry : sessionsOfCardEpoch(box, writer.cardEpoch)) {
         if (entry.takeStart > writer.c0 && entry.takeStart >= writer.position()) return std::min(end, entry.takeStart);
     }
     return end;

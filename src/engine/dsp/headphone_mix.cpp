@@ -39,6 +39,16 @@ std::uint32_t zv_pmix_run_st(zv_pmix& mix, const RealtimeParams& params, std::sp
     return mix.outputPeakMillionths.load(std::memory_order_relaxed);
 }
 
+std::uint32_t zv_pmix_run_frames(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
+                                 std::span<const float> voiceFrames, bool monoVoice,
+                                 std::span<const float> externalClick, std::int64_t position) noexcept {
+    if (io.empty()) return 0;
+    const dsp::MixChain::Sources sources{
+        .externalClick = externalClick, .position = position, .voiceFrames = voiceFrames, .monoVoice = monoVoice};
+    mix.chain->run(params, sources, io);
+    return mix.outputPeakMillionths.load(std::memory_order_relaxed);
+}
+
 void zv_pmix_grid(zv_pmix& mix, std::int64_t anchor, std::int64_t period, std::int64_t beat, bool valid) noexcept {
     mix.chain->setTempoGrid({anchor, period, beat, valid});
 }

@@ -55,6 +55,12 @@ void zv_pmix_free(zv_pmix& mix) noexcept;
 std::uint32_t zv_pmix_run_st(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
                              std::span<const float> voice1, std::span<const float> voice2,
                              std::span<const float> externalClick, std::int64_t position) noexcept;
+/// The same with the voice as the capture keeps it, interleaved stereo frames, read where they lie rather than
+/// copied into two mono arrays first: `voiceFrames` holds `io.size()` floats, or none without input; with
+/// `monoVoice` only each frame's left is heard, as `voice1` without `voice2`.
+std::uint32_t zv_pmix_run_frames(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
+                                 std::span<const float> voiceFrames, bool monoVoice,
+                                 std::span<const float> externalClick, std::int64_t position) noexcept;
 
 /// Network thread. Beat number `beat` falls on backing-track index `anchor`; `period` is in 1/65,536 of a sample.
 void zv_pmix_grid(zv_pmix& mix, std::int64_t anchor, std::int64_t period, std::int64_t beat, bool valid) noexcept;

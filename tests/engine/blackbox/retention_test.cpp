@@ -1,6 +1,11 @@
+#include "engine/blackbox/files.h"
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/remnant.h"
 #include "os/files.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace zv::test {
 namespace {
@@ -164,6 +169,90 @@ TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {
         EXPECT_EQ(hasTrouble(trouble::kBelowFloor), alarm) << seconds;
     }
     EXPECT_EQ(segments(), Names{"seg01"});
+}
+
+TEST_F(Retention, CountsTheSegmentBeingWrittenInWhatTheBlackboxHolds) {
+    run->beginSession(1);
+    run->record(20 * kSecond);
+    const std::uint64_t bytes = blackbox::seg_bytes(pathOf("seg01.caf"));
+    ASSERT_GT(bytes, 1'000'000U);
+    for (const auto& [limit, atLimit] : {std::pair{bytes + 1, false}, {bytes, true}}) {
+        run->box.settings.automaticLimit = false;
+        run->box.settings.limitBytes = limit;
+        run->runRetention();
+        EXPECT_EQ(run->take.figures.usedMb, blackbox::wholeMegabytes(bytes));
+        EXPECT_EQ(hasTrouble(trouble::kBlackboxAtLimit), atLimit) << limit;
+    }
+    EXPECT_EQ(segments(), Names{"seg01"});
+}
+
+TEST_F(Retention, TrimsTheRunningSessionAtOnceWhenTheSegmentBeingWrittenBringsItToItsLimit) {
+    run->box.settings.segmentFrames = 10 * kSecond;
+    const SessionEntry session = run->beginSession(1);
+    run->record(11 * kSecond);
+    const std::uint64_t bytes = blackbox::seg_bytes(pathOf("seg01.caf")) + blackbox::seg_bytes(pathOf("seg02.caf"));
+    run->box.settings.automaticLimit = false;
+    run->box.settings.limitBytes = bytes + 1;
+    run->acknowledge(session, {{1, 10 * kSecond}});
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"})) << "the confirmations have yet to settle";
+
+    run->box.settings.limitBytes = bytes;
+    run->runRetention();
+    EXPECT_EQ(segments(), (Names{"seg01-r00000000000000070000-0000004001", "seg02"}));
+}
+
+TEST(HandOffQueue, GivesEachMessageOnceInOrderAndDropsTheOldestWhenFull) {
+    HandOffQueue<int, 3> queue;
+    int message = 0;
+    EXPECT_FALSE(queue.pop(message));
+    for (const int pushed : {1, 2, 3, 4, 5}) queue.push(pushed);
+    std::vector<int> popped;
+    while (queue.pop(message)) popped.push_back(message);
+    EXPECT_EQ(popped, (std::vector{3, 4, 5}));
+    EXPECT_EQ(queue.overflows(), 2U);
+
+    queue.push(6); // after the queue was emptied
+    ASSERT_TRUE(queue.pop(message));
+    EXPECT_EQ(message, 6);
+    EXPECT_FALSE(queue.pop(message));
+}
+
+TEST(HandOffQueue, LosesNoMessageThatAnotherThreadPushesWhileItIsEmptied) {
+    constexpr int kMessages = 200'000;
+    HandOffQueue<int, 8> queue;
+    std::vector<int> popped;
+    std::atomic<bool> pushed = false;
+    std::jthread pusher([&] {
+        for (int i = 1; i <= kMessages; ++i) queue.push(i);
+        pushed = true;
+    });
+    for (int message = 0; !pushed;) {
+        if (queue.pop(message)) popped.push_back(message);
+    }
+    pusher.join();
+    for (int message = 0; queue.pop(message);) popped.push_back(message);
+    EXPECT_EQ(popped.size() + queue.overflows(), std::size_t{kMessages});
+    EXPECT_EQ(std::ranges::adjacent_find(popped, std::greater_equal()), popped.end()) << "each once, in order";
+    ASSERT_FALSE(popped.empty());
+    EXPECT_EQ(popped.back(), kMessages);
+}
+
+TEST(VolumeSpace, GivesTheSystemsFiguresFromOneQuestionOrEachHooksOwn) {
+    const TempFolder folder;
+    const blackbox::VolumeSpace space = blackbox::volumeSpace(folder.path().c_str());
+    EXPECT_GT(space.freeBytes, 0);
+    EXPECT_EQ(space.totalBytes, blackbox::volumeBytes(folder.path().c_str()));
+    EXPECT_LE(space.freeBytes, space.totalBytes);
+
+    const blackbox::VolumeSpace missing = blackbox::volumeSpace((folder.path() / "missing").c_str());
+    EXPECT_EQ(missing.freeBytes, -1);
+    EXPECT_EQ(missing.totalBytes, -1);
+
+    zv_bb_disk_free = [](const char*, int*) -> std::int64_t { return 7; };
+    const blackbox::VolumeSpace hooked = blackbox::volumeSpace(folder.path().c_str());
+    zv_bb_disk_free = nullptr;
+    EXPECT_EQ(hooked.freeBytes, 7);
+    EXPECT_EQ(hooked.totalBytes, space.totalBytes);
 }
 
 TEST(Remnants, AreWidenedMergedAndLimitedInNumber) {

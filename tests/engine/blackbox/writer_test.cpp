@@ -83,6 +83,37 @@ TEST_F(Writer, StartsASegmentForEachSessionLengthAndCardRestart) {
     EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1500, 2000}}));
 }
 
+TEST_F(Writer, NamesInASegmentNoSessionOfTheCardBeforeItRestarted) {
+    run->beginSession(1);
+    run->record(100);
+    run->restartCard(5); // the session table is as it was
+    run->record(10);
+
+    zv_bbseg crashed; // as a crash would leave it
+    ASSERT_EQ(zv_bbseg_load(crashed, pathOf("seg02.caf")), 0);
+    EXPECT_EQ(crashed.c0, 5U);
+    EXPECT_TRUE(crashed.spans.empty());
+    zv_bb_close(run->box);
+    ASSERT_EQ(run->box.inventory.size(), 2U);
+    EXPECT_EQ(run->box.inventory.front().spans.size(), 1U);
+    EXPECT_TRUE(run->box.inventory.back().spans.empty());
+}
+
+TEST_F(Writer, EndsASegmentWhereItsNextSessionWasLastAnchored) {
+    run->record(100);
+    const SessionEntry session = run->beginSession(1);
+    run->record(0); // the sidecar names the session as first anchored
+    run->take.sessions.reanchorNewest(session.key(), session.takeStart + 50, session.deltaB + 50);
+    run->record(100);
+    zv_bb_close(run->box);
+
+    Ranges extents;
+    for (const zv_bbseg& segment : run->box.inventory) extents.push_back(segment.extent());
+    EXPECT_EQ(extents, (Ranges{{70'000, 70'150}, {70'150, 70'200}}));
+    ASSERT_EQ(run->box.inventory.back().spans.size(), 1U);
+    EXPECT_EQ(run->box.inventory.back().spans.front().deltaB, session.deltaB + 50);
+}
+
 TEST_F(Writer, DescribesEachSegmentAsItOpensSoThatACrashLosesNoneOfIt) {
     run->box.settings.segmentFrames = 1000;
     const SessionEntry session = run->beginSession(1);

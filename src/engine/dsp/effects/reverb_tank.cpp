@@ -127,12 +127,20 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
     const std::size_t frames = feed.size();
     const std::size_t quads = (frames + kQuadLanes - 1) / kQuadLanes;
     // One row a line, one entry a frame, in whole quads: the oldest samples, then what the lines take in their place.
-    // Written before they are read, like `heard`, and not cleared for each stretch.
+    // A line whose slots for the stretch lie in one piece of whole quads is its own row, read and written where its
+    // samples lie; any other is copied into `taken` and back, with zeros to fill its last quad. Written before they
+    // are read, like `heard`, and not cleared for each stretch.
     std::array<std::array<float, kStretchFrames>, kReverbLines> taken;
+    std::array<float*, kReverbLines> rows;
     std::array<std::array<float, kStretchFrames>, kReverbLines> gains; // only while they glide
     std::array<float, kStretchFrames> dampings;
     std::array<float, kStereo * kStretchFrames> heard; // left and right of each frame
     for (std::size_t i = 0; i < kReverbLines; ++i) {
+        if (frames % kQuadLanes == 0 && l.length[i] - l.next[i] >= frames) {
+            rows[i] = l.samples.data() + l.start[i] + l.next[i];
+            continue;
+        }
+        rows[i] = taken[i].data();
         eachSlot(i, frames, [&](std::size_t t, const float* samples, std::size_t count) {
             std::copy_n(samples, count, taken[i].begin() + t);
         });
@@ -153,8 +161,8 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
     const auto runGroups = [&](auto gainAt) {
         for (std::size_t t = 0; t < frames; t += kQuadLanes) {
             const auto linesAt = [&](std::size_t first) {
-                return Quads{loadQuad(&taken[first][t]), loadQuad(&taken[first + 1][t]), loadQuad(&taken[first + 2][t]),
-                             loadQuad(&taken[first + 3][t])};
+                return Quads{loadQuad(rows[first] + t), loadQuad(rows[first + 1] + t), loadQuad(rows[first + 2] + t),
+                             loadQuad(rows[first + 3] + t)};
             };
             // A quad a frame, for lines 0 to 3 and 4 to 7.
             Quads low = transposed(linesAt(0));
@@ -174,7 +182,7 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
             const Quad reflection = sum * (2.0F / kReverbLines);
             const Quad fed = quadAt(feed, t);
             for (std::size_t i = 0; i < kReverbLines; ++i) {
-                storeQuad(&taken[i][t], flushedWithoutBranch(gainAt(i, t) * (damped[i] - reflection) + fed));
+                storeQuad(rows[i] + t, flushedWithoutBranch(gainAt(i, t) * (damped[i] - reflection) + fed));
             }
             const Quad left = sideOf(damped, 0);
             const Quad right = sideOf(damped, 1);
@@ -192,11 +200,14 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
 
     for (std::size_t t = 0; t < frames; ++t) output[t] = Stereo{heard[kStereo * t], heard[kStereo * t + 1]} + output[t];
     for (std::size_t i = 0; i < kReverbLines; ++i) {
-        eachSlot(i, frames, [&](std::size_t t, float* samples, std::size_t count) {
-            std::copy_n(taken[i].begin() + t, count, samples);
-        });
+        if (rows[i] == taken[i].data()) {
+            eachSlot(i, frames, [&](std::size_t t, float* samples, std::size_t count) {
+                std::copy_n(taken[i].begin() + t, count, samples);
+            });
+        }
+        const float* row = rows[i];
         std::size_t zeros = 0;
-        while (zeros < frames && taken[i][frames - 1 - zeros] == 0) ++zeros;
+        while (zeros < frames && row[frames - 1 - zeros] == 0) ++zeros;
         l.zeroPushes[i] = zeros == frames ? std::min<std::uint32_t>(l.zeroPushes[i] + frames, l.length[i])
                                           : static_cast<std::uint32_t>(zeros);
         const std::uint32_t next = l.next[i] + static_cast<std::uint32_t>(frames);

@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 namespace zv::dsp {
@@ -164,11 +165,32 @@ void MixChain::setClickRecord(const std::optional<BeatGrid>& record) noexcept {
 /// Leaves the dry voice in `voice_`, and its mono sum in `send_`.
 void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     const std::span voice = std::span(voice_).first(block.frames);
-    const bool hasInput = !sources.voice1.empty();
-    if (hasInput) {
+    const bool hasInput = !sources.voice1.empty() || !sources.voiceFrames.empty();
+    // Side by side, as plain floats, so that several frames go at once. Frame `i` has its left at `i * stride` and
+    // its right `toRight` samples further on, both constants of the loop, so that it reads the samples as they lie.
+    const auto take = [&](const float* left, auto toRight, auto stride) {
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < block.frames; ++i) {
+            const float leftSample = finiteOrSilent(left[i * stride]);
+            const float rightSample = finiteOrSilent(left[i * stride + toRight]);
+            voice[i].left = leftSample;
+            voice[i].right = rightSample;
+        }
+    };
+    using Zero = std::integral_constant<std::size_t, 0>;
+    using One = std::integral_constant<std::size_t, 1>;
+    using Frames = std::integral_constant<std::size_t, kStereo>;
+    if (const float* frames = sources.voiceFrames.data(); !sources.voiceFrames.empty()) {
+        if (sources.monoVoice) {
+            take(frames, Zero{}, Frames{});
+        } else {
+            take(frames, One{}, Frames{});
+        }
+    } else if (hasInput && sources.voice2.empty()) {
+        take(sources.voice1.data(), Zero{}, One{});
+    } else if (hasInput) {
         const float* left = sources.voice1.data();
-        const float* right = sources.voice2.empty() ? left : sources.voice2.data();
-        // Side by side, as plain floats, so that several frames go at once.
+        const float* right = sources.voice2.data();
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) {
             const float leftSample = finiteOrSilent(left[i]);

@@ -25,12 +25,14 @@ namespace zv::dsp {
 ///     click, talk -> level -> cue --------------------------------------------------------+
 class MixChain {
 public:
-    /// As `zv_pmix_run_st` describes them.
+    /// As `zv_pmix_run_st` and `zv_pmix_run_frames` describe them: the voice in two mono arrays, or in frames.
     struct Sources {
         std::span<const float> voice1;
         std::span<const float> voice2;
         std::span<const float> externalClick;
         std::int64_t position;
+        std::span<const float> voiceFrames;
+        bool monoVoice = false;
     };
 
     /// Publishes its figures in `mix`, which owns it.

@@ -144,17 +144,33 @@ std::span<const float> readClick(zv_perf& perf, const std::optional<Placement>& 
     return click;
 }
 
+/// While the own voice is heard at a gain of exactly 1 its frames are the monitor ring's as they lie there, which the
+/// mix can read in place where the ring does not wrap within them: a gain of 1 leaves every sample as it is, and
+/// the mix silences what is not finite either way. Returns them, or none when they must be read otherwise.
+std::span<const float> heardInPlace(zv_perf& perf, std::uint64_t firstFrame, std::size_t frames) {
+    Playback& playback = perf.playback;
+    const zv_fring& heard = perf.capture.monitorRing;
+    const std::uint64_t slot = firstFrame & heard.mask;
+    if (frames == 0 || !playback.hearsOwnVoice || playback.ownVoice.gain != 1 || heard.size - slot < frames) return {};
+    return std::span<const float>(heard.samples).subspan(slot * kStereo, frames * kStereo);
+}
+
 void mixHeadphones(zv_perf& perf, const std::optional<Placement>& placement, const IoBlock& block) {
     const Playback& playback = perf.playback;
     for (std::size_t offset = 0; offset < block.frames; offset += kMaxMixFrames) {
         const std::size_t frames = std::min<std::size_t>(block.frames - offset, kMaxMixFrames);
         const std::size_t voiceFrames = block.input.empty() ? 0 : frames;
-        readOwnVoice(perf, saturatingRound<std::uint64_t>(block.inputTime) + offset, voiceFrames);
-        zv_pmix_run_st(perf.mix, perf.control.realtime(), block.output.subspan(offset * kStereo, frames * kStereo),
-                       std::span(playback.voiceLeft).first(voiceFrames),
-                       std::span(playback.voiceRight).first(perf.capture.stereo ? voiceFrames : 0),
-                       readClick(perf, placement, offset, frames),
-                       placement ? placement->first + static_cast<MinusIndex>(offset) : -1);
+        const std::uint64_t firstVoiceFrame = saturatingRound<std::uint64_t>(block.inputTime) + offset;
+        const std::span output = block.output.subspan(offset * kStereo, frames * kStereo);
+        const std::span click = readClick(perf, placement, offset, frames);
+        const MinusIndex position = placement ? placement->first + static_cast<MinusIndex>(offset) : -1;
+        if (const std::span heard = heardInPlace(perf, firstVoiceFrame, voiceFrames); !heard.empty()) {
+            zv_pmix_run_frames(perf.mix, perf.control.realtime(), output, heard, !perf.capture.stereo, click, position);
+            continue;
+        }
+        readOwnVoice(perf, firstVoiceFrame, voiceFrames);
+        zv_pmix_run_st(perf.mix, perf.control.realtime(), output, std::span(playback.voiceLeft).first(voiceFrames),
+                       std::span(playback.voiceRight).first(perf.capture.stereo ? voiceFrames : 0), click, position);
     }
 }
 
