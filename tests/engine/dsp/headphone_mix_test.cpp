@@ -272,5 +272,94 @@ TEST(HeadphoneMix, GivesTheSameBitsWithBothEffectsDrivenHardWhileTheirControlsMo
     EXPECT_EQ(digest, 56073478522992444U);
 }
 
+/// The voice and the music, mono and of the same length, in blocks of the lengths given, one after the other.
+MixRig::Heard runInBlocks(MixRig& rig, std::span<const float> voice, std::span<const float> music,
+                          std::span<const std::size_t> lengths) {
+    Samples io = interleaved(music, music);
+    std::size_t next = 0;
+    for (std::size_t first = 0; first < voice.size(); next = (next + 1) % lengths.size()) {
+        const std::size_t frames = std::min(lengths[next], voice.size() - first);
+        zv_pmix_run_st(rig.mix, rig.params, std::span(io).subspan(2 * first, 2 * frames), voice.subspan(first, frames),
+                       {}, {}, rig.position);
+        rig.position += static_cast<std::int64_t>(frames);
+        first += frames;
+    }
+    return {sideOf(io, 0), sideOf(io, 1)};
+}
+
+TEST(HeadphoneMix, GivesTheSameBitsWhenTheEffectsRestInSilenceBetweenBlocksOfAnyLength) {
+    MixRig rig;
+    const auto meters = std::make_unique<MeterGroup>(kRate);
+    rig.mix.meters = meters.get();
+    rig.set({{delay, "0.5"}, {reverb, "0.6"}, {dl_rv, "0.4"}, {dl_fb, "0.1"}, {rv_decay, "0.1"}});
+    zv_pmix_grid(rig.mix, 0, 6000 * kPeriodUnit, 0, true);
+    const Samples sung = tone(440, 0.5, kRate, 2500);
+    const Samples negativeZeros(3000, -0.0F);
+    const Samples silence(3000);
+    const Samples restful(5 * kRate); // long enough for both tails to die and both effects to rest
+    const std::size_t lengths[] = {1, 7, 128, 1024, 64, 300, 2, 1000, 256};
+    // Each move comes once both effects rest, or while the reverb alone rings, and its levels glide on through
+    // silence of either sign, in the voice and in the music, before the voice sounds again.
+    const MixRig::Settings moves[] = {
+        {},
+        {{delay, "0"}},
+        {{delay, "0.8"}, {reverb, "0"}},
+        {{reverb, "1"}, {dl_rv, "0"}},
+        {{dl_rv, "1"}, {dl_type, "pingpong"}},
+        {{rv_decay, "1"}}, // the reverb rings on after the echo rests
+        {{rv_decay, "0.1"}, {dl_rv, "0.3"}},
+        {{voice, "0"}},
+        {{voice, "0.6"}, {mute_voice, "on"}},
+        {{mute_voice, "off"}, {pan_voice, "50"}},
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    for (std::size_t move = 0; move < std::size(moves); ++move) {
+        const std::span<const std::size_t> blocks = std::span(lengths).subspan(move % 3);
+        digest = digestOf(runInBlocks(rig, restful, restful, blocks), rig.mix, *meters, digest);
+        rig.set(moves[move]);
+        digest = digestOf(runInBlocks(rig, negativeZeros, silence, blocks), rig.mix, *meters, digest);
+        digest = digestOf(runInBlocks(rig, silence, negativeZeros, blocks), rig.mix, *meters, digest);
+        digest = digestOf(runInBlocks(rig, sung, silence, blocks), rig.mix, *meters, digest);
+    }
+    EXPECT_EQ(digest, 1598366814535543900U);
+}
+
+TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALongerBlock) {
+    // A new room that takes over from one that rings leaves the reverb silent at once. Beyond a shorter first silent
+    // block the tail and the returns hold what the old room gave last, which a longer block after it must write as
+    // zeros again: the tail while the echo still sounds and the tail is added to it, the returns once the echo rests
+    // too and a panned voice takes them into the sum.
+    const struct {
+        MixRig::Settings settings;
+        std::size_t framesBeforeTheNewRoom;
+    } cases[] = {
+        {{{rv_decay, "0.8"}}, kRate / 2},
+        {{{rv_decay, "1"}, {dl_fb, "0.1"}, {pan_voice, "40"}}, 6 * kRate},
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    for (const auto& c : cases) {
+        for (const std::size_t frames : {1, 7, 300}) {
+            for (const std::size_t phase : {0, 1}) {
+                MixRig rig;
+                const auto meters = std::make_unique<MeterGroup>(kRate);
+                rig.mix.meters = meters.get();
+                rig.set({{reverb, "0.8"}, {rv_type, "room"}});
+                rig.set(c.settings);
+                zv_pmix_grid(rig.mix, 0, 6000 * kPeriodUnit, 0, true); // echoes that die within seconds
+                const std::size_t lengths[] = {1024, frames, 1024};
+                const std::span<const std::size_t> blocks = std::span(lengths).subspan(phase);
+                const Samples sung = tone(440, 0.5, kRate, 2500);
+                const Samples before(c.framesBeforeTheNewRoom);
+                const Samples after(kRate / 2);
+                digest = digestOf(runInBlocks(rig, sung, sung, blocks), rig.mix, *meters, digest);
+                digest = digestOf(runInBlocks(rig, before, before, blocks), rig.mix, *meters, digest);
+                rig.set({{rv_type, "hall"}});
+                digest = digestOf(runInBlocks(rig, after, after, blocks), rig.mix, *meters, digest);
+            }
+        }
+    }
+    EXPECT_EQ(digest, 7679227766029915068U);
+}
+
 } // namespace
 } // namespace zv::test

@@ -33,16 +33,18 @@ Reverb::Reverb(double rate)
     std::ranges::transform(kEarlyTapsMs, earlyTaps_.begin(), [this](double ms) { return samplesIn(ms); });
 }
 
-void Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail) noexcept {
+bool Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail,
+                     bool tailHoldsSilence) noexcept {
     followDecay(block);
     followType(block);
     followPreDelay(block);
     lowCut_.beginBlock(block);
     // Silence into a silent reverb gives silence, and leaves it as it was: only the ramps move on.
-    if (isSilent() && zv::isSilent(send)) {
+    const bool silent = isSilent() && zv::isSilent(send);
+    if (silent) {
         for (std::size_t i = 0; i < send.size() && earlyLevel_.value() != earlyLevel_.target(); ++i)
             earlyLevel_.next(earlyStep_);
-        std::ranges::fill(tail, Stereo{});
+        if (!tailHoldsSilence) std::ranges::fill(tail, Stereo{});
     } else if (const std::optional<float> early = restingEarlyLevel()) {
         processResting(*early, send, tail);
     } else {
@@ -55,6 +57,7 @@ void Reverb::process(const Block& block, std::span<const float> send, std::span<
     heard_.endBlock();
     next_.endBlock();
     lowCut_.endBlock();
+    return silent;
 }
 
 void Reverb::followDecay(const Block& block) noexcept {

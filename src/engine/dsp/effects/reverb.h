@@ -18,8 +18,10 @@ class Reverb {
 public:
     explicit Reverb(double rate);
 
-    /// `tail` is as long as `send`.
-    void process(const Block& block, std::span<const float> send, std::span<Stereo> tail) noexcept;
+    /// `tail` is as long as `send`. True when the reverb rests in silence, which gives +0 in every sample of the tail;
+    /// a tail that holds that already (`tailHoldsSilence`) is then left untouched. False says nothing of the tail.
+    bool process(const Block& block, std::span<const float> send, std::span<Stereo> tail,
+                 bool tailHoldsSilence = false) noexcept;
 
 private:
     void followDecay(const Block& block) noexcept;

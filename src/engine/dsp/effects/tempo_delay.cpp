@@ -37,12 +37,13 @@ TempoDelay::TempoDelay(double rate)
       first_(lineLength(rate)),
       second_(lineLength(rate)) {}
 
-void TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
-                         std::span<Stereo> echo) noexcept {
+bool TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
+                         std::span<Stereo> echo, bool echoHoldsSilence) noexcept {
     beginBlock(block, tempoMilliBpm);
-    if (isSilent() && zv::isSilent(send)) {
+    const bool silent = isSilent() && zv::isSilent(send);
+    if (silent) {
         rest(send.size(), block.levelStep);
-        std::ranges::fill(echo, Stereo{});
+        if (!echoHoldsSilence) std::ranges::fill(echo, Stereo{});
     } else if (restsThroughBlock()) {
         stepResting(send, echo);
     } else {
@@ -50,6 +51,7 @@ void TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::s
     }
     highCut_.endBlock();
     lowCut_.endBlock();
+    return silent;
 }
 
 void TempoDelay::beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noexcept {

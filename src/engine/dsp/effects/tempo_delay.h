@@ -16,9 +16,11 @@ class TempoDelay {
 public:
     explicit TempoDelay(double rate);
 
-    /// A tempo of 0 is unknown. `echo` is as long as `send`.
-    void process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
-                 std::span<Stereo> echo) noexcept;
+    /// A tempo of 0 is unknown. `echo` is as long as `send`. True when the delay rests in silence, which gives +0 in
+    /// every sample of the echo; an echo that holds that already (`echoHoldsSilence`) is then left untouched. False
+    /// says nothing of the echo.
+    bool process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send, std::span<Stereo> echo,
+                 bool echoHoldsSilence = false) noexcept;
 
 private:
     /// A read position that follows the tempo.

@@ -30,6 +30,10 @@ float squared(float value) noexcept {
     return value * value;
 }
 
+bool isPositiveZero(float value) noexcept {
+    return std::bit_cast<std::uint32_t>(value) == 0;
+}
+
 /// One bad sample from a driver must not lodge in a feedback loop and silence the headphones for good.
 float finiteOrSilent(float sample) noexcept {
     return std::isfinite(sample) ? sample : 0;
@@ -225,8 +229,11 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
 
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
 void MixChain::addEcho(const Block& block) noexcept {
-    delay_.process(block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
-                   std::span(returns_).first(block.frames));
+    const bool echoSilent =
+        delay_.process(block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
+                       std::span(returns_).first(block.frames), returnsHeld_.covers(block.frames));
+    returnsHeld_.heldAfter(echoSilent, block.frames);
+    returnsSilent_ = false;
     echoLevel_.aim(kFullEchoLevel * squared(block.params[Param::delay]), block);
     echoToReverb_.aim(block.params[Param::dl_rv], block);
     const auto echo = [&](std::size_t i, float level, float toReverb) {
@@ -238,6 +245,15 @@ void MixChain::addEcho(const Block& block) noexcept {
     };
     const std::optional<float> level = echoLevel_.steady();
     const std::optional<float> toReverb = echoToReverb_.steady();
+    // A silent echo at a level that gives +0 for +0 stays as it is, and only the send takes what `echo` adds to it.
+    if (echoSilent && level && toReverb && isPositiveZero(0.0F * *level)) {
+        const float silentEcho = 0.0F * *level;
+        const float fed = *toReverb * ((silentEcho + silentEcho) / 2);
+        for (float& sample : std::span(send_).first(block.frames)) sample += fed;
+        returnsSilent_ = true;
+        return;
+    }
+    returnsHeld_.heldAfter(false, block.frames);
     if (level && toReverb) {
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) echo(i, *level, *toReverb);
@@ -248,8 +264,17 @@ void MixChain::addEcho(const Block& block) noexcept {
 }
 
 void MixChain::addReverb(const Block& block) noexcept {
-    reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames));
+    const bool tailSilent = reverb_.process(block, std::span(send_).first(block.frames),
+                                            std::span(tail_).first(block.frames), tailHeld_.covers(block.frames));
+    tailHeld_.heldAfter(tailSilent, block.frames);
     reverbLevel_.aim(squared(block.params[Param::reverb]), block);
+    // Silent returns with a silent tail added at a level that gives +0 for +0 stay as they are.
+    if (const std::optional<float> level = reverbLevel_.steady();
+        returnsSilent_ && tailSilent && level && isPositiveZero(0.0F + 0.0F * *level)) {
+        return;
+    }
+    returnsSilent_ = false;
+    returnsHeld_.heldAfter(false, block.frames);
     eachFrame(block, reverbLevel_, [&](std::size_t i, float level) {
         const float left = returns_[i].left + tail_[i].left * level;
         const float right = returns_[i].right + tail_[i].right * level;
@@ -268,6 +293,10 @@ void MixChain::Quiet::keepSilent(std::span<float> block) noexcept {
 void MixChain::Quiet::overwritten() noexcept {
     silent = false;
     keptZeros = 0;
+}
+
+void MixChain::HeldSilence::heldAfter(bool silent, std::size_t blockFrames) noexcept {
+    frames = silent ? std::max(frames, blockFrames) : 0;
 }
 
 void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
@@ -349,22 +378,26 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
 void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     if (mix_.meters) meterResting(block, io);
-    const auto sum = [&](auto clickAt, auto talkAt) {
+    const auto sum = [&](auto returnsAt, auto clickAt, auto talkAt) {
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) {
             // Channel by channel, in the order of the sum of pairs that it stands for.
-            const float left = io[i * kStereo] + (voice_[i].left + returns_[i].left) + clickAt(i) + talkAt(i);
-            const float right = io[i * kStereo + 1] + (voice_[i].right + returns_[i].right) + clickAt(i) + talkAt(i);
+            const Stereo& returned = returnsAt(i);
+            const float left = io[i * kStereo] + (voice_[i].left + returned.left) + clickAt(i) + talkAt(i);
+            const float right = io[i * kStereo + 1] + (voice_[i].right + returned.right) + clickAt(i) + talkAt(i);
             io[i * kStereo] = left;
             io[i * kStereo + 1] = right;
         }
     };
     // A silent source adds its +0 as a constant, which is the same sum.
+    const auto returns = [&](std::size_t i) -> const Stereo& { return returns_[i]; };
     if (clickQuiet_.silent && talkQuiet_.silent) {
         const auto silence = [](std::size_t) { return 0.0F; };
-        return sum(silence, silence);
+        static constexpr Stereo kSilentReturns{};
+        if (returnsSilent_) return sum([](std::size_t) -> const Stereo& { return kSilentReturns; }, silence, silence);
+        return sum(returns, silence, silence);
     }
-    sum([&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
+    sum(returns, [&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
 }
 
 /// Only where a sample is loud enough to count: a silent signal adds nothing to its sums, and a block in which no

@@ -63,6 +63,17 @@ private:
         void overwritten() noexcept;
     };
 
+    /// How many frames from the first of a stereo buffer are known to hold +0. While both effects rest in silence,
+    /// their outputs stay in their buffers from one block to the next rather than being written again with the same
+    /// zeros, and the sum takes the returns as a constant.
+    struct HeldSilence {
+        std::size_t frames = 0;
+
+        [[nodiscard]] bool covers(std::size_t blockFrames) const noexcept { return frames >= blockFrames; }
+        /// The block's first frames are +0 now, or were written otherwise.
+        void heldAfter(bool silent, std::size_t blockFrames) noexcept;
+    };
+
     void shapeVoice(const Block& block, const Sources& sources) noexcept;
     void addEcho(const Block& block) noexcept;
     void addReverb(const Block& block) noexcept;
@@ -101,6 +112,9 @@ private:
     CueChannel talkCue_{Param::pan_talk, Param::mute_talk, Param::solo_talk};
     Quiet clickQuiet_;
     Quiet talkQuiet_;
+    HeldSilence returnsHeld_;
+    HeldSilence tailHeld_;
+    bool returnsSilent_ = false; ///< Every frame of this block's returns is +0.
 
     Buffer<Stereo> voice_;   ///< Dry.
     Buffer<Stereo> returns_; ///< Echo and reverb at their levels.
