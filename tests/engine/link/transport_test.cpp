@@ -100,6 +100,34 @@ TEST(Transport, NeverSendsAFrameThatFailedToSeal) {
     EXPECT_EQ(end.tr.sent_n[kClassControl], 0U);
 }
 
+TEST(Transport, PatchesEachFrameOnItsWayIntoTheSinkWhetherItWaitedOrNot) {
+    End end;
+    end.tr.on_wire = [](TrafficClass trafficClass, ByteSpan frame, Ticks) {
+        frame.back() = static_cast<std::uint8_t>(0xA0 + trafficClass);
+    };
+    const auto frameOf = [](std::uint32_t seq) { return test::frameOf(FrameType::control, 100, seq); };
+    zv_tr_send(end.tr, kClassTake, frameOf(0), 0, end.now);    // Straight into the empty sink.
+    zv_tr_send(end.tr, kClassControl, frameOf(1), 0, end.now); // The sink is full: it waits.
+    zv_tr_send(end.tr, kClassTake, frameOf(2), 0, end.now);    // Behind it.
+    EXPECT_EQ(end.main.size(), 116U);
+
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> seen;
+    do {
+        zv_frame frame;
+        std::size_t length = 0;
+        while (zv_parse(end.main.unread(), frame, length) == 1) {
+            seen.emplace_back(frame.seq, frame.payload.back());
+            zv_buf_consume(end.main, length);
+        }
+        zv_tr_flush(end.tr, end.now);
+    } while (!end.main.empty());
+    const std::vector<std::pair<std::uint32_t, std::uint8_t>> patched{
+        {0, 0xA0 + kClassTake}, {1, 0xA0 + kClassControl}, {2, 0xA0 + kClassTake}};
+    EXPECT_EQ(seen, patched);
+    EXPECT_EQ(end.tr.sent_n[kClassTake], 2U);
+    EXPECT_EQ(end.tr.sent_b[kClassControl], 116U);
+}
+
 /// Carries the datagram sink's frames to the other end, losing and shuffling some.
 void carry(End& from, End& to, std::mt19937& chances) {
     std::vector<test::Bytes> frames;
