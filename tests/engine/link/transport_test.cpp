@@ -128,6 +128,22 @@ TEST(Transport, PatchesEachFrameOnItsWayIntoTheSinkWhetherItWaitedOrNot) {
     EXPECT_EQ(end.tr.sent_b[kClassControl], 116U);
 }
 
+TEST(Transport, LetsNoFrameOvertakeOneThatWaitsOnceTheConnectionHasEmptiedTheSink) {
+    struct Case {
+        TrafficClass waiting, newer;
+    };
+    for (const auto [waiting, newer] : {Case{kClassControl, kClassTake}, Case{kClassTake, kClassTake},
+                                        Case{kClassControl, kClassControl}, Case{kClassResend, kClassResend}}) {
+        SCOPED_TRACE(testing::Message() << "waiting " << waiting << ", newer " << newer);
+        End end;
+        end.send(kClassService, 0); // Fills the sink.
+        end.send(waiting, 1);
+        EXPECT_EQ(drainSeqs(end.main), Seqs{0}); // The connection takes it, and the transport has not flushed since.
+        end.send(newer, 2);
+        EXPECT_EQ(end.drainMain(), (Seqs{1, 2}));
+    }
+}
+
 /// Carries the datagram sink's frames to the other end, losing and shuffling some.
 void carry(End& from, End& to, std::mt19937& chances) {
     std::vector<test::Bytes> frames;
@@ -166,6 +182,25 @@ TEST(KoStream, DeliversEverythingInOrderOverALossyPathAndThenGoesOff) {
     EXPECT_GT(sender.tr.ks->counters.fastRetransmits, 0U);
     EXPECT_GT(sender.tr.ks->counters.timeouts, 0U);
     EXPECT_EQ(sender.drainMain(), Seqs{100});
+}
+
+TEST(KoStream, GoesOnCarryingControlFramesOverTcpOnceTheDatagramPathIsGone) {
+    End sender, receiver;
+    zv_tr_set_sinks(sender.tr, sender.main, sender.datagrams, kSinkLimitBytes);
+    ASSERT_TRUE(zv_tr_ks_on(sender.tr, sender.now));
+    zv_tr_unsink(sender.tr, nullptr);
+    sender.send(kClassControl, 7);
+
+    zv_frame frame;
+    std::size_t length = 0;
+    while (zv_parse(sender.main.unread(), frame, length) == 1) {
+        EXPECT_EQ(frame.type, FrameType::koData);
+        zv_tr_ks_rx(receiver.tr, frame.type, frame.payload, receiver.now);
+        zv_buf_consume(sender.main, length);
+    }
+    EXPECT_TRUE(sender.main.empty());
+    ASSERT_TRUE(receiver.tr.ks);
+    EXPECT_EQ(drainSeqs(receiver.tr.ks->in), Seqs{7});
 }
 
 TEST(KoStream, IgnoresImpossibleOffsetsAndReportsABrokenStream) {
