@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace zv {
@@ -49,10 +50,11 @@ public:
         microseconds_.push_back(static_cast<double>(os::monotonicNanoseconds() - start) / 1e3);
     }
 
-    void report(benchmark::State& state) {
+    /// `each` names what one callback is.
+    void report(benchmark::State& state, const std::string& each = "a cycle") {
         std::ranges::sort(microseconds_);
-        state.counters["µs a cycle, fastest"] = microseconds_.front();
-        state.counters["µs a cycle, median"] = microseconds_[microseconds_.size() / 2];
+        state.counters["µs " + each + ", fastest"] = microseconds_.front();
+        state.counters["µs " + each + ", median"] = microseconds_[microseconds_.size() / 2];
     }
 
 private:
@@ -148,7 +150,7 @@ void networkRoundWithColdCaches(benchmark::State& state) {
         }
     }
     benchmark::DoNotOptimize(sum);
-    times.report(state);
+    times.report(state, "a round");
 }
 BENCHMARK(networkRoundWithColdCaches)->Arg(1)->Arg(0)->Iterations(1);
 
