@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace zv {
@@ -49,10 +50,11 @@ public:
         microseconds_.push_back(static_cast<double>(os::monotonicNanoseconds() - start) / 1e3);
     }
 
-    void report(benchmark::State& state) {
+    /// `each` names what one callback is.
+    void report(benchmark::State& state, const std::string& each = "a cycle") {
         std::ranges::sort(microseconds_);
-        state.counters["µs a cycle, fastest"] = microseconds_.front();
-        state.counters["µs a cycle, median"] = microseconds_[microseconds_.size() / 2];
+        state.counters["µs " + each + ", fastest"] = microseconds_.front();
+        state.counters["µs " + each + ", median"] = microseconds_[microseconds_.size() / 2];
     }
 
 private:
@@ -110,6 +112,47 @@ void soundingCallback(benchmark::State& state) {
     times.report(state);
 }
 BENCHMARK(soundingCallback)->Iterations(1);
+
+/// What a network round of a session does once the card has run: takes one MINUS frame and polls the core, which
+/// codes and queues the cycle's take and feeds the meters. Out of line, so that a profiler can count it alone.
+[[gnu::noinline]] void networkRound(test::CoreRig& rig, const standin::FrameBytes& minus) {
+    rig.receive(minus);
+    zv_perf_poll(*rig.perf, rig.now);
+}
+
+/// The network thread's rounds of a session, each after a card cycle and after the caches and the address
+/// translations have been filled with other memory, as the thread finds them after its wait; and the same rounds
+/// warm. The producer takes the take losslessly coded and the meters, as the stand-in producer does.
+void networkRoundWithColdCaches(benchmark::State& state) {
+    constexpr std::size_t kOtherBytes = std::size_t{64} << 20;
+    constexpr std::size_t kLineBytes = 64;
+    constexpr std::uint64_t kFirstIndex = 5'000'000;
+    const bool cold = state.range(0) != 0;
+    std::vector<std::uint8_t> other(cold ? kOtherBytes : 0, 1);
+    std::uint8_t sum = 0;
+    CycleTimes times;
+    for (auto _ : state) {
+        test::CoreRig rig(0, [](zv_perf& perf) { zv_perf_meters_on(perf, ""); });
+        zv_welcome welcome = test::CoreRig::plainWelcome();
+        welcome.caps = ZV_CAP_METERS;
+        welcome.codecs = ZV_CODEC_LLC | ZV_CODEC_MONO;
+        rig.receive(standin::welcomeFrame(welcome));
+        std::uint64_t index = rig.stream(kFirstIndex, 2 * test::CoreRig::kJitterFrames);
+        for (int round = 0; round < 1000; ++round, index += test::CoreRig::kBufferFrames) {
+            const std::vector<float> samples = standin::render(rig.track, index, test::CoreRig::kBufferFrames);
+            const standin::FrameBytes minus = standin::minusFrame(
+                {.index = index, .frames = test::CoreRig::kBufferFrames, .pcm = asBytes(std::span(samples))});
+            rig.cycle();
+            for (std::size_t at = 0; at < other.size(); at += kLineBytes)
+                sum = static_cast<std::uint8_t>(sum + other[at]);
+            times([&] { networkRound(rig, minus); });
+            rig.forgetSent();
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    times.report(state, "a round");
+}
+BENCHMARK(networkRoundWithColdCaches)->Arg(1)->Arg(0)->Iterations(1);
 
 } // namespace
 } // namespace zv

@@ -32,6 +32,8 @@ constexpr unsigned kLargestRiceParameter = 28;
 enum class Mode : std::uint8_t { rawStereo = 0x00, rawMono = 0x20, integerStereo = 0x40, integerMono = 0x80 };
 
 using Frames = std::array<float, kBlockFrames * kStereo>;
+/// A block's frames, where they lie: in the caller's samples for a whole block, in a completed copy for a short one.
+using FrameView = std::span<const float, kBlockFrames * kStereo>;
 using Integers = std::array<std::int32_t, kBlockFrames>;
 using Codes = std::array<std::uint32_t, kBlockFrames>;
 
@@ -223,7 +225,7 @@ bool sameBits(float left, float right) noexcept {
     return std::bit_cast<std::uint32_t>(left) == std::bit_cast<std::uint32_t>(right);
 }
 
-bool sidesAreIdentical(const Frames& frames) noexcept {
+bool sidesAreIdentical(FrameView frames) noexcept {
     for (std::size_t at = 0; at < frames.size(); at += kStereo) {
         if (!sameBits(frames[at], frames[at + 1])) return false;
     }
@@ -232,7 +234,7 @@ bool sidesAreIdentical(const Frames& frames) noexcept {
 
 /// Nothing unless every sample comes back from its integer bit for bit, which -0.0 does not. Every sample is
 /// looked at, with no branch, so that several go at a step.
-std::optional<Integers> integersOf(const Frames& frames, std::size_t side) noexcept {
+std::optional<Integers> integersOf(FrameView frames, std::size_t side) noexcept {
     Integers integers;
     bool exact = true;
     for (std::size_t i = 0; i < kBlockFrames; ++i) {
@@ -384,7 +386,7 @@ void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> c
 }
 
 /// Codes one block, of which only the first `realFrames` are not padding, and appends its check bytes.
-void enc_blk(const Frames& frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
+void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
     const bool isMono = sidesAreIdentical(frames);
     const std::optional<Integers> left = integersOf(frames, 0);
     const std::optional<Integers> right = left && !isMono ? integersOf(frames, 1) : std::nullopt;
@@ -396,17 +398,17 @@ void enc_blk(const Frames& frames, std::size_t realFrames, bool monoAllowed, Byt
         block.u8(static_cast<std::uint8_t>(Mode::rawMono));
         for (std::size_t i = 0; i < realFrames; ++i) block.f32(frames[i * kStereo]);
     } else {
-        block.u8(static_cast<std::uint8_t>(Mode::rawStereo)).bytes(asBytes(std::span(frames)));
+        block.u8(static_cast<std::uint8_t>(Mode::rawStereo)).bytes(asBytes(frames));
     }
     block.writeBigEndian(zv_llc_check(block.written()));
 }
 
-/// A short last block is completed by repeating its last frame.
-Frames completed(std::span<const float> samples) noexcept {
-    Frames frames;
-    std::ranges::copy(samples, frames.begin());
-    for (std::size_t at = samples.size(); at < frames.size(); ++at) frames[at] = frames[at - kStereo];
-    return frames;
+/// A whole block is read where it lies. A short last block is completed in `padded` by repeating its last frame.
+FrameView completed(std::span<const float> samples, Frames& padded) noexcept {
+    if (samples.size() == padded.size()) return FrameView(samples.data(), padded.size());
+    std::ranges::copy(samples, padded.begin());
+    for (std::size_t at = samples.size(); at < padded.size(); ++at) padded[at] = padded[at - kStereo];
+    return padded;
 }
 
 } // namespace
@@ -419,7 +421,9 @@ std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool
         const std::size_t realFrames = std::min(kBlockFrames, frames - first);
         std::array<std::uint8_t, kLargestBlockBytes> scratch;
         ByteWriter block(scratch);
-        enc_blk(completed(samples.subspan(first * kStereo, realFrames * kStereo)), realFrames, monoAllowed, block);
+        Frames padded;
+        enc_blk(completed(samples.subspan(first * kStereo, realFrames * kStereo), padded), realFrames, monoAllowed,
+                block);
         take.u16(static_cast<std::uint16_t>(block.size())).bytes(block.written());
     }
     return take.size();

@@ -112,6 +112,19 @@ void emit(zv_tr& tr, const SinkRecord& record, Ticks now) {
     if (bytes > 0) countSent(tr, trafficClass, bytes);
 }
 
+/// A frame that nothing waits before, and that the plain main sink has room for, goes into it at once: what
+/// queueing it and draining the queues would do in the same call, without its copy into the queue and back out.
+bool emitAtOnce(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks now) {
+    const bool nothingWaits = std::ranges::all_of(tr.q, &zv_buf::empty);
+    if (!nothingWaits || koStreamRuns(tr) || tr.sink_b || tr.seal || !hasRoom(tr, queueOf(trafficClass))) return false;
+    const ByteSpan copy = zv_buf_reserve(*tr.sink, frame.size());
+    std::ranges::copy(frame, copy.begin());
+    if (tr.on_wire) tr.on_wire(trafficClass, copy, now);
+    zv_buf_commit(*tr.sink, copy.size());
+    countSent(tr, trafficClass, copy.size());
+    return true;
+}
+
 /// False when the queue stopped for want of room.
 bool drainQueue(zv_tr& tr, Queue queue, Ticks now) {
     while (const auto record = recordAt(tr.q[queue])) {
@@ -226,6 +239,7 @@ int zv_tr_send(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks deadl
         emitDatagram(tr, trafficClass, frame, deadline, now);
         return kSent;
     }
+    if (emitAtOnce(tr, trafficClass, frame, now)) return kSent;
     enqueue(tr, trafficClass, deadline, frame);
     zv_tr_flush(tr, now);
     tr.backlog_max = std::max(tr.backlog_max, queuedBytes(tr));

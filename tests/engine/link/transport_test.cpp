@@ -100,6 +100,50 @@ TEST(Transport, NeverSendsAFrameThatFailedToSeal) {
     EXPECT_EQ(end.tr.sent_n[kClassControl], 0U);
 }
 
+TEST(Transport, PatchesEachFrameOnItsWayIntoTheSinkWhetherItWaitedOrNot) {
+    End end;
+    end.tr.on_wire = [](TrafficClass trafficClass, ByteSpan frame, Ticks) {
+        frame.back() = static_cast<std::uint8_t>(0xA0 + trafficClass);
+    };
+    const auto frameOf = [](std::uint32_t seq) { return test::frameOf(FrameType::control, 100, seq); };
+    zv_tr_send(end.tr, kClassTake, frameOf(0), 0, end.now);    // Straight into the empty sink.
+    zv_tr_send(end.tr, kClassControl, frameOf(1), 0, end.now); // The sink is full: it waits.
+    zv_tr_send(end.tr, kClassTake, frameOf(2), 0, end.now);    // Behind it.
+    EXPECT_EQ(end.main.size(), 116U);
+
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> seen;
+    do {
+        zv_frame frame;
+        std::size_t length = 0;
+        while (zv_parse(end.main.unread(), frame, length) == 1) {
+            seen.emplace_back(frame.seq, frame.payload.back());
+            zv_buf_consume(end.main, length);
+        }
+        zv_tr_flush(end.tr, end.now);
+    } while (!end.main.empty());
+    const std::vector<std::pair<std::uint32_t, std::uint8_t>> patched{
+        {0, 0xA0 + kClassTake}, {1, 0xA0 + kClassControl}, {2, 0xA0 + kClassTake}};
+    EXPECT_EQ(seen, patched);
+    EXPECT_EQ(end.tr.sent_n[kClassTake], 2U);
+    EXPECT_EQ(end.tr.sent_b[kClassControl], 116U);
+}
+
+TEST(Transport, LetsNoFrameOvertakeOneThatWaitsOnceTheConnectionHasEmptiedTheSink) {
+    struct Case {
+        TrafficClass waiting, newer;
+    };
+    for (const auto [waiting, newer] : {Case{kClassControl, kClassTake}, Case{kClassTake, kClassTake},
+                                        Case{kClassControl, kClassControl}, Case{kClassResend, kClassResend}}) {
+        SCOPED_TRACE(testing::Message() << "waiting " << waiting << ", newer " << newer);
+        End end;
+        end.send(kClassService, 0); // Fills the sink.
+        end.send(waiting, 1);
+        EXPECT_EQ(drainSeqs(end.main), Seqs{0}); // The connection takes it, and the transport has not flushed since.
+        end.send(newer, 2);
+        EXPECT_EQ(end.drainMain(), (Seqs{1, 2}));
+    }
+}
+
 /// Carries the datagram sink's frames to the other end, losing and shuffling some.
 void carry(End& from, End& to, std::mt19937& chances) {
     std::vector<test::Bytes> frames;
@@ -138,6 +182,25 @@ TEST(KoStream, DeliversEverythingInOrderOverALossyPathAndThenGoesOff) {
     EXPECT_GT(sender.tr.ks->counters.fastRetransmits, 0U);
     EXPECT_GT(sender.tr.ks->counters.timeouts, 0U);
     EXPECT_EQ(sender.drainMain(), Seqs{100});
+}
+
+TEST(KoStream, GoesOnCarryingControlFramesOverTcpOnceTheDatagramPathIsGone) {
+    End sender, receiver;
+    zv_tr_set_sinks(sender.tr, sender.main, sender.datagrams, kSinkLimitBytes);
+    ASSERT_TRUE(zv_tr_ks_on(sender.tr, sender.now));
+    zv_tr_unsink(sender.tr, nullptr);
+    sender.send(kClassControl, 7);
+
+    zv_frame frame;
+    std::size_t length = 0;
+    while (zv_parse(sender.main.unread(), frame, length) == 1) {
+        EXPECT_EQ(frame.type, FrameType::koData);
+        zv_tr_ks_rx(receiver.tr, frame.type, frame.payload, receiver.now);
+        zv_buf_consume(sender.main, length);
+    }
+    EXPECT_TRUE(sender.main.empty());
+    ASSERT_TRUE(receiver.tr.ks);
+    EXPECT_EQ(drainSeqs(receiver.tr.ks->in), Seqs{7});
 }
 
 TEST(KoStream, IgnoresImpossibleOffsetsAndReportsABrokenStream) {

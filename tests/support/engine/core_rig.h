@@ -33,6 +33,8 @@ public:
     std::uint64_t stream(std::uint64_t index, std::uint64_t frames);
     /// The payloads of one type that the core has sent so far.
     [[nodiscard]] std::vector<zv_frame> sent(FrameType type) const;
+    /// Forgets what the core has sent, as a connection does once the kernel has taken it.
+    void forgetSent() { zv_buf_clear(wire_); }
 
     void connect();
 
