@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -254,6 +255,57 @@ TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
     }));
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
+}
+
+TEST(Connection, CountsWhatThePeerHasNotAcknowledgedAsTheKernelDoesAfterEachWriteAndDrain) {
+    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
+    // A peer whose buffer fills long before the sender's, so that the kernel holds bytes back while it reads nothing.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    zv_xc xc;
+    ASSERT_EQ(connect(xc, "127.0.0.1:" + std::to_string(standin::portOf(listener)), ZV_XT_TCP_PLAIN, {}).err, 0);
+    os::FileDescriptor peer;
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(peer = standin::acceptNext(listener)); }));
+
+    // Everything that left `tx` and is neither read by the peer nor waiting in its buffer, which its kernel has
+    // acknowledged, is still ours to account for: in the carrier's outbox or unacknowledged in our kernel.
+    std::size_t given = 0;
+    std::size_t read = 0;
+    const auto expected = [&] {
+        int queued = 0;
+        EXPECT_EQ(::ioctl(peer.get(), FIONREAD, &queued), 0);
+        return static_cast<std::int64_t>(given - xc.tx.size() - read) - queued;
+    };
+    const auto settlesAtExpected = [&] {
+        return test::waitUntil([&] {
+            zv_xc_pump(xc, 1);
+            return zv_xc_unacked(xc) == expected();
+        });
+    };
+    const auto drain = [&] {
+        std::uint8_t chunk[65536];
+        for (ssize_t count; (count = ::recv(peer.get(), chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
+            read += static_cast<std::size_t>(count);
+    };
+
+    ASSERT_TRUE(settlesAtExpected());
+    EXPECT_EQ(zv_xc_unacked(xc), 0);
+    // Each write after the kernel was found to hold nothing must be counted again.
+    for (const std::size_t bytes : {std::size_t{300000}, std::size_t{70000}}) {
+        SCOPED_TRACE(bytes);
+        zv_buf_put(xc.tx, Bytes(bytes, 5));
+        given += bytes;
+        ASSERT_EQ(zv_xc_pump(xc, 0), 0);
+        EXPECT_GT(zv_xc_unacked(xc), 0);
+        ASSERT_TRUE(settlesAtExpected()) << zv_xc_unacked(xc) << " against " << expected();
+        ASSERT_TRUE(test::waitUntil([&] {
+            drain();
+            zv_xc_pump(xc, 1);
+            return xc.tx.empty() && zv_xc_unacked(xc) == expected() && expected() == 0;
+        })) << zv_xc_unacked(xc) << " against " << expected();
+    }
+    EXPECT_EQ(read, given);
+    zv_xc_close(xc);
 }
 
 TEST(SocketWait, AnswersAsPollDoesThroughAConnectionsLife) {
