@@ -359,13 +359,13 @@ unsigned zv_udp_hyb(zv_udp& leg, zv_hyb& policy, Ticks now) {
     return actions & (kHybridAsk | kHybridTcpStuck | kHybridBecauseTcpStuck);
 }
 
-int zv_udp_pump(zv_udp& leg, Ticks now) {
+int zv_udp_pump(zv_udp& leg, Ticks now, bool mayReceive) {
     if (!leg.socket) return failWith(EBADF);
     zv_dgq_poll(leg.queue, now);
     if (leg.ladderOn) zv_ladder_tick(leg.ladder, leg.queue, now);
     advanceRace(leg, now);
     u_pump_out(leg, now);
-    if (!receive(leg, now)) return -1;
+    if (mayReceive && !receive(leg, now)) return -1;
     acknowledge(leg, now);
     zv_dgq_poll(leg.queue, now);
     u_pump_out(leg, now);

@@ -104,8 +104,9 @@ bool zv_udp_ping(zv_udp& leg, Ticks now);
 /// Polls the policy, does the leg's part, and answers the actions that are left to the controller.
 unsigned zv_udp_hyb(zv_udp& leg, zv_hyb& policy, Ticks now);
 
-/// One turn of sending and receiving; -1 when the socket is broken.
-int zv_udp_pump(zv_udp& leg, Ticks now);
+/// One turn of sending and receiving; -1 when the socket is broken. `mayReceive` false says that the socket was
+/// found to hold nothing this moment (a `ReadySet` of the round), which spares the read that would learn it.
+int zv_udp_pump(zv_udp& leg, Ticks now, bool mayReceive = true);
 
 /// Answers how many live datagrams and records it reported lost.
 unsigned zv_udp_close(zv_udp& leg, Ticks now);

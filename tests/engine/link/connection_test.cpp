@@ -402,6 +402,106 @@ TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
     EXPECT_EQ(waiting.wait(POLLIN, 1), POLLIN);
 }
 
+// What a read of each socket would find, without taking it; it does take a pending error.
+bool holdsSomething(int socket) {
+    std::uint8_t byte = 0;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || errno != EAGAIN;
+}
+
+os::FileDescriptor loopbackUdp() {
+    os::FileDescriptor socket = openUdpSocket();
+    const sockaddr_in address = socketAddress(in_addr{htonl(INADDR_LOOPBACK)}, 0);
+    EXPECT_EQ(::bind(socket.get(), asGeneric(address), sizeof address), 0);
+    return socket;
+}
+
+sockaddr_in addressOfSocket(int socket) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::getsockname(socket, asGeneric(address), &size), 0);
+    return address;
+}
+
+TEST(ReadySet, AnswersForEachSocketWhatAReadWouldFindThroughDatagramsErrorsAndReplacedSockets) {
+    os::FileDescriptor first = loopbackUdp();
+    const os::FileDescriptor second = loopbackUdp();
+    const os::FileDescriptor sender = loopbackUdp();
+    const auto sendTo = [&](int socket) {
+        const sockaddr_in to = addressOfSocket(socket);
+        ASSERT_EQ(::sendto(sender.get(), "x", 1, 0, asGeneric(to), sizeof to), 1);
+    };
+    const auto take = [](int socket) {
+        std::uint8_t byte = 0;
+        while (::recv(socket, &byte, 1, MSG_DONTWAIT) >= 0) {
+        }
+    };
+    ReadySet ready;
+    ready.watch(0, first.get());
+    ready.watch(1, second.get());
+    // The set's answer first: the looks that check it take a pending error.
+    const auto expectAsAReadFinds = [&](std::uint32_t expected) {
+        const std::uint32_t answer = ready.ask();
+        EXPECT_EQ(answer, expected);
+        EXPECT_EQ((answer & 1U) != 0, holdsSomething(first.get()));
+        EXPECT_EQ((answer & 2U) != 0, holdsSomething(second.get()));
+    };
+
+    expectAsAReadFinds(0);
+    sendTo(first.get());
+    expectAsAReadFinds(1);
+    sendTo(second.get());
+    sendTo(second.get());
+    expectAsAReadFinds(3);
+    take(first.get());
+    expectAsAReadFinds(2);
+    take(second.get());
+    expectAsAReadFinds(0);
+
+    // A datagram to a port where nobody listens comes back as an error on the socket, which a read reports.
+    os::FileDescriptor closed = loopbackUdp();
+    const sockaddr_in nobody = addressOfSocket(closed.get());
+    closed.reset();
+    ASSERT_EQ(::connect(first.get(), asGeneric(nobody), sizeof nobody), 0);
+    ASSERT_EQ(::send(first.get(), "x", 1, 0), 1);
+    expectAsAReadFinds(1);
+    expectAsAReadFinds(0);
+
+    // A rebind's new socket takes the old one's key; what still reaches the old one no longer counts.
+    os::FileDescriptor replaced = std::exchange(first, loopbackUdp());
+    ready.watch(0, first.get());
+    sendTo(replaced.get());
+    EXPECT_EQ(ready.ask(), 0U);
+    sendTo(first.get());
+    expectAsAReadFinds(1);
+    replaced.reset();
+    EXPECT_EQ(ready.ask(), 1U);
+    ready.watch(1, -1);
+    sendTo(second.get());
+    EXPECT_EQ(ready.ask(), 1U);
+}
+
+// Where no descriptor is left for the set, every socket watched may have something.
+TEST(ReadySet, AnswersEverySocketWhereNoSetCanBeMade) {
+    const os::FileDescriptor socket = loopbackUdp();
+    rlimit usual{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
+    const int lowestFree = ::dup(socket.get());
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit full = usual;
+    full.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ReadySet ready;
+    {
+        const auto restore = [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); };
+        const std::unique_ptr<rlimit, decltype(restore)> restored(&usual, restore);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+        ready.watch(2, socket.get());
+    }
+    EXPECT_EQ(ready.ask(), 4U);
+    ready.watch(0, socket.get());
+    EXPECT_EQ(ready.ask(), 5U);
+}
+
 TEST(StackChooser, AlternatesOnlyInAutomaticMode) {
     for (const auto& [mode, expected] : {std::pair("auto", ZV_NET_BSD), {"nw", ZV_NET_NW}, {"bsd", ZV_NET_BSD}}) {
         zv_netpath chooser;
