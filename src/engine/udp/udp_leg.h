@@ -12,6 +12,8 @@
 
 #include <netinet/in.h>
 
+#include <array>
+
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -73,8 +75,20 @@ struct zv_udp final : DatagramPath {
         std::uint64_t checksAnswered = 0, hellosAnswered = 0, unknownAnswers = 0;
     } counters;
 
+    /// The sealed pieces of one record, which go to the kernel in one call, in the order that they were sealed.
+    struct Gathered {
+        static constexpr std::size_t kDatagrams = 4;
+        bool on = false;
+        std::size_t count = 0;
+        std::array<LegDatagram, kDatagrams> datagrams;
+        std::array<std::size_t, kDatagrams> lengths{};
+        std::array<std::size_t, kDatagrams> ports{};
+    } gathered;
+
 private:
     [[nodiscard]] bool canTransmit() const override { return !blocked; }
+    void beginPieces() override;
+    void endPieces() override;
     void transmit(ByteView message, TrafficClass recordClass, Ticks now) override;
     void recordSent(const SinkRecord& record, std::size_t datagrams, std::size_t messageBytes) override;
 };
