@@ -72,12 +72,16 @@ void sendGathered(zv_udp& leg) {
     for (std::size_t index = 0; index < gathered.count; ++index) {
         pieces[index] = {.iov_base = gathered.datagrams[index].data(), .iov_len = gathered.lengths[index]};
         sockaddr_in& address = leg.race.ports[gathered.ports[index]];
-        headers[index].msg_hdr = {.msg_name = &address, .msg_namelen = sizeof address, .msg_iov = &pieces[index],
-                                  .msg_iovlen = 1, .msg_control = nullptr, .msg_controllen = 0, .msg_flags = 0};
+        headers[index].msg_hdr = {.msg_name = &address,
+                                  .msg_namelen = sizeof address,
+                                  .msg_iov = &pieces[index],
+                                  .msg_iovlen = 1,
+                                  .msg_control = nullptr,
+                                  .msg_controllen = 0,
+                                  .msg_flags = 0};
     }
     for (std::size_t at = 0; at < gathered.count;) {
-        const int sent =
-            sendmmsg(leg.socket.get(), headers.data() + at, static_cast<unsigned>(gathered.count - at), 0);
+        const int sent = sendmmsg(leg.socket.get(), headers.data() + at, static_cast<unsigned>(gathered.count - at), 0);
         if (sent <= 0) {
             countRefused(leg, errno);
             ++at;

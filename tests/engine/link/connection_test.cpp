@@ -227,11 +227,16 @@ TEST(Connection, APlainStreamWhosePeerReadsLateDeliversEveryByteInOrder) {
     }
 }
 
-TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
-    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
-    // A peer that takes little at a time, so that the kernel soon holds back what it is given.
+/// A listener whose peers take little at a time, so that the kernel soon holds back what it is given.
+os::FileDescriptor listenSlowly() {
+    os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
     const int small = 4096;
-    ASSERT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    EXPECT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    return listener;
+}
+
+TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
+    const os::FileDescriptor listener = listenSlowly();
     zv_xc xc;
     ASSERT_EQ(connect(xc, "127.0.0.1:" + std::to_string(standin::portOf(listener)), ZV_XT_TCP_PLAIN, {}).err, 0);
 
@@ -258,10 +263,8 @@ TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
 }
 
 TEST(Connection, CountsWhatThePeerHasNotAcknowledgedAsTheKernelDoesAfterEachWriteAndDrain) {
-    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
     // A peer whose buffer fills long before the sender's, so that the kernel holds bytes back while it reads nothing.
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    const os::FileDescriptor listener = listenSlowly();
     zv_xc xc;
     ASSERT_EQ(connect(xc, "127.0.0.1:" + std::to_string(standin::portOf(listener)), ZV_XT_TCP_PLAIN, {}).err, 0);
     os::FileDescriptor peer;
@@ -302,11 +305,37 @@ TEST(Connection, CountsWhatThePeerHasNotAcknowledgedAsTheKernelDoesAfterEachWrit
             drain();
             zv_xc_pump(xc, 1);
             return xc.tx.empty() && zv_xc_unacked(xc) == expected() && expected() == 0;
-        })) << zv_xc_unacked(xc) << " against " << expected();
+        })) << zv_xc_unacked(xc)
+            << " against " << expected();
     }
     EXPECT_EQ(read, given);
     zv_xc_close(xc);
 }
+
+/// While it lives no descriptor can be made: the lowest free number is the limit.
+class NoDescriptorLeft {
+public:
+    explicit NoDescriptorLeft(int open) {
+        const int lowestFree = ::dup(open);
+        if (lowestFree < 0) return;
+        ::close(lowestFree);
+        if (::getrlimit(RLIMIT_NOFILE, &usual_) != 0) return;
+        rlimit full = usual_;
+        full.rlim_cur = static_cast<rlim_t>(lowestFree);
+        holds_ = ::setrlimit(RLIMIT_NOFILE, &full) == 0;
+    }
+    ~NoDescriptorLeft() {
+        if (holds_) ::setrlimit(RLIMIT_NOFILE, &usual_);
+    }
+    NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+    NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+    [[nodiscard]] bool holds() const { return holds_; }
+
+private:
+    rlimit usual_{};
+    bool holds_ = false;
+};
 
 TEST(SocketWait, AnswersAsPollDoesThroughAConnectionsLife) {
     const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
@@ -382,17 +411,8 @@ TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
         };
         const std::unique_ptr<std::thread, decltype(letGoAndJoin)> joined(&sender, letGoAndJoin);
         started.get_future().wait();
-        rlimit usual{};
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
-        // The lowest free number becomes the limit, so that no descriptor can be made.
-        const int lowestFree = ::dup(socket.get());
-        ASSERT_GE(lowestFree, 0);
-        ::close(lowestFree);
-        rlimit full = usual;
-        full.rlim_cur = static_cast<rlim_t>(lowestFree);
-        const auto restore = [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); };
-        const std::unique_ptr<rlimit, decltype(restore)> restored(&usual, restore);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+        const NoDescriptorLeft full(socket.get());
+        ASSERT_TRUE(full.holds());
         ASSERT_LT(::epoll_create1(EPOLL_CLOEXEC), 0);
         answers[0] = waiting.wait(POLLIN | POLLOUT, 1);
         go.set_value();
@@ -432,8 +452,7 @@ TEST(ReadySet, AnswersForEachSocketWhatAReadWouldFindThroughDatagramsErrorsAndRe
     };
     const auto take = [](int socket) {
         std::uint8_t byte = 0;
-        while (::recv(socket, &byte, 1, MSG_DONTWAIT) >= 0) {
-        }
+        while (::recv(socket, &byte, 1, MSG_DONTWAIT) >= 0) {}
     };
     ReadySet ready;
     ready.watch(0, first.get());
@@ -483,18 +502,10 @@ TEST(ReadySet, AnswersForEachSocketWhatAReadWouldFindThroughDatagramsErrorsAndRe
 // Where no descriptor is left for the set, every socket watched may have something.
 TEST(ReadySet, AnswersEverySocketWhereNoSetCanBeMade) {
     const os::FileDescriptor socket = loopbackUdp();
-    rlimit usual{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
-    const int lowestFree = ::dup(socket.get());
-    ASSERT_GE(lowestFree, 0);
-    ::close(lowestFree);
-    rlimit full = usual;
-    full.rlim_cur = static_cast<rlim_t>(lowestFree);
     ReadySet ready;
     {
-        const auto restore = [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); };
-        const std::unique_ptr<rlimit, decltype(restore)> restored(&usual, restore);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+        const NoDescriptorLeft full(socket.get());
+        ASSERT_TRUE(full.holds());
         ready.watch(2, socket.get());
     }
     EXPECT_EQ(ready.ask(), 4U);
