@@ -63,8 +63,8 @@ void countRefused(zv_udp& leg, int error) {
     }
 }
 
-/// Each datagram as `sendto` would have sent it, in order; the kernel stops at the first that it refuses without
-/// saying why, so that one is tried again on its own, and those after it as before.
+/// Each datagram as `sendto` would have sent it, in order and counted the same. The kernel stops at the first that it
+/// refuses without saying why, so that one heads the next call, which says why when it refuses it again.
 void sendGathered(zv_udp& leg) {
     zv_udp::Gathered& gathered = leg.gathered;
     std::array<iovec, zv_udp::Gathered::kDatagrams> pieces;

@@ -75,7 +75,7 @@ struct zv_udp final : DatagramPath {
         std::uint64_t checksAnswered = 0, hellosAnswered = 0, unknownAnswers = 0;
     } counters;
 
-    /// The sealed pieces of one record, which go to the kernel in one call, in the order that they were sealed.
+    /// The sealed pieces of one record, which go to the kernel together, in the order that they were sealed.
     struct Gathered {
         static constexpr std::size_t kDatagrams = 4;
         bool on = false;
