@@ -111,8 +111,9 @@ private:
     bool isPending() const { return state_ == State::connecting || state_ == State::handshaking; }
 
     /// What the kernel holds of ours only shrinks between two writes of ours, so once it has been found to hold
-    /// nothing it is asked again only after the next write. A connecting socket's SYN counts in the kernel's figure
-    /// until it is answered, and no write comes before that, so only what is asked after the connect is kept.
+    /// nothing it is asked again only after the next write. While a connect waits for its answer the kernel counts
+    /// nothing, but once it has failed the kernel counts its SYN, with no write of ours between; so only what is asked
+    /// once connected is kept.
     std::int64_t heldByKernel() const {
         if (kernelHoldsNothing_) return 0;
         const int bytes = unacknowledgedInKernel(socket_.get());
