@@ -63,8 +63,9 @@ void countRefused(zv_udp& leg, int error) {
     }
 }
 
-/// Each datagram as `sendto` would have sent it, in order and counted the same. The kernel stops at the first that it
-/// refuses without saying why, so that one heads the next call, which says why when it refuses it again.
+/// Each datagram as `sendto` would have sent it, in order, each refusal counted as one of `sendto`'s. The kernel stops
+/// at the first that it refuses without saying why, so that one heads the next call, which says why when it refuses
+/// it again; one that the kernel takes at this second try, its buffer having drained meanwhile, counts as sent.
 void sendGathered(zv_udp& leg) {
     zv_udp::Gathered& gathered = leg.gathered;
     std::array<iovec, zv_udp::Gathered::kDatagrams> pieces;

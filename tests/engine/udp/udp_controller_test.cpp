@@ -85,7 +85,8 @@ TEST(UdpController, FollowsAChangeOfAddressToANewSocket) {
     EXPECT_TRUE(pair.pumpUntil([&] { return pair.producer.count(FrameType::take) == 2; }));
 }
 
-// The pieces of one take go to the kernel together, four at a time at most: each arrives whole, in its order.
+// The pieces of one take go to the kernel together, four at a time at most: each arrives whole, in its order, up to
+// the 1,024 frames that one TAKE frame holds at most.
 TEST(UdpController, DeliversEveryPieceOfATakeInOrderHoweverManyGoTogether) {
     Relay relay(test::relayOptions());
     PairOnUdp pair(relay);
