@@ -117,7 +117,9 @@ void DatagramPath::emit(const SinkRecord& record, zv_buf& overflow, Ticks now) {
         ++pieces;
         messageBytes += sendOne(record, piece, now);
     };
+    beginPieces();
     audio.codec != 0 ? cutPacked(frame, audio, send) : cutPlain(frame, audio, send);
+    endPieces();
     path.pieces += pieces;
     recordSent(record, pieces, messageBytes);
 }

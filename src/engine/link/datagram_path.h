@@ -49,6 +49,11 @@ protected:
     /// Puts a probe or a data message on the wire. `recordClass` may be kClassKoSegment.
     virtual void transmit(ByteView message, TrafficClass recordClass, Ticks now) = 0;
 
+    /// The pieces of one record are transmitted between these two calls, with nothing asked of the path in between,
+    /// so that a subclass may put them on the wire together.
+    virtual void beginPieces() {}
+    virtual void endPieces() {}
+
     /// A record has gone out, as `datagrams` messages of `messageBytes` together.
     virtual void recordSent(const SinkRecord&, std::size_t /*datagrams*/, std::size_t /*messageBytes*/) {}
 

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
+#include <utility>
 
 namespace zv {
 namespace {
@@ -123,6 +125,36 @@ int SocketWait::wait(short events, int wait_ms) {
     const int count = epoll_wait(set_.get(), &ready, 1, std::max(wait_ms, 0));
     if (count < 0) return errno == EINTR ? 0 : -1;
     return count == 0 ? 0 : static_cast<int>(ready.events & 0xFFFFU);
+}
+
+void ReadySet::watch(unsigned key, int socket) {
+    const int before = std::exchange(sockets_[key], socket);
+    watched_ = socket >= 0 ? watched_ | 1U << key : watched_ & ~(1U << key);
+    if (unusable_) return;
+    if (!set_) set_.reset(epoll_create1(EPOLL_CLOEXEC));
+    // A socket closed since has left the set by itself; one still open is taken out.
+    if (set_ && before >= 0 && before != socket) epoll_ctl(set_.get(), EPOLL_CTL_DEL, before, nullptr);
+    if (!set_ || socket < 0) {
+        unusable_ = !set_;
+        return;
+    }
+    epoll_event interest{.events = EPOLLIN, .data = {.u32 = key}};
+    if (epoll_ctl(set_.get(), EPOLL_CTL_ADD, socket, &interest) == 0) return;
+    if (errno == EEXIST && epoll_ctl(set_.get(), EPOLL_CTL_MOD, socket, &interest) == 0) return;
+    unusable_ = true;
+    set_.reset();
+}
+
+std::uint32_t ReadySet::ask() {
+    if (unusable_) return watched_;
+    std::array<epoll_event, kKeys> ready{};
+    const int count = epoll_wait(set_.get(), ready.data(), kKeys, 0);
+    if (count < 0) return watched_;
+    std::uint32_t keys = 0;
+    for (const epoll_event& event : std::span(ready).first(static_cast<std::size_t>(count))) {
+        if ((event.events & (EPOLLIN | EPOLLERR | EPOLLHUP)) != 0) keys |= 1U << event.data.u32;
+    }
+    return keys & watched_;
 }
 
 ReadResult readAvailable(int socket, zv_buf& buffer) {

@@ -9,6 +9,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 namespace zv {
@@ -57,6 +59,26 @@ private:
     int socket_;
     os::FileDescriptor set_;
     short watched_ = 0;
+    bool unusable_ = false;
+};
+
+/// Tells, in one call that never waits, which of a few sockets have something to read or an error to tell, so that
+/// a round need not try each of them only to find most of them empty. Where the kernel gives no set, every socket
+/// watched may have something.
+class ReadySet {
+public:
+    static constexpr unsigned kKeys = 4;
+
+    /// Watches `socket` under `key` (below kKeys) in place of the one watched there before; -1 watches nothing.
+    void watch(unsigned key, int socket);
+
+    /// A bit for each key whose socket may be read, `1 << key`.
+    [[nodiscard]] std::uint32_t ask();
+
+private:
+    os::FileDescriptor set_;
+    std::array<int, kKeys> sockets_{-1, -1, -1, -1};
+    std::uint32_t watched_ = 0;
     bool unusable_ = false;
 };
 

@@ -95,7 +95,7 @@ public:
 
     std::int64_t unacknowledgedBytes() const override {
         const std::size_t waiting = tls_ ? tls_->outbox.size() : plainOutbox_.size();
-        return static_cast<std::int64_t>(waiting) + std::max(unacknowledgedInKernel(socket_.get()), 0);
+        return static_cast<std::int64_t>(waiting) + heldByKernel();
     }
 
     std::optional<sockaddr_in> peerAddress() const override { return peerOf(socket_.get()); }
@@ -109,6 +109,22 @@ private:
     enum class State { connecting, handshaking, ready, failed, broken, closing };
 
     bool isPending() const { return state_ == State::connecting || state_ == State::handshaking; }
+
+    /// What the kernel holds of ours only shrinks between two writes of ours, so once it has been found to hold
+    /// nothing it is asked again only after the next write. While a connect waits for its answer the kernel counts
+    /// nothing, but once it has failed the kernel counts its SYN, with no write of ours between; so only what is asked
+    /// once connected is kept.
+    std::int64_t heldByKernel() const {
+        if (kernelHoldsNothing_) return 0;
+        const int bytes = unacknowledgedInKernel(socket_.get());
+        kernelHoldsNothing_ = bytes == 0 && !isPending() && state_ != State::failed;
+        return std::max(bytes, 0);
+    }
+
+    void noteWritten(std::size_t bytes) {
+        kernelBound_ += static_cast<std::int64_t>(bytes);
+        if (bytes > 0) kernelHoldsNothing_ = false;
+    }
     zv_buf& outbox() { return tls_ ? tls_->outbox : plainOutbox_; }
 
     void fail(zv_conn_outcome outcome) {
@@ -178,7 +194,7 @@ private:
     bool writeDirectly(zv_xc& xc, std::size_t room) {
         const std::size_t before = xc.tx.size();
         const bool healthy = writeAvailable(socket_.get(), xc.tx, room);
-        kernelBound_ += static_cast<std::int64_t>(before - xc.tx.size());
+        noteWritten(before - xc.tx.size());
         return healthy;
     }
 
@@ -195,7 +211,7 @@ private:
     bool writeOutbox() {
         const std::size_t before = outbox().size();
         const bool healthy = writeAvailable(socket_.get(), outbox());
-        kernelBound_ += static_cast<std::int64_t>(before - outbox().size());
+        noteWritten(before - outbox().size());
         return healthy;
     }
 
@@ -216,6 +232,8 @@ private:
     zv_buf plainOutbox_;
     /// At least what the kernel still holds of ours, unsent or unacknowledged.
     std::int64_t kernelBound_ = 0;
+    /// The kernel was last found to hold nothing of ours, and nothing has been written since.
+    mutable bool kernelHoldsNothing_ = false;
 };
 
 } // namespace

@@ -21,8 +21,8 @@ bool AddressWatch::open() {
     return socket_.valid();
 }
 
-bool AddressWatch::hasChanged(Ticks now) {
-    if (now < quietUntil_ || !drain()) return false;
+bool AddressWatch::hasChanged(Ticks now, bool mayHaveNotices) {
+    if (now < quietUntil_ || !mayHaveNotices || !drain()) return false;
     quietUntil_ = now + ticksFromSeconds(kQuietSeconds);
     return true;
 }

@@ -11,8 +11,12 @@ public:
     /// False when the system does not allow it; the watch then never sees a change.
     bool open();
 
-    /// One change comes as a burst of notices, so after a yes it keeps quiet for a moment.
-    [[nodiscard]] bool hasChanged(Ticks now);
+    /// One change comes as a burst of notices, so after a yes it keeps quiet for a moment. `mayHaveNotices` false
+    /// says that the socket was found to hold nothing this moment (a `ReadySet` of the round), which spares the read.
+    [[nodiscard]] bool hasChanged(Ticks now, bool mayHaveNotices = true);
+
+    /// The socket that the notices come on, for a `ReadySet`; -1 when there is none.
+    [[nodiscard]] int descriptor() const { return socket_.get(); }
 
     /// Forgets the changes so far, and answers whether there were any.
     bool drain();

@@ -8,6 +8,15 @@
 
 namespace zv::udp_controller {
 
+/// The keys of the run's `ReadySet`.
+constexpr unsigned kLegSocket = 0;
+constexpr unsigned kAddressNotices = 1;
+
+/// Watches the leg's socket, which a rebind replaces.
+inline void watchLeg(zv_xu::Run& run) {
+    run.ready.watch(kLegSocket, run.leg.socket.get());
+}
+
 /// Logs a line under the controller's tag.
 [[gnu::format(printf, 2, 3)]] void say(const zv_xu& xu, const char* format, ...);
 

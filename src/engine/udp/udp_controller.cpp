@@ -109,6 +109,8 @@ bool startRun(zv_xu& xu, zv_xc& xc, zv_tr& tr, Ticks now) {
     if (!startLeg(xu, *run, *relay, now)) return false;
     startPolicy(xu, *run, *relay, now);
 
+    watchLeg(*run);
+    run->ready.watch(kAddressNotices, xu.addresses.descriptor());
     xu.run = std::move(run);
     xu.addresses.drain(); // The new socket is younger than any change so far.
     ++xu.counters.connections;

@@ -6,6 +6,7 @@
 
 #include "engine/link/connection.h"
 #include "engine/link/relay_lines.h"
+#include "engine/link/sockets.h"
 #include "engine/link/transport.h"
 #include "engine/udp/address_watch.h"
 #include "engine/udp/fault_drill.h"
@@ -51,6 +52,9 @@ struct zv_xu {
         double largestGapMs = 0;
         Ticks reboundAt = 0; ///< 0 once the gap after the rebind has been reported.
         double largestGapAfterRebindMs = 0;
+
+        /// Whether the leg's socket and the address watch's have anything to read, asked once a step.
+        ReadySet ready;
     };
     std::unique_ptr<Run> run;
 

@@ -45,8 +45,8 @@ void noteRaceOutcome(zv_xu& xu, Ticks now) {
     }
 }
 
-/// False when the socket is broken.
-bool pumpLeg(zv_xu& xu, Ticks now) {
+/// False when the socket is broken. `mayReceive` false: the socket was found to hold nothing.
+bool pumpLeg(zv_xu& xu, bool mayReceive, Ticks now) {
     zv_xu::Run& run = *xu.run;
     if (xu.drill.startMuteIfDue(run.firstChosenAt, now)) {
         say(xu, "ТЕСТ ZV_TEST_UDP_MUTE — сокет не читаю %.1f с", xu.drill.muteSeconds());
@@ -54,7 +54,7 @@ bool pumpLeg(zv_xu& xu, Ticks now) {
     if (xu.drill.isMuted(now)) return true;
 
     const RaceState before = run.leg.race.state;
-    if (zv_udp_pump(run.leg, now) < 0) {
+    if (zv_udp_pump(run.leg, now, mayReceive) < 0) {
         say(xu, "сокет сломан (%s) — живое на TCP до конца соединения", errnoText(errno).c_str());
         return false;
     }
@@ -233,16 +233,17 @@ void rebind(zv_xu& xu, const char* reason, Ticks now) {
     if (zv_udp_rebind(xu.run->leg, {}, now) < 0) {
         return say(xu, "смена адреса (%s) — новый сокет не открылся: %s", reason, errnoText(errno).c_str());
     }
+    watchLeg(*xu.run);
     ++xu.counters.rebinds;
     xu.run->reboundAt = now;
     xu.run->largestGapAfterRebindMs = 0;
     say(xu, "смена адреса (%s) — новый сокет, ключ и zv_dgq прежние, проба пути сразу", reason);
 }
 
-void followAddress(zv_xu& xu, Ticks now) {
+void followAddress(zv_xu& xu, bool mayHaveNotices, Ticks now) {
     if (xu.run->leg.live && xu.drill.takeRebind(xu.run->firstChosenAt, now))
         rebind(xu, "ТЕСТ ZV_TEST_UDP_REBIND_S", now);
-    if (xu.addresses.hasChanged(now)) rebind(xu, "адрес интерфейса сменился", now);
+    if (xu.addresses.hasChanged(now, mayHaveNotices)) rebind(xu, "адрес интерфейса сменился", now);
 }
 
 void logStatistics(zv_xu& xu, Ticks now) {
@@ -257,13 +258,15 @@ void logStatistics(zv_xu& xu, Ticks now) {
 
 void zv_xu_step(zv_xu& xu, Ticks now) {
     if (!xu.run) return;
-    if (!pumpLeg(xu, now)) return zv_xu_down(xu, now);
+    // Most steps find nothing on either socket: one question for both spares a read of each.
+    const std::uint32_t ready = xu.run->ready.ask();
+    if (!pumpLeg(xu, (ready & 1U << kLegSocket) != 0, now)) return zv_xu_down(xu, now);
     feedPolicy(xu, now);
     const unsigned actions = applyPolicy(xu, now);
     followLiveHold(xu, now);
     followKoStream(xu, actions, now);
     measureDataGaps(xu, now);
-    followAddress(xu, now);
+    followAddress(xu, (ready & 1U << kAddressNotices) != 0, now);
     logStatistics(xu, now);
 }
 

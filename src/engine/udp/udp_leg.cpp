@@ -5,6 +5,8 @@
 #include "engine/link/target.h"
 #include "engine/wire/audio_frames.h"
 
+#include <sys/uio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <functional>
@@ -47,10 +49,57 @@ void showLadderToTransport(zv_udp& leg) {
 
 // Sending
 
+void countSent(zv_udp& leg, std::size_t length) {
+    ++leg.counters.sent;
+    leg.counters.bytesSent += length;
+}
+
+void countRefused(zv_udp& leg, int error) {
+    if (error == EAGAIN || error == ENOBUFS) {
+        ++leg.counters.wouldBlock;
+        leg.blocked = true;
+    } else {
+        ++leg.counters.sendErrors;
+    }
+}
+
+/// Each datagram as `sendto` would have sent it, in order, each refusal counted as one of `sendto`'s. The kernel stops
+/// at the first that it refuses without saying why, so that one heads the next call, which says why when it refuses
+/// it again; one that the kernel takes at this second try, its buffer having drained meanwhile, counts as sent.
+void sendGathered(zv_udp& leg) {
+    zv_udp::Gathered& gathered = leg.gathered;
+    std::array<iovec, zv_udp::Gathered::kDatagrams> pieces;
+    std::array<mmsghdr, zv_udp::Gathered::kDatagrams> headers{};
+    for (std::size_t index = 0; index < gathered.count; ++index) {
+        pieces[index] = {.iov_base = gathered.datagrams[index].data(), .iov_len = gathered.lengths[index]};
+        sockaddr_in& address = leg.race.ports[gathered.ports[index]];
+        headers[index].msg_hdr = {.msg_name = &address,
+                                  .msg_namelen = sizeof address,
+                                  .msg_iov = &pieces[index],
+                                  .msg_iovlen = 1,
+                                  .msg_control = nullptr,
+                                  .msg_controllen = 0,
+                                  .msg_flags = 0};
+    }
+    for (std::size_t at = 0; at < gathered.count;) {
+        const int sent = sendmmsg(leg.socket.get(), headers.data() + at, static_cast<unsigned>(gathered.count - at), 0);
+        if (sent <= 0) {
+            countRefused(leg, errno);
+            ++at;
+            continue;
+        }
+        for (const std::size_t end = at + static_cast<std::size_t>(sent); at < end; ++at)
+            countSent(leg, gathered.lengths[at]);
+    }
+    gathered.count = 0;
+}
+
 void u_send_to(zv_udp& leg, std::size_t port, LegMessage message, Ticks now) {
     message.stamp = zv_dgq_ts(now);
     if (message.kind == LegKind::ack || !message.ride.empty()) message.report = zv_dgq_owd_q(leg.queue);
-    LegDatagram datagram;
+    zv_udp::Gathered& gathered = leg.gathered;
+    LegDatagram single;
+    LegDatagram& datagram = gathered.on ? gathered.datagrams[gathered.count] : single;
     std::size_t length = 0;
     if (zv_uw_seal(leg.keys, message, datagram, length) != 0) {
         ++leg.counters.sealErrors;
@@ -58,15 +107,17 @@ void u_send_to(zv_udp& leg, std::size_t port, LegMessage message, Ticks now) {
     }
 
     leg.lastSend = now;
+    if (gathered.on) {
+        gathered.lengths[gathered.count] = length;
+        gathered.ports[gathered.count] = port;
+        if (++gathered.count == gathered.datagrams.size()) sendGathered(leg);
+        return;
+    }
     const sockaddr_in& address = leg.race.ports[port];
     if (sendto(leg.socket.get(), datagram.data(), length, 0, asGeneric(address), sizeof address) >= 0) {
-        ++leg.counters.sent;
-        leg.counters.bytesSent += length;
-    } else if (errno == EAGAIN || errno == ENOBUFS) {
-        ++leg.counters.wouldBlock;
-        leg.blocked = true;
+        countSent(leg, length);
     } else {
-        ++leg.counters.sendErrors;
+        countRefused(leg, errno);
     }
 }
 
@@ -262,6 +313,15 @@ void zv_udp::transmit(ByteView message, TrafficClass recordClass, Ticks now) {
     sendToChosen(*this, {.kind = kindOf(recordClass), .ride = ByteView(ride).first(rideBytes), .body = message}, now);
 }
 
+void zv_udp::beginPieces() {
+    gathered.on = true;
+}
+
+void zv_udp::endPieces() {
+    if (gathered.count > 0) sendGathered(*this);
+    gathered.on = false;
+}
+
 void zv_udp::recordSent(const SinkRecord& record, std::size_t datagrams, std::size_t messageBytes) {
     if (!ladderOn) return;
     zv_frame frame;
@@ -359,13 +419,13 @@ unsigned zv_udp_hyb(zv_udp& leg, zv_hyb& policy, Ticks now) {
     return actions & (kHybridAsk | kHybridTcpStuck | kHybridBecauseTcpStuck);
 }
 
-int zv_udp_pump(zv_udp& leg, Ticks now) {
+int zv_udp_pump(zv_udp& leg, Ticks now, bool mayReceive) {
     if (!leg.socket) return failWith(EBADF);
     zv_dgq_poll(leg.queue, now);
     if (leg.ladderOn) zv_ladder_tick(leg.ladder, leg.queue, now);
     advanceRace(leg, now);
     u_pump_out(leg, now);
-    if (!receive(leg, now)) return -1;
+    if (mayReceive && !receive(leg, now)) return -1;
     acknowledge(leg, now);
     zv_dgq_poll(leg.queue, now);
     u_pump_out(leg, now);

@@ -12,6 +12,8 @@
 
 #include <netinet/in.h>
 
+#include <array>
+
 #include <cstdint>
 #include <deque>
 #include <span>
@@ -73,8 +75,20 @@ struct zv_udp final : DatagramPath {
         std::uint64_t checksAnswered = 0, hellosAnswered = 0, unknownAnswers = 0;
     } counters;
 
+    /// The sealed pieces of one record, which go to the kernel together, in the order that they were sealed.
+    struct Gathered {
+        static constexpr std::size_t kDatagrams = 4;
+        bool on = false;
+        std::size_t count = 0;
+        std::array<LegDatagram, kDatagrams> datagrams;
+        std::array<std::size_t, kDatagrams> lengths{};
+        std::array<std::size_t, kDatagrams> ports{};
+    } gathered;
+
 private:
     [[nodiscard]] bool canTransmit() const override { return !blocked; }
+    void beginPieces() override;
+    void endPieces() override;
     void transmit(ByteView message, TrafficClass recordClass, Ticks now) override;
     void recordSent(const SinkRecord& record, std::size_t datagrams, std::size_t messageBytes) override;
 };
@@ -104,8 +118,9 @@ bool zv_udp_ping(zv_udp& leg, Ticks now);
 /// Polls the policy, does the leg's part, and answers the actions that are left to the controller.
 unsigned zv_udp_hyb(zv_udp& leg, zv_hyb& policy, Ticks now);
 
-/// One turn of sending and receiving; -1 when the socket is broken.
-int zv_udp_pump(zv_udp& leg, Ticks now);
+/// One turn of sending and receiving; -1 when the socket is broken. `mayReceive` false says that the socket was
+/// found to hold nothing this moment (a `ReadySet` of the round), which spares the read that would learn it.
+int zv_udp_pump(zv_udp& leg, Ticks now, bool mayReceive = true);
 
 /// Answers how many live datagrams and records it reported lost.
 unsigned zv_udp_close(zv_udp& leg, Ticks now);

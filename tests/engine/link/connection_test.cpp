@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -226,11 +227,16 @@ TEST(Connection, APlainStreamWhosePeerReadsLateDeliversEveryByteInOrder) {
     }
 }
 
-TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
-    const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
-    // A peer that takes little at a time, so that the kernel soon holds back what it is given.
+/// A listener whose peers take little at a time, so that the kernel soon holds back what it is given.
+os::FileDescriptor listenSlowly() {
+    os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
     const int small = 4096;
-    ASSERT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    EXPECT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    return listener;
+}
+
+TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
+    const os::FileDescriptor listener = listenSlowly();
     zv_xc xc;
     ASSERT_EQ(connect(xc, "127.0.0.1:" + std::to_string(standin::portOf(listener)), ZV_XT_TCP_PLAIN, {}).err, 0);
 
@@ -255,6 +261,81 @@ TEST(Connection, APlainStreamTakesWhatFitsItsWindowAndDeliversItAfterAClose) {
     EXPECT_EQ(received.size(), sent.size());
     EXPECT_TRUE(received == sent);
 }
+
+TEST(Connection, CountsWhatThePeerHasNotAcknowledgedAsTheKernelDoesAfterEachWriteAndDrain) {
+    // A peer whose buffer fills long before the sender's, so that the kernel holds bytes back while it reads nothing.
+    const os::FileDescriptor listener = listenSlowly();
+    zv_xc xc;
+    ASSERT_EQ(connect(xc, "127.0.0.1:" + std::to_string(standin::portOf(listener)), ZV_XT_TCP_PLAIN, {}).err, 0);
+    os::FileDescriptor peer;
+    ASSERT_TRUE(test::waitUntil([&] { return static_cast<bool>(peer = standin::acceptNext(listener)); }));
+
+    // Everything that left `tx` and is neither read by the peer nor waiting in its buffer, which its kernel has
+    // acknowledged, is still ours to account for: in the carrier's outbox or unacknowledged in our kernel.
+    std::size_t given = 0;
+    std::size_t read = 0;
+    const auto expected = [&] {
+        int queued = 0;
+        EXPECT_EQ(::ioctl(peer.get(), FIONREAD, &queued), 0);
+        return static_cast<std::int64_t>(given - xc.tx.size() - read) - queued;
+    };
+    const auto settlesAtExpected = [&] {
+        return test::waitUntil([&] {
+            zv_xc_pump(xc, 1);
+            return zv_xc_unacked(xc) == expected();
+        });
+    };
+    const auto drain = [&] {
+        std::uint8_t chunk[65536];
+        for (ssize_t count; (count = ::recv(peer.get(), chunk, sizeof chunk, MSG_DONTWAIT)) > 0;)
+            read += static_cast<std::size_t>(count);
+    };
+
+    ASSERT_TRUE(settlesAtExpected());
+    EXPECT_EQ(zv_xc_unacked(xc), 0);
+    // Each write after the kernel was found to hold nothing must be counted again.
+    for (const std::size_t bytes : {std::size_t{300000}, std::size_t{70000}}) {
+        SCOPED_TRACE(bytes);
+        zv_buf_put(xc.tx, Bytes(bytes, 5));
+        given += bytes;
+        ASSERT_EQ(zv_xc_pump(xc, 0), 0);
+        EXPECT_GT(zv_xc_unacked(xc), 0);
+        ASSERT_TRUE(settlesAtExpected()) << zv_xc_unacked(xc) << " against " << expected();
+        ASSERT_TRUE(test::waitUntil([&] {
+            drain();
+            zv_xc_pump(xc, 1);
+            return xc.tx.empty() && zv_xc_unacked(xc) == expected() && expected() == 0;
+        })) << zv_xc_unacked(xc)
+            << " against " << expected();
+    }
+    EXPECT_EQ(read, given);
+    zv_xc_close(xc);
+}
+
+/// While it lives no descriptor can be made: the lowest free number is the limit.
+class NoDescriptorLeft {
+public:
+    explicit NoDescriptorLeft(int open) {
+        const int lowestFree = ::dup(open);
+        if (lowestFree < 0) return;
+        ::close(lowestFree);
+        if (::getrlimit(RLIMIT_NOFILE, &usual_) != 0) return;
+        rlimit full = usual_;
+        full.rlim_cur = static_cast<rlim_t>(lowestFree);
+        holds_ = ::setrlimit(RLIMIT_NOFILE, &full) == 0;
+    }
+    ~NoDescriptorLeft() {
+        if (holds_) ::setrlimit(RLIMIT_NOFILE, &usual_);
+    }
+    NoDescriptorLeft(const NoDescriptorLeft&) = delete;
+    NoDescriptorLeft& operator=(const NoDescriptorLeft&) = delete;
+
+    [[nodiscard]] bool holds() const { return holds_; }
+
+private:
+    rlimit usual_{};
+    bool holds_ = false;
+};
 
 TEST(SocketWait, AnswersAsPollDoesThroughAConnectionsLife) {
     const os::FileDescriptor listener = standin::listenTcp("127.0.0.1", 0);
@@ -330,17 +411,8 @@ TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
         };
         const std::unique_ptr<std::thread, decltype(letGoAndJoin)> joined(&sender, letGoAndJoin);
         started.get_future().wait();
-        rlimit usual{};
-        ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
-        // The lowest free number becomes the limit, so that no descriptor can be made.
-        const int lowestFree = ::dup(socket.get());
-        ASSERT_GE(lowestFree, 0);
-        ::close(lowestFree);
-        rlimit full = usual;
-        full.rlim_cur = static_cast<rlim_t>(lowestFree);
-        const auto restore = [](rlimit* limit) { ::setrlimit(RLIMIT_NOFILE, limit); };
-        const std::unique_ptr<rlimit, decltype(restore)> restored(&usual, restore);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &full), 0);
+        const NoDescriptorLeft full(socket.get());
+        ASSERT_TRUE(full.holds());
         ASSERT_LT(::epoll_create1(EPOLL_CLOEXEC), 0);
         answers[0] = waiting.wait(POLLIN | POLLOUT, 1);
         go.set_value();
@@ -348,6 +420,97 @@ TEST(SocketWait, WaitsWithPollWhereNoWaitSetCanBeMade) {
     }
     EXPECT_EQ(answers, (std::array<int, 2>{POLLOUT, POLLIN}));
     EXPECT_EQ(waiting.wait(POLLIN, 1), POLLIN);
+}
+
+// What a read of each socket would find, without taking it; it does take a pending error.
+bool holdsSomething(int socket) {
+    std::uint8_t byte = 0;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0 || errno != EAGAIN;
+}
+
+os::FileDescriptor loopbackUdp() {
+    os::FileDescriptor socket = openUdpSocket();
+    const sockaddr_in address = socketAddress(in_addr{htonl(INADDR_LOOPBACK)}, 0);
+    EXPECT_EQ(::bind(socket.get(), asGeneric(address), sizeof address), 0);
+    return socket;
+}
+
+sockaddr_in addressOfSocket(int socket) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    EXPECT_EQ(::getsockname(socket, asGeneric(address), &size), 0);
+    return address;
+}
+
+TEST(ReadySet, AnswersForEachSocketWhatAReadWouldFindThroughDatagramsErrorsAndReplacedSockets) {
+    os::FileDescriptor first = loopbackUdp();
+    const os::FileDescriptor second = loopbackUdp();
+    const os::FileDescriptor sender = loopbackUdp();
+    const auto sendTo = [&](int socket) {
+        const sockaddr_in to = addressOfSocket(socket);
+        ASSERT_EQ(::sendto(sender.get(), "x", 1, 0, asGeneric(to), sizeof to), 1);
+    };
+    const auto take = [](int socket) {
+        std::uint8_t byte = 0;
+        while (::recv(socket, &byte, 1, MSG_DONTWAIT) >= 0) {}
+    };
+    ReadySet ready;
+    ready.watch(0, first.get());
+    ready.watch(1, second.get());
+    // The set's answer first: the looks that check it take a pending error.
+    const auto expectAsAReadFinds = [&](std::uint32_t expected) {
+        const std::uint32_t answer = ready.ask();
+        EXPECT_EQ(answer, expected);
+        EXPECT_EQ((answer & 1U) != 0, holdsSomething(first.get()));
+        EXPECT_EQ((answer & 2U) != 0, holdsSomething(second.get()));
+    };
+
+    expectAsAReadFinds(0);
+    sendTo(first.get());
+    expectAsAReadFinds(1);
+    sendTo(second.get());
+    sendTo(second.get());
+    expectAsAReadFinds(3);
+    take(first.get());
+    expectAsAReadFinds(2);
+    take(second.get());
+    expectAsAReadFinds(0);
+
+    // A datagram to a port where nobody listens comes back as an error on the socket, which a read reports.
+    os::FileDescriptor closed = loopbackUdp();
+    const sockaddr_in nobody = addressOfSocket(closed.get());
+    closed.reset();
+    ASSERT_EQ(::connect(first.get(), asGeneric(nobody), sizeof nobody), 0);
+    ASSERT_EQ(::send(first.get(), "x", 1, 0), 1);
+    expectAsAReadFinds(1);
+    expectAsAReadFinds(0);
+
+    // A rebind's new socket takes the old one's key; what still reaches the old one no longer counts.
+    os::FileDescriptor replaced = std::exchange(first, loopbackUdp());
+    ready.watch(0, first.get());
+    sendTo(replaced.get());
+    EXPECT_EQ(ready.ask(), 0U);
+    sendTo(first.get());
+    expectAsAReadFinds(1);
+    replaced.reset();
+    EXPECT_EQ(ready.ask(), 1U);
+    ready.watch(1, -1);
+    sendTo(second.get());
+    EXPECT_EQ(ready.ask(), 1U);
+}
+
+// Where no descriptor is left for the set, every socket watched may have something.
+TEST(ReadySet, AnswersEverySocketWhereNoSetCanBeMade) {
+    const os::FileDescriptor socket = loopbackUdp();
+    ReadySet ready;
+    {
+        const NoDescriptorLeft full(socket.get());
+        ASSERT_TRUE(full.holds());
+        ready.watch(2, socket.get());
+    }
+    EXPECT_EQ(ready.ask(), 4U);
+    ready.watch(0, socket.get());
+    EXPECT_EQ(ready.ask(), 5U);
 }
 
 TEST(StackChooser, AlternatesOnlyInAutomaticMode) {

@@ -2,6 +2,7 @@
 
 #include "engine/link/sockets.h"
 #include "engine/link/target.h"
+#include "engine/wire/audio_frames.h"
 #include "os/files.h"
 #include "standins/link_end/listener.h"
 #include "support/basics/temp_folder.h"
@@ -11,6 +12,8 @@
 #include "support/system/scoped_variable.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace zv {
 namespace {
@@ -80,6 +83,41 @@ TEST(UdpController, FollowsAChangeOfAddressToANewSocket) {
         [&] { return os::readFile(folder / "log")->find("адрес интерфейса сменился") != std::string::npos; }));
     pair.performer.end.send(kClassTake, test::takeFrame(0, 256));
     EXPECT_TRUE(pair.pumpUntil([&] { return pair.producer.count(FrameType::take) == 2; }));
+}
+
+// The pieces of one take go to the kernel together, four at a time at most: each arrives whole, in its order, up to
+// the 1,024 frames that one TAKE frame holds at most.
+TEST(UdpController, DeliversEveryPieceOfATakeInOrderHoweverManyGoTogether) {
+    Relay relay(test::relayOptions());
+    PairOnUdp pair(relay);
+    ASSERT_TRUE(pair.waitForUdp());
+    std::uint64_t tag = 0;
+    for (const std::uint32_t frames : {128U, 256U, 640U, 1024U}) {
+        SCOPED_TRACE(frames);
+        const std::size_t pieces = (frames + 127) / 128;
+        const std::size_t before = pair.producer.count(FrameType::take);
+        pair.performer.end.send(kClassTake, test::takeFrame(tag, frames));
+        ASSERT_TRUE(pair.pumpUntil([&] { return pair.producer.count(FrameType::take) == before + pieces; }));
+
+        std::vector<std::uint64_t> firsts;
+        for (const auto& received : pair.producer.received) {
+            if (received.type != FrameType::take) continue;
+            zv_audio_msg audio;
+            ASSERT_EQ(zv_dec_audio({.type = received.type, .seq = received.seq, .payload = received.payload}, audio),
+                      0);
+            if (audio.index < tag) continue;
+            // The samples count up from twice the take's tag, two to a frame.
+            std::vector<float> samples(2 * audio.frames);
+            std::memcpy(samples.data(), audio.pcm.data(), audio.pcm.size());
+            for (std::size_t at = 0; at < samples.size(); ++at)
+                ASSERT_EQ(samples[at], static_cast<float>(2 * audio.index + at)) << audio.index;
+            firsts.push_back(audio.index);
+        }
+        std::vector<std::uint64_t> expected;
+        for (std::uint64_t first = tag; first < tag + frames; first += 128) expected.push_back(first);
+        EXPECT_EQ(firsts, expected);
+        tag += frames;
+    }
 }
 
 TEST(UdpController, StaysOnTcpWithARelayThatGivesNoTicket) {
