@@ -11,6 +11,7 @@
 #include "ui/kit/design/symbol_table.h"
 #include "ui/kit/design/symbols.h"
 
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -98,6 +99,50 @@ TEST(PaintText, DrawsTheGlyphsThatDrawTextWould) {
                 }
             }
         }
+    }
+}
+
+// Each glow is drawn from its own picture, whichever were drawn just before it. Of glows that differ from the one
+// before them in a single measure (a corner, the blur with the same reach or a greater, a channel of the colour, its
+// opacity, the width of a thin shape round at its ends), no two are drawn alike, and drawn again after all of them and
+// others, with the cache emptied or not, each is drawn as it was the first time.
+TEST(PaintGlow, DrawsEachGlowFromItsOwnPictureWhateverWasDrawnBefore) {
+    struct Glow {
+        const char* what;
+        Shape shape;
+        ZVRGB color;
+        double blur;
+    };
+    const ZVRGB blue(0x3366CC, 0.5);
+    const std::vector<Glow> glows = {
+        {"round at its ends", {{20, 20, 10, 20}, 5}, blue, 4},
+        {"less round", {{20, 20, 10, 20}, 4}, blue, 4},
+        {"a little more blurred", {{20, 20, 10, 20}, 4}, blue, 4.1},
+        {"far more blurred", {{20, 20, 10, 20}, 4}, blue, 9},
+        {"bluer", {{20, 20, 10, 20}, 4}, ZVRGB(0x3366CD, 0.5), 9},
+        {"more opaque", {{20, 20, 10, 20}, 4}, ZVRGB(0x3366CD, 0.6), 9},
+        {"thin", {{20, 20, 2, 20}, 1}, blue, 1},
+        {"less thin", {{20, 20, 3, 20}, 1}, blue, 1},
+    };
+    const auto draw = [](const Glow& glow) {
+        QImage image(100, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintGlow(painter, glow.shape, glow.color, glow.blur);
+        return image;
+    };
+    std::vector<QImage> drawn;
+    for (const Glow& glow : glows) drawn.push_back(draw(glow));
+    for (std::size_t one = 0; one < glows.size(); ++one) {
+        for (std::size_t other = one + 1; other < glows.size(); ++other)
+            EXPECT_NE(drawn[one], drawn[other]) << glows[one].what << ", " << glows[other].what;
+    }
+    // Enough others in between that any glow kept for being drawn lately is given up.
+    for (int other = 0; other < 12; ++other) (void)draw({"other", {{10, 10, 30.0 + other, 20}, 3}, kRed, 2});
+    for (const bool emptied : {false, true}) {
+        if (emptied) QPixmapCache::clear();
+        for (std::size_t index = glows.size(); index-- > 0;)
+            EXPECT_EQ(draw(glows[index]), drawn[index]) << glows[index].what << (emptied ? ", the cache emptied" : "");
     }
 }
 
