@@ -102,10 +102,11 @@ TEST(PaintText, DrawsTheGlyphsThatDrawTextWould) {
     }
 }
 
-// Each glow is drawn from its own picture, whichever were drawn just before it. Of glows that differ from the one
-// before them in a single measure (a corner, the blur with the same reach or a greater, a channel of the colour, its
-// opacity, the width of a thin shape round at its ends), no two are drawn alike, and drawn again after all of them and
-// others, with the cache emptied or not, each is drawn as it was the first time.
+// Each glow is drawn from its own picture, whichever were drawn just before it. Each of these glows differs from the
+// one before it in a single measure (a corner, the blur with the same reach or a greater, a channel of the colour, its
+// opacity, the width or the height of a thin shape round at its ends), and is drawn as it is drawn alone: after as many
+// other glows as push out any kept for being drawn lately, with the cache emptied. Drawn again after the others, with
+// the cache emptied or not, each is drawn as it was alone.
 TEST(PaintGlow, DrawsEachGlowFromItsOwnPictureWhateverWasDrawnBefore) {
     struct Glow {
         const char* what;
@@ -123,6 +124,7 @@ TEST(PaintGlow, DrawsEachGlowFromItsOwnPictureWhateverWasDrawnBefore) {
         {"more opaque", {{20, 20, 10, 20}, 4}, ZVRGB(0x3366CD, 0.6), 9},
         {"thin", {{20, 20, 2, 20}, 1}, blue, 1},
         {"less thin", {{20, 20, 3, 20}, 1}, blue, 1},
+        {"shorter", {{20, 20, 3, 6}, 1}, blue, 1},
     };
     const auto draw = [](const Glow& glow) {
         QImage image(100, 80, QImage::Format_ARGB32_Premultiplied);
@@ -131,18 +133,29 @@ TEST(PaintGlow, DrawsEachGlowFromItsOwnPictureWhateverWasDrawnBefore) {
         paintGlow(painter, glow.shape, glow.color, glow.blur);
         return image;
     };
-    std::vector<QImage> drawn;
-    for (const Glow& glow : glows) drawn.push_back(draw(glow));
+    // Others that differ from each other in both their blur and their colour, and from all of the above.
+    const auto drawOthers = [&] {
+        for (int other = 0; other < 12; ++other)
+            (void)draw({"other", {{10, 10, 30, 20}, 3}, kRed.opacity(0.2 + 0.05 * other), 2 + 0.25 * other});
+    };
+    std::vector<QImage> alone;
+    for (const Glow& glow : glows) {
+        drawOthers();
+        QPixmapCache::clear();
+        alone.push_back(draw(glow));
+    }
     for (std::size_t one = 0; one < glows.size(); ++one) {
         for (std::size_t other = one + 1; other < glows.size(); ++other)
-            EXPECT_NE(drawn[one], drawn[other]) << glows[one].what << ", " << glows[other].what;
+            EXPECT_NE(alone[one], alone[other]) << glows[one].what << ", " << glows[other].what;
     }
-    // Enough others in between that any glow kept for being drawn lately is given up.
-    for (int other = 0; other < 12; ++other) (void)draw({"other", {{10, 10, 30.0 + other, 20}, 3}, kRed, 2});
+    drawOthers();
+    for (std::size_t index = 0; index < glows.size(); ++index)
+        EXPECT_EQ(draw(glows[index]), alone[index]) << glows[index].what << ", after the one before it";
     for (const bool emptied : {false, true}) {
+        drawOthers();
         if (emptied) QPixmapCache::clear();
         for (std::size_t index = glows.size(); index-- > 0;)
-            EXPECT_EQ(draw(glows[index]), drawn[index]) << glows[index].what << (emptied ? ", the cache emptied" : "");
+            EXPECT_EQ(draw(glows[index]), alone[index]) << glows[index].what << (emptied ? ", the cache emptied" : "");
     }
 }
 
