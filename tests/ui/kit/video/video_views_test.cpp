@@ -739,6 +739,7 @@ TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
         }
     }
 }
+
 /// Paints what shows every pixel's place: a gradient, outlines at fractions of a point and text, so that any part of
 /// it rendered unlike the same part of the whole would show.
 class Ground : public QWidget {
@@ -756,13 +757,14 @@ protected:
         painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
         painter.drawRoundedRect(QRectF(rect()).adjusted(3.3, 2.7, -4.1, -3.6), 17.5, 17.5);
         painter.drawEllipse(QRectF(9.4, 6.2, width() - 21.7, height() - 11.9));
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("Take 3, the second verse ").repeated(12));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Take 3, the second verse ").repeated(12));
     }
 };
 
 // A rounded picture that does not lie over video shows in its corners, and around it, what its holders paint there:
-// each of those pixels is the one that the window paints there with the view hidden, however the picture is placed, after
-// frames, a move and a frame, a picture of another shape that leaves more room around it, and a new size.
+// each of those pixels is the one that the window paints there with the view hidden, however the picture is placed,
+// after frames, a move and a frame, a picture of another shape that leaves more room around it, and a new size.
 TEST(VideoView, ShowsBeneathItsCornersAndAroundItWhatTheWindowPaintsThere) {
     for (const bool fill : {false, true}) {
         auto* ground = new Ground;
