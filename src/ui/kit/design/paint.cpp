@@ -61,8 +61,10 @@ struct RecentGlow {
     QPixmap art;
 };
 
-/// `cachedGlowArt`, found first among the glows drawn last without writing out its key for the cache, which takes
-/// longer than the lookup: a view's shadow is drawn with each of its frames.
+/// `cachedGlowArt`, found first among the last eight that it gave, without writing out the key for the cache, which
+/// takes longer than the lookup: a view's shadow is drawn with each of its frames. They are compared by what the key
+/// holds, the blur to the bit, so each is a picture that the cache gave for the same key. Only the GUI thread may use
+/// the cache, and only it paints.
 QPixmap glowArt(QSize size, int radius, int reach, double blur, const ZVRGB& color) {
     static std::array<RecentGlow, 8> recent;
     static std::size_t oldest = 0;
