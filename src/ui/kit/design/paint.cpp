@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <utility>
 
 namespace zv {
 namespace {
@@ -28,7 +29,7 @@ double signedDistance(const Shape& shape, QPointF point) {
 }
 
 /// The glow of a shape of `size`, with a margin of `reach` around it. All measures are in pixels.
-QPixmap glowArt(QSize size, int radius, int reach, double blur, const ZVRGB& color) {
+QPixmap cachedGlowArt(QSize size, int radius, int reach, double blur, const ZVRGB& color) {
     const QString key = QString::asprintf("glow %d %d %d %d %g %x", size.width(), size.height(), radius, reach, blur,
                                           color.color().rgba());
     QPixmap art;
@@ -47,6 +48,42 @@ QPixmap glowArt(QSize size, int radius, int reach, double blur, const ZVRGB& col
     }
     art = QPixmap::fromImage(image);
     QPixmapCache::insert(key, art);
+    return art;
+}
+
+/// A glow drawn lately, with what it was made from.
+struct RecentGlow {
+    QSize size;
+    int radius = 0;
+    int reach = 0;
+    double blur = 0;
+    QRgb rgba = 0;
+    QPixmap art;
+};
+
+/// `cachedGlowArt`, found first among the last eight that it gave, without writing out the key for the cache, which
+/// takes longer than the lookup: a view's shadow is drawn with each of its frames. They are compared by what the key
+/// holds, the blur to the bit, so each is a picture that the cache gave for the same key. Only the GUI thread may use
+/// the cache, and only it paints.
+QPixmap glowArt(QSize size, int radius, int reach, double blur, const ZVRGB& color) {
+    static std::array<RecentGlow, 8> recent;
+    static std::size_t oldest = 0;
+    static bool forgottenWithTheApplication = false;
+    const QRgb rgba = color.color().rgba();
+    for (const RecentGlow& glow : recent) {
+        if (!glow.art.isNull() && glow.size == size && glow.radius == radius && glow.reach == reach &&
+            glow.blur == blur && glow.rgba == rgba)
+            return glow.art;
+    }
+    QPixmap art = cachedGlowArt(size, radius, reach, blur, color);
+    if (!std::exchange(forgottenWithTheApplication, true)) {
+        qAddPostRoutine([] {
+            recent.fill({});
+            forgottenWithTheApplication = false;
+        });
+    }
+    recent[oldest] = {size, radius, reach, blur, rgba, art};
+    oldest = (oldest + 1) % recent.size();
     return art;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/kit/design/symbol_table.h"
 #include "ui/kit/design/symbols.h"
 
+#include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -98,6 +99,63 @@ TEST(PaintText, DrawsTheGlyphsThatDrawTextWould) {
                 }
             }
         }
+    }
+}
+
+// Each glow is drawn from its own picture, whichever were drawn just before it. Each of these glows differs from the
+// one before it in a single measure (a corner, the blur with the same reach or a greater, a channel of the colour, its
+// opacity, the width or the height of a thin shape round at its ends), and is drawn as it is drawn alone: after as many
+// other glows as push out any kept for being drawn lately, with the cache emptied. Drawn again after the others, with
+// the cache emptied or not, each is drawn as it was alone.
+TEST(PaintGlow, DrawsEachGlowFromItsOwnPictureWhateverWasDrawnBefore) {
+    struct Glow {
+        const char* what;
+        Shape shape;
+        ZVRGB color;
+        double blur;
+    };
+    const ZVRGB blue(0x3366CC, 0.5);
+    const std::vector<Glow> glows = {
+        {"round at its ends", {{20, 20, 10, 20}, 5}, blue, 4},
+        {"less round", {{20, 20, 10, 20}, 4}, blue, 4},
+        {"a little more blurred", {{20, 20, 10, 20}, 4}, blue, 4.1},
+        {"far more blurred", {{20, 20, 10, 20}, 4}, blue, 9},
+        {"bluer", {{20, 20, 10, 20}, 4}, ZVRGB(0x3366CD, 0.5), 9},
+        {"more opaque", {{20, 20, 10, 20}, 4}, ZVRGB(0x3366CD, 0.6), 9},
+        {"thin", {{20, 20, 2, 20}, 1}, blue, 1},
+        {"less thin", {{20, 20, 3, 20}, 1}, blue, 1},
+        {"shorter", {{20, 20, 3, 6}, 1}, blue, 1},
+    };
+    const auto draw = [](const Glow& glow) {
+        QImage image(100, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintGlow(painter, glow.shape, glow.color, glow.blur);
+        return image;
+    };
+    // Others that differ from each other in both their blur and their colour, and from all of the above.
+    const auto drawOthers = [&] {
+        for (int other = 0; other < 12; ++other)
+            (void)draw({"other", {{10, 10, 30, 20}, 3}, kRed.opacity(0.2 + 0.05 * other), 2 + 0.25 * other});
+    };
+    std::vector<QImage> alone;
+    for (const Glow& glow : glows) {
+        drawOthers();
+        QPixmapCache::clear();
+        alone.push_back(draw(glow));
+    }
+    for (std::size_t one = 0; one < glows.size(); ++one) {
+        for (std::size_t other = one + 1; other < glows.size(); ++other)
+            EXPECT_NE(alone[one], alone[other]) << glows[one].what << ", " << glows[other].what;
+    }
+    drawOthers();
+    for (std::size_t index = 0; index < glows.size(); ++index)
+        EXPECT_EQ(draw(glows[index]), alone[index]) << glows[index].what << ", after the one before it";
+    for (const bool emptied : {false, true}) {
+        drawOthers();
+        if (emptied) QPixmapCache::clear();
+        for (std::size_t index = glows.size(); index-- > 0;)
+            EXPECT_EQ(draw(glows[index]), alone[index]) << glows[index].what << (emptied ? ", the cache emptied" : "");
     }
 }
 

@@ -739,6 +739,96 @@ TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
         }
     }
 }
+
+/// Paints what shows every pixel's place: a gradient, outlines at fractions of a point and text, so that any part of
+/// it rendered unlike the same part of the whole would show.
+class Ground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(0, 0, width(), height() / 3.0);
+        gradient.setColorAt(0, QColor(30, 60, 200));
+        gradient.setColorAt(1, QColor(220, 140, 20));
+        painter.fillRect(rect(), gradient);
+        painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(3.3, 2.7, -4.1, -3.6), 17.5, 17.5);
+        painter.drawEllipse(QRectF(9.4, 6.2, width() - 21.7, height() - 11.9));
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Take 3, the second verse ").repeated(12));
+    }
+};
+
+// A rounded picture that does not lie over video shows in its corners, and around it, what its holders paint there:
+// each of those pixels is the one that the window paints there with the view hidden, however the picture is placed,
+// after frames, a move and a frame, a picture of another shape that leaves more room around it, and a new size.
+TEST(VideoView, ShowsBeneathItsCornersAndAroundItWhatTheWindowPaintsThere) {
+    for (const bool fill : {false, true}) {
+        auto* ground = new Ground;
+        const ZVVBusPtr bus = liveBus();
+        auto* stage = new ZVVideoView(ZVVideoView::Options{.bus = bus, .fill = fill, .cornerRadius = 12}, ground);
+        stage->setGeometry(17, 13, 260, 120);
+        test::ViewHost host(ground, QSize(300, 160));
+        test::settleViews();
+        const int scale = qRound(host.devicePixelRatioF());
+        const auto expectBeneath = [&](const char* step) {
+            ASSERT_TRUE(stage->testAttribute(Qt::WA_OpaquePaintEvent)) << step;
+            const QImage shown = host.picture(scale);
+            // The window's whole rectangle of the view, painted without it over nothing into an image of its pixels,
+            // as the view sees it.
+            const QSize pixels = stage->size() * scale;
+            QImage beneath(pixels, ZVVRenderer::kTargetFormat);
+            beneath.fill(Qt::transparent);
+            beneath.setDevicePixelRatio(scale);
+            stage->hide();
+            host.render(&beneath, {}, QRect(stage->mapTo(&host, QPoint()), stage->size()),
+                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            stage->show();
+            test::settleViews();
+            // The pixels of the view that neither the picture nor its rounded outline touch.
+            QImage outline(pixels, QImage::Format_ARGB32_Premultiplied);
+            outline.fill(Qt::transparent);
+            outline.setDevicePixelRatio(scale);
+            QPainter painter(&outline);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath rounded;
+            rounded.addRoundedRect(QRectF(stage->rect()), 12, 12);
+            const QRect picture = ZVVRenderer::placed(*bus->lastFrame(), pixels, {.fill = fill});
+            painter.setClipRect(QRectF(QPointF(picture.topLeft()) / scale, QSizeF(picture.size()) / scale));
+            painter.fillPath(rounded, Qt::white);
+            painter.end();
+            const QPoint at = stage->mapTo(&host, QPoint()) * scale;
+            int compared = 0;
+            for (int y = 0; y < pixels.height(); ++y) {
+                for (int x = 0; x < pixels.width(); ++x) {
+                    if (qAlpha(outline.pixel(x, y)) != 0) continue;
+                    ++compared;
+                    ASSERT_EQ(shown.pixel(at + QPoint(x, y)), beneath.pixel(x, y))
+                        << step << " at " << x << "," << y << (fill ? ", filled" : ", fitted");
+                }
+            }
+            EXPECT_GT(compared, fill ? 80 : 2000) << step;
+        };
+        expectBeneath("shown");
+        bus->publish(stripes());
+        test::settleViews();
+        expectBeneath("a frame");
+        stage->move(23, 19);
+        bus->publish(stripes());
+        test::settleViews();
+        expectBeneath("moved");
+        bus->publish(noise(PixelFormat::nv12Video, 160, 120));
+        test::settleViews();
+        expectBeneath("a picture of 4:3");
+        stage->resize(231, 127);
+        test::settleViews();
+        expectBeneath("resized");
+    }
+}
+
 /// Fills its rectangle but for an edge with a colour that lets what lies beneath show through.
 class Veil : public QWidget {
 public:
