@@ -1,6 +1,7 @@
 // The engine beside two other programs that carry live audio between musicians, measured one after the other in
 // one run: each peer's client with its own JACK server on a dummy card at the engine's rate and period, then the
-// engine on its simulated card, and the same timers as the engine's with no work in them.
+// engine on its simulated card, and the same timers as the engine's with no work in them, and with only the work
+// that the codec and the wire fix in a session.
 
 #include "engine/dsp/minus_codec.h"
 #include "engine/link/sockets.h"
@@ -234,7 +235,8 @@ void engineWithoutSessionBesideThePeers(benchmark::State& state) {
     measureEngine(state, engine.pid(), 0.5);
 }
 
-/// Threads named as the engine's, each repeating one round until it is stopped, and what each used.
+/// Threads that stand for the engine's, under their names, each repeating one round until it is stopped, and what
+/// each used.
 class Rounds {
 public:
     Rounds() = default;
@@ -286,7 +288,7 @@ private:
     os::FileDescriptor ends_[2];
 };
 
-/// Each thread sleeps to its next cycle of the card, and counts it.
+/// The card's round: a sleep to the next cycle's due time, and the cycle counted.
 auto cardCycles(std::atomic<std::uint64_t>& cycles) {
     return [&cycles, deadline = os::monotonicNanoseconds()]() mutable {
         deadline += os::kNanosecondsPerSecond * kPeriodFrames / kRate;
