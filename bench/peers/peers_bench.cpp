@@ -366,7 +366,8 @@ public:
                       ::send(socket.get(), bytes.data(), kMinusFrameBytes, MSG_NOSIGNAL);
                       due += kMinusPeriodNanoseconds;
                   }
-                  const auto waitMs = static_cast<int>((std::max(due, now) - now) / 1'000'000);
+                  // Rounded up, so that the last millisecond before a frame is waited for rather than spun.
+                  const auto waitMs = static_cast<int>((std::max(due, now) - now + 999'999) / 1'000'000);
                   pollfd incoming{.fd = socket.get(), .events = POLLIN};
                   if (::poll(&incoming, 1, waitMs) > 0) ::recv(socket.get(), bytes.data(), bytes.size(), 0);
               }
