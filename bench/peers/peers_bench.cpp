@@ -1,9 +1,14 @@
 // The engine beside two other programs that carry live audio between musicians, measured one after the other in
 // one run: each peer's client with its own JACK server on a dummy card at the engine's rate and period, then the
-// engine on its simulated card, and the same timers as the engine's with no work in them.
+// engine on its simulated card, and the same timers as the engine's with no work in them, and with only the work
+// that the codec and the wire fix in a session.
 
+#include "engine/dsp/minus_codec.h"
+#include "engine/link/sockets.h"
 #include "os/clock.h"
+#include "os/file_descriptor.h"
 #include "os/files.h"
+#include "standins/producer/backing_track.h"
 #include "standins/producer/producer.h"
 #include "support/basics/private_home.h"
 #include "support/basics/wait.h"
@@ -13,6 +18,9 @@
 #include "support/system/process_usage.h"
 #include "support/system/run_benchmarks.h"
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <opus.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,11 +28,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -224,21 +235,22 @@ void engineWithoutSessionBesideThePeers(benchmark::State& state) {
     measureEngine(state, engine.pid(), 0.5);
 }
 
-/// The engine's rounds with nothing in them: what its periods alone cost on this machine, by the engine's thread.
-class EmptyRounds {
+/// Threads that stand for the engine's, under their names, each repeating one round until it is stopped, and what
+/// each used.
+class Rounds {
 public:
-    explicit EmptyRounds(bool inSession) {
-        const int networkMs = inSession ? 2 : 5; // the pump's longest wait, or the idle step
-        start("zv-network", [networkMs, quiet = QuietSocket()] {
-            pollfd socket{.fd = quiet.end(), .events = POLLIN};
-            ::poll(&socket, 1, networkMs);
+    Rounds() = default;
+    Rounds(const Rounds&) = delete;
+    Rounds& operator=(const Rounds&) = delete;
+
+    template <typename Round>
+    void start(const std::string& name, Round round) {
+        test::ThreadUse& used = used_[name];
+        threads_.emplace_back([&used, round = std::move(round)](const std::stop_token& stop) mutable {
+            const double start = os::threadCpuSeconds();
+            for (; !stop.stop_requested(); ++used.runs) round();
+            used.cpuSeconds = os::threadCpuSeconds() - start;
         });
-        start("zv-sim-card", [deadline = os::monotonicNanoseconds()]() mutable {
-            deadline += os::kNanosecondsPerSecond * kPeriodFrames / kRate;
-            os::sleepUntilNanoseconds(deadline);
-        });
-        start("zv-blackbox", [] { os::sleepSeconds(0.020); });
-        start("zv-talk", [] { os::sleepSeconds(0.050); });
     }
 
     /// Stops the rounds and gives what each thread used over `seconds`; each round is one wake-up.
@@ -251,43 +263,246 @@ public:
     }
 
 private:
-    /// A socket on which nothing arrives, to wait on as the network thread does.
-    class QuietSocket {
-    public:
-        QuietSocket() { ::socketpair(AF_UNIX, SOCK_DGRAM, 0, ends_); }
-        QuietSocket(const QuietSocket&) = delete;
-        QuietSocket(QuietSocket&& other) noexcept
-            : ends_{std::exchange(other.ends_[0], -1), std::exchange(other.ends_[1], -1)} {}
-        ~QuietSocket() {
-            for (const int end : ends_) {
-                if (end >= 0) ::close(end);
-            }
-        }
-        [[nodiscard]] int end() const { return ends_[0]; }
-
-    private:
-        int ends_[2] = {-1, -1};
-    };
-
-    template <typename Wait>
-    void start(const std::string& name, Wait wait) {
-        test::ThreadUse& used = used_[name];
-        threads_.emplace_back([&used, wait = std::move(wait)](const std::stop_token& stop) mutable {
-            const double start = os::threadCpuSeconds();
-            for (; !stop.stop_requested(); ++used.runs) wait();
-            used.cpuSeconds = os::threadCpuSeconds() - start;
-        });
-    }
-
     std::map<std::string, test::ThreadUse> used_;
     std::vector<std::jthread> threads_;
 };
 
-void emptyRounds(benchmark::State& state, bool inSession) {
+/// The network thread's longest wait in a session, and its idle step without one.
+constexpr int kSessionWaitMs = 2;
+constexpr int kIdleWaitMs = 5;
+constexpr double kBlackboxTurnSeconds = 0.020;
+constexpr double kIdleTalkSeconds = 0.050;
+
+/// A socket on which nothing arrives, to wait on as the network thread does.
+class QuietSocket {
+public:
+    QuietSocket() {
+        int ends[2] = {-1, -1};
+        ::socketpair(AF_UNIX, SOCK_DGRAM, 0, ends);
+        ends_[0].reset(ends[0]);
+        ends_[1].reset(ends[1]);
+    }
+    [[nodiscard]] int end() const { return ends_[0].get(); }
+
+private:
+    os::FileDescriptor ends_[2];
+};
+
+/// The card's round: a sleep to the next cycle's due time, and the cycle counted.
+auto cardCycles(std::atomic<std::uint64_t>& cycles) {
+    return [&cycles, deadline = os::monotonicNanoseconds()]() mutable {
+        deadline += os::kNanosecondsPerSecond * kPeriodFrames / kRate;
+        os::sleepUntilNanoseconds(deadline);
+        cycles.fetch_add(1, std::memory_order_release);
+    };
+}
+
+/// The engine's rounds with nothing in them: what its periods alone cost on this machine, by the engine's thread.
+class EmptyRounds {
+public:
+    explicit EmptyRounds(bool inSession) {
+        rounds_.start("zv-network", [waitMs = inSession ? kSessionWaitMs : kIdleWaitMs, quiet = QuietSocket()] {
+            pollfd socket{.fd = quiet.end(), .events = POLLIN};
+            ::poll(&socket, 1, waitMs);
+        });
+        rounds_.start("zv-sim-card", cardCycles(cycles_));
+        rounds_.start("zv-blackbox", [] { os::sleepSeconds(kBlackboxTurnSeconds); });
+        rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
+    }
+
+    std::map<std::string, ThreadFigures> stop(double seconds) { return rounds_.stop(seconds); }
+
+private:
+    std::atomic<std::uint64_t> cycles_ = 0;
+    Rounds rounds_; // last, so that its threads end first
+};
+
+// What the codec and the wire fix in a session with the stand-in producer, as `strace` of the engine's network
+// thread and blackbox counted it: about 100 receives a second of the producer's MINUS frames of 10 ms, 392 bytes with
+// four Opus packets of 2.5 ms; one TAKE frame a card cycle of 1,053 to 1,131 bytes; a CONTROL frame of 70 bytes with
+// the meters 25 times a second; and the blackbox's write of the take's whole blocks of 256 frames each 20 ms.
+constexpr std::size_t kMinusFrameBytes = 392;
+constexpr std::uint64_t kMinusPeriodNanoseconds = os::kNanosecondsPerSecond / 100;
+constexpr int kPacketsPerMinusFrame = 4;
+constexpr int kPacketFrames = 120;
+constexpr std::size_t kTakeFrameBytes = 1100;
+constexpr std::size_t kMeterFrameBytes = 70;
+constexpr std::uint64_t kMeterPeriodNanoseconds = os::kNanosecondsPerSecond / 25;
+constexpr std::uint32_t kBlackboxTurnFrames = kRate / 50;
+constexpr std::size_t kTakeFrameOnDiskBytes = 2 * sizeof(float);
+
+/// A TCP connection over the loopback with the engine's socket options on the engine's end.
+struct LoopbackConnection {
+    os::FileDescriptor engineEnd;
+    os::FileDescriptor producerEnd;
+
+    LoopbackConnection() {
+        const os::FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {.s_addr = htonl(INADDR_LOOPBACK)}};
+        socklen_t size = sizeof address;
+        if (::bind(listener.get(), asGeneric(address), size) != 0 || ::listen(listener.get(), 1) != 0 ||
+            ::getsockname(listener.get(), asGeneric(address), &size) != 0) {
+            throw std::runtime_error("no listening socket on the loopback");
+        }
+        engineEnd = openTcpSocket();
+        if (startConnect(engineEnd.get(), address) != 0) throw std::runtime_error("no connection on the loopback");
+        producerEnd.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!producerEnd || waitFor(engineEnd.get(), POLLOUT, 1000) <= 0 || connectResult(engineEnd.get()) != 0) {
+            throw std::runtime_error("the connection on the loopback does not open");
+        }
+    }
+};
+
+/// The producer's end: a MINUS frame's bytes every 10 ms, and whatever arrives read and dropped.
+class ProducerSink {
+public:
+    explicit ProducerSink(os::FileDescriptor socket)
+        : thread_([socket = std::move(socket)](const std::stop_token& stop) {
+              std::vector<std::uint8_t> bytes(64 * 1024);
+              std::uint64_t due = os::monotonicNanoseconds();
+              while (!stop.stop_requested()) {
+                  const std::uint64_t now = os::monotonicNanoseconds();
+                  if (now >= due) {
+                      ::send(socket.get(), bytes.data(), kMinusFrameBytes, MSG_NOSIGNAL);
+                      due += kMinusPeriodNanoseconds;
+                  }
+                  // Rounded up, so that the last millisecond before a frame is waited for rather than spun.
+                  const auto waitMs = static_cast<int>((std::max(due, now) - now + 999'999) / 1'000'000);
+                  pollfd incoming{.fd = socket.get(), .events = POLLIN};
+                  if (::poll(&incoming, 1, waitMs) > 0) ::recv(socket.get(), bytes.data(), bytes.size(), 0);
+              }
+          }) {}
+
+private:
+    std::jthread thread_;
+};
+
+/// The network thread's rounds with only what the codec and the wire fix: each MINUS frame's four packets decoded,
+/// and the bytes of a TAKE frame for each card cycle and of the meters' frame sent. Nothing is mixed, coded or
+/// metered; the packets decoded are the producer's own, coded once at the start from its backing track.
+class NetworkFloor {
+public:
+    NetworkFloor(os::FileDescriptor socket, const std::atomic<std::uint64_t>& cycles)
+        : socket_(std::move(socket)), cycles_(cycles), decoder_(newDecoder()), packets_(producerPackets()) {}
+
+    void operator()() {
+        pollfd incoming{.fd = socket_.get(), .events = POLLIN};
+        if (::poll(&incoming, 1, kSessionWaitMs) > 0) receive();
+        const std::uint64_t cycles = cycles_.load(std::memory_order_acquire);
+        if (cycles > sentCycles_) send((cycles - std::exchange(sentCycles_, cycles)) * kTakeFrameBytes);
+        if (os::monotonicNanoseconds() >= metersDue_) {
+            send(kMeterFrameBytes);
+            metersDue_ += kMeterPeriodNanoseconds;
+        }
+    }
+
+private:
+    struct DecoderEnd {
+        void operator()(OpusDecoder* decoder) const noexcept { opus_decoder_destroy(decoder); }
+    };
+
+    static std::unique_ptr<OpusDecoder, DecoderEnd> newDecoder() {
+        int error = 0;
+        std::unique_ptr<OpusDecoder, DecoderEnd> decoder(opus_decoder_create(kRate, 2, &error));
+        if (error != OPUS_OK) throw std::runtime_error("no Opus decoder");
+        return decoder;
+    }
+
+    /// A second of the stand-in producer's backing track, coded as it codes it.
+    static std::vector<std::vector<std::uint8_t>> producerPackets() {
+        std::vector<std::vector<std::uint8_t>> packets;
+        const auto encoder = zv_mcodec_opus().newEncoder(kRate);
+        encoder->push(standin::render(standin::testSignal, 0, kRate),
+                      [&](ByteView packet, std::uint32_t) { packets.emplace_back(packet.begin(), packet.end()); });
+        if (packets.empty()) throw std::runtime_error("the producer's encoder gives no packets");
+        return packets;
+    }
+
+    void receive() {
+        const ssize_t received = ::recv(socket_.get(), inbox_.data(), inbox_.size(), 0);
+        if (received <= 0) return;
+        for (unread_ += static_cast<std::size_t>(received); unread_ >= kMinusFrameBytes; unread_ -= kMinusFrameBytes) {
+            for (int packet = 0; packet < kPacketsPerMinusFrame; ++packet) {
+                const auto& bytes = packets_[nextPacket_++ % packets_.size()];
+                // A packet that the producer's own encoder made does not fail; if it did, the figure would be void.
+                if (opus_decode_float(decoder_.get(), bytes.data(), static_cast<opus_int32>(bytes.size()),
+                                      decoded_.data(), kPacketFrames, 0) != kPacketFrames) {
+                    throw std::runtime_error("an Opus packet of the producer's does not decode");
+                }
+            }
+        }
+    }
+
+    void send(std::size_t bytes) {
+        if (outbox_.size() < bytes) outbox_.resize(bytes);
+        ::send(socket_.get(), outbox_.data(), bytes, MSG_NOSIGNAL);
+    }
+
+    os::FileDescriptor socket_;
+    const std::atomic<std::uint64_t>& cycles_;
+    std::unique_ptr<OpusDecoder, DecoderEnd> decoder_;
+    std::vector<std::vector<std::uint8_t>> packets_;
+    std::size_t nextPacket_ = 0;
+    std::vector<std::uint8_t> inbox_ = std::vector<std::uint8_t>(64 * 1024);
+    std::size_t unread_ = 0;
+    std::vector<float> decoded_ = std::vector<float>(2 * kPacketFrames);
+    std::vector<std::uint8_t> outbox_;
+    std::uint64_t sentCycles_ = 0;
+    std::uint64_t metersDue_ = os::monotonicNanoseconds();
+};
+
+/// The blackbox's turns with only their write: the take's whole blocks of the last 20 ms, at the end of a growing
+/// file in `folder`.
+class BlackboxFloor {
+public:
+    explicit BlackboxFloor(const std::filesystem::path& folder)
+        : file_(::open((folder / "floor.caf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+        if (!file_) throw std::runtime_error("no file for the blackbox's writes");
+    }
+
+    void operator()() {
+        os::sleepSeconds(kBlackboxTurnSeconds);
+        unwritten_ += kBlackboxTurnFrames;
+        const std::size_t bytes = unwritten_ / kPeriodFrames * kPeriodFrames * kTakeFrameOnDiskBytes;
+        unwritten_ %= kPeriodFrames;
+        if (block_.size() < bytes) block_.resize(bytes);
+        if (::pwrite(file_.get(), block_.data(), bytes, end_) > 0) end_ += static_cast<off_t>(bytes);
+    }
+
+private:
+    os::FileDescriptor file_;
+    std::vector<std::uint8_t> block_;
+    std::uint32_t unwritten_ = 0;
+    off_t end_ = 0;
+};
+
+/// The empty rounds of a session with only the work that the codec and the wire fix in them.
+class FixedWorkOfASession {
+public:
+    explicit FixedWorkOfASession(const std::filesystem::path& folder) {
+        LoopbackConnection connection;
+        sink_.emplace(std::move(connection.producerEnd));
+        rounds_.start("zv-network", NetworkFloor(std::move(connection.engineEnd), cycles_));
+        rounds_.start("zv-sim-card", cardCycles(cycles_));
+        rounds_.start("zv-blackbox", BlackboxFloor(folder));
+        rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
+    }
+
+    std::map<std::string, ThreadFigures> stop(double seconds) { return rounds_.stop(seconds); }
+
+private:
+    std::atomic<std::uint64_t> cycles_ = 0;
+    std::optional<ProducerSink> sink_;
+    Rounds rounds_; // last, so that its threads end first
+};
+
+/// The rounds that `start` makes, over the span, by thread and together.
+template <typename Start>
+void measureRounds(benchmark::State& state, Start start) {
     std::map<std::string, ThreadFigures> figures;
     const double load = test::loadAverage();
     for (auto _ : state) {
-        EmptyRounds rounds(inSession);
+        auto rounds = start();
         os::sleepSeconds(kMeasuredSeconds);
         figures = rounds.stop(kMeasuredSeconds);
     }
@@ -301,6 +516,15 @@ void emptyRounds(benchmark::State& state, bool inSession) {
     state.counters["% of one core"] = total.percent;
     state.counters["wake-ups a second"] = total.wakeupsPerSecond;
     state.counters["load average of the machine"] = std::max(load, test::loadAverage());
+}
+
+void emptyRounds(benchmark::State& state, bool inSession) {
+    measureRounds(state, [inSession] { return EmptyRounds(inSession); });
+}
+
+void fixedWorkOfASession(benchmark::State& state) {
+    const test::PrivateHome home;
+    measureRounds(state, [&] { return FixedWorkOfASession(home.path()); });
 }
 
 } // namespace
@@ -328,6 +552,7 @@ int main(int argc, char** argv) try {
     add("engineWithoutSessionBesideThePeers", zv::engineWithoutSessionBesideThePeers);
     add("emptyRoundsOfASession", [](benchmark::State& state) { zv::emptyRounds(state, true); });
     add("emptyRoundsWithoutSession", [](benchmark::State& state) { zv::emptyRounds(state, false); });
+    add("fixedWorkOfASession", zv::fixedWorkOfASession);
     return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_peers: %s\n", error.what());
