@@ -13,7 +13,11 @@ std::jthread startThread(const char* name, ThreadPriority priority, std::functio
         if (priority == ThreadPriority::interactive) {
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kInteractiveNiceness);
         }
-        body(stop);
+        // A copy on this thread's stack for the body to look at after each sleep: the thread's own token lies in its
+        // state on the heap, on a line that nothing else of a round touches, so the look would begin with a miss.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): where the copy lies is what it is for.
+        const std::stop_token own = stop;
+        body(own);
     });
 }
 
