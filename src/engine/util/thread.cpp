@@ -13,7 +13,12 @@ std::jthread startThread(const char* name, ThreadPriority priority, std::functio
         if (priority == ThreadPriority::interactive) {
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kInteractiveNiceness);
         }
-        body(stop);
+        // A copy on this thread's stack for the body to look at after each sleep: the thread's own token lies in its
+        // state on the heap, on a line that nothing else of a round touches. The look still reads the stop state that
+        // both share, which lies on the heap too: the copy spares one cold line of the two.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): where the copy lies is what it is for.
+        const std::stop_token own = stop;
+        body(own);
     });
 }
 

@@ -11,7 +11,8 @@ enum class ThreadPriority {
     interactive, ///< Ahead of ordinary work, where the system lets this user ask for that.
 };
 
-/// A thread with a name of at most 15 bytes, as debuggers and `top` show it.
+/// A thread with a name of at most 15 bytes, as debuggers and `top` show it. The body's stop token lies on the
+/// thread's own stack and shares the thread's stop state.
 [[nodiscard]] std::jthread startThread(const char* name, ThreadPriority priority,
                                        std::function<void(const std::stop_token&)> body);
 

@@ -153,21 +153,22 @@ void TempoDelay::stepResting(std::span<const float> send, std::span<Stereo> echo
 /// sample that a stretch reads was pushed before it, so the taps are read first and the pushes stored after.
 void TempoDelay::stepFirstLine(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
                                std::span<Stereo> echo) noexcept {
-    // Written before they are read: the taps, then what is pushed; what the feedback's filters give each tap.
+    // Written before it is read: the taps, then what is pushed.
     std::array<float, kStretchFrames> stretch;
-    std::array<Stereo, kStretchFrames> filteredTaps;
     const std::size_t most = std::min(kStretchFrames, age.whole);
     for (std::size_t done = 0; done < send.size(); done += most) {
         const std::size_t frames = std::min(most, send.size() - done);
         const std::span<float> taps = std::span(stretch).first(frames);
+        const std::span<Stereo> echoes = echo.subspan(done, frames);
         first_.interpolated(age, taps);
-        // Only the filters go from sample to sample; the rest of each sample then goes several at once.
-        for (std::size_t i = 0; i < frames; ++i) filteredTaps[i] = filtered({taps[i], 0});
+        // Only the filters go from sample to sample; the rest of each sample then goes several at once. What the
+        // feedback's filters give each tap waits in the echo's frame, which the second loop reads before it fills it.
+        for (std::size_t i = 0; i < frames; ++i) echoes[i] = filtered({taps[i], 0});
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < frames; ++i) {
             const Stereo tapped{taps[i], 0};
-            const Stereo fedBack = filteredTaps[i] * feedback;
-            echo[done + i] = {tapped.left, crossfade(tapped.left, tapped.right, pingPong)};
+            const Stereo fedBack = echoes[i] * feedback;
+            echoes[i] = {tapped.left, crossfade(tapped.left, tapped.right, pingPong)};
             taps[i] = send[done + i] + crossfade(fedBack.left, fedBack.right, pingPong);
         }
         first_.pushAll(taps);

@@ -87,10 +87,7 @@ private:
         bool& silent;
     };
 
-    void run(const std::stop_token& threadsToken) {
-        // A copy on this thread's stack: the thread's own lies on a page that nothing else of the cycle touches.
-        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): where the copy lies is what it is for.
-        const std::stop_token stop = threadsToken;
+    void run(const std::stop_token& stop) {
         startedAt_ = zv_now();
         for (std::uint64_t position = 2 * facts.bufferFrames; !stop.stop_requested(); position += facts.bufferFrames) {
             os::sleepUntilNanoseconds(timeOf(position));
