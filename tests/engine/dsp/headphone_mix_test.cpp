@@ -161,18 +161,26 @@ TEST(SpectrumAnalyzer, HearsTheVoiceBeforeItsFaderOnItsOwnThread) {
     EXPECT_EQ(std::ranges::max_element(frame) - frame.begin(), 31);
 }
 
+/// A mix rig whose mix feeds meters, as the card's thread has it, so that a digest holds the meters' figures too.
+struct MeteredMixRig : MixRig {
+    MeteredMixRig() { mix.meters = meters.get(); }
+
+    std::unique_ptr<MeterGroup> meters = std::make_unique<MeterGroup>(kRate);
+};
+
 /// Every bit of a stretch of output, so that a faster path through the mix can be held to the samples it gave.
 std::uint64_t digestOf(float value, std::uint64_t digest) {
     return (digest ^ std::bit_cast<std::uint32_t>(value)) * 1099511628211U;
 }
 
 /// With the mix's own figures and the meters' of the same stretch.
-std::uint64_t digestOf(const MixRig::Heard& heard, const zv_pmix& mix, MeterGroup& meters, std::uint64_t digest) {
+std::uint64_t digestOf(const MixRig::Heard& heard, MeteredMixRig& rig, std::uint64_t digest) {
     for (const Samples* side : {&heard.left, &heard.right}) {
         for (const float sample : *side) digest = digestOf(sample, digest);
     }
-    digest = digestOf(static_cast<float>(mix.outputPeakMillionths.load()), digestOf(mix.outputRms.load(), digest));
-    for (MeterGroup::Entry entry; meters.pop(entry);) {
+    digest =
+        digestOf(static_cast<float>(rig.mix.outputPeakMillionths.load()), digestOf(rig.mix.outputRms.load(), digest));
+    for (MeterGroup::Entry entry; rig.meters->pop(entry);) {
         for (std::size_t member = 0; member <= output_meter::talk; ++member)
             digest = digestOf(entry.squares[member], digestOf(entry.peak[member], digest));
     }
@@ -180,9 +188,7 @@ std::uint64_t digestOf(const MixRig::Heard& heard, const zv_pmix& mix, MeterGrou
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
-    MixRig rig;
-    const auto meters = std::make_unique<MeterGroup>(kRate);
-    rig.mix.meters = meters.get();
+    MeteredMixRig rig;
     rig.set({{click, "0.8"}, {delay, "0.4"}, {reverb, "0.5"}, {comp, "0.6"}, {talk, "0.7"}});
     zv_pmix_grid(rig.mix, 3000, 9000 * kPeriodUnit, 0, true);
     const Samples sung = tone(440, 0.3, kRate, kRate / 2);
@@ -203,21 +209,19 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
         // Talk dims the music for a while; without it every gain of the mix comes to rest.
         talks = !talks;
         if (talks) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
-        digest = digestOf(rig.run(sung, backing), rig.mix, *meters, digest);
-        digest = digestOf(rig.run(silence, backing), rig.mix, *meters, digest);
-        digest = digestOf(rig.run(sung), rig.mix, *meters, digest);
-        digest = digestOf(rig.run(silence), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(sung, backing), rig, digest);
+        digest = digestOf(rig.run(silence, backing), rig, digest);
+        digest = digestOf(rig.run(sung), rig, digest);
+        digest = digestOf(rig.run(silence), rig, digest);
         digest = digestOf(rig.mix.gainReductionDb.load(), digest);
     }
     // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
-    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig.mix, *meters, digest);
+    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig, digest);
     EXPECT_EQ(digest, 1962056973680368285U);
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsWhenTalkAndClicksStartAfterTheirFadersMovedInSilence) {
-    MixRig rig;
-    const auto meters = std::make_unique<MeterGroup>(kRate);
-    rig.mix.meters = meters.get();
+    MeteredMixRig rig;
     rig.set({{click, "0.8"}, {talk, "0.7"}});
     zv_pmix_grid(rig.mix, 700, 2500 * kPeriodUnit, 0, true);
     const Samples sung = tone(330, 0.2, kRate, 900);
@@ -233,10 +237,10 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenTalkAndClicksStartAfterTheirFadersMovedIn
     std::uint64_t digest = 14695981039346656037U;
     for (const MixRig::Settings& move : moves) {
         rig.set(move);
-        digest = digestOf(rig.run(pause), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(pause), rig, digest);
         zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 200));
-        digest = digestOf(rig.run(sung), rig.mix, *meters, digest);
-        digest = digestOf(rig.run(pause), rig.mix, *meters, digest);
+        digest = digestOf(rig.run(sung), rig, digest);
+        digest = digestOf(rig.run(pause), rig, digest);
     }
     EXPECT_EQ(digest, 17329583463319082481U);
 }
@@ -288,9 +292,7 @@ MixRig::Heard runInBlocks(MixRig& rig, std::span<const float> voice, std::span<c
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsWhenTheEffectsRestInSilenceBetweenBlocksOfAnyLength) {
-    MixRig rig;
-    const auto meters = std::make_unique<MeterGroup>(kRate);
-    rig.mix.meters = meters.get();
+    MeteredMixRig rig;
     rig.set({{delay, "0.5"}, {reverb, "0.6"}, {dl_rv, "0.4"}, {dl_fb, "0.1"}, {rv_decay, "0.1"}});
     zv_pmix_grid(rig.mix, 0, 6000 * kPeriodUnit, 0, true);
     const Samples sung = tone(440, 0.5, kRate, 2500);
@@ -315,11 +317,11 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenTheEffectsRestInSilenceBetweenBlocksOfAny
     std::uint64_t digest = 14695981039346656037U;
     for (std::size_t move = 0; move < std::size(moves); ++move) {
         const std::span<const std::size_t> blocks = std::span(lengths).subspan(move % 3);
-        digest = digestOf(runInBlocks(rig, restful, restful, blocks), rig.mix, *meters, digest);
+        digest = digestOf(runInBlocks(rig, restful, restful, blocks), rig, digest);
         rig.set(moves[move]);
-        digest = digestOf(runInBlocks(rig, negativeZeros, silence, blocks), rig.mix, *meters, digest);
-        digest = digestOf(runInBlocks(rig, silence, negativeZeros, blocks), rig.mix, *meters, digest);
-        digest = digestOf(runInBlocks(rig, sung, silence, blocks), rig.mix, *meters, digest);
+        digest = digestOf(runInBlocks(rig, negativeZeros, silence, blocks), rig, digest);
+        digest = digestOf(runInBlocks(rig, silence, negativeZeros, blocks), rig, digest);
+        digest = digestOf(runInBlocks(rig, sung, silence, blocks), rig, digest);
     }
     EXPECT_EQ(digest, 1598366814535543900U);
 }
@@ -340,9 +342,7 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALon
     for (const auto& c : cases) {
         for (const std::size_t frames : {1, 7, 300}) {
             for (const std::size_t phase : {0, 1}) {
-                MixRig rig;
-                const auto meters = std::make_unique<MeterGroup>(kRate);
-                rig.mix.meters = meters.get();
+                MeteredMixRig rig;
                 rig.set({{reverb, "0.8"}, {rv_type, "room"}});
                 rig.set(c.settings);
                 zv_pmix_grid(rig.mix, 0, 6000 * kPeriodUnit, 0, true); // echoes that die within seconds
@@ -351,10 +351,10 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALon
                 const Samples sung = tone(440, 0.5, kRate, 2500);
                 const Samples before(c.framesBeforeTheNewRoom);
                 const Samples after(kRate / 2);
-                digest = digestOf(runInBlocks(rig, sung, sung, blocks), rig.mix, *meters, digest);
-                digest = digestOf(runInBlocks(rig, before, before, blocks), rig.mix, *meters, digest);
+                digest = digestOf(runInBlocks(rig, sung, sung, blocks), rig, digest);
+                digest = digestOf(runInBlocks(rig, before, before, blocks), rig, digest);
                 rig.set({{rv_type, "hall"}});
-                digest = digestOf(runInBlocks(rig, after, after, blocks), rig.mix, *meters, digest);
+                digest = digestOf(runInBlocks(rig, after, after, blocks), rig, digest);
             }
         }
     }
