@@ -55,6 +55,7 @@ TEST(ReverbTank, RunGivesTheBitsOfItsStepsAtAnyStretch) {
         const std::vector<float> input = scriptedInput(static_cast<std::size_t>(c.rate * 12), 7);
         const RealtimeParams params;
         std::vector<Stereo> output(c.blockFrames);
+        std::vector<float> fed;
         std::size_t differing = 0;
         std::size_t sounding = 0;
         for (std::size_t at = 0, block = 0; at < input.size(); at += c.blockFrames, ++block) {
@@ -71,7 +72,10 @@ TEST(ReverbTank, RunGivesTheBitsOfItsStepsAtAnyStretch) {
             }
             // What it adds to: another signal, as the early reflections are.
             for (std::size_t i = 0; i < frames; ++i) output[i] = {input[at + i] / 3, -input[at + i]};
-            stretched.run(std::span(input).subspan(at, frames), std::span(output).first(frames));
+            // The tank diffuses what it is given where it lies.
+            fed.assign(input.begin() + static_cast<std::ptrdiff_t>(at),
+                       input.begin() + static_cast<std::ptrdiff_t>(at + frames));
+            stretched.run(fed, std::span(output).first(frames));
             for (std::size_t i = 0; i < frames; ++i) {
                 const Stereo late = stepped.step(input[at + i]);
                 sounding += late.left != 0;

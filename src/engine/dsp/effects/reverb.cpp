@@ -103,7 +103,8 @@ void Reverb::processResting(float earlyLevel, std::span<const float> send, std::
     // read it: the stretch is short enough that none of its pushes covers what an earlier sample was to read.
     const std::size_t oldest = preDelay_ + (earlyLevel == 0 ? 0 : earlyTaps_.back());
     const std::size_t most = std::min(kRestingStretch, input_.length() - oldest + 1);
-    std::array<float, kRestingStretch> delayed; // written before it is read, as the taps are
+    // Written before it is read, as the taps are; the tank then diffuses it where it lies.
+    std::array<float, kRestingStretch> delayed;
     std::array<std::array<float, kRestingStretch>, 4> taps;
     for (std::size_t done = 0; done < send.size(); done += most) {
         const std::size_t frames = std::min(most, send.size() - done);
