@@ -100,16 +100,17 @@ Quad maxOf(Quad a, Quad b) noexcept {
 
 /// What `meter` does for the music's two sides, the voice and the click, frame by frame, with the four members side
 /// by side, one a lane: a sample too quiet to count, or a NaN, gives its sums 0 to add and 0 to compare, which leave
-/// a peak and a sum of squares as they were (neither is ever -0).
+/// a peak and a sum of squares as they were (neither is ever -0). `clickAt(i)` is the click's sample of frame `i`.
+template <typename ClickAt>
 void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<const Stereo> voice,
-                     std::span<const float> click) noexcept {
+                     ClickAt clickAt) noexcept {
     static_assert(output_meter::musicRight == output_meter::musicLeft + 1 &&
                   output_meter::voice == output_meter::musicLeft + 2 &&
                   output_meter::click == output_meter::musicLeft + 3);
     Quad peak = loadQuad(&sums.peak[output_meter::musicLeft]);
     Quad squares = loadQuad(&sums.squares[output_meter::musicLeft]);
-    for (std::size_t i = 0; i < click.size(); ++i) {
-        const Quad sample = {music[kStereo * i], music[kStereo * i + 1], voice[i].peak(), click[i]};
+    for (std::size_t i = 0; i < voice.size(); ++i) {
+        const Quad sample = {music[kStereo * i], music[kStereo * i + 1], voice[i].peak(), clickAt(i)};
         const QuadBits loud = std::bit_cast<QuadBits>(magnitudes(sample) > kQuietestMetered);
         peak = maxOf(peak, std::bit_cast<Quad>(std::bit_cast<QuadBits>(magnitudes(sample)) & loud));
         squares += std::bit_cast<Quad>(std::bit_cast<QuadBits>(sample * sample) & loud);
@@ -414,8 +415,14 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
                                                     [](std::uint32_t lane) { return lane != 0; });
     };
     if (music[0] || music[1] || voice[0] || voice[1] || mono(click_, clickQuiet_)) {
-        meterSideBySide(sums, io.first(frames * kStereo), std::span(voice_).first(frames),
-                        std::span(click_).first(frames));
+        const auto musicFrames = io.first(frames * kStereo);
+        const auto voiceFrames = std::span<const Stereo>(voice_).first(frames);
+        // A silent click's +0 counts for nothing, and its buffer is left alone.
+        if (clickQuiet_.silent) {
+            meterSideBySide(sums, musicFrames, voiceFrames, [](std::size_t) { return 0.0F; });
+        } else {
+            meterSideBySide(sums, musicFrames, voiceFrames, [&](std::size_t i) { return click_[i]; });
+        }
     }
     if (mono(talk_, talkQuiet_)) {
         for (std::size_t i = 0; i < frames; ++i) meter(sums, output_meter::talk, talk_[i]);
