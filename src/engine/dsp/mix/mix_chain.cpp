@@ -92,12 +92,6 @@ std::array<bool, 2> louderChannels(const Lanes& lanes) noexcept {
     return {(lanes[0] | lanes[2] | lanes[4] | lanes[6]) != 0, (lanes[1] | lanes[3] | lanes[5] | lanes[7]) != 0};
 }
 
-/// `std::max` lane by lane: `b` where `a < b`, else `a`.
-Quad maxOf(Quad a, Quad b) noexcept {
-    const QuadBits takeB = std::bit_cast<QuadBits>(a < b);
-    return std::bit_cast<Quad>((std::bit_cast<QuadBits>(b) & takeB) | (std::bit_cast<QuadBits>(a) & ~takeB));
-}
-
 /// What `meter` does for the music's two sides, the voice and the click, frame by frame, with the four members side
 /// by side, one a lane: a sample too quiet to count, or a NaN, gives its sums 0 to add and 0 to compare, which leave
 /// a peak and a sum of squares as they were (neither is ever -0). `clickAt(i)` is the click's sample of frame `i`.
