@@ -401,14 +401,18 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
     const std::size_t frames = block.frames;
     const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
-    // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
-    const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
+    // The voice's meter reads the louder channel of each frame, which is loud only where one of them is. Looked at
+    // only when the music is too quiet to let the block in on its own, as the click is.
+    const auto voiceSounds = [&] {
+        const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
+        return voice[0] || voice[1];
+    };
     // Positive zeros are not loud enough to count.
     const auto mono = [&](const Buffer<float>& samples, const Quiet& quiet) {
         return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
                                                     [](std::uint32_t lane) { return lane != 0; });
     };
-    if (music[0] || music[1] || voice[0] || voice[1] || mono(click_, clickQuiet_)) {
+    if (music[0] || music[1] || voiceSounds() || mono(click_, clickQuiet_)) {
         const auto musicFrames = io.first(frames * kStereo);
         const auto voiceFrames = std::span<const Stereo>(voice_).first(frames);
         // A silent click's +0 counts for nothing, and its buffer is left alone.
