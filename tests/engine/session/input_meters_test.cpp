@@ -1,4 +1,5 @@
 #include "engine/session/core/perf.h"
+#include "engine/session/rig_test.h"
 
 #include <gtest/gtest.h>
 
@@ -85,12 +86,7 @@ TEST(InputMeters, SumTheCardsSidesAndTheTakeAsFrameByFrame) {
             perf->control.setByPerformer(Param::mic, {.kind = zv_pkind::flag, .flag = open});
             if (cycle == 50) zv_perf_set_in_gain_db(*perf, -6);
             for (std::size_t i = 0; i < input.size(); ++i) input[i] = inputSample(frame + i / kStereo, i % kStereo);
-            const IoBlock block{.frames = c.frames,
-                                .output = output,
-                                .input = input,
-                                .outputTime = static_cast<double>(frame + 2 * c.frames),
-                                .inputTime = static_cast<double>(frame)};
-            zv_perf_io(*perf, block);
+            runCardCycle(*perf, frame, input, output);
 
             for (std::uint32_t i = 0; i < c.frames; ++i) {
                 const auto taken = take.frame(frame + i);
