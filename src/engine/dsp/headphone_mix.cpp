@@ -71,7 +71,10 @@ float zv_pmix_gr_db(const zv_pmix& mix) noexcept {
 }
 
 int zv_pmix_spec(zv_pmix& mix, bool on) {
-    return mix.analyzer ? zv_spec_set(*mix.analyzer, on, false) : -1;
+    if (!mix.analyzer) return -1;
+    const int result = zv_spec_set(*mix.analyzer, on, false);
+    mix.feedsAnalyzer.store(mix.analyzer->on.load(std::memory_order_acquire), std::memory_order_release);
+    return result;
 }
 
 bool zv_pmix_spec_is_on(const zv_pmix& mix) noexcept {
