@@ -1,4 +1,5 @@
 #include "engine/session/core/perf.h"
+#include "engine/session/rig_test.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +68,7 @@ TEST(OwnVoice, SoundsAsTheMonitorRingsTwoChannelsGiveItWhereverTheBlockLies) {
                 const bool on = (cycle < 30 || cycle > 36) && cycle != 50 && cycle != 51;
                 zv_perf_set_ear(*perf, on);
                 for (std::size_t i = 0; i < input.size(); ++i) input[i] = inputSample(frame + i / kStereo, i % kStereo);
-                const IoBlock block{.frames = c.frames,
-                                    .output = output,
-                                    .input = input,
-                                    .outputTime = static_cast<double>(frame + 2 * c.frames),
-                                    .inputTime = static_cast<double>(frame)};
-                zv_perf_io(*perf, block);
+                runCardCycle(*perf, frame, input, output);
 
                 const float step = core::Fade::stepFor(kRate);
                 for (std::uint32_t i = 0; i < c.frames; ++i) {

@@ -32,6 +32,17 @@ inline bool holdsTrack(const standin::TakeAssembly& take, const standin::Backing
            std::memcmp(&take.samples[2 * (tags.from - take.t0)], expected.data(), expected.size() * sizeof(float)) == 0;
 }
 
+/// One cycle of a core that has no card of its own: `input` captured from card frame `frame` on, and as many frames
+/// played into `output` two cycles later.
+inline void runCardCycle(zv_perf& perf, std::uint64_t frame, std::span<const float> input, std::span<float> output) {
+    const auto frames = static_cast<std::uint32_t>(input.size() / kStereo);
+    zv_perf_io(perf, {.frames = frames,
+                      .output = output,
+                      .input = input,
+                      .outputTime = static_cast<double>(frame + 2 * frames),
+                      .inputTime = static_cast<double>(frame)});
+}
+
 inline standin::StereoSample silence(std::uint64_t) {
     return {};
 }

@@ -41,6 +41,12 @@ inline void storeQuad(float* to, Quad quad) noexcept {
     return std::bit_cast<Quad>(std::bit_cast<QuadBits>(value) & 0x7fffffffU);
 }
 
+/// `std::max` lane by lane: `b` where `a < b`, else `a`.
+[[nodiscard]] inline Quad maxOf(Quad a, Quad b) noexcept {
+    const QuadBits takeB = std::bit_cast<QuadBits>(a < b);
+    return std::bit_cast<Quad>((std::bit_cast<QuadBits>(b) & takeB) | (std::bit_cast<QuadBits>(a) & ~takeB));
+}
+
 /// What `flushedWithoutBranch` gives each lane.
 [[nodiscard]] inline Quad flushedWithoutBranch(Quad value) noexcept {
     const QuadBits keep = ~std::bit_cast<QuadBits>(magnitudes(value) < 1e-20F);

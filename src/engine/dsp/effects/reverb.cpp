@@ -103,8 +103,8 @@ void Reverb::processResting(float earlyLevel, std::span<const float> send, std::
     // read it: the stretch is short enough that none of its pushes covers what an earlier sample was to read.
     const std::size_t oldest = preDelay_ + (earlyLevel == 0 ? 0 : earlyTaps_.back());
     const std::size_t most = std::min(kRestingStretch, input_.length() - oldest + 1);
-    std::array<float, kRestingStretch> delayed; // written before it is read, as the taps are
-    std::array<std::array<float, kRestingStretch>, 4> taps;
+    // Written before it is read; the tank then diffuses it where it lies.
+    std::array<float, kRestingStretch> delayed;
     for (std::size_t done = 0; done < send.size(); done += most) {
         const std::size_t frames = std::min(most, send.size() - done);
         const std::span<Stereo> stretch = tail.subspan(done, frames);
@@ -113,18 +113,26 @@ void Reverb::processResting(float earlyLevel, std::span<const float> send, std::
         if (earlyLevel == 0) {
             std::ranges::fill(stretch, Stereo{});
         } else {
-            for (std::size_t tap = 0; tap < taps.size(); ++tap) {
-                input_.agoAfterPushes(preDelay_ + earlyTaps_[tap], std::span(taps[tap]).first(frames));
-            }
-            for (std::size_t i = 0; i < frames; ++i) {
-                const Stereo earlier{taps[0][i], taps[1][i]};
-                const Stereo later{taps[2][i], taps[3][i]};
-                stretch[i] = (earlier + later * kLaterTapLevel) * earlyLevel;
-            }
+            earlyReflectionsAfterPushes(earlyLevel, stretch);
         }
         // The tank adds itself to the early reflections.
         heard_.run(std::span(delayed).first(frames), stretch);
         lowCut_.process(stretch);
+    }
+}
+
+// Out of line, with its rows of 4 KB: a room without early reflections, the default, then leaves them out of the
+// stack of every stretch, whose rows lie where the echo's lay a moment before, in lines that the cycle has touched.
+[[gnu::noinline]] void Reverb::earlyReflectionsAfterPushes(float earlyLevel, std::span<Stereo> stretch) const noexcept {
+    // Written before they are read.
+    std::array<std::array<float, kRestingStretch>, 4> taps;
+    for (std::size_t tap = 0; tap < taps.size(); ++tap) {
+        input_.agoAfterPushes(preDelay_ + earlyTaps_[tap], std::span(taps[tap]).first(stretch.size()));
+    }
+    for (std::size_t i = 0; i < stretch.size(); ++i) {
+        const Stereo earlier{taps[0][i], taps[1][i]};
+        const Stereo later{taps[2][i], taps[3][i]};
+        stretch[i] = (earlier + later * kLaterTapLevel) * earlyLevel;
     }
 }
 

@@ -31,6 +31,8 @@ private:
     /// The early level, when it, the pre-delay and the room all stay where they are for the whole block.
     [[nodiscard]] std::optional<float> restingEarlyLevel() noexcept;
     void processResting(float earlyLevel, std::span<const float> send, std::span<Stereo> tail) noexcept;
+    /// The early reflections of a stretch of `processResting`, once its input has gone into the pre-delay's line.
+    void earlyReflectionsAfterPushes(float earlyLevel, std::span<Stereo> stretch) const noexcept;
     [[nodiscard]] std::size_t samplesIn(double milliseconds) const noexcept;
 
     /// The input from `later` samples before the pre-delay point.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <optional>
 
 namespace zv::dsp {
 namespace {
@@ -12,6 +14,24 @@ constexpr float kDiffusion = 0.6F;
 
 /// A stretch of `run` at most, which its buffers hold.
 constexpr std::size_t kStretchFrames = 256;
+
+/// `output[first + k] = heard frame k + output[first + k]` for the four frames of a group from `first`, each side
+/// its own addition, and for only as many of them as `output` still holds.
+void addHeard(std::span<Stereo> output, std::size_t first, const std::array<Quad, 2>& heard) noexcept {
+    static_assert(sizeof(Stereo) == kStereo * sizeof(float));
+    constexpr std::size_t kFramesAQuad = kQuadLanes / kStereo;
+    for (std::size_t half = 0; half < heard.size(); ++half) {
+        const std::size_t at = first + half * kFramesAQuad;
+        if (at + kFramesAQuad <= output.size()) {
+            Quad frames;
+            std::memcpy(&frames, &output[at], sizeof frames);
+            frames = heard[half] + frames;
+            std::memcpy(&output[at], &frames, sizeof frames);
+        } else if (at < output.size()) {
+            output[at] = Stereo{heard[half][0], heard[half][1]} + output[at];
+        }
+    }
+}
 
 } // namespace
 
@@ -105,23 +125,20 @@ Lanes ReverbTank::sideOf(const std::array<Lanes, kReverbLines>& damped, std::siz
 // A line is at least as long as a stretch, so every sample that a stretch reads was pushed before it: the lines'
 // oldest samples are read for the whole stretch first, and what it pushes is stored after it. In between, each
 // sample does the arithmetic of `step` in the same order.
-void ReverbTank::run(std::span<const float> input, std::span<Stereo> output) noexcept {
+void ReverbTank::run(std::span<float> input, std::span<Stereo> output) noexcept {
     std::size_t stretch = kStretchFrames;
     for (const std::uint32_t length : lines_.length) stretch = std::min<std::size_t>(stretch, length);
-    // Written before it is read, like `rows` below: not cleared for each block.
-    std::array<float, kStretchFrames> feed;
     for (std::size_t done = 0; done < input.size(); done += stretch) {
-        const std::size_t frames = std::min(stretch, input.size() - done);
-        const std::span<float> fed = std::span(feed).first(frames);
-        std::ranges::copy(input.subspan(done, frames), fed.begin());
+        const std::span<float> fed = input.subspan(done, std::min(stretch, input.size() - done));
         for (DelayLine& diffuser : diffusers_) diffuser.allPass(fed, kDiffusion);
-        runLines(fed, output.subspan(done, frames));
+        runLines(fed, output.subspan(done, fed.size()));
     }
 }
 
 // The lines' own arithmetic, the damping and what each line takes, goes line by line for each frame, eight lanes
 // side by side; the sum that feeds them back and the two sides go line after line in their order, four frames side
-// by side. Between the two, a group of four frames turns from one form into the other in registers.
+// by side. Between the two, a group of four frames turns from one form into the other in registers, and what the two
+// sides give its frames is added into the output there.
 void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output) noexcept {
     Lines& l = lines_;
     const std::size_t frames = feed.size();
@@ -129,12 +146,11 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
     // One row a line, one entry a frame, in whole quads: the oldest samples, then what the lines take in their place.
     // A line whose slots for the stretch lie in one piece of whole quads is its own row, read and written where its
     // samples lie; any other is copied into `taken` and back, with zeros to fill its last quad. Written before they
-    // are read, like `heard`, and not cleared for each stretch.
+    // are read, and not cleared for each stretch.
     std::array<std::array<float, kStretchFrames>, kReverbLines> taken;
     std::array<float*, kReverbLines> rows;
     std::array<std::array<float, kStretchFrames>, kReverbLines> gains; // only while they glide
-    std::array<float, kStretchFrames> dampings;
-    std::array<float, kStereo * kStretchFrames> heard; // left and right of each frame
+    std::array<float, kStretchFrames> dampings;                        // only while it glides
     for (std::size_t i = 0; i < kReverbLines; ++i) {
         if (frames % kQuadLanes == 0 && l.length[i] - l.next[i] >= frames) {
             rows[i] = l.samples.data() + l.start[i] + l.next[i];
@@ -153,12 +169,15 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
         restingGains[i] = l.gain[i];
         if (glides) glideGain(i, std::span(gains[i]).first(quads * kQuadLanes), frames);
     }
-    for (std::size_t t = 0; t < frames; ++t) dampings[t] = damping_.next();
+    const std::optional<float> restingDamping = damping_.steady();
+    if (!restingDamping) {
+        for (std::size_t t = 0; t < frames; ++t) dampings[t] = damping_.next();
+    }
 
     Quad dampedLow = loadQuad(l.damped.data());
     Quad dampedHigh = loadQuad(l.damped.data() + kQuadLanes);
-    // One loop for gains that rest and one for gains that glide, so that neither asks which for each line.
-    const auto runGroups = [&](auto gainAt) {
+    // One loop for each of gains and a damping that rest or glide, so that none asks which for each frame.
+    const auto runGroups = [&](auto gainAt, auto dampingAt) {
         for (std::size_t t = 0; t < frames; t += kQuadLanes) {
             const auto linesAt = [&](std::size_t first) {
                 return Quads{loadQuad(rows[first] + t), loadQuad(rows[first + 1] + t), loadQuad(rows[first + 2] + t),
@@ -168,7 +187,7 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
             Quads low = transposed(linesAt(0));
             Quads high = transposed(linesAt(4));
             for (std::size_t k = 0; k < std::min(kQuadLanes, frames - t); ++k) {
-                const float damping = dampings[t + k];
+                const float damping = dampingAt(t + k);
                 low[k] = dampedLow = flushedWithoutBranch(dampedLow + damping * (low[k] - dampedLow));
                 high[k] = dampedHigh = flushedWithoutBranch(dampedHigh + damping * (high[k] - dampedHigh));
             }
@@ -186,19 +205,26 @@ void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output)
             }
             const Quad left = sideOf(damped, 0);
             const Quad right = sideOf(damped, 1);
-            storeQuad(&heard[kStereo * t], __builtin_shufflevector(left, right, 0, 4, 1, 5));
-            storeQuad(&heard[kStereo * (t + 2)], __builtin_shufflevector(left, right, 2, 6, 3, 7));
+            addHeard(
+                output, t,
+                {__builtin_shufflevector(left, right, 0, 4, 1, 5), __builtin_shufflevector(left, right, 2, 6, 3, 7)});
+        }
+    };
+    const auto withDamping = [&](auto gainAt) {
+        if (restingDamping) {
+            runGroups(gainAt, [&](std::size_t) { return *restingDamping; });
+        } else {
+            runGroups(gainAt, [&](std::size_t t) { return dampings[t]; });
         }
     };
     if (glides) {
-        runGroups([&](std::size_t line, std::size_t t) { return loadQuad(&gains[line][t]); });
+        withDamping([&](std::size_t line, std::size_t t) { return loadQuad(&gains[line][t]); });
     } else {
-        runGroups([&](std::size_t line, std::size_t) { return restingGains[line]; });
+        withDamping([&](std::size_t line, std::size_t) { return restingGains[line]; });
     }
     storeQuad(l.damped.data(), dampedLow);
     storeQuad(l.damped.data() + kQuadLanes, dampedHigh);
 
-    for (std::size_t t = 0; t < frames; ++t) output[t] = Stereo{heard[kStereo * t], heard[kStereo * t + 1]} + output[t];
     for (std::size_t i = 0; i < kReverbLines; ++i) {
         if (rows[i] == taken[i].data()) {
             eachSlot(i, frames, [&](std::size_t t, float* samples, std::size_t count) {

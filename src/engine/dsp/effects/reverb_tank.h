@@ -45,8 +45,9 @@ public:
 
     Stereo step(float input) noexcept;
     /// Adds what `step` gives for each sample of `input` in turn to `output`, as `step(input[i]) + output[i]`, bit
-    /// for bit. `output` is as long as `input`.
-    void run(std::span<const float> input, std::span<Stereo> output) noexcept;
+    /// for bit. `output` is as long as `input`. The input is diffused where it lies, which leaves it changed: the
+    /// caller's copy of it is the tank's scratch.
+    void run(std::span<float> input, std::span<Stereo> output) noexcept;
     void endBlock() noexcept;
 
     /// Nothing rings in it: a step of 0 would give 0, and leave every line as it is.

@@ -130,6 +130,13 @@ public:
     float next() noexcept { return value_ += delta_; }
     void endBlock() noexcept { jumpTo(target_); }
 
+    /// When a step leaves the value as it is, bit for bit, every `next` of the block gives that value: a loop may
+    /// then take it as a constant, and leave the glide where it is.
+    [[nodiscard]] std::optional<float> steady() const noexcept {
+        if (std::bit_cast<std::uint32_t>(value_ + delta_) != std::bit_cast<std::uint32_t>(value_)) return std::nullopt;
+        return value_;
+    }
+
 private:
     float value_ = 0;
     float target_ = 0;

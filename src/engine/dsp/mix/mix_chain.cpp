@@ -92,24 +92,19 @@ std::array<bool, 2> louderChannels(const Lanes& lanes) noexcept {
     return {(lanes[0] | lanes[2] | lanes[4] | lanes[6]) != 0, (lanes[1] | lanes[3] | lanes[5] | lanes[7]) != 0};
 }
 
-/// `std::max` lane by lane: `b` where `a < b`, else `a`.
-Quad maxOf(Quad a, Quad b) noexcept {
-    const QuadBits takeB = std::bit_cast<QuadBits>(a < b);
-    return std::bit_cast<Quad>((std::bit_cast<QuadBits>(b) & takeB) | (std::bit_cast<QuadBits>(a) & ~takeB));
-}
-
 /// What `meter` does for the music's two sides, the voice and the click, frame by frame, with the four members side
 /// by side, one a lane: a sample too quiet to count, or a NaN, gives its sums 0 to add and 0 to compare, which leave
-/// a peak and a sum of squares as they were (neither is ever -0).
+/// a peak and a sum of squares as they were (neither is ever -0). `clickAt(i)` is the click's sample of frame `i`.
+template <typename ClickAt>
 void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<const Stereo> voice,
-                     std::span<const float> click) noexcept {
+                     ClickAt clickAt) noexcept {
     static_assert(output_meter::musicRight == output_meter::musicLeft + 1 &&
                   output_meter::voice == output_meter::musicLeft + 2 &&
                   output_meter::click == output_meter::musicLeft + 3);
     Quad peak = loadQuad(&sums.peak[output_meter::musicLeft]);
     Quad squares = loadQuad(&sums.squares[output_meter::musicLeft]);
-    for (std::size_t i = 0; i < click.size(); ++i) {
-        const Quad sample = {music[kStereo * i], music[kStereo * i + 1], voice[i].peak(), click[i]};
+    for (std::size_t i = 0; i < voice.size(); ++i) {
+        const Quad sample = {music[kStereo * i], music[kStereo * i + 1], voice[i].peak(), clickAt(i)};
         const QuadBits loud = std::bit_cast<QuadBits>(magnitudes(sample) > kQuietestMetered);
         peak = maxOf(peak, std::bit_cast<Quad>(std::bit_cast<QuadBits>(magnitudes(sample)) & loud));
         squares += std::bit_cast<Quad>(std::bit_cast<QuadBits>(sample * sample) & loud);
@@ -406,16 +401,26 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
     const std::size_t frames = block.frames;
     const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
-    // The voice's meter reads the louder channel of each frame, which is loud only where one of them is.
-    const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
+    // The voice's meter reads the louder channel of each frame, which is loud only where one of them is. Looked at
+    // only when the music is too quiet to let the block in on its own, as the click is.
+    const auto voiceSounds = [&] {
+        const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
+        return voice[0] || voice[1];
+    };
     // Positive zeros are not loud enough to count.
     const auto mono = [&](const Buffer<float>& samples, const Quiet& quiet) {
         return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
                                                     [](std::uint32_t lane) { return lane != 0; });
     };
-    if (music[0] || music[1] || voice[0] || voice[1] || mono(click_, clickQuiet_)) {
-        meterSideBySide(sums, io.first(frames * kStereo), std::span(voice_).first(frames),
-                        std::span(click_).first(frames));
+    if (music[0] || music[1] || voiceSounds() || mono(click_, clickQuiet_)) {
+        const auto musicFrames = io.first(frames * kStereo);
+        const auto voiceFrames = std::span<const Stereo>(voice_).first(frames);
+        // A silent click's +0 counts for nothing, and its buffer is left alone.
+        if (clickQuiet_.silent) {
+            meterSideBySide(sums, musicFrames, voiceFrames, [](std::size_t) { return 0.0F; });
+        } else {
+            meterSideBySide(sums, musicFrames, voiceFrames, [&](std::size_t i) { return click_[i]; });
+        }
     }
     if (mono(talk_, talkQuiet_)) {
         for (std::size_t i = 0; i < frames; ++i) meter(sums, output_meter::talk, talk_[i]);

@@ -116,12 +116,15 @@ private:
     HeldSilence tailHeld_;
     bool returnsSilent_ = false; ///< Every frame of this block's returns is +0.
 
-    Buffer<Stereo> voice_;   ///< Dry.
-    Buffer<Stereo> returns_; ///< Echo and reverb at their levels.
-    Buffer<Stereo> tail_;
-    Buffer<float> send_{};
-    Buffer<float> click_{};
-    Buffer<float> talk_{};
+    // Each buffer begins a cache line, so that a block of them fills no line more than its samples need and no
+    // vector of four of its samples lies across two lines.
+    static constexpr std::size_t kLineBytes = 64;
+    alignas(kLineBytes) Buffer<Stereo> voice_;   ///< Dry.
+    alignas(kLineBytes) Buffer<Stereo> returns_; ///< Echo and reverb at their levels.
+    alignas(kLineBytes) Buffer<Stereo> tail_;
+    alignas(kLineBytes) Buffer<float> send_{};
+    alignas(kLineBytes) Buffer<float> click_{};
+    alignas(kLineBytes) Buffer<float> talk_{};
 
     double leftSquares_ = 0;
     std::uint32_t rmsFrames_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/session/core/capture.h"
 
+#include "engine/dsp/effects/quad.h"
 #include "engine/session/core/perf.h"
 #include "engine/util/saturate.h"
 #include "engine/util/silence.h"
@@ -115,18 +116,33 @@ void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
     if (mutedFrames > 0) capture.mutes.frames += mutedFrames;
 }
 
+/// The card's two sides and the take's, frame by frame, with the four members side by side, one a lane: each lane
+/// does what `MeterGroup::Running::add` does, in the same order, and the take is read from its ring stretch by
+/// stretch up to the ring's end.
 void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block,
                  bool silent) {
     // Zeros leave every peak and every sum as it was, and the take of a silent block is silent as well.
     if (silent) return meters.endBlock(block.frames);
+    static_assert(input_meter::rawRight == input_meter::rawLeft + 1 &&
+                  input_meter::takeLeft == input_meter::rawLeft + 2 &&
+                  input_meter::takeRight == input_meter::rawLeft + 3);
     auto sums = meters.running<input_meter::takeRight + 1>();
-    for (std::uint32_t offset = 0; offset < block.frames; ++offset) {
-        const auto taken = takeRing.frame(firstFrame + offset);
-        sums.add(input_meter::rawLeft, block.input[offset * kStereo]);
-        sums.add(input_meter::rawRight, block.input[offset * kStereo + 1]);
-        sums.add(input_meter::takeLeft, taken[0]);
-        sums.add(input_meter::takeRight, taken[1]);
+    dsp::Quad peak = dsp::loadQuad(&sums.peak[input_meter::rawLeft]);
+    dsp::Quad squares = dsp::loadQuad(&sums.squares[input_meter::rawLeft]);
+    for (std::uint64_t done = 0; done < block.frames;) {
+        const std::uint64_t slot = (firstFrame + done) & takeRing.mask;
+        const std::uint64_t count = std::min<std::uint64_t>(block.frames - done, takeRing.size - slot);
+        const float* raw = block.input.data() + done * kStereo;
+        const float* taken = takeRing.samples.data() + slot * kStereo;
+        for (std::size_t at = 0; at < count * kStereo; at += kStereo) {
+            const dsp::Quad sample = {raw[at], raw[at + 1], taken[at], taken[at + 1]};
+            peak = dsp::maxOf(peak, dsp::magnitudes(sample));
+            squares += sample * sample;
+        }
+        done += count;
     }
+    dsp::storeQuad(&sums.peak[input_meter::rawLeft], peak);
+    dsp::storeQuad(&sums.squares[input_meter::rawLeft], squares);
     meters.keep(sums);
     meters.endBlock(block.frames);
 }
