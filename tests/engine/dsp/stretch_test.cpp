@@ -58,15 +58,21 @@ TEST(ReverbTank, RunGivesTheBitsOfItsStepsAtAnyStretch) {
         std::vector<float> fed;
         std::size_t differing = 0;
         std::size_t sounding = 0;
+        ReverbTank::Decay decay = start;
         for (std::size_t at = 0, block = 0; at < input.size(); at += c.blockFrames, ++block) {
             const std::size_t frames = std::min(c.blockFrames, input.size() - at);
-            // The decay and the damping glide in some blocks and rest in others.
+            // The decay and the damping glide in some blocks and rest in others. In others still the damping moves by
+            // a hair, which a long block's steps are too small to show: it stays where it is, short of its target.
+            const Block glide{.params = params, .frames = frames, .rate = c.rate, .levelStep = 0, .first = false};
             if (block % 3 == 0) {
-                const Block glide{.params = params, .frames = frames, .rate = c.rate, .levelStep = 0, .first = false};
                 // Short at the end, so that the tails die out within the input.
                 const bool ending = at > input.size() * 2 / 3;
-                const ReverbTank::Decay decay{.seconds = ending ? 0.3 : 0.3 + static_cast<double>(block % 7),
-                                              .dampingHz = 1000 + 500.0 * static_cast<double>(block % 11)};
+                decay = {.seconds = ending ? 0.3 : 0.3 + static_cast<double>(block % 7),
+                         .dampingHz = 1000 + 500.0 * static_cast<double>(block % 11)};
+                stepped.glideTo(decay, glide);
+                stretched.glideTo(decay, glide);
+            } else if (block % 3 == 1) {
+                decay.dampingHz += 1e-3;
                 stepped.glideTo(decay, glide);
                 stretched.glideTo(decay, glide);
             }
