@@ -1,12 +1,17 @@
-"""Counts the memory that each round of a thread touches, from valgrind's lackey trace of a program.
+r"""Counts the memory that each round of a thread touches, from valgrind's lackey trace of a program.
 
-    valgrind --tool=lackey --trace-mem=yes --log-fd=9 PROGRAM ... 9> >(python3 bench/cycle_lines.py PROGRAM FROM TO)
+    valgrind --tool=lackey --trace-mem=yes --log-fd=9 PROGRAM ... \
+        9> >(python3 bench/cycle_lines.py PROGRAM FROM TO [--pages] [--where UNSTRIPPED])
 
 A round runs from an entry into the function FROM to the next entry into TO, both named as `nm -C` names them or given
 as an address in the program (0x...), such as the instruction after a call; the two should lie on one thread, with no
 wait between them, so that no other thread's accesses come in between. Prints the distinct lines of 64 bytes and pages
-of 4 KB of data and of code, and the instructions, of each round: the median, the least and the most, over the rounds
-after the first quarter, which leaves out the program's start.
+of 4 KB of data and of code, and the instructions, of each round: the median, the least, the most and the average, over
+the rounds after the first quarter, which leaves out the program's start.
+
+With `--pages`, it also prints each page of data that those rounds touched: its address, the lines of it that a round
+touches on average, and the functions that touched them first in a round (a call into a library counts for the nearest
+symbol before it), so that a page that a round touches for a line or two shows where it lies.
 
 With `--where UNSTRIPPED` (the same build before `strip -g`) it also prints the last round's lines of data page by page,
 each with the code that touched it first, as `llvm-symbolizer-19` names it (the inlined functions, innermost first); a
@@ -14,7 +19,9 @@ line that the C library touched first is put to the program's code that ran last
 """
 
 import argparse
+import bisect
 import collections
+import re
 import statistics
 import subprocess
 import sys
@@ -24,14 +31,24 @@ LOAD_ADDRESS = 0x108000
 ROUNDS = 300
 
 
-def address_of(program, name):
+def functions_of(program):
+    """The program's functions as loaded, sorted by address: (address, name)."""
+    symbols = subprocess.run(["nm", "-C", "--defined-only", program], capture_output=True, text=True, check=True).stdout
+    functions = []
+    for line in symbols.splitlines():
+        value, kind, symbol = line.split(" ", 2)
+        if kind in "tTwW":
+            # The name without its parameters, which begin at the first parenthesis of no anonymous namespace.
+            functions.append((int(value, 16) + LOAD_ADDRESS, re.sub(r"\((?!anonymous namespace\)).*", "", symbol)))
+    return sorted(functions)
+
+
+def address_of(functions, name, program):
     if name.startswith("0x"):
         return int(name, 16) + LOAD_ADDRESS
-    symbols = subprocess.run(["nm", "-C", program], capture_output=True, text=True, check=True).stdout
-    for line in symbols.splitlines():
-        value, _, symbol = line.split(" ", 2)
-        if symbol.split("(")[0] == name:
-            return int(value, 16) + LOAD_ADDRESS
+    for address, symbol in functions:
+        if symbol == name:
+            return address
     sys.exit(f"{name} is not among the symbols of {program}")
 
 
@@ -46,35 +63,54 @@ def text_range(program):
 
 
 def rounds(trace, start, end, own_code):
-    """Each round's lines of data, each with the program's instruction that touched it first; its lines of code."""
+    """For each round: its lines of data, each with the address of the instruction that touched it first and that of
+    the program's own instruction that ran last before it; its lines of code; its instructions."""
     data = code = None
     instructions = 0
-    toucher = 0
+    at = toucher = 0
     for line in trace:
         if line.startswith("I"):
-            address = int(line[3:].split(",")[0], 16)
+            at = int(line[3:].split(",")[0], 16)
             if data is None:
-                if address == start:
+                if at == start:
                     data, code, instructions = {}, set(), 0
                 else:
                     continue
-            elif address == end:
+            elif at == end:
                 yield data, code, instructions
                 data = None
                 continue
-            code.add(address >> 6)
+            code.add(at >> 6)
             instructions += 1
-            if own_code[0] <= address < own_code[1]:
-                toucher = address
+            if own_code[0] <= at < own_code[1]:
+                toucher = at
         elif data is not None and line[:2] in (" L", " S", " M"):
             address, size = line[3:].split(",")
             first = int(address, 16)
-            for data_line in (first >> 6, (first + int(size) - 1) >> 6):
-                data.setdefault(data_line, toucher)
+            for touched in (first >> 6, (first + int(size) - 1) >> 6):
+                data.setdefault(touched, (at, toucher))
+
+
+def print_pages(functions, touched, steady):
+    addresses = [address for address, _ in functions]
+
+    def function_at(address):
+        index = bisect.bisect_right(addresses, address) - 1
+        return functions[index][1] if index >= 0 else "?"
+
+    page_lines = collections.Counter()
+    page_functions = collections.defaultdict(set)
+    for data in touched:
+        for line, (at, _) in data.items():
+            page_lines[line >> 6] += 1
+            page_functions[line >> 6].add(function_at(at))
+    for page in sorted(page_lines):
+        names = ", ".join(sorted(page_functions[page]))
+        print(f"page {page << 12:#x}: {page_lines[page] / steady:.2f} lines, {names}")
 
 
 def print_where(unstripped, data):
-    touchers = sorted(set(data.values()))
+    touchers = sorted({toucher for _, toucher in data.values()})
     symbolized = subprocess.run(["llvm-symbolizer-19", f"--obj={unstripped}", "--inlining", "--functions=short"],
                                 input="\n".join(hex(address - LOAD_ADDRESS) for address in touchers),
                                 capture_output=True, text=True, check=True).stdout.strip().split("\n\n")
@@ -89,7 +125,7 @@ def print_where(unstripped, data):
     for page, lines in sorted(pages.items()):
         print(f"page {page << 12:#x}: {len(lines)} lines")
         for data_line in lines:
-            print(f"  +{(data_line << 6) & 0xfff:#05x} {names[data[data_line]]}")
+            print(f"  +{(data_line << 6) & 0xfff:#05x} {names[data[data_line][1]]}")
 
 
 def main():
@@ -97,16 +133,18 @@ def main():
     arguments.add_argument("program")
     arguments.add_argument("start")
     arguments.add_argument("end")
+    arguments.add_argument("--pages", action="store_true")
     arguments.add_argument("--where", metavar="UNSTRIPPED")
     options = arguments.parse_args()
     program = options.program
+    functions = functions_of(program)
     counted = []
-    last = None
-    for data, code, instructions in rounds(sys.stdin, address_of(program, options.start),
-                                           address_of(program, options.end), text_range(program)):
+    touched = []
+    for data, code, instructions in rounds(sys.stdin, address_of(functions, options.start, program),
+                                           address_of(functions, options.end, program), text_range(program)):
         counted.append((len(data), len({line >> 6 for line in data}), len(code), len({line >> 6 for line in code}),
                         instructions))
-        last = data
+        touched.append(data)
         if len(counted) == ROUNDS:
             break
     if not counted:
@@ -116,9 +154,12 @@ def main():
     for column, what in enumerate(["lines of data", "pages of data", "lines of code", "pages of code",
                                    "instructions"]):
         values = [round_[column] for round_ in steady]
-        print(f"{what}: {statistics.median(values)} (from {min(values)} to {max(values)})")
+        print(f"{what}: {statistics.median(values)} (from {min(values)} to {max(values)}, {statistics.mean(values):.2f} "
+              "on average)")
+    if options.pages:
+        print_pages(functions, touched[len(counted) // 4:], len(steady))
     if options.where:
-        print_where(options.where, last)
+        print_where(options.where, touched[-1])
 
 
 if __name__ == "__main__":

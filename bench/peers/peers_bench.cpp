@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -52,6 +53,8 @@ constexpr std::uint32_t kPeriodFrames = 256;
 
 /// The lighter peer so far, client and JACK server together, as a share of one core.
 double lighterPeerPercent = std::numeric_limits<double>::infinity();
+/// What an empty wake-up took while the lighter peer was measured, in µs of processor time.
+double lighterPeerWakeupMicroseconds = 0;
 
 /// What one thread used over a span.
 struct ThreadFigures {
@@ -59,23 +62,96 @@ struct ThreadFigures {
     double wakeupsPerSecond = 0;
 };
 
-/// Processor time, wake-ups and memory of a few processes over the measured span.
+/// How often a thread that wakes to do nothing does so while a row is measured: rarely enough that it finds a
+/// processor gone idle each time, and costs the machine about a thousandth of a core.
+constexpr std::uint64_t kProbePeriodNanoseconds = os::kNanosecondsPerSecond / 50;
+
+/// A thread beside what is measured that sleeps 20 ms at a time with nothing to do: what the machine charges at
+/// that moment to wake a thread on an idle processor, in processor time and in lateness. The peers and the engine
+/// spend most of their time in such wake-ups, and this price moves with the machine's load and from hour to hour.
+class WakeupProbe {
+public:
+    struct Cost {
+        double processorMicroseconds = 0;
+        double lateMicroseconds = 0;
+    };
+
+    WakeupProbe() : thread_([this](const std::stop_token& stop) { probe(stop); }) {}
+
+    [[nodiscard]] Cost stop() {
+        thread_.request_stop();
+        thread_.join();
+        return cost_;
+    }
+
+private:
+    void probe(const std::stop_token& stop) {
+        const double start = os::threadCpuSeconds();
+        std::uint64_t late = 0;
+        std::uint64_t wakeups = 0;
+        for (; !stop.stop_requested(); ++wakeups) {
+            const std::uint64_t due = os::monotonicNanoseconds() + kProbePeriodNanoseconds;
+            os::sleepUntilNanoseconds(due);
+            late += os::monotonicNanoseconds() - due;
+        }
+        if (wakeups == 0) return;
+        cost_ = {1e6 * (os::threadCpuSeconds() - start) / static_cast<double>(wakeups),
+                 static_cast<double>(late) / 1e3 / static_cast<double>(wakeups)};
+    }
+
+    Cost cost_;
+    std::jthread thread_; // last, so that it ends before what it writes
+};
+
+/// What the machine was like while a row was measured, to tell a row whose conditions moved from one whose work
+/// moved: how busy its processors were besides what the row measures, what its host took, and what an empty
+/// wake-up cost.
+class Conditions {
+public:
+    Conditions() : machineBefore_(test::machineTime()), loadBefore_(test::loadAverage()) {}
+
+    /// Ends the span; `measuredPercent` is what the row itself used of one core. Gives what an empty wake-up cost.
+    WakeupProbe::Cost report(benchmark::State& state, double measuredPercent) {
+        const WakeupProbe::Cost wakeup = probe_.stop();
+        const test::MachineTime after = test::machineTime();
+        state.counters["load average of the machine"] = std::max(loadBefore_, test::loadAverage());
+        const double all = after.all - machineBefore_.all;
+        if (all > 0 && after.processors > 0) {
+            const double busy = (after.busy - machineBefore_.busy) / (all / after.processors);
+            state.counters["processors busy besides it"] = std::max(0.0, busy - measuredPercent / 100);
+            state.counters["% of the machine's time stolen by its host"] =
+                100 * (after.steal - machineBefore_.steal) / all;
+        }
+        state.counters["µs of processor an empty wake-up takes"] = wakeup.processorMicroseconds;
+        state.counters["µs late an empty wake-up comes"] = wakeup.lateMicroseconds;
+        return wakeup;
+    }
+
+private:
+    test::MachineTime machineBefore_;
+    double loadBefore_ = 0;
+    WakeupProbe probe_;
+};
+
+/// The first seconds of a program that has just started or connected are not its steady work: a second at a time,
+/// the engine took a quarter to a third less over its first seconds than from then on.
+constexpr double kSettlingSeconds = 5;
+
+/// Processor time, wake-ups, the scheduler's counts and memory of a few processes over the measured span, and the
+/// machine's conditions over it.
 class Span {
 public:
     explicit Span(std::vector<pid_t> processes) : processes_(std::move(processes)) {
+        os::sleepSeconds(kSettlingSeconds);
         std::vector<Use> before;
         before.reserve(processes_.size());
         for (const pid_t process : processes_) before.push_back(useOf(process));
-        loadBefore_ = test::loadAverage();
+        conditions_.emplace();
         os::sleepSeconds(kMeasuredSeconds);
         for (std::size_t index = 0; index < processes_.size(); ++index) {
             Use used = useOf(processes_[index]);
             used.cpuSeconds -= before[index].cpuSeconds;
-            used.runs -= before[index].runs;
-            for (auto& [thread, use] : used.threads) {
-                use.cpuSeconds -= before[index].threads[thread].cpuSeconds;
-                use.runs -= before[index].threads[thread].runs;
-            }
+            for (auto& [thread, use] : used.threads) use -= before[index].threads[thread];
             used_.push_back(std::move(used));
         }
     }
@@ -84,7 +160,7 @@ public:
         return 100 * used_.at(index).cpuSeconds / kMeasuredSeconds;
     }
     /// The times a second that its threads were given a processor, which is mostly their wake-ups.
-    [[nodiscard]] double wakeupsOf(std::size_t index) const { return used_.at(index).runs / kMeasuredSeconds; }
+    [[nodiscard]] double wakeupsOf(std::size_t index) const { return all(index).runs / kMeasuredSeconds; }
     [[nodiscard]] double megabytesOf(std::size_t index) const { return test::pssMegabytesOf(processes_.at(index)); }
 
     /// By thread name.
@@ -96,23 +172,43 @@ public:
         return threads;
     }
 
-    /// The higher of the load averages at both ends: the figure is only as clean as the busier one.
-    [[nodiscard]] double load() const { return std::max(loadBefore_, test::loadAverage()); }
+    /// How the scheduler served the processes given, together, and the machine's conditions, beside the row's
+    /// figures: a wake-up's price, the runs that were preemptions rather than wake-ups, the wait for a processor.
+    WakeupProbe::Cost reportConditions(benchmark::State& state, std::initializer_list<std::size_t> indices) {
+        test::ThreadUse together;
+        double percent = 0;
+        for (const std::size_t index : indices) {
+            together += all(index);
+            percent += percentOf(index);
+        }
+        const double wakeups = together.runs - together.preemptions;
+        if (wakeups > 0) state.counters["µs of processor a wake-up"] = 1e6 * together.cpuSeconds / wakeups;
+        state.counters["preemptions a second"] = together.preemptions / kMeasuredSeconds;
+        if (together.runs > 0) {
+            state.counters["µs waiting for a processor a run"] = 1e6 * together.waitingSeconds / together.runs;
+        }
+        state.counters["migrations a second"] = together.migrations / kMeasuredSeconds;
+        return conditions_->report(state, percent);
+    }
 
 private:
     struct Use {
         double cpuSeconds = 0;
-        double runs = 0;
         std::map<std::string, test::ThreadUse> threads;
     };
 
-    static Use useOf(pid_t process) {
-        return {test::cpuSecondsOf(process), test::runsOf(process), test::threadUseOf(process)};
+    static Use useOf(pid_t process) { return {test::cpuSecondsOf(process), test::threadUseOf(process)}; }
+
+    /// Its threads together.
+    [[nodiscard]] test::ThreadUse all(std::size_t index) const {
+        test::ThreadUse together;
+        for (const auto& [thread, use] : used_.at(index).threads) together += use;
+        return together;
     }
 
     std::vector<pid_t> processes_;
     std::vector<Use> used_;
-    double loadBefore_ = 0;
+    std::optional<Conditions> conditions_;
 };
 
 /// The last few lines that a program wrote, on one line, to give why it failed.
@@ -167,13 +263,16 @@ void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char*
     std::unique_ptr<Span> span;
     for (auto _ : state) span = std::make_unique<Span>(std::vector{client, jackd});
     const double total = span->percentOf(0) + span->percentOf(1);
-    lighterPeerPercent = std::min(lighterPeerPercent, total);
     state.counters["% of one core in " + std::string(clientName)] = span->percentOf(0);
     state.counters["% of one core in jackd"] = span->percentOf(1);
     state.counters["% of one core, client and jackd"] = total;
     state.counters["wake-ups a second, client and jackd"] = span->wakeupsOf(0) + span->wakeupsOf(1);
     state.counters["MB, client and jackd"] = span->megabytesOf(0) + span->megabytesOf(1);
-    state.counters["load average of the machine"] = span->load();
+    const WakeupProbe::Cost wakeup = span->reportConditions(state, {0, 1});
+    if (total < lighterPeerPercent) {
+        lighterPeerPercent = total;
+        lighterPeerWakeupMicroseconds = wakeup.processorMicroseconds;
+    }
 }
 
 void peerJackTrip(benchmark::State& state) {
@@ -217,7 +316,13 @@ void measureEngine(benchmark::State& state, pid_t engine, double targetRatio) {
         state.counters["times the lighter peer"] = span->percentOf(0) / lighterPeerPercent;
         state.counters["times the lighter peer <="] = targetRatio;
     }
-    state.counters["load average of the machine"] = span->load();
+    const WakeupProbe::Cost wakeup = span->reportConditions(state, {0});
+    // Far from 1, the ratio compares the engine and the peer at different prices of a wake-up, which is most of
+    // what either costs: the machine moved between the two rows, not only the work.
+    if (lighterPeerWakeupMicroseconds > 0) {
+        state.counters["an empty wake-up's price, times the lighter peer's"] =
+            wakeup.processorMicroseconds / lighterPeerWakeupMicroseconds;
+    }
 }
 
 void engineBesideThePeers(benchmark::State& state) {
@@ -500,9 +605,10 @@ private:
 template <typename Start>
 void measureRounds(benchmark::State& state, Start start) {
     std::map<std::string, ThreadFigures> figures;
-    const double load = test::loadAverage();
+    std::optional<Conditions> conditions;
     for (auto _ : state) {
         auto rounds = start();
+        conditions.emplace();
         os::sleepSeconds(kMeasuredSeconds);
         figures = rounds.stop(kMeasuredSeconds);
     }
@@ -515,7 +621,7 @@ void measureRounds(benchmark::State& state, Start start) {
     }
     state.counters["% of one core"] = total.percent;
     state.counters["wake-ups a second"] = total.wakeupsPerSecond;
-    state.counters["load average of the machine"] = std::max(load, test::loadAverage());
+    conditions->report(state, total.percent);
 }
 
 void emptyRounds(benchmark::State& state, bool inSession) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <optional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -19,8 +18,6 @@ namespace zv {
 namespace {
 
 constexpr std::size_t kBlockFrames = 128;
-constexpr std::size_t kCheckBytes = 2;
-constexpr std::size_t kLargestBlockBytes = 1 + kBlockFrames * kBytesPerAudioFrame + kCheckBytes;
 
 constexpr unsigned kSampleBits = 24;
 constexpr float kFullScale = 1 << (kSampleBits - 1);
@@ -232,10 +229,9 @@ bool sidesAreIdentical(FrameView frames) noexcept {
     return true;
 }
 
-/// Nothing unless every sample comes back from its integer bit for bit, which -0.0 does not. Every sample is
-/// looked at, with no branch, so that several go at a step.
-std::optional<Integers> integersOf(FrameView frames, std::size_t side) noexcept {
-    Integers integers;
+/// Writes one side's integers where they are coded from, and says whether every sample comes back from its
+/// integer bit for bit, which -0.0 does not. Every sample is looked at, with no branch, so that several go at a step.
+bool toIntegers(FrameView frames, std::size_t side, Integers& integers) noexcept {
     bool exact = true;
     for (std::size_t i = 0; i < kBlockFrames; ++i) {
         const float sample = frames[i * kStereo + side];
@@ -244,8 +240,7 @@ std::optional<Integers> integersOf(FrameView frames, std::size_t side) noexcept 
         integers[i] = static_cast<std::int32_t>(inRange ? scaled : 0);
         exact &= inRange && sameBits(static_cast<float>(integers[i]) / kFullScale, sample);
     }
-    if (!exact) return std::nullopt;
-    return integers;
+    return exact;
 }
 
 /// How one channel of a block is written.
@@ -388,12 +383,13 @@ void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> c
 /// Codes one block, of which only the first `realFrames` are not padding, and appends its check bytes.
 void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
     const bool isMono = sidesAreIdentical(frames);
-    const std::optional<Integers> left = integersOf(frames, 0);
-    const std::optional<Integers> right = left && !isMono ? integersOf(frames, 1) : std::nullopt;
-    if (left && isMono) {
-        writeIntegers(block, Mode::integerMono, std::array{coded(*left)});
-    } else if (left && right) {
-        writeIntegers(block, Mode::integerStereo, std::array{coded(*left), coded(*right)});
+    Integers left;
+    Integers right;
+    const bool leftIsExact = toIntegers(frames, 0, left);
+    if (leftIsExact && isMono) {
+        writeIntegers(block, Mode::integerMono, std::array{coded(left)});
+    } else if (leftIsExact && toIntegers(frames, 1, right)) {
+        writeIntegers(block, Mode::integerStereo, std::array{coded(left), coded(right)});
     } else if (isMono && monoAllowed) {
         block.u8(static_cast<std::uint8_t>(Mode::rawMono));
         for (std::size_t i = 0; i < realFrames; ++i) block.f32(frames[i * kStereo]);
@@ -417,14 +413,18 @@ std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool
     const std::size_t frames = samples.size() / kStereo;
     if (frames > kMaxAudioFrames) return 0;
     ByteWriter take(out);
-    for (std::size_t first = 0; first < frames && take.ok(); first += kBlockFrames) {
+    for (std::size_t first = 0; first < frames; first += kBlockFrames) {
         const std::size_t realFrames = std::min(kBlockFrames, frames - first);
-        std::array<std::uint8_t, kLargestBlockBytes> scratch;
-        ByteWriter block(scratch);
+        // The block is coded where it goes, after its length, which is known once it is whole.
+        const ByteSpan length = take.reserve(sizeof(std::uint16_t));
+        if (length.empty()) return 0;
+        ByteWriter block(out.subspan(take.size()));
         Frames padded;
         enc_blk(completed(samples.subspan(first * kStereo, realFrames * kStereo), padded), realFrames, monoAllowed,
                 block);
-        take.u16(static_cast<std::uint16_t>(block.size())).bytes(block.written());
+        if (!block.ok()) return 0;
+        ByteWriter(length).u16(static_cast<std::uint16_t>(block.size()));
+        take.reserve(block.size());
     }
     return take.size();
 }

@@ -13,7 +13,8 @@
 
 namespace zv {
 
-/// Packs 1 to 1,024 interleaved stereo frames. Returns the bytes written, or 0 when they do not fit into `out`.
+/// Packs 1 to 1,024 interleaved stereo frames. Returns the bytes written, or 0 when they do not fit into `out`
+/// (whose bytes are then no take).
 /// `monoAllowed` says that the producer knows the raw mono mode.
 [[nodiscard]] std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept;
 

@@ -44,9 +44,8 @@ public:
           // still tells where the oldest began; and a whole run, whose end looks back over it.
           mask_(roundedUp(std::max<std::size_t>(entries + 2, kRun)) - 1),
           runMask_(roundedUp(entries / kRun + 2) - 1),
-          peaks_(mask_ + 1),
+          levels_(mask_ + 1),
           toRunEnd_(mask_ + 1),
-          squares_(mask_ + 1),
           framesThrough_(mask_ + 1),
           runs_(runMask_ + 1) {
         for (const double frames : windowFrames) windows_.at(windowCount_++).frames = wholeFrames(frames);
@@ -57,15 +56,17 @@ public:
         framesAdded_ += entry.frames;
         Lanes peaks;
         unsigned loudMembers = 0;
+        unsigned peakingMembers = 0;
         for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member) {
             peaks[member] = entry.peak[member] > 0 ? entry.peak[member] : 0;
+            peakingMembers += peaks[member] != 0 ? 1 : 0;
             // A NaN is loud too: it makes the sum what it makes it.
             loudMembers += entry.squares[member] != 0 ? 1 : 0;
         }
-        peaks_[slot(index)] = peaks;
-        squares_[slot(index)] = entry.squares;
+        levels_[slot(index)] = {.peaks = peaks, .squares = entry.squares};
         framesThrough_[slot(index)] = framesAdded_;
         if (loudMembers != 0) loudUntil_ = added_;
+        if (peakingMembers != 0) peakedUntil_ = added_;
 
         Lanes& run = runs_[runSlot(index)];
         run = index % kRun == 0 ? peaks : highestOf(run, peaks);
@@ -79,13 +80,15 @@ public:
     [[nodiscard]] Lanes highestPeaks(std::size_t window) const {
         const std::uint64_t oldest = windows_[window].oldest;
         Lanes highest{};
-        if (oldest == added_) return highest;
+        // Where no entry of the window peaked above 0, every member's highest is the 0 that the walk starts from:
+        // in silence a reading reads nothing.
+        if (oldest >= peakedUntil_) return highest;
         const std::uint64_t lastRun = (added_ - 1) / kRun;
         if (oldest / kRun == lastRun) {
             // The window lies within the run that is still growing, whose highest peaks are those from its start.
             if (oldest % kRun == 0) return runs_[runSlot(oldest)];
             for (std::uint64_t index = oldest; index < added_; ++index)
-                highest = highestOf(highest, peaks_[slot(index)]);
+                highest = highestOf(highest, levels_[slot(index)].peaks);
             return highest;
         }
         highest = toRunEnd_[slot(oldest)];
@@ -101,7 +104,7 @@ public:
         if (oldest == added_) return energy;
         energy.frames = framesAdded_ - (oldest == 0 ? 0 : framesThrough_[slot(oldest - 1)]);
         for (std::uint64_t index = loudUntil_; index > oldest; --index) {
-            const Lanes& squares = squares_[slot(index - 1)];
+            const Lanes& squares = levels_[slot(index - 1)].squares;
             for (std::size_t member = 0; member < MeterGroup::kMaxMembers; ++member)
                 energy.squares[member] += squares[member];
         }
@@ -110,6 +113,12 @@ public:
 
 private:
     static constexpr std::uint64_t kRun = 32;
+
+    /// An entry's peaks and squares, on the one cache line that adding it writes.
+    struct alignas(64) Levels {
+        Lanes peaks;
+        Lanes squares;
+    };
 
     struct Window {
         std::uint64_t frames = 0; ///< Fewer than these come after an entry that counts.
@@ -136,10 +145,10 @@ private:
 
     /// The run that ends with `last` is whole: each of its entries gets the highest peaks from it to the end.
     void endRun(std::uint64_t last) {
-        Lanes highest = peaks_[slot(last)];
+        Lanes highest = levels_[slot(last)].peaks;
         toRunEnd_[slot(last)] = highest;
         for (std::uint64_t index = last; index-- > last + 1 - kRun;) {
-            highest = highestOf(highest, peaks_[slot(index)]);
+            highest = highestOf(highest, levels_[slot(index)].peaks);
             toRunEnd_[slot(index)] = highest;
         }
     }
@@ -156,10 +165,10 @@ private:
     std::size_t windowCount_ = 0;
     std::uint64_t added_ = 0;
     std::uint64_t framesAdded_ = 0;
-    std::uint64_t loudUntil_ = 0; ///< One past the newest entry whose squares were not all zero.
-    std::vector<Lanes> peaks_;
+    std::uint64_t loudUntil_ = 0;   ///< One past the newest entry whose squares were not all zero.
+    std::uint64_t peakedUntil_ = 0; ///< One past the newest entry with a peak above 0.
+    std::vector<Levels> levels_;
     std::vector<Lanes> toRunEnd_;
-    std::vector<Lanes> squares_;
     std::vector<std::uint64_t> framesThrough_; ///< Of all entries up to each one.
     std::vector<Lanes> runs_;
 };

@@ -67,6 +67,9 @@ TEST(MeterHistory, FindsThePeaksAndSumsThatAWalkBackOverEachWindowFinds) {
             if (step % 389 == 0) entry.squares[5] = std::numeric_limits<float>::infinity();
             if (step % 61 == 0) entry.squares[6] = std::numeric_limits<float>::denorm_min();
             if (step % 53 == 0) entry.squares[7] = -0.0F;
+            // The least peak above 0, alone in the silence too, and a peak of -0, which counts as none.
+            if (step % 71 == 0) entry.peak[0] = std::numeric_limits<float>::denorm_min();
+            if (step % 67 == 0) entry.peak[5] = -0.0F;
             entries.push_back(entry);
             kept.add(entry);
             if (step % readEvery != 0) continue;

@@ -14,6 +14,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace zv::test {
 
@@ -30,7 +31,38 @@ struct ThreadUse {
     double cpuSeconds = 0;
     /// The times that it was given a processor: each wake-up from a wait, and each return after being preempted.
     double runs = 0;
+    /// Ready to run but waiting for a processor: the scheduler's latency, summed over the runs.
+    double waitingSeconds = 0;
+    /// Of the runs, those after the scheduler took the processor from it while it still had work.
+    double preemptions = 0;
+    /// The times that it was moved to another processor than the one it last ran on.
+    double migrations = 0;
+
+    ThreadUse& operator-=(const ThreadUse& earlier) {
+        cpuSeconds -= earlier.cpuSeconds;
+        runs -= earlier.runs;
+        waitingSeconds -= earlier.waitingSeconds;
+        preemptions -= earlier.preemptions;
+        migrations -= earlier.migrations;
+        return *this;
+    }
+    ThreadUse& operator+=(const ThreadUse& other) {
+        cpuSeconds += other.cpuSeconds;
+        runs += other.runs;
+        waitingSeconds += other.waitingSeconds;
+        preemptions += other.preemptions;
+        migrations += other.migrations;
+        return *this;
+    }
 };
+
+/// A count of /proc/PID/task/TID/sched, as in "se.nr_migrations"; 0 where the kernel does not keep it.
+[[nodiscard]] inline double schedulerCountOf(const std::string& sched, std::string_view label) {
+    const std::size_t at = sched.find("\n" + std::string(label));
+    if (at == std::string::npos) return 0;
+    const std::size_t colon = sched.find(':', at);
+    return colon == std::string::npos ? 0 : std::strtod(sched.c_str() + colon + 1, nullptr);
+}
 
 /// The use of each of a process's threads so far, by thread name; threads of one name add up.
 [[nodiscard]] inline std::map<std::string, ThreadUse> threadUseOf(pid_t process) {
@@ -45,8 +77,12 @@ struct ThreadUse {
         ThreadUse& use = uses[name->substr(0, name->find('\n'))];
         char* end = nullptr;
         use.cpuSeconds += std::strtod(schedule->c_str(), &end) / 1e9;
-        std::strtod(end, &end);
+        use.waitingSeconds += std::strtod(end, &end) / 1e9;
         use.runs += std::strtod(end, nullptr);
+        if (const auto sched = os::readFile(task.path() / "sched")) {
+            use.preemptions += schedulerCountOf(*sched, "nr_involuntary_switches");
+            use.migrations += schedulerCountOf(*sched, "se.nr_migrations");
+        }
     }
     return uses;
 }

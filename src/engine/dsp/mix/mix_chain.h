@@ -115,6 +115,10 @@ private:
     HeldSilence returnsHeld_;
     HeldSilence tailHeld_;
     bool returnsSilent_ = false; ///< Every frame of this block's returns is +0.
+    // The output's window of squares, which every block adds to: among the small members, rather than past the
+    // buffers on a page of its own.
+    double leftSquares_ = 0;
+    std::uint32_t rmsFrames_ = 0;
 
     // Each buffer begins a cache line, so that a block of them fills no line more than its samples need and no
     // vector of four of its samples lies across two lines.
@@ -125,9 +129,6 @@ private:
     alignas(kLineBytes) Buffer<float> send_{};
     alignas(kLineBytes) Buffer<float> click_{};
     alignas(kLineBytes) Buffer<float> talk_{};
-
-    double leftSquares_ = 0;
-    std::uint32_t rmsFrames_ = 0;
 };
 
 } // namespace zv::dsp

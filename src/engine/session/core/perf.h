@@ -61,14 +61,15 @@ struct zv_perf {
     core::Capture capture;
     core::Playback playback;
 
-    // The network thread's.
-    core::ProducerLink link;
+    // The network thread's. What a round without a session reads of them lies together, beside the start of
+    // the link, where its transport's queues begin: not past the reception's and the sender's 100 KB.
     core::Session session;
-    core::MinusReception reception;
-    core::TakeSender sender;
     core::Recovery recovery;
     core::InputWatch inputWatch;
     Ticks lastStatusRound = 0;
+    core::ProducerLink link;
+    core::MinusReception reception;
+    core::TakeSender sender;
 
     [[no_unique_address]] os::Pinned pinned;
 };

@@ -263,7 +263,10 @@ bool ZVVMetalView::onScreen() const {
 }
 
 void ZVVMetalView::renderIfStale() {
-    const bool showsPicture = frame_ && !pixelSize().isEmpty();
+    // Each reading of the pixels a point asks the window's screen; a frame reads it once.
+    const double ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    const bool showsPicture = frame_ && !pixels.isEmpty();
     if (!showsPicture) {
         picture_ = {};
         solid_ = {};
@@ -272,10 +275,10 @@ void ZVVMetalView::renderIfStale() {
         complete_ = true;
         return;
     }
-    if (!stale_ && picture_.size() == pixelSize()) return;
-    const bool fresh = picture_.size() != pixelSize() || picture_.devicePixelRatio() != devicePixelRatioF();
-    if (picture_.size() != pixelSize()) picture_ = QImage(pixelSize(), ZVVRenderer::kTargetFormat);
-    picture_.setDevicePixelRatio(devicePixelRatioF());
+    if (!stale_ && picture_.size() == pixels) return;
+    const bool fresh = picture_.size() != pixels || picture_.devicePixelRatio() != ratio;
+    if (picture_.size() != pixels) picture_ = QImage(pixels, ZVVRenderer::kTargetFormat);
+    picture_.setDevicePixelRatio(ratio);
 
     // Around a picture where the last one lay, what lies beneath is still there, unless the picture is new.
     const QRect kept = fresh ? QRect() : underlaidAround_;
@@ -292,7 +295,7 @@ void ZVVMetalView::renderIfStale() {
         if (radius > 0) roundOffCorners(radius);
         opaque_ = false;
     }
-    solid_ = solidPart(pictureArea_, picture_.deviceIndependentSize(), radius, devicePixelRatioF());
+    solid_ = solidPart(pictureArea_, picture_.deviceIndependentSize(), radius, ratio);
     setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
     stale_ = false;
     ++framesDrawn_;
@@ -307,7 +310,8 @@ bool ZVVMetalView::fillAround(double radius, bool covers, bool keptAround) {
     }
     const double now = os::monotonicSeconds();
     const bool moved = mapTo(window(), QPoint()) != underlayAt_;
-    const bool recaptured = underlay_.size() != pixelSize() || moved || now - underlayTime_ >= kUnderlaySeconds;
+    // The picture has just been sized to the view's pixels.
+    const bool recaptured = underlay_.size() != picture_.size() || moved || now - underlayTime_ >= kUnderlaySeconds;
     if (recaptured) captureUnderlay();
     const QRegion corners = radius > 0 ? cornerPixels(picture_, radius) : QRegion();
     // A picture clear of the corners leaves them to what lies around it, which shows what lies beneath.

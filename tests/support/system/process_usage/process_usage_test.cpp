@@ -1,0 +1,111 @@
+#include "support/system/process_usage.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zv {
+namespace {
+
+TEST(ProcessUsage, ReadsTheSchedulersCountsByTheirWholeLabel) {
+    const std::string sched = "zv-usage (4242, #threads: 2)\n"
+                              "-------------------------------------------------------------------\n"
+                              "se.exec_start                                :         90315.401243\n"
+                              "se.nr_migrations                             :                   17\n"
+                              "nr_switches                                  :                  100\n"
+                              "nr_voluntary_switches                        :                   90\n"
+                              "nr_involuntary_switches                      :                   10\n";
+    const struct {
+        const char* label;
+        double count;
+    } cases[] = {{"se.nr_migrations", 17},      {"nr_switches", 100},
+                 {"nr_voluntary_switches", 90}, {"nr_involuntary_switches", 10},
+                 {"nr_migrations", 0}, // only a whole label at the start of a line
+                 {"se.nr_wakeups", 0}};
+    for (const auto& [label, count] : cases) EXPECT_EQ(test::schedulerCountOf(sched, label), count) << label;
+}
+
+/// The processors that this process may run on.
+std::vector<int> allowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+    for (int processor = 0; processor < CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET(processor, &set)) processors.push_back(processor);
+    }
+    return processors;
+}
+
+void runOn(int processor) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof set, &set), 0);
+}
+
+// Two threads that share one processor, each ready to run all the time: each is preempted, waits for the processor
+// about as long as it runs, and wakes only once; the one that is then moved to another processor counts a migration.
+TEST(ProcessUsage, GivesEachThreadsWaitsPreemptionsAndMigrations) {
+    const std::vector<int> processors = allowedProcessors();
+    if (processors.size() < 2) GTEST_SKIP() << "needs two processors";
+    constexpr auto kSpin = std::chrono::milliseconds(200);
+    const char* const names[] = {"zv-usage-moved", "zv-usage-kept"};
+    std::latch ready(2);
+    std::latch done(2);
+    std::atomic<bool> go = false;
+    std::atomic<bool> release = false;
+    double spunSeconds[2] = {};
+    std::vector<std::jthread> threads;
+    for (int index = 0; index < 2; ++index) {
+        threads.emplace_back([&, index] {
+            ::pthread_setname_np(::pthread_self(), names[index]);
+            runOn(processors[0]);
+            ready.count_down();
+            go.wait(false);
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < kSpin) {}
+            spunSeconds[index] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (index == 0) runOn(processors[1]);
+            done.count_down();
+            release.wait(false);
+        });
+    }
+    ready.wait();
+    // Until both wait for `go`, one might still be on its way there.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto used = test::threadUseOf(::getpid());
+    go = true;
+    go.notify_all();
+    done.wait();
+    const auto after = test::threadUseOf(::getpid());
+    release = true;
+    release.notify_all();
+
+    for (int index = 0; index < 2; ++index) {
+        SCOPED_TRACE(names[index]);
+        test::ThreadUse use = after.at(names[index]);
+        use -= used[names[index]];
+        EXPECT_GT(use.cpuSeconds, 0.02 * spunSeconds[index]); // less where other work shares the processor
+        EXPECT_GT(use.waitingSeconds, 0.2 * spunSeconds[index]);
+        // Ready throughout its spin, it either ran or waited for the processor.
+        EXPECT_GT(use.cpuSeconds + use.waitingSeconds, 0.95 * spunSeconds[index]);
+        EXPECT_LT(use.cpuSeconds + use.waitingSeconds, spunSeconds[index] + 1);
+        EXPECT_GE(use.preemptions, 1);
+        EXPECT_GE(use.runs - use.preemptions, 1);
+        EXPECT_LE(use.runs - use.preemptions, 3);
+        EXPECT_EQ(use.migrations, index == 0 ? 1 : 0);
+    }
+}
+
+} // namespace
+} // namespace zv
