@@ -1,18 +1,24 @@
 r"""Counts the memory that each round of a thread touches, from valgrind's lackey trace of a program.
 
     valgrind --tool=lackey --trace-mem=yes --log-fd=9 PROGRAM ... \
-        9> >(python3 bench/cycle_lines.py PROGRAM FROM TO [--pages])
+        9> >(python3 bench/cycle_lines.py PROGRAM FROM TO [--pages] [--where UNSTRIPPED])
 
-A round runs from an entry into the function FROM to the next entry into TO, both named as `nm -C` names them; the
-two should lie on one thread, with no wait between them, so that no other thread's accesses come in between. Prints
-the distinct lines of 64 bytes and pages of 4 KB of data and of code, and the instructions, of each round: the median,
-the least, the most and the average, over the rounds after the first quarter, which leaves out the program's start.
+A round runs from an entry into the function FROM to the next entry into TO, both named as `nm -C` names them or given
+as an address in the program (0x...), such as the instruction after a call; the two should lie on one thread, with no
+wait between them, so that no other thread's accesses come in between. Prints the distinct lines of 64 bytes and pages
+of 4 KB of data and of code, and the instructions, of each round: the median, the least, the most and the average, over
+the rounds after the first quarter, which leaves out the program's start.
 
-With `--pages` after FROM and TO, it also prints each page of data that those rounds touched: its address, the lines of
-it that a round touches on average, and the functions that touched them first in a round (a call into a library
-counts for the nearest symbol before it), so that a page that a round touches for a line or two shows where it lies.
+With `--pages`, it also prints each page of data that those rounds touched: its address, the lines of it that a round
+touches on average, and the functions that touched them first in a round (a call into a library counts for the nearest
+symbol before it), so that a page that a round touches for a line or two shows where it lies.
+
+With `--where UNSTRIPPED` (the same build before `strip -g`) it also prints the last round's lines of data page by page,
+each with the code that touched it first, as `llvm-symbolizer-19` names it (the inlined functions, innermost first); a
+line that the C library touched first is put to the program's code that ran last before it, its caller.
 """
 
+import argparse
 import bisect
 import collections
 import re
@@ -38,18 +44,30 @@ def functions_of(program):
 
 
 def address_of(functions, name, program):
+    if name.startswith("0x"):
+        return int(name, 16) + LOAD_ADDRESS
     for address, symbol in functions:
         if symbol == name:
             return address
     sys.exit(f"{name} is not among the symbols of {program}")
 
 
-def rounds(trace, start, end):
-    """For each round: its lines of data, each with the address of the instruction that touched it first; its lines of
-    code; its instructions."""
+def text_range(program):
+    """Where the program's own code lies once loaded."""
+    sections = subprocess.run(["readelf", "-SW", program], capture_output=True, text=True, check=True).stdout
+    for line in sections.splitlines():
+        fields = line.replace("[ ", "[").split()
+        if len(fields) > 5 and fields[1] == ".text":
+            return LOAD_ADDRESS + int(fields[3], 16), LOAD_ADDRESS + int(fields[3], 16) + int(fields[5], 16)
+    sys.exit(f"{program} has no .text")
+
+
+def rounds(trace, start, end, own_code):
+    """For each round: its lines of data, each with the address of the instruction that touched it first and that of
+    the program's own instruction that ran last before it; its lines of code; its instructions."""
     data = code = None
     instructions = 0
-    at = 0
+    at = toucher = 0
     for line in trace:
         if line.startswith("I"):
             at = int(line[3:].split(",")[0], 16)
@@ -64,32 +82,69 @@ def rounds(trace, start, end):
                 continue
             code.add(at >> 6)
             instructions += 1
+            if own_code[0] <= at < own_code[1]:
+                toucher = at
         elif data is not None and line[:2] in (" L", " S", " M"):
             address, size = line[3:].split(",")
             first = int(address, 16)
             for touched in (first >> 6, (first + int(size) - 1) >> 6):
-                data.setdefault(touched, at)
+                data.setdefault(touched, (at, toucher))
 
 
-def main():
-    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["--pages"]):
-        sys.exit(f"usage: {sys.argv[0]} PROGRAM FROM TO [--pages]")
-    program, start, end = sys.argv[1:4]
-    by_page = sys.argv[4:] == ["--pages"]
-    functions = functions_of(program)
+def print_pages(functions, touched, steady):
     addresses = [address for address, _ in functions]
 
     def function_at(address):
         index = bisect.bisect_right(addresses, address) - 1
         return functions[index][1] if index >= 0 else "?"
 
+    page_lines = collections.Counter()
+    page_functions = collections.defaultdict(set)
+    for data in touched:
+        for line, (at, _) in data.items():
+            page_lines[line >> 6] += 1
+            page_functions[line >> 6].add(function_at(at))
+    for page in sorted(page_lines):
+        names = ", ".join(sorted(page_functions[page]))
+        print(f"page {page << 12:#x}: {page_lines[page] / steady:.2f} lines, {names}")
+
+
+def print_where(unstripped, data):
+    touchers = sorted({toucher for _, toucher in data.values()})
+    symbolized = subprocess.run(["llvm-symbolizer-19", f"--obj={unstripped}", "--inlining", "--functions=short"],
+                                input="\n".join(hex(address - LOAD_ADDRESS) for address in touchers),
+                                capture_output=True, text=True, check=True).stdout.strip().split("\n\n")
+    names = {}
+    for address, frames in zip(touchers, symbolized):
+        lines = frames.splitlines()
+        names[address] = " < ".join(f"{lines[i]} ({lines[i + 1].rsplit('/', 1)[-1].rsplit(':', 1)[0]})"
+                                    for i in range(0, len(lines) - 1, 2))
+    pages = collections.defaultdict(list)
+    for data_line in sorted(data):
+        pages[data_line >> 6].append(data_line)
+    for page, lines in sorted(pages.items()):
+        print(f"page {page << 12:#x}: {len(lines)} lines")
+        for data_line in lines:
+            print(f"  +{(data_line << 6) & 0xfff:#05x} {names[data[data_line][1]]}")
+
+
+def main():
+    arguments = argparse.ArgumentParser()
+    arguments.add_argument("program")
+    arguments.add_argument("start")
+    arguments.add_argument("end")
+    arguments.add_argument("--pages", action="store_true")
+    arguments.add_argument("--where", metavar="UNSTRIPPED")
+    options = arguments.parse_args()
+    program = options.program
+    functions = functions_of(program)
     counted = []
     touched = []
-    for data, code, instructions in rounds(sys.stdin, address_of(functions, start, program),
-                                           address_of(functions, end, program)):
+    for data, code, instructions in rounds(sys.stdin, address_of(functions, options.start, program),
+                                           address_of(functions, options.end, program), text_range(program)):
         counted.append((len(data), len({line >> 6 for line in data}), len(code), len({line >> 6 for line in code}),
                         instructions))
-        touched.append(data if by_page else None)
+        touched.append(data)
         if len(counted) == ROUNDS:
             break
     if not counted:
@@ -101,15 +156,10 @@ def main():
         values = [round_[column] for round_ in steady]
         print(f"{what}: {statistics.median(values)} (from {min(values)} to {max(values)}, {statistics.mean(values):.2f} "
               "on average)")
-    page_lines = collections.Counter()
-    page_functions = collections.defaultdict(set)
-    for data in touched[len(counted) // 4:] if by_page else []:
-        for line, at in data.items():
-            page_lines[line >> 6] += 1
-            page_functions[line >> 6].add(function_at(at))
-    for page in sorted(page_lines):
-        names = ", ".join(sorted(page_functions[page]))
-        print(f"page {page << 12:#x}: {page_lines[page] / len(steady):.2f} lines, {names}")
+    if options.pages:
+        print_pages(functions, touched[len(counted) // 4:], len(steady))
+    if options.where:
+        print_where(options.where, touched[-1])
 
 
 if __name__ == "__main__":

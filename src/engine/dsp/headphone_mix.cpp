@@ -2,6 +2,7 @@
 
 #include "engine/dsp/mix/mix_chain.h"
 
+#include <mutex>
 #include <new>
 
 namespace zv {
@@ -71,7 +72,13 @@ float zv_pmix_gr_db(const zv_pmix& mix) noexcept {
 }
 
 int zv_pmix_spec(zv_pmix& mix, bool on) {
-    return mix.analyzer ? zv_spec_set(*mix.analyzer, on, false) : -1;
+    if (!mix.analyzer) return -1;
+    const int result = zv_spec_set(*mix.analyzer, on, false);
+    // Under the analyzer's lock, so that of two threads that switch it at once, the one that copies last copies the
+    // switch as the last of them left it: a copy that stayed off while the analyzer is on would lose the voice.
+    const std::lock_guard lock(mix.analyzer->switchMutex);
+    mix.feedsAnalyzer.store(mix.analyzer->on.load(std::memory_order_acquire), std::memory_order_release);
+    return result;
 }
 
 bool zv_pmix_spec_is_on(const zv_pmix& mix) noexcept {

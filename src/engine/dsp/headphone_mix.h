@@ -34,6 +34,9 @@ struct zv_pmix {
     std::atomic<std::uint32_t> outputPeakMillionths{0};
     std::atomic<float> outputRms{0};
     std::atomic<bool> talkActive{false};
+    /// The analyzer's switch as `zv_pmix_spec` left it. The mix reads it here, among the members that each block
+    /// reads anyway, rather than the analyzer's own, which lies past its ring on a page of its own.
+    std::atomic<bool> feedsAnalyzer{false};
     std::atomic<float> gainReductionDb{0};
     std::atomic<std::uint64_t> clicks{0};        ///< Synthesised ones.
     std::atomic<std::uint64_t> talkUnderruns{0}; ///< In samples.

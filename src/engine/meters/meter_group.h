@@ -10,7 +10,8 @@
 namespace zv {
 
 /// Carries the peaks and energies of a few signals from the audio callback to the meter hub, 200 times a second.
-class MeterGroup {
+/// It begins on a cache line, so that what every block touches lies on two lines (see the members).
+class alignas(64) MeterGroup {
 public:
     static constexpr std::size_t kMaxMembers = 8;
 
@@ -20,7 +21,9 @@ public:
         std::array<float, kMaxMembers> squares{};
     };
 
-    explicit MeterGroup(std::uint32_t rate) noexcept : framesPerEntry_(std::max(1U, rate / kEntriesPerSecond)) {}
+    explicit MeterGroup(std::uint32_t rate) noexcept : framesPerEntry_(std::max(1U, rate / kEntriesPerSecond)) {
+        static_assert(offsetof(MeterGroup, dropped_) + sizeof(dropped_) <= 2 * 64, "a block touches two lines");
+    }
 
     /// Audio thread: one sample of one member.
     void add(std::size_t member, float sample) noexcept { add(member, std::abs(sample), sample * sample); }
@@ -88,12 +91,14 @@ private:
     static constexpr std::uint32_t kEntriesPerSecond = 200;
     static constexpr std::uint32_t kRingEntries = 1024;
 
+    // What every block reads and writes comes first, ahead of the ring's 68 KB: a block then touches the group's
+    // first two lines and the ring's entry that it fills, rather than a third line on a page of its own.
     std::uint32_t framesPerEntry_;
     Entry running_;
-    std::array<Entry, kRingEntries> ring_{};
     std::atomic<std::uint32_t> written_{0};
     std::atomic<std::uint32_t> read_{0};
     std::atomic<std::uint64_t> dropped_{0};
+    std::array<Entry, kRingEntries> ring_{};
 };
 
 /// The members of the hub's two groups.

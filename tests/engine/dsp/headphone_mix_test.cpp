@@ -3,10 +3,12 @@
 
 #include <gmock/gmock.h>
 
+#include <barrier>
 #include <bit>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <thread>
 
 namespace zv::test {
 namespace {
@@ -159,6 +161,31 @@ TEST(SpectrumAnalyzer, HearsTheVoiceBeforeItsFaderOnItsOwnThread) {
         return zv_pmix_spec_get(rig.mix, frame) > 0;
     }));
     EXPECT_EQ(std::ranges::max_element(frame) - frame.begin(), 31);
+}
+
+TEST(SpectrumAnalyzer, TheMixFeedsItAsTheLastOfTwoThreadsThatSwitchedItAtOnceLeftIt) {
+    // The performer's switch and the producer's ask come from two threads; the mix's copy of the switch must end as
+    // the analyzer's own does, whichever of the two copies last.
+    MixRig rig;
+    std::barrier together(3);
+    const auto switching = [&](bool on) {
+        return std::jthread([&rig, &together, on] {
+            for (int round = 0; round < 3000; ++round) {
+                together.arrive_and_wait();
+                zv_pmix_spec(rig.mix, round % 2 == 0 ? on : !on);
+                together.arrive_and_wait();
+            }
+        });
+    };
+    const std::jthread performer = switching(true);
+    const std::jthread producer = switching(false);
+    int stale = 0;
+    for (int round = 0; round < 3000; ++round) {
+        together.arrive_and_wait();
+        together.arrive_and_wait();
+        stale += rig.mix.feedsAnalyzer.load() != zv_pmix_spec_is_on(rig.mix) ? 1 : 0;
+    }
+    EXPECT_EQ(stale, 0);
 }
 
 /// A mix rig whose mix feeds meters, as the card's thread has it, so that a digest holds the meters' figures too.

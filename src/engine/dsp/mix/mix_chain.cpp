@@ -201,7 +201,7 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
 
     // The analyzer hears the voice before its fader; the sum to the effects is made anew below.
     float* send = send_.data();
-    if (mix_.analyzer->on.load(std::memory_order_acquire)) {
+    if (mix_.feedsAnalyzer.load(std::memory_order_acquire)) {
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) {
             const float left = voice[i].left;

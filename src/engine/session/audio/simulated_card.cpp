@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <stop_token>
 #include <vector>
 
 namespace zv::audio {
@@ -70,6 +72,7 @@ public:
         // Each run begins with a silent loop: the first cycles hear nothing of what a run before played.
         std::ranges::fill(loop_, 0.0F);
         loopSilent_.fill(true);
+        stopping_ = false;
         callback_ = std::move(callback);
         thread_ = startThread("zv-sim-card", ThreadPriority::interactive, std::bind_front(&SimulatedCard::run, this));
         return true;
@@ -88,8 +91,12 @@ private:
     };
 
     void run(const std::stop_token& stop) {
+        // The token's state lies on a page of the heap that nothing else of a cycle touches: the loop reads a flag
+        // beside the card's own members, which the request to stop sets.
+        const std::stop_callback onStop(stop, [this] { stopping_.store(true, std::memory_order_relaxed); });
         startedAt_ = zv_now();
-        for (std::uint64_t position = 2 * facts.bufferFrames; !stop.stop_requested(); position += facts.bufferFrames) {
+        for (std::uint64_t position = 2 * facts.bufferFrames; !stopping_.load(std::memory_order_relaxed);
+             position += facts.bufferFrames) {
             os::sleepUntilNanoseconds(timeOf(position));
             runCycle(position);
         }
@@ -154,6 +161,7 @@ private:
     std::vector<float> played_;
     std::vector<float> loop_; ///< `kLoopBuffers` buffers.
     std::array<bool, kLoopBuffers> loopSilent_{};
+    std::atomic<bool> stopping_{false};
     Ticks startedAt_ = 0;
     std::uint64_t cycles_ = 0;
     std::jthread thread_;
