@@ -60,6 +60,24 @@ bool paintedBefore(const QWidget* lower, const QWidget* upper) {
     return false;
 }
 
+/// Where a widget lies in its window, and the part of it that its holders do not cut off, in its own points.
+struct PlaceInWindow {
+    QPoint at;
+    QRect shown;
+};
+
+// What a holder cuts off is all that can keep an opaque picture from showing: whatever else lies over it is painted
+// after it, so that what lies beneath the picture does not show there either.
+PlaceInWindow placeInWindow(const QWidget& widget) {
+    QRect shown = widget.rect();
+    QPoint holderAt; // the holder's place in the widget's points
+    for (const QWidget* inner = &widget; !inner->isWindow() && inner->parentWidget(); inner = inner->parentWidget()) {
+        holderAt -= inner->pos();
+        shown &= QRect(holderAt, inner->parentWidget()->size());
+    }
+    return {-holderAt, shown};
+}
+
 /// The whole points of `area`, in pixels, that no rounded-off corner of `radius` points touches.
 QRegion solidPart(const QRect& area, const QSizeF& bounds, double radius, double ratio) {
     const QRect points(
@@ -236,12 +254,13 @@ void ZVVMetalView::invalidate(bool newFrame) {
 QRegion ZVVMetalView::coveredOver(const QWidget& widget) {
     QRegion covered;
     const QWidget* window = widget.window();
+    const QPoint widgetAt = placeInWindow(widget).at;
     for (const ZVVMetalView* other : allViews()) {
         if (other == &widget || other->window() != window || !other->showsWhatItDrew() ||
             !paintedBefore(&widget, other))
             continue;
-        const QPoint offset = other->mapTo(window, QPoint()) - widget.mapTo(window, QPoint());
-        covered += (other->solid_ & other->visibleRegion()).translated(offset);
+        const auto [at, shown] = placeInWindow(*other);
+        covered += (other->solid_ & shown).translated(at - widgetAt);
     }
     return covered;
 }
