@@ -4,7 +4,9 @@
 #include "ui/kit/design/kept_layer.h"
 #include "ui/kit/design/plain_text.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -16,6 +18,13 @@ namespace zv {
 namespace {
 
 CoverFinder coverFinder = nullptr;
+
+/// Whether `painter` paints on the image of `widget`'s window, rather than on a picture that it is drawn into.
+bool paintsWindowOf(const QWidget& widget, const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    QBackingStore* store = widget.window()->backingStore();
+    return engine && store && store->paintDevice() == engine->paintDevice();
+}
 
 } // namespace
 
@@ -126,7 +135,11 @@ void View::paintKept(QPainter& painter, const QRegion& region) {
         }
         kept_.keep(std::move(drawing));
     }
-    kept_.paint(painter, region);
+    // In the window's own painting, where an opaque picture painted after this view covers it, what would be laid
+    // there is painted over.
+    const QRegion covered =
+        region.intersects(kept_.covers()) && paintsWindowOf(*this, painter) ? coveredFromAbove(*this) : QRegion();
+    kept_.paint(painter, covered.isEmpty() ? region : region - covered);
 }
 
 void View::paintFaded(QPainter& painter) {

@@ -1012,6 +1012,89 @@ TEST(VideoView, LaysWhatIsKeptOverItsPictureAsQtLaysItOverTheWholePainting) {
     }
 }
 
+// A kept drawing beneath an opaque picture is not laid where the picture covers it, for the picture is painted over it
+// there: but where the picture's corners are rounded off, where it fades, where it lies off its holder or beneath the
+// drawing, and where a drawing lies above it, what is laid is what painting the window whole gives.
+TEST(VideoView, LaysAKeptDrawingBeneathAnOpaquePictureOnlyWhereThePictureLeavesItShowing) {
+    auto* root = new QWidget;
+    root->setFixedSize(310, 170);
+    const auto [stageBus, selfBus, tiles] = liveStage(12);
+    tiles->setParent(root);
+    tiles->setGeometry(0, 0, 300, 150);
+    auto* stage = tiles->findChild<ZVVideoView*>();
+    Canvas* shade = keptOver(stage, stage->rect(), QColor(20, 10, 0, 110));
+    auto* holder = new QWidget(root);
+    holder->setGeometry(150, 60, 140, 90);
+    auto* inset = new ZVVideoView(
+        ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, holder);
+    inset->setGeometry(31, 33, 97, 55);
+    keptOver(inset, inset->rect(), QColor(255, 255, 0, 100));
+    keptOver(root, {170, 80, 90, 50}, QColor(90, 200, 40, 120));
+    test::ViewHost host(root);
+    test::settleViews();
+    // Drawn into anything but its window, the drawing is whole, whatever lies over it there.
+    const QImage alone = shade->grab().toImage();
+    holder->hide();
+    EXPECT_EQ(shade->grab().toImage(), alone);
+    holder->show();
+    test::settleViews();
+    std::uint32_t seed = 60;
+    const auto selfFrame = [&] { selfBus->publish(noise(PixelFormat::nv12Full, 320, 180, ++seed)); };
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a frame of the inset", selfFrame},
+        {"a frame of the stage", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 71)); }},
+        {"the inset faded",
+         [&] {
+             auto* fade = new QGraphicsOpacityEffect;
+             fade->setOpacity(0.5);
+             inset->setGraphicsEffect(fade);
+             selfFrame();
+         }},
+        {"a frame of it faded", selfFrame},
+        {"its holder faded instead",
+         [&] {
+             inset->setGraphicsEffect(nullptr);
+             auto* fade = new QGraphicsOpacityEffect;
+             fade->setOpacity(0.7);
+             holder->setGraphicsEffect(fade);
+             selfFrame();
+         }},
+        {"clear again",
+         [&] {
+             holder->setGraphicsEffect(nullptr);
+             selfFrame();
+         }},
+        {"half out of its holder",
+         [&] {
+             inset->move(90, 50);
+             selfFrame();
+         }},
+        {"beneath the stage's holder",
+         [&] {
+             holder->stackUnder(tiles);
+             selfFrame();
+         }},
+        {"above it again",
+         [&] {
+             holder->raise();
+             selfFrame();
+         }},
+        {"hidden", [&] { inset->hide(); }},
+        {"shown", [&] { inset->show(); }},
+        {"a frame of each",
+         [&] {
+             stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 72));
+             selfFrame();
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        test::settleViews();
+        const QImage painted = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(onScreen(host).copy(painted.rect()), painted) << what;
+    }
+}
+
 TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {
     test::ManualClock clock;
     const ZVVBusPtr bus = liveBus();
