@@ -1,10 +1,12 @@
 #include "ui/kit/design/overlay.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zv {
 namespace {
@@ -44,6 +46,47 @@ QRegion uncovered(QRegion region, const QWidget* owner) {
     }
     return region;
 }
+
+/// Counts the changes to any widget of the application that can change what `uncovered` gives: a widget's place,
+/// size, visibility, stacking, holder, children or properties.
+class WidgetChanges : public QObject {
+public:
+    static std::uint64_t count() {
+        static QPointer<WidgetChanges> watching;
+        if (!watching) {
+            watching = new WidgetChanges(QCoreApplication::instance());
+            ++count_; // what an application before it did is no guide
+        }
+        return count_;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ZOrderChange:
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+        case QEvent::ParentChange:
+        case QEvent::DynamicPropertyChange: ++count_; break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // Its filter sees the events of every object of the main thread, where the widgets live.
+    explicit WidgetChanges(QCoreApplication* application) : QObject(application) {
+        application->installEventFilter(this);
+    }
+
+    static inline std::uint64_t count_ = 0;
+};
 
 } // namespace
 
@@ -143,8 +186,12 @@ void Decoration::paintKept(QPainter& painter, const QRegion& region) {
     kept_.paint(painter, region);
 }
 
-QRegion Decoration::area() const {
-    return layer_ == Layer::floating ? painted_ : uncovered(painted_, owner_);
+// Each paint of the overlay asks for it, and it stays the same until a widget changes or the decoration moves.
+QRegion Decoration::area() {
+    if (layer_ == Layer::floating) return painted_;
+    const std::uint64_t changes = WidgetChanges::count();
+    if (area_.changes != changes || area_.of != painted_) area_ = {changes, painted_, uncovered(painted_, owner_)};
+    return area_.area;
 }
 
 void Decoration::attach() {

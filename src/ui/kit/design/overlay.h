@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -46,7 +47,7 @@ private:
     void attach();
     void detach();
     /// The part of the window that this decoration may paint.
-    [[nodiscard]] QRegion area() const;
+    [[nodiscard]] QRegion area();
     /// Paints `region` of the window, which lies within `area`, from what `paint_` drew last.
     void paintKept(QPainter& painter, const QRegion& region);
 
@@ -58,6 +59,12 @@ private:
     QPointer<Overlay> overlay_;
     std::vector<QPointer<QWidget>> watched_;
     QRegion painted_;
+    /// `area` as it was worked out, after a count of changes to the widgets, for `painted_` as it was then.
+    struct Area {
+        std::uint64_t changes = 0;
+        QRegion of;
+        QRegion area;
+    } area_;
     KeptLayer kept_; ///< What `paint_` draws over the bounds of `painted_`, until `update`.
     QRect keptBox_;
 };

@@ -4,6 +4,7 @@
 #include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/design/overlay.h"
 #include "ui/kit/design/paint.h"
 #include "ui/kit/design/plain_text.h"
 #include "ui/kit/design/popover.h"
@@ -17,6 +18,10 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -273,6 +278,46 @@ TEST(Overlay, OverflowFollowsItsViewAndStaysUnderPanels) {
     drawer->hide();
     holder->hide();
     EXPECT_EQ(host.colorAt(spilling, {-3, 10}), ZVColor::bg.hex);
+}
+
+// A view's overflow shows wherever no panel painted after it lies, after each change to the widgets between two
+// paints.
+TEST(Overlay, OverflowShowsWhereNoPanelLiesOverItAfterEachChange) {
+    auto* root = new QWidget;
+    auto* spilling = new Canvas(
+        {20, 20}, [](QPainter& painter, const QRectF& bounds) { fillShape(painter, Shape{bounds}.inset(-6), kRed); });
+    spilling->setParent(root);
+    spilling->setGeometry(20, 20, 20, 20);
+    spilling->setOverflow(6);
+    auto* drawer = new Panel(Plate{.fill = ZVColor::field}, nullptr, root);
+    drawer->setGeometry(60, 0, 30, 60);
+    ViewHost host(root, QSize(100, 60));
+    QWidget* cover = nullptr;
+    const std::vector<std::tuple<const char*, std::function<void()>, bool>> changes = {
+        {"apart", [] {}, false},
+        {"the panel moved over it", [&] { drawer->move(10, 0); }, true},
+        {"the panel beneath it", [&] { drawer->stackUnder(spilling); }, false},
+        {"the panel above it again", [&] { spilling->stackUnder(drawer); }, true},
+        {"the panel no longer covering", [&] { setCoversDecorations(drawer, false); }, false},
+        {"the panel covering again", [&] { setCoversDecorations(drawer, true); }, true},
+        {"the panel hidden", [&] { drawer->hide(); }, false},
+        {"the panel shown", [&] { drawer->show(); }, true},
+        {"the panel narrower", [&] { drawer->resize(5, 60); }, false},
+        {"the panel wider", [&] { drawer->resize(30, 60); }, true},
+        {"the view moved away", [&] { spilling->move(60, 20); }, false},
+        {"a new panel over it",
+         [&] {
+             cover = new Panel(Plate{.fill = ZVColor::field}, nullptr, root);
+             cover->setGeometry(50, 0, 30, 60);
+             cover->show();
+         },
+         true},
+        {"the new panel deleted", [&] { delete cover; }, false},
+    };
+    for (const auto& [change, apply, covered] : changes) {
+        apply();
+        EXPECT_EQ(host.colorAt(spilling, {-3, 10}), covered ? ZVColor::field.hex : kRed.hex) << change;
+    }
 }
 
 TEST(FocusRing, ShowsFromTabUntilAClick) {

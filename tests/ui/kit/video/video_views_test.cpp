@@ -740,6 +740,55 @@ TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
     }
 }
 
+// The inset over the stage cut off by its holder, and with an opaque panel over it, as each of them moves, hides or
+// changes its place among the others between frames, and as a mask or updates turned off keep Qt from painting part
+// or all of the inset: each frame of the stage shows what painting the window whole would.
+TEST(VideoView, AFrameOfTheStageShowsWhatTheWholeWindowDoesAsWhatCutsOffOrCoversTheViewOverItMoves) {
+    const auto [stageBus, selfBus, tiles] = liveStage(0);
+    test::ViewHost host(tiles, QSize(300, 140));
+    auto* holder = new QWidget(tiles);
+    holder->setGeometry(150, 40, 140, 90);
+    auto* inset = new ZVVideoView(ZVVideoView::Options{.bus = selfBus, .fill = true, .cornerRadius = 6}, holder);
+    inset->setGeometry(20, 20, 96, 54);
+    auto* panel = new QWidget(tiles);
+    panel->setAutoFillBackground(true);
+    panel->setPalette(QPalette(QColor(200, 40, 90)));
+    panel->setGeometry(170, 70, 30, 20);
+    holder->show();
+    panel->show();
+    test::settleViews();
+    selfBus->publish(noise(PixelFormat::nv12Full, 320, 180, 5));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the inset half out of its holder", [&] { inset->move(80, 50); }},
+        {"the holder smaller", [&] { holder->resize(110, 80); }},
+        {"the panel over the inset", [&] { panel->move(235, 95); }},
+        {"the panel beneath", [&] { panel->lower(); }},
+        {"the panel above again", [&] { panel->raise(); }},
+        {"the panel hidden", [&] { panel->hide(); }},
+        {"the holder moved", [&] { holder->move(120, 20); }},
+        {"the panel shown", [&] { panel->show(); }},
+        {"the inset masked", [&] { inset->setMask(QRegion(inset->rect().adjusted(4, 4, -4, -4), QRegion::Ellipse)); }},
+        {"the holder masked",
+         [&] {
+             inset->clearMask();
+             holder->setMask(QRegion(0, 0, 100, 60));
+         }},
+        {"no mask", [&] { holder->clearMask(); }},
+        {"the holder's updates off", [&] { holder->setUpdatesEnabled(false); }},
+        {"the holder's updates on", [&] { holder->setUpdatesEnabled(true); }},
+    };
+    std::uint32_t seed = 41;
+    for (const auto& [change, apply] : changes) {
+        apply();
+        test::settleViews();
+        for (int step = 0; step < 2; ++step) {
+            stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, seed++));
+            test::settleViews();
+            EXPECT_EQ(onScreen(host), host.picture(qRound(host.devicePixelRatioF()))) << change << " " << step;
+        }
+    }
+}
+
 /// Paints what shows every pixel's place: a gradient, outlines at fractions of a point and text, so that any part of
 /// it rendered unlike the same part of the whole would show.
 class Ground : public QWidget {
