@@ -353,6 +353,75 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenTheEffectsRestInSilenceBetweenBlocksOfAny
     EXPECT_EQ(digest, 1598366814535543900U);
 }
 
+/// The same with the voice in interleaved frames, as the card's thread hands over what it captured: the left as
+/// given and the right at half of it, or the left alone with `monoVoice`.
+MixRig::Heard runFramesInBlocks(MixRig& rig, std::span<const float> voice, std::span<const float> music,
+                                std::span<const std::size_t> lengths, bool monoVoice) {
+    Samples io = interleaved(music, music);
+    Samples halved(voice.size());
+    std::ranges::transform(voice, halved.begin(), [](float sample) { return sample / 2; });
+    const Samples frames = interleaved(voice, halved);
+    std::size_t next = 0;
+    for (std::size_t first = 0; first < voice.size(); next = (next + 1) % lengths.size()) {
+        const std::size_t count = std::min(lengths[next], voice.size() - first);
+        zv_pmix_run_frames(rig.mix, rig.params, std::span(io).subspan(2 * first, 2 * count),
+                           std::span(frames).subspan(2 * first, 2 * count), monoVoice, {}, rig.position);
+        rig.position += static_cast<std::int64_t>(count);
+        first += count;
+    }
+    return {sideOf(io, 0), sideOf(io, 1)};
+}
+
+TEST(HeadphoneMix, GivesTheSameBitsWhileTheVoiceIsSilentAndWhatFollowsItRingsOrMoves) {
+    // A silent voice and its send stay in their buffers from one block to the next. What comes after the voice may
+    // still write them or read them, and each case has it do so through seconds of silence: an echo that rings on into
+    // the reverb once the compressor's detector has closed, a boosted band that rings on and goes flat in the silence,
+    // the analyzer that hears the voice, and the voice's fader gliding through silence of either sign.
+    const MixRig::Settings cases[] = {
+        {{comp, "0.6"}, {cp_rel, "0"}, {delay, "0.8"}, {dl_fb, "1"}, {dl_rv, "1"}, {reverb, "0.7"}, {rv_decay, "0.2"}},
+        {{comp, "0.6"},
+         {cp_rel, "0"},
+         {eq_lo_t, "bell"},
+         {eq_lo_f, "0"},
+         {eq_lo_q, "1"},
+         {eq_lo_g, "1"},
+         {delay, "0.3"}},
+        {{eq_mid_g, "1"}, {eq_mid_q, "1"}, {delay, "0.3"}, {dl_fb, "0.2"}},
+        {{eq_lo_g, "0"}, {eq_hp_f, "0.5"}, {reverb, "0.5"}, {rv_decay, "0.9"}},
+    };
+    const MixRig::Settings movesInSilence[] = {
+        {{voice, "0.3"}},
+        {{eq_mid_g, "0.5"}, {eq_lo_g, "0.5"}, {eq_hp_f, "0"}, {voice, "0.8"}},
+        {{voice, "0"}, {dl_fb, "0"}},
+    };
+    const Samples sung = tone(440, 0.6, kRate, 3000);
+    const Samples silence(3 * kRate);
+    const Samples negativeZeros(kRate / 2, -0.0F);
+    const std::size_t lengths[] = {256, 1, 300, 1024, 64, 7, 128};
+    std::uint64_t digest = 14695981039346656037U;
+    for (const MixRig::Settings& settings : cases) {
+        for (const int path : {0, 1, 2}) {
+            MeteredMixRig rig;
+            rig.set(settings);
+            zv_pmix_grid(rig.mix, 0, 5000 * kPeriodUnit, 0, true);
+            if (path == 2) ASSERT_EQ(zv_pmix_spec(rig.mix, true), 0);
+            const auto run = [&](std::span<const float> voice) {
+                const Samples music(voice.size());
+                return path == 0 ? runInBlocks(rig, voice, music, lengths)
+                                 : runFramesInBlocks(rig, voice, music, lengths, path == 2);
+            };
+            for (const MixRig::Settings& move : movesInSilence) {
+                digest = digestOf(run(sung), rig, digest);
+                digest = digestOf(run(silence), rig, digest);
+                rig.set(move);
+                digest = digestOf(run(negativeZeros), rig, digest);
+                digest = digestOf(run(silence), rig, digest);
+            }
+        }
+    }
+    EXPECT_EQ(digest, 10356457690499399295U);
+}
+
 TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALongerBlock) {
     // A new room that takes over from one that rings leaves the reverb silent at once. Beyond a shorter first silent
     // block the tail and the returns hold what the old room gave last, which a longer block after it must write as
