@@ -34,6 +34,11 @@ bool isPositiveZero(float value) noexcept {
     return std::bit_cast<std::uint32_t>(value) == 0;
 }
 
+/// Whether every sample is +0. A sounding block is told by its first sample most often, without the pass.
+bool startsAndStaysPositiveZero(std::span<const float> samples) noexcept {
+    return samples.empty() || (isPositiveZero(samples.front()) && isPositiveZeros(samples));
+}
+
 /// One bad sample from a driver must not lodge in a feedback loop and silence the headphones for good.
 float finiteOrSilent(float sample) noexcept {
     return std::isfinite(sample) ? sample : 0;
@@ -172,17 +177,10 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
             voice[i].right = rightSample;
         }
     };
-    // Whether `take` would write +0 into every frame, which a buffer that holds it already need not be given again.
-    const auto takesPositiveZeros = [&](const float* left, auto toRight, auto stride) {
-        std::uint32_t bits = 0;
-        ZV_INDEPENDENT_ITERATIONS
-        for (std::size_t i = 0; i < block.frames; ++i)
-            bits |= std::bit_cast<std::uint32_t>(left[i * stride]) |
-                    std::bit_cast<std::uint32_t>(left[i * stride + toRight]);
-        return bits == 0;
-    };
-    const auto takeUnlessHeld = [&](const float* left, auto toRight, auto stride) {
-        const bool silent = takesPositiveZeros(left, toRight, stride);
+    // Samples that are all +0 give +0 in every frame, which a buffer that holds it already need not be given again.
+    // A mono voice's frames are looked at whole, which can only take a silent voice for sound, never the reverse.
+    const auto takeUnlessHeld = [&](std::span<const float> read, const float* left, auto toRight, auto stride) {
+        const bool silent = startsAndStaysPositiveZero(read);
         if (silent && voiceHeld_.covers(block.frames)) return;
         take(left, toRight, stride);
         voiceHeld_.heldAfter(silent, block.frames);
@@ -191,13 +189,14 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     using One = std::integral_constant<std::size_t, 1>;
     using Frames = std::integral_constant<std::size_t, kStereo>;
     if (const float* frames = sources.voiceFrames.data(); !sources.voiceFrames.empty()) {
+        const std::span<const float> read = sources.voiceFrames.first(block.frames * kStereo);
         if (sources.monoVoice) {
-            takeUnlessHeld(frames, Zero{}, Frames{});
+            takeUnlessHeld(read, frames, Zero{}, Frames{});
         } else {
-            takeUnlessHeld(frames, One{}, Frames{});
+            takeUnlessHeld(read, frames, One{}, Frames{});
         }
     } else if (hasInput && sources.voice2.empty()) {
-        takeUnlessHeld(sources.voice1.data(), Zero{}, One{});
+        takeUnlessHeld(sources.voice1.first(block.frames), sources.voice1.data(), Zero{}, One{});
     } else if (hasInput) {
         const float* left = sources.voice1.data();
         const float* right = sources.voice2.data();
