@@ -422,6 +422,52 @@ TEST(HeadphoneMix, GivesTheSameBitsWhileTheVoiceIsSilentAndWhatFollowsItRingsOrM
     EXPECT_EQ(digest, 10356457690499399295U);
 }
 
+TEST(HeadphoneMix, HearsAVoiceThatSoundsAnywhereInABlockAfterHeldSilenceAndSilenceAfterIt) {
+    // The voice's buffer keeps a count of the frames known to hold +0. One sample that sounds after seconds of
+    // silence, at the first, a middle or the last frame of a block shorter than the silence's, must be heard, in
+    // every form the voice comes in; and the silence after it, in a longer block or with no voice at all, must be
+    // heard as silence where the sample was.
+    enum Form { monoArray, twoArrays, stereoFrames, monoFrames, noVoice };
+    const auto runBlock = [](MixRig& rig, Form form, std::span<const float> voice) {
+        Samples io(2 * voice.size());
+        const Samples frames = interleaved(voice, form == monoFrames ? Samples(voice.size()) : Samples(voice.begin(), voice.end()));
+        if (form == stereoFrames || form == monoFrames) {
+            zv_pmix_run_frames(rig.mix, rig.params, io, frames, form == monoFrames, {}, rig.position);
+        } else {
+            zv_pmix_run_st(rig.mix, rig.params, io, form == noVoice ? std::span<const float>() : voice,
+                           form == twoArrays ? voice : std::span<const float>(), {}, rig.position);
+        }
+        rig.position += static_cast<std::int64_t>(voice.size());
+        return io;
+    };
+    const auto silentFrames = [](const Samples& io) {
+        std::size_t silent = 0;
+        for (const float sample : io) silent += std::bit_cast<std::uint32_t>(sample) == 0 ? 1 : 0;
+        return silent / 2;
+    };
+    for (const Form form : {monoArray, twoArrays, stereoFrames, monoFrames}) {
+        for (const std::size_t frames : {std::size_t{1}, std::size_t{7}, std::size_t{256}, kMaxMixFrames}) {
+            for (const std::size_t at : {std::size_t{0}, frames / 2, frames - 1}) {
+                MixRig rig;
+                for (int block = 0; block < 50; ++block) runBlock(rig, form, Samples(kMaxMixFrames));
+                runBlock(rig, form, Samples(frames));
+                Samples sung(frames);
+                sung[at] = 0.5F;
+                const Samples heard = runBlock(rig, form, sung);
+                EXPECT_EQ(silentFrames(heard), frames - 1) << form << " " << frames << " " << at;
+                EXPECT_GT(heard[2 * at], 0) << form << " " << frames << " " << at;
+                EXPECT_GT(heard[2 * at + 1], 0) << form << " " << frames << " " << at;
+                EXPECT_EQ(silentFrames(runBlock(rig, form, Samples(kMaxMixFrames))), kMaxMixFrames)
+                    << form << " " << frames << " " << at;
+                runBlock(rig, form, sung);
+                for (int block = 0; block < 50; ++block) runBlock(rig, noVoice, Samples(frames));
+                EXPECT_EQ(silentFrames(runBlock(rig, noVoice, Samples(kMaxMixFrames))), kMaxMixFrames)
+                    << form << " " << frames << " " << at;
+            }
+        }
+    }
+}
+
 TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALongerBlock) {
     // A new room that takes over from one that rings leaves the reverb silent at once. Beyond a shorter first silent
     // block the tail and the returns hold what the old room gave last, which a longer block after it must write as
