@@ -422,6 +422,69 @@ TEST(HeadphoneMix, GivesTheSameBitsWhileTheVoiceIsSilentAndWhatFollowsItRingsOrM
     EXPECT_EQ(digest, 10356457690499399295U);
 }
 
+TEST(HeadphoneMix, HearsSilenceOfPositiveZerosAsItHearsSilenceOfNegativeZeros) {
+    // Silence of -0 is never known to hold +0, so every stage reads it; silence of +0 is left in the mix's buffers
+    // and the stages are told so. The two must sound and meter the same, sample for sample, whatever rings on in the
+    // silence and wherever a stage that rested comes in. Each case moves its controls after silences of several
+    // lengths, so that one of them falls where the compressor has closed and what follows it still rings: a bell
+    // after the compressor while the bands after it come in, and an echo kept from the resting reverb until it is
+    // sent there.
+    const struct {
+        MixRig::Settings settings;
+        MixRig::Settings move;
+        std::vector<std::size_t> tenthsBeforeIt;
+    } cases[] = {
+        {{{comp, "0.6"}, {cp_rel, "0"}, {eq_lo_t, "bell"}, {eq_lo_f, "0"}, {eq_lo_q, "1"}, {eq_lo_g, "1"}},
+         {{eq_mid_g, "0.9"}, {eq_mid_q, "1"}, {eq_hi_g, "0.1"}, {eq_hi_q, "1"}},
+         {10, 14, 18, 22}},
+        {{{comp, "0.6"}, {cp_rel, "0"}, {eq_mid_g, "1"}, {eq_mid_f, "0"}, {eq_mid_q, "1"}},
+         {{eq_hi_g, "0.9"}, {eq_hi_q, "1"}, {eq_hp_f, "0.3"}, {voice, "0.3"}},
+         {2, 14}},
+        {{{delay, "0.6"}, {dl_fb, "1"}, {dl_rv, "0"}, {rv_decay, "0"}}, {{dl_rv, "1"}, {reverb, "0.8"}}, {20, 40, 80}},
+    };
+    const Samples sung = tone(440, 0.6, kRate, 3000);
+    const std::size_t lengths[] = {256, 1, 300, 1024, 64, 7, 128};
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        for (const int path : {0, 1, 2}) {
+            for (const std::size_t tenths : cases[c].tenthsBeforeIt) {
+                std::vector<MixRig::Heard> heard[2];
+                std::vector<float> figures[2];
+                for (const float zero : {0.0F, -0.0F}) {
+                    const std::size_t side = std::signbit(zero) ? 1 : 0;
+                    MeteredMixRig rig;
+                    rig.set(cases[c].settings);
+                    zv_pmix_grid(rig.mix, 0, 5000 * kPeriodUnit, 0, true);
+                    if (path == 2) ASSERT_EQ(zv_pmix_spec(rig.mix, true), 0);
+                    const auto run = [&](std::span<const float> voice) {
+                        const Samples music(voice.size());
+                        heard[side].push_back(path == 0 ? runInBlocks(rig, voice, music, lengths)
+                                                        : runFramesInBlocks(rig, voice, music, lengths, path == 2));
+                        figures[side].push_back(rig.mix.gainReductionDb.load());
+                        figures[side].push_back(static_cast<float>(rig.mix.outputPeakMillionths.load()));
+                        figures[side].push_back(rig.mix.outputRms.load());
+                        for (MeterGroup::Entry entry; rig.meters->pop(entry);) {
+                            figures[side].insert(figures[side].end(), entry.peak.begin(), entry.peak.end());
+                            figures[side].insert(figures[side].end(), entry.squares.begin(), entry.squares.end());
+                        }
+                    };
+                    run(sung);
+                    run(Samples(tenths * kRate / 10, zero));
+                    rig.set(cases[c].move);
+                    run(Samples(kRate, zero));
+                }
+                ASSERT_EQ(heard[0].size(), heard[1].size());
+                for (std::size_t run = 0; run < heard[0].size(); ++run) {
+                    // By value, in which -0 and +0 are equal.
+                    EXPECT_TRUE(std::ranges::equal(heard[0][run].left, heard[1][run].left) &&
+                                std::ranges::equal(heard[0][run].right, heard[1][run].right))
+                        << c << " " << path << " " << tenths << " " << run;
+                }
+                EXPECT_EQ(figures[0], figures[1]) << c << " " << path << " " << tenths;
+            }
+        }
+    }
+}
+
 TEST(HeadphoneMix, HearsAVoiceThatSoundsAnywhereInABlockAfterHeldSilenceAndSilenceAfterIt) {
     // The voice's buffer keeps a count of the frames known to hold +0. One sample that sounds after seconds of
     // silence, at the first, a middle or the last frame of a block shorter than the silence's, must be heard, in
@@ -430,7 +493,8 @@ TEST(HeadphoneMix, HearsAVoiceThatSoundsAnywhereInABlockAfterHeldSilenceAndSilen
     enum Form { monoArray, twoArrays, stereoFrames, monoFrames, noVoice };
     const auto runBlock = [](MixRig& rig, Form form, std::span<const float> voice) {
         Samples io(2 * voice.size());
-        const Samples frames = interleaved(voice, form == monoFrames ? Samples(voice.size()) : Samples(voice.begin(), voice.end()));
+        const Samples frames =
+            interleaved(voice, form == monoFrames ? Samples(voice.size()) : Samples(voice.begin(), voice.end()));
         if (form == stereoFrames || form == monoFrames) {
             zv_pmix_run_frames(rig.mix, rig.params, io, frames, form == monoFrames, {}, rig.position);
         } else {
