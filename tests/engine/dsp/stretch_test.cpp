@@ -449,6 +449,36 @@ TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {
     }
 }
 
+// A level well below the threshold takes a shortcut past its logarithm, found for the threshold where it stands: a
+// knob that lowers the threshold past a held level must reduce it while it glides, not only once it rests.
+TEST(Compressor, ReducesAHeldLevelAsSoonAsItsGlidingThresholdPassesIt) {
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrames = 16;
+    RealtimeParams params;
+    params.publish(comp, parsedValue(comp, "0.2").value()); // -10.8 dB, 9 dB above the voice
+    Compressor compressor;
+    std::vector<Stereo> voice(kFrames);
+    const auto run = [&](bool first) {
+        std::ranges::fill(voice, Stereo{0.1F, -0.1F}); // -20 dB
+        compressor.process({.params = params,
+                            .frames = kFrames,
+                            .rate = kRate,
+                            .levelStep = rampStep(kLevelRampSeconds, kRate),
+                            .first = first},
+                           voice);
+    };
+    for (int block = 0; block < 100; ++block) run(block == 0);
+    EXPECT_EQ(compressor.gainReductionDb(), 0);
+    // To -30 dB over 768 frames, 48 blocks; the threshold passes the voice after 368 frames, in the 24th.
+    params.publish(comp, parsedValue(comp, "1").value());
+    int reducedFrom = -1;
+    for (int block = 0; block < 60 && reducedFrom < 0; ++block) {
+        run(false);
+        if (compressor.gainReductionDb() > 0) reducedFrom = block;
+    }
+    EXPECT_EQ(reducedFrom, 23);
+}
+
 TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
     MixRig rig;
     MeterGroup meters(MixRig::kRate);

@@ -38,7 +38,10 @@ private:
     [[nodiscard]] bool controlsRest() const noexcept;
     void followEnvelope(float peak) noexcept;
     [[nodiscard]] float ratio() const noexcept;
-    [[nodiscard]] float levelDb(float threshold) noexcept;
+    /// Finds the envelope below which a level is a decibel or more below `threshold`, when the threshold moved.
+    void followQuietLevel(float threshold) noexcept;
+    /// The detector's level, as `followQuietLevel` last left the threshold.
+    [[nodiscard]] float levelDb() const noexcept;
     [[nodiscard]] float gainOf(float decibels) noexcept;
     /// How far the meter falls over a block: the same for every block of a card.
     [[nodiscard]] double meterFall(const Block& block) noexcept;

@@ -83,7 +83,8 @@ void Reverb::followType(const Block& block) noexcept {
 
 void Reverb::followPreDelay(const Block& block) noexcept {
     const float control = std::clamp(block.params[Param::rv_pre], 0.0F, 1.0F);
-    const std::size_t wanted = samplesIn(snapv(Param::rv_pre, control, 20, kLongestPreDelayMs * control)) + 1;
+    const std::size_t wanted =
+        samplesIn(preDelayControl_.value(Param::rv_pre, control, 20, [&] { return kLongestPreDelayMs * control; })) + 1;
     if (block.first) {
         preDelay_ = wanted;
     } else if (wanted != preDelay_ && !nextPreDelay_) {

@@ -51,6 +51,7 @@ private:
     std::size_t preDelay_ = 1;
     std::optional<std::size_t> nextPreDelay_;
     float preDelayFade_ = 0;
+    SnappedControl preDelayControl_;
 
     std::array<std::size_t, 4> earlyTaps_{};
     Ramp earlyLevel_;

@@ -62,6 +62,7 @@ private:
     float changeOver_ = 0;
 
     Ramp feedback_;
+    SnappedControl feedbackControl_;
     Ramp pingPong_;
     float highCutControl_ = 0;
     Glide highCut_;

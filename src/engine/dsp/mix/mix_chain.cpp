@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -108,7 +109,39 @@ void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<c
                   output_meter::click == output_meter::musicLeft + 3);
     Quad peak = loadQuad(&sums.peak[output_meter::musicLeft]);
     Quad squares = loadQuad(&sums.squares[output_meter::musicLeft]);
-    for (std::size_t i = 0; i < voice.size(); ++i) {
+    // Four frames at once, each member's four samples in a quad of its own, read as they lie. A peak is the largest
+    // of magnitudes that are never a NaN or -0, which any order gives alike, so each member keeps one for each of the
+    // four places and they meet at the end; the squares are added frame after frame, turned into one quad a frame.
+    Quads placePeaks{};
+    std::size_t i = 0;
+    for (; i + kQuadLanes <= voice.size(); i += kQuadLanes) {
+        static_assert(sizeof(Stereo) == kStereo * sizeof(float));
+        const Quad musicFirst = loadQuad(&music[kStereo * i]);
+        const Quad musicLast = loadQuad(&music[kStereo * i + kQuadLanes]);
+        Quad voiceFirst;
+        Quad voiceLast;
+        std::memcpy(&voiceFirst, &voice[i], sizeof voiceFirst);
+        std::memcpy(&voiceLast, &voice[i + kQuadLanes / kStereo], sizeof voiceLast);
+        voiceFirst = magnitudes(voiceFirst);
+        voiceLast = magnitudes(voiceLast);
+        // `Stereo::peak`: the right's magnitude where the left's is smaller, else the left's.
+        const Quads members = {__builtin_shufflevector(musicFirst, musicLast, 0, 2, 4, 6),
+                               __builtin_shufflevector(musicFirst, musicLast, 1, 3, 5, 7),
+                               maxOf(__builtin_shufflevector(voiceFirst, voiceLast, 0, 2, 4, 6),
+                                     __builtin_shufflevector(voiceFirst, voiceLast, 1, 3, 5, 7)),
+                               Quad{clickAt(i), clickAt(i + 1), clickAt(i + 2), clickAt(i + 3)}};
+        Quads heard;
+        for (std::size_t member = 0; member < members.size(); ++member) {
+            const Quad sample = members[member];
+            const QuadBits loud = std::bit_cast<QuadBits>(magnitudes(sample) > kQuietestMetered);
+            placePeaks[member] =
+                maxOf(placePeaks[member], std::bit_cast<Quad>(std::bit_cast<QuadBits>(magnitudes(sample)) & loud));
+            heard[member] = std::bit_cast<Quad>(std::bit_cast<QuadBits>(sample * sample) & loud);
+        }
+        for (const Quad frame : transposed(heard)) squares += frame;
+    }
+    for (const Quad place : transposed(placePeaks)) peak = maxOf(peak, place);
+    for (; i < voice.size(); ++i) {
         const Quad sample = {music[kStereo * i], music[kStereo * i + 1], voice[i].peak(), clickAt(i)};
         const QuadBits loud = std::bit_cast<QuadBits>(magnitudes(sample) > kQuietestMetered);
         peak = maxOf(peak, std::bit_cast<Quad>(std::bit_cast<QuadBits>(magnitudes(sample)) & loud));
