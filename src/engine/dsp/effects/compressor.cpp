@@ -51,11 +51,11 @@ bool peaksAreZero(std::span<const Stereo> voice) noexcept {
 
 } // namespace
 
-void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
+bool Compressor::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     beginBlock(block);
     float deepestDb = 0;
     // Silence leaves a closed detector closed and reduces nothing, at any gain: only the controls move on.
-    const bool silent = envelope_ == 0 && peaksAreZero(voice);
+    const bool silent = envelope_ == 0 && (voiceIsSilent || peaksAreZero(voice));
     if (!silent && controlsRest()) {
         deepestDb = compressResting(voice);
     } else {
@@ -73,6 +73,7 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
 
     meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * meterFall(block)));
     if (meterDb_ < kSmallestShownDb) meterDb_ = 0;
+    return silent;
 }
 
 Compressor::Setting::Setting(const Compressor& compressor) noexcept

@@ -11,7 +11,9 @@ namespace zv::dsp {
 /// the detail controls set attack and release, replace the ratio and add make-up.
 class Compressor {
 public:
-    void process(const Block& block, std::span<Stereo> voice) noexcept;
+    /// `voiceIsSilent` says that every frame of `voice` is known to be +0, so that it need not be looked at. Returns
+    /// whether it left the voice as it was.
+    bool process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent = false) noexcept;
 
     /// For the meter: the recent peak, falling away over 300 ms.
     [[nodiscard]] float gainReductionDb() const noexcept { return meterDb_; }

@@ -33,14 +33,14 @@ Reverb::Reverb(double rate)
     std::ranges::transform(kEarlyTapsMs, earlyTaps_.begin(), [this](double ms) { return samplesIn(ms); });
 }
 
-bool Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail,
-                     bool tailHoldsSilence) noexcept {
+bool Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail, bool tailHoldsSilence,
+                     bool sendIsSilent) noexcept {
     followDecay(block);
     followType(block);
     followPreDelay(block);
     lowCut_.beginBlock(block);
     // Silence into a silent reverb gives silence, and leaves it as it was: only the ramps move on.
-    const bool silent = isSilent() && zv::isSilent(send);
+    const bool silent = isSilent() && (sendIsSilent || zv::isSilent(send));
     if (silent) {
         for (std::size_t i = 0; i < send.size() && earlyLevel_.value() != earlyLevel_.target(); ++i)
             earlyLevel_.next(earlyStep_);

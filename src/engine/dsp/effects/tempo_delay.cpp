@@ -38,9 +38,9 @@ TempoDelay::TempoDelay(double rate)
       second_(lineLength(rate)) {}
 
 bool TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
-                         std::span<Stereo> echo, bool echoHoldsSilence) noexcept {
+                         std::span<Stereo> echo, bool echoHoldsSilence, bool sendIsSilent) noexcept {
     beginBlock(block, tempoMilliBpm);
-    const bool silent = isSilent() && zv::isSilent(send);
+    const bool silent = isSilent() && (sendIsSilent || zv::isSilent(send));
     if (silent) {
         rest(send.size(), block.levelStep);
         if (!echoHoldsSilence) std::ranges::fill(echo, Stereo{});
