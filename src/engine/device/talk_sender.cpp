@@ -62,6 +62,9 @@ void TalkSender::report(zv_talk_statistics& statistics) const noexcept {
 }
 
 void TalkSender::aimGain(float gainDb) noexcept {
+    // The same decibels give the same gain: only a change of them is worth an exponential.
+    if (gainDb == gainTargetDb_) return;
+    gainTargetDb_ = gainDb;
     const float target = dsp::gainOfDecibels(gainDb);
     if (std::exchange(gainTarget_, target) != target) gainStepsLeft_ = kGainRampSamples;
 }

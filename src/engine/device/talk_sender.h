@@ -51,6 +51,7 @@ private:
     float gate_;
     float gain_ = 1;
     float gainTarget_ = 1;
+    float gainTargetDb_ = 0; ///< What `gainTarget_` was made from.
     int gainStepsLeft_ = 0;
 
     std::array<float, zv_src::kMaxInputSamples> chunk_{};

@@ -260,21 +260,6 @@ std::uint32_t zigzag(std::int32_t residual) noexcept {
     return (static_cast<std::uint32_t>(residual) << 1) ^ static_cast<std::uint32_t>(residual >> 31);
 }
 
-/// The zigzag residuals of `order`, or verbatim the samples.
-Codes codesOf(const Integers& samples, unsigned order) noexcept {
-    Codes codes;
-    if (order == kVerbatimOrder) {
-        std::ranges::transform(samples, codes.begin(), [](std::int32_t sample) {
-            return static_cast<std::uint32_t>(sample) % (1U << kSampleBits);
-        });
-        return codes;
-    }
-    Integers residuals = samples;
-    for (unsigned raised = 1; raised <= order; ++raised) raiseToOrder(residuals, raised);
-    std::ranges::transform(residuals, codes.begin(), zigzag);
-    return codes;
-}
-
 /// The sum of every code shifted right by `shift`. A residual of order 4 or below is at most 16 times a 24-bit
 /// sample, so no code is above 2^28 and eight of them add up within 32 bits: the sums go in four lanes of 32 bits,
 /// eight codes to a lane, before they join the whole.
@@ -297,9 +282,7 @@ std::uint64_t sumOf(const Codes& codes, unsigned shift) noexcept {
 
 /// Starts at the parameter that the mean suggests and walks downhill. The sums of the parameter and of its
 /// neighbours, which is as far as the walk mostly goes, are taken before it starts.
-ChannelCoding riceCoding(const Integers& residuals, unsigned order) noexcept {
-    Codes codes;
-    std::ranges::transform(residuals, codes.begin(), zigzag);
+ChannelCoding riceCoding(const Codes& codes, unsigned order) noexcept {
     const std::uint64_t halfMean = sumOf(codes, 0) / (2 * kBlockFrames);
     const unsigned start = std::min<unsigned>(std::bit_width(halfMean), kLargestRiceParameter);
 
@@ -325,27 +308,40 @@ ChannelCoding riceCoding(const Integers& residuals, unsigned order) noexcept {
     return coding;
 }
 
-ChannelCoding bestCoding(const Integers& samples) noexcept {
-    ChannelCoding best;
-    Integers residuals = samples;
+/// A channel of a block with how it is written and the codes that it writes.
+struct CodedChannel {
+    ChannelCoding coding;
+    Codes codes;
+};
+
+/// Tries every order against the samples written verbatim and keeps the codes of the best, which are written as
+/// they are. The samples are raised to each order where they lie.
+void code(Integers& samples, CodedChannel& channel) noexcept {
+    channel.coding = {};
+    std::ranges::transform(samples, channel.codes.begin(), [](std::int32_t sample) {
+        return static_cast<std::uint32_t>(sample) % (1U << kSampleBits);
+    });
+    Codes candidate;
     for (unsigned order = 0; order <= kHighestOrder; ++order) {
-        if (order > 0) raiseToOrder(residuals, order);
-        if (const ChannelCoding candidate = riceCoding(residuals, order); candidate.bits < best.bits) best = candidate;
+        if (order > 0) raiseToOrder(samples, order);
+        std::ranges::transform(samples, candidate.begin(), zigzag);
+        if (const ChannelCoding coding = riceCoding(candidate, order); coding.bits < channel.coding.bits) {
+            channel.coding = coding;
+            channel.codes = candidate;
+        }
     }
-    return best;
 }
 
 /// A Rice code's zeros, stop bit and low bits go as one when they fit one word.
-void writeCodes(BitWriter& bits, const Integers& samples, const ChannelCoding& coding) noexcept {
+void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     constexpr unsigned kLongestPut = 32;
-    const Codes codes = codesOf(samples, coding.order);
-    if (coding.order == kVerbatimOrder) {
-        for (const std::uint32_t code : codes) bits.put(code, kSampleBits);
+    if (channel.coding.order == kVerbatimOrder) {
+        for (const std::uint32_t code : channel.codes) bits.put(code, kSampleBits);
         return;
     }
-    const unsigned parameter = coding.riceParameter;
+    const unsigned parameter = channel.coding.riceParameter;
     const std::uint32_t stopBit = 1U << parameter;
-    for (const std::uint32_t code : codes) {
+    for (const std::uint32_t code : channel.codes) {
         const std::uint32_t zeros = code >> parameter;
         const std::uint32_t tail = stopBit | (code & (stopBit - 1));
         if (zeros + parameter + 1 <= kLongestPut) {
@@ -357,16 +353,6 @@ void writeCodes(BitWriter& bits, const Integers& samples, const ChannelCoding& c
     }
 }
 
-/// Each channel with how it is written.
-struct CodedChannel {
-    const Integers& samples;
-    ChannelCoding coding;
-};
-
-CodedChannel coded(const Integers& samples) noexcept {
-    return {samples, bestCoding(samples)};
-}
-
 void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> channels) noexcept {
     block.u8(static_cast<std::uint8_t>(mode));
     for (const CodedChannel& channel : channels) {
@@ -376,7 +362,7 @@ void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> c
     std::uint64_t bitCount = 0;
     for (const CodedChannel& channel : channels) bitCount += channel.coding.bits;
     BitWriter bits(block.reserve((bitCount + 7) / 8));
-    for (const CodedChannel& channel : channels) writeCodes(bits, channel.samples, channel.coding);
+    for (const CodedChannel& channel : channels) writeCodes(bits, channel);
     bits.finish();
 }
 
@@ -385,11 +371,15 @@ void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWri
     const bool isMono = sidesAreIdentical(frames);
     Integers left;
     Integers right;
+    std::array<CodedChannel, kStereo> channels;
     const bool leftIsExact = toIntegers(frames, 0, left);
     if (leftIsExact && isMono) {
-        writeIntegers(block, Mode::integerMono, std::array{coded(left)});
+        code(left, channels[0]);
+        writeIntegers(block, Mode::integerMono, std::span(channels).first(1));
     } else if (leftIsExact && toIntegers(frames, 1, right)) {
-        writeIntegers(block, Mode::integerStereo, std::array{coded(left), coded(right)});
+        code(left, channels[0]);
+        code(right, channels[1]);
+        writeIntegers(block, Mode::integerStereo, channels);
     } else if (isMono && monoAllowed) {
         block.u8(static_cast<std::uint8_t>(Mode::rawMono));
         for (std::size_t i = 0; i < realFrames; ++i) block.f32(frames[i * kStereo]);

@@ -14,4 +14,12 @@ namespace zv {
     return bits == 0;
 }
 
+/// Whether every sample is +0, the bits of silence that rounding, scaling and summing zeros give back as they were.
+/// Without a branch for each sample, as `isSilent`.
+[[nodiscard]] inline bool isPositiveZeros(std::span<const float> samples) noexcept {
+    std::uint32_t bits = 0;
+    for (const float sample : samples) bits |= std::bit_cast<std::uint32_t>(sample);
+    return bits == 0;
+}
+
 } // namespace zv

@@ -93,6 +93,17 @@ TEST(TalkPath, TheKeyGatesAndTheGainScalesWhatIsSent) {
     EXPECT_NEAR(rig.sentLevel(), 0.25 * 10, 1e-3) << "the mean of both inputs, 20 dB up";
 }
 
+// The engine sets the gain of its settings before the talk thread's first step: 1 dB is the one that a kept value
+// taken for the unit gain, rather than its decibels, would lose.
+TEST(TalkPath, AGainSetBeforeTheFirstStepScalesWhatIsSent) {
+    for (const float gainDb : {1.0F, -6.0F, 20.0F}) {
+        TalkRig rig(48000);
+        zv_talk_set_gain_db(*rig.talk, gainDb);
+        rig.run(0.2);
+        EXPECT_NEAR(rig.sentLevel(), 0.5 * std::pow(10, gainDb / 20), 1e-3) << gainDb << " dB";
+    }
+}
+
 /// FNV-1a over the bits of each sample.
 std::uint64_t digestOf(std::span<const float> samples) {
     std::uint64_t digest = 14695981039346656037ULL;

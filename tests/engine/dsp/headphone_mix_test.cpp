@@ -353,6 +353,185 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenTheEffectsRestInSilenceBetweenBlocksOfAny
     EXPECT_EQ(digest, 1598366814535543900U);
 }
 
+/// The same with the voice in interleaved frames, as the card's thread hands over what it captured: the left as
+/// given and the right at half of it, or the left alone with `monoVoice`.
+MixRig::Heard runFramesInBlocks(MixRig& rig, std::span<const float> voice, std::span<const float> music,
+                                std::span<const std::size_t> lengths, bool monoVoice) {
+    Samples io = interleaved(music, music);
+    Samples halved(voice.size());
+    std::ranges::transform(voice, halved.begin(), [](float sample) { return sample / 2; });
+    const Samples frames = interleaved(voice, halved);
+    std::size_t next = 0;
+    for (std::size_t first = 0; first < voice.size(); next = (next + 1) % lengths.size()) {
+        const std::size_t count = std::min(lengths[next], voice.size() - first);
+        zv_pmix_run_frames(rig.mix, rig.params, std::span(io).subspan(2 * first, 2 * count),
+                           std::span(frames).subspan(2 * first, 2 * count), monoVoice, {}, rig.position);
+        rig.position += static_cast<std::int64_t>(count);
+        first += count;
+    }
+    return {sideOf(io, 0), sideOf(io, 1)};
+}
+
+TEST(HeadphoneMix, GivesTheSameBitsWhileTheVoiceIsSilentAndWhatFollowsItRingsOrMoves) {
+    // A silent voice and its send stay in their buffers from one block to the next. What comes after the voice may
+    // still write them or read them, and each case has it do so through seconds of silence: an echo that rings on into
+    // the reverb once the compressor's detector has closed, a boosted band that rings on and goes flat in the silence,
+    // the analyzer that hears the voice, and the voice's fader gliding through silence of either sign.
+    const MixRig::Settings cases[] = {
+        {{comp, "0.6"}, {cp_rel, "0"}, {delay, "0.8"}, {dl_fb, "1"}, {dl_rv, "1"}, {reverb, "0.7"}, {rv_decay, "0.2"}},
+        {{comp, "0.6"},
+         {cp_rel, "0"},
+         {eq_lo_t, "bell"},
+         {eq_lo_f, "0"},
+         {eq_lo_q, "1"},
+         {eq_lo_g, "1"},
+         {delay, "0.3"}},
+        {{eq_mid_g, "1"}, {eq_mid_q, "1"}, {delay, "0.3"}, {dl_fb, "0.2"}},
+        {{eq_lo_g, "0"}, {eq_hp_f, "0.5"}, {reverb, "0.5"}, {rv_decay, "0.9"}},
+    };
+    const MixRig::Settings movesInSilence[] = {
+        {{voice, "0.3"}},
+        {{eq_mid_g, "0.5"}, {eq_lo_g, "0.5"}, {eq_hp_f, "0"}, {voice, "0.8"}},
+        {{voice, "0"}, {dl_fb, "0"}},
+    };
+    const Samples sung = tone(440, 0.6, kRate, 3000);
+    const Samples silence(3 * kRate);
+    const Samples negativeZeros(kRate / 2, -0.0F);
+    const std::size_t lengths[] = {256, 1, 300, 1024, 64, 7, 128};
+    std::uint64_t digest = 14695981039346656037U;
+    for (const MixRig::Settings& settings : cases) {
+        for (const int path : {0, 1, 2}) {
+            MeteredMixRig rig;
+            rig.set(settings);
+            zv_pmix_grid(rig.mix, 0, 5000 * kPeriodUnit, 0, true);
+            if (path == 2) ASSERT_EQ(zv_pmix_spec(rig.mix, true), 0);
+            const auto run = [&](std::span<const float> voice) {
+                const Samples music(voice.size());
+                return path == 0 ? runInBlocks(rig, voice, music, lengths)
+                                 : runFramesInBlocks(rig, voice, music, lengths, path == 2);
+            };
+            for (const MixRig::Settings& move : movesInSilence) {
+                digest = digestOf(run(sung), rig, digest);
+                digest = digestOf(run(silence), rig, digest);
+                rig.set(move);
+                digest = digestOf(run(negativeZeros), rig, digest);
+                digest = digestOf(run(silence), rig, digest);
+            }
+        }
+    }
+    EXPECT_EQ(digest, 10356457690499399295U);
+}
+
+TEST(HeadphoneMix, HearsSilenceOfPositiveZerosAsItHearsSilenceOfNegativeZeros) {
+    // Silence of -0 is never known to hold +0, so every stage reads it; silence of +0 is left in the mix's buffers
+    // and the stages are told so. The two must sound and meter the same, sample for sample, whatever rings on in the
+    // silence and wherever a stage that rested comes in. Each case moves its controls after silences of several
+    // lengths, so that one of them falls where the compressor has closed and what follows it still rings: a bell
+    // after the compressor while the bands after it come in, and an echo kept from the resting reverb until it is
+    // sent there.
+    const struct {
+        MixRig::Settings settings;
+        MixRig::Settings move;
+        std::vector<std::size_t> tenthsBeforeIt;
+    } cases[] = {
+        {{{comp, "0.6"}, {cp_rel, "0"}, {eq_lo_t, "bell"}, {eq_lo_f, "0"}, {eq_lo_q, "1"}, {eq_lo_g, "1"}},
+         {{eq_mid_g, "0.9"}, {eq_mid_q, "1"}, {eq_hi_g, "0.1"}, {eq_hi_q, "1"}},
+         {10, 14, 18, 22}},
+        {{{comp, "0.6"}, {cp_rel, "0"}, {eq_mid_g, "1"}, {eq_mid_f, "0"}, {eq_mid_q, "1"}},
+         {{eq_hi_g, "0.9"}, {eq_hi_q, "1"}, {eq_hp_f, "0.3"}, {voice, "0.3"}},
+         {2, 14}},
+        {{{delay, "0.6"}, {dl_fb, "1"}, {dl_rv, "0"}, {rv_decay, "0"}}, {{dl_rv, "1"}, {reverb, "0.8"}}, {20, 40, 80}},
+    };
+    const Samples sung = tone(440, 0.6, kRate, 3000);
+    const std::size_t lengths[] = {256, 1, 300, 1024, 64, 7, 128};
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        for (const int path : {0, 1, 2}) {
+            for (const std::size_t tenths : cases[c].tenthsBeforeIt) {
+                std::vector<MixRig::Heard> heard[2];
+                std::vector<float> figures[2];
+                for (const float zero : {0.0F, -0.0F}) {
+                    const std::size_t side = std::signbit(zero) ? 1 : 0;
+                    MeteredMixRig rig;
+                    rig.set(cases[c].settings);
+                    zv_pmix_grid(rig.mix, 0, 5000 * kPeriodUnit, 0, true);
+                    if (path == 2) ASSERT_EQ(zv_pmix_spec(rig.mix, true), 0);
+                    const auto run = [&](std::span<const float> voice) {
+                        const Samples music(voice.size());
+                        heard[side].push_back(path == 0 ? runInBlocks(rig, voice, music, lengths)
+                                                        : runFramesInBlocks(rig, voice, music, lengths, path == 2));
+                        figures[side].push_back(rig.mix.gainReductionDb.load());
+                        figures[side].push_back(static_cast<float>(rig.mix.outputPeakMillionths.load()));
+                        figures[side].push_back(rig.mix.outputRms.load());
+                        for (MeterGroup::Entry entry; rig.meters->pop(entry);) {
+                            figures[side].insert(figures[side].end(), entry.peak.begin(), entry.peak.end());
+                            figures[side].insert(figures[side].end(), entry.squares.begin(), entry.squares.end());
+                        }
+                    };
+                    run(sung);
+                    run(Samples(tenths * kRate / 10, zero));
+                    rig.set(cases[c].move);
+                    run(Samples(kRate, zero));
+                }
+                ASSERT_EQ(heard[0].size(), heard[1].size());
+                for (std::size_t run = 0; run < heard[0].size(); ++run) {
+                    // By value, in which -0 and +0 are equal.
+                    EXPECT_TRUE(std::ranges::equal(heard[0][run].left, heard[1][run].left) &&
+                                std::ranges::equal(heard[0][run].right, heard[1][run].right))
+                        << c << " " << path << " " << tenths << " " << run;
+                }
+                EXPECT_EQ(figures[0], figures[1]) << c << " " << path << " " << tenths;
+            }
+        }
+    }
+}
+
+TEST(HeadphoneMix, HearsAVoiceThatSoundsAnywhereInABlockAfterHeldSilenceAndSilenceAfterIt) {
+    // The voice's buffer keeps a count of the frames known to hold +0. One sample that sounds after seconds of
+    // silence, at the first, a middle or the last frame of a block shorter than the silence's, must be heard, in
+    // every form the voice comes in; and the silence after it, in a longer block or with no voice at all, must be
+    // heard as silence where the sample was.
+    enum Form { monoArray, twoArrays, stereoFrames, monoFrames, noVoice };
+    const auto runBlock = [](MixRig& rig, Form form, std::span<const float> voice) {
+        Samples io(2 * voice.size());
+        const Samples frames =
+            interleaved(voice, form == monoFrames ? Samples(voice.size()) : Samples(voice.begin(), voice.end()));
+        if (form == stereoFrames || form == monoFrames) {
+            zv_pmix_run_frames(rig.mix, rig.params, io, frames, form == monoFrames, {}, rig.position);
+        } else {
+            zv_pmix_run_st(rig.mix, rig.params, io, form == noVoice ? std::span<const float>() : voice,
+                           form == twoArrays ? voice : std::span<const float>(), {}, rig.position);
+        }
+        rig.position += static_cast<std::int64_t>(voice.size());
+        return io;
+    };
+    const auto silentFrames = [](const Samples& io) {
+        std::size_t silent = 0;
+        for (const float sample : io) silent += std::bit_cast<std::uint32_t>(sample) == 0 ? 1 : 0;
+        return silent / 2;
+    };
+    for (const Form form : {monoArray, twoArrays, stereoFrames, monoFrames}) {
+        for (const std::size_t frames : {std::size_t{1}, std::size_t{7}, std::size_t{256}, kMaxMixFrames}) {
+            for (const std::size_t at : {std::size_t{0}, frames / 2, frames - 1}) {
+                MixRig rig;
+                for (int block = 0; block < 50; ++block) runBlock(rig, form, Samples(kMaxMixFrames));
+                runBlock(rig, form, Samples(frames));
+                Samples sung(frames);
+                sung[at] = 0.5F;
+                const Samples heard = runBlock(rig, form, sung);
+                EXPECT_EQ(silentFrames(heard), frames - 1) << form << " " << frames << " " << at;
+                EXPECT_GT(heard[2 * at], 0) << form << " " << frames << " " << at;
+                EXPECT_GT(heard[2 * at + 1], 0) << form << " " << frames << " " << at;
+                EXPECT_EQ(silentFrames(runBlock(rig, form, Samples(kMaxMixFrames))), kMaxMixFrames)
+                    << form << " " << frames << " " << at;
+                runBlock(rig, form, sung);
+                for (int block = 0; block < 50; ++block) runBlock(rig, noVoice, Samples(frames));
+                EXPECT_EQ(silentFrames(runBlock(rig, noVoice, Samples(kMaxMixFrames))), kMaxMixFrames)
+                    << form << " " << frames << " " << at;
+            }
+        }
+    }
+}
+
 TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALongerBlock) {
     // A new room that takes over from one that rings leaves the reverb silent at once. Beyond a shorter first silent
     // block the tail and the returns hold what the old room gave last, which a longer block after it must write as

@@ -449,6 +449,86 @@ TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {
     }
 }
 
+// A level well below the threshold takes a shortcut past its logarithm, found for the threshold where it stands: a
+// knob that lowers the threshold past a held level must reduce it while it glides, not only once it rests.
+TEST(Compressor, ReducesAHeldLevelAsSoonAsItsGlidingThresholdPassesIt) {
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrames = 16;
+    RealtimeParams params;
+    params.publish(comp, parsedValue(comp, "0.2").value()); // -10.8 dB, 9 dB above the voice
+    Compressor compressor;
+    std::vector<Stereo> voice(kFrames);
+    const auto run = [&](bool first) {
+        std::ranges::fill(voice, Stereo{0.1F, -0.1F}); // -20 dB
+        compressor.process({.params = params,
+                            .frames = kFrames,
+                            .rate = kRate,
+                            .levelStep = rampStep(kLevelRampSeconds, kRate),
+                            .first = first},
+                           voice);
+    };
+    for (int block = 0; block < 100; ++block) run(block == 0);
+    EXPECT_EQ(compressor.gainReductionDb(), 0);
+    // To -30 dB over 768 frames, 48 blocks; the threshold passes the voice after 368 frames, in the 24th.
+    params.publish(comp, parsedValue(comp, "1").value());
+    int reducedFrom = -1;
+    for (int block = 0; block < 60 && reducedFrom < 0; ++block) {
+        run(false);
+        if (compressor.gainReductionDb() > 0) reducedFrom = block;
+    }
+    EXPECT_EQ(reducedFrom, 23);
+}
+
+// Silence moves only the controls, so the threshold can come to rest below a held level without a frame that looks
+// at it: when the voice returns, the level must be reduced just as if the threshold had stood there all along.
+TEST(Compressor, ReducesAHeldLevelBelowAThresholdThatMovedInSilence) {
+    constexpr double kRate = 48000;
+    constexpr std::size_t kFrames = 480;
+    struct Side {
+        RealtimeParams params;
+        Compressor compressor;
+        std::vector<Stereo> voice = std::vector<Stereo>(kFrames);
+    };
+    Side moved;
+    Side stood;
+    moved.params.publish(comp, parsedValue(comp, "0.1").value());
+    stood.params.publish(comp, parsedValue(comp, "1").value()); // -30 dB, 10 dB below the voice
+    const auto run = [&](Side& side, Stereo frame, bool first) {
+        std::ranges::fill(side.voice, frame);
+        side.compressor.process({.params = side.params,
+                                 .frames = kFrames,
+                                 .rate = kRate,
+                                 .levelStep = rampStep(kLevelRampSeconds, kRate),
+                                 .first = first},
+                                side.voice);
+    };
+    const Stereo held{0.1F, -0.1F}; // -20 dB
+    // The moved threshold glides while the voice sounds, to -10.8 dB, 9 dB above it.
+    for (int block = 0; block < 100; ++block) {
+        if (block == 1) moved.params.publish(comp, parsedValue(comp, "0.2").value());
+        run(moved, held, block == 0);
+        run(stood, held, block == 0);
+    }
+    EXPECT_EQ(moved.compressor.gainReductionDb(), 0);
+    // Long enough for the detector to close, and then the knob turned, which glides over the silence's last blocks.
+    for (int block = 0; block < 4000; ++block) {
+        if (block == 3900) moved.params.publish(comp, parsedValue(comp, "1").value());
+        run(moved, {}, false);
+        run(stood, {}, false);
+    }
+    for (int block = 0; block < 20; ++block) {
+        SCOPED_TRACE(testing::Message() << "block " << block << " after the silence");
+        run(moved, held, false);
+        run(stood, held, false);
+        ASSERT_EQ(moved.compressor.gainReductionDb(), stood.compressor.gainReductionDb());
+        for (std::size_t i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(moved.voice[i].left),
+                      std::bit_cast<std::uint32_t>(stood.voice[i].left));
+        }
+    }
+    EXPECT_GT(stood.compressor.gainReductionDb(), 0);
+}
+
 TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
     MixRig rig;
     MeterGroup meters(MixRig::kRate);

@@ -51,11 +51,11 @@ bool peaksAreZero(std::span<const Stereo> voice) noexcept {
 
 } // namespace
 
-void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
+bool Compressor::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     beginBlock(block);
     float deepestDb = 0;
     // Silence leaves a closed detector closed and reduces nothing, at any gain: only the controls move on.
-    const bool silent = envelope_ == 0 && peaksAreZero(voice);
+    const bool silent = envelope_ == 0 && (voiceIsSilent || peaksAreZero(voice));
     if (!silent && controlsRest()) {
         deepestDb = compressResting(voice);
     } else {
@@ -63,7 +63,9 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
             followEnvelope(frame.peak());
             advanceControls(block.levelStep);
             if (enable_ == 0) continue;
-            deepestDb = std::max(deepestDb, compress(frame, Setting(*this)));
+            const Setting setting(*this);
+            followQuietLevel(setting.thresholdDb);
+            deepestDb = std::max(deepestDb, compress(frame, setting));
         }
     }
     // Once at rest the controls stay there, and the block's remaining frames would change nothing.
@@ -71,6 +73,7 @@ void Compressor::process(const Block& block, std::span<Stereo> voice) noexcept {
 
     meterDb_ = std::max(deepestDb, static_cast<float>(meterDb_ * meterFall(block)));
     if (meterDb_ < kSmallestShownDb) meterDb_ = 0;
+    return silent;
 }
 
 Compressor::Setting::Setting(const Compressor& compressor) noexcept
@@ -83,7 +86,7 @@ Compressor::Setting::Setting(const Compressor& compressor) noexcept
 
 // Inline in the loops over a block's frames: a call for each frame took a sixth of the compressor's own instructions.
 inline float Compressor::compress(Stereo& frame, const Setting& setting) noexcept {
-    const float reductionDb = setting.slope * std::max(levelDb(setting.thresholdDb) - setting.thresholdDb, 0.0F);
+    const float reductionDb = setting.slope * std::max(levelDb() - setting.thresholdDb, 0.0F);
     frame = frame * gainOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
     return setting.enable * reductionDb;
 }
@@ -95,6 +98,7 @@ float Compressor::compressResting(std::span<Stereo> voice) noexcept {
         return 0;
     }
     const Setting setting(*this);
+    followQuietLevel(setting.thresholdDb);
     float deepestDb = 0;
     for (Stereo& frame : voice) {
         followEnvelope(frame.peak());
@@ -112,12 +116,15 @@ double Compressor::meterFall(const Block& block) noexcept {
     return fall_;
 }
 
-/// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
-float Compressor::levelDb(float threshold) noexcept {
+void Compressor::followQuietLevel(float threshold) noexcept {
     if (threshold != quietThresholdDb_) {
         quietThresholdDb_ = threshold;
         quietEnvelope_ = gainOfDecibels(threshold - 1);
     }
+}
+
+/// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
+float Compressor::levelDb() const noexcept {
     if (envelope_ <= quietEnvelope_) return kSilentLevelDb;
     return envelope_ > kSilentEnvelope ? 20 * std::log10(envelope_) : kSilentLevelDb;
 }

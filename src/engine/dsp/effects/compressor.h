@@ -11,7 +11,9 @@ namespace zv::dsp {
 /// the detail controls set attack and release, replace the ratio and add make-up.
 class Compressor {
 public:
-    void process(const Block& block, std::span<Stereo> voice) noexcept;
+    /// `voiceIsSilent` says that every frame of `voice` is known to be +0, so that it need not be looked at. Returns
+    /// whether it left the voice as it was.
+    bool process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent = false) noexcept;
 
     /// For the meter: the recent peak, falling away over 300 ms.
     [[nodiscard]] float gainReductionDb() const noexcept { return meterDb_; }
@@ -36,7 +38,10 @@ private:
     [[nodiscard]] bool controlsRest() const noexcept;
     void followEnvelope(float peak) noexcept;
     [[nodiscard]] float ratio() const noexcept;
-    [[nodiscard]] float levelDb(float threshold) noexcept;
+    /// Finds the envelope below which a level is a decibel or more below `threshold`, when the threshold moved.
+    void followQuietLevel(float threshold) noexcept;
+    /// The detector's level, as `followQuietLevel` last left the threshold.
+    [[nodiscard]] float levelDb() const noexcept;
     [[nodiscard]] float gainOf(float decibels) noexcept;
     /// How far the meter falls over a block: the same for every block of a card.
     [[nodiscard]] double meterFall(const Block& block) noexcept;

@@ -10,9 +10,15 @@ constexpr double kQSpan = 13.3333;
 constexpr double kLowestHighPassHz = 20;
 constexpr double kHighPassSpan = 20;
 
-/// A biquad remembers two samples, so a bypassed one need see no more.
-void passBy(Biquad& filter, std::span<const Stereo> voice) noexcept {
-    for (const Stereo frame : voice.last(std::min<std::size_t>(voice.size(), 2))) filter.passBy(frame);
+/// A biquad remembers two samples, so a bypassed one need see no more: of a voice known to be silent, not even those.
+bool passBy(Biquad& filter, std::span<const Stereo> voice, bool voiceIsSilent) noexcept {
+    const std::span<const Stereo> last = voice.last(std::min<std::size_t>(voice.size(), 2));
+    if (voiceIsSilent) {
+        for (std::size_t i = 0; i < last.size(); ++i) filter.passBy(Stereo{});
+    } else {
+        for (const Stereo frame : last) filter.passBy(frame);
+    }
+    return true;
 }
 
 FilterShape shapeOf(const Block& block, Param type, FilterShape shelf) noexcept {
@@ -21,11 +27,12 @@ FilterShape shapeOf(const Block& block, Param type, FilterShape shelf) noexcept 
 
 } // namespace
 
-void EqBand::process(const Block& block, const Controls& wanted, std::span<Stereo> voice) noexcept {
+bool EqBand::process(const Block& block, const Controls& wanted, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     eqb_blk(block, wanted);
-    if (bypassed_) return passBy(filter_, voice);
+    if (bypassed_) return passBy(filter_, voice, voiceIsSilent);
     for (Stereo& frame : voice) frame = filter_.process(frame);
     filter_.endBlock();
+    return false;
 }
 
 void EqBand::eqb_blk(const Block& block, const Controls& wanted) noexcept {
@@ -49,14 +56,14 @@ BiquadCoefficients EqBand::coefficientsAt(float gain, double rate) const noexcep
                    exponentialLaw(reached_.q, kLowestQ, kQSpan), rate);
 }
 
-void EqHighPass::process(const Block& block, std::span<Stereo> voice) noexcept {
+bool EqHighPass::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     const float wanted = block.params[Param::eq_hp_f];
     const bool moved = block.follow(frequency_, wanted);
     wet_.aim(wanted > 0 ? 1 : 0, block);
 
     const bool wasBypassed = bypassed_;
     bypassed_ = frequency_ == 0 && wet_.restsAt(0);
-    if (bypassed_) return passBy(filter_, voice);
+    if (bypassed_) return passBy(filter_, voice, voiceIsSilent);
     if (wasBypassed || moved) {
         const double hertz = exponentialLaw(frequency_, kLowestHighPassHz, kHighPassSpan);
         const BiquadCoefficients coefficients = eq_coef(FilterShape::highPass, hertz, 0, 0, block.rate);
@@ -64,6 +71,7 @@ void EqHighPass::process(const Block& block, std::span<Stereo> voice) noexcept {
     }
     for (Stereo& frame : voice) frame = crossfade(frame, filter_.process(frame), wet_.next(block.levelStep));
     filter_.endBlock();
+    return false;
 }
 
 float EqGainSource::eq_gsrc(bool firstBlock, float eqGain, float tone) noexcept {
@@ -79,7 +87,7 @@ float EqGainSource::eq_gsrc(bool firstBlock, float eqGain, float tone) noexcept 
     return followsTone_ ? tone : eqGain;
 }
 
-void Equalizer::process(const Block& block, std::span<Stereo> voice) noexcept {
+bool Equalizer::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     const RealtimeParams& params = block.params;
     const EqBand::Controls low{.shape = shapeOf(block, Param::eq_lo_t, FilterShape::lowShelf),
                                .frequency = params[Param::eq_lo_f],
@@ -93,10 +101,11 @@ void Equalizer::process(const Block& block, std::span<Stereo> voice) noexcept {
                                 .frequency = params[Param::eq_hi_f],
                                 .gain = highGain_.eq_gsrc(block.first, params[Param::eq_hi_g], params[Param::high]),
                                 .q = params[Param::eq_hi_q]};
-    highPass_.process(block, voice);
-    low_.process(block, low, voice);
-    mid_.process(block, mid, voice);
-    high_.process(block, high, voice);
+    // A stage in the signal path writes the voice, and the stages after it must look at what it wrote.
+    bool untouched = highPass_.process(block, voice, voiceIsSilent);
+    untouched = low_.process(block, low, voice, voiceIsSilent && untouched) && untouched;
+    untouched = mid_.process(block, mid, voice, voiceIsSilent && untouched) && untouched;
+    return high_.process(block, high, voice, voiceIsSilent && untouched) && untouched;
 }
 
 } // namespace zv::dsp

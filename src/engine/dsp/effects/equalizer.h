@@ -20,7 +20,8 @@ public:
 
     EqBand(double lowestHz, double span) noexcept : lowestHz_(lowestHz), span_(span) {}
 
-    void process(const Block& block, const Controls& wanted, std::span<Stereo> voice) noexcept;
+    /// As `Equalizer::process`.
+    bool process(const Block& block, const Controls& wanted, std::span<Stereo> voice, bool voiceIsSilent) noexcept;
 
 private:
     void eqb_blk(const Block& block, const Controls& wanted) noexcept;
@@ -36,7 +37,8 @@ private:
 /// The EQ's high-pass, which has no flat setting and so fades in and out.
 class EqHighPass {
 public:
-    void process(const Block& block, std::span<Stereo> voice) noexcept;
+    /// As `Equalizer::process`.
+    bool process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept;
 
 private:
     float frequency_ = 0;
@@ -59,7 +61,9 @@ private:
 /// High-pass, low, mid and high band on the performer's voice.
 class Equalizer {
 public:
-    void process(const Block& block, std::span<Stereo> voice) noexcept;
+    /// `voiceIsSilent` says that every frame of `voice` is known to be +0, so that a stage out of the signal path
+    /// need not look at it. Returns whether every stage left the voice as it was.
+    bool process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent = false) noexcept;
 
 private:
     EqHighPass highPass_;

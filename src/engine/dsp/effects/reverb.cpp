@@ -33,14 +33,14 @@ Reverb::Reverb(double rate)
     std::ranges::transform(kEarlyTapsMs, earlyTaps_.begin(), [this](double ms) { return samplesIn(ms); });
 }
 
-bool Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail,
-                     bool tailHoldsSilence) noexcept {
+bool Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail, bool tailHoldsSilence,
+                     bool sendIsSilent) noexcept {
     followDecay(block);
     followType(block);
     followPreDelay(block);
     lowCut_.beginBlock(block);
     // Silence into a silent reverb gives silence, and leaves it as it was: only the ramps move on.
-    const bool silent = isSilent() && zv::isSilent(send);
+    const bool silent = isSilent() && (sendIsSilent || zv::isSilent(send));
     if (silent) {
         for (std::size_t i = 0; i < send.size() && earlyLevel_.value() != earlyLevel_.target(); ++i)
             earlyLevel_.next(earlyStep_);
@@ -83,7 +83,8 @@ void Reverb::followType(const Block& block) noexcept {
 
 void Reverb::followPreDelay(const Block& block) noexcept {
     const float control = std::clamp(block.params[Param::rv_pre], 0.0F, 1.0F);
-    const std::size_t wanted = samplesIn(snapv(Param::rv_pre, control, 20, kLongestPreDelayMs * control)) + 1;
+    const std::size_t wanted =
+        samplesIn(preDelayControl_.value(Param::rv_pre, control, 20, [&] { return kLongestPreDelayMs * control; })) + 1;
     if (block.first) {
         preDelay_ = wanted;
     } else if (wanted != preDelay_ && !nextPreDelay_) {

@@ -19,9 +19,10 @@ public:
     explicit Reverb(double rate);
 
     /// `tail` is as long as `send`. True when the reverb rests in silence, which gives +0 in every sample of the tail;
-    /// a tail that holds that already (`tailHoldsSilence`) is then left untouched. False says nothing of the tail.
-    bool process(const Block& block, std::span<const float> send, std::span<Stereo> tail,
-                 bool tailHoldsSilence = false) noexcept;
+    /// a tail that holds that already (`tailHoldsSilence`) is then left untouched. False says nothing of the tail. A
+    /// send known to be silent (`sendIsSilent`) is not looked at while the reverb rests.
+    bool process(const Block& block, std::span<const float> send, std::span<Stereo> tail, bool tailHoldsSilence = false,
+                 bool sendIsSilent = false) noexcept;
 
 private:
     void followDecay(const Block& block) noexcept;
@@ -50,6 +51,7 @@ private:
     std::size_t preDelay_ = 1;
     std::optional<std::size_t> nextPreDelay_;
     float preDelayFade_ = 0;
+    SnappedControl preDelayControl_;
 
     std::array<std::size_t, 4> earlyTaps_{};
     Ramp earlyLevel_;

@@ -66,6 +66,27 @@ inline double snapv(Param param, float control, double roundValue, double lawVal
     return std::abs(control - definitionOf(param).initialLevel) <= 1e-6 ? roundValue : lawValue;
 }
 
+/// What `snapv` gives a control that a stage reads every block, worked out again only when the control moves: the
+/// table of initial positions that `snapv` reads lies on a page that nothing else of a block touches.
+class SnappedControl {
+public:
+    /// `law()` gives the value of the control's law, as `snapv` takes it.
+    template <typename Law>
+    double value(Param param, float control, double roundValue, Law law) noexcept {
+        if (!known_ || std::bit_cast<std::uint32_t>(control) != std::bit_cast<std::uint32_t>(control_)) {
+            known_ = true;
+            control_ = control;
+            value_ = snapv(param, control, roundValue, law());
+        }
+        return value_;
+    }
+
+private:
+    double value_ = 0;
+    float control_ = 0;
+    bool known_ = false;
+};
+
 /// The block that the mix is working on.
 struct Block {
     const RealtimeParams& params;

@@ -38,9 +38,9 @@ TempoDelay::TempoDelay(double rate)
       second_(lineLength(rate)) {}
 
 bool TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
-                         std::span<Stereo> echo, bool echoHoldsSilence) noexcept {
+                         std::span<Stereo> echo, bool echoHoldsSilence, bool sendIsSilent) noexcept {
     beginBlock(block, tempoMilliBpm);
-    const bool silent = isSilent() && zv::isSilent(send);
+    const bool silent = isSilent() && (sendIsSilent || zv::isSilent(send));
     if (silent) {
         rest(send.size(), block.levelStep);
         if (!echoHoldsSilence) std::ranges::fill(echo, Stereo{});
@@ -68,7 +68,9 @@ void TempoDelay::beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noe
     pingPong_.aim(type == kPingPongType ? 1 : 0, block);
 
     const float feedback = block.params[Param::dl_fb];
-    feedback_.aim(static_cast<float>(snapv(Param::dl_fb, feedback, 0.35, kMostFeedback * feedback)), block);
+    feedback_.aim(static_cast<float>(
+                      feedbackControl_.value(Param::dl_fb, feedback, 0.35, [&] { return kMostFeedback * feedback; })),
+                  block);
     if (block.follow(highCutControl_, Param::dl_hi)) {
         const double hertz = snapv(Param::dl_hi, highCutControl_, 4000, exponentialLaw(highCutControl_, 1000, 16));
         highCut_.glideTo(lowPassCoefficient(hertz, rate_), block);

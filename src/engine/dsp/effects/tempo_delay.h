@@ -18,9 +18,9 @@ public:
 
     /// A tempo of 0 is unknown. `echo` is as long as `send`. True when the delay rests in silence, which gives +0 in
     /// every sample of the echo; an echo that holds that already (`echoHoldsSilence`) is then left untouched. False
-    /// says nothing of the echo.
+    /// says nothing of the echo. A send known to be silent (`sendIsSilent`) is not looked at while the delay rests.
     bool process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send, std::span<Stereo> echo,
-                 bool echoHoldsSilence = false) noexcept;
+                 bool echoHoldsSilence = false, bool sendIsSilent = false) noexcept;
 
 private:
     /// A read position that follows the tempo.
@@ -62,6 +62,7 @@ private:
     float changeOver_ = 0;
 
     Ramp feedback_;
+    SnappedControl feedbackControl_;
     Ramp pingPong_;
     float highCutControl_ = 0;
     Glide highCut_;

@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -32,6 +33,11 @@ float squared(float value) noexcept {
 
 bool isPositiveZero(float value) noexcept {
     return std::bit_cast<std::uint32_t>(value) == 0;
+}
+
+/// Whether every sample is +0. A sounding block is told by its first sample most often, without the pass.
+bool startsAndStaysPositiveZero(std::span<const float> samples) noexcept {
+    return samples.empty() || (isPositiveZero(samples.front()) && isPositiveZeros(samples));
 }
 
 /// One bad sample from a driver must not lodge in a feedback loop and silence the headphones for good.
@@ -103,7 +109,39 @@ void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<c
                   output_meter::click == output_meter::musicLeft + 3);
     Quad peak = loadQuad(&sums.peak[output_meter::musicLeft]);
     Quad squares = loadQuad(&sums.squares[output_meter::musicLeft]);
-    for (std::size_t i = 0; i < voice.size(); ++i) {
+    // Four frames at once, each member's four samples in a quad of its own, read as they lie. A peak is the largest
+    // of magnitudes that are never a NaN or -0, which any order gives alike, so each member keeps one for each of the
+    // four places and they meet at the end; the squares are added frame after frame, turned into one quad a frame.
+    Quads placePeaks{};
+    std::size_t i = 0;
+    for (; i + kQuadLanes <= voice.size(); i += kQuadLanes) {
+        static_assert(sizeof(Stereo) == kStereo * sizeof(float));
+        const Quad musicFirst = loadQuad(&music[kStereo * i]);
+        const Quad musicLast = loadQuad(&music[kStereo * i + kQuadLanes]);
+        Quad voiceFirst;
+        Quad voiceLast;
+        std::memcpy(&voiceFirst, &voice[i], sizeof voiceFirst);
+        std::memcpy(&voiceLast, &voice[i + kQuadLanes / kStereo], sizeof voiceLast);
+        voiceFirst = magnitudes(voiceFirst);
+        voiceLast = magnitudes(voiceLast);
+        // `Stereo::peak`: the right's magnitude where the left's is smaller, else the left's.
+        const Quads members = {__builtin_shufflevector(musicFirst, musicLast, 0, 2, 4, 6),
+                               __builtin_shufflevector(musicFirst, musicLast, 1, 3, 5, 7),
+                               maxOf(__builtin_shufflevector(voiceFirst, voiceLast, 0, 2, 4, 6),
+                                     __builtin_shufflevector(voiceFirst, voiceLast, 1, 3, 5, 7)),
+                               Quad{clickAt(i), clickAt(i + 1), clickAt(i + 2), clickAt(i + 3)}};
+        Quads heard;
+        for (std::size_t member = 0; member < members.size(); ++member) {
+            const Quad sample = members[member];
+            const QuadBits loud = std::bit_cast<QuadBits>(magnitudes(sample) > kQuietestMetered);
+            placePeaks[member] =
+                maxOf(placePeaks[member], std::bit_cast<Quad>(std::bit_cast<QuadBits>(magnitudes(sample)) & loud));
+            heard[member] = std::bit_cast<Quad>(std::bit_cast<QuadBits>(sample * sample) & loud);
+        }
+        for (const Quad frame : transposed(heard)) squares += frame;
+    }
+    for (const Quad place : transposed(placePeaks)) peak = maxOf(peak, place);
+    for (; i < voice.size(); ++i) {
         const Quad sample = {music[kStereo * i], music[kStereo * i + 1], voice[i].peak(), clickAt(i)};
         const QuadBits loud = std::bit_cast<QuadBits>(magnitudes(sample) > kQuietestMetered);
         peak = maxOf(peak, std::bit_cast<Quad>(std::bit_cast<QuadBits>(magnitudes(sample)) & loud));
@@ -172,17 +210,26 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
             voice[i].right = rightSample;
         }
     };
+    // Samples that are all +0 give +0 in every frame, which a buffer that holds it already need not be given again.
+    // A mono voice's frames are looked at whole, which can only take a silent voice for sound, never the reverse.
+    const auto takeUnlessHeld = [&](std::span<const float> read, const float* left, auto toRight, auto stride) {
+        const bool silent = startsAndStaysPositiveZero(read);
+        if (silent && voiceHeld_.covers(block.frames)) return;
+        take(left, toRight, stride);
+        voiceHeld_.heldAfter(silent, block.frames);
+    };
     using Zero = std::integral_constant<std::size_t, 0>;
     using One = std::integral_constant<std::size_t, 1>;
     using Frames = std::integral_constant<std::size_t, kStereo>;
     if (const float* frames = sources.voiceFrames.data(); !sources.voiceFrames.empty()) {
+        const std::span<const float> read = sources.voiceFrames.first(block.frames * kStereo);
         if (sources.monoVoice) {
-            take(frames, Zero{}, Frames{});
+            takeUnlessHeld(read, frames, Zero{}, Frames{});
         } else {
-            take(frames, One{}, Frames{});
+            takeUnlessHeld(read, frames, One{}, Frames{});
         }
     } else if (hasInput && sources.voice2.empty()) {
-        take(sources.voice1.data(), Zero{}, One{});
+        takeUnlessHeld(sources.voice1.first(block.frames), sources.voice1.data(), Zero{}, One{});
     } else if (hasInput) {
         const float* left = sources.voice1.data();
         const float* right = sources.voice2.data();
@@ -193,13 +240,19 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
             voice[i].left = leftSample;
             voice[i].right = rightSample;
         }
-    } else {
+        voiceHeld_.heldAfter(false, block.frames);
+    } else if (!voiceHeld_.covers(block.frames)) {
         std::ranges::fill(voice, Stereo{});
+        voiceHeld_.heldAfter(true, block.frames);
     }
-    compressor_.process(block, voice);
-    equalizer_.process(block, voice);
+    // A stage that may have written the voice leaves it to be looked at again.
+    const bool silentVoice = voiceHeld_.covers(block.frames);
+    const bool compressorLeftIt = compressor_.process(block, voice, silentVoice);
+    const bool equalizerLeftIt = equalizer_.process(block, voice, silentVoice && compressorLeftIt);
+    if (!compressorLeftIt || !equalizerLeftIt) voiceHeld_.heldAfter(false, block.frames);
 
-    // The analyzer hears the voice before its fader; the sum to the effects is made anew below.
+    // The analyzer hears the voice before its fader; the sum to the effects is made anew below. Of a voice of +0
+    // it is +0, what the send holds while it is held.
     float* send = send_.data();
     if (mix_.feedsAnalyzer.load(std::memory_order_acquire)) {
         ZV_INDEPENDENT_ITERATIONS
@@ -219,14 +272,23 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
         voice[i].right = right;
         send[i] = (left + right) / 2;
     };
+    // A silent voice at a resting level that gives +0 for +0 (one of +0 or above, and finite) stays as it is, and
+    // so does a send that holds its +0 already.
+    const std::optional<float> steady = voiceLevel_.steady();
+    const bool staysSilent =
+        voiceHeld_.covers(block.frames) && steady && !std::signbit(*steady) && std::isfinite(*steady);
+    if (staysSilent && sendHeld_.covers(block.frames)) return;
     eachFrame(block, voiceLevel_, scale);
+    // What a gliding level makes of the silence is not looked at: the block counts as written.
+    voiceHeld_.heldAfter(staysSilent, block.frames);
+    sendHeld_.heldAfter(staysSilent, block.frames);
 }
 
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
 void MixChain::addEcho(const Block& block) noexcept {
-    const bool echoSilent =
-        delay_.process(block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
-                       std::span(returns_).first(block.frames), returnsHeld_.covers(block.frames));
+    const bool echoSilent = delay_.process(
+        block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
+        std::span(returns_).first(block.frames), returnsHeld_.covers(block.frames), sendHeld_.covers(block.frames));
     returnsHeld_.heldAfter(echoSilent, block.frames);
     returnsSilent_ = false;
     echoLevel_.aim(kFullEchoLevel * squared(block.params[Param::delay]), block);
@@ -244,11 +306,16 @@ void MixChain::addEcho(const Block& block) noexcept {
     if (echoSilent && level && toReverb && isPositiveZero(0.0F * *level)) {
         const float silentEcho = 0.0F * *level;
         const float fed = *toReverb * ((silentEcho + silentEcho) / 2);
-        for (float& sample : std::span(send_).first(block.frames)) sample += fed;
+        // A send of +0 takes a zero of either sign as +0, and stays as it is.
+        if (!sendHeld_.covers(block.frames) || !isPositiveZero(0.0F + fed)) {
+            for (float& sample : std::span(send_).first(block.frames)) sample += fed;
+            sendHeld_.heldAfter(false, block.frames);
+        }
         returnsSilent_ = true;
         return;
     }
     returnsHeld_.heldAfter(false, block.frames);
+    sendHeld_.heldAfter(false, block.frames);
     if (level && toReverb) {
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) echo(i, *level, *toReverb);
@@ -259,8 +326,9 @@ void MixChain::addEcho(const Block& block) noexcept {
 }
 
 void MixChain::addReverb(const Block& block) noexcept {
-    const bool tailSilent = reverb_.process(block, std::span(send_).first(block.frames),
-                                            std::span(tail_).first(block.frames), tailHeld_.covers(block.frames));
+    const bool tailSilent =
+        reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames),
+                        tailHeld_.covers(block.frames), sendHeld_.covers(block.frames));
     tailHeld_.heldAfter(tailSilent, block.frames);
     reverbLevel_.aim(squared(block.params[Param::reverb]), block);
     // Silent returns with a silent tail added at a level that gives +0 for +0 stay as they are.
@@ -373,26 +441,32 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
 void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     if (mix_.meters) meterResting(block, io);
-    const auto sum = [&](auto returnsAt, auto clickAt, auto talkAt) {
+    const auto sum = [&](auto voiceAt, auto returnsAt, auto clickAt, auto talkAt) {
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < block.frames; ++i) {
             // Channel by channel, in the order of the sum of pairs that it stands for.
+            const Stereo& voice = voiceAt(i);
             const Stereo& returned = returnsAt(i);
-            const float left = io[i * kStereo] + (voice_[i].left + returned.left) + clickAt(i) + talkAt(i);
-            const float right = io[i * kStereo + 1] + (voice_[i].right + returned.right) + clickAt(i) + talkAt(i);
+            const float left = io[i * kStereo] + (voice.left + returned.left) + clickAt(i) + talkAt(i);
+            const float right = io[i * kStereo + 1] + (voice.right + returned.right) + clickAt(i) + talkAt(i);
             io[i * kStereo] = left;
             io[i * kStereo + 1] = right;
         }
     };
     // A silent source adds its +0 as a constant, which is the same sum.
+    static constexpr Stereo kSilentFrame{};
+    const auto silentFrames = [](std::size_t) -> const Stereo& { return kSilentFrame; };
+    const auto voice = [&](std::size_t i) -> const Stereo& { return voice_[i]; };
     const auto returns = [&](std::size_t i) -> const Stereo& { return returns_[i]; };
     if (clickQuiet_.silent && talkQuiet_.silent) {
         const auto silence = [](std::size_t) { return 0.0F; };
-        static constexpr Stereo kSilentReturns{};
-        if (returnsSilent_) return sum([](std::size_t) -> const Stereo& { return kSilentReturns; }, silence, silence);
-        return sum(returns, silence, silence);
+        const bool voiceSilent = voiceHeld_.covers(block.frames);
+        if (voiceSilent && returnsSilent_) return sum(silentFrames, silentFrames, silence, silence);
+        if (voiceSilent) return sum(silentFrames, returns, silence, silence);
+        if (returnsSilent_) return sum(voice, silentFrames, silence, silence);
+        return sum(voice, returns, silence, silence);
     }
-    sum(returns, [&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
+    sum(voice, returns, [&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
 }
 
 /// Only where a sample is loud enough to count: a silent signal adds nothing to its sums, and a block in which no
@@ -404,6 +478,7 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is. Looked at
     // only when the music is too quiet to let the block in on its own, as the click is.
     const auto voiceSounds = [&] {
+        if (voiceHeld_.covers(frames)) return false;
         const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
         return voice[0] || voice[1];
     };

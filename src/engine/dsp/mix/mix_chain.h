@@ -63,9 +63,9 @@ private:
         void overwritten() noexcept;
     };
 
-    /// How many frames from the first of a stereo buffer are known to hold +0. While both effects rest in silence,
-    /// their outputs stay in their buffers from one block to the next rather than being written again with the same
-    /// zeros, and the sum takes the returns as a constant.
+    /// How many frames from the first of a buffer are known to hold +0. While both effects rest in silence, their
+    /// outputs stay in their buffers from one block to the next rather than being written again with the same zeros,
+    /// and the sum takes the returns as a constant; so do the voice and the send while the voice is +0.
     struct HeldSilence {
         std::size_t frames = 0;
 
@@ -114,6 +114,8 @@ private:
     Quiet talkQuiet_;
     HeldSilence returnsHeld_;
     HeldSilence tailHeld_;
+    HeldSilence voiceHeld_;      ///< While the voice is +0, from one block to the next.
+    HeldSilence sendHeld_;       ///< In the send's samples, one a frame.
     bool returnsSilent_ = false; ///< Every frame of this block's returns is +0.
     // The output's window of squares, which every block adds to: among the small members, rather than past the
     // buffers on a page of its own.

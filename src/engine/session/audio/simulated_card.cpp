@@ -4,6 +4,7 @@
 #include "engine/util/format.h"
 #include "engine/util/frame_ring.h"
 #include "engine/util/saturate.h"
+#include "engine/util/silence.h"
 #include "engine/util/thread.h"
 #include "os/clock.h"
 
@@ -47,13 +48,6 @@ float roundedTo24Bits(float sample) {
     // As through an integer on a real card: no negative zero, and nothing for a NaN. Every step is a select or
     // plain arithmetic, so that a block is rounded several samples at once.
     return (scaled == scaled ? whole + 0.0F : 0.0F) * (1 / kFullScale);
-}
-
-/// Looks at every sample without a branch, so that the compiler takes several at once.
-bool isPositiveZeros(std::span<const float> samples) {
-    std::uint32_t bits = 0;
-    for (const float sample : samples) bits |= std::bit_cast<std::uint32_t>(sample);
-    return bits == 0;
 }
 
 class SimulatedCard final : public Card {

@@ -42,12 +42,13 @@ private:
         std::atomic<std::uint64_t> to{0};
     };
 
-    /// Empty while the track plays. Every cycle looks at it, so it comes before the ring, beside what the cycle
-    /// reads of the playback anyway, rather than on a page of its own past the ring.
+    /// Empty while the track plays. Every cycle looks at it, and every cycle that plays the track stores the
+    /// frontier, so both come before the ring, beside what the cycle reads of the playback anyway, rather than on a
+    /// page of their own past the ring.
     zv_range open_;
+    std::atomic<std::int64_t> frontier_{-1};
     std::array<Gap, kCapacity> ring_;
     std::atomic<std::uint64_t> written_{0};
-    std::atomic<std::int64_t> frontier_{-1};
     std::uint64_t read_ = 0;
 };
 

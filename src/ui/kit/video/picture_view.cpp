@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace zv {
@@ -60,22 +61,30 @@ bool paintedBefore(const QWidget* lower, const QWidget* upper) {
     return false;
 }
 
-/// Where a widget lies in its window, and the part of it that its holders do not cut off, in its own points.
+/// Where a widget lies in its window, the part of it that its holders do not cut off, and what the masks of the widget
+/// and of its holders leave of it, where there are any, in its own points.
 struct PlaceInWindow {
     QPoint at;
     QRect shown;
+    std::optional<QRegion> masked;
 };
 
-// What a holder cuts off is all that can keep an opaque picture from showing: whatever else lies over it is painted
-// after it, so that what lies beneath the picture does not show there either.
+// What a holder cuts off, and what a mask of the widget or of a holder leaves out, is all that can keep an opaque
+// picture from showing: whatever else lies over it is painted after it, so that what lies beneath the picture does
+// not show there either.
 PlaceInWindow placeInWindow(const QWidget& widget) {
-    QRect shown = widget.rect();
-    QPoint holderAt; // the holder's place in the widget's points
-    for (const QWidget* inner = &widget; !inner->isWindow() && inner->parentWidget(); inner = inner->parentWidget()) {
-        holderAt -= inner->pos();
-        shown &= QRect(holderAt, inner->parentWidget()->size());
+    PlaceInWindow place{.shown = widget.rect()};
+    QPoint innerAt; // the place of `inner` in the widget's points
+    for (const QWidget* inner = &widget;; inner = inner->parentWidget()) {
+        // Qt paints a masked widget, and all that it holds, only within its mask.
+        if (const QRegion mask = inner->mask(); !mask.isEmpty())
+            place.masked = place.masked ? *place.masked & mask.translated(innerAt) : mask.translated(innerAt);
+        if (inner->isWindow() || !inner->parentWidget()) break;
+        innerAt -= inner->pos();
+        place.shown &= QRect(innerAt, inner->parentWidget()->size());
     }
-    return {-holderAt, shown};
+    place.at = -innerAt;
+    return place;
 }
 
 /// The whole points of `area`, in pixels, that no rounded-off corner of `radius` points touches.
@@ -259,15 +268,20 @@ QRegion ZVVMetalView::coveredOver(const QWidget& widget) {
         if (other == &widget || other->window() != window || !other->showsWhatItDrew() ||
             !paintedBefore(&widget, other))
             continue;
-        const auto [at, shown] = placeInWindow(*other);
-        covered += (other->solid_ & shown).translated(at - widgetAt);
+        const auto [at, shown, masked] = placeInWindow(*other);
+        QRegion part = other->solid_ & shown;
+        if (masked) part &= *masked;
+        covered += part.translated(at - widgetAt);
     }
     return covered;
 }
 
 // Painted as drawn, every opaque pixel of the picture replaces what lies beneath it.
 bool ZVVMetalView::showsWhatItDrew() const {
-    if (!isVisible() || !isEnabled() || stale_ || picture_.isNull() || picture_.size() != pixelSize()) return false;
+    // Qt paints nothing of a widget whose updates are off, which then shows what lies beneath it.
+    if (!isVisible() || !isEnabled() || !updatesEnabled() || stale_ || picture_.isNull() ||
+        picture_.size() != pixelSize())
+        return false;
     for (const QWidget* widget = this; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
         if (widget->graphicsEffect()) return false;
     }

@@ -1,5 +1,7 @@
 #include "support/system/process_usage.h"
 
+#include "os/files.h"
+
 #include <gtest/gtest.h>
 
 #include <pthread.h>
@@ -9,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +49,22 @@ std::vector<int> allowedProcessors() {
     return processors;
 }
 
+/// Waits until the thread sleeps in a wait of its own: its last switch from the processor was then of its own
+/// accord, and its counts hold still until it is woken.
+bool waitUntilAsleep(pid_t thread) {
+    const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<std::string> line = os::readFile(stat);
+        if (!line) return false;
+        // The state follows the name, which is in parentheses and may hold any character.
+        const std::size_t end = line->rfind(')');
+        if (end != std::string::npos && line->compare(end, 3, ") S") == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 void runOn(int processor) {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -65,9 +84,11 @@ TEST(ProcessUsage, GivesEachThreadsWaitsPreemptionsAndMigrations) {
     std::atomic<bool> go = false;
     std::atomic<bool> release = false;
     double spunSeconds[2] = {};
+    pid_t ids[2] = {};
     std::vector<std::jthread> threads;
     for (int index = 0; index < 2; ++index) {
         threads.emplace_back([&, index] {
+            ids[index] = ::gettid();
             ::pthread_setname_np(::pthread_self(), names[index]);
             runOn(processors[0]);
             ready.count_down();
@@ -80,13 +101,26 @@ TEST(ProcessUsage, GivesEachThreadsWaitsPreemptionsAndMigrations) {
             release.wait(false);
         });
     }
+    // Whatever fails below, the threads are let go before they are joined.
+    struct LetGo {
+        std::atomic<bool>& go;
+        std::atomic<bool>& release;
+        ~LetGo() {
+            go = true;
+            go.notify_all();
+            release = true;
+            release.notify_all();
+        }
+    } const letGo{go, release};
     ready.wait();
-    // Until both wait for `go`, one might still be on its way there.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Each is counted from its wait for `go` to its wait for `release`: a thread still on its way to either, or
+    // preempted on the way, would count a run or a preemption more on one side of the window than on the other.
+    for (const pid_t id : ids) ASSERT_TRUE(waitUntilAsleep(id));
     auto used = test::threadUseOf(::getpid());
     go = true;
     go.notify_all();
     done.wait();
+    for (const pid_t id : ids) ASSERT_TRUE(waitUntilAsleep(id));
     const auto after = test::threadUseOf(::getpid());
     release = true;
     release.notify_all();

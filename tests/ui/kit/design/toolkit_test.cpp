@@ -292,6 +292,7 @@ TEST(Overlay, OverflowShowsWhereNoPanelLiesOverItAfterEachChange) {
     auto* drawer = new Panel(Plate{.fill = ZVColor::field}, nullptr, root);
     drawer->setGeometry(60, 0, 30, 60);
     ViewHost host(root, QSize(100, 60));
+    QWidget* cover = nullptr;
     const std::vector<std::tuple<const char*, std::function<void()>, bool>> changes = {
         {"apart", [] {}, false},
         {"the panel moved over it", [&] { drawer->move(10, 0); }, true},
@@ -306,11 +307,12 @@ TEST(Overlay, OverflowShowsWhereNoPanelLiesOverItAfterEachChange) {
         {"the view moved away", [&] { spilling->move(60, 20); }, false},
         {"a new panel over it",
          [&] {
-             auto* cover = new Panel(Plate{.fill = ZVColor::field}, nullptr, root);
+             cover = new Panel(Plate{.fill = ZVColor::field}, nullptr, root);
              cover->setGeometry(50, 0, 30, 60);
              cover->show();
          },
          true},
+        {"the new panel deleted", [&] { delete cover; }, false},
     };
     for (const auto& [change, apply, covered] : changes) {
         apply();

@@ -741,8 +741,8 @@ TEST(VideoView, AFrameOfTheStageRepaintsBeneathAViewThatItShowsThrough) {
 }
 
 // The inset over the stage cut off by its holder, and with an opaque panel over it, as each of them moves, hides or
-// changes its place among the others between frames: each frame of the stage shows what painting the window whole
-// would.
+// changes its place among the others between frames, and as a mask or updates turned off keep Qt from painting part
+// or all of the inset: each frame of the stage shows what painting the window whole would.
 TEST(VideoView, AFrameOfTheStageShowsWhatTheWholeWindowDoesAsWhatCutsOffOrCoversTheViewOverItMoves) {
     const auto [stageBus, selfBus, tiles] = liveStage(0);
     test::ViewHost host(tiles, QSize(300, 140));
@@ -767,6 +767,15 @@ TEST(VideoView, AFrameOfTheStageShowsWhatTheWholeWindowDoesAsWhatCutsOffOrCovers
         {"the panel hidden", [&] { panel->hide(); }},
         {"the holder moved", [&] { holder->move(120, 20); }},
         {"the panel shown", [&] { panel->show(); }},
+        {"the inset masked", [&] { inset->setMask(QRegion(inset->rect().adjusted(4, 4, -4, -4), QRegion::Ellipse)); }},
+        {"the holder masked",
+         [&] {
+             inset->clearMask();
+             holder->setMask(QRegion(0, 0, 100, 60));
+         }},
+        {"no mask", [&] { holder->clearMask(); }},
+        {"the holder's updates off", [&] { holder->setUpdatesEnabled(false); }},
+        {"the holder's updates on", [&] { holder->setUpdatesEnabled(true); }},
     };
     std::uint32_t seed = 41;
     for (const auto& [change, apply] : changes) {
