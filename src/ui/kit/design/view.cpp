@@ -19,13 +19,6 @@ namespace {
 
 CoverFinder coverFinder = nullptr;
 
-/// Whether `painter` paints on the image of `widget`'s window, rather than on a picture that it is drawn into.
-bool paintsWindowOf(const QWidget& widget, const QPainter& painter) {
-    const QPaintEngine* engine = painter.paintEngine();
-    QBackingStore* store = widget.window()->backingStore();
-    return engine && store && store->paintDevice() == engine->paintDevice();
-}
-
 } // namespace
 
 void setCoverFinder(CoverFinder finder) {
@@ -34,6 +27,12 @@ void setCoverFinder(CoverFinder finder) {
 
 QRegion coveredFromAbove(const QWidget& widget) {
     return coverFinder ? coverFinder(widget) : QRegion();
+}
+
+bool paintsWindowOf(const QWidget& widget, const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    QBackingStore* store = widget.window()->backingStore();
+    return engine && store && store->paintDevice() == engine->paintDevice();
 }
 
 View::View(QWidget* parent) : QWidget(parent) {
