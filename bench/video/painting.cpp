@@ -27,8 +27,11 @@ void paintShades(QPainter& painter, const QRectF& stage) {
     shade(stage.height(), -140);
 }
 
+/// What lies over the stage's picture in `paintVideoFrame`.
+enum class Over { nothing, shades, shadesAndSelf };
+
 void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSize window = {1280, 800},
-                     bool shaded = false) {
+                     Over over = Over::nothing) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int argumentCount = 1;
     char name[] = "video";
@@ -41,8 +44,18 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
     Canvas shown({}, [](QPainter& painter, const QRectF& bounds) { painter.fillRect(bounds.toRect(), Qt::black); });
     Canvas shades({}, paintShades);
     shades.setKeepsPainting(true);
-    shown.setLayout(shaded ? layers({view, &shades}) : layers({view}));
+    shown.setLayout(over == Over::nothing ? layers({view}) : layers({view, &shades}));
     shown.resize(window);
+    // The self view in the stage's bottom corner, above the shades, with a frame of its own for each of the stage's.
+    const ZVVBusPtr selfBus = std::make_shared<ZVVFrameBus>();
+    selfBus->setState(ZVVState::live);
+    if (over == Over::shadesAndSelf) {
+        constexpr QSize kSelf(208, 117);
+        constexpr int kInset = 16;
+        auto* self = new ZVVideoView({.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 10}, &shown);
+        self->setGeometry(
+            QRect(QPoint(window.width() - kInset - kSelf.width(), window.height() - kInset - kSelf.height()), kSelf));
+    }
     shown.show();
     QApplication::processEvents();
 
@@ -52,6 +65,7 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
     const double start = os::processCpuSeconds();
     for ([[maybe_unused]] const auto pass : state) {
         options.bus->publish(pool.frameFromBuffer(pixels, 0, 0, 0));
+        if (over == Over::shadesAndSelf) selfBus->publish(pool.frameFromBuffer(pixels, 0, 0, 0));
         QApplication::processEvents(); // Delivers the frame,
         QApplication::processEvents(); // and paints it.
     }
@@ -108,7 +122,9 @@ BENCHMARK_CAPTURE(paintVideoFrame, backdrop, {.backdrop = true});
 // As the other side's picture on the stage, fitted with room on either side.
 BENCHMARK_CAPTURE(paintVideoFrame, stage, {.cornerRadius = 14}, QSize(1260, 580));
 // The same with the shades over it.
-BENCHMARK_CAPTURE(paintVideoFrame, shaded, {.cornerRadius = 14}, QSize(1260, 580), true);
+BENCHMARK_CAPTURE(paintVideoFrame, shaded, {.cornerRadius = 14}, QSize(1260, 580), Over::shades);
+// And the self view over them, each with a frame.
+BENCHMARK_CAPTURE(paintVideoFrame, shadedWithSelf, {.cornerRadius = 14}, QSize(1260, 580), Over::shadesAndSelf);
 // As the own picture in the corner of the stage.
 BENCHMARK_CAPTURE(paintVideoFrame, small, {.mirrored = true, .fill = true, .cornerRadius = 10}, QSize(208, 117));
 

@@ -4,7 +4,9 @@
 #include "ui/kit/design/kept_layer.h"
 #include "ui/kit/design/plain_text.h"
 
+#include <QBackingStore>
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -25,6 +27,12 @@ void setCoverFinder(CoverFinder finder) {
 
 QRegion coveredFromAbove(const QWidget& widget) {
     return coverFinder ? coverFinder(widget) : QRegion();
+}
+
+bool paintsWindowOf(const QWidget& widget, const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    QBackingStore* store = widget.window()->backingStore();
+    return engine && store && store->paintDevice() == engine->paintDevice();
 }
 
 View::View(QWidget* parent) : QWidget(parent) {
@@ -126,7 +134,11 @@ void View::paintKept(QPainter& painter, const QRegion& region) {
         }
         kept_.keep(std::move(drawing));
     }
-    kept_.paint(painter, region);
+    // In the window's own painting, where an opaque picture painted after this view covers it, what would be laid
+    // there is painted over.
+    const QRegion covered =
+        region.intersects(kept_.covers()) && paintsWindowOf(*this, painter) ? coveredFromAbove(*this) : QRegion();
+    kept_.paint(painter, covered.isEmpty() ? region : region - covered);
 }
 
 void View::paintFaded(QPainter& painter) {

@@ -118,6 +118,9 @@ using CoverFinder = QRegion (*)(const QWidget& widget);
 void setCoverFinder(CoverFinder finder);
 /// The points of `widget` that opaque pictures painted after it cover wholly; none without a finder.
 [[nodiscard]] QRegion coveredFromAbove(const QWidget& widget);
+/// Whether `painter` paints on the image of `widget`'s window, rather than on a picture that it is drawn into (a grab,
+/// a render, an effect's pixmap), where what is painted after it need not be painted at all.
+[[nodiscard]] bool paintsWindowOf(const QWidget& widget, const QPainter& painter);
 
 /// A view that is nothing but a drawing. Hand `follow` the getters of whatever state the drawing reads.
 class Canvas : public View {

@@ -1021,6 +1021,175 @@ TEST(VideoView, LaysWhatIsKeptOverItsPictureAsQtLaysItOverTheWholePainting) {
     }
 }
 
+// A kept drawing beneath an opaque picture is not laid where the picture covers it, for the picture is painted over it
+// there: but where the picture's corners are rounded off, where it fades, where it lies off its holder or beneath the
+// drawing, and where a drawing lies above it, what is laid is what painting the window whole gives. So it is as the
+// picture is masked, its updates are off, it moves by a point, loses its frame or waits for its first, and as the
+// drawing or the picture has a window of its own or lies under an effect that leaves it whole, painted straight on.
+TEST(VideoView, LaysAKeptDrawingBeneathAnOpaquePictureOnlyWhereThePictureLeavesItShowing) {
+    auto* root = new QWidget;
+    root->setFixedSize(310, 170);
+    const auto [stageBus, selfBus, tiles] = liveStage(12);
+    tiles->setParent(root);
+    tiles->setGeometry(0, 0, 300, 150);
+    auto* stage = tiles->findChild<ZVVideoView*>();
+    Canvas* shade = keptOver(stage, stage->rect(), QColor(20, 10, 0, 110));
+    auto* holder = new QWidget(root);
+    holder->setGeometry(150, 60, 140, 90);
+    auto* inset = new ZVVideoView(
+        ZVVideoView::Options{.bus = selfBus, .mirrored = true, .fill = true, .cornerRadius = 8}, holder);
+    inset->setGeometry(31, 33, 97, 55);
+    keptOver(inset, inset->rect(), QColor(255, 255, 0, 100));
+    keptOver(root, {170, 80, 90, 50}, QColor(90, 200, 40, 120));
+    test::ViewHost host(root);
+    test::settleViews();
+    // Drawn into anything but its window, the drawing is whole, whatever lies over it there.
+    const QImage alone = shade->grab().toImage();
+    holder->hide();
+    EXPECT_EQ(shade->grab().toImage(), alone);
+    holder->show();
+    test::settleViews();
+    std::uint32_t seed = 60;
+    const auto selfFrame = [&] { selfBus->publish(noise(PixelFormat::nv12Full, 320, 180, ++seed)); };
+    const ZVVBusPtr freshBus = std::make_shared<ZVVFrameBus>();
+    freshBus->setState(ZVVState::live);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a frame of the inset", selfFrame},
+        {"a frame of the stage", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 71)); }},
+        {"the inset faded",
+         [&] {
+             auto* fade = new QGraphicsOpacityEffect;
+             fade->setOpacity(0.5);
+             inset->setGraphicsEffect(fade);
+             selfFrame();
+         }},
+        {"a frame of it faded", selfFrame},
+        {"its holder faded instead",
+         [&] {
+             inset->setGraphicsEffect(nullptr);
+             auto* fade = new QGraphicsOpacityEffect;
+             fade->setOpacity(0.7);
+             holder->setGraphicsEffect(fade);
+             selfFrame();
+         }},
+        {"clear again",
+         [&] {
+             holder->setGraphicsEffect(nullptr);
+             selfFrame();
+         }},
+        {"half out of its holder",
+         [&] {
+             inset->move(90, 50);
+             selfFrame();
+         }},
+        {"beneath the stage's holder",
+         [&] {
+             holder->stackUnder(tiles);
+             selfFrame();
+         }},
+        {"above it again",
+         [&] {
+             holder->raise();
+             selfFrame();
+         }},
+        {"the stage's holder under an effect that leaves it whole",
+         [&] {
+             auto* fade = new QGraphicsOpacityEffect;
+             fade->setOpacity(1);
+             tiles->setGraphicsEffect(fade);
+             selfFrame();
+         }},
+        {"a frame of the stage so", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 73)); }},
+        {"and the inset's",
+         [&] {
+             tiles->setGraphicsEffect(nullptr);
+             auto* fade = new QGraphicsOpacityEffect;
+             fade->setOpacity(1);
+             inset->setGraphicsEffect(fade);
+             selfFrame();
+         }},
+        {"the inset masked",
+         [&] {
+             inset->setGraphicsEffect(nullptr);
+             inset->setMask(QRegion(inset->rect().adjusted(10, 5, -30, -9), QRegion::Ellipse));
+             selfFrame();
+         }},
+        {"its updates off",
+         [&] {
+             inset->clearMask();
+             inset->setUpdatesEnabled(false);
+             shade->update();
+             selfFrame();
+         }},
+        {"on again",
+         [&] {
+             inset->setUpdatesEnabled(true);
+             selfFrame();
+         }},
+        {"moved by a point with a frame",
+         [&] {
+             inset->move(inset->pos() + QPoint(1, 1));
+             selfFrame();
+         }},
+        {"and back without one", [&] { inset->move(inset->pos() - QPoint(1, 0)); }},
+        {"a frame lost",
+         [&] {
+             selfBus->publish(nullptr);
+             shade->update();
+         }},
+        {"held",
+         [&] {
+             selfFrame();
+             selfBus->setState(ZVVState::held);
+         }},
+        {"reconnecting",
+         [&] {
+             selfBus->setState(ZVVState::reconnecting);
+             shade->update();
+         }},
+        {"live again",
+         [&] {
+             selfBus->setState(ZVVState::live);
+             selfFrame();
+         }},
+        {"on a bus with no frame yet",
+         [&] {
+             inset->setBus(freshBus);
+             shade->update();
+         }},
+        {"its first frame", [&] { freshBus->publish(noise(PixelFormat::nv12Full, 320, 180, 90)); }},
+        {"back on its bus",
+         [&] {
+             inset->setBus(selfBus);
+             selfFrame();
+         }},
+        {"the shade in a window of its own",
+         [&] {
+             (void)shade->winId();
+             selfFrame();
+         }},
+        {"and the inset",
+         [&] {
+             (void)inset->winId();
+             selfFrame();
+         }},
+        {"a frame of the stage then", [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 74)); }},
+        {"hidden", [&] { inset->hide(); }},
+        {"shown", [&] { inset->show(); }},
+        {"a frame of each",
+         [&] {
+             stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, 72));
+             selfFrame();
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        test::settleViews();
+        const QImage painted = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(onScreen(host).copy(painted.rect()), painted) << what;
+    }
+}
+
 TEST(FaceFocus, MovesTowardTheLargestFaceAndDriftsBack) {
     test::ManualClock clock;
     const ZVVBusPtr bus = liveBus();

@@ -178,6 +178,40 @@ TEST(SelfPip, PaintsItsShadowOnlyWhereItsPictureLeavesItShowing) {
     }
 }
 
+// A grab of the self view leaves out a picture that lies over its lower corner in the window: there the grab shows the
+// plate's shadow whole, as the window shows it beneath that picture's rounded-off corners.
+TEST(SelfPip, GivesAGrabItsWholeShadowWhereAPictureOverItInTheWindowIsLeftOut) {
+    DemoSession s;
+    s.joinWithVideo();
+    auto stageBus = std::make_shared<ZVVFrameBus>();
+    auto selfBus = std::make_shared<ZVVFrameBus>();
+    for (const auto& bus : {stageBus, selfBus}) {
+        bus->setState(ZVVState::live);
+        bus->publish(striped(0, {320, 180}));
+    }
+    s.video.edit()->remote = [stageBus] { return makeRoundedVideoView({.bus = stageBus}); };
+    s.video.edit()->me = [selfBus] { return makeRoundedVideoView({.bus = selfBus, .mirrored = true, .fill = true}); };
+    s.open();
+    auto* pip = s.shown<SelfPip>();
+    ASSERT_NE(pip, nullptr);
+    auto overBus = std::make_shared<ZVVFrameBus>();
+    overBus->setState(ZVVState::live);
+    overBus->publish(striped(1, {320, 180}));
+    auto* over = new ZVVMetalView(overBus, s.host.get());
+    over->setGeometry(QRect(pip->mapTo(s.host.get(), QPoint(-24, pip->height() - 22)), QSize(64, 36)));
+    over->show();
+    over->raise();
+    settleViews();
+    selfBus->publish(striped(2, {320, 180}));
+    settleViews();
+    ASSERT_TRUE(coveredFromAbove(*pip).contains(QPoint(1, pip->height() - 2)));
+    const QImage grabbed = pip->grab().toImage();
+    setCoverFinder(nullptr);
+    const QImage whole = pip->grab().toImage();
+    setCoverFinder(&ZVVMetalView::coveredOver);
+    EXPECT_EQ(grabbed, whole);
+}
+
 TEST(ShareFaceCircle, KeepsClearOfTheSelfView) {
     DemoSession s;
     s.joinWithVideo();

@@ -177,9 +177,10 @@ void SelfPip::putAway() const {
     if (context_.selfPictureShown()) toggleSelfView(context_.model, context_.view);
 }
 
-// Each frame of the picture repaints the plate beneath it, whose shadow shows only around the picture's opaque part.
+// Each frame of the picture repaints the plate beneath it, whose shadow the window paints only around the picture's
+// opaque part. A grab or a render, which may leave the picture out, gets the shadow whole.
 void SelfPip::paint(QPainter& painter) {
-    const QRegion covered = painter.device() == this ? coveredFromAbove(*this) : QRegion();
+    const QRegion covered = paintsWindowOf(*this, painter) ? coveredFromAbove(*this) : QRegion();
     const std::optional<QRegion> shadowIn = covered.isEmpty() ? std::nullopt : std::optional(QRegion(rect()) - covered);
     paintPlate(painter, bounds(), {.radius = ArtistLayout::stageRadius, .fill = ZVVantrell::field, .shadow = kShadow},
                shadowIn);
