@@ -199,8 +199,29 @@ void RunningApplication::moveTo(QPoint point) const {
 }
 
 void RunningApplication::click(const Wanted& wanted, int times) {
-    moveTo(control(wanted).frame.center());
+    const Control target = control(wanted);
+    if (target.role == "menu item" && times == 1) return pick(target, wanted);
+    moveTo(target.frame.center());
     display_.xdotool({"click", "--repeat", std::to_string(times), "--delay", "40", "1"});
+}
+
+void RunningApplication::pick(const Control& entry, const Wanted& wanted) {
+    // A menu drops a click on an entry that is greyed for the moment, and one that comes before it has seen the pointer
+    // over the entry: while it is still being put on the screen, or when the pointer has not moved since the menu
+    // opened. Either way the menu stays open and nothing happens. So the pointer goes to the entry, and moves a pixel
+    // to and fro over it until the menu lights the entry up.
+    QRect frame = entry.frame;
+    int moves = 0;
+    const bool lit = waitWhileRunning([&] {
+        moveTo(frame.center() + QPoint(moves++ % 2, 0));
+        const std::optional<Control> now = find(wanted);
+        if (!now) return false;
+        const bool current = now->enabled && now->focused && now->frame == frame;
+        frame = now->frame;
+        return current;
+    });
+    if (!lit) throw std::runtime_error("the menu never lit up " + wanted.what.toStdString());
+    display_.xdotool({"click", "1"});
 }
 
 void RunningApplication::hold(const Wanted& wanted, double seconds) {

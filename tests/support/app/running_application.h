@@ -72,6 +72,7 @@ public:
 
     // Acting. For anything else there is `PrivateDisplay::xdotool`.
     void moveTo(QPoint point) const;
+    /// An entry of a menu takes a single click the way `pick` gives it.
     void click(const Wanted& wanted, int times = 1);
     /// Keeps the button down for at least `seconds`.
     void hold(const Wanted& wanted, double seconds);
@@ -95,6 +96,9 @@ private:
     /// False at once when the process has ended without it.
     [[nodiscard]] bool waitWhileRunning(const std::function<bool()>& condition);
     void reportFailure() const;
+    /// Clicks an entry of an open menu once the menu has made it its current one, as a person clicks the entry that
+    /// lights up under the pointer.
+    void pick(const Control& entry, const Wanted& wanted);
 
     const PrivateDisplay& display_;
     AccessibilityBus accessibility_;
