@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -222,6 +223,23 @@ void RunningApplication::pick(const Control& entry, const Wanted& wanted) {
     });
     if (!lit) throw std::runtime_error("the menu never lit up " + wanted.what.toStdString());
     display_.xdotool({"click", "1"});
+}
+
+QStringList RunningApplication::shownWindows() const {
+    const CommandResult found =
+        runCommand({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(owner_)},
+                   {{"DISPLAY", display_.name()}});
+    return QString::fromStdString(found.output).split('\n', Qt::SkipEmptyParts);
+}
+
+void RunningApplication::openMenu(const Wanted& button) {
+    // A menu is a window of its own. Keys typed before the server shows it go to the window under it.
+    const QStringList before = shownWindows();
+    click(button);
+    const bool shown = waitWhileRunning([&] {
+        return std::ranges::any_of(shownWindows(), [&](const QString& window) { return !before.contains(window); });
+    });
+    if (!shown) throw std::runtime_error("no menu opened from " + button.what.toStdString());
 }
 
 void RunningApplication::hold(const Wanted& wanted, double seconds) {

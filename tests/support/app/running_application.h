@@ -74,6 +74,8 @@ public:
     void moveTo(QPoint point) const;
     /// An entry of a menu takes a single click the way `pick` gives it.
     void click(const Wanted& wanted, int times = 1);
+    /// Clicks a button that opens a menu, and waits until the menu is on the screen: the keys typed next go to it.
+    void openMenu(const Wanted& button);
     /// Keeps the button down for at least `seconds`.
     void hold(const Wanted& wanted, double seconds);
     /// Until one of its windows has the keyboard, as a person sees by its lit title bar: what keys need, those of the
@@ -91,6 +93,8 @@ private:
     RunningApplication(const PrivateDisplay& display, const Command& command, EnvironmentChanges environment,
                        Owner owner);
 
+    /// The application's windows that the server shows, as xdotool names them.
+    [[nodiscard]] QStringList shownWindows() const;
     /// Whether the window that has the keyboard is one of the application's, for the window manager and the server.
     [[nodiscard]] bool hasKeyboard() const;
     /// False at once when the process has ended without it.
