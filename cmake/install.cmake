@@ -11,9 +11,10 @@ function(zv_install_configured template destination)
     install(CODE "
         get_filename_component(ZV_INSTALLED_PROGRAMS \"\${CMAKE_INSTALL_PREFIX}/bin\" ABSOLUTE)
         set(ZV_APPLICATION_ID \"${application_id}\")
-        set(zv_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}\")
-        message(STATUS \"Installing: \${zv_installed}\")
-        configure_file(\"${PROJECT_SOURCE_DIR}/${template}\" \"\${zv_installed}\" @ONLY)
+        set(zv_installed \"\${CMAKE_INSTALL_PREFIX}/${destination}\")
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${zv_installed}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/${template}\" \"\$ENV{DESTDIR}\${zv_installed}\" @ONLY)
+        # The manifest names what is installed without DESTDIR, as for every other file.
         list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${zv_installed}\")")
 endfunction()
 
