@@ -207,10 +207,10 @@ void RunningApplication::click(const Wanted& wanted, int times) {
 }
 
 void RunningApplication::pick(const Control& entry, const Wanted& wanted) {
-    // A menu drops a click on an entry that is greyed for the moment, and one that comes before it has seen the pointer
-    // over the entry: while it is still being put on the screen, or when the pointer has not moved since the menu
-    // opened. Either way the menu stays open and nothing happens. So the pointer goes to the entry, and moves a pixel
-    // to and fro over it until the menu lights the entry up.
+    // A menu drops a click on an entry that is greyed for the moment, and stays open; and a menu may still be moving to
+    // its place when its entries are first read. So the pointer goes to the entry, and moves a pixel to and fro over
+    // it, for the menu to see it move once the entry is enabled, until the menu lights up that very entry where the
+    // pointer is.
     QRect frame = entry.frame;
     int moves = 0;
     const bool lit = waitWhileRunning([&] {
@@ -233,7 +233,9 @@ QStringList RunningApplication::shownWindows() const {
 }
 
 void RunningApplication::openMenu(const Wanted& button) {
-    // A menu is a window of its own. Keys typed before the server shows it go to the window under it.
+    // A menu is a window of its own. Keys typed before the server shows it go to the window under it. Its window type
+    // is that of any other window (normal), so a window that the application opened by itself meanwhile, or a
+    // tooltip, would be taken for it: the callers open their menus where nothing else opens.
     const QStringList before = shownWindows();
     click(button);
     const bool shown = waitWhileRunning([&] {
