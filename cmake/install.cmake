@@ -5,15 +5,17 @@ file(READ "${PROJECT_SOURCE_DIR}/resources/info.json" info)
 string(JSON application_id GET "${info}" CFBundleIdentifier)
 set(daemon_unit com.vantrell.artist.airhushd)
 
-# Installs a template that names the installed programs. The prefix is known only at install time.
+# Installs a template that names the installed programs. The prefix is known only at install time, so the file is
+# made right where it goes: installs to two prefixes at once, from the same build folder, each get their own.
 function(zv_install_configured template destination)
-    cmake_path(GET destination PARENT_PATH folder)
-    cmake_path(GET destination FILENAME name)
     install(CODE "
         get_filename_component(ZV_INSTALLED_PROGRAMS \"\${CMAKE_INSTALL_PREFIX}/bin\" ABSOLUTE)
         set(ZV_APPLICATION_ID \"${application_id}\")
-        configure_file(\"${PROJECT_SOURCE_DIR}/${template}\" \"${CMAKE_BINARY_DIR}/packaging/${name}\" @ONLY)")
-    install(FILES "${CMAKE_BINARY_DIR}/packaging/${name}" DESTINATION "${folder}")
+        set(zv_installed \"\${CMAKE_INSTALL_PREFIX}/${destination}\")
+        message(STATUS \"Installing: \$ENV{DESTDIR}\${zv_installed}\")
+        configure_file(\"${PROJECT_SOURCE_DIR}/${template}\" \"\$ENV{DESTDIR}\${zv_installed}\" @ONLY)
+        # The manifest names what is installed without DESTDIR, as for every other file.
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${zv_installed}\")")
 endfunction()
 
 install(TARGETS app_program airhushd_program RUNTIME DESTINATION bin)

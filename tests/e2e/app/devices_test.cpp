@@ -39,8 +39,8 @@ protected:
 
     /// Picks the first entry, the smallest size.
     void pickTheSmallestBuffer() {
-        app->click(Wanted("Buffer size").withRole("button menu").inWindow("Settings"));
-        display.xdotool({"sleep", "0.3", "key", "Down", "Return"});
+        app->openMenu(Wanted("Buffer size").withRole("button menu").inWindow("Settings"));
+        display.xdotool({"key", "Down", "Return"});
     }
 
     /// The pop-up as its closed face reads.

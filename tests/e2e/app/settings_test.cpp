@@ -63,9 +63,9 @@ TEST_F(SettingsWindow, ARecordedShortcutNamesItsConflictTakesTheKeyOnReplaceAndK
 TEST_F(SettingsWindow, ChangingTheLanguageRetextsEveryOpenWindow) {
     start({{"PERFORMER_LANG", std::nullopt}, {"LANG", "en_US.UTF-8"}}); // a forced language would stay
     open("General");
-    app->click(Wanted("Language").withRole("button menu").inWindow("Settings"));
+    app->openMenu(Wanted("Language").withRole("button menu").inWindow("Settings"));
     // The second entry: "Русский".
-    display.xdotool({"sleep", "0.3", "key", "Down", "Down", "Return"});
+    display.xdotool({"key", "Down", "Down", "Return"});
     EXPECT_TRUE(app->waitFor(Wanted("Основные").withRole("push button").inWindow("Настройки")));
     EXPECT_TRUE(app->waitFor(Wanted("Мой звук").withRole("push button").inWindow("ZOLVANE")));
     app->saveScreenshot("settings-russian");

@@ -86,9 +86,9 @@ TEST_F(Assistant, OpensOnAFreshProfileChecksEachSideAndTheLevelAndIsDoneForGood)
     app->click(Wanted("four").inWindow(kWindow));
     app->click(Wanted("Continue").inWindow(kWindow));
 
-    app->click(Wanted("Output").withRole("push button").inWindow(kWindow));
-    // The second entry of the menu that opened: the pair of channels 3 and 4.
-    display.xdotool({"sleep", "0.3", "key", "Down", "Down", "Return"});
+    app->openMenu(Wanted("Output").withRole("push button").inWindow(kWindow));
+    // The second entry of the menu: the pair of channels 3 and 4.
+    display.xdotool({"key", "Down", "Down", "Return"});
     studio.forget();
     app->click(Wanted("L").withRole("push button").inWindow(kWindow));
     EXPECT_TRUE(waitUntil([&] { return studio.peaks[2] > 0.09F; })) << "the left tone of pair 3 sounds on channel 3";

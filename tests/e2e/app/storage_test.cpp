@@ -167,9 +167,9 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
                                                 control.name == "2 takes haven’t reached Mira yet and will be kept.");
     });
     EXPECT_TRUE(app->waitFor(keptTakes)) << whatTheEngineKept();
-    app->click(Wanted("Limit").withRole("button menu").inWindow("Settings"));
+    app->openMenu(Wanted("Limit").withRole("button menu").inWindow("Settings"));
     // The entries: automatic, 10, 20 and 50 GB.
-    display->xdotool({"sleep", "0.3", "key", "Down", "Down", "Return"});
+    display->xdotool({"key", "Down", "Down", "Return"});
     EXPECT_TRUE(app->waitFor(Wanted("Using 0 GB of 10 GB").inWindow("Settings")));
     EXPECT_TRUE(waitUntil([&] { return fileHolds(log, "предел изменён на ходу"); })) << "the engine took the limit";
 

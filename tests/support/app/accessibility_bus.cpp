@@ -10,6 +10,7 @@ namespace {
 // Bits of the first word of an object's state.
 constexpr unsigned kChecked = 1U << 4;
 constexpr unsigned kEnabled = 1U << 8;
+constexpr unsigned kFocused = 1U << 12;
 constexpr unsigned kSelected = 1U << 23;
 constexpr unsigned kShowing = 1U << 25;
 constexpr unsigned kScreenCoordinates = 0;
@@ -66,6 +67,7 @@ Control describe(const Node& node, unsigned state) {
         .enabled = (state & kEnabled) != 0,
         .checked = (state & kChecked) != 0,
         .selected = (state & kSelected) != 0,
+        .focused = (state & kFocused) != 0,
     };
     const QStringList interfaces = node.ask("Accessible", "GetInterfaces").toStringList();
     if (interfaces.contains("org.a11y.atspi.Value")) control.value = node.property("Value", "CurrentValue").toDouble();

@@ -24,6 +24,7 @@ struct Control {
     bool enabled = false;
     bool checked = false;
     bool selected = false;
+    bool focused = false;        ///< of a menu's entries, the one under the pointer or the keyboard's
     std::optional<double> value; ///< of a slider
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -199,8 +200,48 @@ void RunningApplication::moveTo(QPoint point) const {
 }
 
 void RunningApplication::click(const Wanted& wanted, int times) {
-    moveTo(control(wanted).frame.center());
+    const Control target = control(wanted);
+    if (target.role == "menu item" && times == 1) return pick(target, wanted);
+    moveTo(target.frame.center());
     display_.xdotool({"click", "--repeat", std::to_string(times), "--delay", "40", "1"});
+}
+
+void RunningApplication::pick(const Control& entry, const Wanted& wanted) {
+    // A menu drops a click on an entry that is greyed for the moment, and stays open; and a menu may still be moving to
+    // its place when its entries are first read. So the pointer goes to the entry, and moves a pixel to and fro over
+    // it, for the menu to see it move once the entry is enabled, until the menu lights up that very entry where the
+    // pointer is.
+    QRect frame = entry.frame;
+    int moves = 0;
+    const bool lit = waitWhileRunning([&] {
+        moveTo(frame.center() + QPoint(moves++ % 2, 0));
+        const std::optional<Control> now = find(wanted);
+        if (!now) return false;
+        const bool current = now->enabled && now->focused && now->frame == frame;
+        frame = now->frame;
+        return current;
+    });
+    if (!lit) throw std::runtime_error("the menu never lit up " + wanted.what.toStdString());
+    display_.xdotool({"click", "1"});
+}
+
+QStringList RunningApplication::shownWindows() const {
+    const CommandResult found =
+        runCommand({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(owner_)},
+                   {{"DISPLAY", display_.name()}});
+    return QString::fromStdString(found.output).split('\n', Qt::SkipEmptyParts);
+}
+
+void RunningApplication::openMenu(const Wanted& button) {
+    // A menu is a window of its own. Keys typed before the server shows it go to the window under it. Its window type
+    // is that of any other window (normal), so a window that the application opened by itself meanwhile, or a
+    // tooltip, would be taken for it: the callers open their menus where nothing else opens.
+    const QStringList before = shownWindows();
+    click(button);
+    const bool shown = waitWhileRunning([&] {
+        return std::ranges::any_of(shownWindows(), [&](const QString& window) { return !before.contains(window); });
+    });
+    if (!shown) throw std::runtime_error("no menu opened from " + button.what.toStdString());
 }
 
 void RunningApplication::hold(const Wanted& wanted, double seconds) {

@@ -72,7 +72,10 @@ public:
 
     // Acting. For anything else there is `PrivateDisplay::xdotool`.
     void moveTo(QPoint point) const;
+    /// An entry of a menu takes a single click the way `pick` gives it.
     void click(const Wanted& wanted, int times = 1);
+    /// Clicks a button that opens a menu, and waits until the menu is on the screen: the keys typed next go to it.
+    void openMenu(const Wanted& button);
     /// Keeps the button down for at least `seconds`.
     void hold(const Wanted& wanted, double seconds);
     /// Until one of its windows has the keyboard, as a person sees by its lit title bar: what keys need, those of the
@@ -90,11 +93,16 @@ private:
     RunningApplication(const PrivateDisplay& display, const Command& command, EnvironmentChanges environment,
                        Owner owner);
 
+    /// The application's windows that the server shows, as xdotool names them.
+    [[nodiscard]] QStringList shownWindows() const;
     /// Whether the window that has the keyboard is one of the application's, for the window manager and the server.
     [[nodiscard]] bool hasKeyboard() const;
     /// False at once when the process has ended without it.
     [[nodiscard]] bool waitWhileRunning(const std::function<bool()>& condition);
     void reportFailure() const;
+    /// Clicks an entry of an open menu once the menu has made it its current one, as a person clicks the entry that
+    /// lights up under the pointer.
+    void pick(const Control& entry, const Wanted& wanted);
 
     const PrivateDisplay& display_;
     AccessibilityBus accessibility_;
