@@ -601,6 +601,28 @@ private:
     Rounds rounds_; // last, so that its threads end first
 };
 
+/// The empty rounds without a session with the one piece of work that a Part fixes there: the blackbox, which
+/// records the card's input whether or not a producer is connected, writes its whole blocks of the last 20 ms, in the
+/// counts and sizes of the engine's writes without a session.
+class FixedWorkWithoutASession {
+public:
+    explicit FixedWorkWithoutASession(const std::filesystem::path& folder) {
+        rounds_.start("zv-network", [quiet = QuietSocket()] {
+            pollfd socket{.fd = quiet.end(), .events = POLLIN};
+            ::poll(&socket, 1, kIdleWaitMs);
+        });
+        rounds_.start("zv-sim-card", cardCycles(cycles_));
+        rounds_.start("zv-blackbox", BlackboxFloor(folder));
+        rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
+    }
+
+    std::map<std::string, ThreadFigures> stop(double seconds) { return rounds_.stop(seconds); }
+
+private:
+    std::atomic<std::uint64_t> cycles_ = 0;
+    Rounds rounds_; // last, so that its threads end first
+};
+
 /// The rounds that `start` makes, over the span, by thread and together.
 template <typename Start>
 void measureRounds(benchmark::State& state, Start start) {
@@ -621,6 +643,8 @@ void measureRounds(benchmark::State& state, Start start) {
     }
     state.counters["% of one core"] = total.percent;
     state.counters["wake-ups a second"] = total.wakeupsPerSecond;
+    if (std::isfinite(lighterPeerPercent))
+        state.counters["times the lighter peer"] = total.percent / lighterPeerPercent;
     conditions->report(state, total.percent);
 }
 
@@ -631,6 +655,11 @@ void emptyRounds(benchmark::State& state, bool inSession) {
 void fixedWorkOfASession(benchmark::State& state) {
     const test::PrivateHome home;
     measureRounds(state, [&] { return FixedWorkOfASession(home.path()); });
+}
+
+void fixedWorkWithoutASession(benchmark::State& state) {
+    const test::PrivateHome home;
+    measureRounds(state, [&] { return FixedWorkWithoutASession(home.path()); });
 }
 
 } // namespace
@@ -659,6 +688,7 @@ int main(int argc, char** argv) try {
     add("emptyRoundsOfASession", [](benchmark::State& state) { zv::emptyRounds(state, true); });
     add("emptyRoundsWithoutSession", [](benchmark::State& state) { zv::emptyRounds(state, false); });
     add("fixedWorkOfASession", zv::fixedWorkOfASession);
+    add("fixedWorkWithoutASession", zv::fixedWorkWithoutASession);
     return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_peers: %s\n", error.what());
