@@ -372,9 +372,9 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-/// The network thread's longest wait in a session, and its idle step without one.
+/// The network thread's longest wait in a session, and the sleep of its idle step without one.
 constexpr int kSessionWaitMs = 2;
-constexpr int kIdleWaitMs = 5;
+constexpr double kIdleStepSeconds = 0.005;
 constexpr double kBlackboxTurnSeconds = 0.020;
 constexpr double kIdleTalkSeconds = 0.050;
 
@@ -393,6 +393,12 @@ private:
     os::FileDescriptor ends_[2];
 };
 
+/// The network thread's round without a session, which sleeps rather than waits on a socket: a wait in `poll` costs
+/// each wake-up a few µs more.
+void idleNetworkStep() {
+    os::sleepSeconds(kIdleStepSeconds);
+}
+
 /// The card's round: a sleep to the next cycle's due time, and the cycle counted.
 auto cardCycles(std::atomic<std::uint64_t>& cycles) {
     return [&cycles, deadline = os::monotonicNanoseconds()]() mutable {
@@ -406,10 +412,14 @@ auto cardCycles(std::atomic<std::uint64_t>& cycles) {
 class EmptyRounds {
 public:
     explicit EmptyRounds(bool inSession) {
-        rounds_.start("zv-network", [waitMs = inSession ? kSessionWaitMs : kIdleWaitMs, quiet = QuietSocket()] {
-            pollfd socket{.fd = quiet.end(), .events = POLLIN};
-            ::poll(&socket, 1, waitMs);
-        });
+        if (inSession) {
+            rounds_.start("zv-network", [quiet = QuietSocket()] {
+                pollfd socket{.fd = quiet.end(), .events = POLLIN};
+                ::poll(&socket, 1, kSessionWaitMs);
+            });
+        } else {
+            rounds_.start("zv-network", idleNetworkStep);
+        }
         rounds_.start("zv-sim-card", cardCycles(cycles_));
         rounds_.start("zv-blackbox", [] { os::sleepSeconds(kBlackboxTurnSeconds); });
         rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
@@ -607,10 +617,7 @@ private:
 class FixedWorkWithoutASession {
 public:
     explicit FixedWorkWithoutASession(const std::filesystem::path& folder) {
-        rounds_.start("zv-network", [quiet = QuietSocket()] {
-            pollfd socket{.fd = quiet.end(), .events = POLLIN};
-            ::poll(&socket, 1, kIdleWaitMs);
-        });
+        rounds_.start("zv-network", idleNetworkStep);
         rounds_.start("zv-sim-card", cardCycles(cycles_));
         rounds_.start("zv-blackbox", BlackboxFloor(folder));
         rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
