@@ -1,8 +1,9 @@
 // The engine beside two other programs that carry live audio between musicians, measured one after the other in
 // one run: each peer's client with its own JACK server on a dummy card at the engine's rate and period, then the
-// engine on its simulated card, and the same timers as the engine's with no work in them, and with only the work
-// that the codec and the wire fix in a session.
+// engine on its simulated card, and the same timers as the engine's with no work in them, with only the work that
+// the codec and the wire fix in a session, and with only the blackbox's writes without one.
 
+#include "engine/blackbox/caf_file.h"
 #include "engine/dsp/minus_codec.h"
 #include "engine/link/sockets.h"
 #include "os/clock.h"
@@ -372,9 +373,9 @@ private:
     std::vector<std::jthread> threads_;
 };
 
-/// The network thread's longest wait in a session, and its idle step without one.
+/// The network thread's longest wait in a session, and the sleep of its idle step without one.
 constexpr int kSessionWaitMs = 2;
-constexpr int kIdleWaitMs = 5;
+constexpr double kIdleStepSeconds = 0.005;
 constexpr double kBlackboxTurnSeconds = 0.020;
 constexpr double kIdleTalkSeconds = 0.050;
 
@@ -393,6 +394,12 @@ private:
     os::FileDescriptor ends_[2];
 };
 
+/// The network thread's round without a session, which sleeps rather than waits on a socket: a wait in `poll` costs
+/// each wake-up a few µs more.
+void idleNetworkStep() {
+    os::sleepSeconds(kIdleStepSeconds);
+}
+
 /// The card's round: a sleep to the next cycle's due time, and the cycle counted.
 auto cardCycles(std::atomic<std::uint64_t>& cycles) {
     return [&cycles, deadline = os::monotonicNanoseconds()]() mutable {
@@ -406,10 +413,14 @@ auto cardCycles(std::atomic<std::uint64_t>& cycles) {
 class EmptyRounds {
 public:
     explicit EmptyRounds(bool inSession) {
-        rounds_.start("zv-network", [waitMs = inSession ? kSessionWaitMs : kIdleWaitMs, quiet = QuietSocket()] {
-            pollfd socket{.fd = quiet.end(), .events = POLLIN};
-            ::poll(&socket, 1, waitMs);
-        });
+        if (inSession) {
+            rounds_.start("zv-network", [quiet = QuietSocket()] {
+                pollfd socket{.fd = quiet.end(), .events = POLLIN};
+                ::poll(&socket, 1, kSessionWaitMs);
+            });
+        } else {
+            rounds_.start("zv-network", idleNetworkStep);
+        }
         rounds_.start("zv-sim-card", cardCycles(cycles_));
         rounds_.start("zv-blackbox", [] { os::sleepSeconds(kBlackboxTurnSeconds); });
         rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
@@ -433,8 +444,6 @@ constexpr int kPacketFrames = 120;
 constexpr std::size_t kTakeFrameBytes = 1100;
 constexpr std::size_t kMeterFrameBytes = 70;
 constexpr std::uint64_t kMeterPeriodNanoseconds = os::kNanosecondsPerSecond / 25;
-constexpr std::uint32_t kBlackboxTurnFrames = kRate / 50;
-constexpr std::size_t kTakeFrameOnDiskBytes = 2 * sizeof(float);
 
 /// A TCP connection over the loopback with the engine's socket options on the engine's end.
 struct LoopbackConnection {
@@ -556,29 +565,32 @@ private:
     std::uint64_t metersDue_ = os::monotonicNanoseconds();
 };
 
-/// The blackbox's turns with only their write: the take's whole blocks of the last 20 ms, at the end of a growing
-/// file in `folder`.
+/// The blackbox's turns with only their write: the card cycles counted since the last turn, in one `pwrite` at the
+/// end of a growing file in `folder`, where a segment's frames lie after its header.
 class BlackboxFloor {
 public:
-    explicit BlackboxFloor(const std::filesystem::path& folder)
-        : file_(::open((folder / "floor.caf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)) {
+    BlackboxFloor(const std::filesystem::path& folder, const std::atomic<std::uint64_t>& cycles)
+        : file_(::open((folder / "floor.caf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)),
+          cycles_(cycles) {
         if (!file_) throw std::runtime_error("no file for the blackbox's writes");
     }
 
     void operator()() {
         os::sleepSeconds(kBlackboxTurnSeconds);
-        unwritten_ += kBlackboxTurnFrames;
-        const std::size_t bytes = unwritten_ / kPeriodFrames * kPeriodFrames * kTakeFrameOnDiskBytes;
-        unwritten_ %= kPeriodFrames;
+        const std::uint64_t cycles = cycles_.load(std::memory_order_acquire);
+        if (cycles == writtenCycles_) return;
+        const std::uint64_t firstFrame = writtenCycles_ * kPeriodFrames;
+        const std::size_t bytes =
+            (cycles - std::exchange(writtenCycles_, cycles)) * kPeriodFrames * blackbox::kFrameBytes;
         if (block_.size() < bytes) block_.resize(bytes);
-        if (::pwrite(file_.get(), block_.data(), bytes, end_) > 0) end_ += static_cast<off_t>(bytes);
+        ::pwrite(file_.get(), block_.data(), bytes, blackbox::offsetOfFrame(firstFrame));
     }
 
 private:
     os::FileDescriptor file_;
+    const std::atomic<std::uint64_t>& cycles_;
     std::vector<std::uint8_t> block_;
-    std::uint32_t unwritten_ = 0;
-    off_t end_ = 0;
+    std::uint64_t writtenCycles_ = 0;
 };
 
 /// The empty rounds of a session with only the work that the codec and the wire fix in them.
@@ -589,7 +601,7 @@ public:
         sink_.emplace(std::move(connection.producerEnd));
         rounds_.start("zv-network", NetworkFloor(std::move(connection.engineEnd), cycles_));
         rounds_.start("zv-sim-card", cardCycles(cycles_));
-        rounds_.start("zv-blackbox", BlackboxFloor(folder));
+        rounds_.start("zv-blackbox", BlackboxFloor(folder, cycles_));
         rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
     }
 
@@ -598,6 +610,24 @@ public:
 private:
     std::atomic<std::uint64_t> cycles_ = 0;
     std::optional<ProducerSink> sink_;
+    Rounds rounds_; // last, so that its threads end first
+};
+
+/// The empty rounds without a session with the one piece of work that is fixed there: the blackbox records the
+/// card's input whether or not a producer is connected, and writes the cycles of the last 20 ms as the engine's does.
+class FixedWorkWithoutASession {
+public:
+    explicit FixedWorkWithoutASession(const std::filesystem::path& folder) {
+        rounds_.start("zv-network", idleNetworkStep);
+        rounds_.start("zv-sim-card", cardCycles(cycles_));
+        rounds_.start("zv-blackbox", BlackboxFloor(folder, cycles_));
+        rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
+    }
+
+    std::map<std::string, ThreadFigures> stop(double seconds) { return rounds_.stop(seconds); }
+
+private:
+    std::atomic<std::uint64_t> cycles_ = 0;
     Rounds rounds_; // last, so that its threads end first
 };
 
@@ -621,6 +651,8 @@ void measureRounds(benchmark::State& state, Start start) {
     }
     state.counters["% of one core"] = total.percent;
     state.counters["wake-ups a second"] = total.wakeupsPerSecond;
+    if (std::isfinite(lighterPeerPercent))
+        state.counters["times the lighter peer"] = total.percent / lighterPeerPercent;
     conditions->report(state, total.percent);
 }
 
@@ -631,6 +663,11 @@ void emptyRounds(benchmark::State& state, bool inSession) {
 void fixedWorkOfASession(benchmark::State& state) {
     const test::PrivateHome home;
     measureRounds(state, [&] { return FixedWorkOfASession(home.path()); });
+}
+
+void fixedWorkWithoutASession(benchmark::State& state) {
+    const test::PrivateHome home;
+    measureRounds(state, [&] { return FixedWorkWithoutASession(home.path()); });
 }
 
 } // namespace
@@ -659,6 +696,7 @@ int main(int argc, char** argv) try {
     add("emptyRoundsOfASession", [](benchmark::State& state) { zv::emptyRounds(state, true); });
     add("emptyRoundsWithoutSession", [](benchmark::State& state) { zv::emptyRounds(state, false); });
     add("fixedWorkOfASession", zv::fixedWorkOfASession);
+    add("fixedWorkWithoutASession", zv::fixedWorkWithoutASession);
     return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_peers: %s\n", error.what());
