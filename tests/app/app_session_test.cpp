@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,20 @@ TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {
     session->connStats.toggle();
     EXPECT_FALSE(session->connStats.isOpen());
     EXPECT_FALSE(ZVConnStatsMenu::present(menus().last()->menu()));
+}
+
+// The menu bar watches its window's keys, though no longer its repaints: Alt alone gives the menus to the keyboard,
+// and Escape takes them back.
+TEST_F(Application, TheAltKeyAloneGivesTheMenusToTheKeyboard) {
+    start({"--sim-card"});
+    showWindow();
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->activeAction(), nullptr);
+    QTest::keyClick(&*window, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(bar->activeAction(), menus().first());
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
 TEST_F(Application, TellsOfALostDeviceAndItsReturnAndHoldsChangesBackDuringATake) {
