@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,44 @@ TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {
     session->connStats.toggle();
     EXPECT_FALSE(session->connStats.isOpen());
     EXPECT_FALSE(ZVConnStatsMenu::present(menus().last()->menu()));
+}
+
+// The menu bar watches its window's keys and clicks, but not its repaints: Alt alone gives the menus to the keyboard,
+// even with the window repainting while it is held, and Escape takes them back; another key or a click between Alt's
+// press and release keeps the menus from the keyboard.
+TEST_F(Application, TheAltKeyAloneGivesTheMenusToTheKeyboard) {
+    start({"--sim-card"});
+    showWindow();
+    auto* bar = window->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    const struct {
+        const char* whileHeld;
+        std::function<void()> action;
+        bool gives;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"repaints",
+         [this] {
+             for (int frame = 0; frame < 30; ++frame) {
+                 window->update();
+                 test::settleViews();
+             }
+         },
+         true},
+        {"another key", [this] { QTest::keyClick(&*window, Qt::Key_X, Qt::AltModifier); }, false},
+        {"a click", [this] { QTest::mouseClick(&*window, Qt::LeftButton, Qt::AltModifier, window->rect().center()); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.whileHeld);
+        ASSERT_EQ(bar->activeAction(), nullptr);
+        QTest::keyPress(&*window, Qt::Key_Alt, Qt::AltModifier);
+        c.action();
+        QTest::keyRelease(&*window, Qt::Key_Alt, Qt::NoModifier);
+        EXPECT_EQ(bar->activeAction(), c.gives ? menus().first() : nullptr);
+        if (bar->activeAction() != nullptr) QTest::keyClick(bar, Qt::Key_Escape);
+        EXPECT_EQ(bar->activeAction(), nullptr);
+    }
 }
 
 TEST_F(Application, TellsOfALostDeviceAndItsReturnAndHoldsChangesBackDuringATake) {

@@ -9,12 +9,23 @@
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/screens/session/windows/window_arranger.h"
 
+#include <QEvent>
+
 namespace zv {
 
 AppMenuBar::AppMenuBar(AppSession& session, Action quit, QWidget* window) : QMenuBar(window), session_(session) {
     addApplicationMenu(std::move(quit));
     addFileMenu();
     addWindowMenu();
+}
+
+// QMenuBar watches its window for the keys, clicks and changes of focus that begin or end its keyboard navigation, and
+// with every event of the window asks the style, under the application's style sheet, whether there is such navigation
+// at all. A request to repaint, which the window has with each frame of live video, and a paint are none of those
+// events, and QMenuBar does nothing with them.
+bool AppMenuBar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) return false;
+    return QMenuBar::eventFilter(watched, event);
 }
 
 void AppMenuBar::addApplicationMenu(Action quit) {

@@ -14,6 +14,9 @@ class AppMenuBar : public QMenuBar {
 public:
     AppMenuBar(AppSession& session, Action quit, QWidget* window);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Command {
         LiveText title;
