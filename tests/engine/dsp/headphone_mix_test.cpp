@@ -571,7 +571,7 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenTheMusicSoundsAnywhereInSilenceThatRests)
     // Music of +0, where the voice, the click, the talk and the effects' returns are +0 as well, is left in the block
     // as the sum and taken as silence by the meters. A sample of the music that sounds or is not +0, at the first, a
     // middle or the last frame of a block of several lengths, and a return that still rings while the music is +0, must
-    // each be summed and metered as before, in either form of the voice.
+    // each be summed and metered as before, in either form of the voice; so must talk that sounds over music of +0.
     const float denormal = std::numeric_limits<float>::denorm_min();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Samples music(2 * kRate);
@@ -605,9 +605,13 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenTheMusicSoundsAnywhereInSilenceThatRests)
             digest = digestOf(run(silence, music), rig, digest);
             digest = digestOf(run(silence, silence), rig, digest);
             digest = digestOf(run(silence, music), rig, digest);
+            // The producer's talk, with nothing to dim the music for it, is the one source that sounds.
+            rig.set({{dim_on, "0"}});
+            zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
+            digest = digestOf(run(silence, music), rig, digest);
         }
     }
-    EXPECT_EQ(digest, 6476096810533968986U);
+    EXPECT_EQ(digest, 16248171546194249410U);
 }
 
 } // namespace
