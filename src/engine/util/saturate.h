@@ -28,18 +28,10 @@ constexpr To saturatingCast(std::integral auto value) noexcept {
     return static_cast<To>(value);
 }
 
-/// Rounds half away from zero, then saturates: what `std::round` gives, without a call into the maths library, whose
-/// code a block of the card would otherwise touch for the one or two roundings that it makes.
+/// Rounds half away from zero, then saturates.
 template <std::integral To>
-constexpr To saturatingRound(double value) noexcept {
-    // From 2^52 on every double is whole, as are the infinities; a NaN saturates to 0 either way.
-    constexpr double kWholeFrom = 0x1p52;
-    if (!(value < kWholeFrom && value > -kWholeFrom)) return saturatingCast<To>(value);
-    // The whole part and what is left, both exact: the two lie within a factor of two of each other, or the whole
-    // part is 0.
-    const auto whole = static_cast<double>(static_cast<std::int64_t>(value));
-    const double rest = value - whole;
-    return saturatingCast<To>(rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole);
+To saturatingRound(double value) noexcept {
+    return saturatingCast<To>(std::round(value));
 }
 
 /// `later - earlier` of two positions that wrap at 2^64.

@@ -5,9 +5,6 @@
 
 #include <gmock/gmock.h>
 
-#include <bit>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 namespace zv {
@@ -39,46 +36,6 @@ TEST(Saturate, StopsAtTheLimits) {
     EXPECT_EQ(saturatingCast<std::uint32_t>(-1.0), 0U);
     EXPECT_EQ(saturatingCast<int>(std::nan("")), 0);
     EXPECT_EQ(saturatingCast<std::int32_t>(UINT64_MAX), INT32_MAX);
-}
-
-TEST(Saturate, RoundsAsTheMathsLibraryDoesAndStopsAtTheLimits) {
-    const double cases[] = {0.5,
-                            -0.5,
-                            2.5,
-                            -2.5,
-                            0.49999999999999994,
-                            -0.49999999999999994,
-                            1.4999999999999998,
-                            -0.0,
-                            std::nextafter(0x1p52, 0.0),
-                            -std::nextafter(0x1p52, 0.0),
-                            0x1p52 - 0.5,
-                            0x1p52,
-                            0x1p63,
-                            -0x1p63,
-                            std::numeric_limits<double>::denorm_min(),
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity(),
-                            std::nan("")};
-    for (const double value : cases) {
-        EXPECT_EQ(saturatingRound<std::int64_t>(value), saturatingCast<std::int64_t>(std::round(value))) << value;
-        EXPECT_EQ(saturatingRound<std::uint32_t>(value), saturatingCast<std::uint32_t>(std::round(value))) << value;
-    }
-    // Every 4,099th float, each magnitude and fraction among them, and doubles of every exponent about the halves.
-    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32U); bits += 4099) {
-        const double value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-        ASSERT_EQ(saturatingRound<std::int64_t>(value), saturatingCast<std::int64_t>(std::round(value))) << value;
-    }
-    for (int exponent = -4; exponent < 64; ++exponent) {
-        for (const double half : {-0.5, 0.5}) {
-            const double value = std::ldexp(1.0, exponent) + half;
-            for (const double near : {std::nextafter(value, -1e300), value, std::nextafter(value, 1e300)}) {
-                ASSERT_EQ(saturatingRound<std::int64_t>(near), saturatingCast<std::int64_t>(std::round(near))) << near;
-                ASSERT_EQ(saturatingRound<std::int32_t>(-near), saturatingCast<std::int32_t>(std::round(-near)))
-                    << near;
-            }
-        }
-    }
 }
 
 TEST(Buffer, KeepsUnreadBytesWhileItCompactsAndGrows) {
