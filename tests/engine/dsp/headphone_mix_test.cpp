@@ -567,5 +567,52 @@ TEST(HeadphoneMix, GivesTheSameBitsWhenANewRoomSilencesTheReverbAtOnceBeforeALon
     EXPECT_EQ(digest, 7679227766029915068U);
 }
 
+TEST(HeadphoneMix, GivesTheSameBitsWhenTheMusicSoundsAnywhereInSilenceThatRests) {
+    // Music of +0, where the voice, the click, the talk and the effects' returns are +0 as well, is left in the block
+    // as the sum and taken as silence by the meters. A sample of the music that sounds or is not +0, at the first, a
+    // middle or the last frame of a block of several lengths, and a return that still rings while the music is +0, must
+    // each be summed and metered as before, in either form of the voice; so must talk that sounds over music of +0.
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Samples music(2 * kRate);
+    const std::size_t sounding[] = {0, 255, 256 + 128, 1000, 1299, 4000, kRate - 1};
+    for (std::size_t at = 0; at < std::size(sounding); ++at) {
+        music[sounding[at]] = at % 2 == 0 ? 0.25F : -1e-3F;
+        // Far enough apart that each lies in a block of +0 of its own.
+        music[kRate + 3000 * (at + 1) + sounding[at] % 1000] = at % 3 == 0 ? -0.0F : at % 3 == 1 ? denormal : nan;
+    }
+    const Samples sung = tone(440, 0.6, kRate, 2000);
+    const Samples silence(music.size());
+    const Samples restful(5 * kRate); // long enough for both tails to die and both effects to rest
+    const std::size_t lengths[] = {256, 1, 300, 1024, 64, 7, 128};
+    std::uint64_t digest = 14695981039346656037U;
+    const MixRig::Settings cases[] = {
+        {{delay, "0"}},
+        {{delay, "0.5"}, {dl_fb, "0.3"}, {reverb, "0.4"}, {rv_decay, "0.1"}},
+    };
+    for (const MixRig::Settings& settings : cases) {
+        for (const bool frames : {false, true}) {
+            MeteredMixRig rig;
+            rig.set(settings);
+            zv_pmix_grid(rig.mix, 0, 5000 * kPeriodUnit, 0, true);
+            const auto run = [&](std::span<const float> voice, std::span<const float> backing) {
+                return frames ? runFramesInBlocks(rig, voice, backing, lengths, false)
+                              : runInBlocks(rig, voice, backing, lengths);
+            };
+            digest = digestOf(run(sung, Samples(sung.size())), rig, digest);
+            digest = digestOf(run(silence, music), rig, digest); // while the effects ring on
+            digest = digestOf(run(restful, restful), rig, digest);
+            digest = digestOf(run(silence, music), rig, digest);
+            digest = digestOf(run(silence, silence), rig, digest);
+            digest = digestOf(run(silence, music), rig, digest);
+            // The producer's talk, with nothing to dim the music for it, is the one source that sounds.
+            rig.set({{dim_on, "0"}});
+            zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
+            digest = digestOf(run(silence, music), rig, digest);
+        }
+    }
+    EXPECT_EQ(digest, 16248171546194249410U);
+}
+
 } // namespace
 } // namespace zv::test

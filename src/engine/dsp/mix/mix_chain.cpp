@@ -178,8 +178,11 @@ void MixChain::run(const RealtimeParams& params, const Sources& sources, std::sp
     addReverb(block);
     prepareClick(block, sources);
     prepareTalk(block);
-    sumChannels(block, io);
-    measureOutput(io);
+    if (sumChannels(block, io)) {
+        measureSilence(block.frames);
+    } else {
+        measureOutput(io);
+    }
     publishState();
 }
 
@@ -406,7 +409,7 @@ void MixChain::scale(const Block& block, Ramp& level, std::span<float> samples, 
     eachFrame(block, level, [&](std::size_t i, float gain) { samples[i] *= gain; });
 }
 
-void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
+bool MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     const bool anySolo = block.params.isOn(Param::solo_music) || block.params.isOn(Param::solo_voice) ||
                          block.params.isOn(Param::solo_click) || block.params.isOn(Param::solo_talk);
     bool factorsApply = !dimmer_.rests();
@@ -433,13 +436,21 @@ void MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
         meter(sums, output_meter::click, click_[i] * clickCue_.openness());
         meter(sums, output_meter::talk, talk_[i] * talkCue_.openness());
     }
-    if (!mix_.meters) return;
+    if (!mix_.meters) return false;
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
+    return false;
 }
 
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
-void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
+bool MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
+    // Music of +0 with every other source +0: each sample's sum is +0, which the block holds already, and no member
+    // has a sample that may count. So is the music without a backing track, in every block without a session.
+    if (clickQuiet_.silent && talkQuiet_.silent && voiceHeld_.covers(block.frames) && returnsSilent_ &&
+        startsAndStaysPositiveZero(io.first(block.frames * kStereo))) {
+        if (mix_.meters) mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
+        return true;
+    }
     if (mix_.meters) meterResting(block, io);
     const auto sum = [&](auto voiceAt, auto returnsAt, auto clickAt, auto talkAt) {
         ZV_INDEPENDENT_ITERATIONS
@@ -461,12 +472,19 @@ void MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     if (clickQuiet_.silent && talkQuiet_.silent) {
         const auto silence = [](std::size_t) { return 0.0F; };
         const bool voiceSilent = voiceHeld_.covers(block.frames);
-        if (voiceSilent && returnsSilent_) return sum(silentFrames, silentFrames, silence, silence);
-        if (voiceSilent) return sum(silentFrames, returns, silence, silence);
-        if (returnsSilent_) return sum(voice, silentFrames, silence, silence);
-        return sum(voice, returns, silence, silence);
+        if (voiceSilent && returnsSilent_) {
+            sum(silentFrames, silentFrames, silence, silence);
+        } else if (voiceSilent) {
+            sum(silentFrames, returns, silence, silence);
+        } else if (returnsSilent_) {
+            sum(voice, silentFrames, silence, silence);
+        } else {
+            sum(voice, returns, silence, silence);
+        }
+        return false;
     }
     sum(voice, returns, [&](std::size_t i) { return click_[i]; }, [&](std::size_t i) { return talk_[i]; });
+    return false;
 }
 
 /// Only where a sample is loud enough to count: a silent signal adds nothing to its sums, and a block in which no

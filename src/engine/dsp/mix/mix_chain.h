@@ -80,8 +80,9 @@ private:
     void prepareClick(const Block& block, const Sources& sources) noexcept;
     void prepareTalk(const Block& block) noexcept;
     void scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept;
-    void sumChannels(const Block& block, std::span<float> io) noexcept;
-    void sumResting(const Block& block, std::span<float> io) noexcept;
+    /// Whether the block is left as it was, +0 in every sample.
+    bool sumChannels(const Block& block, std::span<float> io) noexcept;
+    bool sumResting(const Block& block, std::span<float> io) noexcept;
     void meterResting(const Block& block, std::span<const float> io) noexcept;
     void measureOutput(std::span<const float> io) noexcept;
     void measureSilence(std::size_t frames) noexcept;
