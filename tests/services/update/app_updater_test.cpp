@@ -258,6 +258,7 @@ TEST_F(Updates, TheUserMayCheckAgainAsSoonAsADownloadEnds) {
         int changes = 0;
         updater->onChange = [&] { ++changes; };
         ASSERT_TRUE(pollUntil([&] { return server.requests("/zolvane").size() > downloads; })) << fails;
+        clock.advance(UpdatePolicy::pollInterval); // a poll while the download waits
         ASSERT_FALSE(updater->canCheck()) << fails;
         changes = 0;
         server.releaseHeldAnswers();
