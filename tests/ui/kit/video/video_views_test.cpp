@@ -1244,6 +1244,20 @@ TEST(VideoView, ShowsWhatLiesBeneathAPictureThatAnEffectFadesOrBlurs) {
                  frame();
              }},
             {"a frame after it", frame},
+            // As a new stage fades in while the link is poor: the blur lies on its holder, the fade on the stage.
+            {"faded within its blurred holder",
+             [&] {
+                 blur(tiles, 4);
+                 fade(stage, 0.5);
+                 frame();
+             }},
+            {"a frame of both", frame},
+            {"both cleared",
+             [&] {
+                 stage->setGraphicsEffect(nullptr);
+                 tiles->setGraphicsEffect(nullptr);
+                 frame();
+             }},
         };
         for (const auto& [what, step] : steps) {
             step();
