@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -145,7 +146,9 @@ void cutCorners(QImage& picture, double radius, const QImage* underlay = nullptr
 class ZVVMetalView::EffectWatch : public QObject {
 public:
     static void watch(QWidget* window) {
-        static auto* watch = new EffectWatch(QCoreApplication::instance());
+        // The application owns it, and a program may make an application again after one has gone.
+        static QPointer<EffectWatch> watch;
+        if (!watch) watch = new EffectWatch(QCoreApplication::instance());
         window->installEventFilter(watch); // once, however often it is asked
     }
 
