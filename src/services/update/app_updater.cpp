@@ -52,7 +52,10 @@ void AppUpdater::reportDriverEvents() {
     driver_.onReady = [this](const QString& version) {
         setup_.log("обновления: версия " + version + " скачана, встанет при выходе");
         status_ = UpdateStatus::available(statusIs(Kind::available) ? status_->version : version, true);
+        // The user may look at the waiting update at once, not only from the next poll on.
+        workOutCanCheck();
         if (onReadyToInstall) onReadyToInstall(version);
+        changed();
     };
 }
 
@@ -79,10 +82,13 @@ void AppUpdater::poll() {
     driver_.hideForSession();
     if (driverUpdate) driverUpdate->tick();
     if (!updater_->cycleInProgress() && flow_.takeDeferredCheck()) checkInBackground();
-    const bool ready = flow_.isReady();
-    canCheck_ = !busy() && (updater_->canCheck() || ready);
-    watchCheck(ready);
+    workOutCanCheck();
+    watchCheck(flow_.isReady());
     changed();
+}
+
+void AppUpdater::workOutCanCheck() {
+    canCheck_ = !busy() && (updater_->canCheck() || flow_.isReady());
 }
 
 void AppUpdater::checkInBackground() {
@@ -247,6 +253,8 @@ void AppUpdater::cycleFinished(UpdateCheckKind, const std::optional<UpdateError>
     } else if (statusIs(Kind::checking)) {
         status_ = UpdateStatus::failed();
     }
+    workOutCanCheck();
+    changed();
 }
 
 void AppUpdater::changed() const {

@@ -72,6 +72,8 @@ public:
 private:
     void reportDriverEvents();
     void poll();
+    /// Whether the user may check now: "Check for Updates…" is greyed otherwise.
+    void workOutCanCheck();
     void checkInBackground();
     void watchCheck(bool ready);
     void savePrefs();

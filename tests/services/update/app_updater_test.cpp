@@ -245,6 +245,29 @@ TEST_F(Updates, ASessionCancelsTheDownloadAndAQuitDuringOneInstallsNothing) {
     EXPECT_EQ(nextStart(), "1.9");
 }
 
+// "Check for Updates…" is lit again as the download ends, whether it brought the update or failed, and not only at
+// the next poll: no poll comes here once the download has begun.
+TEST_F(Updates, TheUserMayCheckAgainAsSoonAsADownloadEnds) {
+    const QByteArray goodFeed = read(work / "site/feed");
+    for (const bool fails : {true, false}) {
+        ASSERT_FALSE(os::writeFileAtomically(work / "site/feed", goodFeed.toStdString()));
+        if (fails) editRelease({{"sha256", std::string(64, '0')}});
+        server.addFault({.path = "/zolvane", .kind = standin::Fault::Kind::hold, .times = 1});
+        const std::size_t downloads = server.requests("/zolvane").size();
+        launch();
+        int changes = 0;
+        updater->onChange = [&] { ++changes; };
+        ASSERT_TRUE(pollUntil([&] { return server.requests("/zolvane").size() > downloads; })) << fails;
+        clock.advance(UpdatePolicy::pollInterval); // a poll while the download waits
+        ASSERT_FALSE(updater->canCheck()) << fails;
+        changes = 0;
+        server.releaseHeldAnswers();
+        ASSERT_TRUE(test::spinUntil([&] { return updater->canCheck(); })) << fails;
+        EXPECT_GT(changes, 0) << fails;
+        EXPECT_EQ(updater->readyVersion().has_value(), !fails);
+    }
+}
+
 TEST_F(Updates, TheLaunchCheckRunsInASessionButDownloadsOnlyAfterIt) {
     inSession = true;
     launch();

@@ -3,12 +3,14 @@
 #include "os/clock.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsEffect>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -138,6 +140,25 @@ void cutCorners(QImage& picture, double radius, const QImage* underlay = nullptr
 
 } // namespace
 
+/// Giving a widget a graphics effect tells the widgets that it holds nothing, and Qt paints nothing beneath an opaque
+/// one: before each paint of a window, a view that an effect has come over since its last frame stops being opaque,
+/// and the window paints what lies beneath it again.
+class ZVVMetalView::EffectWatch : public QObject {
+public:
+    static void watch(QWidget* window) {
+        // The application owns it, and a program may make an application again after one has gone.
+        static QPointer<EffectWatch> watch;
+        if (!watch) watch = new EffectWatch(QCoreApplication::instance());
+        window->installEventFilter(watch); // once, however often it is asked
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+};
+
 // Qt's painter rounds a corner off by scaling each channel of a pixel by what its path leaves uncovered there, and
 // an opaque white picture rounded off so keeps exactly that factor in each pixel's alpha.
 CornerMask::CornerMask(const QImage& picture, double radius)
@@ -224,6 +245,7 @@ void ZVVMetalView::resizeEvent(QResizeEvent* event) {
 
 void ZVVMetalView::showEvent(QShowEvent* event) {
     View::showEvent(event);
+    EffectWatch::watch(window());
     renderIfStale();
 }
 
@@ -246,7 +268,10 @@ void ZVVMetalView::invalidate(bool newFrame) {
     // Nothing is drawn for a window that shows nothing; it paints its latest frame when it is shown again.
     if (isVisible() && onScreen()) renderIfStale();
     if (stale_) opaque_ = false;
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
+    markOpaque();
+    // A blur spreads each change of the picture over the view and past it, as far as the effect reaches, but Qt
+    // repaints that far only around the widget that has the effect.
+    if (QWidget* holder = effectHolder()) return holder->update();
     // A new frame where the last one lay changes nothing around it, which stays clear or shows what lies beneath
     // as it was captured.
     if (newFrame && !stale_ && !before.isEmpty() && pictureArea_ == before && opaque_ == wasOpaque &&
@@ -279,13 +304,44 @@ QRegion ZVVMetalView::coveredOver(const QWidget& widget) {
 // Painted as drawn, every opaque pixel of the picture replaces what lies beneath it.
 bool ZVVMetalView::showsWhatItDrew() const {
     // Qt paints nothing of a widget whose updates are off, which then shows what lies beneath it.
-    if (!isVisible() || !isEnabled() || !updatesEnabled() || stale_ || picture_.isNull() ||
-        picture_.size() != pixelSize())
-        return false;
-    for (const QWidget* widget = this; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
-        if (widget->graphicsEffect()) return false;
+    return isVisible() && isEnabled() && updatesEnabled() && !stale_ && !picture_.isNull() &&
+           picture_.size() == pixelSize() && !underEffect();
+}
+
+bool ZVVMetalView::EffectWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::UpdateRequest) return false;
+    for (const ZVVMetalView* view : allViews()) {
+        // Each of them was made as a view that may change.
+        if (view->window() == watched) const_cast<ZVVMetalView*>(view)->leaveOpaqueUnderEffect();
     }
-    return true;
+    return false;
+}
+
+void ZVVMetalView::leaveOpaqueUnderEffect() {
+    if (!testAttribute(Qt::WA_OpaquePaintEvent) || !underEffect()) return;
+    markOpaque();
+    window()->update(QRect(mapTo(window(), QPoint()), size()));
+}
+
+bool ZVVMetalView::underEffect() const {
+    for (const QWidget* widget = this; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (widget->graphicsEffect()) return true;
+    }
+    return false;
+}
+
+QWidget* ZVVMetalView::effectHolder() {
+    QWidget* holder = nullptr;
+    for (QWidget* widget = this; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (widget->graphicsEffect()) holder = widget;
+    }
+    return holder;
+}
+
+// Qt paints nothing of what lies beneath an opaque widget, even where an effect on the widget or a holder of it lays
+// it faded, or blurred off its edges: there the picture would be laid over what the window showed before.
+void ZVVMetalView::markOpaque() {
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque_ && !underEffect());
 }
 
 bool ZVVMetalView::onScreen() const {
@@ -329,7 +385,7 @@ void ZVVMetalView::renderIfStale() {
         opaque_ = false;
     }
     solid_ = solidPart(pictureArea_, picture_.deviceIndependentSize(), radius, ratio);
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque_);
+    markOpaque();
     stale_ = false;
     ++framesDrawn_;
 }

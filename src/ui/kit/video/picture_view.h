@@ -93,6 +93,17 @@ private:
     [[nodiscard]] QRegion coveredAbove() const { return coveredOver(*this); }
     /// Whether the view is painted as its picture is drawn, at full opacity.
     [[nodiscard]] bool showsWhatItDrew() const;
+    /// Whether the view or a widget that holds it has a graphics effect, which lays the picture over what lies
+    /// beneath it as the effect makes it: faded or blurred, it lets that show through.
+    [[nodiscard]] bool underEffect() const;
+    /// The outermost of the view and the widgets that hold it that has a graphics effect, if any.
+    [[nodiscard]] QWidget* effectHolder();
+    /// Tells Qt whether the view is opaque, which it is only where its picture is laid as drawn.
+    void markOpaque();
+    /// Where an effect has come over the view since Qt was told that it is opaque, tells it otherwise, and has what
+    /// lies beneath the view painted again.
+    void leaveOpaqueUnderEffect();
+    class EffectWatch;
     /// Whether the window shows on screen what it paints: a minimised one does not.
     [[nodiscard]] bool onScreen() const;
     void renderIfStale();

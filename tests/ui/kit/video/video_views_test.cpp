@@ -13,6 +13,7 @@
 #include "ui/kit/video/video_window.h"
 
 #include <QBackingStore>
+#include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QPaintEvent>
 #include <QPainter>
@@ -1187,6 +1188,83 @@ TEST(VideoView, LaysAKeptDrawingBeneathAnOpaquePictureOnlyWhereThePictureLeavesI
         test::settleViews();
         const QImage painted = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(onScreen(host).copy(painted.rect()), painted) << what;
+    }
+}
+
+// An effect on a view or on what holds it lays the picture over what lies beneath it, faded, or blurred past the
+// picture's edges, so the view is not opaque then, and a frame repaints the whole of a blurred view, over which the
+// blur spreads each change. The stage is blurred as the session dims it when the link is poor, and faded as a new
+// stage fades in; the effects come after the view has become opaque, with and without a frame after them, and go
+// again. After each step the screen shows what painting the window whole gives.
+TEST(VideoView, ShowsWhatLiesBeneathAPictureThatAnEffectFadesOrBlurs) {
+    for (const double radius : {0.0, 12.0}) {
+        const auto [stageBus, selfBus, tiles] = liveStage(radius);
+        test::ViewHost host(tiles, QSize(300, 140));
+        auto* stage = tiles->findChild<ZVVideoView*>();
+        test::settleViews();
+        std::uint32_t seed = 80;
+        const auto frame = [&] { stageBus->publish(noise(PixelFormat::nv12Video, 320, 180, ++seed)); };
+        const auto blur = [](QWidget* widget, double blurRadius) {
+            auto* effect = new QGraphicsBlurEffect;
+            effect->setBlurRadius(blurRadius);
+            widget->setGraphicsEffect(effect);
+        };
+        const auto fade = [](QWidget* widget, double opacity) {
+            auto* effect = new QGraphicsOpacityEffect;
+            effect->setOpacity(opacity);
+            widget->setGraphicsEffect(effect);
+        };
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"a frame", frame},
+            {"its holder blurred", [&] { blur(tiles, 4); }},
+            {"a frame blurred", frame},
+            {"another", frame},
+            {"the stage blurred instead",
+             [&] {
+                 tiles->setGraphicsEffect(nullptr);
+                 blur(stage, 6);
+                 frame();
+             }},
+            {"a frame of it", frame},
+            {"clear",
+             [&] {
+                 stage->setGraphicsEffect(nullptr);
+                 frame();
+             }},
+            {"its holder faded", [&] { fade(tiles, 0.5); }},
+            {"a frame faded", frame},
+            {"faded further",
+             [&] {
+                 fade(tiles, 0.2);
+                 frame();
+             }},
+            {"clear again",
+             [&] {
+                 tiles->setGraphicsEffect(nullptr);
+                 frame();
+             }},
+            {"a frame after it", frame},
+            // As a new stage fades in while the link is poor: the blur lies on its holder, the fade on the stage.
+            {"faded within its blurred holder",
+             [&] {
+                 blur(tiles, 4);
+                 fade(stage, 0.5);
+                 frame();
+             }},
+            {"a frame of both", frame},
+            {"both cleared",
+             [&] {
+                 stage->setGraphicsEffect(nullptr);
+                 tiles->setGraphicsEffect(nullptr);
+                 frame();
+             }},
+        };
+        for (const auto& [what, step] : steps) {
+            step();
+            test::settleViews();
+            const QImage shown = onScreen(host).copy();
+            EXPECT_EQ(shown, host.picture(qRound(host.devicePixelRatioF()))) << what << ", radius " << radius;
+        }
     }
 }
 
