@@ -114,14 +114,22 @@ void emit(zv_tr& tr, const SinkRecord& record, Ticks now) {
 
 /// A frame that nothing waits before, and that the plain main sink has room for, goes into it at once: what
 /// queueing it and draining the queues would do in the same call, without its copy into the queue and back out.
-bool emitAtOnce(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks now) {
+bool goesAtOnce(const zv_tr& tr, TrafficClass trafficClass) {
     const bool nothingWaits = std::ranges::all_of(tr.q, &zv_buf::empty);
-    if (!nothingWaits || koStreamRuns(tr) || tr.sink_b || tr.seal || !hasRoom(tr, queueOf(trafficClass))) return false;
-    const ByteSpan copy = zv_buf_reserve(*tr.sink, frame.size());
-    std::ranges::copy(frame, copy.begin());
-    if (tr.on_wire) tr.on_wire(trafficClass, copy, now);
-    zv_buf_commit(*tr.sink, copy.size());
-    countSent(tr, trafficClass, copy.size());
+    return nothingWaits && !koStreamRuns(tr) && !tr.sink_b && !tr.seal && hasRoom(tr, queueOf(trafficClass));
+}
+
+/// Commits the frame that lies at the end of the main sink, as `emit` would have put it there.
+void commitAtOnce(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks now) {
+    if (tr.on_wire) tr.on_wire(trafficClass, zv_buf_reserve(*tr.sink, bytes), now);
+    zv_buf_commit(*tr.sink, bytes);
+    countSent(tr, trafficClass, bytes);
+}
+
+bool emitAtOnce(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks now) {
+    if (!goesAtOnce(tr, trafficClass)) return false;
+    std::ranges::copy(frame, zv_buf_reserve(*tr.sink, frame.size()).begin());
+    commitAtOnce(tr, trafficClass, frame.size(), now);
     return true;
 }
 
@@ -244,6 +252,18 @@ int zv_tr_send(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks deadl
     zv_tr_flush(tr, now);
     tr.backlog_max = std::max(tr.backlog_max, queuedBytes(tr));
     return kSent;
+}
+
+ByteSpan zv_tr_room_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks deadline, Ticks now) {
+    if (!tr.sink || trafficClass >= kTrafficClasses) return {};
+    // The frames that `zv_tr_send` might drop or thin go through it, where the drop hook sees them whole.
+    const bool mayBeDropped = isLive(trafficClass) && hasPassed(deadline, now);
+    if (mayBeDropped || trafficClass == kClassMinus || (trafficClass == kClassTake && tr.ladder)) return {};
+    return goesAtOnce(tr, trafficClass) ? zv_buf_reserve(*tr.sink, bytes) : ByteSpan{};
+}
+
+void zv_tr_sent_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks now) {
+    commitAtOnce(tr, trafficClass, bytes, now);
 }
 
 void zv_tr_flush(zv_tr& tr, Ticks now) {

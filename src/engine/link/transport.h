@@ -79,6 +79,13 @@ int zv_tr_unsink(zv_tr& tr, zv_buf* buffer);
 /// 0 queued or sent, 1 dropped, -1 detached. Only live classes heed the deadline; 0 means none.
 int zv_tr_send(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks deadline, Ticks now);
 
+/// Room at the end of the main sink for a frame of at most `bytes` that `zv_tr_send` would put there at once, with
+/// nothing queued before it, so that the frame can be written where it goes; empty when it would be queued, sealed,
+/// dropped or thinned, and then it goes through `zv_tr_send`. The room is valid until the sink changes.
+ByteSpan zv_tr_room_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks deadline, Ticks now);
+/// Sends the frame of `bytes` written at the start of that room, as `zv_tr_send` would have sent it.
+void zv_tr_sent_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks now);
+
 /// Moves queued frames into the sinks that have room.
 void zv_tr_flush(zv_tr& tr, Ticks now);
 

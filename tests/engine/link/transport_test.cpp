@@ -144,6 +144,106 @@ TEST(Transport, LetsNoFrameOvertakeOneThatWaitsOnceTheConnectionHasEmptiedTheSin
     }
 }
 
+TEST(Transport, GoesOnAsItWouldWhereAFrameIsWrittenStraightIntoTheRoomItWouldTake) {
+    // Two transports take the same frames in the same states: one through `zv_tr_send` alone, the other writing each
+    // frame into the room that the transport gives, where it gives any, as the session's link does.
+    struct Side : End {
+        std::vector<std::pair<TrafficClass, test::Bytes>> patched;
+        std::size_t writtenStraight = 0;
+        zv_ladder ladder{.share = 0.5};
+        Side() {
+            tr.on_wire = [this](TrafficClass trafficClass, ByteSpan frame, Ticks) {
+                frame.back() ^= 0x5A;
+                patched.emplace_back(trafficClass, test::copyOf(frame));
+            };
+        }
+    };
+    std::mt19937 chances(29);
+    Side plain, straight;
+    const auto both = [&](auto step) {
+        step(plain);
+        step(straight);
+    };
+    const TrafficClass classes[] = {kClassControl, kClassTake, kClassResend, kClassService, kClassMinus};
+    both([](Side& side) { side.now = atMs(1000); });
+    for (std::uint32_t seq = 0; seq < 4000; ++seq) {
+        const TrafficClass trafficClass = classes[chances() % std::size(classes)];
+        const Ticks deadline = chances() % 3 == 0 ? 0 : plain.now + atMs(static_cast<int>(chances() % 20)) - atMs(10);
+        const test::Bytes frame = test::frameOf(FrameType::control, 20 + chances() % 200, seq);
+        const std::size_t payloadBytes = frame.size() - kFrameHeaderBytes;
+        const int sentPlainly = plain.send(trafficClass, seq, deadline, payloadBytes);
+        const ByteSpan room = zv_tr_room_at_once(straight.tr, trafficClass, 4096, deadline, straight.now);
+        if (room.empty()) {
+            EXPECT_EQ(straight.send(trafficClass, seq, deadline, payloadBytes), sentPlainly);
+        } else {
+            std::ranges::copy(frame, room.begin());
+            zv_tr_sent_at_once(straight.tr, trafficClass, frame.size(), straight.now);
+            ++straight.writtenStraight;
+            EXPECT_EQ(sentPlainly, 0);
+        }
+        switch (chances() % 40) {
+        case 20: both([&](Side& side) { zv_tr_flush(side.tr, side.now); }); break;
+        case 21: both([](Side& side) { side.now += atMs(1); }); break;
+        case 22: both([](Side& side) { side.tr.ladder = side.tr.ladder ? nullptr : &side.ladder; }); break;
+        case 23: both([](Side& side) { side.tr.hold_live = !side.tr.hold_live; }); break;
+        case 24:
+            both([](Side& side) {
+                if (!side.tr.sink_b)
+                    zv_tr_set_sinks(side.tr, side.second, side.datagrams, 300);
+                else
+                    zv_tr_unsink(side.tr, &side.datagrams);
+            });
+            break;
+        case 25: // Nothing acknowledges the K/O stream here, so it runs on once it is on: only for the last frames.
+            if (seq >= 3600) both([](Side& side) { zv_tr_ks_on(side.tr, side.now); });
+            break;
+        case 26:
+            both([](Side& side) {
+                if (side.tr.seal) return static_cast<void>(side.tr.seal = nullptr);
+                side.tr.seal = [](int channel, ByteView frame, ByteSpan out, std::size_t& length) {
+                    std::ranges::copy(frame, out.begin());
+                    out[frame.size()] = static_cast<std::uint8_t>(channel);
+                    length = frame.size() + 1;
+                    return 0;
+                };
+            });
+            break;
+        case 27:
+            both([](Side& side) { // Back to a plain link over TCP alone.
+                if (side.tr.sink_b) zv_tr_unsink(side.tr, &side.datagrams);
+                side.tr.seal = nullptr;
+                side.tr.ladder = nullptr;
+            });
+            break;
+        default: // The connection takes what the sink holds, about every other frame.
+            if (chances() % 2 == 0) {
+                both([](Side& side) {
+                    for (int round = 0; round < 3; ++round) {
+                        for (zv_buf* sink : {&side.main, &side.second, &side.datagrams}) zv_buf_clear(*sink);
+                        zv_tr_flush(side.tr, side.now);
+                    }
+                });
+            }
+            break;
+        }
+        ASSERT_EQ(test::copyOf(plain.main.unread()), test::copyOf(straight.main.unread())) << "after frame " << seq;
+        ASSERT_EQ(test::copyOf(plain.second.unread()), test::copyOf(straight.second.unread()));
+        ASSERT_EQ(test::copyOf(plain.datagrams.unread()), test::copyOf(straight.datagrams.unread()));
+        for (std::size_t queue = 0; queue < plain.tr.q.size(); ++queue) {
+            ASSERT_EQ(test::copyOf(plain.tr.q[queue].unread()), test::copyOf(straight.tr.q[queue].unread()));
+        }
+    }
+    EXPECT_EQ(plain.patched, straight.patched);
+    EXPECT_EQ(plain.dropped, straight.dropped);
+    EXPECT_EQ(plain.tr.sent_n, straight.tr.sent_n);
+    EXPECT_EQ(plain.tr.sent_b, straight.tr.sent_b);
+    EXPECT_EQ(plain.tr.drop_n, straight.tr.drop_n);
+    EXPECT_EQ(plain.tr.thinned, straight.tr.thinned);
+    // Many frames found room at once, and many took the queues' way.
+    EXPECT_GT(straight.writtenStraight, 400U);
+    EXPECT_LT(straight.writtenStraight, 3600U);
+}
+
 /// Carries the datagram sink's frames to the other end, losing and shuffling some.
 void carry(End& from, End& to, std::mt19937& chances) {
     std::vector<test::Bytes> frames;

@@ -61,9 +61,19 @@ struct ProducerLink {
     /// Background traffic goes only then, so that it never delays the live take.
     [[nodiscard]] bool isIdle() const { return isClear(kClassTake) && isClear(kClassResend); }
 
-    /// Sends the frame that `encode(buffer, seq)` writes. False without a link, or when it wrote none.
+    /// Sends the frame that `encode(buffer, seq)` writes. False without a link, or when it wrote none. A frame that
+    /// goes into the connection's buffer at once is written there, rather than here and then copied.
     bool send(TrafficClass trafficClass, auto encode, Ticks deadline = 0) {
-        const std::size_t size = isUp() ? encode(ByteSpan(frameBuffer), nextSeq) : 0;
+        if (!isUp()) return false;
+        if (const ByteSpan room = zv_tr_room_at_once(transport, trafficClass, frameBuffer.size(), deadline, now);
+            !room.empty()) {
+            const std::size_t size = encode(room, nextSeq);
+            if (size == 0) return false;
+            ++nextSeq;
+            zv_tr_sent_at_once(transport, trafficClass, size, now);
+            return true;
+        }
+        const std::size_t size = encode(ByteSpan(frameBuffer), nextSeq);
         if (size == 0) return false;
         ++nextSeq;
         return zv_tr_send(transport, trafficClass, ByteView(frameBuffer).first(size), deadline, now) >= 0;
