@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace zv {
@@ -38,7 +37,6 @@ private:
     TalkTestPair testPair_;
     std::unique_ptr<zv_tkdev> device_;
     zv_talk_ptr path_;
-    std::mutex stepMutex_; ///< The talk lock: held for each step, and for a change of callbacks.
     std::atomic<bool> hasCallbacks_{false};
     std::jthread thread_;
 };
