@@ -18,7 +18,8 @@ public:
     /// Starts the thread.
     TalkService(const zv_pc_cfg& config, zv_perf& perf);
 
-    /// Once it returns, the callbacks before are not called again. An engine in talk test keeps its own.
+    /// Once it returns, the callbacks before are not called again. An engine in talk test keeps its own. One call at
+    /// a time (the engine's attach lock): two at once could leave the thread stepping idly with callbacks set.
     void setCallbacks(TalkPull pull, TalkPush push);
 
     /// For the calls that any thread may make; null without a talk path.
