@@ -51,7 +51,8 @@ using zv_talk_ptr = std::unique_ptr<zv_talk, zv_talk_deleter>;
 /// Either callback may be empty. Null when a converter cannot be made.
 [[nodiscard]] zv_talk_ptr zv_talk_new(const TalkCore& core, TalkPull pull, TalkPush push, zv_log* log);
 
-/// What the microphone caught before this call is never sent.
+/// What the microphone caught before this call is never sent. Waits for a step under way: once it returns, no step
+/// calls the hooks before.
 void zv_talk_set_hooks(zv_talk& talk, TalkPull pull, TalkPush push);
 
 /// Makes a talkback device the source; it must outlive the steps. Null returns to the card.

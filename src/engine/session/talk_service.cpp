@@ -60,15 +60,11 @@ void TalkService::openDevice(const zv_pc_cfg& config, zv_perf& perf) {
 }
 
 void TalkService::run(const std::stop_token& stop) {
-    for (; !stop.stop_requested(); zv_sleep_ms(hasCallbacks_ || device_ ? kStepMs : kIdleStepMs)) {
-        const std::lock_guard lock(stepMutex_);
-        zv_talk_step(*path_);
-    }
+    for (; !stop.stop_requested(); zv_sleep_ms(hasCallbacks_ || device_ ? kStepMs : kIdleStepMs)) zv_talk_step(*path_);
 }
 
 void TalkService::setCallbacks(TalkPull pull, TalkPush push) {
     if (!path_ || testing_) return;
-    const std::lock_guard lock(stepMutex_);
     hasCallbacks_ = pull || push;
     zv_talk_set_hooks(*path_, std::move(pull), std::move(push));
 }

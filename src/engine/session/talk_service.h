@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace zv {
@@ -19,7 +18,8 @@ public:
     /// Starts the thread.
     TalkService(const zv_pc_cfg& config, zv_perf& perf);
 
-    /// Once it returns, the callbacks before are not called again. An engine in talk test keeps its own.
+    /// Once it returns, the callbacks before are not called again. An engine in talk test keeps its own. One call at
+    /// a time (the engine's attach lock): two at once could leave the thread stepping idly with callbacks set.
     void setCallbacks(TalkPull pull, TalkPush push);
 
     /// For the calls that any thread may make; null without a talk path.
@@ -38,7 +38,6 @@ private:
     TalkTestPair testPair_;
     std::unique_ptr<zv_tkdev> device_;
     zv_talk_ptr path_;
-    std::mutex stepMutex_; ///< The talk lock: held for each step, and for a change of callbacks.
     std::atomic<bool> hasCallbacks_{false};
     std::jthread thread_;
 };

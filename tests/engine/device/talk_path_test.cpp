@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <thread>
 #include <tuple>
 
 namespace zv::test {
@@ -179,6 +182,36 @@ TEST(TalkPath, NeverSendsWhatWasSaidBeforeTheProducerWasAttached) {
         EXPECT_EQ(rig.sent.size(), 4800U);
         EXPECT_EQ(peakOf(rig.sent), 0);
     }
+}
+
+TEST(TalkPath, NoStepCallsTheHooksBeforeOnceTheyAreReplaced) {
+    TalkRig rig(48000);
+    std::atomic<int> generation{0};
+    std::atomic<int> lateCalls{0};
+    std::atomic<int> callsOfThisGeneration{0};
+    const auto hooksOf = [&](int own) {
+        // A call still under way when its hooks were replaced is as late as one begun after.
+        const auto called = [&, own] {
+            if (generation.load() == own) ++callsOfThisGeneration;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (generation.load() > own) ++lateCalls;
+        };
+        return std::pair{TalkPull([called](std::span<float, kTalkBlockSamples>) { return called(), true; }),
+                         TalkPush([called](std::span<const float, kTalkBlockSamples>) { called(); })};
+    };
+    std::jthread stepping([&](const std::stop_token& stop) {
+        while (!stop.stop_requested()) rig.run(0.01);
+    });
+    for (int next = 1; next <= 200; ++next) {
+        auto [pull, push] = hooksOf(next);
+        zv_talk_set_hooks(*rig.talk, std::move(pull), std::move(push));
+        callsOfThisGeneration = 0;
+        generation = next;
+        ASSERT_TRUE(waitUntil([&] { return callsOfThisGeneration.load() > 0; })) << next;
+    }
+    stepping.request_stop();
+    stepping.join();
+    EXPECT_EQ(lateCalls.load(), 0);
 }
 
 TEST(TalkPath, ARealTalkbackDeviceIsHeardLostAndFoundAgain) {
