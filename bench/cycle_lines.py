@@ -10,8 +10,9 @@ of 4 KB of data and of code, and the instructions, of each round: the median, th
 the rounds after the first quarter, which leaves out the program's start.
 
 With `--pages`, it also prints each page of data that those rounds touched: its address, the lines of it that a round
-touches on average, and the functions that touched them first in a round (a call into a library counts for the nearest
-symbol before it), so that a page that a round touches for a line or two shows where it lies.
+touches on average, and the functions that touched them first in a round (a library's code counts as "(a library)"),
+so that a page that a round touches for a line or two shows where it lies; and then each page of code that they ran,
+with the lines of it that a round runs on average and the functions that those lines begin in.
 
 With `--where UNSTRIPPED` (the same build before `strip -g`) it also prints the last round's lines of data page by page,
 each with the code that touched it first, as `llvm-symbolizer-19` names it (the inlined functions, innermost first); a
@@ -91,12 +92,19 @@ def rounds(trace, start, end, own_code):
                 data.setdefault(touched, (at, toucher))
 
 
-def print_pages(functions, touched, steady):
+def print_pages(functions, own_code, touched, ran, steady):
     addresses = [address for address, _ in functions]
 
     def function_at(address):
+        if not own_code[0] <= address < own_code[1]:
+            return "(a library)"
         index = bisect.bisect_right(addresses, address) - 1
         return functions[index][1] if index >= 0 else "?"
+
+    def print_counted(what, page_lines, page_functions):
+        for page in sorted(page_lines):
+            names = ", ".join(sorted(page_functions[page]))
+            print(f"{what} {page << 12:#x}: {page_lines[page] / steady:.2f} lines, {names}")
 
     page_lines = collections.Counter()
     page_functions = collections.defaultdict(set)
@@ -104,9 +112,14 @@ def print_pages(functions, touched, steady):
         for line, (at, _) in data.items():
             page_lines[line >> 6] += 1
             page_functions[line >> 6].add(function_at(at))
-    for page in sorted(page_lines):
-        names = ", ".join(sorted(page_functions[page]))
-        print(f"page {page << 12:#x}: {page_lines[page] / steady:.2f} lines, {names}")
+    print_counted("page", page_lines, page_functions)
+    page_lines.clear()
+    page_functions.clear()
+    for code in ran:
+        for line in code:
+            page_lines[line >> 6] += 1
+            page_functions[line >> 6].add(function_at(line << 6))
+    print_counted("code page", page_lines, page_functions)
 
 
 def print_where(unstripped, data):
@@ -140,11 +153,14 @@ def main():
     functions = functions_of(program)
     counted = []
     touched = []
+    ran = []
+    own_code = text_range(program)
     for data, code, instructions in rounds(sys.stdin, address_of(functions, options.start, program),
-                                           address_of(functions, options.end, program), text_range(program)):
+                                           address_of(functions, options.end, program), own_code):
         counted.append((len(data), len({line >> 6 for line in data}), len(code), len({line >> 6 for line in code}),
                         instructions))
         touched.append(data)
+        ran.append(code)
         if len(counted) == ROUNDS:
             break
     if not counted:
@@ -157,7 +173,7 @@ def main():
         print(f"{what}: {statistics.median(values)} (from {min(values)} to {max(values)}, {statistics.mean(values):.2f} "
               "on average)")
     if options.pages:
-        print_pages(functions, touched[len(counted) // 4:], len(steady))
+        print_pages(functions, own_code, touched[len(counted) // 4:], ran[len(counted) // 4:], len(steady))
     if options.where:
         print_where(options.where, touched[-1])
 
