@@ -54,13 +54,16 @@ def address_of(functions, name, program):
 
 
 def text_range(program):
-    """Where the program's own code lies once loaded."""
+    """Where the program's own code lies once loaded: its .text, and the section that gathers the card's cycle."""
     sections = subprocess.run(["readelf", "-SW", program], capture_output=True, text=True, check=True).stdout
+    spans = []
     for line in sections.splitlines():
         fields = line.replace("[ ", "[").split()
-        if len(fields) > 5 and fields[1] == ".text":
-            return LOAD_ADDRESS + int(fields[3], 16), LOAD_ADDRESS + int(fields[3], 16) + int(fields[5], 16)
-    sys.exit(f"{program} has no .text")
+        if len(fields) > 5 and fields[1] in (".text", "zv_cycle"):
+            spans.append((LOAD_ADDRESS + int(fields[3], 16), LOAD_ADDRESS + int(fields[3], 16) + int(fields[5], 16)))
+    if not spans:
+        sys.exit(f"{program} has no .text")
+    return min(start for start, _ in spans), max(end for _, end in spans)
 
 
 def rounds(trace, start, end, own_code):
