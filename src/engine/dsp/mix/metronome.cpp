@@ -24,8 +24,8 @@ int beatsPerBar(const Block& block) noexcept {
 
 } // namespace
 
-unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
-                           std::span<float> click) noexcept {
+ZV_CYCLE_CODE unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
+                                         std::span<float> click) noexcept {
     std::optional<Beat> beat = firstBeatOf(schedule, position, click.size());
     // Between two clicks the block is silent, as the loop below would make it sample by sample.
     if (restsBefore(beat, position, click.size())) {

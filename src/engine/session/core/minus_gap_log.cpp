@@ -15,7 +15,7 @@ ZV_CYCLE_CODE void MinusGapLog::notePlayed() noexcept {
     open_ = {};
 }
 
-void MinusGapLog::noteMissing(zv_range indices) noexcept {
+ZV_CYCLE_CODE void MinusGapLog::noteMissing(zv_range indices) noexcept {
     if (open_.to != indices.from) notePlayed();
     if (open_.empty()) open_.from = indices.from;
     open_.to = indices.to;
