@@ -10,8 +10,10 @@ of 4 KB of data and of code, and the instructions, of each round: the median, th
 the rounds after the first quarter, which leaves out the program's start.
 
 With `--pages`, it also prints each page of data that those rounds touched: its address, the lines of it that a round
-touches on average, and the functions that touched them first in a round (a call into a library counts for the nearest
-symbol before it), so that a page that a round touches for a line or two shows where it lies.
+touches on average, and the functions that touched them first in a round (a library's code counts as "(a library)"),
+so that a page that a round touches for a line or two shows where it lies; and then each page of code that they ran,
+with the lines of it that a round runs on average and the functions that ran on them, and last the program's own
+functions that ran outside the section `zv_cycle`, where the source lays those that the card's cycle calls.
 
 With `--where UNSTRIPPED` (the same build before `strip -g`) it also prints the last round's lines of data page by page,
 each with the code that touched it first, as `llvm-symbolizer-19` names it (the inlined functions, innermost first); a
@@ -29,6 +31,8 @@ import sys
 # Where valgrind loads a position-independent program.
 LOAD_ADDRESS = 0x108000
 ROUNDS = 300
+# The section in which the source lays the functions that the card's cycle calls.
+CYCLE_SECTION = "zv_cycle"
 
 
 def functions_of(program):
@@ -52,19 +56,29 @@ def address_of(functions, name, program):
     sys.exit(f"{name} is not among the symbols of {program}")
 
 
-def text_range(program):
-    """Where the program's own code lies once loaded."""
+def code_sections(program):
+    """Where the program's own code lies once loaded: its .text, and the section that gathers the card's cycle, each
+    by its name."""
     sections = subprocess.run(["readelf", "-SW", program], capture_output=True, text=True, check=True).stdout
+    spans = {}
     for line in sections.splitlines():
         fields = line.replace("[ ", "[").split()
-        if len(fields) > 5 and fields[1] == ".text":
-            return LOAD_ADDRESS + int(fields[3], 16), LOAD_ADDRESS + int(fields[3], 16) + int(fields[5], 16)
-    sys.exit(f"{program} has no .text")
+        if len(fields) > 5 and fields[1] in (".text", CYCLE_SECTION):
+            start = LOAD_ADDRESS + int(fields[3], 16)
+            spans[fields[1]] = start, start + int(fields[5], 16)
+    if ".text" not in spans:
+        sys.exit(f"{program} has no .text")
+    return spans
+
+
+def spanning(sections):
+    return min(start for start, _ in sections.values()), max(end for _, end in sections.values())
 
 
 def rounds(trace, start, end, own_code):
     """For each round: its lines of data, each with the address of the instruction that touched it first and that of
-    the program's own instruction that ran last before it; its lines of code; its instructions."""
+    the program's own instruction that ran last before it; its lines of code, each with the addresses of the
+    instructions that ran on it; its instructions."""
     data = code = None
     instructions = 0
     at = toucher = 0
@@ -73,14 +87,14 @@ def rounds(trace, start, end, own_code):
             at = int(line[3:].split(",")[0], 16)
             if data is None:
                 if at == start:
-                    data, code, instructions = {}, set(), 0
+                    data, code, instructions = {}, {}, 0
                 else:
                     continue
             elif at == end:
                 yield data, code, instructions
                 data = None
                 continue
-            code.add(at >> 6)
+            code.setdefault(at >> 6, set()).add(at)
             instructions += 1
             if own_code[0] <= at < own_code[1]:
                 toucher = at
@@ -91,12 +105,20 @@ def rounds(trace, start, end, own_code):
                 data.setdefault(touched, (at, toucher))
 
 
-def print_pages(functions, touched, steady):
+def print_pages(functions, sections, touched, ran, steady):
     addresses = [address for address, _ in functions]
+    own_code = spanning(sections)
 
     def function_at(address):
+        if not own_code[0] <= address < own_code[1]:
+            return "(a library)"
         index = bisect.bisect_right(addresses, address) - 1
         return functions[index][1] if index >= 0 else "?"
+
+    def print_counted(what, page_lines, page_functions):
+        for page in sorted(page_lines):
+            names = ", ".join(sorted(page_functions[page]))
+            print(f"{what} {page << 12:#x}: {page_lines[page] / steady:.2f} lines, {names}")
 
     page_lines = collections.Counter()
     page_functions = collections.defaultdict(set)
@@ -104,9 +126,19 @@ def print_pages(functions, touched, steady):
         for line, (at, _) in data.items():
             page_lines[line >> 6] += 1
             page_functions[line >> 6].add(function_at(at))
-    for page in sorted(page_lines):
-        names = ", ".join(sorted(page_functions[page]))
-        print(f"page {page << 12:#x}: {page_lines[page] / steady:.2f} lines, {names}")
+    print_counted("page", page_lines, page_functions)
+    page_lines.clear()
+    page_functions.clear()
+    outside = set()
+    text = sections[".text"]
+    for code in ran:
+        for line, instructions in code.items():
+            page_lines[line >> 6] += 1
+            page_functions[line >> 6].update(function_at(at) for at in instructions)
+            outside.update(function_at(at) for at in instructions if text[0] <= at < text[1])
+    print_counted("code page", page_lines, page_functions)
+    if CYCLE_SECTION in sections:
+        print(f"the program's own functions that ran outside {CYCLE_SECTION}: {', '.join(sorted(outside)) or 'none'}")
 
 
 def print_where(unstripped, data):
@@ -140,11 +172,15 @@ def main():
     functions = functions_of(program)
     counted = []
     touched = []
+    ran = []
+    sections = code_sections(program)
+    own_code = spanning(sections)
     for data, code, instructions in rounds(sys.stdin, address_of(functions, options.start, program),
-                                           address_of(functions, options.end, program), text_range(program)):
+                                           address_of(functions, options.end, program), own_code):
         counted.append((len(data), len({line >> 6 for line in data}), len(code), len({line >> 6 for line in code}),
                         instructions))
         touched.append(data)
+        ran.append(code)
         if len(counted) == ROUNDS:
             break
     if not counted:
@@ -157,7 +193,7 @@ def main():
         print(f"{what}: {statistics.median(values)} (from {min(values)} to {max(values)}, {statistics.mean(values):.2f} "
               "on average)")
     if options.pages:
-        print_pages(functions, touched[len(counted) // 4:], len(steady))
+        print_pages(functions, sections, touched[len(counted) // 4:], ran[len(counted) // 4:], len(steady))
     if options.where:
         print_where(options.where, touched[-1])
 

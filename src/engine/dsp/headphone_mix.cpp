@@ -1,6 +1,7 @@
 #include "engine/dsp/headphone_mix.h"
 
 #include "engine/dsp/mix/mix_chain.h"
+#include "engine/util/cycle_code.h"
 
 #include <mutex>
 #include <new>
@@ -32,17 +33,17 @@ void zv_pmix_free(zv_pmix& mix) noexcept {
     mix.analyzer.reset();
 }
 
-std::uint32_t zv_pmix_run_st(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
-                             std::span<const float> voice1, std::span<const float> voice2,
-                             std::span<const float> externalClick, std::int64_t position) noexcept {
+ZV_CYCLE_CODE std::uint32_t zv_pmix_run_st(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
+                                           std::span<const float> voice1, std::span<const float> voice2,
+                                           std::span<const float> externalClick, std::int64_t position) noexcept {
     if (io.empty()) return 0;
     mix.chain->run(params, {voice1, voice2, externalClick, position}, io);
     return mix.outputPeakMillionths.load(std::memory_order_relaxed);
 }
 
-std::uint32_t zv_pmix_run_frames(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
-                                 std::span<const float> voiceFrames, bool monoVoice,
-                                 std::span<const float> externalClick, std::int64_t position) noexcept {
+ZV_CYCLE_CODE std::uint32_t zv_pmix_run_frames(zv_pmix& mix, const RealtimeParams& params, std::span<float> io,
+                                               std::span<const float> voiceFrames, bool monoVoice,
+                                               std::span<const float> externalClick, std::int64_t position) noexcept {
     if (io.empty()) return 0;
     const dsp::MixChain::Sources sources{
         .externalClick = externalClick, .position = position, .voiceFrames = voiceFrames, .monoVoice = monoVoice};

@@ -1,5 +1,7 @@
 #include "engine/params/param_table.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <array>
 
@@ -93,7 +95,7 @@ const zv_pdef* zv_pc_table(std::uint32_t index) noexcept {
     return index < kTable.size() ? &kTable[index] : nullptr;
 }
 
-const zv_pdef& definitionOf(Param param) noexcept {
+ZV_CYCLE_CODE const zv_pdef& definitionOf(Param param) noexcept {
     return kTable[indexOf(param)];
 }
 

@@ -1,5 +1,7 @@
 #include "engine/util/frame_ring.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <new>
 
@@ -39,7 +41,7 @@ void zv_fring_write(zv_fring& ring, std::uint64_t index, std::span<const float> 
     });
 }
 
-void zv_fring_read(const zv_fring& ring, std::uint64_t index, std::span<float> samples) noexcept {
+ZV_CYCLE_CODE void zv_fring_read(const zv_fring& ring, std::uint64_t index, std::span<float> samples) noexcept {
     forEachStretch(ring, index, samples.size() / kStereo, [&](auto ringOffset, auto offset, auto count) {
         std::copy_n(ring.samples.data() + ringOffset, count, samples.data() + offset);
     });

@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/biquad.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -68,12 +70,12 @@ void Biquad::advance() noexcept {
     now_ = {now_.b0 + delta_.b0, now_.b1 + delta_.b1, now_.b2 + delta_.b2, now_.a1 + delta_.a1, now_.a2 + delta_.a2};
 }
 
-void Biquad::passBy(Stereo input) noexcept {
+ZV_CYCLE_CODE void Biquad::passBy(Stereo input) noexcept {
     history_[0] = {input.left, history_[0].x1, input.left, history_[0].x1};
     history_[1] = {input.right, history_[1].x1, input.right, history_[1].x1};
 }
 
-void Biquad::endBlock() noexcept {
+ZV_CYCLE_CODE void Biquad::endBlock() noexcept {
     jumpTo(target_);
     // Both together: zeroing one of the two would kick the filter and keep it ringing for ever.
     for (History& past : history_) {
@@ -92,7 +94,7 @@ bool Biquad::isTransparent() const noexcept {
     });
 }
 
-void LowCut::beginBlock(const Block& block) noexcept {
+ZV_CYCLE_CODE void LowCut::beginBlock(const Block& block) noexcept {
     const bool moved = block.follow(control_, param_);
     const bool wasActive = active_;
     active_ = control_ > 0;

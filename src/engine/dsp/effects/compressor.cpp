@@ -1,5 +1,6 @@
 #include "engine/dsp/effects/compressor.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/independent_loop.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ bool peaksAreZero(std::span<const Stereo> voice) noexcept {
 
 } // namespace
 
-bool Compressor::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
+ZV_CYCLE_CODE bool Compressor::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     beginBlock(block);
     float deepestDb = 0;
     // Silence leaves a closed detector closed and reduces nothing, at any gain: only the controls move on.
@@ -76,7 +77,7 @@ bool Compressor::process(const Block& block, std::span<Stereo> voice, bool voice
     return silent;
 }
 
-Compressor::Setting::Setting(const Compressor& compressor) noexcept
+ZV_CYCLE_CODE Compressor::Setting::Setting(const Compressor& compressor) noexcept
     : enable(compressor.enable_),
       thresholdDb(zv::dsp::thresholdDb(compressor.amount_.value())),
       slope(1 - 1 / compressor.ratio()),
@@ -92,7 +93,7 @@ inline float Compressor::compress(Stereo& frame, const Setting& setting) noexcep
 }
 
 /// While every control rests the setting holds for the whole block, and only the detector moves.
-float Compressor::compressResting(std::span<Stereo> voice) noexcept {
+ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcept {
     if (enable_ == 0) {
         for (const Stereo frame : voice) followEnvelope(frame.peak());
         return 0;
@@ -137,7 +138,7 @@ float Compressor::gainOf(float decibels) noexcept {
     return lastGain_;
 }
 
-void Compressor::beginBlock(const Block& block) noexcept {
+ZV_CYCLE_CODE void Compressor::beginBlock(const Block& block) noexcept {
     if (block.follow(attackControl_, Param::cp_att)) {
         attack_ = static_cast<float>(smootherCoefficient(attackSeconds(attackControl_), block.rate));
     }

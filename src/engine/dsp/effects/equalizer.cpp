@@ -1,5 +1,7 @@
 #include "engine/dsp/effects/equalizer.h"
 
+#include "engine/util/cycle_code.h"
+
 namespace zv::dsp {
 namespace {
 
@@ -27,7 +29,8 @@ FilterShape shapeOf(const Block& block, Param type, FilterShape shelf) noexcept 
 
 } // namespace
 
-bool EqBand::process(const Block& block, const Controls& wanted, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
+ZV_CYCLE_CODE bool EqBand::process(const Block& block, const Controls& wanted, std::span<Stereo> voice,
+                                   bool voiceIsSilent) noexcept {
     eqb_blk(block, wanted);
     if (bypassed_) return passBy(filter_, voice, voiceIsSilent);
     for (Stereo& frame : voice) frame = filter_.process(frame);
@@ -35,7 +38,7 @@ bool EqBand::process(const Block& block, const Controls& wanted, std::span<Stere
     return false;
 }
 
-void EqBand::eqb_blk(const Block& block, const Controls& wanted) noexcept {
+ZV_CYCLE_CODE void EqBand::eqb_blk(const Block& block, const Controls& wanted) noexcept {
     const bool staysFlat = wanted.gain == kFlat && (block.first || reached_.gain == kFlat);
     bool changed = reached_.shape != wanted.shape;
     reached_.shape = wanted.shape;
@@ -56,7 +59,7 @@ BiquadCoefficients EqBand::coefficientsAt(float gain, double rate) const noexcep
                    exponentialLaw(reached_.q, kLowestQ, kQSpan), rate);
 }
 
-bool EqHighPass::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
+ZV_CYCLE_CODE bool EqHighPass::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     const float wanted = block.params[Param::eq_hp_f];
     const bool moved = block.follow(frequency_, wanted);
     wet_.aim(wanted > 0 ? 1 : 0, block);
@@ -87,7 +90,7 @@ float EqGainSource::eq_gsrc(bool firstBlock, float eqGain, float tone) noexcept 
     return followsTone_ ? tone : eqGain;
 }
 
-bool Equalizer::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
+ZV_CYCLE_CODE bool Equalizer::process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent) noexcept {
     const RealtimeParams& params = block.params;
     const EqBand::Controls low{.shape = shapeOf(block, Param::eq_lo_t, FilterShape::lowShelf),
                                .frequency = params[Param::eq_lo_f],

@@ -1,5 +1,6 @@
 #include "engine/dsp/effects/reverb.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/silence.h"
 
 #include <algorithm>
@@ -33,8 +34,8 @@ Reverb::Reverb(double rate)
     std::ranges::transform(kEarlyTapsMs, earlyTaps_.begin(), [this](double ms) { return samplesIn(ms); });
 }
 
-bool Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail, bool tailHoldsSilence,
-                     bool sendIsSilent) noexcept {
+ZV_CYCLE_CODE bool Reverb::process(const Block& block, std::span<const float> send, std::span<Stereo> tail,
+                                   bool tailHoldsSilence, bool sendIsSilent) noexcept {
     followDecay(block);
     followType(block);
     followPreDelay(block);
@@ -60,7 +61,7 @@ bool Reverb::process(const Block& block, std::span<const float> send, std::span<
     return silent;
 }
 
-void Reverb::followDecay(const Block& block) noexcept {
+ZV_CYCLE_CODE void Reverb::followDecay(const Block& block) noexcept {
     const bool timeMoved = block.follow(timeControl_, Param::rv_decay);
     const bool dampingMoved = block.follow(dampingControl_, Param::rv_hi);
     if (!timeMoved && !dampingMoved) return;
@@ -99,7 +100,8 @@ std::optional<float> Reverb::restingEarlyLevel() noexcept {
 }
 
 /// What the loop of `process` does while the pre-delay, the room and the early level stand still.
-void Reverb::processResting(float earlyLevel, std::span<const float> send, std::span<Stereo> tail) noexcept {
+ZV_CYCLE_CODE void Reverb::processResting(float earlyLevel, std::span<const float> send,
+                                          std::span<Stereo> tail) noexcept {
     // A stretch of the input goes into the pre-delay's line at once, and is then read where each of its samples
     // read it: the stretch is short enough that none of its pushes covers what an earlier sample was to read.
     const std::size_t oldest = preDelay_ + (earlyLevel == 0 ? 0 : earlyTaps_.back());

@@ -1,5 +1,6 @@
 #include "engine/dsp/effects/reverb_tank.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ ReverbTank::ReverbTank(double rate) : rate_(rate) {
     lines_.samples.resize(room);
 }
 
-void ReverbTank::rvs_cfg(const ReverbType& type, const Decay& decay) noexcept {
+ZV_CYCLE_CODE void ReverbTank::rvs_cfg(const ReverbType& type, const Decay& decay) noexcept {
     type_ = &type;
     for (std::size_t i = 0; i < kReverbDiffusers; ++i) diffusers_[i].reset(lengthOf(type.diffuserMs[i]));
     for (std::size_t i = 0; i < kReverbLines; ++i) {
@@ -67,7 +68,7 @@ void ReverbTank::rvs_cfg(const ReverbType& type, const Decay& decay) noexcept {
     damping_.jumpTo(dampingOf(decay));
 }
 
-void ReverbTank::glideTo(const Decay& decay, const Block& block) noexcept {
+ZV_CYCLE_CODE void ReverbTank::glideTo(const Decay& decay, const Block& block) noexcept {
     for (std::size_t i = 0; i < kReverbLines; ++i) {
         const float target = gainOf(i, decay);
         lines_.gainTarget[i] = target;
@@ -125,7 +126,7 @@ Lanes ReverbTank::sideOf(const std::array<Lanes, kReverbLines>& damped, std::siz
 // A line is at least as long as a stretch, so every sample that a stretch reads was pushed before it: the lines'
 // oldest samples are read for the whole stretch first, and what it pushes is stored after it. In between, each
 // sample does the arithmetic of `step` in the same order.
-void ReverbTank::run(std::span<float> input, std::span<Stereo> output) noexcept {
+ZV_CYCLE_CODE void ReverbTank::run(std::span<float> input, std::span<Stereo> output) noexcept {
     std::size_t stretch = kStretchFrames;
     for (const std::uint32_t length : lines_.length) stretch = std::min<std::size_t>(stretch, length);
     for (std::size_t done = 0; done < input.size(); done += stretch) {
@@ -139,7 +140,7 @@ void ReverbTank::run(std::span<float> input, std::span<Stereo> output) noexcept 
 // side by side; the sum that feeds them back and the two sides go line after line in their order, four frames side
 // by side. Between the two, a group of four frames turns from one form into the other in registers, and what the two
 // sides give its frames is added into the output there.
-void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output) noexcept {
+ZV_CYCLE_CODE void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output) noexcept {
     Lines& l = lines_;
     const std::size_t frames = feed.size();
     const std::size_t quads = (frames + kQuadLanes - 1) / kQuadLanes;
@@ -258,7 +259,7 @@ void ReverbTank::glideGain(std::size_t line, std::span<float> gains, std::size_t
     std::fill(gains.begin() + static_cast<std::ptrdiff_t>(frames), gains.end(), gain);
 }
 
-bool ReverbTank::isSilent() const noexcept {
+ZV_CYCLE_CODE bool ReverbTank::isSilent() const noexcept {
     if (!std::ranges::all_of(diffusers_, &DelayLine::isSilent)) return false;
     for (std::size_t i = 0; i < kReverbLines; ++i) {
         if (lines_.damped[i] != 0 || lines_.zeroPushes[i] < lines_.length[i]) return false;
@@ -266,7 +267,7 @@ bool ReverbTank::isSilent() const noexcept {
     return true;
 }
 
-void ReverbTank::endBlock() noexcept {
+ZV_CYCLE_CODE void ReverbTank::endBlock() noexcept {
     lines_.gain = lines_.gainTarget;
     lines_.gainDelta = {};
     damping_.endBlock();

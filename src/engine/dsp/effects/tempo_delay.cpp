@@ -1,5 +1,6 @@
 #include "engine/dsp/effects/tempo_delay.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/independent_loop.h"
 #include "engine/util/silence.h"
 
@@ -37,8 +38,8 @@ TempoDelay::TempoDelay(double rate)
       first_(lineLength(rate)),
       second_(lineLength(rate)) {}
 
-bool TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
-                         std::span<Stereo> echo, bool echoHoldsSilence, bool sendIsSilent) noexcept {
+ZV_CYCLE_CODE bool TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::span<const float> send,
+                                       std::span<Stereo> echo, bool echoHoldsSilence, bool sendIsSilent) noexcept {
     beginBlock(block, tempoMilliBpm);
     const bool silent = isSilent() && (sendIsSilent || zv::isSilent(send));
     if (silent) {
@@ -54,7 +55,7 @@ bool TempoDelay::process(const Block& block, std::uint32_t tempoMilliBpm, std::s
     return silent;
 }
 
-void TempoDelay::beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noexcept {
+ZV_CYCLE_CODE void TempoDelay::beginBlock(const Block& block, std::uint32_t tempoMilliBpm) noexcept {
     const int type = std::clamp(block.whole(Param::dl_type), 0, kPingPongType);
     const double samples = delaySamples(type, tempoMilliBpm);
     if (block.first) {
@@ -96,7 +97,7 @@ bool TempoDelay::isSilent() const noexcept {
            highCutState_.right == 0 && lowCut_.isSilent();
 }
 
-void TempoDelay::rest(std::size_t samples, float levelStep) noexcept {
+ZV_CYCLE_CODE void TempoDelay::rest(std::size_t samples, float levelStep) noexcept {
     const auto settled = [](const Ramp& ramp) { return ramp.value() == ramp.target(); };
     if (settled(pingPong_) && settled(feedback_) && tap_.samples == tap_.target) {
         if (!pingPong_.restsAt(0)) {
@@ -133,7 +134,7 @@ bool TempoDelay::restsThroughBlock() const noexcept {
 }
 
 /// What `step` does while its ramps and its tap stand still: the same arithmetic, with what stands still taken once.
-void TempoDelay::stepResting(std::span<const float> send, std::span<Stereo> echo) noexcept {
+ZV_CYCLE_CODE void TempoDelay::stepResting(std::span<const float> send, std::span<Stereo> echo) noexcept {
     const float pingPong = *pingPong_.steady();
     const float feedback = *feedback_.steady();
     const DelayLine::Age age(tap_.samples);
@@ -153,8 +154,8 @@ void TempoDelay::stepResting(std::span<const float> send, std::span<Stereo> echo
 
 /// The loop of `stepResting` while only the first line is heard, in stretches no longer than the tap's age: every
 /// sample that a stretch reads was pushed before it, so the taps are read first and the pushes stored after.
-void TempoDelay::stepFirstLine(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
-                               std::span<Stereo> echo) noexcept {
+ZV_CYCLE_CODE void TempoDelay::stepFirstLine(DelayLine::Age age, float pingPong, float feedback,
+                                             std::span<const float> send, std::span<Stereo> echo) noexcept {
     // Written before it is read: the taps, then what is pushed.
     std::array<float, kStretchFrames> stretch;
     const std::size_t most = std::min(kStretchFrames, age.whole);

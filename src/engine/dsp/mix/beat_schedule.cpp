@@ -1,5 +1,6 @@
 #include "engine/dsp/mix/beat_schedule.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ void BeatSchedule::setClickRecord(const std::optional<BeatGrid>& record) noexcep
     }
 }
 
-std::optional<Beat> BeatSchedule::firstBeatFrom(std::int64_t position) const noexcept {
+ZV_CYCLE_CODE std::optional<Beat> BeatSchedule::firstBeatFrom(std::int64_t position) const noexcept {
     if (!click_) return tempoGrid_.firstBeatFrom(position);
     if (!changeOver_ || position >= *changeOver_) return click_->firstBeatFrom(position);
     const std::optional<Beat> old = previousClick_.firstBeatFrom(position);

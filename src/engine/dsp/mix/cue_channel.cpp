@@ -1,5 +1,7 @@
 #include "engine/dsp/mix/cue_channel.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <numbers>
 
 namespace zv::dsp {
@@ -21,7 +23,7 @@ Stereo zv_pmix_pan(int position) noexcept {
     return Stereo{static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))} * kSqrt2;
 }
 
-void CueChannel::beginBlock(const Block& block, bool anySolo) noexcept {
+ZV_CYCLE_CODE void CueChannel::beginBlock(const Block& block, bool anySolo) noexcept {
     step_ = rampStep(kRampSeconds, block.rate);
     if (const int pan = block.whole(panParam_); pan != pan_) {
         pan_ = pan;

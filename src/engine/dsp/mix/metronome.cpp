@@ -1,5 +1,7 @@
 #include "engine/dsp/mix/metronome.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -22,8 +24,8 @@ int beatsPerBar(const Block& block) noexcept {
 
 } // namespace
 
-unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
-                           std::span<float> click) noexcept {
+ZV_CYCLE_CODE unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
+                                         std::span<float> click) noexcept {
     std::optional<Beat> beat = firstBeatOf(schedule, position, click.size());
     // Between two clicks the block is silent, as the loop below would make it sample by sample.
     if (restsBefore(beat, position, click.size())) {
@@ -43,7 +45,8 @@ unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std
     return begun;
 }
 
-bool Metronome::restsThrough(const BeatSchedule& schedule, std::int64_t position, std::size_t frames) const noexcept {
+ZV_CYCLE_CODE bool Metronome::restsThrough(const BeatSchedule& schedule, std::int64_t position,
+                                           std::size_t frames) const noexcept {
     return restsBefore(firstBeatOf(schedule, position, frames), position, frames);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/dsp/mix/mix_chain.h"
 
 #include "engine/dsp/effects/quad.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 #include "engine/util/independent_loop.h"
 #include "engine/util/saturate.h"
@@ -62,7 +63,7 @@ bool isLoudEnough(float sample) noexcept {
 /// meters' sums as they were.
 using Lanes = std::array<std::uint32_t, 8>;
 
-Lanes loudLanes(std::span<const float> samples) noexcept {
+ZV_CYCLE_CODE Lanes loudLanes(std::span<const float> samples) noexcept {
     Lanes lanes{};
     std::size_t i = 0;
     ZV_VECTOR_WITHIN_ITERATIONS
@@ -75,7 +76,7 @@ Lanes loudLanes(std::span<const float> samples) noexcept {
 }
 
 /// The same for frames, the left of frame `i` in lane `2 * (i % 4)` and its right beside it.
-Lanes loudLanes(std::span<const Stereo> frames) noexcept {
+ZV_CYCLE_CODE Lanes loudLanes(std::span<const Stereo> frames) noexcept {
     Lanes lanes{};
     constexpr std::size_t kStep = std::tuple_size_v<Lanes> / kStereo;
     std::size_t i = 0;
@@ -166,7 +167,7 @@ void eachFrame(const Block& block, Ramp& level, Apply apply) noexcept {
 
 MixChain::MixChain(zv_pmix& mix) : mix_(mix), delay_(mix.sampleRate), reverb_(mix.sampleRate) {}
 
-void MixChain::run(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept {
+ZV_CYCLE_CODE void MixChain::run(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept {
     const Block block{.params = params,
                       .frames = io.size() / kStereo,
                       .rate = static_cast<double>(mix_.sampleRate),
@@ -199,7 +200,7 @@ void MixChain::setClickRecord(const std::optional<BeatGrid>& record) noexcept {
 }
 
 /// Leaves the dry voice in `voice_`, and its mono sum in `send_`.
-void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
+ZV_CYCLE_CODE void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     const std::span voice = std::span(voice_).first(block.frames);
     const bool hasInput = !sources.voice1.empty() || !sources.voiceFrames.empty();
     // Side by side, as plain floats, so that several frames go at once. Frame `i` has its left at `i * stride` and
@@ -288,7 +289,7 @@ void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
 }
 
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
-void MixChain::addEcho(const Block& block) noexcept {
+ZV_CYCLE_CODE void MixChain::addEcho(const Block& block) noexcept {
     const bool echoSilent = delay_.process(
         block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
         std::span(returns_).first(block.frames), returnsHeld_.covers(block.frames), sendHeld_.covers(block.frames));
@@ -328,7 +329,7 @@ void MixChain::addEcho(const Block& block) noexcept {
         echo(i, echoLevel_.next(block.levelStep), echoToReverb_.next(block.levelStep));
 }
 
-void MixChain::addReverb(const Block& block) noexcept {
+ZV_CYCLE_CODE void MixChain::addReverb(const Block& block) noexcept {
     const bool tailSilent =
         reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames),
                         tailHeld_.covers(block.frames), sendHeld_.covers(block.frames));
@@ -365,7 +366,7 @@ void MixChain::HeldSilence::heldAfter(bool silent, std::size_t blockFrames) noex
     frames = silent ? std::max(frames, blockFrames) : 0;
 }
 
-void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
+ZV_CYCLE_CODE void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
     const std::span click = std::span(click_).first(block.frames);
     if (!sources.externalClick.empty()) {
         clickQuiet_.overwritten();
@@ -381,7 +382,7 @@ void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept
     scale(block, clickLevel_, click, clickQuiet_);
 }
 
-void MixChain::prepareTalk(const Block& block) noexcept {
+ZV_CYCLE_CODE void MixChain::prepareTalk(const Block& block) noexcept {
     const std::span talk = std::span(talk_).first(block.frames);
     const bool expectsTalk = mix_.talkRing.everWritten();
     const std::size_t received = mix_.talkRing.read(talk);
@@ -409,7 +410,7 @@ void MixChain::scale(const Block& block, Ramp& level, std::span<float> samples, 
     eachFrame(block, level, [&](std::size_t i, float gain) { samples[i] *= gain; });
 }
 
-bool MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
+ZV_CYCLE_CODE bool MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     const bool anySolo = block.params.isOn(Param::solo_music) || block.params.isOn(Param::solo_voice) ||
                          block.params.isOn(Param::solo_click) || block.params.isOn(Param::solo_talk);
     bool factorsApply = !dimmer_.rests();
@@ -443,7 +444,7 @@ bool MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
 }
 
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
-bool MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
+ZV_CYCLE_CODE bool MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     // Music of +0 with every other source +0: each sample's sum is +0, which the block holds already, and no member
     // has a sample that may count. So is the music without a backing track, in every block without a session.
     if (clickQuiet_.silent && talkQuiet_.silent && voiceHeld_.covers(block.frames) && returnsSilent_ &&
@@ -489,7 +490,7 @@ bool MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
 
 /// Only where a sample is loud enough to count: a silent signal adds nothing to its sums, and a block in which no
 /// member has such a sample leaves them as they were without a pass over its frames.
-void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
+ZV_CYCLE_CODE void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
     const std::size_t frames = block.frames;
     const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
@@ -522,7 +523,7 @@ void MixChain::meterResting(const Block& block, std::span<const float> io) noexc
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
 
-void MixChain::measureOutput(std::span<const float> samples) noexcept {
+ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> samples) noexcept {
     // Whole frames only: a last lone sample is half of a frame that never came.
     const std::span<const float> io = samples.first(samples.size() - samples.size() % kStereo);
     if (isSilent(io)) return measureSilence(io.size() / kStereo);

@@ -1,5 +1,7 @@
 #include "engine/dsp/mix/talk_dimmer.h"
 
+#include "engine/util/cycle_code.h"
+
 namespace zv::dsp {
 namespace {
 
@@ -15,7 +17,7 @@ constexpr int kProducerMicOpen = 0;
 
 } // namespace
 
-void TalkDimmer::beginBlock(const Block& block, std::span<const float> talk) noexcept {
+ZV_CYCLE_CODE void TalkDimmer::beginBlock(const Block& block, std::span<const float> talk) noexcept {
     detectTalk(block, talk);
     const bool dims = block.params.isOn(Param::dim_on) && mayDim(block);
     state_.aim(dims ? 1 : 0, block);

@@ -1,6 +1,7 @@
 #include "engine/session/audio/simulated_card.h"
 
 #include "engine/dsp/rate_converter.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 #include "engine/util/frame_ring.h"
 #include "engine/util/saturate.h"
@@ -84,7 +85,7 @@ private:
         bool& silent;
     };
 
-    void run(const std::stop_token& stop) {
+    ZV_CYCLE_CODE void run(const std::stop_token& stop) {
         // The token's state lies on a page of the heap that nothing else of a cycle touches: the loop reads a flag
         // beside the card's own members, which the request to stop sets.
         const std::stop_callback onStop(stop, [this] { stopping_.store(true, std::memory_order_relaxed); });

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/effects/quad.h"
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 #include "engine/util/silence.h"
 
@@ -173,7 +174,7 @@ float InputGain::nextGain() noexcept {
     return gain_;
 }
 
-void captureBlock(zv_perf& perf, const IoBlock& block) noexcept {
+ZV_CYCLE_CODE void captureBlock(zv_perf& perf, const IoBlock& block) noexcept {
     const auto firstFrame = saturatingRound<std::uint64_t>(block.inputTime);
     followCardTime(perf, firstFrame);
     const std::span input = block.input.first(block.frames * kStereo);

@@ -1,10 +1,12 @@
 #include "engine/session/core/minus_gap_log.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 
 namespace zv::core {
 
-void MinusGapLog::notePlayed() noexcept {
+ZV_CYCLE_CODE void MinusGapLog::notePlayed() noexcept {
     if (open_.empty()) return;
     const std::uint64_t written = written_.load(std::memory_order_relaxed);
     ring_[written % kCapacity].from.store(open_.from, std::memory_order_relaxed);
@@ -13,17 +15,17 @@ void MinusGapLog::notePlayed() noexcept {
     open_ = {};
 }
 
-void MinusGapLog::noteMissing(zv_range indices) noexcept {
+ZV_CYCLE_CODE void MinusGapLog::noteMissing(zv_range indices) noexcept {
     if (open_.to != indices.from) notePlayed();
     if (open_.empty()) open_.from = indices.from;
     open_.to = indices.to;
 }
 
-void MinusGapLog::endBlock(std::uint64_t endIndex) noexcept {
+ZV_CYCLE_CODE void MinusGapLog::endBlock(std::uint64_t endIndex) noexcept {
     frontier_.store(static_cast<std::int64_t>(open_.empty() ? endIndex : open_.from), std::memory_order_release);
 }
 
-void MinusGapLog::notePlaybackStopped() noexcept {
+ZV_CYCLE_CODE void MinusGapLog::notePlaybackStopped() noexcept {
     if (open_.empty()) return;
     const std::uint64_t end = open_.to;
     notePlayed();

@@ -2,6 +2,7 @@
 
 #include "engine/session/core/status.h"
 #include "engine/session/snapshot.h"
+#include "engine/util/cycle_code.h"
 
 #include <functional>
 #include <new>
@@ -70,7 +71,7 @@ int zv_perf_minus_codec(zv_perf& perf, const zv_mcodec* codec) {
     return 0;
 }
 
-void zv_perf_io(zv_perf& perf, const IoBlock& block) noexcept {
+ZV_CYCLE_CODE void zv_perf_io(zv_perf& perf, const IoBlock& block) noexcept {
     if (!block.input.empty()) core::captureBlock(perf, block);
     if (!block.output.empty()) core::playBlock(perf, block);
     ++perf.take.ioCycles;

@@ -1,6 +1,7 @@
 #include "engine/session/core/playback.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/independent_loop.h"
 #include "engine/util/saturate.h"
 
@@ -176,7 +177,7 @@ void mixHeadphones(zv_perf& perf, const std::optional<Placement>& placement, con
 
 } // namespace
 
-void playBlock(zv_perf& perf, const IoBlock& block) noexcept {
+ZV_CYCLE_CODE void playBlock(zv_perf& perf, const IoBlock& block) noexcept {
     Playback& playback = perf.playback;
     const auto output = block.output.first(block.frames * kStereo);
     const auto placement = place(perf, block);

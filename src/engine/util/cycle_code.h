@@ -1,0 +1,10 @@
+#pragma once
+
+/// Put before the definition of a function that the card's cycle calls, block after block: the linker lays such
+/// functions together in a section of the program's code of their own, rather than each among the functions of its
+/// file that set things up. A cycle wakes from its sleep to caches and address translations that other work has taken
+/// over, and every page of code that it runs costs it a translation and lines of its own. Where a function lies
+/// changes nothing of what it does. `bench/cycle_lines.py --pages` lists the pages of code that a cycle runs and the
+/// functions on each, and last those of the program that ran outside the section: a function that the cycle has come
+/// to call and that lacks this word shows there.
+#define ZV_CYCLE_CODE [[gnu::section("zv_cycle")]]
