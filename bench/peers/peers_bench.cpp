@@ -593,13 +593,19 @@ private:
     std::uint64_t writtenCycles_ = 0;
 };
 
-/// The empty rounds of a session with only the work that the codec and the wire fix in them.
-class FixedWorkOfASession {
+/// The empty rounds with only the work that is fixed in them. In a session, what the codec and the wire fix; without
+/// one, the blackbox's writes alone: it records the card's input whether or not a producer is connected, and writes the
+/// cycles of the last 20 ms as the engine's does.
+class FixedWork {
 public:
-    explicit FixedWorkOfASession(const std::filesystem::path& folder) {
-        LoopbackConnection connection;
-        sink_.emplace(std::move(connection.producerEnd));
-        rounds_.start("zv-network", NetworkFloor(std::move(connection.engineEnd), cycles_));
+    FixedWork(const std::filesystem::path& folder, bool inSession) {
+        if (inSession) {
+            LoopbackConnection connection;
+            sink_.emplace(std::move(connection.producerEnd));
+            rounds_.start("zv-network", NetworkFloor(std::move(connection.engineEnd), cycles_));
+        } else {
+            rounds_.start("zv-network", idleNetworkStep);
+        }
         rounds_.start("zv-sim-card", cardCycles(cycles_));
         rounds_.start("zv-blackbox", BlackboxFloor(folder, cycles_));
         rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
@@ -610,24 +616,6 @@ public:
 private:
     std::atomic<std::uint64_t> cycles_ = 0;
     std::optional<ProducerSink> sink_;
-    Rounds rounds_; // last, so that its threads end first
-};
-
-/// The empty rounds without a session with the one piece of work that is fixed there: the blackbox records the
-/// card's input whether or not a producer is connected, and writes the cycles of the last 20 ms as the engine's does.
-class FixedWorkWithoutASession {
-public:
-    explicit FixedWorkWithoutASession(const std::filesystem::path& folder) {
-        rounds_.start("zv-network", idleNetworkStep);
-        rounds_.start("zv-sim-card", cardCycles(cycles_));
-        rounds_.start("zv-blackbox", BlackboxFloor(folder, cycles_));
-        rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
-    }
-
-    std::map<std::string, ThreadFigures> stop(double seconds) { return rounds_.stop(seconds); }
-
-private:
-    std::atomic<std::uint64_t> cycles_ = 0;
     Rounds rounds_; // last, so that its threads end first
 };
 
@@ -660,14 +648,9 @@ void emptyRounds(benchmark::State& state, bool inSession) {
     measureRounds(state, [inSession] { return EmptyRounds(inSession); });
 }
 
-void fixedWorkOfASession(benchmark::State& state) {
+void fixedWork(benchmark::State& state, bool inSession) {
     const test::PrivateHome home;
-    measureRounds(state, [&] { return FixedWorkOfASession(home.path()); });
-}
-
-void fixedWorkWithoutASession(benchmark::State& state) {
-    const test::PrivateHome home;
-    measureRounds(state, [&] { return FixedWorkWithoutASession(home.path()); });
+    measureRounds(state, [&] { return FixedWork(home.path(), inSession); });
 }
 
 } // namespace
@@ -695,8 +678,8 @@ int main(int argc, char** argv) try {
     add("engineWithoutSessionBesideThePeers", zv::engineWithoutSessionBesideThePeers);
     add("emptyRoundsOfASession", [](benchmark::State& state) { zv::emptyRounds(state, true); });
     add("emptyRoundsWithoutSession", [](benchmark::State& state) { zv::emptyRounds(state, false); });
-    add("fixedWorkOfASession", zv::fixedWorkOfASession);
-    add("fixedWorkWithoutASession", zv::fixedWorkWithoutASession);
+    add("fixedWorkOfASession", [](benchmark::State& state) { zv::fixedWork(state, true); });
+    add("fixedWorkWithoutASession", [](benchmark::State& state) { zv::fixedWork(state, false); });
     return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_peers: %s\n", error.what());

@@ -2,6 +2,7 @@
 
 #include "engine/device/audio_card.h"
 #include "support/audio/signals.h"
+#include "support/engine/talk_hook_generations.h"
 #include "support/log/captured_log.h"
 #include "support/system/private_pipewire.h"
 
@@ -185,33 +186,20 @@ TEST(TalkPath, NeverSendsWhatWasSaidBeforeTheProducerWasAttached) {
 }
 
 TEST(TalkPath, NoStepCallsTheHooksBeforeOnceTheyAreReplaced) {
+    TalkHookGenerations hooks;
     TalkRig rig(48000);
-    std::atomic<int> generation{0};
-    std::atomic<int> lateCalls{0};
-    std::atomic<int> callsOfThisGeneration{0};
-    const auto hooksOf = [&](int own) {
-        // A call still under way when its hooks were replaced is as late as one begun after.
-        const auto called = [&, own] {
-            if (generation.load() == own) ++callsOfThisGeneration;
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-            if (generation.load() > own) ++lateCalls;
-        };
-        return std::pair{TalkPull([called](std::span<float, kTalkBlockSamples>) { return called(), true; }),
-                         TalkPush([called](std::span<const float, kTalkBlockSamples>) { called(); })};
-    };
     std::jthread stepping([&](const std::stop_token& stop) {
         while (!stop.stop_requested()) rig.run(0.01);
     });
     for (int next = 1; next <= 200; ++next) {
-        auto [pull, push] = hooksOf(next);
+        auto [pull, push] = hooks.hooksOf(next);
         zv_talk_set_hooks(*rig.talk, std::move(pull), std::move(push));
-        callsOfThisGeneration = 0;
-        generation = next;
-        ASSERT_TRUE(waitUntil([&] { return callsOfThisGeneration.load() > 0; })) << next;
+        hooks.makeCurrent(next);
+        ASSERT_TRUE(waitUntil([&] { return hooks.currentWasCalled(); })) << next;
     }
     stepping.request_stop();
     stepping.join();
-    EXPECT_EQ(lateCalls.load(), 0);
+    EXPECT_EQ(hooks.lateCalls(), 0);
 }
 
 TEST(TalkPath, ARealTalkbackDeviceIsHeardLostAndFoundAgain) {
