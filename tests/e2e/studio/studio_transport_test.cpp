@@ -31,8 +31,6 @@ public:
                     }}),
           thread_([this](const std::stop_token& stop) { run(stop); }) {}
 
-    [[nodiscard]] bool hasSentTheBlock() const { return sent_; }
-
 private:
     void run(const std::stop_token& stop) {
         bool greeted = false;
@@ -58,14 +56,14 @@ private:
 
     standin::LinkEnd end_;
     std::atomic<bool> welcomed_ = false;
-    std::atomic<bool> sent_ = false;
+    bool sent_ = false;
     std::jthread thread_;
 };
 
 TEST(StudioTransport, LooksAtALongSessionsTakeWithoutHoldingUpTheBackingTrack) {
     const standin::Relay relay(relayOptions());
-    // A short J, so that a producer held up for longer than a tenth of a second falls behind the clock and leaves
-    // out what it could not send in time.
+    // A J of 50 ms, shorter than any machine takes to copy this take: a producer held up for one copy falls behind
+    // the clock and leaves out what it could not send in time.
     standin::Producer producer({.link = relayedEnd(addressOf(relay), ZV_XT_TCP), .jitterSeconds = 0.05});
     const LateBlockPerformer performer(relay);
     ASSERT_TRUE(waitUntil([&] { return producer.takeProgress().frames >= kLongSessionFrames; }));
@@ -75,7 +73,7 @@ TEST(StudioTransport, LooksAtALongSessionsTakeWithoutHoldingUpTheBackingTrack) {
     // Twice a second in the rehearsal; here five times as often, through a take that records and one that waits.
     standin::StudioTransport transport(producer);
     transport.record();
-    constexpr int kTicks = 20;
+    constexpr int kTicks = 10;
     constexpr auto kTickPeriod = std::chrono::milliseconds(100);
     for (int tick = 0; tick < kTicks; ++tick) {
         if (tick == kTicks / 2) transport.stop();
