@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <thread>
 
 namespace zv::test {
@@ -55,7 +54,7 @@ private:
     }
 
     standin::LinkEnd end_;
-    std::atomic<bool> welcomed_ = false;
+    bool welcomed_ = false; ///< Both on its own thread, in the pump and after it.
     bool sent_ = false;
     std::jthread thread_;
 };
