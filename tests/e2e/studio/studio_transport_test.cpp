@@ -54,7 +54,7 @@ private:
     }
 
     standin::LinkEnd end_;
-    bool welcomed_ = false; ///< Both on its own thread, in the pump and after it.
+    bool welcomed_ = false; ///< Set by the pump, on its own thread like the rest.
     bool sent_ = false;
     std::jthread thread_;
 };
