@@ -30,13 +30,20 @@ public:
 
     [[nodiscard]] LinkEnd::Status linkStatus() const;
     [[nodiscard]] PerformerView performer() const;
-    /// Of the given session, or of the latest. Empty for an unknown one.
+    /// Of the given session, or of the latest. Empty for an unknown one. The copy holds the producer's own thread
+    /// up for as long as it takes, which grows with the session: 0.4 MB a second, 140 MB after six minutes.
+    /// Whatever looks again and again asks one of the questions below instead.
     [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
-    /// How far the latest take has come, without copying it: a test that polls this leaves the lock to the
-    /// producer's own thread, which a copy of a long take, many times a second, would hold up.
+    /// Only the part within these tags, such as a take's.
+    [[nodiscard]] TakeAssembly take(std::uint64_t session, zv_range tags) const;
+    /// The tags that have arrived of a session, or of the latest.
+    [[nodiscard]] zv_rsg received(std::uint64_t session = 0) const;
+    /// How far the latest take has come, without copying it.
     struct TakeProgress {
         std::uint64_t frames = 0;
         bool whole = false;
+        std::uint64_t lacking = 0; ///< Frames known to exist that have not arrived.
+        std::uint32_t rate = 0;
     };
     [[nodiscard]] TakeProgress takeProgress() const;
     /// Frames of the backing track that it never got out: left out for falling too far behind the clock, when its
@@ -94,6 +101,8 @@ private:
     void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeAssembly::* list);
     void onControl(const zv_frame& frame);
 
+    /// Of the given session, or of the latest; none for an unknown one.
+    [[nodiscard]] const TakeAssembly* findTake(std::uint64_t session) const;
     void welcome(const zv_hello& hello);
     void endSession(std::uint32_t byeReason);
     void streamMinus(Ticks now);

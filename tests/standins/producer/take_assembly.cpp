@@ -39,6 +39,28 @@ zv_rs TakeAssembly::missing() const {
     return gaps;
 }
 
+TakeAssembly TakeAssembly::within(zv_range tags) const {
+    const zv_range kept{std::clamp(tags.from, t0, end()), std::clamp(tags.to, t0, end())};
+    TakeAssembly part{.session = session,
+                      .t0 = kept.from,
+                      .rate = rate,
+                      .samples = std::vector(samples.begin() + static_cast<std::ptrdiff_t>(2 * (kept.from - t0)),
+                                             samples.begin() + static_cast<std::ptrdiff_t>(2 * (kept.to - t0))),
+                      .offered = offered,
+                      .notHeld = notHeld,
+                      .resentFrames = resentFrames,
+                      .conflictingSamples = conflictingSamples};
+    for (const zv_range& range : received.ranges) {
+        if (const zv_range inside = range.clippedTo(kept); !inside.empty())
+            zv_rsg_add(part.received, inside.from, inside.to);
+    }
+    for (zv_rs* set : {&part.offered, &part.notHeld}) {
+        zv_rs_cut(*set, 0, tags.from);
+        zv_rs_cut(*set, tags.to, kNoUpperBound);
+    }
+    return part;
+}
+
 std::string TakeAssembly::differencesFrom(const std::vector<float>& played) const {
     std::uint64_t first = 0, last = 0, count = 0, silent = 0, arrived = 0;
     for (std::uint64_t frame = 0; frame < frames() && 2 * frame + 1 < played.size(); ++frame) {

@@ -33,6 +33,10 @@ struct TakeAssembly {
     [[nodiscard]] zv_rs missing() const;
     [[nodiscard]] bool isWhole() const { return missing().count == 0 && notHeld.count == 0; }
 
+    /// Of the same session, from `tags.from` on and with only what lies within the tags: a take's part of a long
+    /// session, copied without the rest.
+    [[nodiscard]] TakeAssembly within(zv_range tags) const;
+
     /// Which frames differ from `played` (interleaved, from `t0` on), whether they arrived, and whether they
     /// hold silence: what a failed comparison says.
     [[nodiscard]] std::string differencesFrom(const std::vector<float>& played) const;

@@ -241,13 +241,13 @@ int rehearse(int argc, char** argv) {
                             .contacts = inRoom,
                             .toneAmplitude = simulated ? 0.0F : 0.3F});
     studio.producer().shareNotebookTab(kLyricsTab, kLyrics);
-    standin::StudioTransport transport(studio);
+    standin::StudioTransport transport(studio.producer());
     // The blackbox's copy of a take, as it was when the studio confirmed it, which lets the application delete it.
     std::map<std::int64_t, rehearsal::BlackboxCopy> atConfirmation;
     std::map<std::int64_t, QElapsedTimer> wholeSince;
     transport.mayConfirm = [&](const standin::StudioTransport::Take& take) {
         const rehearsal::BlackboxCopy copy =
-            rehearsal::blackboxCopy(results / "blackbox", studio.producer().take(take.session), take.tags);
+            rehearsal::blackboxCopy(results / "blackbox", studio.producer().take(take.session, take.tags), take.tags);
         QElapsedTimer& since = wholeSince[take.number];
         if (!since.isValid()) since.start();
         // Its files close a little after the take; a producer would not wait for them, but the comparison does.
@@ -257,12 +257,11 @@ int rehearse(int argc, char** argv) {
     };
     // What the producer still lacks keeps the application's copy of those frames, takes or not.
     transport.onConfirmed = [&studio](std::int64_t take) {
-        const standin::TakeAssembly session = studio.producer().take();
-        const std::uint64_t lacking = zv_rs_total(session.missing());
+        const standin::Producer::TakeProgress session = studio.producer().takeProgress();
         std::array<char, 96> lacks{};
-        if (lacking > 0 && session.rate > 0) {
+        if (session.lacking > 0 && session.rate > 0) {
             std::snprintf(lacks.data(), lacks.size(), "; of the session so far the producer still lacks %.1f s",
-                          static_cast<double>(lacking) / session.rate);
+                          static_cast<double>(session.lacking) / session.rate);
         }
         say("the studio confirms take " + std::to_string(take) + lacks.data());
     };
