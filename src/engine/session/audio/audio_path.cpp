@@ -41,6 +41,10 @@ int AudioPath::open() {
         zv_logf(log_, "устройство «%s» пропало, пока ядро вставало — жду, пока оно вернётся", config_.device.c_str());
         // A device that has just come back may not show all its channels yet.
         for (int triesSinceBack = 0; !card_; zv_sleep_ms(kDeviceLookMs)) {
+            if (config_.give_up && config_.give_up->load()) {
+                zv_logf(log_, "устройство «%s»: ждать больше не нужно — выход (код 2)", config_.device.c_str());
+                return start_code::audioDevice;
+            }
             if (!zv_audio_find(config_.device)) {
                 triesSinceBack = 0;
                 continue;
