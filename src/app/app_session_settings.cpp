@@ -38,6 +38,9 @@ QString AppSession::versionText() {
 std::unique_ptr<ArtistSetup> AppSession::makeSetup() {
     auto setup = std::make_unique<ArtistSetup>(audio, prefs);
     setup->startTone = [this](const QString& uid, int first, ArtistSetup::Tone which, std::function<void()> ended) {
+        // The simulated card runs inside the engine, out of the sound server's reach: a stream to it would play
+        // nowhere, so the assistant says that the tone cannot play there.
+        if (simulatesCard()) return false;
         return tone.play(uid, first, which != ArtistSetup::Tone::right, which != ArtistSetup::Tone::left,
                          std::move(ended));
     };
