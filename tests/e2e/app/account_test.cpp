@@ -34,13 +34,16 @@ const QString kClient = "1234-abc.apps.googleusercontent.com";
 
 class Account : public testing::Test {
 protected:
-    /// `prepare` readies the service before the program starts.
-    [[nodiscard]] bool start(EnvironmentChanges environment = {}, const std::function<void()>& prepare = {}) {
+    /// `prepare` readies the service before the program starts. Without a keyring, the desktop's bus has nobody
+    /// to keep secrets.
+    enum class Keyring { present, absent };
+    [[nodiscard]] bool start(EnvironmentChanges environment = {}, const std::function<void()>& prepare = {},
+                             Keyring secrets = Keyring::present) {
         if (!inOwnNamespaces(Service::hosts())) return false;
         service.emplace();
         if (prepare) prepare();
         bus.emplace();
-        keyring.emplace(*bus);
+        if (secrets == Keyring::present) keyring.emplace(*bus);
         environment["ZOLVANE_SERVICE_PROFILE"] = service->profileFile().string();
         app.emplace(display, Command{"--demo", "--sim-card"}, environment);
         return true;
@@ -116,6 +119,26 @@ TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn
     EXPECT_TRUE(app->waitUntilGone(kDialog));
     EXPECT_EQ(requestsTo("/v1/auth/login"), 1);
     EXPECT_TRUE(app->waitFor(headerAccountButton()));
+}
+
+// The service signs the performer in, but nothing on this desktop can keep the sign-in: the form says so, and not
+// that the service failed.
+TEST_F(Account, WithoutAKeyringASignInSaysThatThisComputerCouldNotKeepIt) {
+    const char* const password = "ten chars!";
+    if (!start({}, [&] { service->accounts.addAccount(kVera, password, "Vera"); }, Keyring::absent)) return;
+    openFromTheAccountTab(*app, "Sign In");
+    ASSERT_TRUE(app->waitFor(field("Email")));
+    app->click(field("Email"));
+    app->type(kVera.toStdString());
+    app->click(field("Password"));
+    app->type(password);
+    app->key("Return");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Couldn’t save the sign-in on this computer").inWindow(kDialog)))
+        << "the storage's own text";
+    EXPECT_FALSE(app->find(Wanted::containing("Something went wrong on our side").inWindow(kDialog)));
+    EXPECT_TRUE(app->find(kDialog)) << "and the form stays, to try again once there is a keyring";
+    EXPECT_TRUE(app->log().contains("вход паролем: fail storageFailed")) << app->log().toStdString();
+    display.saveScreenshot(artifactPath("app/account-no-keyring.png"));
 }
 
 /// The browser: it records every page that it is asked to open, for the test to load.

@@ -86,6 +86,7 @@ public:
     Action chooseFolder = [] {};
     Action showFolder = [] {};
     Observable<std::optional<RecordingFolderError>> folderError;
+    Observable<bool> folderNotShown; ///< nothing on the desktop could show the folder
     Action purge = [] {};
     Observable<std::shared_ptr<ZVAccountHub>> account;
 

@@ -41,7 +41,7 @@ const std::pair<const char*, const char*> kFilledByViews[] = {
     {"as_now_buf", "n ms"},
     {"as_gain_db", "db"},
     {"as_folder_cloud", "service"},
-    {"as_folder_default_is", "path"},
+    {"as_folder_default_is as_folder_not_shown", "path"},
     {"as_limit_cap", "limit"},
     {"as_uses", "used limit"},
     {"ks_used", "key x"},
@@ -95,9 +95,9 @@ TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
         expectComplete<K>(texts.table(), lang, 202);
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
-        expectComplete<SK>(texts.settingsTable(), lang, 239);
+        expectComplete<SK>(texts.settingsTable(), lang, 240);
         expectComplete<RK>(texts.roomTable(), lang, 52);
-        expectComplete<UK>(texts.setupTable(), lang, 75);
+        expectComplete<UK>(texts.setupTable(), lang, 76);
     }
 }
 
