@@ -15,7 +15,7 @@ PerformerApp::PerformerApp(const QStringList& arguments, UserDefaults& defaults,
     session_.mainWindow = &window_;
     session_.quit = [this] { delegate_.requestQuit(); };
     onQuitSignal(this, [this] { delegate_.requestQuit(); });
-    instance.serve(this, [this](const QStringList& links) { delegate_.launchedAgain(links); });
+    instance.serve(this, [this](const QStringList& links) { return delegate_.launchedAgain(links); });
 }
 
 std::optional<std::filesystem::path> PerformerApp::run() {
