@@ -21,11 +21,15 @@ TEST(Process, ASecondOneHandsItsLinksToTheFirstAndNoKeyIsLogged) {
     RunningApplication first(display, {"--demo", "--sim-card"});
     display.xdotool({"windowminimize", "--sync", first.windowID()});
 
+    // Both reach it, and it refuses both: the one as no invitation, the other as another server's.
     const CommandResult second = runCommand({kProgram, "zolvane://nowhere#secret", "https://example.test/#secret"});
-    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.errors, "ZOLVANE is already running (pid " + std::to_string(first.process().pid()) +
-                                 "): brought it to front, not starting a second instance\n");
-    EXPECT_TRUE(first.waitForLog("links from the desktop: 1"));
+                                 "): brought it to front, not starting a second instance\n"
+                                 "ZOLVANE did not take a link: it is not an invitation link\n"
+                                 "ZOLVANE refused the link to example.test: it leads to a server that is not "
+                                 "ZOLVANE's\n");
+    EXPECT_TRUE(first.waitForLog("links from the desktop: 2"));
     EXPECT_TRUE(display.waitForWindow("^ZOLVANE$"));
     EXPECT_THAT(first.log().toStdString(), Not(HasSubstr("secret")));
 
