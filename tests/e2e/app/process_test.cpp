@@ -89,6 +89,10 @@ TEST(Installation, RunsFromItsPrefixAndItsDesktopEntryAndUnitNameItsPrograms) {
     const std::string entry = content("share/applications/com.vantrell.zolvane.performer.desktop");
     EXPECT_THAT(entry, HasSubstr("Exec=env ZOLVANE_LOG_FILE=1 \"" + program + "\" %U"));
     EXPECT_THAT(entry, HasSubstr("x-scheme-handler/zolvane"));
+    EXPECT_THAT(entry, HasSubstr("\nDBusActivatable=true\n"));
+    EXPECT_EQ(content("share/dbus-1/services/com.vantrell.zolvane.performer.service"),
+              "[D-BUS Service]\nName=com.vantrell.zolvane.performer\nExec=/usr/bin/env ZOLVANE_LOG_FILE=1 \"" +
+                  program + "\"\n");
     EXPECT_THAT(content("share/icons/hicolor/scalable/apps/com.vantrell.zolvane.performer.svg"), HasSubstr("<svg"));
     EXPECT_THAT(content("lib/systemd/system/com.vantrell.artist.airhushd.service"), HasSubstr(prefix / "bin/airhushd"));
     EXPECT_TRUE(std::filesystem::exists(prefix / "bin/airhushd"));
