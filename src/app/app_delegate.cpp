@@ -24,19 +24,21 @@ void AppDelegate::launch() {
     session_.startLinkJournal();
 }
 
-void AppDelegate::launchedAgain(const QStringList& links) {
-    if (quitting_) return;
+std::vector<LinkVerdict> AppDelegate::launchedAgain(const QStringList& links) {
+    if (quitting_) return std::vector(static_cast<std::size_t>(links.size()), LinkVerdict::notNow);
     session_.bringToFront();
-    open(links);
+    return open(links);
 }
 
-void AppDelegate::open(const QStringList& links) {
-    QStringList own = ownLinks(links);
-    // A sign-in's callback is the account's, before any link is read as an invitation.
-    own.removeIf([this](const QString& link) { return session_.takeAccountLink(link); });
-    if (!own.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(own.size()));
-    // One at a time, so that each sees what the one before it left.
-    for (const QString& link : own) session_.open(link);
+std::vector<LinkVerdict> AppDelegate::open(const QStringList& links) {
+    if (!links.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(links.size()));
+    std::vector<LinkVerdict> verdicts;
+    // One at a time, so that each sees what the one before it left. A sign-in's callback is the account's, before
+    // any link is read as an invitation.
+    for (const QString& link : links) {
+        verdicts.push_back(session_.takeAccountLink(link) ? LinkVerdict::taken : session_.open(link));
+    }
+    return verdicts;
 }
 
 void AppDelegate::requestQuit() {

@@ -2,6 +2,7 @@
 
 #include "app/app_contacts.h"
 #include "app/artist_call_guest.h"
+#include "app/process/links.h"
 #include "app/test_tone.h"
 #include "app/windows/settings_window.h"
 #include "base/status/conn_byte_rate.h"
@@ -117,8 +118,8 @@ public:
     bool hasSavedResume = false;
     bool wentHome = false;
 
-    /// The one way in for a link, from the desktop, the link field, the guest join or `--join`.
-    void open(const QString& invite);
+    /// The one way in for a link, from the desktop, a later launch, the link field, the guest join or `--join`.
+    LinkVerdict open(const QString& invite);
     /// Once each, after launching.
     void resumeAfterRestart();
     void joinAfterUpdate();

@@ -49,9 +49,9 @@ EnvironmentChanges Invited::environment() const {
     return {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
 }
 
-void Invited::openFromDesktop(const QString& link) {
+void Invited::openFromDesktop(const QString& link, int status) {
     const CommandResult handed = runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
-    EXPECT_EQ(handed.status, 0) << handed.errors;
+    EXPECT_EQ(handed.status, status) << handed.errors;
 }
 
 void Invited::recordFromDesktop(standin::Studio& studio) {

@@ -36,6 +36,7 @@ struct Texts {
     QString microphoneOn;
     QString microphoneOff;
     QString idleHeader;
+    QString nameField; ///< Of a room's guest join.
 };
 
 const Texts kEnglish{.language = "en",
@@ -52,7 +53,8 @@ const Texts kEnglish{.language = "en",
                      .leave = "Leave",
                      .microphoneOn = "Microphone is on",
                      .microphoneOff = "Microphone is off",
-                     .idleHeader = "No session"};
+                     .idleHeader = "No session",
+                     .nameField = "Your name"};
 const Texts kRussian{.language = "ru",
                      .setupWindow = "Настройка звука",
                      .skip = "Пропустить",
@@ -67,7 +69,8 @@ const Texts kRussian{.language = "ru",
                      .leave = "Выйти",
                      .microphoneOn = "Микрофон включён",
                      .microphoneOff = "Микрофон выключен",
-                     .idleHeader = "Нет сессии"};
+                     .idleHeader = "Нет сессии",
+                     .nameField = "Ваше имя"};
 
 class Rehearsal : public testing::TestWithParam<Texts> {
 protected:
@@ -240,6 +243,30 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
                              "take 3: the producer's copy ", "take 3: the blackbox still holds"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
     }
+}
+
+// The studio's room link goes to the running application as a click on it would, by a later start.
+TEST_P(Rehearsal, AFirstRunInARoomReachesTheProducersAdmission) {
+    if (!inOwnNamespaces()) return;
+    const Texts& texts = GetParam();
+    freshProfile.emplace();
+    display.emplace();
+    app.emplace(*display, RunningApplication::Launcher{{programPath("zv-rehearse").string(), "--sim-card", "--room"}},
+                EnvironmentChanges{{"PERFORMER_LANG", texts.language}});
+    ASSERT_TRUE(app->waitFor(Wanted(texts.skip).inWindow(texts.setupWindow)));
+    app->click(Wanted(texts.skip).inWindow(texts.setupWindow));
+    ASSERT_TRUE(toolSays("the studio's invite goes to the application"));
+    const Wanted nameField = Wanted(texts.nameField).withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField)) << app->process().output();
+    shoot("room-name");
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(toolSays("the performer has joined"));
+    ASSERT_TRUE(app->waitFor(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE")));
+    shoot("room-admitted");
+    app->key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Rehearsal, testing::Values(kEnglish, kRussian),

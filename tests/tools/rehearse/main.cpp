@@ -268,10 +268,9 @@ int rehearse(int argc, char** argv) {
     TakePlan plan(transport);
     const Keys keys([&plan](char key) { plan.key(key); });
 
-    // A room's link is a web address, which the application takes only through --join.
-    test::Command invite;
-    if (inRoom) invite.emplace_back("--join");
-    invite.push_back(studio.inviteLink().toStdString());
+    // The invite goes by standard input: a command line can be read by every user of the computer.
+    const test::Command invite = {"--join", "-"};
+    const std::string inviteLine = studio.inviteLink().toStdString() + '\n';
     // On a first run the application starts idle, as on any first start, so that its setup assistant opens.
     bool handedOver = setupSettled();
     if (handedOver) command.insert(command.end(), invite.begin(), invite.end());
@@ -295,6 +294,7 @@ int rehearse(int argc, char** argv) {
         }
     }
     test::ChildProcess app(command, environment);
+    if (handedOver) app.send(inviteLine);
     say(handedOver ? "the studio has invited the application; quit the application to finish"
                    : "a first run: the application opens its setup assistant, and the studio's invite follows once "
                      "it is done or skipped");
@@ -322,9 +322,10 @@ int rehearse(int argc, char** argv) {
         if (answering) return;
         if (!handedOver && setupSettled()) {
             handedOver = true;
-            invite.insert(invite.begin(), program.string());
             // As a click on the invite does: a second start hands it to the running application.
-            const test::CommandResult handed = test::runCommand(invite, environment);
+            test::Command second = {program.string()};
+            second.insert(second.end(), invite.begin(), invite.end());
+            const test::CommandResult handed = test::runCommand(second, environment, inviteLine);
             say(handed.status == 0 ? "the setup is settled: the studio's invite goes to the application"
                                    : "the application did not take the studio's invite: " + handed.errors);
         }

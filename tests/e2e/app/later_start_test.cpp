@@ -1,0 +1,115 @@
+// A later start hands its links to the application that runs, whichever form and road they take, and the running
+// one's checks decide: what it refuses, the later start says on its standard error and with a failing status.
+
+#include "e2e/app/invited.h"
+#include "support/qt/spin.h"
+
+#include <gmock/gmock.h>
+
+#include <QRegularExpression>
+
+namespace zv::test {
+namespace {
+
+using testing::HasSubstr;
+using Way = standin::StudioOptions::Way;
+
+const std::string kAlreadyRunning = "brought it to front, not starting a second instance";
+
+/// The other form of an invitation link: `https://HOST/j/TOKEN#KEY` and `zolvane://join?invite=TOKEN&server=HOST#KEY`.
+QString otherForm(const QString& link) {
+    const QRegularExpression web("^https://([^/]+)/j/([^#/]+)#(.+)$");
+    const QRegularExpression application("^zolvane://join\\?invite=([^&]+)&server=([^#]+)#(.+)$");
+    if (const auto found = web.match(link); found.hasMatch()) {
+        return "zolvane://join?invite=" + found.captured(2) + "&server=" + found.captured(1) + "#" + found.captured(3);
+    }
+    const auto found = application.match(link);
+    if (!found.hasMatch()) throw std::invalid_argument("not an invitation link");
+    return "https://" + found.captured(2) + "/j/" + found.captured(1) + "#" + found.captured(3);
+}
+
+/// How a later start is given its link.
+enum class Road { argument, join, input };
+
+class LaterStart : public Invited {
+protected:
+    CommandResult startAgain(const QString& link, Road road) const {
+        const std::string program = RunningApplication::builtProgram();
+        switch (road) {
+        case Road::argument: return runCommand({program, link.toStdString()}, environment());
+        case Road::join: return runCommand({program, "--join", link.toStdString()}, environment());
+        case Road::input: return runCommand({program, "--join", "-"}, environment(), link.toStdString() + '\n');
+        }
+        return {};
+    }
+
+    /// Handed over and taken: the later start ends well, saying only that the first one runs, which has the link.
+    void expectTaken(const QString& link, Road road) const {
+        const int before = app->log().count("links from the desktop: 1");
+        const CommandResult handed = startAgain(link, road);
+        EXPECT_EQ(handed.status, 0) << handed.errors;
+        EXPECT_THAT(handed.errors, HasSubstr(kAlreadyRunning));
+        EXPECT_TRUE(spinUntil([&] { return app->log().count("links from the desktop: 1") == before + 1; }));
+    }
+};
+
+TEST_F(LaterStart, HandsEveryFormOfLinkToTheRunningOneWhichTakesItAsAFirstStartWould) {
+    if (!startService()) return;
+    launch();
+
+    standin::StudioOptions inRoom = quietStudio();
+    inRoom.way = Way::room;
+    standin::Studio room(*service, inRoom);
+    // A room's link as the studio gives it, then in the application's form, by each road: the guest join asks for
+    // a name.
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    expectTaken(room.inviteLink(), Road::input);
+    ASSERT_TRUE(app->waitFor(nameField));
+    expectTaken(otherForm(room.inviteLink()), Road::argument);
+    expectTaken(room.inviteLink(), Road::join);
+    EXPECT_TRUE(app->find(nameField));
+
+    // A hub invite in the application's form starts the session; the web form reaches it too.
+    standin::Studio hub(*service, quietStudio());
+    expectTaken(hub.inviteLink(), Road::argument);
+    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+    expectTaken(otherForm(hub.inviteLink()), Road::input);
+    EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
+}
+
+TEST_F(LaterStart, SaysWhatTheRunningOneRefusedAndEndsWithAFailingStatus) {
+    if (!startService()) return;
+    launch();
+    standin::Studio hub(*service, quietStudio());
+    const QString key = hub.inviteLink().section('#', 1);
+    const QString withoutKey = hub.inviteLink().section('#', 0, 0);
+
+    const struct {
+        QString link;
+        Road road;
+        std::string line;
+    } refused[] = {
+        {"https://room.zolvane.test/not-an-invitation", Road::input,
+         "ZOLVANE did not take the link to room.zolvane.test: it is not an invitation link"},
+        {"zolvane://join?invite=Zq7tK2mVx9PbR4nL&server=hub.elsewhere.test#" + key, Road::argument,
+         "ZOLVANE refused the link to hub.elsewhere.test: it leads to a server that is not ZOLVANE's"},
+        {withoutKey, Road::join, "it lacks its key (the part after \"#\"); the window asks for the whole link"},
+    };
+    for (const auto& [link, road, line] : refused) {
+        const int before = app->log().count("links from the desktop: 1");
+        const CommandResult handed = startAgain(link, road);
+        EXPECT_EQ(handed.status, 1) << link.toStdString();
+        EXPECT_THAT(handed.errors, HasSubstr(line));
+        EXPECT_EQ(handed.errors.find(key.toStdString()), std::string::npos) << "the line holds no key";
+        EXPECT_TRUE(spinUntil([&] { return app->log().count("links from the desktop: 1") == before + 1; }))
+            << "it reached the running application";
+        app->key("Escape");
+    }
+
+    const CommandResult nothing = runCommand({RunningApplication::builtProgram(), "--join", "-"}, environment(), "\n");
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.errors, "ZOLVANE: --join - reads the link from standard input, which held none\n");
+}
+
+} // namespace
+} // namespace zv::test
