@@ -20,8 +20,11 @@ MainWindow::MainWindow(AppSession& session, Action quit) : quit_(std::move(quit)
     setEnvironment(this, &Environment::zvReduceMotion, os::desktopReducesMotion());
 
     // The menu bar comes out of the least size, so that the window fits every screen that it was meant to.
-    const QSize least = WindowArranger::shared().setUpMain(this, session.defaults);
-    root->setMinSize(least.shrunkBy({0, menus->sizeHint().height(), 0, 0}));
+    WindowArranger::shared().setUpMain(this, session.defaults, [this, root, menus](QSize least) {
+        root->setMinSize(least.shrunkBy({0, menus->sizeHint().height(), 0, 0}));
+        // At once, so that a smaller least size lets the window be placed at once.
+        layout()->activate();
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
