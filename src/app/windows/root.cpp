@@ -44,6 +44,7 @@ Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContent
 
 void Root::setMinSize(QSize size) {
     layers_->setMin(size);
+    layers_->activate();
 }
 
 void Root::replaceScreen(const std::shared_ptr<SessionModel>& model) {

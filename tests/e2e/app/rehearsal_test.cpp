@@ -29,7 +29,7 @@ struct Texts {
     QString soundTab;
     QString roundTrip; ///< Of the latency line.
     QString recording; ///< With "%1" for the take.
-    QString sending;   ///< With "%1" for the take; the studio says 99 % until it confirms.
+    QString sending;   ///< With "%1" for the take; the studio says 99 % until it confirms, and the plate says so.
     QString pendingPart;
     QString freeUpSpace;
     QString leave;
@@ -47,7 +47,7 @@ const Texts kEnglish{.language = "en",
                      .soundTab = "Audio",
                      .roundTrip = "ms round trip",
                      .recording = "Recording · take %1",
-                     .sending = "Sending take %1 · 99%",
+                     .sending = "Take %1 is almost there · waiting for Anna to confirm it",
                      .pendingPart = "reached Anna yet and will be kept",
                      .freeUpSpace = "Free up space…",
                      .leave = "Leave",
@@ -63,7 +63,7 @@ const Texts kRussian{.language = "ru",
                      .soundTab = "Звук",
                      .roundTrip = "мс полная",
                      .recording = "Запись · дубль %1",
-                     .sending = "Отправляем дубль %1 · 99 %",
+                     .sending = "Дубль %1 почти у цели · ждём, пока Anna подтвердит",
                      .pendingPart = "Anna ещё ждёт",
                      .freeUpSpace = "Освободить место…",
                      .leave = "Выйти",

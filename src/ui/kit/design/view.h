@@ -105,6 +105,7 @@ private:
     QSize measured_;
     std::unique_ptr<Decoration> overflow_;
     std::unique_ptr<Decoration> focusRing_;
+    QObject* proxyWatch_ = nullptr; ///< Once the view has a focus proxy; a child of the view.
     bool keepsPainting_ = false;
     KeptLayer kept_; ///< What `paint` drew, while `keepsPainting_`.
 };

@@ -7,6 +7,7 @@
 #include "ui/kit/meters/ticker.h"
 #include "ui/screens/entry/setup_assistant_view.h"
 #include "ui/screens/entry/setup_controls.h"
+#include "ui/screens/session/support/view_slot.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -359,7 +360,15 @@ QWidget* SetupAssistantView::donePage() {
     auto* rows = column({});
     for (std::size_t i = 0; i < 4; ++i) {
         const auto entry = [this, i] { return summary(setup_, t_)[i]; };
-        auto* tick = new SymbolView(QStringLiteral("checkmark"), {11, QFont::Bold}, C::ok);
+        // A step left unfinished gets no green tick beside it.
+        QWidget* tick = switched([entry] { return entry().settled; },
+                                 [](bool settled) -> QWidget* {
+                                     auto* mark =
+                                         settled ? new SymbolView(QStringLiteral("checkmark"), {11, QFont::Bold}, C::ok)
+                                                 : new SymbolView(QStringLiteral("exclamationmark.triangle"),
+                                                                  {11, QFont::Bold}, C::amber);
+                                     return mark;
+                                 });
         tick->setFixedSize(16, 16);
         auto* name = new Label([entry] { return entry().title; }, {13}, C::dim);
         name->setFixedWidth(96);

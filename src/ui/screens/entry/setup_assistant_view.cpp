@@ -260,7 +260,7 @@ std::vector<SetupAssistantView::SummaryRow> SetupAssistantView::summary(const Ar
         {Step::interface, t(UK::su_s_interface),
          t(UK::su_sum_buffer, {{"dev", interfaceName}, {"buf", bufferValue(setup, t)}})},
         {Step::monitoring, t(UK::su_s_monitoring), output + kDot + listening},
-        {Step::input, t(UK::su_s_input), input},
+        {Step::input, t(UK::su_s_input), input, setup.levelSet()},
         {Step::talkback, t(UK::su_s_talkback), talk},
     };
 }

@@ -50,6 +50,7 @@ public:
         ArtistSetup::Step step;
         QString title;
         QString value;
+        bool settled = true; ///< False where the step was left unfinished, as a level that was never set.
         bool operator==(const SummaryRow&) const = default;
     };
     [[nodiscard]] static std::vector<SummaryRow> summary(const ArtistSetup& setup, const L10n& t);

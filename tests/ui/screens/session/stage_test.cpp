@@ -57,6 +57,28 @@ TEST(ArtistStage, TurnsRedForATakeAndThenSaysSaved) {
     EXPECT_FALSE(s.shown<StagePlate>());
 }
 
+TEST(ArtistStage, SaysThatATakeWhoseLastPercentIsSentWaitsForTheProducersCheck) {
+    const struct {
+        std::optional<std::int64_t> percent;
+        bool numbers;
+        QString plate;
+    } cases[] = {
+        {40, true, "Sending take 4 · 40%"},
+        {40, false, "Sending take 4…"},
+        {std::nullopt, true, "Sending take 4 · 0%"},
+        {99, true, "Take 4 is almost there · waiting for Tarvin Oke to confirm it"},
+        {100, false, "Take 4 is almost there · waiting for Tarvin Oke to confirm it"},
+    };
+    for (const auto& c : cases) {
+        DemoSession s;
+        s.model->showNumbers = c.numbers;
+        s.backend->inject(SessionEvents::TakeFill{4, TakeFillState::wait, c.percent});
+        const auto plate = ArtistStage::topPlate(*s.model, s.t);
+        ASSERT_TRUE(plate);
+        EXPECT_EQ(plate->text, c.plate) << c.percent.value_or(-1) << " " << c.numbers;
+    }
+}
+
 TEST(ArtistStage, KeepsItsVideoWhileTheSessionChangesAndRemakesItForAPreference) {
     DemoSession s;
     s.joinWithVideo();
