@@ -122,7 +122,7 @@ off_t sizeOfFile(int descriptor) {
 }
 
 os::FileDescriptor openForReading(const std::string& path) {
-    return os::FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return os::FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
 }
 
 void finishIfLeftOpen(const std::string& path) {

@@ -46,8 +46,11 @@ int lastErrorOrIo() {
 }
 
 os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists) {
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (ifExists == IfExists::fail ? O_EXCL : O_TRUNC);
-    os::FileDescriptor file(::open(path.c_str(), flags, os::kPrivateFileMode));
+    // The folder may be one that other users can write to, such as a group's folder chosen for the recordings: a
+    // file is only ever made anew there, so that a link planted at its name cannot lead a write to a file elsewhere.
+    if (ifExists == IfExists::replace && ::unlink(path.c_str()) != 0 && errno != ENOENT) return {};
+    os::FileDescriptor file(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, os::kPrivateFileMode));
     // May fail on a volume without permissions, such as exFAT; recording there is still right.
     if (file) ::fchmod(file.get(), os::kPrivateFileMode);
     return file;

@@ -22,10 +22,11 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 /// The current errno, or EIO when the system gave none.
 [[nodiscard]] int lastErrorOrIo();
 
-enum class IfExists { truncate, fail };
+/// What becomes of a file already at the name: it is removed first, or the creation fails with EEXIST.
+enum class IfExists { replace, fail };
 
-/// Creates a file that only this user can read and write.
-[[nodiscard]] os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists = IfExists::truncate);
+/// Creates a new file that only this user can read and write, and never follows a link at its name.
+[[nodiscard]] os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists = IfExists::replace);
 
 enum class Durability { cached, synced };
 

@@ -1,6 +1,8 @@
 #include "engine/blackbox/recorder.h"
 #include "engine/util/bytes.h"
 #include "os/files.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
 
 #include <cstdlib>
 
@@ -32,6 +34,30 @@ TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
     zv_bb_close(run->box);
     expectSoxReads("seg02.caf", 100);
     EXPECT_EQ(std::filesystem::status(pathOf("seg02.caf")).permissions(), std::filesystem::perms(0600));
+}
+
+TEST_F(Writer, FollowsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
+    if (!inOwnNamespacesWithUsers()) return;
+    // A group's folder, as the performer may choose for the recordings; /run is the namespaces' own.
+    folder = "/run/group-recordings";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    const std::string secret = temporary / "private.txt";
+    ASSERT_FALSE(os::writeFileAtomically(secret, "the performer's own"));
+    for (const char* name : {"seg01.caf", "seg01.json.tmp", "seg02.json.tmp"}) {
+        const CommandResult planted = runCommand(asUser(kFirstOtherUser, {}, {"ln", "-s", secret, pathOf(name)}));
+        ASSERT_EQ(planted.status, 0) << planted.errors;
+    }
+
+    restart();
+    run->record(100);
+    zv_bb_close(run->box);
+    EXPECT_EQ(os::readFile(secret), "the performer's own");
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    zv_bbseg loaded;
+    EXPECT_EQ(zv_bbseg_load(loaded, pathOf("seg02.caf")), 0);
+    EXPECT_EQ(loaded.frames, 100U);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pathOf("seg02.json"))));
 }
 
 TEST_F(Writer, DescribesASegmentInItsSidecarWhateverTheCardIsCalled) {

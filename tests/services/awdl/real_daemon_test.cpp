@@ -303,6 +303,32 @@ TEST_F(RealDaemonWithUsers, HoldsForAnyProgramOfAMemberOfTheGroupAndForNoProgram
     EXPECT_TRUE(test::waitUntil(interfaceIsUp));
 }
 
+TEST_F(RealDaemonWithUsers, AMemberWithSubordinateUidsCountsAsOneUserAndLeavesRootItsShare) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    constexpr uid_t kOtherMember = test::kFirstOtherUser + 2;
+    constexpr int kSubordinates = 7;
+    test::setSubordinateIds({{kMember, test::kFirstOtherUser + 10, kSubordinates}});
+    const auto daemon = startDaemon(kArtist);
+    openSocketToEverybody();
+
+    // Eight processes for each of its uids, as many as the daemon once let each uid hold or connect.
+    ChildProcess member(test::asUser(kMember, {kNetdev},
+                                     {"unshare", "--user", "--map-auto", "--setuid", "0", kPython,
+                                      test::sourcePath("tests/services/awdl/subordinates.py"), kSocket,
+                                      std::to_string(kSubordinates), "8"}));
+    ASSERT_TRUE(member.waitForOutput("done")) << member.output() << member.errors();
+    const std::string replies = member.output();
+    std::ptrdiff_t holding = 0;
+    for (auto at = replies.find("ok=1"); at != std::string::npos; at = replies.find("ok=1", at + 1)) ++holding;
+    EXPECT_EQ(holding, static_cast<std::ptrdiff_t>(kAwhMaxHoldersPerUser)) << replies;
+
+    RawClient rootClient;
+    const zv_awh_reply root = rootClient.ask("hold");
+    EXPECT_EQ(std::tuple(root.ok, root.holders, root.err), std::tuple(true, 5, std::string()));
+    ChildProcess other(test::asUser(kOtherMember, {kNetdev}, python("holder.py", "hold")));
+    EXPECT_TRUE(other.waitForOutput("ok=1 up=0 snap=1 holders=6")) << other.output();
+}
+
 /// The descriptors that the unit gives the daemon.
 std::string unitDescriptorLimit() {
     std::ifstream unit(test::sourcePath("packaging/systemd/com.vantrell.artist.airhushd.service.in"));
