@@ -130,7 +130,7 @@ void ZVSignInSpinner::environmentChanged() {
 }
 
 void ZVSignInSpinner::paint(QPainter& painter) {
-    const QRectF ring = bounds().adjusted(2, 2, -2, -2); // a 14-point circle, strokes centred on it
+    const QRectF ring = bounds().adjusted(1, 1, -1, -1); // a 14-point circle, strokes centred on it
     painter.setPen(QPen(QColor(ZVSignInColor::spinnerTrack), 2, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(ring);
     QPainterPath arc;
