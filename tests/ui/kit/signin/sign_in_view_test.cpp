@@ -65,6 +65,17 @@ std::pair<int, int> inkedColumns(const QImage& image) {
     return {first, last};
 }
 
+TEST(SignInButtons, ThePrimaryKeepsItsLookInsideADisabledForm) {
+    auto* form = new QWidget;
+    auto* button = new ZVSignInPrimaryButton(QString("Go"), [] { return true; }, 36, [] {}, form);
+    button->setGeometry(0, 0, 200, 36);
+    const test::ViewHost host(form, QSize(200, 36));
+    form->setEnabled(false);
+    test::settleViews();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(QColor(button->grab().toImage().pixel(6, 18)), QColor(ZVVantrell::copper));
+}
+
 TEST(SignInButtons, TheSpinnerTurnsARing14PointsAcross) {
     const test::ViewHost host(new ZVSignInSpinner, QSize(16, 16));
     // The strokes, 2 wide and centred on the circle, fill the 16-point frame.
