@@ -87,7 +87,18 @@ public:
     Action showFolder = [] {};
     Observable<std::optional<RecordingFolderError>> folderError;
     Action purge = [] {};
-    Observable<std::shared_ptr<ZVAccountHub>> account;
+    /// Notifies on every assignment, also of the hub that it holds already: that shows the account tab anew.
+    class AccountHub {
+    public:
+        [[nodiscard]] const std::shared_ptr<ZVAccountHub>& operator()() const { return hub_(); }
+        AccountHub& operator=(std::shared_ptr<ZVAccountHub> hub) {
+            hub_.edit() = std::move(hub);
+            return *this;
+        }
+
+    private:
+        Observable<std::shared_ptr<ZVAccountHub>> hub_;
+    } account;
 
     std::function<std::optional<double>()> micLevel = [] { return std::optional<double>(); };
     Observable<std::optional<double>> staticLevel;
