@@ -113,7 +113,7 @@ int relaunch(const std::filesystem::path& program) {
 
 int run(const QStringList& arguments) {
     const std::optional<QString> identifier = AppInfo::main().identifier();
-    UserDefaults defaults(identifier.value_or("PerformerApp"));
+    UserDefaults defaults(AppInfo::main().defaultsDomain());
     DomainMigration::migrateStandardDefaults(identifier, defaults);
     ServiceProfile::install(ServiceProfile::loadConfigured());
 

@@ -89,9 +89,9 @@ private:
 
     void paintLocked(QPainter& painter) const {
         constexpr double kLockWidth = 22;
-        paintKey(painter, keyText(), ZVVantrell::textDim);
-        paintSymbol(painter, QRectF(width() - kLockWidth, 0, kLockWidth, height()), "lock.fill", 10,
-                    ZVVantrell::textDim);
+        const QRectF beside(0, 0, width() - kLockWidth, height());
+        paintText(painter, beside, keyText(), ZVFont::body, ZVVantrell::textDim, Qt::AlignHCenter, 0.85);
+        paintSymbol(painter, QRectF(beside.right(), 0, kLockWidth, height()), "lock.fill", 10, ZVVantrell::textDim);
     }
 
     void paintKey(QPainter& painter, const QString& text, const ZVRGB& color) const {

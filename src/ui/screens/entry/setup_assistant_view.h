@@ -34,6 +34,8 @@ public:
 
     /// Feeds the input level to the model on the input step; the view's timer calls it every 0.125 s.
     void tick();
+    /// Whether that timer runs: only while the view is shown.
+    [[nodiscard]] bool ticking() const { return ticks_.isActive(); }
     /// The level shown on the talkback page, in dB.
     [[nodiscard]] std::optional<double> talkReading();
 
@@ -74,6 +76,8 @@ public:
 
 protected:
     void paint(QPainter& painter) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     [[nodiscard]] QWidget* stepBar();

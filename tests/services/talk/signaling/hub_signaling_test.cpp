@@ -67,6 +67,9 @@ TEST_F(HubSignaling, CarriesASessionFromCreationToDeletion) {
     ASSERT_TRUE(artistHears.hears("ice"));
     EXPECT_NE(artistHears.iceServers.at(0).credential, first.credential);
 
+    hubs->inject(key, {{"type", "peer-joined"}, {"ru", true}});
+    ASSERT_TRUE(artistHears.hears("region 1 -1")) << "a region that is no number is unknown";
+
     hubs->inject(key, Json::array({1}));
     hubs->inject(key, {{"type", "signal"}, {"data", 5}});
     hubs->inject(key, {{"type", "error"}, {"code", "slow-down"}});

@@ -160,5 +160,27 @@ TEST_F(ShortcutsEditor, RecordsAKeyThroughAConflictWithoutRebuildingItsRow) {
     EXPECT_EQ(calls, QStringList{"reset mic"});
 }
 
+TEST_F(ShortcutsEditor, CentresALockedKeyInTheWidthBesideItsLock) {
+    QWidget* cell = buttonNamed(host, "Talk, Tab, fixed");
+    const QImage image = cell->grab().toImage();
+    const QRgb blank = image.pixel(0, 0);
+    const auto inked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != blank) return true;
+        return false;
+    };
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        if (inked(x)) columns.push_back(x);
+    ASSERT_FALSE(columns.empty());
+    // The text's columns, up to the gap before the lock.
+    const auto gap = std::ranges::adjacent_find(columns, [](int left, int right) { return right - left > 3; });
+    ASSERT_NE(gap, columns.end());
+    const double textMiddle = (columns.front() + *gap) / 2.0;
+    const double lockLeft = *std::next(gap);
+    EXPECT_NEAR(textMiddle, (image.width() - 22) / 2.0, 1.5);
+    EXPECT_GT(lockLeft, image.width() - 22);
+}
+
 } // namespace
 } // namespace zv

@@ -151,6 +151,16 @@ TEST(SetupAssistantView, EachMeasurementCountsOnlyWhatWasCaughtSinceItBegan) {
     EXPECT_EQ(a.setup.peakDB(), -25) << "and then the peak is held";
 }
 
+TEST(SetupAssistantView, TicksOnlyWhileItIsShown) {
+    Assistant a;
+    auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
+    EXPECT_FALSE(view->ticking());
+    ViewHost host(view);
+    EXPECT_TRUE(view->ticking());
+    view->hide();
+    EXPECT_FALSE(view->ticking());
+}
+
 TEST(SetupAssistantView, ReturnMovesOnOnlyWhenContinueCan) {
     Assistant a({});
     auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
