@@ -1,3 +1,4 @@
+#include "support/basics/build_paths.h"
 #include "support/qt/spin.h"
 #include "support/video/pictures.h"
 #include "ui/kit/video/picture_view.h"
@@ -8,6 +9,7 @@
 #include "ui/screens/session/stage/self_pip.h"
 #include "ui/screens/session/stage/share_face_circle.h"
 #include "ui/screens/session/stage/sound_drawer.h"
+#include "ui/screens/session/stage/stage_plate.h"
 #include "ui/screens/texts/theme.h"
 
 #include <QBackingStore>
@@ -55,6 +57,25 @@ TEST(ArtistStage, TurnsRedForATakeAndThenSaysSaved) {
     EXPECT_EQ(edge(), ZVVantrell::line.hex);
     s.wait(3.6);
     EXPECT_FALSE(s.shown<StagePlate>());
+}
+
+TEST(ArtistStage, KeepsTheTakesPlateClearOfTheVideoWindowButtonAndTheNameOnANarrowStage) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.model->soundOpen = true;
+    if (!s.model->textOpen()) s.model->toggleLyrics();
+    s.open({1024, 640});
+    s.backend->startRecording();
+    s.wait(1); // the plates have moved aside for the drawer
+    const auto frameOf = [&](QWidget* widget) { return QRect(widget->mapTo(s.host.get(), QPoint()), widget->size()); };
+    QWidget* plate = s.shown(s.t(K::rec, 1));
+    QWidget* button = s.shown(s.t(K::video_detach));
+    QWidget* name = s.shown<ProducerTag>();
+    ASSERT_TRUE(plate && button && name);
+    EXPECT_FALSE(frameOf(plate).intersects(frameOf(button)));
+    EXPECT_FALSE(frameOf(plate).intersects(frameOf(name)));
+    EXPECT_FALSE(frameOf(name).intersects(frameOf(button)));
+    s.host->picture().save(QString::fromStdString(artifactPath("session/take-plate-narrow-stage.png")));
 }
 
 TEST(ArtistStage, SaysThatATakeWhoseLastPercentIsSentWaitsForTheProducersCheck) {
