@@ -84,11 +84,9 @@ TEST(ArtistStage, SaysThatATakeWhoseLastPercentIsSentWaitsForTheProducersCheck) 
         bool numbers;
         QString plate;
     } cases[] = {
-        {40, true, "Sending take 4 · 40%"},
-        {40, false, "Sending take 4…"},
-        {std::nullopt, true, "Sending take 4 · 0%"},
-        {99, true, "Take 4 is almost there · waiting for Tarvin Oke to confirm it"},
-        {100, false, "Take 4 is almost there · waiting for Tarvin Oke to confirm it"},
+        {40, true, "Sending take 4 · 40%"},          {40, false, "Sending take 4…"},
+        {std::nullopt, true, "Sending take 4 · 0%"}, {99, true, "Take 4 · being checked"},
+        {100, false, "Take 4 · being checked"},
     };
     for (const auto& c : cases) {
         DemoSession s;
@@ -97,6 +95,19 @@ TEST(ArtistStage, SaysThatATakeWhoseLastPercentIsSentWaitsForTheProducersCheck) 
         const auto plate = ArtistStage::topPlate(*s.model, s.t);
         ASSERT_TRUE(plate);
         EXPECT_EQ(plate->text, c.plate) << c.percent.value_or(-1) << " " << c.numbers;
+    }
+    // On the narrowest stage, beside the drawer and the notepad, in both languages.
+    for (const ZVLang lang : {ZVLang::en, ZVLang::ru}) {
+        DemoSession s;
+        s.joinWithVideo();
+        s.model->soundOpen = true;
+        if (!s.model->textOpen()) s.model->toggleLyrics();
+        s.backend->inject(SessionEvents::TakeFill{4, TakeFillState::wait, 99});
+        ViewHost host(s.makeScreen(L10n(lang, "Tarvin Oke")), QSize(1024, 640));
+        s.wait(1);
+        const QString name = lang == ZVLang::ru ? "ru" : "en";
+        host.picture().save(
+            QString::fromStdString(artifactPath("session/take-checked-" + name.toStdString() + ".png")));
     }
 }
 
