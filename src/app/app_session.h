@@ -128,6 +128,9 @@ public:
     void backToMainScreen();
     /// The switch to the invite that waits, while one does.
     [[nodiscard]] std::optional<InviteOffer> inviteOffer();
+    /// A link refused during the session, which never interrupts it: said in the session's window until dismissed.
+    Observable<std::optional<LinkVerdict>> refusedInSession;
+    [[nodiscard]] std::optional<LinkRefusal> linkRefusal();
     /// The model has left; by its button, that ends the session.
     void leftSession();
 

@@ -87,12 +87,18 @@ void AppSession::setUpIdle() {
 }
 
 LinkVerdict AppSession::open(const QString& invite) {
+    // A session goes on: the refusal is said in its window, not on the join card over it.
+    const bool during = hasSession();
     // Any web page can hand the desktop a link: the server that it names is one of the service's or none at all.
     if (HubInviteLink::isForeign(invite)) {
         log("invite link: the server " + HubInviteLink::target(invite).value_or(QString()) +
             " is not the service's — refused");
         bringToFront();
-        guest.refuseForeign(invite);
+        if (during) {
+            refusedInSession = LinkVerdict::foreign;
+        } else {
+            guest.refuseForeign(invite);
+        }
         return LinkVerdict::foreign;
     }
     if (const auto room = ZVRoomInvite::parse(invite, ZVAccountConfig::roomHosts())) {
@@ -104,7 +110,11 @@ LinkVerdict AppSession::open(const QString& invite) {
     if (!url) {
         log("invite link: not valid");
         bringToFront();
-        guest.arrived(invite);
+        if (during) {
+            refusedInSession = LinkVerdict::notValid;
+        } else {
+            guest.arrived(invite);
+        }
         return LinkVerdict::notValid;
     }
     if (!HubInviteLink::secret(*url)) {
@@ -244,6 +254,7 @@ void AppSession::backToMainScreen() {
     resume.forget();
     resumed = false;
     hasSavedResume = false;
+    refusedInSession = std::nullopt;
     wentHome = true;
     if (idleModel) idleModel->closeField();
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
@@ -265,6 +276,14 @@ void AppSession::switchToPending() {
     log("invite link: switching to the new invitation");
     dropSession();
     startLink(*pending);
+}
+
+std::optional<LinkRefusal> AppSession::linkRefusal() {
+    if (!refusedInSession()) return std::nullopt;
+    return LinkRefusal{
+        .foreign = refusedInSession() == LinkVerdict::foreign,
+        .onDismiss = lifetime_.guard([this] { refusedInSession = std::nullopt; }),
+    };
 }
 
 std::optional<InviteOffer> AppSession::inviteOffer() {

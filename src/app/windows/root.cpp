@@ -81,6 +81,7 @@ PerformerEnvironment Root::performerEnvironment() const {
     PerformerEnvironment values;
     values.performerVideo = [&session] { return session.videoViews(); };
     values.inviteOffer = [&session] { return session.inviteOffer(); };
+    values.linkRefusal = [&session] { return session.linkRefusal(); };
     values.audioBanner = [&session] {
         return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
     };

@@ -46,7 +46,9 @@ void Invited::launch(Command arguments) {
 }
 
 EnvironmentChanges Invited::environment() const {
-    return {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
+    EnvironmentChanges changes = {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
+    if (language) changes["PERFORMER_LANG"] = *language;
+    return changes;
 }
 
 void Invited::openFromDesktop(const QString& link, int status) {

@@ -47,6 +47,8 @@ protected:
     void joinByArgument(standin::Studio& studio);
     [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const;
 
+    /// The interface's language, when it is not the one of the environment.
+    std::optional<std::string> language;
     PrivateHome home;
     const std::filesystem::path probeLog = home.path() / "probe.log";
     std::optional<standin::StudioService> service;

@@ -111,5 +111,48 @@ TEST_F(LaterStart, SaysWhatTheRunningOneRefusedAndEndsWithAFailingStatus) {
     EXPECT_EQ(nothing.errors, "ZOLVANE: --join - reads the link from standard input, which held none\n");
 }
 
+struct Words {
+    std::string language;
+    QString notALink;
+    QString foreign;
+    QString close;
+};
+
+class RefusedInASession : public LaterStart, public testing::WithParamInterface<Words> {};
+
+// A link that arrives during a session never interrupts it; one that is refused is said in the session's window,
+// in the words of the main screen, and the later start that brought it fails.
+TEST_P(RefusedInASession, IsSaidInTheSessionsWindowWhichGoesOn) {
+    if (!startService()) return;
+    language = GetParam().language;
+    launch();
+    standin::Studio hub(*service, quietStudio());
+    expectTaken(hub.inviteLink(), Road::argument);
+    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+
+    EXPECT_EQ(startAgain("https://room.zolvane.test/not-an-invitation", Road::input).status, 1);
+    ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().notALink)));
+    app->saveScreenshot("refused-in-session-" + GetParam().language);
+    app->click(Wanted(GetParam().close).withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().notALink)));
+
+    EXPECT_EQ(startAgain("zolvane://join?invite=Zq7tK2mVx9PbR4nL&server=hub.elsewhere.test#" +
+                             hub.inviteLink().section('#', 1),
+                         Road::argument)
+                  .status,
+              1);
+    ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().foreign)));
+    app->saveScreenshot("refused-foreign-in-session-" + GetParam().language);
+    EXPECT_FALSE(app->find(Wanted::containing("Your name"))) << "no join card over the session";
+    EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, RefusedInASession,
+                         testing::Values(Words{"en", "That doesn’t look like an invitation link.",
+                                               "This link leads to a server that isn’t ZOLVANE’s.", "Close"},
+                                         Words{"ru", "Это не похоже на ссылку-приглашение.",
+                                               "Эта ссылка ведёт не на сервер ZOLVANE.", "Закрыть"}),
+                         [](const testing::TestParamInfo<Words>& info) { return info.param.language; });
+
 } // namespace
 } // namespace zv::test

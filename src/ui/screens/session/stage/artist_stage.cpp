@@ -218,15 +218,17 @@ void ArtistStage::addPlateColumn(const PerformerEnvironment& environment) {
     const auto current = [this] { return topPlate(context_.model, context_.t); };
     const auto banner = environment.audioBanner;
     const auto offer = environment.inviteOffer;
+    const auto refusal = environment.linkRefusal;
 
     plate_ = new StagePlate([current] { return current().value_or(Plate{}); });
 
     // Each is placed by itself: a column would take the clicks that are meant for what lies beside them.
-    const std::array<std::pair<QWidget*, Live<bool>>, 3> items{{
+    const std::array<std::pair<QWidget*, Live<bool>>, 4> items{{
         {plate_, [current] { return current().has_value(); }},
         {onDarkGround(new ZVWarnBar([banner] { return banner().value_or(QString()); })),
          [banner] { return banner().has_value(); }},
         {onDarkGround(new InviteBar(offer, context_.t)), [offer] { return offer().has_value(); }},
+        {onDarkGround(new RefusedLinkBar(refusal, context_.t)), [refusal] { return refusal().has_value(); }},
     }};
     for (const auto& item : items) {
         placeIn(area_, shownWhen(item.second, item.first), [this, items, view = item.first](QSize stage) {
