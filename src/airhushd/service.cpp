@@ -252,9 +252,10 @@ void acceptPeers(airhushd_service& service) {
                 ++taken;
             }
         } else {
+            const int error = errno;
             restIfPaced();
             // The queue stays readable while a connection waits in it: retrying at once would spin.
-            if (outOfDescriptors(errno)) {
+            if (outOfDescriptors(error)) {
                 service.accept_again = SteadyClock::now() + kAwhAcceptPause;
                 logRefusal(service,
                            "соединения: нет дескрипторов — пауза " + std::to_string(kAwhAcceptPause.count()) + " мс");
