@@ -19,8 +19,10 @@ using SteadyClock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 constexpr std::chrono::seconds kRefusalLineEvery{1};
-/// Connections taken from the queue before the others get their turn.
+/// Connections taken from the queue before the others get their turn; those closed unheard for their user's pace
+/// cost far less, and so many more of them may go in one turn.
 constexpr int kAcceptsPerWake = 32;
+constexpr int kPacedRefusalsPerWake = 256;
 
 void log(const airhushd_service& service, const std::string& line) {
     if (service.cfg.ops.log) service.cfg.ops.log(line);
@@ -233,17 +235,27 @@ bool outOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
+/// A turn that closed connections for their user's pace is followed by a rest: a user who reconnects flat out waits
+/// for it at every try, and many who do cost the daemon a bounded share of a core, while everybody else's
+/// connections, queued among theirs, are still taken within a few turns.
 void acceptPeers(airhushd_service& service) {
-    for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+    int paced = 0;
+    const auto restIfPaced = [&] {
+        if (paced > 0) service.accept_again = SteadyClock::now() + kAwhAcceptRest;
+    };
+    for (int taken = 0; taken < kAcceptsPerWake && paced < kPacedRefusalsPerWake;) {
         os::FileDescriptor socket(::accept4(service.listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (socket) {
             if (admit(service, std::move(socket)) == Admission::paced) {
-                service.accept_again = SteadyClock::now() + kAwhAcceptRest;
-                return;
+                ++paced;
+            } else {
+                ++taken;
             }
         } else {
+            const int error = errno;
+            restIfPaced();
             // The queue stays readable while a connection waits in it: retrying at once would spin.
-            if (outOfDescriptors(errno)) {
+            if (outOfDescriptors(error)) {
                 service.accept_again = SteadyClock::now() + kAwhAcceptPause;
                 logRefusal(service,
                            "соединения: нет дескрипторов — пауза " + std::to_string(kAwhAcceptPause.count()) + " мс");
@@ -251,6 +263,7 @@ void acceptPeers(airhushd_service& service) {
             return;
         }
     }
+    restIfPaced();
 }
 
 /// Closes the connections that hold nothing and have been silent for the time-out.

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <regex>
 
@@ -327,6 +328,24 @@ TEST_F(RealDaemonWithUsers, AMemberWithSubordinateUidsCountsAsOneUserAndLeavesRo
     EXPECT_EQ(std::tuple(root.ok, root.holders, root.err), std::tuple(true, 5, std::string()));
     ChildProcess other(test::asUser(kOtherMember, {kNetdev}, python("holder.py", "hold")));
     EXPECT_TRUE(other.waitForOutput("ok=1 up=0 snap=1 holders=6")) << other.output();
+}
+
+TEST_F(RealDaemonWithUsers, AMemberReconnectingFlatOutIsServedOnlyAtItsPace) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    const double cpuBefore = test::statCpuSecondsOf(daemon->pid());
+    ChildProcess member(test::asUser(kMember, {kNetdev}, python("reconnect.py", "600")));
+    ASSERT_EQ(member.wait(std::chrono::seconds(120)), 0) << member.errors();
+    std::smatch counts;
+    const std::string summary = member.output();
+    ASSERT_TRUE(std::regex_search(summary, counts, std::regex(R"(served (\d+) refused (\d+) seconds ([0-9.]+))")))
+        << summary;
+    const double seconds = std::stod(counts[3]);
+    EXPECT_LE(std::stoi(counts[1]), kAwhConnectionBurstPerUser + kAwhConnectionsPerUserPerSecond * (seconds + 1))
+        << summary;
+    std::cout << summary << "the daemon used " << 100 * (test::statCpuSecondsOf(daemon->pid()) - cpuBefore) / seconds
+              << " % of a core\n";
+    EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
 }
 
 /// The descriptors that the unit gives the daemon.

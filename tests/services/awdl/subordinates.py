@@ -4,8 +4,9 @@ asks to hold. Prints each reply on a line, then "done"; the processes keep their
 closes. Arguments: the socket, the number of uids, the processes of each."""
 
 import os
-import socket
 import sys
+
+from one_request import ask_once
 
 path, uids, each = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 replies, reply_end = os.pipe()
@@ -14,13 +15,7 @@ for uid in range(uids):
         if os.fork() == 0:
             os.close(replies)
             os.setresuid(uid, uid, uid)
-            daemon = socket.socket(socket.AF_UNIX, socket.SOCK_SEQPACKET)
-            try:
-                daemon.connect(path)
-                daemon.send(b"op=hold\n")
-                reply = daemon.recv(512)
-            except OSError:
-                reply = b""
+            reply, _connection = ask_once(path, "hold")
             text = reply.decode().replace("\n", " ") if reply else "closed"
             os.write(reply_end, f"uid={uid} {text}\n".encode())
             os.close(reply_end)
