@@ -1,5 +1,7 @@
 #include "app/app_delegate.h"
 
+#include <algorithm>
+
 #include "app/app_session.h"
 #include "app/process/links.h"
 #include "ui/kit/contacts/call_notifier.h"
@@ -31,12 +33,16 @@ std::vector<LinkVerdict> AppDelegate::launchedAgain(const QStringList& links) {
 }
 
 std::vector<LinkVerdict> AppDelegate::open(const QStringList& links) {
-    if (!links.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(links.size()));
+    // A sign-in's callback is the account's, before any link is read as an invitation; the log counts only those
+    // that go on to the invitations.
     std::vector<LinkVerdict> verdicts;
-    // One at a time, so that each sees what the one before it left. A sign-in's callback is the account's, before
-    // any link is read as an invitation.
-    for (const QString& link : links) {
-        verdicts.push_back(session_.takeAccountLink(link) ? LinkVerdict::taken : session_.open(link));
+    std::vector<bool> taken;
+    for (const QString& link : links) taken.push_back(session_.takeAccountLink(link));
+    const auto invitations = std::count(taken.begin(), taken.end(), false);
+    if (invitations > 0) AppSession::log(QString("links from the desktop: %1").arg(invitations));
+    // One at a time, so that each sees what the one before it left.
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        verdicts.push_back(taken[static_cast<std::size_t>(i)] ? LinkVerdict::taken : session_.open(links[i]));
     }
     return verdicts;
 }
