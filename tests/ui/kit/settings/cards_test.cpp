@@ -1,5 +1,6 @@
 #include "support/views/pointer.h"
 #include "support/views/view_host.h"
+#include "ui/kit/design/symbols.h"
 #include "ui/kit/settings/devices_card.h"
 #include "ui/kit/settings/settings_buttons.h"
 #include "ui/kit/settings/shortcuts_view.h"
@@ -176,10 +177,11 @@ TEST_F(ShortcutsEditor, CentresALockedKeyInTheWidthBesideItsLock) {
     // The text's columns, up to the gap before the lock.
     const auto gap = std::ranges::adjacent_find(columns, [](int left, int right) { return right - left > 3; });
     ASSERT_NE(gap, columns.end());
-    const double textMiddle = (columns.front() + *gap) / 2.0;
-    const double lockLeft = *std::next(gap);
-    EXPECT_NEAR(textMiddle, (image.width() - 22) / 2.0, 1.5);
-    EXPECT_GT(lockLeft, image.width() - 22);
+    const double textMiddle = (columns.front() + *gap + 1) / 2.0;
+    const double lockMiddle = (*std::next(gap) + columns.back() + 1) / 2.0;
+    const double lockSide = symbolSide(10);
+    EXPECT_NEAR(lockMiddle, image.width() - 6 - lockSide / 2, 1) << "6 points after the lock";
+    EXPECT_NEAR(textMiddle, (image.width() - 6 - lockSide) / 2, 1);
 }
 
 } // namespace
