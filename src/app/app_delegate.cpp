@@ -31,13 +31,15 @@ std::vector<LinkVerdict> AppDelegate::launchedAgain(const QStringList& links) {
 }
 
 std::vector<LinkVerdict> AppDelegate::open(const QStringList& links) {
-    if (!links.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(links.size()));
-    std::vector<LinkVerdict> verdicts;
-    // One at a time, so that each sees what the one before it left. A sign-in's callback is the account's, before
-    // any link is read as an invitation.
-    for (const QString& link : links) {
-        verdicts.push_back(session_.takeAccountLink(link) ? LinkVerdict::taken : session_.open(link));
+    std::vector<LinkVerdict> verdicts(static_cast<std::size_t>(links.size()), LinkVerdict::taken);
+    // A sign-in's callback is the account's, before any link is read as an invitation.
+    std::vector<std::size_t> invitations;
+    for (std::size_t index = 0; index < verdicts.size(); ++index) {
+        if (!session_.takeAccountLink(links[static_cast<qsizetype>(index)])) invitations.push_back(index);
     }
+    if (!invitations.empty()) AppSession::log(QString("links from the desktop: %1").arg(invitations.size()));
+    // One at a time, so that each sees what the one before it left.
+    for (const std::size_t index : invitations) verdicts[index] = session_.open(links[static_cast<qsizetype>(index)]);
     return verdicts;
 }
 
