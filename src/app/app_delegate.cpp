@@ -1,7 +1,5 @@
 #include "app/app_delegate.h"
 
-#include <algorithm>
-
 #include "app/app_session.h"
 #include "app/process/links.h"
 #include "ui/kit/contacts/call_notifier.h"
@@ -33,17 +31,15 @@ std::vector<LinkVerdict> AppDelegate::launchedAgain(const QStringList& links) {
 }
 
 std::vector<LinkVerdict> AppDelegate::open(const QStringList& links) {
-    // A sign-in's callback is the account's, before any link is read as an invitation; the log counts only those
-    // that go on to the invitations.
-    std::vector<LinkVerdict> verdicts;
-    std::vector<bool> taken;
-    for (const QString& link : links) taken.push_back(session_.takeAccountLink(link));
-    const auto invitations = std::count(taken.begin(), taken.end(), false);
-    if (invitations > 0) AppSession::log(QString("links from the desktop: %1").arg(invitations));
-    // One at a time, so that each sees what the one before it left.
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        verdicts.push_back(taken[static_cast<std::size_t>(i)] ? LinkVerdict::taken : session_.open(links[i]));
+    std::vector<LinkVerdict> verdicts(static_cast<std::size_t>(links.size()), LinkVerdict::taken);
+    // A sign-in's callback is the account's, before any link is read as an invitation.
+    std::vector<std::size_t> invitations;
+    for (std::size_t index = 0; index < verdicts.size(); ++index) {
+        if (!session_.takeAccountLink(links[static_cast<qsizetype>(index)])) invitations.push_back(index);
     }
+    if (!invitations.empty()) AppSession::log(QString("links from the desktop: %1").arg(invitations.size()));
+    // One at a time, so that each sees what the one before it left.
+    for (const std::size_t index : invitations) verdicts[index] = session_.open(links[static_cast<qsizetype>(index)]);
     return verdicts;
 }
 

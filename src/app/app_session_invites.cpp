@@ -216,6 +216,8 @@ void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
     if (!simulatesCard() && !next->shared()) AudioWiring::bind(audio, next, args);
 
     fake = nullptr;
+    // What was refused during another session is no news in this one.
+    refusedInSession = std::nullopt;
     link = next;
     setModel(makeModel(next));
     watchDisk();

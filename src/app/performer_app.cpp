@@ -24,8 +24,9 @@ std::optional<std::filesystem::path> PerformerApp::run() {
     tray_.emplace(session_, delegate_);
     delegate_.applicationDidFinishLaunching(launchLinks(session_.args));
     // After the launch block, which a link from the bus then follows.
+    const QString identifier = AppInfo::main().identifier().value_or(QString());
     bus_.emplace(
-        AppInfo::main().identifier().value_or(QString()),
+        QStringList{identifier, ApplicationBus::signInName(identifier)},
         [this](const QStringList& links) { static_cast<void>(delegate_.launchedAgain(links)); },
         [this] { static_cast<void>(delegate_.launchedAgain({})); });
     QApplication::exec();

@@ -2,24 +2,29 @@
 
 namespace zv {
 
-ApplicationBus::ApplicationBus(const QString& identifier, OnOpen onOpen, std::function<void()> onActivate,
+ApplicationBus::ApplicationBus(const QStringList& identifiers, OnOpen onOpen, std::function<void()> onActivate,
                                std::optional<QDBusConnection> bus)
-    : bus_(bus ? *bus : QDBusConnection::sessionBus()),
-      identifier_(identifier),
-      onOpen_(std::move(onOpen)),
-      onActivate_(std::move(onActivate)) {
-    if (!bus_.isConnected() || identifier_.isEmpty()) return;
-    new ApplicationAdaptor(this);
-    // The object first, so that a call that waited for the name finds it.
-    if (!bus_.registerObject(pathOf(identifier_), this, QDBusConnection::ExportAdaptors)) return;
-    serves_ = bus_.registerService(identifier_);
-    if (!serves_) bus_.unregisterObject(pathOf(identifier_));
+    : bus_(bus ? *bus : QDBusConnection::sessionBus()), onOpen_(std::move(onOpen)), onActivate_(std::move(onActivate)) {
+    if (!bus_.isConnected()) return;
+    for (const QString& identifier : identifiers) {
+        if (identifier.isEmpty()) continue;
+        auto* object = new QObject(this);
+        new ApplicationAdaptor(object, this);
+        // The object first, so that a call that waited for the name finds it.
+        if (!bus_.registerObject(pathOf(identifier), object, QDBusConnection::ExportAdaptors)) continue;
+        if (bus_.registerService(identifier)) {
+            served_ << identifier;
+        } else {
+            bus_.unregisterObject(pathOf(identifier));
+        }
+    }
 }
 
 ApplicationBus::~ApplicationBus() {
-    if (!serves_) return;
-    bus_.unregisterService(identifier_);
-    bus_.unregisterObject(pathOf(identifier_));
+    for (const QString& identifier : served_) {
+        bus_.unregisterService(identifier);
+        bus_.unregisterObject(pathOf(identifier));
+    }
 }
 
 QString ApplicationBus::pathOf(const QString& identifier) {

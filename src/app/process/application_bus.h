@@ -14,33 +14,35 @@
 
 namespace zv {
 
-/// Serves the interface under the application's name for as long as it lives. Without a session bus, or when
-/// another instance holds the name, there is none, and links still come by the instance socket.
+/// Serves the interface under each of the application's names for as long as it lives. Without a session bus, or
+/// when another instance holds a name, it is not served, and links still come by the instance socket.
 class ApplicationBus : public QObject {
     Q_OBJECT
 
 public:
     using OnOpen = std::function<void(const QStringList& links)>;
 
-    /// `identifier` is the application's, which also names its desktop entry.
-    ApplicationBus(const QString& identifier, OnOpen onOpen, std::function<void()> onActivate,
+    /// `identifiers` are the application's names, each also naming one of its desktop entries.
+    ApplicationBus(const QStringList& identifiers, OnOpen onOpen, std::function<void()> onActivate,
                    std::optional<QDBusConnection> bus = std::nullopt);
     ~ApplicationBus() override;
     ApplicationBus(const ApplicationBus&) = delete;
     ApplicationBus& operator=(const ApplicationBus&) = delete;
 
-    [[nodiscard]] bool serves() const { return serves_; }
+    /// The names that it holds.
+    [[nodiscard]] const QStringList& served() const { return served_; }
     /// The object path of an identifier: "/" and its dots as slashes.
     [[nodiscard]] static QString pathOf(const QString& identifier);
+    /// The name of the desktop entry that takes the browser's return from a sign-in, without ".desktop".
+    [[nodiscard]] static QString signInName(const QString& identifier) { return identifier + ".SignIn"; }
 
 private:
     friend class ApplicationAdaptor;
 
     QDBusConnection bus_;
-    QString identifier_;
     OnOpen onOpen_;
     std::function<void()> onActivate_;
-    bool serves_ = false;
+    QStringList served_;
 };
 
 /// The interface itself, as the bus sees it.
@@ -49,7 +51,8 @@ class ApplicationAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
 public:
-    explicit ApplicationAdaptor(ApplicationBus* owner) : QDBusAbstractAdaptor(owner), owner_(owner) {}
+    /// On `object`, which the bus exports.
+    ApplicationAdaptor(QObject* object, ApplicationBus* owner) : QDBusAbstractAdaptor(object), owner_(owner) {}
 
 public Q_SLOTS:
     void Activate(const QVariantMap& platformData);

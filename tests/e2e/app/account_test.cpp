@@ -17,6 +17,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <QUrlQuery>
 
 #include <filesystem>
@@ -184,7 +187,7 @@ int launchWith(const QString& link, const std::filesystem::path& profile) {
 /// Finds the handler of the link's scheme through the desktop's associations, and runs its entry's command.
 int launchAsTheDesktopWould(const QString& link, const std::filesystem::path& profile) {
     const QString scheme = link.left(link.indexOf(':'));
-    const QString entry = "zolvane-sign-in.desktop";
+    const QString entry = "com.vantrell.zolvane.performer.SignIn.desktop";
     // The program registers it at its start, without waiting for the desktop's tool.
     EXPECT_TRUE(waitUntil([&] {
         return QString::fromStdString(
@@ -225,7 +228,14 @@ TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAFor
     const QString callback = browser.nextCallback();
     ASSERT_TRUE(callback.startsWith("com.googleusercontent.apps.1234-abc:/oauth2redirect?")) << callback.toStdString();
 
-    EXPECT_EQ(launchWith(withState(callback, "forged-state-of-22-chr"), service->profileFile()), 0);
+    // The desktop hands it over by the bus, to the entry that takes the scheme.
+    QDBusConnection desktop = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "desktop");
+    QDBusMessage open =
+        QDBusMessage::createMethodCall("com.vantrell.zolvane.performer.SignIn",
+                                       "/com/vantrell/zolvane/performer/SignIn", "org.freedesktop.Application", "Open");
+    open << QStringList{withState(callback, "forged-state-of-22-chr")} << QVariantMap{};
+    EXPECT_EQ(desktop.call(open).type(), QDBusMessage::ReplyMessage);
+    QDBusConnection::disconnectFromBus("desktop");
     ASSERT_TRUE(app->waitFor(Wanted::containing("That sign-in didn’t work").inWindow(kDialog)))
         << "the forged return ends the sign-in";
     EXPECT_EQ(launchWith(callback, service->profileFile()), 0);

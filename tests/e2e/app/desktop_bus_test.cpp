@@ -6,6 +6,7 @@
 #include "os/files.h"
 #include "runtime/user_defaults.h"
 #include "support/qt/spin.h"
+#include "support/system/process_table_watch.h"
 
 #include <gmock/gmock.h>
 
@@ -13,63 +14,14 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 
-#include <atomic>
 #include <csignal>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 namespace zv::test {
 namespace {
 
 constexpr const char* kName = "com.vantrell.zolvane.performer";
 constexpr const char* kPath = "/com/vantrell/zolvane/performer";
-
-/// Reads the command line of every process that it may read, over and over, as another program could, and keeps
-/// those that hold one of the secrets.
-class ProcessTableWatch {
-public:
-    explicit ProcessTableWatch(std::vector<std::string> secrets)
-        : secrets_(std::move(secrets)), thread_([this] { watch(); }) {}
-    ~ProcessTableWatch() {
-        stop_ = true;
-        thread_.join();
-    }
-    ProcessTableWatch(const ProcessTableWatch&) = delete;
-    ProcessTableWatch& operator=(const ProcessTableWatch&) = delete;
-
-    [[nodiscard]] std::vector<std::string> seen() {
-        const std::scoped_lock guard(lock_);
-        return seen_;
-    }
-    [[nodiscard]] int rounds() const { return rounds_; }
-
-private:
-    void watch() {
-        while (!stop_) {
-            std::error_code ended;
-            for (const auto& entry : std::filesystem::directory_iterator("/proc", ended)) {
-                const std::string name = entry.path().filename();
-                if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-                // A process may end while it is read.
-                const std::string table = os::readFile(entry.path() / "cmdline").value_or("");
-                for (const std::string& secret : secrets_) {
-                    if (table.find(secret) == std::string::npos) continue;
-                    const std::scoped_lock guard(lock_);
-                    seen_.push_back(name + ": " + table);
-                }
-            }
-            ++rounds_;
-        }
-    }
-
-    const std::vector<std::string> secrets_;
-    std::mutex lock_;
-    std::vector<std::string> seen_;
-    std::atomic<bool> stop_ = false;
-    std::atomic<int> rounds_ = 0;
-    std::thread thread_;
-};
 
 TEST_F(Invited, ALinkFromTheDesktopStartsTheApplicationThroughTheBusAndNeverStandsInTheProcessTable) {
     if (!startService()) return;

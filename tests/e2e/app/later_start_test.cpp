@@ -3,6 +3,7 @@
 
 #include "e2e/app/invited.h"
 #include "support/qt/spin.h"
+#include "support/system/process_table_watch.h"
 
 #include <gmock/gmock.h>
 
@@ -63,8 +64,14 @@ TEST_F(LaterStart, HandsEveryFormOfLinkToTheRunningOneWhichTakesItAsAFirstStartW
     // A room's link as the studio gives it, then in the application's form, by each road: the guest join asks for
     // a name.
     const Wanted nameField = Wanted("Your name").withRole("text");
-    expectTaken(room.inviteLink(), Road::input);
-    ASSERT_TRUE(app->waitFor(nameField));
+    {
+        // By standard input, the key never stands on a command line.
+        ProcessTableWatch watch({room.inviteLink().section('#', 1).toStdString()});
+        expectTaken(room.inviteLink(), Road::input);
+        ASSERT_TRUE(app->waitFor(nameField));
+        EXPECT_GT(watch.rounds(), 0);
+        EXPECT_THAT(watch.seen(), testing::IsEmpty());
+    }
     expectTaken(otherForm(room.inviteLink()), Road::argument);
     expectTaken(room.inviteLink(), Road::join);
     EXPECT_TRUE(app->find(nameField));

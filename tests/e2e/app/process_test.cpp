@@ -70,6 +70,13 @@ TEST(Process, WithoutAnAudioServerOrAKeyringTheWindowSaysThatThereIsNoDevice) {
     EXPECT_EQ(app.waitForExit(), 0);
 }
 
+TEST(Process, ItsHelpSaysThatOtherUsersCanReadACommandLine) {
+    const CommandResult help = runCommand({kProgram, "--help"}, {{"DISPLAY", std::nullopt}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, HasSubstr("--join -"));
+    EXPECT_THAT(help.output, HasSubstr("A link or a token typed on a command line can be seen by the other users"));
+}
+
 TEST(Process, TheAboutShotNeedsNoDisplayAndReportsAFileThatItCannotWrite) {
     const CommandResult written = runCommand({kProgram, "--about-shot", artifactPath("app/about.png")});
     EXPECT_EQ(written.status, 0);
