@@ -61,32 +61,32 @@ PerformerView Producer::performer() const {
     return view_;
 }
 
-const TakeAssembly* Producer::findTake(std::uint64_t session) const {
+const TakeStore* Producer::findTake(std::uint64_t session) const {
     const auto found = takes_.find(session != 0 ? session : view_.session);
     return found != takes_.end() ? &found->second : nullptr;
 }
 
 TakeAssembly Producer::take(std::uint64_t session) const {
     const std::lock_guard lock(mutex_);
-    const TakeAssembly* take = findTake(session);
-    return take ? *take : TakeAssembly{};
+    const TakeStore* take = findTake(session);
+    return take ? take->assembled({0, kNoUpperBound}) : TakeAssembly{};
 }
 
 TakeAssembly Producer::take(std::uint64_t session, zv_range tags) const {
     const std::lock_guard lock(mutex_);
-    const TakeAssembly* take = findTake(session);
-    return take ? take->within(tags) : TakeAssembly{};
+    const TakeStore* take = findTake(session);
+    return take ? take->assembled(tags) : TakeAssembly{};
 }
 
 zv_rsg Producer::received(std::uint64_t session) const {
     const std::lock_guard lock(mutex_);
-    const TakeAssembly* take = findTake(session);
+    const TakeStore* take = findTake(session);
     return take ? take->received : zv_rsg{};
 }
 
 Producer::TakeProgress Producer::takeProgress() const {
     const std::lock_guard lock(mutex_);
-    const TakeAssembly* take = findTake(0);
+    const TakeStore* take = findTake(0);
     if (!take) return {};
     const zv_rs missing = take->missing();
     return {.frames = take->frames(),

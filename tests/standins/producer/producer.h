@@ -7,7 +7,7 @@
 #include "standins/producer/minus_stream.h"
 #include "standins/producer/options.h"
 #include "standins/producer/performer_view.h"
-#include "standins/producer/take_assembly.h"
+#include "standins/producer/take_store.h"
 
 #include <functional>
 #include <map>
@@ -98,18 +98,18 @@ private:
     void onHello(const zv_frame& frame);
     void onTake(const zv_frame& frame);
     void onResent(const zv_frame& frame);
-    void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeAssembly::* list);
+    void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeStore::* list);
     void onControl(const zv_frame& frame);
 
     /// Of the given session, or of the latest; none for an unknown one.
-    [[nodiscard]] const TakeAssembly* findTake(std::uint64_t session) const;
+    [[nodiscard]] const TakeStore* findTake(std::uint64_t session) const;
     void welcome(const zv_hello& hello);
     void endSession(std::uint32_t byeReason);
     void streamMinus(Ticks now);
     void sendStatus(Ticks now);
     void sendNotebookLines();
     void recoverTakes();
-    void sendTags(FrameType type, const TakeAssembly& take, const zv_rs& tags);
+    void sendTags(FrameType type, const TakeStore& take, const zv_rs& tags);
     void sendRange(FrameType type, std::uint64_t session, zv_range tags);
 
     mutable std::mutex mutex_;
@@ -121,7 +121,7 @@ private:
     bool sessionOpen_ = false;
     bool helloWaits_ = false;
     bool welcomed_ = false;
-    std::map<std::uint64_t, TakeAssembly> takes_;
+    std::map<std::uint64_t, TakeStore> takes_;
     MinusStream minus_;
     std::uint64_t minusDropped_ = 0; ///< In frames.
     std::unique_ptr<zv_pjoin> takeParts_ = std::make_unique<zv_pjoin>();

@@ -7,12 +7,6 @@
 #include <sstream>
 
 namespace zv::standin {
-namespace {
-
-/// A block further from the start than this is a fault of the performer, not a reason to allocate.
-constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 28;
-
-} // namespace
 
 void TakeAssembly::add(const TakeBlock& block) {
     if (block.firstTag - t0 > kLongestTakeFrames) return;
@@ -37,28 +31,6 @@ zv_rs TakeAssembly::missing() const {
     for (const zv_range& range : received.ranges) zv_rs_cut(gaps, range.from, range.to);
     for (const zv_range& range : notHeld) zv_rs_cut(gaps, range.from, range.to);
     return gaps;
-}
-
-TakeAssembly TakeAssembly::within(zv_range tags) const {
-    const zv_range kept{std::clamp(tags.from, t0, end()), std::clamp(tags.to, t0, end())};
-    TakeAssembly part{.session = session,
-                      .t0 = kept.from,
-                      .rate = rate,
-                      .samples = std::vector(samples.begin() + static_cast<std::ptrdiff_t>(2 * (kept.from - t0)),
-                                             samples.begin() + static_cast<std::ptrdiff_t>(2 * (kept.to - t0))),
-                      .offered = offered,
-                      .notHeld = notHeld,
-                      .resentFrames = resentFrames,
-                      .conflictingSamples = conflictingSamples};
-    for (const zv_range& range : received.ranges) {
-        if (const zv_range inside = range.clippedTo(kept); !inside.empty())
-            zv_rsg_add(part.received, inside.from, inside.to);
-    }
-    for (zv_rs* set : {&part.offered, &part.notHeld}) {
-        zv_rs_cut(*set, 0, tags.from);
-        zv_rs_cut(*set, tags.to, kNoUpperBound);
-    }
-    return part;
 }
 
 std::string TakeAssembly::differencesFrom(const std::vector<float>& played) const {

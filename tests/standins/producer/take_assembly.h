@@ -10,7 +10,12 @@
 
 namespace zv::standin {
 
-/// The producer's copy of one session's take, put together from live and resent blocks.
+/// A block further from the start than this (93 minutes at 48 kHz) is a fault of the performer, not a reason to
+/// allocate.
+inline constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 28;
+
+/// A copy of one session's take as the producer has it, put together from live and resent blocks: what
+/// `Producer::take` gives, and what a test puts together by hand. The producer's own is a `TakeStore`.
 struct TakeAssembly {
     std::uint64_t session = 0;
     std::uint64_t t0 = 0;
@@ -32,10 +37,6 @@ struct TakeAssembly {
     /// What is known to exist and is neither here nor given up: as much of it as one frame can name.
     [[nodiscard]] zv_rs missing() const;
     [[nodiscard]] bool isWhole() const { return missing().count == 0 && notHeld.count == 0; }
-
-    /// Of the same session, from `tags.from` on and with only what lies within the tags: a take's part of a long
-    /// session, copied without the rest.
-    [[nodiscard]] TakeAssembly within(zv_range tags) const;
 
     /// Which frames differ from `played` (interleaved, from `t0` on), whether they arrived, and whether they
     /// hold silence: what a failed comparison says.
