@@ -348,6 +348,15 @@ TEST_F(RealDaemonWithUsers, AMemberReconnectingFlatOutIsServedOnlyAtItsPace) {
     EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
 }
 
+TEST_F(RealDaemonWithUsers, AClientGetsItsTurnWhileAMemberKeepsTheQueueOfConnectionsFull) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    ChildProcess storm(test::asUser(kMember, {kNetdev}, python("storm.py", "2")));
+    ASSERT_TRUE(storm.waitForOutput("full")) << storm.errors();
+    // Root's share is only worth something if root's client reaches the daemon at all.
+    EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
+}
+
 /// The descriptors that the unit gives the daemon.
 std::string unitDescriptorLimit() {
     std::ifstream unit(test::sourcePath("packaging/systemd/com.vantrell.artist.airhushd.service.in"));
