@@ -1,11 +1,15 @@
 #include "engine/blackbox/recorder.h"
 #include "engine/util/bytes.h"
 #include "os/files.h"
+#include "support/basics/wait.h"
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zv::test {
@@ -96,6 +100,35 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     EXPECT_EQ(known, (std::vector<std::pair<std::string, bool>>{{"take-20260101-120000-seg01.caf", false},
                                                                 {"take-20260101-120000-seg02.caf", true}}));
     EXPECT_TRUE(run->box.marks.records.empty());
+}
+
+TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = "/run/group-recordings";
+    std::filesystem::create_directory(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    restart();
+    const std::string pipe = pathOf("seg01.caf");
+    const CommandResult planted =
+        runCommand(asUser(kFirstOtherUser, {}, {"sh", "-c", R"(mv "$0" "$0.away" && mkfifo "$0")", pipe}));
+    ASSERT_EQ(planted.status, 0) << planted.errors;
+
+    // Should the blackbox wait for a writer at the pipe, one comes at last, so that the test can end and say so.
+    std::atomic<bool> served = false;
+    std::atomic<bool> waited = false;
+    std::thread writer([&] {
+        if (waitUntil([&] { return served.load(); }, std::chrono::seconds(10))) return;
+        waited = true;
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    const Resent resent = run->resend(session, {0, 1000});
+    served = true;
+    writer.join();
+    EXPECT_FALSE(waited) << "the blackbox waited for the pipe's writer";
+    EXPECT_EQ(rangesOf(resent.sent), Ranges{});
 }
 
 TEST_F(Writer, DescribesASegmentInItsSidecarWhateverTheCardIsCalled) {
