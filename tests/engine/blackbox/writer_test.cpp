@@ -17,6 +17,14 @@ namespace {
 
 using Writer = BlackboxTest;
 
+/// A group's folder, as the performer may choose for the recordings; /run is the namespaces' own.
+std::string folderThatOthersMayWrite() {
+    const std::string shared = "/run/group-recordings";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    return shared;
+}
+
 TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
     const auto expectSoxReads = [&](const std::string& name, std::uint64_t frames) {
         const std::string raw = temporary / "out.f32";
@@ -44,10 +52,7 @@ TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
 
 TEST_F(Writer, FollowsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     if (!inOwnNamespacesWithUsers()) return;
-    // A group's folder, as the performer may choose for the recordings; /run is the namespaces' own.
-    folder = "/run/group-recordings";
-    std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    folder = folderThatOthersMayWrite();
     const std::string secret = temporary / "private.txt";
     ASSERT_FALSE(os::writeFileAtomically(secret, "the performer's own"));
     for (const char* name : {"seg01.caf", "seg01.json.tmp", "seg02.json.tmp"}) {
@@ -68,9 +73,7 @@ TEST_F(Writer, FollowsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
 
 TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     if (!inOwnNamespacesWithUsers()) return;
-    folder = "/run/group-recordings";
-    std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    folder = folderThatOthersMayWrite();
     restart();
     run->record(100);
     zv_bb_close(run->box);
@@ -104,9 +107,7 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
 
 TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {
     if (!inOwnNamespacesWithUsers()) return;
-    folder = "/run/group-recordings";
-    std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    folder = folderThatOthersMayWrite();
     restart();
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
