@@ -52,7 +52,9 @@ zv_awh_parse_subordinate_ids(std::string_view text,
 uid_t zv_awh_login_users::of(uid_t uid) {
     refresh();
     for (const zv_awh_subordinate_ids& range : ranges_) {
-        if (uid >= range.first && uid - range.first < range.count) return range.owner;
+        // Root's subordinate uids are those of its containers, whose processes are not root: each counts for
+        // itself, and none takes root's share or freedom from pacing.
+        if (range.owner != 0 && uid >= range.first && uid - range.first < range.count) return range.owner;
     }
     return uid;
 }

@@ -12,7 +12,7 @@
 
 /// Whom a client acts for, so that the daemon's limits hold per person and not per uid. A user may take any of
 /// the subordinate uids that /etc/subuid gives them, in user namespaces of their own (`unshare --map-auto`), and
-/// nothing else: so a client's uid counts for the user that owns it there, or else for itself.
+/// nothing else: so a client's uid counts for the user other than root that owns it there, or else for itself.
 ///
 /// The login uid of a process (/proc/PID/loginuid) decides nothing: a process whose login uid is unset, as a user's
 /// services are started, may set it to any value. The namespace's owner cannot be read either, since the daemon

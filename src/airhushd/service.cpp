@@ -93,9 +93,17 @@ std::string holdRefusal(const airhushd_service& service, const peer_ctx& peer, c
     return {};
 }
 
+/// Whether the table may have dropped the peer's process for its silence, so that its next beat adds it anew. The
+/// table writes a beat down at most once a second, and so may hold one up to a second older than the peer's.
+bool mayHaveBeenDropped(const airhushd_service& service, const peer_ctx& peer) {
+    constexpr std::chrono::seconds kBeatOnFileLag{1};
+    return SteadyClock::now() - peer.beaten >= seconds(service.cfg.timeout) - kBeatOnFileLag;
+}
+
 zv_awh_res hold(airhushd_service& service, peer_ctx& peer) {
     const zv_awh_cfg& cfg = service.cfg;
-    if (!peer.holding && peer.user != 0) {
+    // A new holder, or one that comes back after the table dropped it, is held against the limits.
+    if ((!peer.holding || mayHaveBeenDropped(service, peer)) && peer.user != 0) {
         zv_awh_res table = zv_awh_status(cfg.state_path, cfg.ops);
         if (std::string refusal = holdRefusal(service, peer, table); !refusal.empty()) {
             table.ok = false;
@@ -105,6 +113,7 @@ zv_awh_res hold(airhushd_service& service, peer_ctx& peer) {
         }
     }
     zv_awh_res result = zv_awh_hold(cfg.state_path, cfg.ops, peer.pid, airhushd_now());
+    if (result.ok) peer.beaten = SteadyClock::now();
     if (result.ok && !peer.holding) {
         peer.holding = true;
         peer.exit_watch = os::FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, peer.pid, 0)));

@@ -57,8 +57,9 @@ struct peer_ctx {
     bool holding = false;
     /// Readable when the process ends, even if a child of it has inherited the socket.
     os::FileDescriptor exit_watch = {};
-    std::chrono::steady_clock::time_point heard = {}; ///< Its connection or last request.
-    std::string description = {};                     ///< For the log.
+    std::chrono::steady_clock::time_point heard = {};  ///< Its connection or last request.
+    std::chrono::steady_clock::time_point beaten = {}; ///< Its last hold or beat that took effect.
+    std::string description = {};                      ///< For the log.
 };
 
 /// Lets one refusal line a second through to the log, and counts the others into the next one, or into a line of

@@ -22,8 +22,9 @@ TEST(LoginUsers, GivesEachSubordinateUidToTheUserWhoOwnsIt) {
     const test::TempFolder folder;
     zv_awh_login_users users((folder / "subuid").string());
     EXPECT_EQ(users.of(100000), 100000U) << "without the file every uid is its own";
-    ASSERT_FALSE(os::writeFileAtomically(folder / "subuid", "1000:100000:65536\n"));
+    ASSERT_FALSE(os::writeFileAtomically(folder / "subuid", "1000:100000:65536\n0:1000000:65536\n"));
     for (const auto& [uid, user] : {std::pair<uid_t, uid_t>{99999, 99999},
+                                    {1000005, 1000005},
                                     {100000, 1000},
                                     {165535, 1000},
                                     {165536, 165536},

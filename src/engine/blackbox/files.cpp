@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -15,7 +16,7 @@ namespace {
 std::uint64_t allocatedBytes(const std::string& path) {
     constexpr std::uint64_t kBlockBytes = 512;
     struct stat status{};
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_blocks) * kBlockBytes : 0;
+    return ::lstat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_blocks) * kBlockBytes : 0;
 }
 
 } // namespace
@@ -43,6 +44,22 @@ bool isFolder(const std::string& path) {
 
 int lastErrorOrIo() {
     return errno != 0 ? errno : EIO;
+}
+
+std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes) {
+    // Not blocking keeps a pipe at the name from holding the thread up; only a plain file is read after all.
+    const os::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    std::string content;
+    std::array<char, 16384> block{};
+    for (;;) {
+        const ssize_t count = ::read(file.get(), block.data(), block.size());
+        if (count == 0) return content;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 || content.size() + static_cast<std::size_t>(count) > maxBytes) return std::nullopt;
+        content.append(block.data(), static_cast<std::size_t>(count));
+    }
 }
 
 os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists) {

@@ -4,7 +4,9 @@
 
 #include "os/file_descriptor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,10 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 
 /// What becomes of a file already at the name: it is removed first, or the creation fails with EEXIST.
 enum class IfExists { replace, fail };
+
+/// Reads a file of the blackbox whole when it is a plain file of at most `maxBytes`. A link, a pipe or a device at
+/// its name is read as no file: the folder may be one that other users can write to.
+[[nodiscard]] std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes);
 
 /// Creates a new file that only this user can read and write, and never follows a link at its name.
 [[nodiscard]] os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists = IfExists::replace);

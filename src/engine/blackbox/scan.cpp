@@ -38,6 +38,12 @@ bool isSegment(std::string_view name) {
     return name.size() > 8 && name.ends_with(kAudioSuffix) && contains(name, "-seg") && !name.starts_with('.');
 }
 
+/// A link or anything else than a file at a segment's name is none of ours: another user may have put it there.
+bool isPlainFile(const std::filesystem::directory_entry& entry) {
+    std::error_code error;
+    return entry.symlink_status(error).type() == std::filesystem::file_type::regular;
+}
+
 /// Adds to `found`, and returns how many segments were new.
 int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     std::error_code error;
@@ -58,7 +64,7 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
             if (::unlink(path.c_str()) == 0)
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
-        } else if (isSegment(name) && !known.contains(path)) {
+        } else if (isSegment(name) && isPlainFile(*entry) && !known.contains(path)) {
             if (folder == box.folders.current) finishIfLeftOpen(path);
             zv_bbseg& segment = box.inventory.emplace_back();
             if (zv_bbseg_load(segment, path) != 0) ++found.bad;

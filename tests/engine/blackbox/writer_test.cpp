@@ -1,15 +1,29 @@
 #include "engine/blackbox/recorder.h"
 #include "engine/util/bytes.h"
 #include "os/files.h"
+#include "support/basics/wait.h"
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zv::test {
 namespace {
 
 using Writer = BlackboxTest;
+
+/// A group's folder, as the performer may choose for the recordings; /run is the namespaces' own.
+std::string folderThatOthersMayWrite() {
+    const std::string shared = "/run/group-recordings";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    return shared;
+}
 
 TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
     const auto expectSoxReads = [&](const std::string& name, std::uint64_t frames) {
@@ -38,10 +52,7 @@ TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
 
 TEST_F(Writer, FollowsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     if (!inOwnNamespacesWithUsers()) return;
-    // A group's folder, as the performer may choose for the recordings; /run is the namespaces' own.
-    folder = "/run/group-recordings";
-    std::filesystem::create_directory(folder);
-    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    folder = folderThatOthersMayWrite();
     const std::string secret = temporary / "private.txt";
     ASSERT_FALSE(os::writeFileAtomically(secret, "the performer's own"));
     for (const char* name : {"seg01.caf", "seg01.json.tmp", "seg02.json.tmp"}) {
@@ -58,6 +69,67 @@ TEST_F(Writer, FollowsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     EXPECT_EQ(zv_bbseg_load(loaded, pathOf("seg02.caf")), 0);
     EXPECT_EQ(loaded.frames, 100U);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pathOf("seg02.json"))));
+}
+
+TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    run->record(100);
+    zv_bb_close(run->box);
+    // What the links lead to: a segment of the performer's kept elsewhere, and a marks file.
+    const std::filesystem::path elsewhere = temporary / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    for (const char* name : {"seg01.caf", "seg01.json"}) std::filesystem::copy_file(pathOf(name), elsewhere / name);
+    const std::string contact = std::to_string(std::time(nullptr));
+    ASSERT_FALSE(os::writeFileAtomically(elsewhere / "bb-marks.txt", "mode 1\ns 1 0 3 8000 " + contact + " 0\n"));
+    const auto linkTo = [&](const char* target, const std::string& name) {
+        return Command{"ln", "-sf", (elsewhere / target).string(), name};
+    };
+    // A segment of the other user's own whose sidecar is a link, a segment that is a link, and the marks.
+    std::filesystem::copy_file(pathOf("seg01.caf"), pathOf("seg02.caf"));
+    ASSERT_EQ(::chown(pathOf("seg02.caf").c_str(), kFirstOtherUser, kFirstOtherUser), 0);
+    for (const Command& plant :
+         {linkTo("seg01.json", pathOf("seg02.json")), linkTo("seg01.caf", pathOf("seg03.caf")),
+          linkTo("seg01.json", pathOf("seg03.json")), linkTo("bb-marks.txt", folder + "/bb-marks.txt")}) {
+        const CommandResult planted = runCommand(asUser(kFirstOtherUser, {}, plant));
+        ASSERT_EQ(planted.status, 0) << planted.errors;
+    }
+
+    restart();
+    std::vector<std::pair<std::string, bool>> known;
+    for (const zv_bbseg& segment : run->box.inventory)
+        known.emplace_back(std::filesystem::path(segment.path).filename(), segment.bad);
+    EXPECT_EQ(known, (std::vector<std::pair<std::string, bool>>{{"take-20260101-120000-seg01.caf", false},
+                                                                {"take-20260101-120000-seg02.caf", true}}));
+    EXPECT_TRUE(run->box.marks.records.empty());
+}
+
+TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    restart();
+    const std::string pipe = pathOf("seg01.caf");
+    const CommandResult planted =
+        runCommand(asUser(kFirstOtherUser, {}, {"sh", "-c", R"(mv "$0" "$0.away" && mkfifo "$0")", pipe}));
+    ASSERT_EQ(planted.status, 0) << planted.errors;
+
+    // Should the blackbox wait for a writer at the pipe, one comes at last, so that the test can end and say so.
+    std::atomic<bool> served = false;
+    std::atomic<bool> waited = false;
+    std::thread writer([&] {
+        if (waitUntil([&] { return served.load(); }, std::chrono::seconds(10))) return;
+        waited = true;
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    const Resent resent = run->resend(session, {0, 1000});
+    served = true;
+    writer.join();
+    EXPECT_FALSE(waited) << "the blackbox waited for the pipe's writer";
+    EXPECT_EQ(rangesOf(resent.sent), Ranges{});
 }
 
 TEST_F(Writer, DescribesASegmentInItsSidecarWhateverTheCardIsCalled) {

@@ -330,6 +330,37 @@ TEST_F(RealDaemonWithUsers, AMemberWithSubordinateUidsCountsAsOneUserAndLeavesRo
     EXPECT_TRUE(other.waitForOutput("ok=1 up=0 snap=1 holders=6")) << other.output();
 }
 
+TEST_F(RealDaemonWithUsers, AHolderThatComesBackAfterItWasDroppedFindsRootsShareKept) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    const auto holdersOf = [&](uid_t user) {
+        std::vector<std::unique_ptr<ChildProcess>> holders;
+        for (std::size_t count = 0; count < kAwhMaxHoldersPerUser; ++count) {
+            holders.push_back(
+                std::make_unique<ChildProcess>(test::asUser(user, {kNetdev}, python("holder.py", "hold"))));
+            EXPECT_TRUE(holders.back()->waitForOutput("ok=1")) << holders.back()->output();
+        }
+        return holders;
+    };
+    const auto tableHolds = [&](int count) {
+        return test::waitUntil([&] { return RawClient().ask("status").holders == count; });
+    };
+    // Three members fill what root leaves to the others; then the first of them falls silent and is dropped.
+    const auto first = holdersOf(kMember);
+    const auto second = holdersOf(test::kFirstOtherUser + 2);
+    const auto third = holdersOf(test::kFirstOtherUser + 3);
+    ASSERT_TRUE(tableHolds(12));
+    for (const auto& holder : first) holder->signal(SIGSTOP);
+    ASSERT_TRUE(tableHolds(8));
+    const auto fourth = holdersOf(test::kFirstOtherUser + 4);
+    ASSERT_TRUE(tableHolds(12));
+
+    for (const auto& holder : first) holder->signal(SIGCONT);
+    for (const auto& holder : first) EXPECT_TRUE(holder->waitForOutput("остальные — для root")) << holder->output();
+    const zv_awh_reply root = RawClient().ask("hold");
+    EXPECT_EQ(std::tuple(root.ok, root.holders, root.err), std::tuple(true, 13, std::string()));
+}
+
 TEST_F(RealDaemonWithUsers, AMemberReconnectingFlatOutIsServedOnlyAtItsPace) {
     if (!onMachineWithAwdlAndUsers()) return;
     const auto daemon = startDaemon(kArtist);
@@ -345,6 +376,15 @@ TEST_F(RealDaemonWithUsers, AMemberReconnectingFlatOutIsServedOnlyAtItsPace) {
         << summary;
     std::cout << summary << "the daemon used " << 100 * (test::statCpuSecondsOf(daemon->pid()) - cpuBefore) / seconds
               << " % of a core\n";
+    EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
+}
+
+TEST_F(RealDaemonWithUsers, AClientGetsItsTurnWhileAMemberKeepsTheQueueOfConnectionsFull) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    ChildProcess storm(test::asUser(kMember, {kNetdev}, python("storm.py", "2")));
+    ASSERT_TRUE(storm.waitForOutput("full")) << storm.errors();
+    // Root's share is only worth something if root's client reaches the daemon at all.
     EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
 }
 

@@ -182,7 +182,8 @@ TEST(NoteImageDraw, DecodesAFileOnlyAsTheTypeThatItsNameGivesAndWithinThePixelLi
         file.close();
         return !ZVNoteImageDraw::bitmap(file.fileName()).isNull();
     };
-    QImage huge(6000, 6000, QImage::Format_Mono);
+    // Beyond the pixel limit, yet within what the image library itself would decode.
+    QImage huge(3000, 3000, QImage::Format_Mono);
     huge.fill(0);
     EXPECT_FALSE(drawn("svg.png", R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200"/>)"));
     EXPECT_FALSE(drawn("bmp.jpg", encoded(noise(8), "bmp")));
