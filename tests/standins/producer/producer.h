@@ -32,6 +32,10 @@ public:
     [[nodiscard]] PerformerView performer() const;
     /// Of the given session, or of the latest. Empty for an unknown one.
     [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
+    /// Only the frames of `tags`, with what arrived of them: a long session's whole take is too much to copy often.
+    [[nodiscard]] TakeAssembly take(std::uint64_t session, zv_range tags) const;
+    /// What has arrived of a session, without its samples.
+    [[nodiscard]] zv_rsg received(std::uint64_t session) const;
     /// How far the latest take has come, without copying it: a test that polls this leaves the lock to the
     /// producer's own thread, which a copy of a long take, many times a second, would hold up.
     struct TakeProgress {

@@ -72,7 +72,7 @@ void StudioTransport::tick() {
     if (++ticksSinceDawState_ >= kDawStateTicks) sendDawState();
     for (Take& take : takes_) {
         if (take.confirmed || take.tags.to == kNoUpperBound) continue;
-        const std::uint64_t arrived = arrivedIn(studio_.producer().take(take.session).received, take.tags);
+        const std::uint64_t arrived = arrivedIn(studio_.producer().received(take.session), take.tags);
         const auto percent = static_cast<std::int64_t>(
             take.tags.length() == 0 ? kWholePercent : arrived * kWholePercent / take.tags.length());
         const bool wanted = confirmsByItself || take.confirmWhenWhole;
@@ -120,9 +120,11 @@ void StudioTransport::confirm(Take& take) {
 void StudioTransport::acknowledgeOutsideTakes() {
     const std::uint64_t session = studio_.producer().performer().session;
     if (session == 0) return;
-    const TakeAssembly assembly = studio_.producer().take(session);
+    // The ranges alone: a copy of the samples, each tick, would hold the producer's thread up longer as the
+    // session grows.
+    const zv_rsg received = studio_.producer().received(session);
     // As many frames as a set holds at a time; what arrived in pieces takes several.
-    const auto& ranges = assembly.received.ranges;
+    const auto& ranges = received.ranges;
     for (auto next = ranges.begin(); next != ranges.end();) {
         zv_rs outside;
         for (; next != ranges.end() && outside.count < zv_rs::kCapacity / 2; ++next)

@@ -247,7 +247,7 @@ int rehearse(int argc, char** argv) {
     std::map<std::int64_t, QElapsedTimer> wholeSince;
     transport.mayConfirm = [&](const standin::StudioTransport::Take& take) {
         const rehearsal::BlackboxCopy copy =
-            rehearsal::blackboxCopy(results / "blackbox", studio.producer().take(take.session), take.tags);
+            rehearsal::blackboxCopy(results / "blackbox", studio.producer().take(take.session, take.tags), take.tags);
         QElapsedTimer& since = wholeSince[take.number];
         if (!since.isValid()) since.start();
         // Its files close a little after the take; a producer would not wait for them, but the comparison does.
