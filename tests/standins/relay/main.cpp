@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage = "usage: zv-relay [--address IP] [--port N] [--cert PEM --key PEM] [--name NODE]\n"
-                               "                [--token TOKEN] [--udp-ports N] [--kbps N]\n";
+                               "                [--token TOKEN | --token-file FILE] [--udp-ports N] [--kbps N]\n";
 
 std::string contentOf(const std::string& path) {
     const auto content = zv::os::readFile(path);
@@ -39,6 +39,8 @@ zv::standin::Relay::Options parseOptions(std::span<char*> arguments) {
             options.name = value;
         else if (name == "--token")
             options.token = value;
+        else if (name == "--token-file")
+            options.token = contentOf(value);
         else if (name == "--udp-ports")
             options.udpPorts = static_cast<unsigned>(std::stoul(value));
         else if (name == "--kbps")
