@@ -31,6 +31,8 @@ struct Transaction {
     zv_awh_res result = {};
     bool saveFailed = false;
 
+    // Every line is one of this file's fixed texts with a pid or a count, under 120 bytes, so none reaches the
+    // 255 bytes at which a log line is cut.
     void log(const std::string& line) const {
         if (ops.log) ops.log(line);
     }

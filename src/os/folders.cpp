@@ -1,5 +1,7 @@
 #include "os/folders.h"
 
+#include "os/files.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,10 +47,10 @@ Path temporaryFolder() {
     ::mkdir(shared.c_str(), S_IRWXU);
     if (isOurPrivateFolder(shared)) return shared;
 
-    // Anyone can take a name in /tmp first; nobody else can in our cache.
+    // Anyone can take a name in /tmp first; nobody else can in our cache, whose folders we make private whatever
+    // the umask says.
     const Path fallback = folder(Folder::cache) / "ZOLVANE" / "tmp";
-    std::error_code ignored;
-    std::filesystem::create_directories(fallback, ignored);
+    static_cast<void>(createPrivateFolders(fallback));
     ::chmod(fallback.c_str(), S_IRWXU);
     return fallback;
 }

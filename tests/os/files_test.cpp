@@ -58,7 +58,9 @@ TEST_F(Files, DiskSpaceOfAFolderYetToBeMadeIsThatOfItsVolume) {
 }
 
 TEST_F(Files, FoldersIgnoreRelativeSettingsAndATemporaryFolderPlantedByOthers) {
-    const auto check = [this] {
+    const auto isPrivate = [](const fs::path& path) { return fs::status(path).permissions() == fs::perms::owner_all; };
+    const auto check = [&] {
+        ::umask(0);
         // NOLINTBEGIN(concurrency-mt-unsafe): no other thread runs in this test.
         ::setenv("HOME", root.c_str(), 1);
         ::setenv("TMPDIR", root.c_str(), 1);
@@ -68,7 +70,8 @@ TEST_F(Files, FoldersIgnoreRelativeSettingsAndATemporaryFolderPlantedByOthers) {
         // NOLINTEND(concurrency-mt-unsafe)
         fs::create_directory_symlink("/tmp", root / ("zolvane-" + std::to_string(::geteuid())));
         return folder(Folder::data) == root / ".local/share" && folder(Folder::logs) == "/elsewhere" &&
-               folder(Folder::temporary) == root / ".cache/ZOLVANE/tmp";
+               folder(Folder::temporary) == root / ".cache/ZOLVANE/tmp" && isPrivate(root / ".cache") &&
+               isPrivate(root / ".cache/ZOLVANE") && isPrivate(root / ".cache/ZOLVANE/tmp");
     };
     // In a child, so that the changed environment ends with it.
     GTEST_FLAG_SET(death_test_style, "fast");

@@ -122,6 +122,8 @@ void zv_spec_step(zv_spec& analyzer) noexcept {
         const double elapsedSeconds = std::min(static_cast<double>(now - state.lastStepAt) / analyzer.sampleRate, 1.0);
         applyBallistics(state, analyzer.bandMeter->measure(), elapsedSeconds);
         publish(analyzer);
+        // Only a step that measured makes the levels this switch-on's own: one whose samples were overwritten
+        // leaves those of the last switch-on, and a measurement never smooths from the old levels.
         state.hasRun = true;
     }
     state.lastStepAt = now;

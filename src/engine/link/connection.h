@@ -28,6 +28,7 @@ inline constexpr int kErrorTlsRefused = 1080;
 /// Values of `zv_xc::vo` beside a negative errno and 0 for "not asked".
 inline constexpr int kVoiceClassSet = 1;
 inline constexpr int kVoiceClassDiffers = -100;
+inline constexpr int kVoiceClassUnknown = -5; ///< A request failed without saying why.
 
 /// The network stack of a connect. `nw` is the one that can speak TLS; `bsd` is the bare socket.
 enum zv_net_mode : int { ZV_NET_AUTO = 0, ZV_NET_NW = 1, ZV_NET_BSD = 2 };

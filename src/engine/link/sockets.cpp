@@ -64,10 +64,14 @@ os::FileDescriptor openUdpSocket() {
     return descriptor;
 }
 
+int voiceClassFailure(int error) {
+    return error != 0 ? -error : kVoiceClassUnknown;
+}
+
 int zv_net_set_vo(int socket) {
-    if (!setOption(socket, IPPROTO_IP, IP_TOS, kExpeditedForwarding)) return -errno;
+    if (!setOption(socket, IPPROTO_IP, IP_TOS, kExpeditedForwarding)) return voiceClassFailure(errno);
     const auto readBack = option<int>(socket, IPPROTO_IP, IP_TOS);
-    if (!readBack) return -errno;
+    if (!readBack) return voiceClassFailure(errno);
     return *readBack == kExpeditedForwarding ? kVoiceClassSet : kVoiceClassDiffers;
 }
 

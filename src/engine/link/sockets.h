@@ -28,6 +28,9 @@ inline sockaddr* asGeneric(sockaddr_in& address) {
 /// Marks the socket's packets as interactive voice; answers the value for `zv_xc::vo`.
 int zv_net_set_vo(int socket);
 
+/// The `zv_xc::vo` of a request that failed with `error`: never 0, which would read as "not asked".
+int voiceClassFailure(int error);
+
 /// False when there is no such interface.
 bool bindToInterface(int socket, const char* name);
 

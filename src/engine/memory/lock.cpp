@@ -2,6 +2,7 @@
 
 #include "engine/memory/lock_hop.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -15,6 +16,11 @@ namespace {
 /// After a longer leap of the stream the hops in between are not worth deciding on.
 constexpr std::int64_t kLongestCatchUp = 128 * kHop;
 
+/// Readers compare the correlation that they are shown, so it carries no more digits than are worth comparing.
+float inMillionths(double correlation) {
+    return static_cast<float>(std::round(correlation * 1e6) / 1e6);
+}
+
 zv_ml_state stateOf(const LockProgress& progress, int level) {
     const WhereTable::Entry* open = progress.where.openEntry();
     return {.level = level,
@@ -22,7 +28,7 @@ zv_ml_state stateOf(const LockProgress& progress, int level) {
             .lag = progress.phase == LockPhase::lock ? progress.lag : kNone,
             .passLag = open != nullptr ? open->lag : kNone,
             .hopIndex = progress.hopEnd,
-            .correlation = static_cast<float>(progress.correlation),
+            .correlation = inMillionths(progress.correlation),
             .passId = open != nullptr ? open->id : 0,
             .gainsValid = progress.gains.has_value(),
             .gains = progress.gains.value_or(GainFit()),

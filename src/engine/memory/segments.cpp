@@ -1,7 +1,9 @@
 #include "engine/memory/segments.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace zv::memory {
 namespace {
@@ -99,18 +101,36 @@ bool Segments::join(SegmentId base, Lineage lineage) {
     return true;
 }
 
-/// One pass cannot have been aligned in two ways and be right both times.
+/// One pass cannot have been aligned in two ways and be right both times. One look at each slot: the lags of
+/// `first` are gathered by pass, and each segment of `second` is held against the range of its pass.
 bool Segments::contradict(Lineage first, Lineage second) const {
-    for (const SeqLock<Slot>& candidate : slots_) {
-        const Slot one = *candidate.load(1);
-        if (one.lineage != first) continue;
-        const auto disagrees = [&](const SeqLock<Slot>& stored) {
-            const Slot other = *stored.load(1);
-            return other.lineage == second && other.pass == one.pass && std::abs(other.lag - one.lag) > kSameLagFrames;
-        };
-        if (std::ranges::any_of(slots_, disagrees)) return true;
+    struct Lags {
+        std::uint32_t pass;
+        std::int64_t lowest;
+        std::int64_t highest;
+    };
+    std::vector<Lags> ofFirst;
+    std::vector<Slot> ofSecond;
+    for (const SeqLock<Slot>& stored : slots_) {
+        const Slot slot = *stored.load(1);
+        if (slot.lineage == first) ofFirst.push_back({slot.pass, slot.lag, slot.lag});
+        if (slot.lineage == second) ofSecond.push_back(slot);
     }
-    return false;
+    std::ranges::sort(ofFirst, {}, &Lags::pass);
+    std::vector<Lags> byPass;
+    for (const Lags& lags : ofFirst) {
+        if (byPass.empty() || byPass.back().pass != lags.pass) {
+            byPass.push_back(lags);
+            continue;
+        }
+        byPass.back().lowest = std::min(byPass.back().lowest, lags.lowest);
+        byPass.back().highest = std::max(byPass.back().highest, lags.highest);
+    }
+    return std::ranges::any_of(ofSecond, [&](const Slot& other) {
+        const auto range = std::ranges::lower_bound(byPass, other.pass, {}, &Lags::pass);
+        return range != byPass.end() && range->pass == other.pass &&
+               (other.lag - range->lowest > kSameLagFrames || range->highest - other.lag > kSameLagFrames);
+    });
 }
 
 void Segments::clear() {

@@ -61,7 +61,8 @@ zv_mem::zv_mem(const zv_mem_par& parameters)
 }
 
 std::unique_ptr<zv_mem> zv_mem_new(const zv_mem_par& parameters) {
-    if (!(parameters.rate > 0 && parameters.tapeMinutes > 0 && parameters.spanSeconds > 0) || parameters.holdFrames < 0)
+    if (!(parameters.rate > 0 && parameters.tapeMinutes > 0 && parameters.spanSeconds > 0) ||
+        liveRingFrames(parameters) == 0)
         return nullptr;
     try {
         return std::make_unique<zv_mem>(parameters);

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace zv {
@@ -22,9 +23,11 @@ std::uint64_t zv_mem_need_bytes(const zv_mem_par& parameters) {
 
     const double rate = parameters.rate;
     if (!(rate > 0)) return 0;
+    const std::size_t ringFrames = liveRingFrames(parameters);
+    if (ringFrames == 0) return std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t pages =
         pagesFor(rate, 60 * parameters.tapeMinutes) + pagesFor(rate, 60 * parameters.bufferMinutes);
-    return pages * kBytesPerPage + liveRingFrames(parameters) * kBytesPerLiveFrame +
+    return pages * kBytesPerPage + ringFrames * kBytesPerLiveFrame +
            pagesFor(rate, parameters.spanSeconds) * kBytesPerSlot + kFixedBytes;
 }
 
@@ -45,7 +48,12 @@ std::size_t memory::pagesFor(double rate, double seconds) {
 }
 
 std::size_t memory::liveRingFrames(const zv_mem_par& parameters) {
-    return std::bit_ceil(asSize(parameters.holdFrames) + saturatingCast<std::uint32_t>(4 * parameters.rate));
+    // Far beyond any machine's RAM, and small enough that the need in bytes stays countable.
+    constexpr std::int64_t kLargestRing = std::int64_t{1} << 56;
+    const std::int64_t hold = parameters.holdFrames;
+    const auto settling = static_cast<std::int64_t>(saturatingCast<std::uint32_t>(4 * parameters.rate));
+    if (hold < 0 || hold > kLargestRing - settling) return 0;
+    return std::bit_ceil(asSize(hold + settling));
 }
 
 StoreSettings::StoreSettings(const zv_mem_par& parameters)

@@ -30,7 +30,7 @@ struct zv_mem_par {
 
 [[nodiscard]] zv_mem_par zv_mem_par_default(double rate);
 
-/// The RAM that a full store takes.
+/// The RAM that a full store takes; the largest number when no store can be made with this hold.
 [[nodiscard]] std::uint64_t zv_mem_need_bytes(const zv_mem_par& parameters);
 
 namespace memory {
@@ -39,6 +39,7 @@ inline constexpr std::int64_t kPageFrames = 8192;
 inline constexpr double kShortestTapeMinutes = 2;
 
 [[nodiscard]] std::size_t pagesFor(double rate, double seconds);
+/// 0 for a hold that no ring can keep.
 [[nodiscard]] std::size_t liveRingFrames(const zv_mem_par& parameters);
 
 /// The parameters in frames, and the crossfade curves.

@@ -217,12 +217,14 @@ void ZVAccountHub::endWindowSignIn(bool signedIn) {
     const auto model = windowSignIn.peek();
     if (!model) return;
     windowSignIn = nullptr;
-    abandon(*model, signedIn);
+    abandon(*model, signedIn || signInDialog_);
     if (onWindowSignInEnded) onWindowSignInEnded(signedIn);
 }
 
-void ZVAccountHub::abandon(ZVSignInModel& model, bool) {
+void ZVAccountHub::abandon(ZVSignInModel& model, bool codeStillTaken) {
     model.cancel();
+    // The address that waits for its code is forgotten with the last sign-in that could take the code.
+    if (!codeStillTaken) session_->cancelVerification();
 }
 
 void ZVAccountHub::openSignIn(bool create) {
@@ -251,8 +253,8 @@ void ZVAccountHub::openSignIn(bool create) {
     dialog->setAutoFillBackground(true);
     dialog->resize(ZVSignInMetrics::size);
     QObject::connect(dialog, &QObject::destroyed, this, [this, model = dialogSignIn_] {
-        model->cancel();
         if (dialogSignIn_ == model) dialogSignIn_ = nullptr;
+        abandon(*model, isSignedIn() || windowSignIn.peek());
     });
     signInDialog_ = dialog;
     dialog->show();

@@ -142,7 +142,8 @@ private:
     struct Watchers;
 
     [[nodiscard]] std::shared_ptr<ZVSignInModel> makeSignIn(Step step, std::function<void()> onSignedIn);
-    void abandon(ZVSignInModel& model, bool signedIn);
+    /// Unless `codeStillTaken`, the session also stops waiting for an e-mail code.
+    void abandon(ZVSignInModel& model, bool codeStillTaken);
     void closeSignInDialog();
     void followSession();
     Task<> refreshUser();

@@ -8,6 +8,8 @@
 #include "services/room/room_invite.h"
 #include "services/room/room_secret.h"
 
+#include <algorithm>
+
 namespace zv::HubInviteLink {
 namespace {
 
@@ -64,10 +66,18 @@ std::optional<QString> target(const QString& text) {
     return hub ? hostOf(*hub) : std::nullopt;
 }
 
+/// Letters, digits, hyphens and dots only: a host that was percent-decoded may hold a "/" or "@" that ends it
+/// before the domain that it seems to end in.
+bool isPlainHostName(const QString& name) {
+    return !name.isEmpty() && std::ranges::all_of(name, [](QChar c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
 bool isVantrellHost(const QString& host) {
     const QString domain = ServiceProfile::current()->domain.toLower();
     const QString name = host.toLower();
-    return name == domain || name.endsWith('.' + domain);
+    return isPlainHostName(name) && (name == domain || name.endsWith('.' + domain));
 }
 
 bool isForeign(const QString& text) {

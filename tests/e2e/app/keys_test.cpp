@@ -149,5 +149,43 @@ TEST_F(TypedInASession, LettersTypedIntoTheNotepadAreTextInTheMainWindowAndInIts
     EXPECT_FALSE(app->find(kDrawer));
 }
 
+TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackToTheirShortcuts) {
+    const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
+    app->click("Lyrics");
+    ASSERT_TRUE(app->waitFor(editor));
+    const QRect window = app->control("ZOLVANE").frame;
+    const QRect header = app->control(Wanted("Mira").withRole("label").inWindow("ZOLVANE")).frame;
+    const QRect status = app->control(Wanted::containing("can hear you").inWindow("ZOLVANE")).frame;
+    const auto clickAt = [&](QPoint point) {
+        app->moveTo(point);
+        display->xdotool({"click", "1"});
+    };
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"a click on the video", [&] { clickAt({window.left() + window.width() / 4, window.center().y()}); }},
+        {"a click on the header", [&] { clickAt(header.center()); }},
+        {"a click on the status line", [&] { clickAt(status.center()); }},
+        {"Escape", [&] { app->key("Escape"); }},
+    };
+    QString text = app->control(editor).text;
+    bool clickOn = reported("click_on").flag;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        app->click(editor);
+        app->key("ctrl+End");
+        app->type("!");
+        text += "!";
+        ASSERT_TRUE(waitUntil([&] { return app->control(editor).text == text; })) << "typing reaches the notepad";
+        way.leave();
+        app->key("k");
+        clickOn = !clickOn;
+        EXPECT_TRUE(waitUntil([&] { return reported("click_on").flag == clickOn; })) << "k toggles the click";
+        EXPECT_EQ(app->control(editor).text, text) << "and the lyrics are unchanged";
+        EXPECT_TRUE(app->find(editor)) << "with the notepad still open";
+    }
+}
+
 } // namespace
 } // namespace zv::test

@@ -186,6 +186,12 @@ TEST(Connection, SaysWhyAConnectFailed) {
     EXPECT_EQ(connect(xc, addressOf(relay), ZV_XT_TCP, trusting()).err, EIO);
 }
 
+TEST(Connection, SaysThatTheVoiceClassWasAskedForEvenWhenARequestFailedWithoutAReason) {
+    EXPECT_EQ(zv_net_set_vo(-1), -EBADF);
+    EXPECT_EQ(voiceClassFailure(EBADF), -EBADF);
+    EXPECT_EQ(voiceClassFailure(0), kVoiceClassUnknown);
+}
+
 TEST(Connection, ReadsTheWholeOfALongTargetAndDefaultsThePort) {
     const std::string host = std::string(60, 'a') + ".long-name.test";
     if (!test::inOwnNamespaces({{host, "127.0.0.5"}})) return;

@@ -1,5 +1,6 @@
 #include "engine/memory/minus_memory.h"
 #include "engine/memory/song.h"
+#include "engine/memory/store.h"
 #include "engine/memory/store_parameters.h"
 #include "support/basics/wait.h"
 
@@ -62,6 +63,17 @@ TEST(MinusMemory, SurvivesAnyNumbersFromThePeer) {
         if (index == 0 || index == kLargestPosition) handedOver += 1024;
     }
     EXPECT_TRUE(test::waitUntil([&] { return figuresOf(memory).liveFrames == handedOver; }));
+}
+
+TEST(MinusMemory, NeverFitsAndIsNeverMadeWithAHoldThatNoRingCanKeep) {
+    for (const std::int64_t hold : {-1L, std::numeric_limits<std::int64_t>::min(), std::int64_t{1} << 62,
+                                    std::numeric_limits<std::int64_t>::max()}) {
+        zv_mem_par parameters = zv_mem_par_default(kRate);
+        parameters.holdFrames = hold;
+        EXPECT_EQ(zv_mem_need_bytes(parameters), std::numeric_limits<std::uint64_t>::max()) << hold;
+        EXPECT_EQ(zv_pmem_fit(parameters, 1'000'000'000), -1) << hold;
+        EXPECT_EQ(zv_mem_new(parameters), nullptr) << hold;
+    }
 }
 
 TEST(MinusMemory, ShortensItselfToFitTheRamOrStaysOff) {

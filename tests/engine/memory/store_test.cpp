@@ -81,6 +81,24 @@ TEST_F(Store, CutsASeamWhoseSidesHaveDriftedApart) {
     EXPECT_EQ(read(0, 9000).size(), 5000U);
 }
 
+TEST_F(Store, JoinsLineagesUnlessThatWouldAlignOnePassInTwoWays) {
+    Segments& segments = store->reel.segments;
+    segments.seg_reg(1, 0, 0, true);
+    segments.seg_reg(2, 10, 0, true); // the same pass, aligned anew
+    segments.seg_reg(3, 10'000, 0, true);
+    segments.seg_reg(4, 10'001, 0, true); // the same pass and alignment as 3
+    const Lineage first = segments.lin_of(1);
+    const Lineage second = segments.lin_of(2);
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(segments.same_pass(1, 2));
+
+    EXPECT_FALSE(segments.join(2, first));
+    EXPECT_EQ(segments.lin_of(2), second);
+    EXPECT_TRUE(segments.join(3, first));
+    EXPECT_EQ(segments.lin_of(4), first);
+    EXPECT_FALSE(segments.join(2, first)) << "nor after the lineage has grown";
+}
+
 TEST_F(Store, ParksAnUnconfirmedPassAndLaysItOnTheTapeOnceConfirmed) {
     put(0, 1, 0.25F, 5000);
     zv_mem_set_where(*store, [](Index index) { return Location{index - 100'000, 2}; });

@@ -1,12 +1,18 @@
 #include "engine/session/engine.h"
 
+#include "engine/session/audio/audio_path.h"
 #include "engine/session/audio/calibration.h"
 #include "engine/session/network/session_desk.h"
 #include "engine/session/network/weak_link.h"
 #include "os/files.h"
 #include "support/basics/private_home.h"
+#include "support/basics/wait.h"
+#include "support/log/captured_log.h"
+#include "support/system/private_pipewire.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace zv {
 namespace {
@@ -37,6 +43,30 @@ TEST(EngineStart, SaysWhyItFails) {
         EXPECT_EQ(zv_pc_start(config, &code) != nullptr, c.code == 0) << c.what;
         EXPECT_EQ(code, c.code) << c.what;
     }
+}
+
+// A device that goes while the engine starts is waited for, as a running card waits for one; only one that was never
+// there ends the start (the case above).
+TEST(EngineStart, WaitsForADeviceThatVanishesWhileItStarts) {
+    const test::NullDevice stage{.uid = "stage"};
+    test::PrivatePipeWire daemon({stage});
+    const test::CapturedLog log;
+    zv_pc_cfg config;
+    config.device = stage.uid;
+    config.allow_silent_input = true;
+    config.have_C = true;
+    config.log = log.get();
+
+    audio::AudioPath path(config);
+    daemon.unplug(stage.uid);
+    std::future<int> opened = std::async(std::launch::async, [&] { return path.open(); });
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("пропало, пока ядро вставало") == 1; }));
+    EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+
+    daemon.plug(stage);
+    EXPECT_EQ(opened.get(), start_code::ok);
+    EXPECT_EQ(log.count("вернулось — ядро встаёт дальше"), 1);
+    EXPECT_EQ(path.card().facts.rate, 48000U);
 }
 
 TEST(SessionDesk, NeverHandsOutASessionWithoutItsKey) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -107,6 +108,31 @@ TEST_F(SignInWindow, CreatesAnAccountFromAPastedCodeResetsItsPasswordAndSignsIn)
     type(Field::password, "a new password");
     pressReturn(Field::email);
     EXPECT_TRUE(test::spinUntil([&] { return signedIn(); }));
+}
+
+TEST_F(SignInWindow, ForgetsTheAddressThatWaitsForItsCodeOnceTheLastSignInCloses) {
+    if (!start()) return;
+    const auto waitsForCode = [&] {
+        return std::holds_alternative<ZVAccountSession::NeedsVerification>(session->state());
+    };
+    open(Step::create);
+    type(Field::name, "Vera");
+    type(Field::email, kVera);
+    type(Field::password, "ten chars!");
+    pressReturn(Field::password);
+    ASSERT_TRUE(test::spinUntil([&] { return model->step() == Step::verify; }));
+    ASSERT_TRUE(waitsForCode());
+
+    hub->openSignIn(false);
+    hub->endWindowSignIn(false);
+    EXPECT_TRUE(waitsForCode()) << "the dialog can still take the code";
+    QWidget* dialog = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QDialog*>(window) && window->isVisible()) dialog = window;
+    ASSERT_NE(dialog, nullptr);
+    dialog->close();
+    EXPECT_TRUE(test::spinUntil([&] { return !waitsForCode(); }));
+    EXPECT_TRUE(std::holds_alternative<ZVAccountSession::SignedOut>(session->state()));
 }
 
 TEST_F(SignInWindow, ShowsTheUnreachablePageAndTriesAgainOnReturn) {

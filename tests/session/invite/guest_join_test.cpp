@@ -237,6 +237,7 @@ TEST_F(Guest, TheIdleFieldOpensWithACopiedLinkAndJudgesIt) {
         {" " + kKeylessHubLink + "\n", true, {Check::ok, "hub.zolvane.invalid"}},
         {"zolvane://join?invite=abcdefgh", true, Check::ok},
         {"zolvane://join?invite=abcdefgh&server=other.test" + kKey, true, Check::foreign},
+        {"https://127.0.0.1%2F.zolvane.invalid/j/abcdefgh" + kKey, true, Check::foreign},
         {"http://hub.zolvane.invalid/j/abcdefgh", true, Check::empty},
         {"plain words", false, Check::empty},
     };

@@ -49,6 +49,15 @@ TEST(HubInviteLink, TakesALinkApart) {
     EXPECT_FALSE(HubInviteLink::isVantrellHost("notzolvane.invalid"));
 }
 
+TEST(HubInviteLink, AHostDecodedIntoAnotherShapeIsForeign) {
+    for (const QString& link : {"https://127.0.0.1%2F.zolvane.invalid/j/abcdefgh#" + kKey,
+                                "https://evil.test%40hub.zolvane.invalid/j/abcdefgh#" + kKey,
+                                "zolvane://join?invite=abcdefgh&server=127.0.0.1%252F.zolvane.invalid#" + kKey}) {
+        EXPECT_TRUE(HubInviteLink::isForeign(link)) << link.toStdString();
+    }
+    EXPECT_FALSE(HubInviteLink::isForeign("https://hub.zolvane.invalid/j/abcdefgh#" + kKey));
+}
+
 TEST(InviteGate, OffersAnotherInviteAndHandsItOutOnlyOnceTheTakeIsSafe) {
     using Decision = InviteGate::Decision;
     struct Backend : SessionBackend {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -21,7 +22,6 @@ using Say = std::function<void(const std::string&)>;
 
 constexpr std::uint32_t kChannels = 2;
 
-using Frame = std::array<float, kChannels>;
 /// By tag, from the first of a take.
 using HeldFrames = std::vector<std::optional<Frame>>;
 
@@ -85,10 +85,34 @@ std::optional<Frame> producerFrame(const standin::TakeAssembly& producer, std::u
     return Frame{producer.samples[at], producer.samples[at + 1]};
 }
 
+/// In tenths of a second; what would round to none of them, in frames.
 std::string seconds(std::uint64_t frames, std::uint32_t rate) {
+    if (frames > 0 && frames < rate / 20) return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
     std::array<char, 32> text{};
     std::snprintf(text.data(), text.size(), "%.1f s", rate == 0 ? 0.0 : static_cast<double>(frames) / rate);
     return text.data();
+}
+
+std::string decibels(int tenths) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%+.1f dB", tenths / 10.0);
+    return text.data();
+}
+
+/// The gain at which a frame of the take is the backing track's, the same for both sides; none where it is not,
+/// and 1 where both are silent. A card that rounds its input to 24 bits leaves up to half a step of that.
+std::optional<double> gainOver(Frame take, Frame track) {
+    constexpr double kStep = 1.0 / (1 << 23);
+    constexpr double kLoudest = 4; // above the mix's highest Music level
+    const double power = double(track[0]) * track[0] + double(track[1]) * track[1];
+    if (power == 0) return take[0] == 0 && take[1] == 0 ? std::optional(1.0) : std::nullopt;
+    const double gain = (double(take[0]) * track[0] + double(take[1]) * track[1]) / power;
+    // Silence where the track sounds is no level of the mix: the microphone was off, or the take lost it.
+    if (gain <= 0 || gain > kLoudest) return std::nullopt;
+    for (std::size_t side = 0; side < kChannels; ++side) {
+        if (std::abs(take[side] - gain * track[side]) > kStep + 1e-6 * std::abs(track[side])) return std::nullopt;
+    }
+    return gain;
 }
 
 bool within(const std::map<std::pair<std::uint64_t, std::int64_t>, std::int64_t>& intervals, std::uint64_t session,
@@ -106,8 +130,7 @@ struct TakeEnd {
     std::uint64_t notArrived = 0; ///< At the producer.
     std::uint64_t held = 0;
     std::uint64_t heldUnconfirmed = 0;
-    std::uint64_t differingFromCard = 0;
-    std::uint64_t differingWhereMicrophoneOff = 0;
+    CardComparison card;
 };
 
 TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const HeldFrames& held, const zv_rs* acknowledged,
@@ -125,9 +148,8 @@ TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const Held
         // What never arrived is said as lacking, not as other than what the card played.
         if (!simulated || !copy) continue;
         const std::size_t offset = (tag - tags.from) * kChannels;
-        if (copy == Frame{played[offset], played[offset + 1]}) continue;
-        ++result.differingFromCard;
-        if (within(performer.microphoneOff, producer.session, tag)) ++result.differingWhereMicrophoneOff;
+        result.card.add(*copy, Frame{played[offset], played[offset + 1]},
+                        within(performer.microphoneOff, producer.session, tag));
     }
     return result;
 }
@@ -155,21 +177,51 @@ void sayOfTake(const standin::StudioTransport::Take& take, zv_range tags, const 
                               : "the blackbox still holds " + seconds(end.held, rate) + " of it, " +
                                     (end.heldUnconfirmed == 0 ? "all confirmed"
                                                               : seconds(end.heldUnconfirmed, rate) + " unconfirmed")));
-    if (!simulated) return;
-    if (end.differingFromCard == 0) {
-        say(name + "it equals what the simulated card played");
-        return;
-    }
-    std::string why;
-    if (end.differingWhereMicrophoneOff > 0) {
-        why = end.differingWhereMicrophoneOff == end.differingFromCard
-                  ? ", all where the microphone was off"
-                  : ", " + seconds(end.differingWhereMicrophoneOff, rate) + " of it where the microphone was off";
-    }
-    say(name + "it differs from what the simulated card played in " + seconds(end.differingFromCard, rate) + why);
+    if (simulated) say(end.card.said(take.number, rate));
 }
 
 } // namespace
+
+void CardComparison::add(Frame take, Frame track, bool microphoneOff) {
+    const std::optional<double> gain = gainOver(take, track);
+    if (!gain) {
+        ++differing;
+        if (microphoneOff) ++differingWhereMicrophoneOff;
+    } else if (std::abs(*gain - 1) > 1e-5) {
+        ++atOtherLevels[static_cast<int>(std::lround(200 * std::log10(*gain)))];
+    }
+}
+
+std::string CardComparison::said(int take, std::uint32_t rate) const {
+    // Levels that the mix held, and the frames of the fades between them.
+    std::vector<std::pair<std::uint64_t, int>> held;
+    std::uint64_t fading = 0;
+    for (const auto& [level, frames] : atOtherLevels) {
+        if (frames >= rate / 100)
+            held.emplace_back(frames, level);
+        else
+            fading += frames;
+    }
+    std::ranges::sort(held, std::greater());
+    std::string levels;
+    for (const auto& [frames, level] : held)
+        levels += (levels.empty() ? "" : ", ") + decibels(level) + " in " + seconds(frames, rate);
+    if (fading > 0)
+        levels += (levels.empty() ? "" : ", ") + std::string("fading between levels in ") + seconds(fading, rate);
+    const std::string atLevels = levels.empty() ? "" : "the backing track at the mix's Music level, " + levels;
+
+    const std::string name = "take " + std::to_string(take) + ": ";
+    if (differing == 0)
+        return name + "it equals what the simulated card played" + (atLevels.empty() ? "" : ": " + atLevels);
+    std::string why;
+    if (differingWhereMicrophoneOff > 0) {
+        why = differingWhereMicrophoneOff == differing
+                  ? ", all where the microphone was off"
+                  : ", " + seconds(differingWhereMicrophoneOff, rate) + " of it where the microphone was off";
+    }
+    return name + "it differs from what the simulated card played in " + seconds(differing, rate) + why +
+           (atLevels.empty() ? "" : "; elsewhere it is " + atLevels);
+}
 
 BlackboxCopy blackboxCopy(const std::filesystem::path& folder, const standin::TakeAssembly& producer, zv_range tags) {
     const HeldFrames held = heldFrames(folder, producer.session, tags);

@@ -2,12 +2,29 @@
 
 #include "standins/studio/studio_transport.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
 namespace zv::rehearsal {
+
+using Frame = std::array<float, 2>;
+
+/// How a take compares with what the simulated card played, which its input hears again: the backing track, at the
+/// gain of the mix's Music level, which fades over a few milliseconds when the level changes.
+struct CardComparison {
+    std::uint64_t differing = 0;
+    std::uint64_t differingWhereMicrophoneOff = 0;
+    /// Frames that are the backing track at a gain other than 1, by their level in tenths of a dB.
+    std::map<int, std::uint64_t> atOtherLevels;
+
+    /// One frame of the take, and the backing track's frame at its tag.
+    void add(Frame take, Frame track, bool microphoneOff);
+    /// "take N: it equals what the simulated card played ...", or where and why it differs.
+    [[nodiscard]] std::string said(int take, std::uint32_t rate) const;
+};
 
 /// What the application's blackbox holds of a take, against the producer's copy.
 struct BlackboxCopy {

@@ -81,6 +81,7 @@ void report(const test::SoakOptions& options, const test::SoakVerdict& verdict) 
         std::printf("  %s: at most %.1f ms (%llu frames)\n", when.c_str(),
                     1000.0 * static_cast<double>(frames) / verdict.rate, static_cast<unsigned long long>(frames));
     }
+    if (verdict.selfEnded > 0) std::printf("the engine ended by itself %d times\n", verdict.selfEnded);
     std::printf("%s\n", verdict.failed() ? "FAILED: a take was harmed" : "no take was lost");
 }
 

@@ -180,6 +180,7 @@ public:
             noteBlackbox();
             confirmWhatMatches();
             std::this_thread::sleep_until(slotEnd);
+            reviveEngine();
         }
         finish();
         return judge();
@@ -342,6 +343,18 @@ private:
             engine_.emplace(command, EnvironmentChanges{{"ZOLVANE_RELAY_TOKEN", kRelayToken},
                                                         {"ZOLVANE_ROOM_KEY", hexOf(kRoomKey)}});
         });
+    }
+
+    /// An engine must never end by itself; when it did, it is started again so that the faults still meet one.
+    void reviveEngine() {
+        if (!engine_) return;
+        const std::optional<int> status = engine_->status();
+        if (!status) return;
+        ++verdict_.selfEnded;
+        std::printf("the engine ended by itself with status %d after %.1f s; starting it again\n", *status, elapsed());
+        std::fflush(stdout);
+        engine_.reset();
+        startEngine();
     }
 
     /// The live take's end at a moment when it is moving, so that the card's place can be reckoned from it.
@@ -525,6 +538,7 @@ private:
                 looked = now;
             }
             std::this_thread::sleep_for(1s);
+            reviveEngine();
             const std::uint64_t left = outstanding();
             const std::uint64_t arrived = resentSoFar();
             if (left < least || arrived > resent) progressed = Clock::now();

@@ -39,6 +39,7 @@ struct SoakVerdict {
     std::uint64_t deleted = 0;   ///< Unconfirmed frames that the blackbox held once and holds no more.
     std::uint64_t conflicts = 0; ///< Samples that arrived twice with other bits.
     int sessions = 0;
+    int selfEnded = 0; ///< Times that the engine ended without being told to, and was started again.
 
     std::uint64_t worstKillFrames = 0; ///< The most audio that one SIGKILL of the engine cost.
     /// The same by what else was wrong when the engine died: a network blackout, a full disk, both or neither.

@@ -3,6 +3,7 @@
 #include "engine/session/audio/simulated_card.h"
 #include "engine/session/core/perf.h"
 #include "engine/session/engine.h"
+#include "engine/util/clock.h"
 #include "engine/util/saturate.h"
 
 #include <array>
@@ -12,6 +13,8 @@ namespace zv::audio {
 namespace {
 
 constexpr std::uint32_t kConverterRoomFrames = 4096;
+constexpr int kDeviceLookMs = 100;
+constexpr int kTriesOfAReturnedDevice = 10;
 
 const char* aggregateFailureText(int result) {
     if (result == kAggOutputMissing) return "нет выхода";
@@ -19,6 +22,11 @@ const char* aggregateFailureText(int result) {
 }
 
 } // namespace
+
+AudioPath::AudioPath(const zv_pc_cfg& config)
+    : config_(config),
+      log_(config.log),
+      deviceWasThere_(!config.sim && config.in_device.empty() && zv_audio_find(config.device).has_value()) {}
 
 AudioPath::~AudioPath() {
     card_.reset();
@@ -29,10 +37,27 @@ int AudioPath::open() {
     DeviceChoice choice{config_.device, config_.out_ch, config_.in_ch, config_.buf_frames};
     if (!config_.in_device.empty() && !joinInputDevice(choice)) return start_code::audioDevice;
     card_ = config_.sim ? openSimulatedCard(config_, choice.bufferFrames) : openRealCard(config_, choice);
+    if (!card_ && deviceWasUnplugged()) {
+        zv_logf(log_, "устройство «%s» пропало, пока ядро вставало — жду, пока оно вернётся", config_.device.c_str());
+        // A device that has just come back may not show all its channels yet.
+        for (int triesSinceBack = 0; !card_; zv_sleep_ms(kDeviceLookMs)) {
+            if (!zv_audio_find(config_.device)) {
+                triesSinceBack = 0;
+                continue;
+            }
+            card_ = openRealCard(config_, choice);
+            if (!card_ && ++triesSinceBack == kTriesOfAReturnedDevice) return start_code::audioDevice;
+        }
+        zv_logf(log_, "устройство «%s» вернулось — ядро встаёт дальше", config_.device.c_str());
+    }
     if (!card_) return start_code::audioDevice;
     if (!card_->facts.microphoneGranted && !mayGoOnWithoutMicrophone()) return start_code::noMicrophone;
     if (card_->facts.sessionRate != card_->facts.rate && !makeConverter()) return start_code::audioDevice;
     return start_code::ok;
+}
+
+bool AudioPath::deviceWasUnplugged() const {
+    return deviceWasThere_ && !zv_audio_find(config_.device);
 }
 
 bool AudioPath::joinInputDevice(DeviceChoice& choice) {

@@ -20,11 +20,12 @@ namespace zv::audio {
 /// devices, and the converter when the card cannot run at the project's rate.
 class AudioPath {
 public:
-    /// The configuration must outlive it.
-    explicit AudioPath(const zv_pc_cfg& config) : config_(config), log_(config.log) {}
+    /// The configuration must outlive it. Notes whether the configured device is there as the start begins.
+    explicit AudioPath(const zv_pc_cfg& config);
     ~AudioPath();
 
-    /// Returns a `start_code`. Everything below needs an open path.
+    /// Returns a `start_code`. Everything below needs an open path. A device that was there when the path was made
+    /// and is gone now is waited for, as a running card waits for one that is unplugged; one that never was is not.
     [[nodiscard]] int open();
 
     /// From here until `stop` the card drives the core.
@@ -44,6 +45,7 @@ public:
     void checkDevices();
 
 private:
+    [[nodiscard]] bool deviceWasUnplugged() const;
     [[nodiscard]] bool joinInputDevice(DeviceChoice& choice);
     void raiseBufferForDriftCorrection(DeviceChoice& choice) const;
     [[nodiscard]] bool mayGoOnWithoutMicrophone() const;
@@ -51,6 +53,8 @@ private:
 
     const zv_pc_cfg& config_;
     zv_log* log_;
+    /// Only a single real device is waited for; an aggregate is built of devices that are there.
+    bool deviceWasThere_ = false;
     zv_agg aggregate_;
     std::atomic<int> missingDevices_{0};
     zv_rsx_ptr converter_;

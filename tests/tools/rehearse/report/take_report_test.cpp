@@ -1,5 +1,8 @@
 #include "engine/blackbox/recorder.h"
+#include "standins/producer/backing_track.h"
 #include "tools/rehearse/take_report.h"
+
+#include <gmock/gmock.h>
 
 namespace zv::test {
 namespace {
@@ -48,6 +51,51 @@ TEST_F(TakeReport, CountsWhatNeverReachedTheProducerApartFromWhatArrivedOther) {
         EXPECT_EQ(copy.differing, 1U) << c.what;
         EXPECT_EQ(copy.notAtProducer, c.notAtProducer) << c.what;
     }
+}
+
+// The simulated card hears what it played: the backing track at the mix's Music level, which fades in 5 ms to a new
+// one. A take with the Music turned down is that, and a take that lost a frame is not.
+TEST(CardComparison, SeesTheBackingTrackAtTheMixsLevelAndSaysEvenOneFrameThatDiffers) {
+    constexpr std::uint32_t kRate = 48000;
+    constexpr float kHalf = 0.5011872F; // -6 dB
+    const std::vector<float> track = standin::render(standin::testSignal, 0, 3 * kRate);
+    const auto compared = [&](const std::function<void(std::vector<float>&)>& change) {
+        std::vector<float> take = track;
+        change(take);
+        rehearsal::CardComparison card;
+        for (std::size_t frame = 0; frame < 3 * kRate; ++frame)
+            card.add({take[2 * frame], take[2 * frame + 1]}, {track[2 * frame], track[2 * frame + 1]},
+                     frame >= 2 * kRate);
+        return card.said(3, kRate);
+    };
+    const auto turnedDown = [&](std::vector<float>& take) {
+        // From 1 s on, as the engine fades: by a 240th a frame, in single precision.
+        float gain = 1;
+        for (std::size_t frame = kRate; frame < 3 * kRate; ++frame) {
+            gain = std::max(gain - 1.0F / 240, kHalf);
+            take[2 * frame] *= gain;
+            take[2 * frame + 1] *= gain;
+        }
+    };
+
+    EXPECT_EQ(compared([](std::vector<float>&) {}), "take 3: it equals what the simulated card played");
+    EXPECT_EQ(compared(turnedDown), "take 3: it equals what the simulated card played: the backing track at the mix's "
+                                    "Music level, -6.0 dB in 2.0 s, fading between levels in 119 frames");
+    const std::string elsewhere =
+        "; elsewhere it is the backing track at the mix's Music level, -6.0 dB in 2.0 s, fading between levels in 119 "
+        "frames";
+    EXPECT_EQ(compared([&](std::vector<float>& take) {
+                  turnedDown(take);
+                  take[kRate] += 1.0F / 1024; // one frame, on its left side, before the level moved
+              }),
+              "take 3: it differs from what the simulated card played in 1 frame" + elsewhere);
+    EXPECT_EQ(compared([&](std::vector<float>& take) {
+                  turnedDown(take);
+                  std::fill(take.begin() + 5 * kRate, take.end(), 0.0F); // the last half second, silent
+              }),
+              "take 3: it differs from what the simulated card played in 0.5 s, all where the microphone was off; "
+              "elsewhere it is the backing track at the mix's Music level, -6.0 dB in 1.5 s, fading between levels "
+              "in 119 frames");
 }
 
 } // namespace

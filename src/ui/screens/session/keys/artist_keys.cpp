@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
@@ -45,6 +46,25 @@ bool typesText() {
     if (const auto* edit = qobject_cast<const QTextEdit*>(focus)) return !edit->isReadOnly();
     if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus)) return !plain->isReadOnly();
     return focus->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+/// The text that has the keyboard and the controls that work on it, such as a notepad's format bar: a click there
+/// keeps the typing going.
+const QWidget& typingArea(const QWidget& focus) {
+    for (const QWidget* widget = &focus; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->property(ArtistKeys::typingAreaProperty).toBool()) return *widget;
+    }
+    return focus;
+}
+
+/// Whether a press on `pressed` moves the keyboard there, as Qt gives it to the first control of the press's
+/// ancestors that takes a click's focus.
+bool takesClickFocus(const QWidget* pressed) {
+    for (const QWidget* widget = pressed; widget; widget = widget->parentWidget()) {
+        if (widget->isEnabled() && (widget->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) return true;
+        if (widget->isWindow()) break;
+    }
+    return false;
 }
 
 } // namespace
@@ -101,10 +121,15 @@ void ArtistKeys::release() {
 }
 
 bool ArtistKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
+        return escapedTyping(*static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
     // A key event reaches its window once, but then every widget that it is passed on to.
     if (!watched->isWindowType()) return false;
     switch (event->type()) {
     case QEvent::FocusOut: release(); return false;
+    case QEvent::MouseButtonPress:
+        pressedOutsideTyping(*static_cast<QWindow*>(watched), *static_cast<QMouseEvent*>(event));
+        return false;
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::KeyRelease: return handle(*static_cast<QWindow*>(watched), *static_cast<QKeyEvent*>(event));
@@ -139,6 +164,27 @@ bool ArtistKeys::keyPressed(const QWindow& window, const QKeyEvent& event) {
                          .textInput = typesText(),
                          .windowKey = widget->isActiveWindow(),
                          .notepadWindow = widget == NotepadWindow::shared().window()});
+}
+
+void ArtistKeys::pressedOutsideTyping(const QWindow& window, const QMouseEvent& press) const {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* widget = widgetOf(window);
+    if (!focus || !widget || focus->window() != widget || !takesShortcuts(*widget) || !typesText()) return;
+    const QWidget* pressed = widget->childAt(press.position().toPoint());
+    const QWidget& area = typingArea(*focus);
+    if (pressed && (pressed == &area || area.isAncestorOf(pressed))) return;
+    // A control that takes the keyboard itself ends the typing anyway; anything else, the video, the header or a
+    // status line, hands the keys back to the window, where the shortcuts are.
+    if (!takesClickFocus(pressed)) focus->clearFocus();
+}
+
+bool ArtistKeys::escapedTyping(QWidget& receiver, const QKeyEvent& press) const {
+    // Only what the text and its ancestors left alone reaches the window: a rename field takes its own Escape.
+    if (!receiver.isWindow() || press.key() != Qt::Key_Escape || press.modifiers() != Qt::NoModifier) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != &receiver || !takesShortcuts(receiver) || !typesText()) return false;
+    focus->clearFocus();
+    return true;
 }
 
 bool ArtistKeys::takesShortcuts(const QWidget& window) const {

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QMouseEvent;
 class QWindow;
 
 namespace zv {
@@ -39,6 +40,10 @@ public:
         bool windowKey = true;      ///< Its window is the active one.
         bool notepadWindow = false; ///< Its window is the detached notepad.
     };
+
+    /// A widget with this property set to true holds a text and the controls that work on it: a click on one of
+    /// them keeps the typing going, where a click anywhere else in the window ends it.
+    static constexpr const char* typingAreaProperty = "zvTypingArea";
 
     ArtistKeys();
     static ArtistKeys& shared();
@@ -87,6 +92,10 @@ private:
     [[nodiscard]] bool keyPressed(const QWindow& window, const QKeyEvent& event);
     [[nodiscard]] bool keyReleased(const QKeyEvent& event);
     [[nodiscard]] bool takesShortcuts(const QWidget& window) const;
+    /// A click outside the text that has the keyboard gives the keys back to the window.
+    void pressedOutsideTyping(const QWindow& window, const QMouseEvent& press) const;
+    /// So does an Escape that the text did not take; answers whether it did.
+    [[nodiscard]] bool escapedTyping(QWidget& receiver, const QKeyEvent& press) const;
     [[nodiscard]] bool beginTalk(SessionModel& model, const Press& press);
     void watchSleep();
 

@@ -5,6 +5,7 @@
 #include "ui/kit/notepad/note_editor.h"
 #include "ui/kit/notepad/static_text.h"
 #include "ui/kit/notepad/zoom_view.h"
+#include "ui/screens/session/keys/artist_keys.h"
 #include "ui/screens/session/notepad/notepad_tabs.h"
 #include "ui/screens/session/notepad/notepad_text.h"
 #include "ui/screens/session/notepad/notepad_window.h"
@@ -33,6 +34,8 @@ NoteTab selectedOrEmpty(const SessionModel& model) {
 
 NotepadContent::NotepadContent(SessionModel& model, const SessionTexts& t, bool detached, QWidget* parent)
     : View(parent), model_(model), t_(t), detached_(detached) {
+    // Its tabs, format bar and footer work on the text: a click on them keeps the keyboard in the editor.
+    setProperty(ArtistKeys::typingAreaProperty, true);
     setLayout(column({.spacing = 10, .padding = pad(18, 16)},
                      {makeTabStrip(), makeShownLine(), grow(makeEditorBox()), makeFooter()}));
     placeOver(this, makeZoomOverlay());
