@@ -70,20 +70,7 @@ TakeAssembly Producer::take(std::uint64_t session) const {
 TakeAssembly Producer::take(std::uint64_t session, zv_range tags) const {
     const std::lock_guard lock(mutex_);
     const auto found = takes_.find(session);
-    if (found == takes_.end()) return {};
-    const TakeAssembly& whole = found->second;
-    const zv_range kept = tags.clippedTo({whole.t0, whole.end()});
-    TakeAssembly part{.session = whole.session, .t0 = tags.from, .rate = whole.rate};
-    if (kept.empty()) return part;
-    part.t0 = kept.from;
-    const auto first = static_cast<std::ptrdiff_t>((kept.from - whole.t0) * 2);
-    part.samples.assign(whole.samples.begin() + first,
-                        whole.samples.begin() + first + static_cast<std::ptrdiff_t>(kept.length() * 2));
-    for (const zv_range& range : whole.received.ranges) {
-        if (const zv_range inside = range.clippedTo(kept); !inside.empty())
-            static_cast<void>(zv_rsg_add(part.received, inside.from, inside.to));
-    }
-    return part;
+    return found != takes_.end() ? found->second.part(tags) : TakeAssembly{};
 }
 
 zv_rsg Producer::received(std::uint64_t session) const {
