@@ -11,9 +11,9 @@ BOOKKEEPING = {"family_index", "per_family_instance_index", "repetitions", "repe
                "iterations", "real_time", "cpu_time", "error_occurred"}
 
 
-def run(program):
+def run(program, arguments):
     with tempfile.NamedTemporaryFile(suffix=".json") as output:
-        subprocess.run([program, f"--benchmark_out={output.name}"], stdout=subprocess.DEVNULL, check=True)
+        subprocess.run([program, *arguments, f"--benchmark_out={output.name}"], stdout=subprocess.DEVNULL, check=True)
         return json.load(output)["benchmarks"]
 
 
@@ -36,9 +36,12 @@ def rows_of(result):
         yield name, figure, f"{value:.4g}", target, verdict
 
 
-def main(programs):
+def main(words):
+    """Programs, and options (words that begin with --) that each of them is given."""
+    programs = [word for word in words if not word.startswith("--")]
+    arguments = [word for word in words if word.startswith("--")]
     rows = [("benchmark", "figure", "value", "target", "")]
-    rows += [row for program in programs for result in run(program) for row in rows_of(result)]
+    rows += [row for program in programs for result in run(program, arguments) for row in rows_of(result)]
     widths = [max(map(len, column)) for column in zip(*rows)]
     for row in rows:
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())

@@ -2,7 +2,12 @@
 // take, with the stand-in studio in a network of its own.
 //
 //     bench_session                  a steady minute: CPU and memory against their targets
-//     bench_session --minutes=30     a long session: memory, threads and descriptors each minute, and their slopes
+//     bench_session --minutes=30     a long session: memory, threads and descriptors each minute, and their slopes;
+//                                    each five minutes the round trip, the link's grade, the backing track's
+//                                    underruns and the frames shown; at the end whether every take came whole
+//
+// In the long session the producer rolls its transport, a take of two minutes every three, and the relay runs as a
+// process of its own, whose memory is sampled beside the application's.
 
 #include "os/files.h"
 #include "os/folders.h"
@@ -18,6 +23,7 @@
 #include "support/system/private_keyring.h"
 #include "support/system/process_usage.h"
 #include "support/system/run_benchmarks.h"
+#include "tools/rehearse/take_report.h"
 
 #include <QCoreApplication>
 
@@ -28,7 +34,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <list>
+#include <map>
 #include <numeric>
+#include <ranges>
 #include <span>
 #include <string>
 #include <thread>
@@ -57,6 +68,25 @@ constexpr double kFlatCountPerMinute = 0.05;
 /// Minutes that the fit leaves out, while caches, pools and the codecs' buffers fill.
 constexpr int kWarmUpMinutes = 5;
 
+// The long session's producer records a take this long every period, the first as the measurement begins. A
+// stopped take is confirmed once it has arrived whole and the blackbox's files of it are closed, which their short
+// segments make a matter of seconds; after this long it is compared as the blackbox holds it.
+constexpr double kTakeSeconds = 120;
+constexpr double kTakePeriodSeconds = 180;
+constexpr const char* kSegmentMinutes = "0.2";
+constexpr double kBlackboxWaitSeconds = 30;
+constexpr double kBlackboxLookSeconds = 2;
+/// How often the long session rolls the transport and reads the probe log.
+constexpr auto kStep = 500ms;
+constexpr auto kLastTakePatience = std::chrono::minutes(2);
+
+/// The figures of the long session go by windows of this many minutes.
+constexpr int kWindowMinutes = 5;
+/// The targets of a long session: the last window's round trip against the first's, memory in the last window
+/// against the second (the first fills caches and pools).
+constexpr double kMostRoundTripGrowth = 1.5;
+constexpr double kMostMemoryGrowth = 1.05;
+
 /// What the application has written of its state; null before its first line.
 Json lastProbeLine(const std::filesystem::path& path) {
     const std::string text = os::readFile(path).value_or("");
@@ -80,16 +110,29 @@ std::optional<std::filesystem::path> engineLog() {
     return newest;
 }
 
-/// What the backing-track memory holds, from the engine's last status line; 0 when it is off.
-double backingTrackMegabytes() {
+/// The engine's last status line, which it writes each second of a session; empty before the first.
+std::string lastStatusLine() {
     const std::optional<std::filesystem::path> log = engineLog();
     const std::string text = log ? os::readFile(*log).value_or("") : "";
     const std::size_t status = text.rfind("STAT сессия");
-    if (status == std::string::npos) return 0;
-    const std::string_view kLabel = ", ОЗУ ";
-    const std::size_t figure = text.find(kLabel, status);
-    if (figure == std::string::npos || figure > text.find('\n', status)) return 0;
-    return std::strtod(text.c_str() + figure + kLabel.size(), nullptr);
+    if (status == std::string::npos) return {};
+    return text.substr(status, text.find('\n', status) - status);
+}
+
+/// The number after `label` in a status line; 0 without one.
+double statusFigure(const std::string& line, std::string_view label) {
+    const std::size_t figure = line.find(label);
+    return figure == std::string::npos ? 0 : std::strtod(line.c_str() + figure + label.size(), nullptr);
+}
+
+/// What the backing-track memory holds; 0 when it is off.
+double backingTrackMegabytes(const std::string& statusLine) {
+    return statusFigure(statusLine, ", ОЗУ ");
+}
+
+/// Frames of the backing track that the card found missing when it was due, since the session began.
+double underrunFrames(const std::string& statusLine) {
+    return statusFigure(statusLine, "минус-срыв ");
 }
 
 struct Sample {
@@ -100,6 +143,11 @@ struct Sample {
     double backingTrackMegabytes = 0;
     int threads = 0;
     int descriptors = 0;
+    double underrunFrames = 0;
+    // The long session's stand-ins: the relay's process, and this one with the studio.
+    double relayPssMegabytes = 0;
+    double relayAnonymousMegabytes = 0;
+    double studioAnonymousMegabytes = 0;
 
     /// What the budget counts.
     [[nodiscard]] double besides() const { return pssMegabytes - backingTrackMegabytes; }
@@ -125,20 +173,53 @@ double slope(std::span<const Sample> samples, double (*value)(const Sample&)) {
     return variance > 0 ? covariance / variance : 0;
 }
 
-/// The stand-in studio and the application in one session, on this thread's event loop.
+/// The lines that the application has added to its probe log since the last call.
+class ProbeReader {
+public:
+    explicit ProbeReader(std::filesystem::path path) : path_(std::move(path)) {}
+
+    std::vector<Json> newLines() {
+        std::ifstream file(path_, std::ios::binary);
+        file.seekg(static_cast<std::streamoff>(read_));
+        const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::vector<Json> lines;
+        for (std::size_t start = 0, end = 0; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            read_ += end + 1 - start;
+            Json line = Json::parse(text.substr(start, end - start), nullptr, false);
+            if (line.is_object()) lines.push_back(std::move(line));
+        }
+        return lines;
+    }
+
+private:
+    std::filesystem::path path_;
+    std::size_t read_ = 0;
+};
+
+/// The stand-in studio and the application in one session, on this thread's event loop. A long one adds the
+/// producer's transport and takes, and runs the relay as a process of its own.
 class WholeSession {
 public:
-    WholeSession() {
+    enum class Plan { steadyMinute, longSession };
+
+    explicit WholeSession(Plan plan) : plan_(plan), studio_(service_, studioOptions()) {
         // The studio of the tests shows a small picture; a real one, its camera. On the machine that the
         // application keeps busy, the studio's encoder would trade that picture's size for its frame rate.
         studio_.peer().video.testKeepResolution();
         studio_.peer().showPicture(kWidth, kHeight, kFps);
         const std::filesystem::path program = test::programPath("PerformerApp");
-        app_.emplace(test::Command{program, "--sim-card", "--allow-loopback", "--synthetic-camera", "--camera-on",
-                                   "--probe-log", probeLog_, studio_.inviteLink().toStdString()},
-                     test::EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service_.profileFile().string()},
-                                              {"PERFORMER_LANG", "en"},
-                                              {"QT_QPA_PLATFORM", std::nullopt}});
+        test::Command command{program,       "--sim-card",  "--allow-loopback", "--synthetic-camera",
+                              "--camera-on", "--probe-log", probeLog_};
+        if (plan_ == Plan::longSession) {
+            // Short segments close the blackbox's files of a take within seconds, so that it can be compared.
+            command.insert(command.end(), {"--bb-dir", blackbox_.string(), "--bb-seg-min", kSegmentMinutes});
+            transport_.emplace(studio_);
+            transport_->mayConfirm = [this](const standin::StudioTransport::Take& take) { return compared(take); };
+        }
+        command.push_back(studio_.inviteLink().toStdString());
+        app_.emplace(command, test::EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service_.profileFile().string()},
+                                                       {"PERFORMER_LANG", "en"},
+                                                       {"QT_QPA_PLATFORM", std::nullopt}});
     }
 
     /// Waits until the window is shown and the session carries talk, the take and 720p both ways; then starts
@@ -152,24 +233,51 @@ public:
                    line.value("take_frames", 0) > 0;
         };
         if (!waitForProbe(carries)) return "no session with talk, a take and 720p both ways: " + probe().dump();
-        studio_.startRecording();
+        if (transport_) {
+            transport_->record();
+        } else {
+            studio_.startRecording();
+        }
         if (!waitForProbe([](const Json& line) { return line.value("rec", 0) > 0; })) return "no recording";
         test::spinFor(std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000)));
         display_.saveScreenshot(test::artifactPath("bench/session.png"));
+        // What the probe log says from here on is measured.
+        static_cast<void>(probeLines_.newLines());
+        begun_ = std::chrono::steady_clock::now();
         return {};
     }
 
-    /// Spins for a minute and says what the application used in it.
-    Sample minute(double number) {
+    /// Spins for a minute and says what the application used in it. A long session rolls the transport meanwhile,
+    /// and hands each line of the probe log to `seen`.
+    Sample minute(double number, const std::function<void(const Json&)>& seen = {}) {
         const double before = test::statCpuSecondsOf(pid());
-        test::spinFor(std::chrono::milliseconds(static_cast<int>(kMinuteSeconds * 1000)));
-        return {.minute = number,
-                .percentOfOneCore = 100 * (test::statCpuSecondsOf(pid()) - before) / kMinuteSeconds,
-                .pssMegabytes = test::pssMegabytesOf(pid()),
-                .anonymousMegabytes = test::anonymousMegabytesOf(pid()),
-                .backingTrackMegabytes = backingTrackMegabytes(),
-                .threads = test::threadCountOf(pid()),
-                .descriptors = test::descriptorCountOf(pid())};
+        if (transport_) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(static_cast<int>(kMinuteSeconds));
+            while (std::chrono::steady_clock::now() < end) {
+                test::spinFor(kStep);
+                roll();
+                for (const Json& line : probeLines_.newLines()) {
+                    if (seen) seen(line);
+                }
+            }
+        } else {
+            test::spinFor(std::chrono::milliseconds(static_cast<int>(kMinuteSeconds * 1000)));
+        }
+        const std::string status = lastStatusLine();
+        Sample sample{.minute = number,
+                      .percentOfOneCore = 100 * (test::statCpuSecondsOf(pid()) - before) / kMinuteSeconds,
+                      .pssMegabytes = test::pssMegabytesOf(pid()),
+                      .anonymousMegabytes = test::anonymousMegabytesOf(pid()),
+                      .backingTrackMegabytes = backingTrackMegabytes(status),
+                      .threads = test::threadCountOf(pid()),
+                      .descriptors = test::descriptorCountOf(pid()),
+                      .underrunFrames = underrunFrames(status),
+                      .studioAnonymousMegabytes = test::anonymousMegabytesOf(::getpid())};
+        if (!relays_.empty()) {
+            sample.relayPssMegabytes = test::pssMegabytesOf(relays_.back().pid());
+            sample.relayAnonymousMegabytes = test::anonymousMegabytesOf(relays_.back().pid());
+        }
+        return sample;
     }
 
     /// As a producer works: the take is stopped, confirmed, and the next one begins.
@@ -177,6 +285,43 @@ public:
         studio_.stopRecording();
         studio_.confirmTake();
         studio_.startRecording();
+    }
+
+    /// A long session's takes, once the one that records is stopped and each has been confirmed or has waited
+    /// long enough; and how each compared with the blackbox when it was confirmed.
+    struct Takes {
+        int count = 0;
+        int whole = 0;      ///< Confirmed, and at the producer bit for bit as in the blackbox.
+        std::string unlike; ///< What the others lacked.
+    };
+    Takes finishTakes() {
+        if (transport_->state() == standin::StudioTransport::State::recording) transport_->record();
+        transport_->confirm();
+        const auto allConfirmed = [&] {
+            transport_->tick();
+            return std::ranges::all_of(transport_->takes(), &standin::StudioTransport::Take::confirmed);
+        };
+        static_cast<void>(test::spinUntil(allConfirmed, kLastTakePatience));
+        Takes takes;
+        for (const standin::StudioTransport::Take& take : transport_->takes()) {
+            ++takes.count;
+            const auto copy = copies_.find(take.number);
+            if (take.confirmed && copy != copies_.end() && copy->second.equal()) {
+                ++takes.whole;
+                continue;
+            }
+            const std::string name = "take " + std::to_string(take.number);
+            if (!take.confirmed) {
+                takes.unlike += name + " never arrived whole; ";
+                continue;
+            }
+            const rehearsal::BlackboxCopy& unlike = copy->second;
+            takes.unlike += name + ": of " + std::to_string(unlike.frames) + " frames the blackbox held " +
+                            std::to_string(unlike.held) + ", " + std::to_string(unlike.differing) +
+                            " of them other at the producer and " + std::to_string(unlike.notAtProducer) +
+                            " not there; ";
+        }
+        return takes;
     }
 
     [[nodiscard]] pid_t pid() const { return app_->pid(); }
@@ -188,20 +333,81 @@ public:
     }
 
 private:
+    [[nodiscard]] standin::StudioOptions studioOptions() {
+        standin::StudioOptions options{.way = standin::StudioOptions::Way::hub, .producer = {.opus = true}};
+        if (plan_ == Plan::steadyMinute) {
+            options.switches = {.rolling = true, .acknowledges = true};
+        } else {
+            options.startsRelay = [this](const standin::Relay::Options& relay) { return startRelayProgram(relay); };
+        }
+        return options;
+    }
+
+    /// A relay as its own process, so that its memory is its own; its token and key go by private files.
+    std::uint16_t startRelayProgram(const standin::Relay::Options& options) {
+        const std::filesystem::path folder = home_.path() / options.name;
+        for (const auto& [name, content] :
+             {std::pair{"relay.crt", options.certificatePem}, std::pair{"relay.key", options.keyPem},
+              std::pair{"token", options.token}}) {
+            if (const std::error_code error = os::writeFileAtomically(folder / name, content))
+                throw std::runtime_error("cannot write " + (folder / name).string() + ": " + error.message());
+        }
+        test::ChildProcess& relay = relays_.emplace_back(test::Command{
+            test::programPath("zv-relay"), "--address", options.address, "--port", "0", "--cert", folder / "relay.crt",
+            "--key", folder / "relay.key", "--token-file", folder / "token", "--name", options.name});
+        constexpr std::string_view kListening = "listening on port ";
+        if (!relay.waitForOutput(kListening)) throw std::runtime_error("zv-relay did not start: " + relay.errors());
+        const std::string output = relay.output();
+        return static_cast<std::uint16_t>(std::stoul(output.substr(output.find(kListening) + kListening.size())));
+    }
+
+    /// A take of two minutes every three, as a producer records, listens and records again.
+    void roll() {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
+        const bool due = std::fmod(seconds, kTakePeriodSeconds) < kTakeSeconds;
+        if (due != (transport_->state() == standin::StudioTransport::State::recording)) {
+            transport_->record();
+            if (!due) transport_->confirm();
+        }
+        transport_->tick();
+    }
+
+    /// Whether a whole take may be confirmed: once the blackbox holds all of it, or has had long enough to, when
+    /// it is compared with what reached the producer.
+    bool compared(const standin::StudioTransport::Take& take) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point now = Clock::now();
+        auto& [first, last] = looks_.try_emplace(take.number, now, Clock::time_point{}).first->second;
+        if (now - last < std::chrono::duration<double>(kBlackboxLookSeconds)) return false;
+        last = now;
+        const rehearsal::BlackboxCopy copy =
+            rehearsal::blackboxCopy(blackbox_, studio_.producer().take(take.session, take.tags), take.tags);
+        if (copy.held < copy.frames && now - first < std::chrono::duration<double>(kBlackboxWaitSeconds)) return false;
+        copies_[take.number] = copy;
+        return true;
+    }
+
     bool waitForProbe(const std::function<bool(const Json&)>& test) const {
         return test::spinUntil([&] { return app_->running() && test(probe()); });
     }
 
+    const Plan plan_;
     const test::PrivateHome home_;
     const std::filesystem::path probeLog_ = home_.path() / "probe.log";
+    const std::filesystem::path blackbox_ = home_.path() / "blackbox";
+    ProbeReader probeLines_{probeLog_};
     standin::StudioService service_;
     const test::PrivateBus bus_;
     const test::PrivateKeyring keyring_{bus_};
     const test::PrivateDisplay display_;
-    mutable standin::Studio studio_{service_,
-                                    {.way = standin::StudioOptions::Way::hub,
-                                     .producer = {.opus = true},
-                                     .switches = {.rolling = true, .acknowledges = true}}};
+    /// Outlive the studio, which leaves them first.
+    std::list<test::ChildProcess> relays_;
+    mutable standin::Studio studio_;
+    std::optional<standin::StudioTransport> transport_;
+    std::map<std::int64_t, std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>>
+        looks_;
+    std::map<std::int64_t, rehearsal::BlackboxCopy> copies_;
+    std::chrono::steady_clock::time_point begun_;
     mutable std::optional<test::ChildProcess> app_;
 };
 
@@ -348,7 +554,7 @@ void reportAnchor(benchmark::State& state, const Anchor& anchor) {
 
 /// A steady minute of the session.
 void sessionWith720pBothWays(benchmark::State& state) {
-    WholeSession session;
+    WholeSession session(WholeSession::Plan::steadyMinute);
     if (const std::string missing = session.begin(); !missing.empty()) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
@@ -389,9 +595,104 @@ void sessionWith720pBothWays(benchmark::State& state) {
     reportVideo(state, probeBefore, probeAfter, loadBefore);
 }
 
-/// A long session, one take a minute, with its figures each minute.
+/// Five minutes of a long session, as the probe log and the samples of its minutes tell them.
+struct Window {
+    int first = 0; ///< Its first minute.
+    std::vector<Sample> minutes;
+    std::vector<double> roundTrips; ///< Of the session's link, by the engine's own pings, each half second.
+    std::map<std::string, double> gradeSeconds;
+    double underrunFramesBefore = 0;
+    Json firstLine;
+    Json lastLine;
+
+    /// Takes one line of the probe log: the time since the line before counts for the grade that it showed.
+    void see(const Json& line) {
+        if (const double roundTrip = line.value("e_rtt", -1.0); roundTrip > 0) roundTrips.push_back(roundTrip);
+        if (lastLine.is_object()) {
+            gradeSeconds[lastLine.value("grade", "none")] += line.value("t", 0.0) - lastLine.value("t", 0.0);
+        } else {
+            firstLine = line;
+        }
+        lastLine = line;
+    }
+
+    [[nodiscard]] double roundTrip(double quantile) const {
+        if (roundTrips.empty()) return NAN;
+        std::vector<double> sorted = roundTrips;
+        const auto at = static_cast<std::size_t>(quantile * static_cast<double>(sorted.size() - 1));
+        std::ranges::nth_element(sorted, sorted.begin() + static_cast<std::ptrdiff_t>(at));
+        return sorted[at];
+    }
+    [[nodiscard]] double seconds(const std::string& grade) const {
+        const auto found = gradeSeconds.find(grade);
+        return found == gradeSeconds.end() ? 0 : found->second;
+    }
+    [[nodiscard]] double secondsNotGood() const {
+        double seconds = 0;
+        for (const auto& [grade, length] : gradeSeconds) seconds += grade == "Good" ? 0 : length;
+        return seconds;
+    }
+    [[nodiscard]] double underruns() const {
+        return minutes.empty() ? 0 : minutes.back().underrunFrames - underrunFramesBefore;
+    }
+    [[nodiscard]] double framesShownASecond() const {
+        const double seconds = lastLine.value("t", 0.0) - firstLine.value("t", 0.0);
+        return seconds > 0 ? (lastLine.value("v_shown", 0.0) - firstLine.value("v_shown", 0.0)) / seconds : 0;
+    }
+    [[nodiscard]] double mean(double (*value)(const Sample&)) const {
+        return std::transform_reduce(minutes.begin(), minutes.end(), 0.0, std::plus<>(), value) /
+               static_cast<double>(std::max<std::size_t>(1, minutes.size()));
+    }
+};
+
+void printWindowHeading() {
+    std::fprintf(stderr, "\nminutes  round trip ms: median  p95  | seconds: Good  Fair  Poor  none | underrun frames"
+                         " | frames shown a second | app: %% of one core  PSS MB  own MB | relay MB  studio MB\n");
+}
+
+void printWindow(const Window& window) {
+    std::fprintf(stderr,
+                 "%3d-%-3d  %21.1f  %5.1f | %13.0f  %4.0f  %4.0f  %4.0f | %15.0f | %21.1f | %17.1f  %6.1f  %6.1f "
+                 "| %8.1f  %9.1f\n",
+                 window.first, window.first + static_cast<int>(window.minutes.size()) - 1, window.roundTrip(0.5),
+                 window.roundTrip(0.95), window.seconds("Good"), window.seconds("Fair"), window.seconds("Poor"),
+                 window.seconds("none"), window.underruns(), window.framesShownASecond(),
+                 window.mean([](const Sample& sample) { return sample.percentOfOneCore; }),
+                 window.mean([](const Sample& sample) { return sample.pssMegabytes; }),
+                 window.mean([](const Sample& sample) { return sample.ownBesides(); }),
+                 window.mean([](const Sample& sample) { return sample.relayAnonymousMegabytes; }),
+                 window.mean([](const Sample& sample) { return sample.studioAnonymousMegabytes; }));
+}
+
+/// The long session's verdicts by window: the round trip and memory at the end against the start, the link Good
+/// throughout, no underrun.
+void reportWindows(benchmark::State& state, const std::vector<Window>& windows) {
+    printWindowHeading();
+    for (const Window& window : windows) printWindow(window);
+    const Window& last = windows.back();
+    const Window& second = windows[std::min<std::size_t>(1, windows.size() - 1)];
+    state.counters["round trip median ms, first window"] = windows.front().roundTrip(0.5);
+    state.counters["round trip median ms, last window"] = last.roundTrip(0.5);
+    state.counters["round trip median, last window / first"] = last.roundTrip(0.5) / windows.front().roundTrip(0.5);
+    state.counters["round trip median, last window / first <="] = kMostRoundTripGrowth;
+    state.counters["round trip p95 ms, worst window"] =
+        std::ranges::max(windows | std::views::transform([](const Window& window) { return window.roundTrip(0.95); }));
+    state.counters["seconds not Good"] =
+        std::transform_reduce(windows.begin(), windows.end(), 0.0, std::plus<>(), std::mem_fn(&Window::secondsNotGood));
+    state.counters["seconds not Good <="] = 0;
+    state.counters["minus underrun frames"] = last.minutes.back().underrunFrames;
+    state.counters["minus underrun frames <="] = 0;
+    const auto own = [](const Sample& sample) { return sample.ownBesides(); };
+    const auto relay = [](const Sample& sample) { return sample.relayAnonymousMegabytes; };
+    state.counters["own MB, last window / second"] = last.mean(own) / second.mean(own);
+    state.counters["own MB, last window / second <="] = kMostMemoryGrowth;
+    state.counters["relay MB, last window / second"] = last.mean(relay) / second.mean(relay);
+    state.counters["relay MB, last window / second <="] = kMostMemoryGrowth;
+}
+
+/// A long session, a take of two minutes every three, with its figures each minute and each window.
 void sessionStaysFlat(benchmark::State& state, int minutes) {
-    WholeSession session;
+    WholeSession session(WholeSession::Plan::longSession);
     if (const std::string missing = session.begin(); !missing.empty()) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
@@ -399,19 +700,42 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
     const Json probeBefore = session.probe();
     const double loadBefore = test::loadAverage();
     std::vector<Sample> samples;
+    std::vector<Window> windows;
     std::fprintf(stderr, "minute  %% of one core  PSS MB  anonymous MB  backing-track MB  besides MB  own besides MB"
-                         "  threads  descriptors\n");
+                         "  threads  descriptors  relay PSS MB  relay anonymous MB  studio anonymous MB\n");
     for (auto _ : state) {
         for (int minute = 1; minute <= minutes && session.running(); ++minute) {
-            const Sample& sample = samples.emplace_back(session.minute(minute));
-            std::fprintf(stderr, "%6d  %13.1f  %6.1f  %12.1f  %16.1f  %10.1f  %14.1f  %7d  %11d\n", minute,
-                         sample.percentOfOneCore, sample.pssMegabytes, sample.anonymousMegabytes,
-                         sample.backingTrackMegabytes, sample.besides(), sample.ownBesides(), sample.threads,
-                         sample.descriptors);
-            session.nextTake();
+            if ((minute - 1) % kWindowMinutes == 0) {
+                windows.push_back(
+                    {.first = minute, .underrunFramesBefore = samples.empty() ? 0 : samples.back().underrunFrames});
+            }
+            Window& window = windows.back();
+            const Sample& sample =
+                samples.emplace_back(session.minute(minute, [&](const Json& line) { window.see(line); }));
+            window.minutes.push_back(sample);
+            std::fprintf(
+                stderr, "%6d  %13.1f  %6.1f  %12.1f  %16.1f  %10.1f  %14.1f  %7d  %11d  %12.1f  %18.1f  %19.1f\n",
+                minute, sample.percentOfOneCore, sample.pssMegabytes, sample.anonymousMegabytes,
+                sample.backingTrackMegabytes, sample.besides(), sample.ownBesides(), sample.threads, sample.descriptors,
+                sample.relayPssMegabytes, sample.relayAnonymousMegabytes, sample.studioAnonymousMegabytes);
+            if (minute % kWindowMinutes == 0) {
+                printWindowHeading();
+                printWindow(window);
+            }
         }
     }
-    if (static_cast<int>(samples.size()) < minutes) return state.SkipWithError("the application ended");
+    if (static_cast<int>(samples.size()) < minutes) {
+        std::fputs(session.log().c_str(), stderr);
+        return state.SkipWithError("the application ended");
+    }
+    const WholeSession::Takes takes = session.finishTakes();
+    std::fprintf(stderr, "\n%d takes, %d of them at the producer bit for bit as in the blackbox%s%s\n", takes.count,
+                 takes.whole, takes.unlike.empty() ? "" : ": ", takes.unlike.c_str());
+    state.counters["takes"] = takes.count;
+    state.counters["takes not bit for bit"] = takes.count - takes.whole;
+    state.counters["takes not bit for bit <="] = 0;
+    reportWindows(state, windows);
+
     const auto fitted = std::span(samples).subspan(static_cast<std::size_t>(std::min(kWarmUpMinutes, minutes / 3)));
 
     state.counters["MB a minute"] = slope(fitted, [](const Sample& sample) { return sample.ownBesides(); });
@@ -422,6 +746,9 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
     state.counters["descriptors a minute"] =
         slope(fitted, [](const Sample& sample) { return static_cast<double>(sample.descriptors); });
     state.counters["descriptors a minute <="] = kFlatCountPerMinute;
+    state.counters["relay MB a minute"] =
+        slope(fitted, [](const Sample& sample) { return sample.relayAnonymousMegabytes; });
+    state.counters["relay MB a minute <="] = kFlatMegabytesPerMinute;
 
     const auto most = [&](double (*value)(const Sample&)) {
         return std::transform_reduce(

@@ -2,6 +2,7 @@
 // second, one JSON object a line.
 
 #include "app/app_session.h"
+#include "base/status/link_grade.h"
 #include "os/clock.h"
 #include "os/files.h"
 #include "runtime/json.h"
@@ -64,6 +65,11 @@ const char* wordFor(RemoteVideo video) {
     return "off";
 }
 
+/// The link's grade as the header shows it: "Good", "Fair", "Poor", or "none" before there is one.
+std::string wordFor(const std::optional<ZVLinkGrade>& grade) {
+    return grade ? word(*grade).toStdString() : "none";
+}
+
 double loudestPeak(const MeterPoint& point) {
     return point.loudest().peakDB;
 }
@@ -80,6 +86,7 @@ Json statusLine(const SessionModel& model, LinkBackend& backend) {
         {"producer", model.producerPresent.peek()},
         {"talk", wordFor(status.link)},
         {"rtt", number(status.rttMs.value_or(-1))},
+        {"grade", wordFor(model.linkGrade.peek())},
         {"relay", relay},
         {"rvideo", wordFor(model.remoteVideo.peek())},
         {"cam", model.cameraOn.peek()},

@@ -25,6 +25,20 @@ void TakeAssembly::add(const TakeBlock& block) {
     zv_rsg_add(received, tags.from, tags.to);
 }
 
+TakeAssembly TakeAssembly::part(zv_range tags) const {
+    TakeAssembly part{.session = session, .t0 = tags.from, .rate = rate};
+    const zv_range kept = tags.clippedTo({t0, end()});
+    if (kept.empty()) return part;
+    part.t0 = kept.from;
+    const auto first = samples.begin() + static_cast<std::ptrdiff_t>((kept.from - t0) * 2);
+    part.samples.assign(first, first + static_cast<std::ptrdiff_t>(kept.length() * 2));
+    for (const zv_range& range : received.ranges) {
+        if (const zv_range inside = range.clippedTo(kept); !inside.empty())
+            static_cast<void>(zv_rsg_add(part.received, inside.from, inside.to));
+    }
+    return part;
+}
+
 zv_rs TakeAssembly::missing() const {
     zv_rs gaps = offered;
     zv_rs_add(gaps, t0, end());

@@ -34,6 +34,9 @@ struct TakeAssembly {
     [[nodiscard]] std::uint64_t end() const { return t0 + samples.size() / 2; }
     [[nodiscard]] std::uint64_t frames() const { return end() - t0; }
 
+    /// Only the frames of `tags`, with what arrived of them; the lists of what is offered or given up stay behind.
+    [[nodiscard]] TakeAssembly part(zv_range tags) const;
+
     /// What is known to exist and is neither here nor given up: as much of it as one frame can name.
     [[nodiscard]] zv_rs missing() const;
     [[nodiscard]] bool isWhole() const { return missing().count == 0 && notHeld.count == 0; }

@@ -48,15 +48,16 @@ Studio::Studio(StudioService& service, StudioOptions options)
 
 LinkEnd::Options Studio::startRelay() {
     const test::TestCertificate certificate = test::TestCa::shared().issue({Service::kRelay});
-    const Relay& relay =
-        relays_.emplace_back(Relay::Options{.address = Service::addressOf(Service::kRelay).toStdString(),
-                                            .certificatePem = certificate.certificatePem,
-                                            .keyPem = certificate.keyPem,
-                                            .name = "relay-" + std::to_string(relays_.size() + 1),
-                                            .token = relayToken_});
+    const Relay::Options options{.address = Service::addressOf(Service::kRelay).toStdString(),
+                                 .certificatePem = certificate.certificatePem,
+                                 .keyPem = certificate.keyPem,
+                                 .name = "relay-" + std::to_string(++relaysStarted_),
+                                 .token = relayToken_};
+    const std::uint16_t port =
+        options_.startsRelay ? options_.startsRelay(options) : relays_.emplace_back(options).port();
     SealKey key{};
     std::ranges::copy(byteSpan(roomKey_), key.begin());
-    return {.relay = Service::kRelay + (':' + std::to_string(relay.port())),
+    return {.relay = Service::kRelay + (':' + std::to_string(port)),
             .token = relayToken_,
             .caFile = test::TestCa::shared().file(),
             .roomKey = key};
@@ -173,7 +174,7 @@ void Studio::answer(const Json& message) {
 
 void Studio::sendEngineInvite() {
     peer_->talk.sendApp(
-        {{"engine", {{"connect", producer_.address()}, {"relay_token", relayToken_}, {"gen", relays_.size()}}}});
+        {{"engine", {{"connect", producer_.address()}, {"relay_token", relayToken_}, {"gen", relaysStarted_}}}});
 }
 
 QStringList Studio::waitingGuests() const {
@@ -202,6 +203,11 @@ void Studio::stopRecording() {
 void Studio::confirmTake() {
     producer_.sendEvent(listEvent("tfill", {take_, kFillWhole, 100}));
     producer_.sendEvent(listEvent("saved", {take_, take_}));
+}
+
+Relay& Studio::relay() {
+    if (relays_.empty()) throw std::logic_error("the studio's relays run elsewhere");
+    return relays_.back();
 }
 
 void Studio::moveRelay() {

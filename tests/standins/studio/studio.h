@@ -14,6 +14,7 @@
 #include "standins/service/service.h"
 #include "standins/talk_peer/talk_peer.h"
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ struct StudioOptions {
     float toneAmplitude = 0.3F;
     ProducerOptions producer; ///< Its link is the studio's to set.
     ProducerSwitches switches;
+    /// Starts each relay elsewhere, in a process of its own for instance, and returns the port it listens on;
+    /// empty runs them on threads of this process, where `relay` can steer them.
+    std::function<std::uint16_t(const Relay::Options&)> startsRelay;
 };
 
 /// Stands in for a producer's whole application: it invites a performer, talks and shows a picture, and when asked
@@ -98,8 +102,8 @@ public:
     [[nodiscard]] const QString& performerName() const { return performerName_; }
     [[nodiscard]] Producer& producer() { return producer_; }
     [[nodiscard]] TalkPeer& peer() { return *peer_; }
-    /// The one in use.
-    [[nodiscard]] Relay& relay() { return relays_.back(); }
+    /// The one in use. Throws when the relays run elsewhere.
+    [[nodiscard]] Relay& relay();
     /// Null for a hub invite.
     [[nodiscard]] ZVRoomHost* room() { return room_.get(); }
 
@@ -122,6 +126,7 @@ private:
     const QByteArray roomKey_ = ZVRoomSecret::generate();
     const std::string relayToken_;
     std::list<Relay> relays_;
+    std::size_t relaysStarted_ = 0;
     Producer producer_;
 
     QString inviteLink_;

@@ -45,11 +45,17 @@ TEST_F(TakeReport, CountsWhatNeverReachedTheProducerApartFromWhatArrivedOther) {
         EXPECT_EQ(copy.differing, 0U) << c.what;
         EXPECT_EQ(copy.notAtProducer, c.notAtProducer) << c.what;
         EXPECT_FALSE(copy.equal()) << c.what;
+        // A long session's producer hands over only the take's part of its copy, which compares the same.
+        const rehearsal::BlackboxCopy ofPart = rehearsal::blackboxCopy(folder, producer.part(take), take);
+        EXPECT_EQ(ofPart.held, copy.held) << c.what;
+        EXPECT_EQ(ofPart.differing, copy.differing) << c.what;
+        EXPECT_EQ(ofPart.notAtProducer, copy.notAtProducer) << c.what;
 
         producer.samples[2 * 2 * kSecond + 1] = 0.5F;
         copy = rehearsal::blackboxCopy(folder, producer, take);
         EXPECT_EQ(copy.differing, 1U) << c.what;
         EXPECT_EQ(copy.notAtProducer, c.notAtProducer) << c.what;
+        EXPECT_EQ(rehearsal::blackboxCopy(folder, producer.part(take), take).differing, 1U) << c.what;
     }
 }
 
