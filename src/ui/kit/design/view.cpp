@@ -171,7 +171,7 @@ private:
 
 void View::updateFocusRing() {
     if (QWidget* proxy = focusProxy(); proxy && !proxyWatch_)
-        proxyWatch_ = new ProxyFocusWatch(this, proxy, [this] { updateFocusRing(); });
+        proxyWatch_ = std::make_unique<ProxyFocusWatch>(this, proxy, [this] { updateFocusRing(); });
     const auto ring = hasFocus() ? environment().zvFocusRing : std::nullopt;
     if (!ring || !ring->visible) return focusRing_.reset();
 
