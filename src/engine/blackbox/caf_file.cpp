@@ -124,14 +124,11 @@ off_t sizeOfFile(int descriptor) {
 os::FileDescriptor openForReading(const std::string& path) {
     // Another user may have put a pipe at the name, in a folder that others can write to: opening it without
     // blocking waits for no writer, and only a plain file is read.
-    os::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat status{};
-    if (file && (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))) return {};
-    return file;
+    return openPlainFile(path, O_RDONLY);
 }
 
 void finishIfLeftOpen(const std::string& path) {
-    const os::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const os::FileDescriptor file = openPlainFile(path, O_RDWR);
     std::array<std::uint8_t, kChunkHeadBytes> head{};
     struct stat status{};
     if (!file || ::fstat(file.get(), &status) != 0 || !readExactly(file.get(), head, kDataChunkOffset)) return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace zv::blackbox {
 
@@ -20,6 +21,36 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 [[nodiscard]] std::string fileNameOf(const std::string& path);
 [[nodiscard]] std::string folderOf(const std::string& path);
 [[nodiscard]] bool isFolder(const std::string& path);
+
+/// A file of the blackbox as the system is asked for it: a descriptor of its folder and its name there.
+///
+/// Every file operation of the blackbox goes through a descriptor of its folder, opened without following a link
+/// and checked to be the folder that the name stood for when the blackbox first used it. Another user who may write
+/// the folder's parent can rename our folder away and put a link or a folder of their own at its name: then the
+/// folder counts as gone, as when its disk is unplugged (frames wait in memory, sidecars are postponed, the folder
+/// is read again once it is back), and nothing is made, read or removed in what now stands there. A folder of
+/// another identity is taken for our disk come back when it has the owner that ours had.
+struct FileInFolder {
+    os::FileDescriptor folder; ///< Invalid, with errno set, when there is no folder to use.
+    std::string name;
+};
+
+[[nodiscard]] FileInFolder locate(const std::string& path);
+
+/// The descriptor of the folder as `locate` opens it.
+[[nodiscard]] os::FileDescriptor openFolder(const std::string& folder);
+
+/// Whether the folder is there to use, as its files would be reached.
+[[nodiscard]] bool isFolderThere(const std::string& folder);
+
+/// Opens a file of the blackbox only when it is a plain file and never through a link; `flags` are as for `open`.
+[[nodiscard]] os::FileDescriptor openPlainFile(const std::string& path, int flags);
+
+/// Like `lstat`, within the file's folder. Returns 0 or an errno.
+int statFile(const std::string& path, struct stat& status);
+int removeFile(const std::string& path);
+/// Both names are in one folder.
+int renameFile(const std::string& from, const std::string& to);
 
 /// The current errno, or EIO when the system gave none.
 [[nodiscard]] int lastErrorOrIo();

@@ -71,6 +71,51 @@ TEST_F(Writer, FollowsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pathOf("seg02.json"))));
 }
 
+TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
+    if (!inOwnNamespacesWithUsers()) return;
+    const std::string group = folderThatOthersMayWrite();
+    folder = group + "/Vantrell Blackbox";
+    std::filesystem::create_directory(folder);
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(100);
+    // The other user may write the group's folder, so may rename the performer's own folder within it.
+    const std::string moved = group + "/moved";
+    const std::string theirs = group + "/theirs";
+    for (const Command& swap : {Command{"mkdir", theirs}, Command{"mv", folder, moved},
+                                Command{"ln", "-s", theirs, folder}, Command{"mkdir", folder + ".dir"}}) {
+        const CommandResult swapped = runCommand(asUser(kFirstOtherUser, {}, swap));
+        ASSERT_EQ(swapped.status, 0) << swapped.errors;
+    }
+
+    // The folder counts as gone: its frames wait in memory, and the producer hears "wait" rather than "none".
+    run->restartCard(5000);
+    EXPECT_EQ(run->record(200), -1);
+    run->runRetention();
+    const Resent meanwhile = run->resend(session, {0, 100});
+    EXPECT_EQ(rangesOf(meanwhile.refused), Ranges{});
+    // Nor is a folder of theirs at the name taken for ours come back.
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".dir", folder);
+    zv_bb_away_tick(run->box, run->now += 10);
+    EXPECT_EQ(run->record(0), -1);
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    std::filesystem::remove(folder);
+    std::filesystem::rename(moved, folder);
+    zv_bb_away_tick(run->box, run->now += 10);
+    EXPECT_EQ(run->record(0), 200);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 100}).sent), (Ranges{{0, 100}}));
+    zv_bb_close(run->box);
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    for (const auto& [name, frames] : {std::pair{"seg01.caf", 100U}, std::pair{"seg02.caf", 200U}}) {
+        zv_bbseg loaded;
+        EXPECT_EQ(zv_bbseg_load(loaded, pathOf(name)), 0) << name;
+        EXPECT_EQ(loaded.frames, frames) << name;
+    }
+}
+
 TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     if (!inOwnNamespacesWithUsers()) return;
     folder = folderThatOthersMayWrite();
