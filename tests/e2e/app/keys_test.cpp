@@ -5,6 +5,8 @@
 #include "e2e/app/direct_session.h"
 #include "standins/service/service.h"
 #include "support/basics/build_paths.h"
+#include "support/basics/private_home.h"
+#include "support/basics/wait.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
 #include "support/system/private_keyring.h"
@@ -185,6 +187,28 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
         EXPECT_EQ(app->control(editor).text, text) << "and the lyrics are unchanged";
         EXPECT_TRUE(app->find(editor)) << "with the notepad still open";
     }
+}
+
+// Asked for by its keys while Tab has put the keyboard on the gear beneath it, the join card takes what is typed, the
+// space too, which would otherwise press the dimmed gear.
+TEST(JoinCard, OpenedByItsKeysTakesEveryKeyIntoItsFieldAndNoneReachesTheScreenBeneath) {
+    const PrivateHome home;
+    const PrivateDisplay display;
+    RunningApplication app(display, {"--sim-card"});
+    const Wanted skip = Wanted("Skip").inWindow("Audio Setup");
+    ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
+    app.click(skip);
+    ASSERT_TRUE(app.waitUntilGone(skip));
+    ASSERT_TRUE(app.waitForKeyboard());
+    for (int tab = 0; tab < 3; ++tab) app.key("Tab");
+
+    app.key("ctrl+shift+l");
+    const Wanted field = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app.waitFor(field));
+    app.type("abc def");
+    EXPECT_TRUE(waitUntil([&] { return app.control(field).text == "abc def"; }))
+        << app.control(field).text.toStdString();
+    EXPECT_FALSE(app.find(Wanted("General").withRole("push button").inWindow("Settings")));
 }
 
 } // namespace
