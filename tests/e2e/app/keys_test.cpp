@@ -189,17 +189,58 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
     }
 }
 
+/// The main window of a fresh profile, its setup assistant skipped: the idle screen.
+void skipTheAssistant(RunningApplication& app) {
+    const Wanted skip = Wanted("Skip").inWindow("Audio Setup");
+    ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
+    app.click(skip);
+    ASSERT_TRUE(app.waitUntilGone(skip));
+    ASSERT_TRUE(app.waitForKeyboard());
+}
+
+// Tab on the idle screen rings what has the keyboard: the Join button among them, just outside its edges.
+TEST(IdleScreen, TabRingsTheJoinButton) {
+    const PrivateHome home;
+    const PrivateDisplay display;
+    RunningApplication app(display, {"--sim-card"});
+    skipTheAssistant(app);
+    if (testing::Test::HasFatalFailure()) return;
+    const QRect join = app.control(Wanted("Join").withRole("push button")).frame;
+    const std::array<QPoint, 4> around{
+        QPoint(join.left() - 2, join.center().y()), QPoint(join.right() + 2, join.center().y()),
+        QPoint(join.center().x(), join.top() - 2), QPoint(join.center().x(), join.bottom() + 2)};
+    const auto looks = [&] {
+        std::vector<std::array<int, 3>> colors;
+        for (const QPoint point : around) colors.push_back(app.colorAt(point));
+        return colors;
+    };
+    const auto plain = looks();
+    // The control that has the keyboard, as the accessibility bus tells it.
+    const auto focused = [&]() -> std::optional<QString> {
+        for (const Control& control : app.controls()) {
+            if (control.focused && (control.role == "push button" || control.role == "text")) return control.name;
+        }
+        return std::nullopt;
+    };
+    std::optional<QString> last;
+    for (int tab = 0; tab < 3 && last != "Join"; ++tab) {
+        app.key("Tab");
+        ASSERT_TRUE(waitUntil([&] { return focused() && focused() != last; })) << "Tab moves the keyboard";
+        last = focused();
+    }
+    ASSERT_EQ(last, "Join");
+    EXPECT_TRUE(waitUntil([&] { return looks() != plain; })) << "and the button shows it";
+    display.saveScreenshot(artifactPath("app/idle-join-ringed.png"));
+}
+
 // Asked for by its keys while Tab has put the keyboard on the gear beneath it, the join card takes what is typed, the
 // space too, which would otherwise press the dimmed gear.
 TEST(JoinCard, OpenedByItsKeysTakesEveryKeyIntoItsFieldAndNoneReachesTheScreenBeneath) {
     const PrivateHome home;
     const PrivateDisplay display;
     RunningApplication app(display, {"--sim-card"});
-    const Wanted skip = Wanted("Skip").inWindow("Audio Setup");
-    ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
-    app.click(skip);
-    ASSERT_TRUE(app.waitUntilGone(skip));
-    ASSERT_TRUE(app.waitForKeyboard());
+    skipTheAssistant(app);
+    if (testing::Test::HasFatalFailure()) return;
     for (int tab = 0; tab < 3; ++tab) app.key("Tab");
 
     app.key("ctrl+shift+l");
