@@ -190,21 +190,23 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
 }
 
 /// The main window of a fresh profile, its setup assistant skipped: the idle screen.
-void skipTheAssistant(RunningApplication& app) {
-    const Wanted skip = Wanted("Skip").inWindow("Audio Setup");
-    ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
-    app.click(skip);
-    ASSERT_TRUE(app.waitUntilGone(skip));
-    ASSERT_TRUE(app.waitForKeyboard());
-}
+class IdleScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        const Wanted skip = Wanted("Skip").inWindow("Audio Setup");
+        ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
+        app.click(skip);
+        ASSERT_TRUE(app.waitUntilGone(skip));
+        ASSERT_TRUE(app.waitForKeyboard());
+    }
 
-// Tab on the idle screen rings what has the keyboard: the Join button among them, just outside its edges.
-TEST(IdleScreen, TabRingsTheJoinButton) {
     const PrivateHome home;
     const PrivateDisplay display;
-    RunningApplication app(display, {"--sim-card"});
-    skipTheAssistant(app);
-    if (testing::Test::HasFatalFailure()) return;
+    RunningApplication app{display, {"--sim-card"}};
+};
+
+// Tab on the idle screen rings what has the keyboard: the Join button among them, just outside its edges.
+TEST_F(IdleScreen, TabRingsTheJoinButton) {
     const QRect join = app.control(Wanted("Join").withRole("push button")).frame;
     const std::array<QPoint, 4> around{
         QPoint(join.left() - 2, join.center().y()), QPoint(join.right() + 2, join.center().y()),
@@ -235,12 +237,7 @@ TEST(IdleScreen, TabRingsTheJoinButton) {
 
 // Asked for by its keys while Tab has put the keyboard on the gear beneath it, the join card takes what is typed, the
 // space too, which would otherwise press the dimmed gear.
-TEST(JoinCard, OpenedByItsKeysTakesEveryKeyIntoItsFieldAndNoneReachesTheScreenBeneath) {
-    const PrivateHome home;
-    const PrivateDisplay display;
-    RunningApplication app(display, {"--sim-card"});
-    skipTheAssistant(app);
-    if (testing::Test::HasFatalFailure()) return;
+TEST_F(IdleScreen, TheJoinCardOpenedByItsKeysTakesEveryKeyIntoItsFieldAndNoneReachesTheScreenBeneath) {
     for (int tab = 0; tab < 3; ++tab) app.key("Tab");
 
     app.key("ctrl+shift+l");
