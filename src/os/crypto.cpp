@@ -134,7 +134,7 @@ bool holdsCertificates(std::string_view pem) noexcept {
     unsigned count = 0;
     if (gnutls_x509_crt_list_import2(&certificates, &count, &text, GNUTLS_X509_FMT_PEM, 0) < 0) return false;
     for (unsigned i = 0; i < count; ++i) gnutls_x509_crt_deinit(certificates[i]);
-    gnutls_free(certificates);
+    gnutls_free(static_cast<void*>(certificates));
     return count > 0;
 }
 
