@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace zv::test {
 namespace {
 
@@ -212,8 +214,8 @@ TEST_F(IdleScreen, TabRingsTheJoinButton) {
         QPoint(join.left() - 2, join.center().y()), QPoint(join.right() + 2, join.center().y()),
         QPoint(join.center().x(), join.top() - 2), QPoint(join.center().x(), join.bottom() + 2)};
     const auto looks = [&] {
-        std::vector<std::array<int, 3>> colors;
-        for (const QPoint point : around) colors.push_back(app.colorAt(point));
+        std::array<std::array<int, 3>, 4> colors{};
+        std::ranges::transform(around, colors.begin(), [&](QPoint point) { return app.colorAt(point); });
         return colors;
     };
     const auto plain = looks();
