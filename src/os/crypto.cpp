@@ -2,6 +2,7 @@
 
 #include <gnutls/crypto.h>
 #include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 #include <sodium.h>
 
 #include <cstdlib>
@@ -124,6 +125,17 @@ Signature ed25519Sign(KeyView seed, ByteView message) noexcept {
 bool ed25519Verify(ByteView publicKey, ByteView message, ByteView signature) noexcept {
     return publicKey.size() == kKeyBytes && signature.size() == kSignatureBytes &&
            crypto_sign_verify_detached(signature.data(), message.data(), message.size(), publicKey.data()) == 0;
+}
+
+bool holdsCertificates(std::string_view pem) noexcept {
+    const gnutls_datum_t text{reinterpret_cast<unsigned char*>(const_cast<char*>(pem.data())),
+                              static_cast<unsigned>(pem.size())};
+    gnutls_x509_crt_t* certificates = nullptr;
+    unsigned count = 0;
+    if (gnutls_x509_crt_list_import2(&certificates, &count, &text, GNUTLS_X509_FMT_PEM, 0) < 0) return false;
+    for (unsigned i = 0; i < count; ++i) gnutls_x509_crt_deinit(certificates[i]);
+    gnutls_free(static_cast<void*>(certificates));
+    return count > 0;
 }
 
 void randomBytes(MutableByteView out) noexcept {

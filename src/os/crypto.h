@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "os/bytes.h"
 
@@ -69,6 +70,12 @@ void aeadSeal(KeyView key, NonceView nonce, ByteView associated, ByteView plain,
 
 /// Nothing when the peer's key has low order, which would make the secret all zeros.
 [[nodiscard]] std::optional<Key> x25519SharedSecret(KeyView secretKey, KeyView peerPublicKey) noexcept;
+
+// X.509
+
+/// Whether PEM text holds certificates that all parse, at least one. It needs no application object, as a check of
+/// the configuration before one exists does.
+[[nodiscard]] bool holdsCertificates(std::string_view pem) noexcept;
 
 // Ed25519 (RFC 8032). The private key is the 32-byte seed.
 

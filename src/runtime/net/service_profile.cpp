@@ -7,7 +7,6 @@
 #include "runtime/resources.h"
 
 #include <QRegularExpression>
-#include <QSslCertificate>
 
 #include <algorithm>
 #include <cerrno>
@@ -108,7 +107,8 @@ void readAuthority(ServiceProfile& profile, const std::filesystem::path& folder)
     const std::filesystem::path file = std::filesystem::absolute(folder / toPath(profile.caFile));
     profile.caFile = fromPath(file);
     profile.caPem = QByteArray::fromStdString(os::readFile(file).value_or(""));
-    if (QSslCertificate::fromData(profile.caPem).isEmpty())
+    // Qt's certificates would load its TLS backend, which wants the application object that comes later.
+    if (!os::holdsCertificates(profile.caPem.toStdString()))
         throw Error("no certificate can be read from " + file.string());
 }
 

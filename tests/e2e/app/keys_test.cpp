@@ -5,11 +5,15 @@
 #include "e2e/app/direct_session.h"
 #include "standins/service/service.h"
 #include "support/basics/build_paths.h"
+#include "support/basics/private_home.h"
+#include "support/basics/wait.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
 #include "support/system/private_keyring.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace zv::test {
 namespace {
@@ -185,6 +189,66 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
         EXPECT_EQ(app->control(editor).text, text) << "and the lyrics are unchanged";
         EXPECT_TRUE(app->find(editor)) << "with the notepad still open";
     }
+}
+
+/// The main window of a fresh profile, its setup assistant skipped: the idle screen.
+class IdleScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        const Wanted skip = Wanted("Skip").inWindow("Audio Setup");
+        ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
+        app.click(skip);
+        ASSERT_TRUE(app.waitUntilGone(skip));
+        ASSERT_TRUE(app.waitForKeyboard());
+    }
+
+    const PrivateHome home;
+    const PrivateDisplay display;
+    RunningApplication app{display, {"--sim-card"}};
+};
+
+// Tab on the idle screen rings what has the keyboard: the Join button among them, just outside its edges.
+TEST_F(IdleScreen, TabRingsTheJoinButton) {
+    const QRect join = app.control(Wanted("Join").withRole("push button")).frame;
+    const std::array<QPoint, 4> around{
+        QPoint(join.left() - 2, join.center().y()), QPoint(join.right() + 2, join.center().y()),
+        QPoint(join.center().x(), join.top() - 2), QPoint(join.center().x(), join.bottom() + 2)};
+    const auto looks = [&] {
+        std::array<std::array<int, 3>, 4> colors{};
+        std::ranges::transform(around, colors.begin(), [&](QPoint point) { return app.colorAt(point); });
+        return colors;
+    };
+    const auto plain = looks();
+    // The control that has the keyboard, as the accessibility bus tells it.
+    const auto focused = [&]() -> std::optional<QString> {
+        for (const Control& control : app.controls()) {
+            if (control.focused && (control.role == "push button" || control.role == "text")) return control.name;
+        }
+        return std::nullopt;
+    };
+    std::optional<QString> last;
+    for (int tab = 0; tab < 3 && last != "Join"; ++tab) {
+        app.key("Tab");
+        ASSERT_TRUE(waitUntil([&] { return focused() && focused() != last; })) << "Tab moves the keyboard";
+        last = focused();
+    }
+    ASSERT_EQ(last, "Join");
+    EXPECT_TRUE(waitUntil([&] { return looks() != plain; })) << "and the button shows it";
+    display.saveScreenshot(artifactPath("app/idle-join-ringed.png"));
+}
+
+// Asked for by its keys while Tab has put the keyboard on the gear beneath it, the join card takes what is typed, the
+// space too, which would otherwise press the dimmed gear.
+TEST_F(IdleScreen, TheJoinCardOpenedByItsKeysTakesEveryKeyIntoItsFieldAndNoneReachesTheScreenBeneath) {
+    for (int tab = 0; tab < 3; ++tab) app.key("Tab");
+
+    app.key("ctrl+shift+l");
+    const Wanted field = Wanted("Invitation link").withRole("text");
+    ASSERT_TRUE(app.waitFor(field));
+    app.type("abc def");
+    EXPECT_TRUE(waitUntil([&] { return app.control(field).text == "abc def"; }))
+        << app.control(field).text.toStdString();
+    EXPECT_FALSE(app.find(Wanted("General").withRole("push button").inWindow("Settings")));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "support/app/running_application.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
+#include "support/tls/test_ca.h"
 
 #include <gmock/gmock.h>
 
@@ -59,6 +60,18 @@ TEST(Process, SaysWhyItCannotStart) {
         EXPECT_EQ(result.status, 1) << reason;
         EXPECT_THAT(result.errors, HasSubstr(reason));
     }
+}
+
+TEST(Process, ReadsTheAuthorityThatItsProfileNamesWithoutAWarning) {
+    const std::filesystem::path home = os::folder(os::Folder::home);
+    ASSERT_FALSE(os::writeFileAtomically(home / "ca.pem", TestCa::shared().pem()));
+    ASSERT_FALSE(os::writeFileAtomically(home / "service.json", R"({"ca_file": "ca.pem"})"));
+    const CommandResult result = runCommand({kProgram}, {{"ZOLVANE_SERVICE_PROFILE", home / "service.json"},
+                                                         {"DISPLAY", std::nullopt},
+                                                         {"QT_QPA_PLATFORM", std::nullopt}});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.errors, HasSubstr("DISPLAY is not set"));
+    EXPECT_THAT(result.errors, Not(HasSubstr("QObject")));
 }
 
 TEST(Process, WithoutAnAudioServerOrAKeyringTheWindowSaysThatThereIsNoDevice) {

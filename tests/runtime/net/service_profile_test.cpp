@@ -3,6 +3,7 @@
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 #include "support/system/scoped_variable.h"
+#include "support/tls/test_ca.h"
 
 #include <gmock/gmock.h>
 
@@ -21,6 +22,15 @@ TEST(ServiceProfile, WhatIsLeftOutFollowsFromWhatIsGiven) {
               QStringList({"https://a.other.test/v1/bootstrap", "https://api2.music.test/v1/bootstrap"}));
     EXPECT_EQ(profile.fallbackRelay, "fra.music.test:443");
     EXPECT_TRUE(profile.nodeListKeys.isEmpty());
+}
+
+TEST(ServiceProfile, TakesTheAuthorityFromTheFileThatItNamesBesideIt) {
+    const test::TempFolder folder;
+    std::ofstream(folder / "ca.pem") << test::TestCa::shared().pem();
+    std::ofstream(folder / "p.json") << R"({"ca_file": "ca.pem"})";
+    const ServiceProfile profile = ServiceProfile::load(folder / "p.json");
+    EXPECT_EQ(profile.caFile.toStdString(), (folder / "ca.pem").string());
+    EXPECT_EQ(profile.caPem.toStdString(), test::TestCa::shared().pem());
 }
 
 TEST(ServiceProfile, ABadFileIsAnErrorThatSaysWhy) {

@@ -154,6 +154,21 @@ TEST(SettingsPanel, UnderAWindowManagerFitsWithItsFrameAndStaysAboveTheMainWindo
     EXPECT_TRUE(test::spinUntil([&] { return panel->isHidden(); }));
 }
 
+// Until the window manager has framed it, which may come after its first activation, a frame of the usual title bar
+// is allowed for: a panel as tall as the screen would push the title bar's height off it.
+TEST(SettingsPanel, BeforeItsFrameIsKnownLeavesRoomForATitleBar) {
+    if (!test::onRealDisplay()) return;
+    Observable<QString> tab{"3000"};
+    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
+    panel->setContent(shellOver(tab));
+    panel->reveal();
+    ASSERT_EQ(panel->frameGeometry(), panel->geometry()) << "framed already";
+    const QRect inner = panel->screen()->availableGeometry().adjusted(8, 8, -8, -8);
+    EXPECT_LE(panel->y() + ZVSettingsMetrics::titleBar + panel->height() - 1, inner.bottom());
+    EXPECT_TRUE(test::spinUntil(
+        [&] { return panel->frameGeometry().height() > panel->height() && inner.contains(panel->frameGeometry()); }));
+}
+
 TEST(SettingsShell, APictureShowsTheWholePageOrTheEdgeItIsAskedFor) {
     Observable<QString> tab{"3000"};
     const std::unique_ptr<ZVSettingsShell> shell(shellOver(tab));
