@@ -115,6 +115,9 @@ void AppSession::setupSettings() {
     });
     settingsState.testSound = lifetime_.guard([this] {
         if (audio.recording()) return;
+        // As in the setup assistant: the tone cannot reach the simulated card, and the settings say so.
+        settingsState.testRefused = simulatesCard();
+        if (simulatesCard()) return;
         const std::optional<ZVAudioDevice>& device = audio.resolved().device;
         const std::optional<QString> uid = device ? std::optional(device->uid) : std::nullopt;
         const bool started = tone.play(uid, 1, true, true, lifetime_.guard([this] { settingsState.testing = false; }));

@@ -145,6 +145,24 @@ TEST_F(SettingsWindow, KeepsItsTabBarInOnePlaceAcrossAllItsTabs) {
     }
 }
 
+// As in the setup assistant: the simulated card is inside the program, out of the sound server's reach.
+TEST_F(SettingsWindow, OnTheSimulatedCardTheTestSoundSaysWhyItCannotPlay) {
+    for (const auto& [language, tab, window, test, why] :
+         {std::tuple{"en", "Audio", "Settings", "Test", "goes through the system’s sound server"},
+          std::tuple{"ru", "Звук", "Настройки", "Проверить", "идёт через звуковой сервер системы"}}) {
+        start({{"PERFORMER_LANG", language}});
+        open(tab, window);
+        const Wanted button = Wanted(test).withRole("push button").inWindow(window);
+        const Wanted said = Wanted::containing(why).inWindow(window);
+        ASSERT_TRUE(app->waitFor(button)) << language;
+        EXPECT_FALSE(app->find(said)) << language << ": until a test is asked for";
+        app->click(button);
+        EXPECT_TRUE(app->waitFor(said)) << language;
+        EXPECT_TRUE(app->control(button).enabled) << language << ": nothing plays";
+        display.saveScreenshot(artifactPath(std::string("app/settings-test-simulated-") + language + ".png"));
+    }
+}
+
 TEST_F(SettingsWindow, ShowsNoAirDropCardWithoutPeerToPeerWifi) {
     start();
     open("General");

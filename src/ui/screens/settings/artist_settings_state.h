@@ -115,6 +115,7 @@ public:
 
     Action retry = [] {};
     Action testSound = [] {};
+    Observable<bool> testRefused; ///< the last test sound asked for could not play on the output
     Action pickPhoto = [] {};
     Action checkUpdates = [] {};
 

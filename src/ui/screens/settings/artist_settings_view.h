@@ -137,6 +137,7 @@ private:
     [[nodiscard]] QWidget* outputRow();
     [[nodiscard]] QWidget* outputPopup();
     [[nodiscard]] QWidget* testButton();
+    [[nodiscard]] QWidget* testRefusal();
     [[nodiscard]] QWidget* recordRow();
     [[nodiscard]] QWidget* inputPopup();
     [[nodiscard]] QWidget* inputMeter();

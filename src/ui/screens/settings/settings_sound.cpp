@@ -406,8 +406,9 @@ QWidget* ArtistSettingsView::mark(Field field) {
 
 QWidget* ArtistSettingsView::channelsCard() {
     auto* rows = new ZVSettingsLockable([this] { return audio_.recording(); },
-                                        {listenRow(), outputRow(), recordRow(), new ZVSettingsRow("", {inputMeter()}),
-                                         monitorRow(), speakerHint(), talkMicRow(), talkMicMissing()});
+                                        {listenRow(), outputRow(), testRefusal(), recordRow(),
+                                         new ZVSettingsRow("", {inputMeter()}), monitorRow(), speakerHint(),
+                                         talkMicRow(), talkMicMissing()});
     return new ZVSettingsCard({.title = text(AK::au_r990_channels)}, {rows});
 }
 
@@ -553,6 +554,11 @@ QWidget* ArtistSettingsView::monitorRow() {
     for (View* part : inGain->findChildren<View*>()) part->setDisabledOpacity(0.4);
     enabledWhen(monitoring, inGain);
     return new ZVSettingsRow(text(AK::au_r290_inmon), {monitorCheck, inGain});
+}
+
+QWidget* ArtistSettingsView::testRefusal() {
+    return shownWhen([this] { return st_.testRefused(); },
+                     new ZVSettingsRow("", {new ZVSettingsWarnBox(text(SK::as_test_refused))}));
 }
 
 QWidget* ArtistSettingsView::speakerHint() {
