@@ -60,28 +60,6 @@ void sayOnce(const QString& text) {
     static_cast<void>(os::writeAll(STDERR_FILENO, text.toStdString()));
 }
 
-/// What the earlier instance made of this launch's links. False when it took not all of them.
-bool reportHandOff(pid_t elder, const QStringList& links, const std::optional<std::vector<LinkVerdict>>& verdicts) {
-    const bool quitting = verdicts && !verdicts->empty() && verdicts->front() == LinkVerdict::notNow;
-    if (quitting) {
-        sayOnce(QString("ZOLVANE is already running (pid %1): ").arg(elder) +
-                refusalLine(links.front(), LinkVerdict::notNow) + '\n');
-        return false;
-    }
-    QString said = QString("ZOLVANE is already running (pid %1): brought it to front, not starting a second "
-                           "instance\n")
-                       .arg(elder);
-    bool allTaken = true;
-    for (qsizetype index = 0; verdicts && index < links.size() && index < std::ssize(*verdicts); ++index) {
-        const LinkVerdict verdict = (*verdicts)[static_cast<std::size_t>(index)];
-        if (verdict == LinkVerdict::taken) continue;
-        said += refusalLine(links[index], verdict) + '\n';
-        allTaken = false;
-    }
-    sayOnce(said);
-    return allTaken;
-}
-
 struct Interactive {
     /// The program to start in this one's place, once this one has let go of its instance.
     std::optional<std::filesystem::path> next;
@@ -97,7 +75,11 @@ Interactive runInteractive(const QStringList& arguments, UserDefaults& defaults)
         const Toolkit toolkit(Toolkit::Screen::desktop);
         ran.next = PerformerApp(arguments, defaults, instance).run();
     });
-    if (outcome.handedOff) ran.handedOver = reportHandOff(*outcome.handedOff, links, running.verdicts());
+    if (outcome.handedOff) {
+        const HandOff report = handOff(*outcome.handedOff, links, running.verdicts());
+        sayOnce(report.said);
+        ran.handedOver = report.allTaken;
+    }
     return ran;
 }
 

@@ -97,6 +97,42 @@ TEST(Links, EveryArgumentThatIsALinkCountsAndAJoinValueIsOpenedOnce) {
     ServiceProfile::install({});
 }
 
+TEST(Links, ALaterStartSaysWhatBecameOfEachLinkAndFailsUnlessTheRunningOneTookThemAll) {
+    using enum LinkVerdict;
+    const QString front = "ZOLVANE is already running (pid 7): brought it to front, not starting a second instance\n";
+    const QString unsaid = "ZOLVANE did not say what became of the link: if nothing opened, paste it into its window\n";
+    const QStringList two{"zolvane://join?invite=T&server=a.test#K", "https://b.test/x"};
+    const struct {
+        const char* what;
+        QStringList links;
+        std::optional<std::vector<LinkVerdict>> verdicts;
+        QString said;
+        bool allTaken;
+    } cases[] = {
+        {"no link", {}, std::nullopt, front, true},
+        {"every link taken", two, std::vector{taken, taken}, front, true},
+        {"one refused", two, std::vector{taken, foreign},
+         front + "ZOLVANE refused the link to b.test: it leads to a server that is not ZOLVANE's\n", false},
+        {"no answer for the links, as from one that did not answer in time", two, std::nullopt, front + unsaid, false},
+        {"quitting", two, std::vector{notNow, notNow},
+         "ZOLVANE is already running (pid 7): ZOLVANE is quitting and took no link: open it again once it has ended\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        const HandOff report = handOff(7, c.links, c.verdicts);
+        EXPECT_EQ(report.said, c.said) << c.what;
+        EXPECT_EQ(report.allTaken, c.allTaken) << c.what;
+    }
+
+    // The answer comes from whatever holds the socket: only one known verdict for each link counts.
+    EXPECT_EQ(readVerdicts("tk", 2), std::vector({taken, noKey}));
+    EXPECT_EQ(readVerdicts("", 0), std::vector<LinkVerdict>{});
+    EXPECT_EQ(readVerdicts("t", 2), std::nullopt) << "short";
+    EXPECT_EQ(readVerdicts("ttt", 2), std::nullopt) << "long";
+    EXPECT_EQ(readVerdicts(std::string_view("t\0", 2), 2), std::nullopt) << "unknown";
+    EXPECT_EQ(readVerdicts("tx", 2), std::nullopt) << "unknown";
+}
+
 TEST(Links, ASecretComesByStandardInputOrAFileAndNeverByTheCommandLine) {
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
