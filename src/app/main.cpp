@@ -46,7 +46,8 @@ room's link, which opens at start; a later start hands its links to the applicat
   --join LINK          opens the link at start
   --join -             reads the link from standard input
   --relay-token-file FILE
-                       reads the relay's token from the file (also /dev/fd/N)
+                       reads the relay's token from the file, yours alone
+                       (also /dev/fd/N)
   --demo               a session with a simulated producer, without a network
   --sim-card           a simulated audio card in place of PipeWire
   --help               prints this, and changes nothing

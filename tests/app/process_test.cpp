@@ -2,10 +2,16 @@
 #include "app/process/links.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
+#include "os/files.h"
 #include "runtime/net/service_profile.h"
+#include "runtime/resources.h"
 #include "support/basics/private_home.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
 
 namespace zv {
 namespace {
@@ -145,9 +151,51 @@ TEST(Links, ASecretComesByStandardInputOrAFileAndNeverByTheCommandLine) {
               QStringList({"app", "--join", "https://room.zolvane.test/j/Zq7tK2mVx9PbR4nL#00ff"}));
 
     EXPECT_EQ(std::get<QString>(withGivenSecrets({"app", "--join", "-"}, -1)),
-              "--join - reads the link from standard input, which held none");
+              "--join - reads the link from standard input, which cannot be read: Bad file descriptor");
     EXPECT_EQ(std::get<QString>(withGivenSecrets({"app", "--relay-token-file", "/nowhere"}, -1)),
-              "--relay-token-file: /nowhere cannot be read");
+              "--relay-token-file: /nowhere cannot be read: No such file or directory");
+    // Standard input: an empty line, or one longer than a link, is none.
+    const auto fromInput = [](const std::string& given) {
+        int pipe[2];
+        EXPECT_EQ(::pipe(pipe), 0);
+        std::thread writer([&] {
+            static_cast<void>(os::writeAll(pipe[1], given));
+            ::close(pipe[1]);
+        });
+        const auto read = withGivenSecrets({"app", "--join", "-"}, pipe[0]);
+        writer.join();
+        ::close(pipe[0]);
+        return read;
+    };
+    EXPECT_EQ(std::get<QString>(fromInput(" \nzolvane://a\n")),
+              "--join - reads the link from standard input, which held none");
+    EXPECT_EQ(std::get<QString>(fromInput("https://" + std::string(5000, 'a'))),
+              "--join - reads the link from standard input, which holds a line longer than 4096 bytes");
+
+    // A token's file is this user's alone, and no link to one: the token is then no one else's.
+    const test::PrivateHome home;
+    const std::filesystem::path token = home.path() / "token";
+    ASSERT_FALSE(os::writeFileAtomically(token, "s3cr3t\n", 0600));
+    EXPECT_EQ(std::get<QStringList>(withGivenSecrets({"app", "--relay-token-file", fromPath(token)}, -1)),
+              QStringList({"app", "--relay-token-file", fromPath(token), "--relay-token", "s3cr3t"}));
+    std::filesystem::create_symlink(token, home.path() / "link");
+    const auto refusal = [](const std::filesystem::path& path) {
+        return std::get<QString>(withGivenSecrets({"app", "--relay-token-file", fromPath(path)}, -1));
+    };
+    EXPECT_EQ(refusal(home.path() / "link"), "--relay-token-file: " + fromPath(home.path() / "link") + " is a link");
+    ::chmod(token.c_str(), 0640);
+    EXPECT_EQ(refusal(token), "--relay-token-file: " + fromPath(token) +
+                                  " may be read or changed by other users (chmod 600 makes it yours alone)");
+    EXPECT_EQ(refusal(home.path()), "--relay-token-file: " + fromPath(home.path()) + " is not a file");
+    // A descriptor is read as the caller opened it, a pipe among them.
+    int handed[2];
+    ASSERT_EQ(::pipe(handed), 0);
+    ASSERT_FALSE(os::writeAll(handed[1], "p1pe\n"));
+    ::close(handed[1]);
+    const QString descriptor = QString("/dev/fd/%1").arg(handed[0]);
+    EXPECT_EQ(std::get<QStringList>(withGivenSecrets({"app", "--relay-token-file", descriptor}, -1)).last(), "p1pe");
+    ::close(handed[0]);
+
     const auto unchanged = withGivenSecrets({"app", "--join", "zolvane://a"}, -1);
     EXPECT_EQ(std::get<QStringList>(unchanged), QStringList({"app", "--join", "zolvane://a"}));
 }
