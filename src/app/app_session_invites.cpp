@@ -103,7 +103,11 @@ LinkVerdict AppSession::open(const QString& invite) {
     }
     if (const auto room = ZVRoomInvite::parse(invite, ZVAccountConfig::roomHosts())) {
         bringToFront();
-        guest.arrived(invite);
+        if (during && !room->secret) {
+            refusedInSession = LinkVerdict::noKey;
+        } else {
+            guest.arrived(invite);
+        }
         return room->secret ? LinkVerdict::taken : LinkVerdict::noKey;
     }
     const std::optional<QString> url = HubInviteLink::fromEitherForm(invite);
@@ -120,7 +124,11 @@ LinkVerdict AppSession::open(const QString& invite) {
     if (!HubInviteLink::secret(*url)) {
         log("invite link: no key");
         bringToFront();
-        guest.needFullLink();
+        if (during) {
+            refusedInSession = LinkVerdict::noKey;
+        } else {
+            guest.needFullLink();
+        }
         return LinkVerdict::noKey;
     }
 
@@ -283,7 +291,9 @@ void AppSession::switchToPending() {
 std::optional<LinkRefusal> AppSession::linkRefusal() {
     if (!refusedInSession()) return std::nullopt;
     return LinkRefusal{
-        .foreign = refusedInSession() == LinkVerdict::foreign,
+        .why = refusedInSession() == LinkVerdict::foreign ? LinkRefusal::Why::foreign
+               : refusedInSession() == LinkVerdict::noKey ? LinkRefusal::Why::cutShort
+                                                          : LinkRefusal::Why::notALink,
         .onDismiss = lifetime_.guard([this] { refusedInSession = std::nullopt; }),
     };
 }

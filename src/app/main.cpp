@@ -46,7 +46,8 @@ room's link, which opens at start; a later start hands its links to the applicat
   --join LINK          opens the link at start
   --join -             reads the link from standard input
   --relay-token-file FILE
-                       reads the relay's token from the file (also /dev/fd/N)
+                       reads the relay's token from the file, yours alone
+                       (also /dev/fd/N)
   --demo               a session with a simulated producer, without a network
   --sim-card           a simulated audio card in place of PipeWire
   --help               prints this, and changes nothing
@@ -58,28 +59,6 @@ A link clicked on the desktop never stands there. README.md lists every option.
 
 void sayOnce(const QString& text) {
     static_cast<void>(os::writeAll(STDERR_FILENO, text.toStdString()));
-}
-
-/// What the earlier instance made of this launch's links. False when it took not all of them.
-bool reportHandOff(pid_t elder, const QStringList& links, const std::optional<std::vector<LinkVerdict>>& verdicts) {
-    const bool quitting = verdicts && !verdicts->empty() && verdicts->front() == LinkVerdict::notNow;
-    if (quitting) {
-        sayOnce(QString("ZOLVANE is already running (pid %1): ").arg(elder) +
-                refusalLine(links.front(), LinkVerdict::notNow) + '\n');
-        return false;
-    }
-    QString said = QString("ZOLVANE is already running (pid %1): brought it to front, not starting a second "
-                           "instance\n")
-                       .arg(elder);
-    bool allTaken = true;
-    for (qsizetype index = 0; verdicts && index < links.size() && index < std::ssize(*verdicts); ++index) {
-        const LinkVerdict verdict = (*verdicts)[static_cast<std::size_t>(index)];
-        if (verdict == LinkVerdict::taken) continue;
-        said += refusalLine(links[index], verdict) + '\n';
-        allTaken = false;
-    }
-    sayOnce(said);
-    return allTaken;
 }
 
 struct Interactive {
@@ -97,7 +76,11 @@ Interactive runInteractive(const QStringList& arguments, UserDefaults& defaults)
         const Toolkit toolkit(Toolkit::Screen::desktop);
         ran.next = PerformerApp(arguments, defaults, instance).run();
     });
-    if (outcome.handedOff) ran.handedOver = reportHandOff(*outcome.handedOff, links, running.verdicts());
+    if (outcome.handedOff) {
+        const HandOff report = handOff(*outcome.handedOff, links, running.verdicts());
+        sayOnce(report.said);
+        ran.handedOver = report.allTaken;
+    }
     return ran;
 }
 

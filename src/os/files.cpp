@@ -65,6 +65,41 @@ std::optional<std::string> readFile(const Path& path) {
     }
 }
 
+SecretLine readSecretLine(int descriptor, std::size_t longest) {
+    std::string read;
+    std::array<char, 512> block{};
+    while (read.size() <= longest && read.find('\n') == std::string::npos) {
+        const ssize_t count = ::read(descriptor, block.data(), block.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return {.refusal = "cannot be read: " + errorText(errno)};
+        if (count == 0) break;
+        read.append(block.data(), static_cast<std::size_t>(count));
+    }
+    const std::string line = read.substr(0, read.find('\n'));
+    if (line.size() > longest) return {.refusal = "holds a line longer than " + std::to_string(longest) + " bytes"};
+    if (line.empty()) return {.refusal = "holds no line"};
+    return {.line = line};
+}
+
+SecretLine readSecretLine(const Path& path, std::size_t longest) {
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::string text = path.string();
+        if (!text.starts_with(folder)) continue;
+        const std::string number = text.substr(folder.size());
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) break;
+        return readSecretLine(std::atoi(number.c_str()), longest);
+    }
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) return {.refusal = errno == ELOOP ? "is a link" : "cannot be read: " + errorText(errno)};
+    struct stat status{};
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {.refusal = "is not a file"};
+    if (status.st_uid != ::geteuid()) return {.refusal = "belongs to another user"};
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        return {.refusal = "may be read or changed by other users (chmod 600 makes it yours alone)"};
+    }
+    return readSecretLine(file.get(), longest);
+}
+
 std::error_code writeAll(int descriptor, std::string_view content) noexcept {
     while (!content.empty()) {
         const ssize_t count = ::write(descriptor, content.data(), content.size());

@@ -29,6 +29,19 @@ std::error_code createPrivateFolders(const std::filesystem::path& path);
 /// The whole content, or nothing with errno set.
 [[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& path);
 
+/// The first line of a secret that the user hands over, without its line feed, or why there is none.
+struct SecretLine {
+    std::optional<std::string> line;
+    std::string refusal; ///< when there is no line: "holds no line", "is longer than … bytes", …
+};
+
+/// Reads a secret's first line, of `longest` bytes at most, from a descriptor (standard input, a pipe).
+[[nodiscard]] SecretLine readSecretLine(int descriptor, std::size_t longest);
+
+/// Reads it from a file. `/dev/fd/N` and `/proc/self/fd/N` stand for descriptor N, as the caller opened it; any
+/// other path must name a regular file of this user, reached by no link, that nobody else may read or change.
+[[nodiscard]] SecretLine readSecretLine(const std::filesystem::path& path, std::size_t longest);
+
 /// Replaces a file so that a reader, even after a power cut, finds the old content or the new one.
 /// Creates missing parent folders. On failure the old file stays and nothing else is left behind.
 [[nodiscard]] std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view content,

@@ -68,12 +68,18 @@ TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWi
     EXPECT_FALSE(session->inviteOffer());
     EXPECT_EQ(session->guest.screen(), Screen::none);
     ASSERT_TRUE(session->linkRefusal());
-    EXPECT_TRUE(session->linkRefusal()->foreign);
+    EXPECT_EQ(session->linkRefusal()->why, LinkRefusal::Why::foreign);
 
     EXPECT_EQ(session->open("zolvane://nowhere"), LinkVerdict::notValid);
     EXPECT_EQ(session->guest.screen(), Screen::none);
     ASSERT_TRUE(session->linkRefusal());
-    EXPECT_FALSE(session->linkRefusal()->foreign);
+    EXPECT_EQ(session->linkRefusal()->why, LinkRefusal::Why::notALink);
+
+    // One without its key opens no link card over the session either.
+    EXPECT_EQ(session->open(running.section('#', 0, 0)), LinkVerdict::noKey);
+    EXPECT_EQ(session->guest.screen(), Screen::none);
+    ASSERT_TRUE(session->linkRefusal());
+    EXPECT_EQ(session->linkRefusal()->why, LinkRefusal::Why::cutShort);
     session->linkRefusal()->onDismiss();
     EXPECT_FALSE(session->linkRefusal());
 }

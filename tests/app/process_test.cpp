@@ -2,10 +2,16 @@
 #include "app/process/links.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
+#include "os/files.h"
 #include "runtime/net/service_profile.h"
+#include "runtime/resources.h"
 #include "support/basics/private_home.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <thread>
 
 namespace zv {
 namespace {
@@ -97,6 +103,42 @@ TEST(Links, EveryArgumentThatIsALinkCountsAndAJoinValueIsOpenedOnce) {
     ServiceProfile::install({});
 }
 
+TEST(Links, ALaterStartSaysWhatBecameOfEachLinkAndFailsUnlessTheRunningOneTookThemAll) {
+    using enum LinkVerdict;
+    const QString front = "ZOLVANE is already running (pid 7): brought it to front, not starting a second instance\n";
+    const QString unsaid = "ZOLVANE did not say what became of the link: if nothing opened, paste it into its window\n";
+    const QStringList two{"zolvane://join?invite=T&server=a.test#K", "https://b.test/x"};
+    const struct {
+        const char* what;
+        QStringList links;
+        std::optional<std::vector<LinkVerdict>> verdicts;
+        QString said;
+        bool allTaken;
+    } cases[] = {
+        {"no link", {}, std::nullopt, front, true},
+        {"every link taken", two, std::vector{taken, taken}, front, true},
+        {"one refused", two, std::vector{taken, foreign},
+         front + "ZOLVANE refused the link to b.test: it leads to a server that is not ZOLVANE's\n", false},
+        {"no answer for the links, as from one that did not answer in time", two, std::nullopt, front + unsaid, false},
+        {"quitting", two, std::vector{notNow, notNow},
+         "ZOLVANE is already running (pid 7): ZOLVANE is quitting and took no link: open it again once it has ended\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        const HandOff report = handOff(7, c.links, c.verdicts);
+        EXPECT_EQ(report.said, c.said) << c.what;
+        EXPECT_EQ(report.allTaken, c.allTaken) << c.what;
+    }
+
+    // The answer comes from whatever holds the socket: only one known verdict for each link counts.
+    EXPECT_EQ(readVerdicts("tk", 2), std::vector({taken, noKey}));
+    EXPECT_EQ(readVerdicts("", 0), std::vector<LinkVerdict>{});
+    EXPECT_EQ(readVerdicts("t", 2), std::nullopt) << "short";
+    EXPECT_EQ(readVerdicts("ttt", 2), std::nullopt) << "long";
+    EXPECT_EQ(readVerdicts(std::string_view("t\0", 2), 2), std::nullopt) << "unknown";
+    EXPECT_EQ(readVerdicts("tx", 2), std::nullopt) << "unknown";
+}
+
 TEST(Links, ASecretComesByStandardInputOrAFileAndNeverByTheCommandLine) {
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
@@ -109,9 +151,51 @@ TEST(Links, ASecretComesByStandardInputOrAFileAndNeverByTheCommandLine) {
               QStringList({"app", "--join", "https://room.zolvane.test/j/Zq7tK2mVx9PbR4nL#00ff"}));
 
     EXPECT_EQ(std::get<QString>(withGivenSecrets({"app", "--join", "-"}, -1)),
-              "--join - reads the link from standard input, which held none");
+              "--join - reads the link from standard input, which cannot be read: Bad file descriptor");
     EXPECT_EQ(std::get<QString>(withGivenSecrets({"app", "--relay-token-file", "/nowhere"}, -1)),
-              "--relay-token-file: /nowhere cannot be read");
+              "--relay-token-file: /nowhere cannot be read: No such file or directory");
+    // Standard input: an empty line, or one longer than a link, is none.
+    const auto fromInput = [](const std::string& given) {
+        int pipe[2];
+        EXPECT_EQ(::pipe(pipe), 0);
+        std::thread writer([&] {
+            static_cast<void>(os::writeAll(pipe[1], given));
+            ::close(pipe[1]);
+        });
+        const auto read = withGivenSecrets({"app", "--join", "-"}, pipe[0]);
+        writer.join();
+        ::close(pipe[0]);
+        return read;
+    };
+    EXPECT_EQ(std::get<QString>(fromInput(" \nzolvane://a\n")),
+              "--join - reads the link from standard input, which held none");
+    EXPECT_EQ(std::get<QString>(fromInput("https://" + std::string(5000, 'a'))),
+              "--join - reads the link from standard input, which holds a line longer than 4096 bytes");
+
+    // A token's file is this user's alone, and no link to one: the token is then no one else's.
+    const test::PrivateHome home;
+    const std::filesystem::path token = home.path() / "token";
+    ASSERT_FALSE(os::writeFileAtomically(token, "s3cr3t\n", 0600));
+    EXPECT_EQ(std::get<QStringList>(withGivenSecrets({"app", "--relay-token-file", fromPath(token)}, -1)),
+              QStringList({"app", "--relay-token-file", fromPath(token), "--relay-token", "s3cr3t"}));
+    std::filesystem::create_symlink(token, home.path() / "link");
+    const auto refusal = [](const std::filesystem::path& path) {
+        return std::get<QString>(withGivenSecrets({"app", "--relay-token-file", fromPath(path)}, -1));
+    };
+    EXPECT_EQ(refusal(home.path() / "link"), "--relay-token-file: " + fromPath(home.path() / "link") + " is a link");
+    ::chmod(token.c_str(), 0640);
+    EXPECT_EQ(refusal(token), "--relay-token-file: " + fromPath(token) +
+                                  " may be read or changed by other users (chmod 600 makes it yours alone)");
+    EXPECT_EQ(refusal(home.path()), "--relay-token-file: " + fromPath(home.path()) + " is not a file");
+    // A descriptor is read as the caller opened it, a pipe among them.
+    int handed[2];
+    ASSERT_EQ(::pipe(handed), 0);
+    ASSERT_FALSE(os::writeAll(handed[1], "p1pe\n"));
+    ::close(handed[1]);
+    const QString descriptor = QString("/dev/fd/%1").arg(handed[0]);
+    EXPECT_EQ(std::get<QStringList>(withGivenSecrets({"app", "--relay-token-file", descriptor}, -1)).last(), "p1pe");
+    ::close(handed[0]);
+
     const auto unchanged = withGivenSecrets({"app", "--join", "zolvane://a"}, -1);
     EXPECT_EQ(std::get<QStringList>(unchanged), QStringList({"app", "--join", "zolvane://a"}));
 }

@@ -55,4 +55,43 @@ QString refusalLine(const QString& link, LinkVerdict verdict) {
     return {};
 }
 
+std::optional<std::vector<LinkVerdict>> readVerdicts(std::string_view answer, std::size_t links) {
+    if (answer.size() != links) return std::nullopt;
+    std::vector<LinkVerdict> verdicts;
+    for (const char byte : answer) {
+        const auto verdict = static_cast<LinkVerdict>(byte);
+        switch (verdict) {
+        case LinkVerdict::taken:
+        case LinkVerdict::notValid:
+        case LinkVerdict::foreign:
+        case LinkVerdict::noKey:
+        case LinkVerdict::notNow: verdicts.push_back(verdict); continue;
+        }
+        return std::nullopt;
+    }
+    return verdicts;
+}
+
+HandOff handOff(pid_t elder, const QStringList& links, const std::optional<std::vector<LinkVerdict>>& verdicts) {
+    const QString running = QString("ZOLVANE is already running (pid %1): ").arg(elder);
+    if (verdicts && !verdicts->empty() && verdicts->front() == LinkVerdict::notNow) {
+        return {.said = running + refusalLine(links.front(), LinkVerdict::notNow) + '\n', .allTaken = false};
+    }
+    HandOff report{.said = running + "brought it to front, not starting a second instance\n", .allTaken = true};
+    if (links.isEmpty()) return report;
+    // An instance that did not answer in time, or an earlier version, may have dropped them: never in silence.
+    if (!verdicts) {
+        report.said += "ZOLVANE did not say what became of the link: if nothing opened, paste it into its window\n";
+        report.allTaken = false;
+        return report;
+    }
+    for (qsizetype index = 0; index < links.size(); ++index) {
+        const LinkVerdict verdict = (*verdicts)[static_cast<std::size_t>(index)];
+        if (verdict == LinkVerdict::taken) continue;
+        report.said += refusalLine(links[index], verdict) + '\n';
+        report.allTaken = false;
+    }
+    return report;
+}
+
 } // namespace zv

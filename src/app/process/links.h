@@ -5,7 +5,10 @@
 
 #include <QStringList>
 
+#include <sys/types.h>
+
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -28,5 +31,17 @@ enum class LinkVerdict : char {
 
 /// One line for a link that the running application did not take, without the link's key.
 [[nodiscard]] QString refusalLine(const QString& link, LinkVerdict verdict);
+
+/// The verdicts of a running instance's answer, one byte for each of `links` links; none when there is not one
+/// known verdict for each.
+[[nodiscard]] std::optional<std::vector<LinkVerdict>> readVerdicts(std::string_view answer, std::size_t links);
+
+/// What a later launch says of its hand-over to the instance `elder`.
+struct HandOff {
+    QString said;          ///< lines for standard error, each ending in a line feed
+    bool allTaken = false; ///< the elder took every link, or there was none
+};
+[[nodiscard]] HandOff handOff(pid_t elder, const QStringList& links,
+                              const std::optional<std::vector<LinkVerdict>>& verdicts);
 
 } // namespace zv

@@ -127,13 +127,12 @@ bool SystemRunningApp::activate() {
     pollfd answered{.fd = connection_.get(), .events = POLLIN};
     if (::poll(&answered, 1, kActivationPatienceMs) != 1) return false;
     std::string answer(1 + static_cast<std::size_t>(links_.size()), '\0');
-    const ssize_t size = ::recv(connection_.get(), answer.data(), answer.size(), 0);
+    // With its whole length, so that a longer answer is not taken for a right one.
+    const ssize_t size = ::recv(connection_.get(), answer.data(), answer.size(), MSG_TRUNC);
     if (size < 1) return false;
-    if (static_cast<std::size_t>(size) == answer.size()) {
-        verdicts_.emplace();
-        for (const char verdict : std::string_view(answer).substr(1)) {
-            verdicts_->push_back(static_cast<LinkVerdict>(verdict));
-        }
+    if (static_cast<std::size_t>(size) <= answer.size()) {
+        verdicts_ = readVerdicts(std::string_view(answer).substr(1, static_cast<std::size_t>(size) - 1),
+                                 static_cast<std::size_t>(links_.size()));
     }
     return true;
 }

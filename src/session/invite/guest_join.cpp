@@ -39,6 +39,7 @@ void GuestJoin::arrived(const QString& text) {
     const auto invite = ZVRoomInvite::parse(text, allowedHosts());
     if (!invite) {
         log_("guest: link not valid");
+        if (awaitsAdmission()) refusedWhileWaiting = WaitRefusal::notALink;
         if (!isInRoom()) screen = Screen::inactive;
     } else if (!invite->secret) {
         needFullLink();
@@ -49,12 +50,14 @@ void GuestJoin::arrived(const QString& text) {
 
 void GuestJoin::needFullLink() {
     log_("guest: link has no key");
+    if (awaitsAdmission()) refusedWhileWaiting = WaitRefusal::cutShort;
     if (isInRoom()) return;
     resetLinkField(true);
     screen = Screen::link;
 }
 
 void GuestJoin::refuseForeign(const QString& text) {
+    if (awaitsAdmission()) refusedWhileWaiting = WaitRefusal::foreign;
     if (isInRoom()) return;
     linkText = HubInviteLink::withoutSecret(text.trimmed());
     linkNeedsKey = false;
@@ -146,6 +149,7 @@ void GuestJoin::join() {
     if (screen() != Screen::name || !invite_ || !settleName()) return;
     ++generation_;
     joinError = std::nullopt;
+    refusedWhileWaiting = std::nullopt;
     screen = Screen::joining;
     log_("guest: join");
     joinTask_ = tasks_.startNow(requestJoin(*invite_, name()));

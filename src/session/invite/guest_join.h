@@ -59,6 +59,10 @@ public:
     State<bool> linkInvalid;
     State<bool> linkNeedsKey;
     State<bool> inToast;
+    /// Why a link that arrived while this guest waits to be let in was not taken: the wait goes on. Shown on the
+    /// waiting screen; a new join forgets it.
+    enum class WaitRefusal { notALink, foreign, cutShort };
+    State<std::optional<WaitRefusal>> refusedWhileWaiting;
     State<std::optional<QByteArray>> roomSecret;
     Observable<QString> name;
     Observable<QString> linkText;

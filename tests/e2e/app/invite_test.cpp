@@ -201,10 +201,12 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     ASSERT_TRUE(spinUntil([&] { return studio.waitingGuests() == QStringList{"Maria"}; })) << app->log().toStdString();
     EXPECT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
 
-    // Nothing that arrives meanwhile disturbs the wait.
+    // Nothing that arrives meanwhile disturbs the wait, and the card says why it was not taken.
     openFromDesktop("zolvane://nowhere", 1);
     ASSERT_TRUE(app->waitForLog("invite link: not valid"));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("That doesn’t look like an invitation link.")));
     EXPECT_TRUE(app->find(Wanted::containing("Waiting to be let in")));
+    app->saveScreenshot("refused-while-waiting");
 
     studio.admit();
     ASSERT_TRUE(recordsExactly(studio)) << app->log().toStdString();

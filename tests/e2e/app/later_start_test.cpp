@@ -122,6 +122,8 @@ struct Words {
     std::string language;
     QString notALink;
     QString foreign;
+    QString cutShort;
+    QString linkField;
     QString close;
 };
 
@@ -151,14 +153,28 @@ TEST_P(RefusedInASession, IsSaidInTheSessionsWindowWhichGoesOn) {
     ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().foreign)));
     app->saveScreenshot("refused-foreign-in-session-" + GetParam().language);
     EXPECT_FALSE(app->find(Wanted::containing("Your name"))) << "no join card over the session";
+    app->click(Wanted(GetParam().close).withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().foreign)));
+
+    // An invitation without its key, in either form: the session's window says what the link card would.
+    for (const QString& cut : {hub.inviteLink().section('#', 0, 0), otherForm(hub.inviteLink()).section('#', 0, 0)}) {
+        EXPECT_EQ(startAgain(cut, Road::join).status, 1);
+        ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().cutShort)));
+        EXPECT_FALSE(app->find(Wanted(GetParam().linkField).withRole("text"))) << "no link card over the session";
+        app->saveScreenshot("refused-cut-short-in-session-" + GetParam().language);
+        app->click(Wanted(GetParam().close).withRole("push button"));
+        ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().cutShort)));
+    }
     EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, RefusedInASession,
                          testing::Values(Words{"en", "That doesn’t look like an invitation link.",
-                                               "This link leads to a server that isn’t ZOLVANE’s.", "Close"},
+                                               "This link leads to a server that isn’t ZOLVANE’s.",
+                                               "The link is cut short.", "Invitation link", "Close"},
                                          Words{"ru", "Это не похоже на ссылку-приглашение.",
-                                               "Эта ссылка ведёт не на сервер ZOLVANE.", "Закрыть"}),
+                                               "Эта ссылка ведёт не на сервер ZOLVANE.", "Ссылка обрезана.",
+                                               "Ссылка-приглашение", "Закрыть"}),
                          [](const testing::TestParamInfo<Words>& info) { return info.param.language; });
 
 } // namespace

@@ -112,6 +112,31 @@ TEST_F(Guest, NothingThatArrivesDisturbsAJoin) {
     EXPECT_THAT(room->calls, ElementsAre("join Maria", "bye", "closed"));
 }
 
+TEST_F(Guest, SaysWhyALinkThatCameWhileItWaitsWasNotTakenAndWaitsOn) {
+    using enum GuestJoin::WaitRefusal;
+    knock();
+    room->answer.resolve();
+    drain();
+    ASSERT_EQ(guest.screen(), Screen::waiting);
+    EXPECT_EQ(guest.refusedWhileWaiting(), std::nullopt);
+    guest.arrived("nonsense");
+    EXPECT_EQ(guest.refusedWhileWaiting(), notALink);
+    guest.refuseForeign("https://elsewhere.test/j/abcdefgh" + kKey);
+    EXPECT_EQ(guest.refusedWhileWaiting(), foreign);
+    guest.arrived(kKeylessRoomLink);
+    EXPECT_EQ(guest.refusedWhileWaiting(), cutShort);
+    guest.needFullLink();
+    EXPECT_EQ(guest.refusedWhileWaiting(), cutShort);
+    EXPECT_EQ(guest.screen(), Screen::waiting);
+    EXPECT_THAT(room->calls, ElementsAre("join Maria")) << "the wait goes on";
+
+    knock();
+    EXPECT_EQ(guest.refusedWhileWaiting(), std::nullopt) << "a new join forgets it";
+    guest.cancel();
+    guest.arrived("nonsense");
+    EXPECT_EQ(guest.refusedWhileWaiting(), std::nullopt) << "not waiting: the card says it itself";
+}
+
 TEST_F(Guest, ShowsWhyAJoinFailedUnlessItWasGivenUp) {
     using Kind = ZVRoomError::Kind;
     const std::tuple<ZVRoomError, Screen, std::optional<GuestJoin::JoinError>> cases[] = {

@@ -18,6 +18,13 @@ constexpr const char* kUsage = "usage: zv-relay [--address IP] [--port N] [--cer
                                "ZOLVANE_RELAY_TOKEN also gives the token, and --token TOKEN, which other users\n"
                                "of the computer can read on the command line.\n";
 
+std::string tokenOf(const std::string& path) {
+    constexpr std::size_t kLongestToken = 4096;
+    const zv::os::SecretLine token = zv::os::readSecretLine(path, kLongestToken);
+    if (!token.line) throw std::invalid_argument("--token-file: " + path + " " + token.refusal);
+    return *token.line;
+}
+
 std::string contentOf(const std::string& path) {
     const auto content = zv::os::readFile(path);
     if (!content) throw std::invalid_argument("cannot read " + path);
@@ -43,7 +50,7 @@ zv::standin::Relay::Options parseOptions(std::span<char*> arguments) {
         else if (name == "--token")
             options.token = value;
         else if (name == "--token-file")
-            options.token = contentOf(value).substr(0, contentOf(value).find('\n'));
+            options.token = tokenOf(value);
         else if (name == "--udp-ports")
             options.udpPorts = static_cast<unsigned>(std::stoul(value));
         else if (name == "--kbps")

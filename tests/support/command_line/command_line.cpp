@@ -12,6 +12,8 @@
 namespace zv::test {
 namespace {
 
+constexpr std::size_t kLongestToken = 4096;
+
 std::optional<std::string> environmentText(const char* name) {
     const char* value = std::getenv(name);
     return value && *value ? std::optional<std::string>(value) : std::nullopt;
@@ -54,11 +56,9 @@ std::optional<int> CommandLine::integer(std::string_view option, int lowest, int
 std::optional<std::string> CommandLine::relayToken() const {
     if (const auto given = text("--relay-token")) return given;
     if (const auto file = text("--relay-token-file")) {
-        const std::optional<std::string> content = os::readFile(*file);
-        if (!content) throw std::invalid_argument("--relay-token-file: cannot read " + *file);
-        const std::string token = content->substr(0, content->find('\n'));
-        if (token.empty()) throw std::invalid_argument("--relay-token-file: " + *file + " holds no token");
-        return token;
+        const os::SecretLine token = os::readSecretLine(*file, kLongestToken);
+        if (!token.line) throw std::invalid_argument("--relay-token-file: " + *file + " " + token.refusal);
+        return token.line;
     }
     return environmentText("ZOLVANE_RELAY_TOKEN");
 }

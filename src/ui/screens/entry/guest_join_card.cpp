@@ -287,8 +287,23 @@ std::vector<LayoutItem> GuestJoinCard::linkBody() {
 
 std::vector<LayoutItem> GuestJoinCard::waitingBody() {
     GuestJoin& join = join_;
-    return {spaced(34, new GuestSpinner, Qt::AlignHCenter), title(t_, RK::gj_wait_t), caption(t_, RK::gj_wait_s),
-            stretch(), cardButton(live(t_, RK::gj_cancel), [&join] { join.cancel(); }, false)};
+    const L10n t = t_;
+    // A link that came meanwhile was not taken; the words are those of the main screen.
+    const auto refused = [&join]() -> std::optional<RK> {
+        switch (join.refusedWhileWaiting().value_or(GuestJoin::WaitRefusal::notALink)) {
+        case GuestJoin::WaitRefusal::notALink: break;
+        case GuestJoin::WaitRefusal::foreign: return RK::gj_foreign;
+        case GuestJoin::WaitRefusal::cutShort: return RK::gj_link_nokey;
+        }
+        return join.refusedWhileWaiting() ? std::optional(RK::gj_idle_bad) : std::nullopt;
+    };
+    return {spaced(34, new GuestSpinner, Qt::AlignHCenter),
+            title(t, RK::gj_wait_t),
+            caption(t, RK::gj_wait_s),
+            shownWhen([refused] { return refused().has_value(); },
+                      errorLine([refused, t] { return refused() ? t(*refused()) : QString(); })),
+            stretch(),
+            cardButton(live(t, RK::gj_cancel), [&join] { join.cancel(); }, false)};
 }
 
 std::vector<LayoutItem> GuestJoinCard::infoBody(RK heading, RK words) {

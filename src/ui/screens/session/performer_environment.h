@@ -20,7 +20,12 @@ struct InviteOffer {
 
 /// A link that arrived during a session and was refused, told in the words of the main screen.
 struct LinkRefusal {
-    bool foreign = false; ///< It leads to a server outside the service; otherwise it is no invitation link.
+    enum class Why {
+        notALink, ///< no invitation link
+        foreign,  ///< it leads to a server outside the service
+        cutShort, ///< an invitation without its key, the part after "#"
+    };
+    Why why = Why::notALink;
     Action onDismiss = {};
 };
 

@@ -65,6 +65,13 @@ TEST_F(Card, EachScreenFitsTheCardInBothLanguages) {
              room->answer.resolve();
              test::drain();
          }},
+        {"waiting-refused",
+         [this] {
+             knock();
+             room->answer.resolve();
+             test::drain();
+             join.refuseForeign("https://elsewhere.test/j/abcdefgh" + kKey);
+         }},
         {"inactive",
          [this] {
              knock();

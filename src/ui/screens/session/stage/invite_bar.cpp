@@ -30,8 +30,14 @@ InviteBar::InviteBar(const Live<std::optional<InviteOffer>>& offer, const Sessio
 
 RefusedLinkBar::RefusedLinkBar(const Live<std::optional<LinkRefusal>>& refusal, const SessionTexts& t, QWidget* parent)
     : ZVWarnBar(
-          [refusal, bad = t.live(RK::gj_idle_bad), foreign = t.live(RK::gj_foreign)] {
-              return refusal().value_or(LinkRefusal{}).foreign ? foreign() : bad();
+          [refusal, bad = t.live(RK::gj_idle_bad), foreign = t.live(RK::gj_foreign),
+           cutShort = t.live(RK::gj_link_nokey)] {
+              switch (refusal().value_or(LinkRefusal{}).why) {
+              case LinkRefusal::Why::notALink: break;
+              case LinkRefusal::Why::foreign: return foreign();
+              case LinkRefusal::Why::cutShort: return cutShort();
+              }
+              return bad();
           },
           new ArtistSymbolButton("xmark", t.live(RK::gj_close), {.side = 22, .font = ZVFont::label},
                                  [refusal] { callHost(refusal().value_or(LinkRefusal{}).onDismiss); }),
