@@ -2,6 +2,7 @@
 
 import json
 import operator
+import os
 import subprocess
 import sys
 import tempfile
@@ -12,9 +13,14 @@ BOOKKEEPING = {"family_index", "per_family_instance_index", "repetitions", "repe
 
 
 def run(program, arguments):
+    """The results that a program wrote, and the status it ended with."""
     with tempfile.NamedTemporaryFile(suffix=".json") as output:
-        subprocess.run([program, *arguments, f"--benchmark_out={output.name}"], stdout=subprocess.DEVNULL, check=True)
-        return json.load(output)["benchmarks"]
+        status = subprocess.run([program, *arguments, f"--benchmark_out={output.name}"],
+                                stdout=subprocess.DEVNULL).returncode
+        try:
+            return json.load(output)["benchmarks"], status
+        except (ValueError, KeyError, TypeError):
+            return [], status
 
 
 def rows_of(result):
@@ -34,14 +40,36 @@ def rows_of(result):
             if limit is not None:
                 target, verdict = f"{relation} {limit:g}", "ok" if holds(value, limit) else "MISSED"
         yield name, figure, f"{value:.4g}", target, verdict
+    # A target whose figure the benchmark never gave was not met.
+    for counter, limit in result.items():
+        figure, _, relation = counter.rpartition(" ")
+        if relation in RELATIONS and figure and figure not in result:
+            yield name, f"{figure} (not measured)", "", f"{relation} {limit:g}", "MISSED"
+
+
+def rows_of_program(program, arguments):
+    """The rows of each of a program's results; a program that failed, or gave none, is a target missed."""
+    results, status = run(program, arguments)
+    for result in results:
+        yield from rows_of(result)
+    name = os.path.basename(program)
+    if status < 0:
+        yield name, f"ended by signal {-status}", "", "", "MISSED"
+    elif status > 0:
+        yield name, f"ended with status {status}", "", "", "MISSED"
+    elif not results:
+        yield name, "gave no figures", "", "", "MISSED"
 
 
 def main(words):
     """Programs, and options (words that begin with --) that each of them is given."""
     programs = [word for word in words if not word.startswith("--")]
     arguments = [word for word in words if word.startswith("--")]
+    if not programs:
+        print("no benchmark program to run", file=sys.stderr)
+        return 1
     rows = [("benchmark", "figure", "value", "target", "")]
-    rows += [row for program in programs for result in run(program, arguments) for row in rows_of(result)]
+    rows += [row for program in programs for row in rows_of_program(program, arguments)]
     widths = [max(map(len, column)) for column in zip(*rows)]
     for row in rows:
         print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
