@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -24,12 +25,9 @@ std::uint64_t allocatedBytes(const std::string& path) {
 class KnownFolders {
 public:
     os::FileDescriptor open(const std::string& folder) {
-        os::FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        os::FileDescriptor opened = openFollowingOwnLinks(folder, kMostLinks);
         struct stat status{};
-        // A link or anything else at the name is no folder of ours: it may be another user's, who put it there
-        // after moving our folder away. Writing waits for the folder as for a disk that is unplugged.
-        if (!opened) return failWith(errno == ELOOP || errno == ENOTDIR ? ENOENT : errno);
-        if (::fstat(opened.get(), &status) != 0) return {};
+        if (!opened || ::fstat(opened.get(), &status) != 0) return {};
 
         const std::scoped_lock lock(mutex_);
         const auto [known, first] = folders_.try_emplace(folder, Identity::of(status));
@@ -41,6 +39,28 @@ public:
     }
 
 private:
+    static constexpr int kMostLinks = 8;
+
+    /// A link at the name is followed only when it is the user's own (or the administrator's), as one that leads
+    /// the recordings to a larger disk. Another user's link, or anything else than a folder, is no folder of ours:
+    /// its maker may have put it there after moving our folder away, so writing waits as for an unplugged disk.
+    static os::FileDescriptor openFollowingOwnLinks(const std::string& folder, int linksLeft) {
+        os::FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (opened || (errno != ELOOP && errno != ENOTDIR)) return opened;
+        // The link itself is examined and read, so that what is followed is the link whose owner was checked.
+        const os::FileDescriptor link(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status{};
+        if (!link || ::fstat(link.get(), &status) != 0 || !S_ISLNK(status.st_mode) || linksLeft == 0 ||
+            (status.st_uid != ::geteuid() && status.st_uid != 0))
+            return failWith(ENOENT);
+        std::array<char, PATH_MAX> target{};
+        const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return failWith(ENOENT);
+        const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
+        return openFollowingOwnLinks(next.is_absolute() ? next : std::filesystem::path(folder).parent_path() / next,
+                                     linksLeft - 1);
+    }
+
     struct Identity {
         dev_t device = 0;
         ino_t inode = 0;

@@ -25,11 +25,11 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 /// A file of the blackbox as the system is asked for it: a descriptor of its folder and its name there.
 ///
 /// Every file operation of the blackbox goes through a descriptor of its folder, opened without following a link
-/// and checked to be the folder that the name stood for when the blackbox first used it. Another user who may write
-/// the folder's parent can rename our folder away and put a link or a folder of their own at its name: then the
-/// folder counts as gone, as when its disk is unplugged (frames wait in memory, sidecars are postponed, the folder
-/// is read again once it is back), and nothing is made, read or removed in what now stands there. A folder of
-/// another identity is taken for our disk come back when it has the owner that ours had.
+/// other than the user's own and checked to be the folder that the name stood for when the blackbox first used it.
+/// Another user who may write the folder's parent can rename our folder away and put a link or a folder of their own at
+/// its name: then the folder counts as gone, as when its disk is unplugged (frames wait in memory, sidecars are
+/// postponed, the folder is read again once it is back), and nothing is made, read or removed in what now stands there.
+/// A folder of another identity is taken for our disk come back when it has the owner that ours had.
 struct FileInFolder {
     os::FileDescriptor folder; ///< Invalid, with errno set, when there is no folder to use.
     std::string name;

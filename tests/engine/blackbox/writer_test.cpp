@@ -116,6 +116,30 @@ TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
     }
 }
 
+TEST_F(Writer, RecordsThroughALinkOfThePerformersOwnAtTheFolder) {
+    // As one puts the recordings on a larger disk: the link is the performer's own, so it is followed.
+    const std::string disk = temporary / "larger disk";
+    std::filesystem::create_directory(disk);
+    folder = temporary / "linked";
+    std::filesystem::create_directory_symlink(disk, folder);
+    const std::string relative = temporary / "linked again";
+    std::filesystem::create_directory_symlink("linked", relative);
+    restart();
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(100), 100);
+    restart();
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 100}).sent), (Ranges{{0, 100}}));
+    zv_bb_close(run->box);
+    folder = relative;
+    restart();
+    EXPECT_EQ(run->record(50), 50);
+    zv_bb_close(run->box);
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    zv_bbseg loaded;
+    EXPECT_EQ(zv_bbseg_load(loaded, disk + "/take-20260101-120000-seg02.caf"), 0);
+    EXPECT_EQ(loaded.frames, 50U);
+}
+
 TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     if (!inOwnNamespacesWithUsers()) return;
     folder = folderThatOthersMayWrite();
