@@ -20,12 +20,34 @@ std::uint64_t allocatedBytes(const std::string& path) {
     return statFile(path, status) == 0 ? static_cast<std::uint64_t>(status.st_blocks) * kBlockBytes : 0;
 }
 
+os::FileDescriptor failWith(int error) {
+    errno = error;
+    return {};
+}
+
+os::FileDescriptor openFollowingOwnLinks(const std::string& folder, int linksLeft) {
+    os::FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened || (errno != ELOOP && errno != ENOTDIR)) return opened;
+    // The link itself is examined and read, so that what is followed is the link whose owner was checked.
+    const os::FileDescriptor link(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status{};
+    if (!link || ::fstat(link.get(), &status) != 0 || !S_ISLNK(status.st_mode) || linksLeft == 0 ||
+        (status.st_uid != ::geteuid() && status.st_uid != 0))
+        return failWith(ENOENT);
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return failWith(ENOENT);
+    const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
+    return openFollowingOwnLinks(next.is_absolute() ? next : std::filesystem::path(folder).parent_path() / next,
+                                 linksLeft - 1);
+}
+
 /// Which folder each name stood for when the blackbox first used it, so that a folder that another user puts at the
 /// name is not taken for ours. The engine start and the blackbox thread both ask.
 class KnownFolders {
 public:
     os::FileDescriptor open(const std::string& folder) {
-        os::FileDescriptor opened = openFollowingOwnLinks(folder, kMostLinks);
+        os::FileDescriptor opened = openFolderFollowingOwnLinks(folder);
         struct stat status{};
         if (!opened || ::fstat(opened.get(), &status) != 0) return {};
 
@@ -39,28 +61,6 @@ public:
     }
 
 private:
-    static constexpr int kMostLinks = 8;
-
-    /// A link at the name is followed only when it is the user's own (or the administrator's), as one that leads
-    /// the recordings to a larger disk. Another user's link, or anything else than a folder, is no folder of ours:
-    /// its maker may have put it there after moving our folder away, so writing waits as for an unplugged disk.
-    static os::FileDescriptor openFollowingOwnLinks(const std::string& folder, int linksLeft) {
-        os::FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (opened || (errno != ELOOP && errno != ENOTDIR)) return opened;
-        // The link itself is examined and read, so that what is followed is the link whose owner was checked.
-        const os::FileDescriptor link(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat status{};
-        if (!link || ::fstat(link.get(), &status) != 0 || !S_ISLNK(status.st_mode) || linksLeft == 0 ||
-            (status.st_uid != ::geteuid() && status.st_uid != 0))
-            return failWith(ENOENT);
-        std::array<char, PATH_MAX> target{};
-        const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
-        if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return failWith(ENOENT);
-        const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
-        return openFollowingOwnLinks(next.is_absolute() ? next : std::filesystem::path(folder).parent_path() / next,
-                                     linksLeft - 1);
-    }
-
     struct Identity {
         dev_t device = 0;
         ino_t inode = 0;
@@ -69,11 +69,6 @@ private:
         static Identity of(const struct stat& status) { return {status.st_dev, status.st_ino, status.st_uid}; }
         bool operator==(const Identity&) const = default;
     };
-
-    static os::FileDescriptor failWith(int error) {
-        errno = error;
-        return {};
-    }
 
     std::mutex mutex_;
     std::map<std::string, Identity, std::less<>> folders_;
@@ -84,6 +79,11 @@ int zeroOrError(int result) {
 }
 
 } // namespace
+
+os::FileDescriptor openFolderFollowingOwnLinks(const std::string& folder) {
+    constexpr int kMostLinks = 8;
+    return openFollowingOwnLinks(folder, kMostLinks);
+}
 
 FileInFolder locate(const std::string& path) {
     return {.folder = openFolder(folderOf(path)), .name = fileNameOf(path)};

@@ -37,6 +37,11 @@ struct FileInFolder {
 
 [[nodiscard]] FileInFolder locate(const std::string& path);
 
+/// A descriptor of the folder, or none with errno set. A link at the name is followed only when it is the user's
+/// own (or the administrator's), as one that leads the recordings to a larger disk. Another user's link, or anything
+/// else than a folder, is no folder of ours: its maker may have put it there after moving our folder away.
+[[nodiscard]] os::FileDescriptor openFolderFollowingOwnLinks(const std::string& folder);
+
 /// The descriptor of the folder as `locate` opens it.
 [[nodiscard]] os::FileDescriptor openFolder(const std::string& folder);
 

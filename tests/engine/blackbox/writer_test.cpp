@@ -116,6 +116,24 @@ TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
     }
 }
 
+TEST_F(Writer, ProtectsOnlyWhatALinkOfThePerformersOwnLeadsTo) {
+    if (!inOwnNamespacesWithUsers()) return;
+    const std::string mine = temporary / "shared with the band";
+    std::filesystem::create_directory(mine);
+    std::filesystem::permissions(mine, std::filesystem::perms(0755));
+    const std::string planted = folderThatOthersMayWrite() + "/planted";
+    std::filesystem::remove(planted);
+    const CommandResult linked = runCommand(asUser(kFirstOtherUser, {}, {"ln", "-s", mine, planted}));
+    ASSERT_EQ(linked.status, 0) << linked.errors;
+
+    EXPECT_NE(zv_bb_protect(planted), 0);
+    EXPECT_EQ(std::filesystem::status(mine).permissions(), std::filesystem::perms(0755));
+    const std::string own = temporary / "own link";
+    std::filesystem::create_directory_symlink(mine, own);
+    static_cast<void>(zv_bb_protect(own)); // a tmpfs may refuse the backups' mark
+    EXPECT_EQ(std::filesystem::status(mine).permissions(), std::filesystem::perms(0700));
+}
+
 TEST_F(Writer, RecordsThroughALinkOfThePerformersOwnAtTheFolder) {
     // As one puts the recordings on a larger disk: the link is the performer's own, so it is followed.
     const std::string disk = temporary / "larger disk";
