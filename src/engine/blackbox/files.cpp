@@ -145,11 +145,6 @@ std::string folderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path();
 }
 
-bool isFolder(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
-
 int lastErrorOrIo() {
     return errno != 0 ? errno : EIO;
 }

@@ -20,7 +20,6 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 [[nodiscard]] std::string temporaryPathOf(const std::string& path);
 [[nodiscard]] std::string fileNameOf(const std::string& path);
 [[nodiscard]] std::string folderOf(const std::string& path);
-[[nodiscard]] bool isFolder(const std::string& path);
 
 /// A file of the blackbox as the system is asked for it: a descriptor of its folder and its name there.
 ///

@@ -40,7 +40,8 @@ DefaultFolders zv_bb_default_dirs() {
 FolderChoice zv_bb_pick_dirs(const char* chosen) {
     const DefaultFolders defaults = zv_bb_default_dirs();
     FolderChoice choice{.folder = defaults.current};
-    if (chosen != nullptr && isFolder(chosen) && ::access(chosen, W_OK) == 0) {
+    // Another user's link at the chosen name is no folder of ours, as in every later use of it.
+    if (chosen != nullptr && isFolderThere(chosen) && ::access(chosen, W_OK) == 0) {
         choice.folder = chosen;
         choice.old.push_back(defaults.current);
     } else if (chosen != nullptr) {

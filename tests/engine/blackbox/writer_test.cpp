@@ -116,7 +116,7 @@ TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
     }
 }
 
-TEST_F(Writer, ProtectsOnlyWhatALinkOfThePerformersOwnLeadsTo) {
+TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
     if (!inOwnNamespacesWithUsers()) return;
     const std::string mine = temporary / "shared with the band";
     std::filesystem::create_directory(mine);
@@ -128,10 +128,16 @@ TEST_F(Writer, ProtectsOnlyWhatALinkOfThePerformersOwnLeadsTo) {
 
     EXPECT_NE(zv_bb_protect(planted), 0);
     EXPECT_EQ(std::filesystem::status(mine).permissions(), std::filesystem::perms(0755));
+    // Nor is that link taken for the chosen folder: the recordings go to the default one, the choice waits.
+    const blackbox::FolderChoice choice = zv_bb_pick_dirs(planted.c_str());
+    EXPECT_TRUE(choice.chosenUnavailable);
+    EXPECT_EQ(choice.folder, zv_bb_default_dirs().current);
+    EXPECT_EQ(choice.away, planted);
     const std::string own = temporary / "own link";
     std::filesystem::create_directory_symlink(mine, own);
     static_cast<void>(zv_bb_protect(own)); // a tmpfs may refuse the backups' mark
     EXPECT_EQ(std::filesystem::status(mine).permissions(), std::filesystem::perms(0700));
+    EXPECT_EQ(zv_bb_pick_dirs(own.c_str()).folder, own);
 }
 
 TEST_F(Writer, RecordsThroughALinkOfThePerformersOwnAtTheFolder) {
