@@ -384,6 +384,12 @@ TEST_F(Writer, SurvivesItsDiskBeingUnpluggedAndPluggedIn) {
     zv_bb_away_tick(run->box, run->now);
     EXPECT_EQ(run->record(100), 600);
     EXPECT_NE(os::readFile(pathOf("seg01.json"))->find("\"frames\": 1000"), std::string::npos);
+
+    // A disk that comes back as another folder of the performer's own, as one formatted anew, is written too.
+    std::filesystem::rename(folder, temporary / "unplugged");
+    std::filesystem::create_directory(folder);
+    run->restartCard(5000);
+    EXPECT_EQ(run->record(100), 100);
 }
 
 TEST_F(Writer, WarnsOfLittleSpaceWithoutFlapping) {
