@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -19,17 +20,36 @@ std::uint64_t allocatedBytes(const std::string& path) {
     return statFile(path, status) == 0 ? static_cast<std::uint64_t>(status.st_blocks) * kBlockBytes : 0;
 }
 
+os::FileDescriptor failWith(int error) {
+    errno = error;
+    return {};
+}
+
+os::FileDescriptor openFollowingOwnLinks(const std::string& folder, int linksLeft) {
+    os::FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (opened || (errno != ELOOP && errno != ENOTDIR)) return opened;
+    // The link itself is examined and read, so that what is followed is the link whose owner was checked.
+    const os::FileDescriptor link(::open(folder.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status{};
+    if (!link || ::fstat(link.get(), &status) != 0 || !S_ISLNK(status.st_mode) || linksLeft == 0 ||
+        (status.st_uid != ::geteuid() && status.st_uid != 0))
+        return failWith(ENOENT);
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return failWith(ENOENT);
+    const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
+    return openFollowingOwnLinks(next.is_absolute() ? next : std::filesystem::path(folder).parent_path() / next,
+                                 linksLeft - 1);
+}
+
 /// Which folder each name stood for when the blackbox first used it, so that a folder that another user puts at the
 /// name is not taken for ours. The engine start and the blackbox thread both ask.
 class KnownFolders {
 public:
     os::FileDescriptor open(const std::string& folder) {
-        os::FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        os::FileDescriptor opened = openFolderFollowingOwnLinks(folder);
         struct stat status{};
-        // A link or anything else at the name is no folder of ours: it may be another user's, who put it there
-        // after moving our folder away. Writing waits for the folder as for a disk that is unplugged.
-        if (!opened) return failWith(errno == ELOOP || errno == ENOTDIR ? ENOENT : errno);
-        if (::fstat(opened.get(), &status) != 0) return {};
+        if (!opened || ::fstat(opened.get(), &status) != 0) return {};
 
         const std::scoped_lock lock(mutex_);
         const auto [known, first] = folders_.try_emplace(folder, Identity::of(status));
@@ -50,11 +70,6 @@ private:
         bool operator==(const Identity&) const = default;
     };
 
-    static os::FileDescriptor failWith(int error) {
-        errno = error;
-        return {};
-    }
-
     std::mutex mutex_;
     std::map<std::string, Identity, std::less<>> folders_;
 };
@@ -64,6 +79,11 @@ int zeroOrError(int result) {
 }
 
 } // namespace
+
+os::FileDescriptor openFolderFollowingOwnLinks(const std::string& folder) {
+    constexpr int kMostLinks = 8;
+    return openFollowingOwnLinks(folder, kMostLinks);
+}
 
 FileInFolder locate(const std::string& path) {
     return {.folder = openFolder(folderOf(path)), .name = fileNameOf(path)};
@@ -123,11 +143,6 @@ std::string fileNameOf(const std::string& path) {
 
 std::string folderOf(const std::string& path) {
     return std::filesystem::path(path).parent_path();
-}
-
-bool isFolder(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
 }
 
 int lastErrorOrIo() {

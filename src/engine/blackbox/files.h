@@ -20,22 +20,26 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 [[nodiscard]] std::string temporaryPathOf(const std::string& path);
 [[nodiscard]] std::string fileNameOf(const std::string& path);
 [[nodiscard]] std::string folderOf(const std::string& path);
-[[nodiscard]] bool isFolder(const std::string& path);
 
 /// A file of the blackbox as the system is asked for it: a descriptor of its folder and its name there.
 ///
 /// Every file operation of the blackbox goes through a descriptor of its folder, opened without following a link
-/// and checked to be the folder that the name stood for when the blackbox first used it. Another user who may write
-/// the folder's parent can rename our folder away and put a link or a folder of their own at its name: then the
-/// folder counts as gone, as when its disk is unplugged (frames wait in memory, sidecars are postponed, the folder
-/// is read again once it is back), and nothing is made, read or removed in what now stands there. A folder of
-/// another identity is taken for our disk come back when it has the owner that ours had.
+/// other than the user's own and checked to be the folder that the name stood for when the blackbox first used it.
+/// Another user who may write the folder's parent can rename our folder away and put a link or a folder of their own at
+/// its name: then the folder counts as gone, as when its disk is unplugged (frames wait in memory, sidecars are
+/// postponed, the folder is read again once it is back), and nothing is made, read or removed in what now stands there.
+/// A folder of another identity is taken for our disk come back when it has the owner that ours had.
 struct FileInFolder {
     os::FileDescriptor folder; ///< Invalid, with errno set, when there is no folder to use.
     std::string name;
 };
 
 [[nodiscard]] FileInFolder locate(const std::string& path);
+
+/// A descriptor of the folder, or none with errno set. A link at the name is followed only when it is the user's
+/// own (or the administrator's), as one that leads the recordings to a larger disk. Another user's link, or anything
+/// else than a folder, is no folder of ours: its maker may have put it there after moving our folder away.
+[[nodiscard]] os::FileDescriptor openFolderFollowingOwnLinks(const std::string& folder);
 
 /// The descriptor of the folder as `locate` opens it.
 [[nodiscard]] os::FileDescriptor openFolder(const std::string& folder);

@@ -21,9 +21,9 @@ constexpr std::size_t kMaxOldFolders = 6;
 constexpr std::size_t kMaxPreviousFolders = 3;
 
 /// The freedesktop.org way to ask backup tools to skip a folder.
-int excludeFromBackups(const std::string& folder) {
+int excludeFromBackups(int folder) {
     constexpr std::string_view kValue = "false";
-    return ::setxattr(folder.c_str(), "user.xdg.robots.backup", kValue.data(), kValue.size(), 0);
+    return ::fsetxattr(folder, "user.xdg.robots.backup", kValue.data(), kValue.size(), 0);
 }
 
 bool isListed(const std::vector<std::string>& folders, const std::string& folder) {
@@ -40,7 +40,8 @@ DefaultFolders zv_bb_default_dirs() {
 FolderChoice zv_bb_pick_dirs(const char* chosen) {
     const DefaultFolders defaults = zv_bb_default_dirs();
     FolderChoice choice{.folder = defaults.current};
-    if (chosen != nullptr && isFolder(chosen) && ::access(chosen, W_OK) == 0) {
+    // Another user's link at the chosen name is no folder of ours, as in every later use of it.
+    if (chosen != nullptr && isFolderThere(chosen) && ::access(chosen, W_OK) == 0) {
         choice.folder = chosen;
         choice.old.push_back(defaults.current);
     } else if (chosen != nullptr) {
@@ -53,8 +54,11 @@ FolderChoice zv_bb_pick_dirs(const char* chosen) {
 }
 
 int zv_bb_protect(const std::string& folder) {
-    int error = ::chmod(folder.c_str(), S_IRWXU) == 0 ? 0 : errno;
-    if (excludeFromBackups(folder) != 0) error = errno;
+    // Through the folder's own descriptor: another user's link at the name would lead both to a folder of theirs.
+    const os::FileDescriptor opened = openFolderFollowingOwnLinks(folder);
+    if (!opened) return -1;
+    int error = ::fchmod(opened.get(), S_IRWXU) == 0 ? 0 : errno;
+    if (excludeFromBackups(opened.get()) != 0) error = errno;
     errno = error;
     return error == 0 ? 0 : -1;
 }

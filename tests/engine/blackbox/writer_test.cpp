@@ -116,6 +116,54 @@ TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
     }
 }
 
+TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
+    if (!inOwnNamespacesWithUsers()) return;
+    const std::string mine = temporary / "shared with the band";
+    std::filesystem::create_directory(mine);
+    std::filesystem::permissions(mine, std::filesystem::perms(0755));
+    const std::string planted = folderThatOthersMayWrite() + "/planted";
+    std::filesystem::remove(planted);
+    const CommandResult linked = runCommand(asUser(kFirstOtherUser, {}, {"ln", "-s", mine, planted}));
+    ASSERT_EQ(linked.status, 0) << linked.errors;
+
+    EXPECT_NE(zv_bb_protect(planted), 0);
+    EXPECT_EQ(std::filesystem::status(mine).permissions(), std::filesystem::perms(0755));
+    // Nor is that link taken for the chosen folder: the recordings go to the default one, the choice waits.
+    const blackbox::FolderChoice choice = zv_bb_pick_dirs(planted.c_str());
+    EXPECT_TRUE(choice.chosenUnavailable);
+    EXPECT_EQ(choice.folder, zv_bb_default_dirs().current);
+    EXPECT_EQ(choice.away, planted);
+    const std::string own = temporary / "own link";
+    std::filesystem::create_directory_symlink(mine, own);
+    static_cast<void>(zv_bb_protect(own)); // a tmpfs may refuse the backups' mark
+    EXPECT_EQ(std::filesystem::status(mine).permissions(), std::filesystem::perms(0700));
+    EXPECT_EQ(zv_bb_pick_dirs(own.c_str()).folder, own);
+}
+
+TEST_F(Writer, RecordsThroughALinkOfThePerformersOwnAtTheFolder) {
+    // As one puts the recordings on a larger disk: the link is the performer's own, so it is followed.
+    const std::string disk = temporary / "larger disk";
+    std::filesystem::create_directory(disk);
+    folder = temporary / "linked";
+    std::filesystem::create_directory_symlink(disk, folder);
+    const std::string relative = temporary / "linked again";
+    std::filesystem::create_directory_symlink("linked", relative);
+    restart();
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(100), 100);
+    restart();
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 100}).sent), (Ranges{{0, 100}}));
+    zv_bb_close(run->box);
+    folder = relative;
+    restart();
+    EXPECT_EQ(run->record(50), 50);
+    zv_bb_close(run->box);
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    zv_bbseg loaded;
+    EXPECT_EQ(zv_bbseg_load(loaded, disk + "/take-20260101-120000-seg02.caf"), 0);
+    EXPECT_EQ(loaded.frames, 50U);
+}
+
 TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     if (!inOwnNamespacesWithUsers()) return;
     folder = folderThatOthersMayWrite();
@@ -336,6 +384,12 @@ TEST_F(Writer, SurvivesItsDiskBeingUnpluggedAndPluggedIn) {
     zv_bb_away_tick(run->box, run->now);
     EXPECT_EQ(run->record(100), 600);
     EXPECT_NE(os::readFile(pathOf("seg01.json"))->find("\"frames\": 1000"), std::string::npos);
+
+    // A disk that comes back as another folder of the performer's own, as one formatted anew, is written too.
+    std::filesystem::rename(folder, temporary / "unplugged");
+    std::filesystem::create_directory(folder);
+    run->restartCard(5000);
+    EXPECT_EQ(run->record(100), 100);
 }
 
 TEST_F(Writer, WarnsOfLittleSpaceWithoutFlapping) {
