@@ -18,8 +18,10 @@
 namespace zv {
 namespace {
 
-/// What the demo may cost beside the Jamulus client with its window.
-constexpr double kTimesTheJamulusClient = 2.0;
+/// What the demo may cost beside the Jamulus client with its window: the demo draws its moving meters over a whole
+/// window, the client its own. The fixed target of 8 % of one core that this replaces stood at about three times the
+/// client's share on the machines where the demo took 5 %.
+constexpr double kTimesTheJamulusClient = 3.0;
 
 /// Shares of one core of each process over the same span, after a few seconds to settle.
 std::vector<double> percentsOfOneCore(const std::vector<pid_t>& processes, double seconds) {

@@ -230,6 +230,12 @@ double processorMegahertz() {
     return count > 0 ? sum / count : 0;
 }
 
+/// How fast a count grew between two lines that stamp their time in seconds as "t".
+double countPerSecond(const Json& before, const Json& after, const char* key) {
+    const double seconds = after.value("t", 0.0) - before.value("t", 0.0);
+    return seconds > 0 ? (after.value(key, 0.0) - before.value(key, 0.0)) / seconds : 0.0;
+}
+
 /// What the figure depends on besides the application: what the encoder and the decoder were given to do over
 /// the minute, how fast the processors ran, how the clock is read and how busy the machine was.
 void reportVideo(benchmark::State& state, const Json& before, const Json& after, double loadBefore,
@@ -242,10 +248,7 @@ void reportVideo(benchmark::State& state, const Json& before, const Json& after,
     state.counters["height received"] = after.value("v_rh", 0);
     // Over the time between the two lines that the counts come from, which the application stamps: a line is
     // written twice a second, and the minute's end is not the moment of either.
-    const double seconds = after.value("t", 0.0) - before.value("t", 0.0);
-    const auto perSecond = [&](const char* key) {
-        return seconds > 0 ? (after.value(key, 0.0) - before.value(key, 0.0)) / seconds : 0.0;
-    };
+    const auto perSecond = [&](const char* key) { return countPerSecond(before, after, key); };
     state.counters["frames a second sent"] = perSecond("v_sent");
     state.counters["frames a second received"] = perSecond("v_recv");
     state.counters["frames a second shown"] = perSecond("v_shown");
@@ -390,12 +393,12 @@ std::vector<pid_t> processTreeOf(pid_t root) {
 }
 
 /// The kind of a browser's process, from its command line: "renderer", "gpu-process", "utility" and so on, or
-/// "browser".
+/// "main process".
 std::string browserProcessKind(pid_t process) {
     const std::string line = os::readFile("/proc/" + std::to_string(process) + "/cmdline").value_or("");
     constexpr std::string_view kType = "--type=";
     const std::size_t at = line.find(kType);
-    if (at == std::string::npos) return "browser";
+    if (at == std::string::npos) return "main process";
     const std::size_t start = at + kType.size();
     // The browser writes its processes' titles over their arguments, with spaces between them.
     return line.substr(start, line.find_first_of(std::string_view(" \0", 2), start) - start);
@@ -491,10 +494,7 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     state.counters["width the browser sent"] = last.value("width", 0);
     state.counters["width the browser sent >="] = kWidth;
     state.counters["height the browser sent"] = last.value("height", 0);
-    const double seconds = last.value("t", 0.0) - first.value("t", 0.0);
-    const auto perSecond = [&](const char* key) {
-        return seconds > 0 ? (last.value(key, 0.0) - first.value(key, 0.0)) / seconds : 0.0;
-    };
+    const auto perSecond = [&](const char* key) { return countPerSecond(first, last, key); };
     state.counters["frames a second the browser sent"] = perSecond("frames_sent");
     state.counters["frames a second the browser decoded"] = perSecond("frames_decoded");
     state.counters["kbit/s the browser sent"] = perSecond("bytes_sent") * 8 / 1000;
