@@ -67,6 +67,7 @@ void applicationDemo(benchmark::State& state) {
         state.counters["peak MB"] = test::peakMegabytesOf(app.pid());
         state.counters["peak MB <="] = 200;
         state.counters["load average of the machine"] = test::loadAverage();
+        display.saveScreenshot(test::artifactPath("bench/demo.png"));
 
         // What is left is the engine; that nothing is painted then is a matter for the tests.
         display.xdotool({"windowminimize", "--sync", *window});
