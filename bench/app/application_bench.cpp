@@ -82,7 +82,14 @@ int main(int argc, char** argv) try {
     zv::test::runProgramInOwnNamespaces(argv);
     // The JACK server's registry, sockets and semaphores live in /dev/shm, where a killed server leaves them.
     zv::test::usePrivateSharedMemory();
-    benchmark::RegisterBenchmark("applicationDemo", zv::applicationDemo)->Iterations(1);
+    // A Jamulus that is not installed, or does not connect, is a row that says so rather than the end of the table.
+    benchmark::RegisterBenchmark("applicationDemo", [](benchmark::State& state) {
+        try {
+            zv::applicationDemo(state);
+        } catch (const std::exception& error) {
+            state.SkipWithError(error.what());
+        }
+    })->Iterations(1);
     return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_app: %s\n", error.what());
