@@ -497,6 +497,7 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     const auto perSecond = [&](const char* key) { return countPerSecond(first, last, key); };
     state.counters["frames a second the browser sent"] = perSecond("frames_sent");
     state.counters["frames a second the browser decoded"] = perSecond("frames_decoded");
+    state.counters["frames a second the browser showed"] = perSecond("frames_shown");
     state.counters["kbit/s the browser sent"] = perSecond("bytes_sent") * 8 / 1000;
 }
 
