@@ -15,9 +15,11 @@
 #include "support/basics/wait.h"
 #include "support/engine/engine_process.h"
 #include "support/system/child_process.h"
+#include "support/system/jack_peers.h"
 #include "support/system/namespaces.h"
 #include "support/system/process_usage.h"
 #include "support/system/run_benchmarks.h"
+#include "support/system/wakeup_probe.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -49,8 +51,8 @@ namespace {
 
 /// As long as each peer was measured when the engine was first compared with them.
 constexpr double kMeasuredSeconds = 30;
-constexpr std::uint32_t kRate = 48000;
-constexpr std::uint32_t kPeriodFrames = 256;
+constexpr std::uint32_t kRate = test::kPeerRate;
+constexpr std::uint32_t kPeriodFrames = test::kPeerPeriodFrames;
 
 /// The lighter peer so far, client and JACK server together, as a share of one core.
 double lighterPeerPercent = std::numeric_limits<double>::infinity();
@@ -63,47 +65,6 @@ struct ThreadFigures {
     double wakeupsPerSecond = 0;
 };
 
-/// How often a thread that wakes to do nothing does so while a row is measured: rarely enough that it finds a
-/// processor gone idle each time, and costs the machine about a thousandth of a core.
-constexpr std::uint64_t kProbePeriodNanoseconds = os::kNanosecondsPerSecond / 50;
-
-/// A thread beside what is measured that sleeps 20 ms at a time with nothing to do: what the machine charges at
-/// that moment to wake a thread on an idle processor, in processor time and in lateness. The peers and the engine
-/// spend most of their time in such wake-ups, and this price moves with the machine's load and from hour to hour.
-class WakeupProbe {
-public:
-    struct Cost {
-        double processorMicroseconds = 0;
-        double lateMicroseconds = 0;
-    };
-
-    WakeupProbe() : thread_([this](const std::stop_token& stop) { probe(stop); }) {}
-
-    [[nodiscard]] Cost stop() {
-        thread_.request_stop();
-        thread_.join();
-        return cost_;
-    }
-
-private:
-    void probe(const std::stop_token& stop) {
-        const double start = os::threadCpuSeconds();
-        std::uint64_t late = 0;
-        std::uint64_t wakeups = 0;
-        for (; !stop.stop_requested(); ++wakeups) {
-            const std::uint64_t due = os::monotonicNanoseconds() + kProbePeriodNanoseconds;
-            os::sleepUntilNanoseconds(due);
-            late += os::monotonicNanoseconds() - due;
-        }
-        if (wakeups == 0) return;
-        cost_ = {1e6 * (os::threadCpuSeconds() - start) / static_cast<double>(wakeups),
-                 static_cast<double>(late) / 1e3 / static_cast<double>(wakeups)};
-    }
-
-    Cost cost_;
-    std::jthread thread_; // last, so that it ends before what it writes
-};
-
 /// What the machine was like while a row was measured, to tell a row whose conditions moved from one whose work
 /// moved: how busy its processors were besides what the row measures, what its host took, and what an empty
 /// wake-up cost.
@@ -112,8 +73,8 @@ public:
     Conditions() : machineBefore_(test::machineTime()), loadBefore_(test::loadAverage()) {}
 
     /// Ends the span; `measuredPercent` is what the row itself used of one core. Gives what an empty wake-up cost.
-    WakeupProbe::Cost report(benchmark::State& state, double measuredPercent) {
-        const WakeupProbe::Cost wakeup = probe_.stop();
+    test::WakeupProbe::Cost report(benchmark::State& state, double measuredPercent) {
+        const test::WakeupProbe::Cost wakeup = probe_.stop();
         const test::MachineTime after = test::machineTime();
         state.counters["load average of the machine"] = std::max(loadBefore_, test::loadAverage());
         const double all = after.all - machineBefore_.all;
@@ -131,7 +92,7 @@ public:
 private:
     test::MachineTime machineBefore_;
     double loadBefore_ = 0;
-    WakeupProbe probe_;
+    test::WakeupProbe probe_;
 };
 
 /// The first seconds of a program that has just started or connected are not its steady work: a second at a time,
@@ -175,7 +136,7 @@ public:
 
     /// How the scheduler served the processes given, together, and the machine's conditions, beside the row's
     /// figures: a wake-up's price, the runs that were preemptions rather than wake-ups, the wait for a processor.
-    WakeupProbe::Cost reportConditions(benchmark::State& state, std::initializer_list<std::size_t> indices) {
+    test::WakeupProbe::Cost reportConditions(benchmark::State& state, std::initializer_list<std::size_t> indices) {
         test::ThreadUse together;
         double percent = 0;
         for (const std::size_t index : indices) {
@@ -212,53 +173,6 @@ private:
     std::optional<Conditions> conditions_;
 };
 
-/// The last few lines that a program wrote, on one line, to give why it failed.
-std::string lastLines(const std::string& text, std::size_t count) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        if (end > start) lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    if (lines.empty()) return "(it said nothing)";
-    std::string last;
-    for (std::size_t line = lines.size() - std::min(count, lines.size()); line < lines.size(); ++line) {
-        last += (last.empty() ? "" : "; ") + lines[line];
-    }
-    return last;
-}
-
-/// `jackd` on its dummy card, under a name of its own so that no other server on the machine is touched.
-class JackServer {
-public:
-    explicit JackServer(const std::string& name)
-        : name_(name),
-          process_({"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", std::to_string(kRate), "-p",
-                    std::to_string(kPeriodFrames)},
-                   {{"JACK_NO_AUDIO_RESERVATION", "1"}}) {
-        const auto answers = [&] {
-            return test::runCommand({"jack_wait", "-s", name_, "-c"}).output.find("not") == std::string::npos;
-        };
-        if (!test::waitUntil(answers)) {
-            throw std::runtime_error("jackd " + name_ + " does not start: " + lastLines(process_.errors(), 2));
-        }
-    }
-
-    /// For a client of this server, which must not start one of its own.
-    [[nodiscard]] test::EnvironmentChanges clientEnvironment() const {
-        return {{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_START_SERVER", "1"}, {"QT_QPA_PLATFORM", "offscreen"}};
-    }
-    [[nodiscard]] pid_t pid() const { return process_.pid(); }
-
-private:
-    std::string name_;
-    test::ChildProcess process_;
-};
-
-std::string jackName(const char* role) {
-    return "zv-peers-" + std::to_string(::getpid()) + "-" + role;
-}
-
 /// The client and its JACK server over the span, and the lighter peer so far.
 void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char* clientName) {
     std::unique_ptr<Span> span;
@@ -269,7 +183,7 @@ void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char*
     state.counters["% of one core, client and jackd"] = total;
     state.counters["wake-ups a second, client and jackd"] = span->wakeupsOf(0) + span->wakeupsOf(1);
     state.counters["MB, client and jackd"] = span->megabytesOf(0) + span->megabytesOf(1);
-    const WakeupProbe::Cost wakeup = span->reportConditions(state, {0, 1});
+    const test::WakeupProbe::Cost wakeup = span->reportConditions(state, {0, 1});
     if (total < lighterPeerPercent) {
         lighterPeerPercent = total;
         lighterPeerWakeupMicroseconds = wakeup.processorMicroseconds;
@@ -278,7 +192,7 @@ void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char*
 
 void peerJackTrip(benchmark::State& state) {
     const test::PrivateHome home;
-    const JackServer serverCard(jackName("hub")), clientCard(jackName("client"));
+    const test::JackServer serverCard("hub"), clientCard("client");
     test::ChildProcess hub({"jacktrip", "-S"}, serverCard.clientEnvironment());
     // The hub takes its first client only once it listens.
     if (!hub.waitForOutput("Waiting for client connections"))
@@ -291,14 +205,8 @@ void peerJackTrip(benchmark::State& state) {
 
 void peerJamulus(benchmark::State& state) {
     const test::PrivateHome home;
-    const JackServer clientCard(jackName("client"));
-    const std::filesystem::path log = home.path() / "server.log";
-    const test::ChildProcess server({"Jamulus", "-s", "-n", "-p", "22124", "-l", log},
-                                    {{"QT_QPA_PLATFORM", "offscreen"}});
-    test::ChildProcess client({"Jamulus", "-n", "-c", "127.0.0.1:22124"}, clientCard.clientEnvironment());
-    if (!test::waitUntil([&] { return os::readFile(log).value_or("").find("connected") != std::string::npos; }))
-        return state.SkipWithError("the Jamulus client does not connect");
-    measurePeer(state, client.pid(), clientCard.pid(), "Jamulus");
+    const test::JamulusCall call(home.path(), false);
+    measurePeer(state, call.client(), call.jackd(), "Jamulus");
 }
 
 /// The engine over the span, and its ratio to the lighter peer against `targetRatio`.
@@ -317,7 +225,7 @@ void measureEngine(benchmark::State& state, pid_t engine, double targetRatio) {
         state.counters["times the lighter peer"] = span->percentOf(0) / lighterPeerPercent;
         state.counters["times the lighter peer <="] = targetRatio;
     }
-    const WakeupProbe::Cost wakeup = span->reportConditions(state, {0});
+    const test::WakeupProbe::Cost wakeup = span->reportConditions(state, {0});
     // Far from 1, the ratio compares the engine and the peer at different prices of a wake-up, which is most of
     // what either costs: the machine moved between the two rows, not only the work.
     if (lighterPeerWakeupMicroseconds > 0) {
@@ -641,7 +549,12 @@ void measureRounds(benchmark::State& state, Start start) {
     state.counters["wake-ups a second"] = total.wakeupsPerSecond;
     if (std::isfinite(lighterPeerPercent))
         state.counters["times the lighter peer"] = total.percent / lighterPeerPercent;
-    conditions->report(state, total.percent);
+    const test::WakeupProbe::Cost wakeup = conditions->report(state, total.percent);
+    // A round is one wake-up: what the floor's rounds cost beyond what the machine charges for waking at all.
+    if (total.wakeupsPerSecond > 0 && wakeup.processorMicroseconds > 0) {
+        state.counters["µs a round, times an empty wake-up's"] =
+            1e4 * total.percent / total.wakeupsPerSecond / wakeup.processorMicroseconds;
+    }
 }
 
 void emptyRounds(benchmark::State& state, bool inSession) {

@@ -15,6 +15,7 @@
 #include "standins/studio/studio.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
+#include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
@@ -57,6 +58,8 @@ constexpr int kHeight = 720;
 constexpr int kFps = 30;
 constexpr double kSettleSeconds = 5;
 constexpr double kMinuteSeconds = 60;
+/// What the application may take of one core beside one side of a real browser's call in the same minute.
+constexpr double kTimesOneSideOfTheBrowser = 0.8;
 
 /// The slopes below which a long session counts as flat. Memory (its own, less the backing track's) that grew by this
 /// much a minute would add 120 MB over an eight-hour day, under a third of the budget; a fit over 25 minutes of the
@@ -412,8 +415,8 @@ private:
 };
 
 void reportFigures(benchmark::State& state, const Sample& sample) {
+    // For information: the share is judged as times one side of the browser's call in the same minute.
     state.counters["% of one core"] = sample.percentOfOneCore;
-    state.counters["% of one core <="] = 45;
     state.counters["MB besides the backing-track memory"] = sample.besides();
     state.counters["MB besides the backing-track memory <="] = 400;
     state.counters["MB of the backing-track memory"] = sample.backingTrackMegabytes;
@@ -432,9 +435,16 @@ double processorMegahertz() {
     return count > 0 ? sum / count : 0;
 }
 
+/// How fast a count grew between two lines that stamp their time in seconds as "t".
+double countPerSecond(const Json& before, const Json& after, const char* key) {
+    const double seconds = after.value("t", 0.0) - before.value("t", 0.0);
+    return seconds > 0 ? (after.value(key, 0.0) - before.value(key, 0.0)) / seconds : 0.0;
+}
+
 /// What the figure depends on besides the application: what the encoder and the decoder were given to do over
 /// the minute, how fast the processors ran, how the clock is read and how busy the machine was.
-void reportVideo(benchmark::State& state, const Json& before, const Json& after, double loadBefore) {
+void reportVideo(benchmark::State& state, const Json& before, const Json& after, double loadBefore,
+                 const std::string& besides = {}) {
     state.counters["width sent"] = after.value("v_sw", 0);
     state.counters["width sent >="] = kWidth;
     state.counters["height sent"] = after.value("v_sh", 0);
@@ -443,10 +453,7 @@ void reportVideo(benchmark::State& state, const Json& before, const Json& after,
     state.counters["height received"] = after.value("v_rh", 0);
     // Over the time between the two lines that the counts come from, which the application stamps: a line is
     // written twice a second, and the minute's end is not the moment of either.
-    const double seconds = after.value("t", 0.0) - before.value("t", 0.0);
-    const auto perSecond = [&](const char* key) {
-        return seconds > 0 ? (after.value(key, 0.0) - before.value(key, 0.0)) / seconds : 0.0;
-    };
+    const auto perSecond = [&](const char* key) { return countPerSecond(before, after, key); };
     state.counters["frames a second sent"] = perSecond("v_sent");
     state.counters["frames a second received"] = perSecond("v_recv");
     state.counters["frames a second shown"] = perSecond("v_shown");
@@ -461,7 +468,7 @@ void reportVideo(benchmark::State& state, const Json& before, const Json& after,
     state.counters["encode ms a frame"] = after.value("v_encode_ms", 0.0);
     state.SetLabel("clock source " + clock.substr(0, clock.find('\n')) + ", encoder " +
                    after.value("v_encoder", std::string("unknown")) + " limited by " +
-                   after.value("v_limit", std::string("unknown")));
+                   after.value("v_limit", std::string("unknown")) + besides);
 }
 
 /// How busy the whole machine was over the minute, and what the host took from it: neighbours that share the
@@ -552,6 +559,153 @@ void reportAnchor(benchmark::State& state, const Anchor& anchor) {
     state.counters["anchor bursts / steady"] = anchor.burstMicroseconds / anchor.steadyMicroseconds;
 }
 
+/// What the browser's page last said of its call; null before its first line.
+Json lastCallLine(const std::string& errors) {
+    constexpr std::string_view kMark = "\"CALL ";
+    const std::size_t mark = errors.rfind(kMark);
+    if (mark == std::string::npos) return nullptr;
+    const std::size_t start = mark + kMark.size();
+    // The console's line goes on after the message with where it came from.
+    const std::size_t end = errors.rfind('}', errors.find('\n', start));
+    if (end == std::string::npos || end < start) return nullptr;
+    const Json line = Json::parse(errors.substr(start, end + 1 - start), nullptr, false);
+    return line.is_discarded() ? nullptr : line;
+}
+
+/// A process and the processes that it started, and theirs.
+std::vector<pid_t> processTreeOf(pid_t root) {
+    std::map<pid_t, pid_t> parents;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = os::readFile(entry.path() / "stat").value_or("");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        // After the name: the state, then the parent.
+        parents[std::stoi(name)] = static_cast<pid_t>(std::strtol(stat.c_str() + close + 4, nullptr, 10));
+    }
+    std::vector<pid_t> tree;
+    for (const auto& [process, parent] : parents) {
+        for (pid_t up = process; up > 1; up = parents.contains(up) ? parents[up] : 0) {
+            if (up == root) {
+                tree.push_back(process);
+                break;
+            }
+        }
+    }
+    return tree;
+}
+
+/// The kind of a browser's process, from its command line: "renderer", "gpu-process", "utility" and so on, or
+/// "main process".
+std::string browserProcessKind(pid_t process) {
+    const std::string line = os::readFile("/proc/" + std::to_string(process) + "/cmdline").value_or("");
+    constexpr std::string_view kType = "--type=";
+    const std::size_t at = line.find(kType);
+    if (at == std::string::npos) return "main process";
+    const std::size_t start = at + kType.size();
+    // The browser writes its processes' titles over their arguments, with spaces between them.
+    return line.substr(start, line.find_first_of(std::string_view(" \0", 2), start) - start);
+}
+
+/// A real browser's video call, to judge the session's figure against in the same run: Debian's `chromium`, headless,
+/// shows browser_call.html, where one peer connection sends a picture drawn as the synthetic camera draws its own to
+/// another in the same page over the loopback, at 1280x720 and 30 frames a second, in H.264, and both pictures are
+/// shown. The whole call is both sides of one: it codes and decodes once each way, where the application codes its
+/// side's picture and decodes the other's. The browser codes H.264 in software, with OpenH264, as the application
+/// does: `--disable-gpu` leaves it no accelerated encoder, and the page's statistics name the encoder that it used.
+class BrowserCall {
+public:
+    BrowserCall()
+        : process_({"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                    "--user-data-dir=" + profile_.path().string(), "--window-size=1280,720",
+                    // The camera that the page asks for to be told the encoder's name, and no question about it.
+                    "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+                    // The network namespace has only the loopback, where peer connections look for no candidates.
+                    "--allow-loopback-in-peer-connection", "--autoplay-policy=no-user-gesture-required",
+                    // The page's console lines, on standard error.
+                    "--enable-logging=stderr", "--v=0",
+                    "file://" + test::sourcePath("bench/session/browser_call.html").string()}) {}
+
+    /// Waits until the call sends and shows 1280x720 in H.264, and five seconds more; empty when it did, else what
+    /// is missing.
+    std::string begin() {
+        const auto sending = [&] {
+            const Json line = this->line();
+            return line.is_object() && line.value("codec", "") == "video/H264" && line.value("width", 0) == kWidth &&
+                   line.value("width_received", 0) == kWidth && line.value("frames_decoded", 0) > 0;
+        };
+        if (!test::spinUntil([&] { return process_.running() && sending(); })) {
+            const Json last = line();
+            return "the browser's call does not send 1280x720 in H.264: " +
+                   (last.is_null() ? test::lastLines(process_.errors(), 3) : last.dump());
+        }
+        test::spinFor(std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000)));
+        return {};
+    }
+
+    /// Its processes' user and system time so far, by kind.
+    [[nodiscard]] std::map<std::string, double> cpuSeconds() const {
+        std::map<std::string, double> seconds;
+        for (const pid_t process : processTreeOf(process_.pid())) {
+            if (const auto used = statCpuSecondsOf(process)) seconds[browserProcessKind(process)] += *used;
+        }
+        return seconds;
+    }
+
+    [[nodiscard]] Json line() const { return lastCallLine(process_.errors()); }
+
+private:
+    /// Of a process that may have ended since it was listed.
+    static std::optional<double> statCpuSecondsOf(pid_t process) {
+        if (!std::filesystem::exists("/proc/" + std::to_string(process) + "/stat")) return std::nullopt;
+        try {
+            return test::statCpuSecondsOf(process);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    const test::TempFolder profile_;
+    mutable test::ChildProcess process_;
+};
+
+/// What the browser's call sent and how, as its page's statistics say.
+std::string describeBrowserCall(const Json& line) {
+    const auto text = [&](const char* key) { return line.value(key, std::string("unknown")); };
+    return text("codec") + " (" + text("fmtp") + ") coded by " + text("encoder") +
+           (line.value("power_efficient", Json()) == true ? " in hardware" : "") + ", decoded by " + text("decoder") +
+           ", limited by " + text("limit");
+}
+
+/// The browser's call over the same minute as the application's, and the application's share as times one side's.
+void reportBrowser(benchmark::State& state, const std::map<std::string, double>& before,
+                   const std::map<std::string, double>& after, const Json& first, const Json& last,
+                   double percentOfOneCore) {
+    double all = 0;
+    for (const auto& [kind, seconds] : after) {
+        const auto earlier = before.find(kind);
+        const double used = seconds - (earlier == before.end() ? 0 : earlier->second);
+        all += used;
+        state.counters["% of one core in the browser's " + kind] = 100 * used / kMinuteSeconds;
+    }
+    const double bothSides = 100 * all / kMinuteSeconds;
+    state.counters["% of one core in the browser's call, both sides"] = bothSides;
+    if (bothSides > 0) {
+        state.counters["times one side of the browser's call"] = percentOfOneCore / (bothSides / 2);
+        state.counters["times one side of the browser's call <="] = kTimesOneSideOfTheBrowser;
+    }
+    state.counters["width the browser sent"] = last.value("width", 0);
+    state.counters["width the browser sent >="] = kWidth;
+    state.counters["height the browser sent"] = last.value("height", 0);
+    const auto perSecond = [&](const char* key) { return countPerSecond(first, last, key); };
+    state.counters["frames a second the browser sent"] = perSecond("frames_sent");
+    state.counters["frames a second the browser decoded"] = perSecond("frames_decoded");
+    state.counters["frames a second the browser showed"] = perSecond("frames_shown");
+    state.counters["kbit/s the browser sent"] = perSecond("bytes_sent") * 8 / 1000;
+}
+
 /// A steady minute of the session.
 void sessionWith720pBothWays(benchmark::State& state) {
     WholeSession session(WholeSession::Plan::steadyMinute);
@@ -559,18 +713,27 @@ void sessionWith720pBothWays(benchmark::State& state) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
     }
+    BrowserCall browser;
+    if (const std::string missing = browser.begin(); !missing.empty()) return state.SkipWithError(missing.c_str());
     const double loadBefore = test::loadAverage();
     Json probeBefore;
     Json probeAfter;
+    Json browserBefore;
+    Json browserAfter;
     for (auto _ : state) {
         probeBefore = session.probe();
+        browserBefore = browser.line();
+        const auto browserUsedBefore = browser.cpuSeconds();
         const auto threadsBefore = test::threadUseOf(session.pid());
         const test::MachineTime machineBefore = test::machineTime();
         const Sample sample = session.minute(1);
+        const auto browserUsedAfter = browser.cpuSeconds();
         const test::MachineTime machineAfter = test::machineTime();
         const auto threadsAfter = test::threadUseOf(session.pid());
         // The frames of this minute, not of the anchor's seconds after it.
         probeAfter = session.probe();
+        browserAfter = browser.line();
+        reportBrowser(state, browserUsedBefore, browserUsedAfter, browserBefore, browserAfter, sample.percentOfOneCore);
         reportMachine(state, machineBefore, machineAfter, sample.percentOfOneCore);
         reportFigures(state, sample);
         state.counters["threads"] = sample.threads;
@@ -592,7 +755,8 @@ void sessionWith720pBothWays(benchmark::State& state) {
     }
     reportAnchor(state, measureAnchorBeside());
     state.counters["peak MB"] = test::peakMegabytesOf(session.pid());
-    reportVideo(state, probeBefore, probeAfter, loadBefore);
+    reportVideo(state, probeBefore, probeAfter, loadBefore,
+                "; the browser's call " + describeBrowserCall(browserAfter));
 }
 
 /// Five minutes of a long session, as the probe log and the samples of its minutes tell them.
@@ -754,9 +918,9 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
         return std::transform_reduce(
             samples.begin(), samples.end(), 0.0, [](double a, double b) { return std::max(a, b); }, value);
     };
+    // For information, as the steady minute's share, which is judged beside a browser's call.
     state.counters["most % of one core in a minute"] =
         most([](const Sample& sample) { return sample.percentOfOneCore; });
-    state.counters["most % of one core in a minute <="] = 45;
     state.counters["most MB besides the backing-track memory"] =
         most([](const Sample& sample) { return sample.besides(); });
     state.counters["most MB besides the backing-track memory <="] = 400;

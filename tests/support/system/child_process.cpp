@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace zv::test {
 namespace {
@@ -193,6 +195,21 @@ std::string mustRun(const Command& command, const EnvironmentChanges& environmen
     std::string words;
     for (const std::string& word : command) words += word + " ";
     throw std::runtime_error(words + "ended with " + std::to_string(result.status) + ": " + result.errors);
+}
+
+std::string lastLines(const std::string& text, std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.empty()) return "(it said nothing)";
+    std::string last;
+    for (std::size_t line = lines.size() - std::min(count, lines.size()); line < lines.size(); ++line) {
+        last += (last.empty() ? "" : "; ") + lines[line];
+    }
+    return last;
 }
 
 } // namespace zv::test

@@ -68,6 +68,9 @@ struct CommandResult {
     std::string errors;
 };
 
+/// The last few lines of what a program wrote, on one line, to give why it failed.
+[[nodiscard]] std::string lastLines(const std::string& text, std::size_t count);
+
 /// Runs a program to its end.
 CommandResult runCommand(const Command& command, const EnvironmentChanges& environment = {},
                          std::string_view input = {});

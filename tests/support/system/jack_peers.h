@@ -1,0 +1,51 @@
+#pragma once
+
+/// Other programs that carry live audio between musicians, each on a JACK server of its own, for benchmarks that
+/// compare ours with them in the same run.
+
+#include "support/system/child_process.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zv::test {
+
+/// As the engine runs its card.
+inline constexpr std::uint32_t kPeerRate = 48000;
+inline constexpr std::uint32_t kPeerPeriodFrames = 256;
+
+/// `jackd` on its dummy card at the engine's rate and period, under a name of its own (made from `role` and this
+/// process's id) so that no other server on the machine is touched. Throws when it does not start.
+class JackServer {
+public:
+    explicit JackServer(const std::string& role);
+
+    /// For a client of this server, which must not start one of its own; with no window unless `shown`.
+    [[nodiscard]] EnvironmentChanges clientEnvironment(bool shown = false) const;
+    [[nodiscard]] pid_t pid() const { return process_.pid(); }
+
+private:
+    std::string name_;
+    ChildProcess process_;
+};
+
+/// A Jamulus client connected over the loopback to a Jamulus server of its own, on a JACK server of its own; the
+/// client shows its window on the display of DISPLAY when `shown`. Throws when it does not connect.
+class JamulusCall {
+public:
+    JamulusCall(const std::filesystem::path& folder, bool shown);
+
+    [[nodiscard]] pid_t client() const { return client_->pid(); }
+    [[nodiscard]] pid_t jackd() const { return card_.pid(); }
+
+private:
+    JackServer card_;
+    std::optional<ChildProcess> server_;
+    std::optional<ChildProcess> client_;
+};
+
+} // namespace zv::test
