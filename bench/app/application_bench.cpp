@@ -60,10 +60,10 @@ void applicationDemo(benchmark::State& state) {
         const std::vector<double> percents = percentsOfOneCore({app.pid(), jamulus.client()}, 10);
         state.counters["% of one core"] = percents[0];
         state.counters["% of one core in the Jamulus client"] = percents[1];
-        if (percents[1] > 0) {
-            state.counters["times the Jamulus client"] = percents[0] / percents[1];
-            state.counters["times the Jamulus client <="] = kTimesTheJamulusClient;
-        }
+        // A client that ended leaves nothing to judge against, which is a failure, not a pass.
+        if (percents[1] <= 0) return state.SkipWithError("the Jamulus client used no processor time");
+        state.counters["times the Jamulus client"] = percents[0] / percents[1];
+        state.counters["times the Jamulus client <="] = kTimesTheJamulusClient;
         state.counters["peak MB"] = test::peakMegabytesOf(app.pid());
         state.counters["peak MB <="] = 200;
         state.counters["load average of the machine"] = test::loadAverage();

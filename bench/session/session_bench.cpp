@@ -40,6 +40,7 @@
 #include <list>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <ranges>
 #include <span>
 #include <string>
@@ -147,6 +148,7 @@ struct Sample {
     int threads = 0;
     int descriptors = 0;
     double underrunFrames = 0;
+    bool engineStatusSeen = false; ///< Without a status line, the underruns above are not known.
     // The long session's stand-ins: the relay's process, and this one with the studio.
     double relayPssMegabytes = 0;
     double relayAnonymousMegabytes = 0;
@@ -275,6 +277,7 @@ public:
                       .threads = test::threadCountOf(pid()),
                       .descriptors = test::descriptorCountOf(pid()),
                       .underrunFrames = underrunFrames(status),
+                      .engineStatusSeen = !status.empty(),
                       .studioAnonymousMegabytes = test::anonymousMegabytesOf(::getpid())};
         if (!relays_.empty()) {
             sample.relayPssMegabytes = test::pssMegabytesOf(relays_.back().pid());
@@ -692,10 +695,10 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     }
     const double bothSides = 100 * all / kMinuteSeconds;
     state.counters["% of one core in the browser's call, both sides"] = bothSides;
-    if (bothSides > 0) {
-        state.counters["times one side of the browser's call"] = percentOfOneCore / (bothSides / 2);
-        state.counters["times one side of the browser's call <="] = kTimesOneSideOfTheBrowser;
-    }
+    // A browser that ended during the minute leaves nothing to judge against, which is a failure, not a pass.
+    if (bothSides <= 0) return state.SkipWithError("the browser's call used no processor time over the minute");
+    state.counters["times one side of the browser's call"] = percentOfOneCore / (bothSides / 2);
+    state.counters["times one side of the browser's call <="] = kTimesOneSideOfTheBrowser;
     state.counters["width the browser sent"] = last.value("width", 0);
     state.counters["width the browser sent >="] = kWidth;
     state.counters["height the browser sent"] = last.value("height", 0);
@@ -713,8 +716,14 @@ void sessionWith720pBothWays(benchmark::State& state) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
     }
-    BrowserCall browser;
-    if (const std::string missing = browser.begin(); !missing.empty()) return state.SkipWithError(missing.c_str());
+    // A browser that is not installed, or does not start, is a row that says so rather than the end of the table.
+    std::optional<BrowserCall> browser;
+    try {
+        browser.emplace();
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+    if (const std::string missing = browser->begin(); !missing.empty()) return state.SkipWithError(missing.c_str());
     const double loadBefore = test::loadAverage();
     Json probeBefore;
     Json probeAfter;
@@ -722,17 +731,17 @@ void sessionWith720pBothWays(benchmark::State& state) {
     Json browserAfter;
     for (auto _ : state) {
         probeBefore = session.probe();
-        browserBefore = browser.line();
-        const auto browserUsedBefore = browser.cpuSeconds();
+        browserBefore = browser->line();
+        const auto browserUsedBefore = browser->cpuSeconds();
         const auto threadsBefore = test::threadUseOf(session.pid());
         const test::MachineTime machineBefore = test::machineTime();
         const Sample sample = session.minute(1);
-        const auto browserUsedAfter = browser.cpuSeconds();
+        const auto browserUsedAfter = browser->cpuSeconds();
         const test::MachineTime machineAfter = test::machineTime();
         const auto threadsAfter = test::threadUseOf(session.pid());
         // The frames of this minute, not of the anchor's seconds after it.
         probeAfter = session.probe();
-        browserAfter = browser.line();
+        browserAfter = browser->line();
         reportBrowser(state, browserUsedBefore, browserUsedAfter, browserBefore, browserAfter, sample.percentOfOneCore);
         reportMachine(state, machineBefore, machineAfter, sample.percentOfOneCore);
         reportFigures(state, sample);
@@ -791,10 +800,14 @@ struct Window {
         const auto found = gradeSeconds.find(grade);
         return found == gradeSeconds.end() ? 0 : found->second;
     }
+    /// Also the stretch of the window that no probe line covers, beyond the second that its edges may leave out:
+    /// a header that said nothing was not seen to be Good.
     [[nodiscard]] double secondsNotGood() const {
         double seconds = 0;
         for (const auto& [grade, length] : gradeSeconds) seconds += grade == "Good" ? 0 : length;
-        return seconds;
+        const double covered = lastLine.is_object() ? lastLine.value("t", 0.0) - firstLine.value("t", 0.0) : 0;
+        const double length = kMinuteSeconds * static_cast<double>(minutes.size());
+        return seconds + std::max(0.0, length - covered - 1);
     }
     [[nodiscard]] double underruns() const {
         return minutes.empty() ? 0 : minutes.back().underrunFrames - underrunFramesBefore;
@@ -834,6 +847,9 @@ void reportWindows(benchmark::State& state, const std::vector<Window>& windows) 
     printWindowHeading();
     for (const Window& window : windows) printWindow(window);
     const Window& last = windows.back();
+    if (last.minutes.empty() || !last.minutes.back().engineStatusSeen) {
+        return state.SkipWithError("the engine wrote no status line, so its underruns are not known");
+    }
     const Window& second = windows[std::min<std::size_t>(1, windows.size() - 1)];
     state.counters["round trip median ms, first window"] = windows.front().roundTrip(0.5);
     state.counters["round trip median ms, last window"] = last.roundTrip(0.5);
