@@ -612,6 +612,9 @@ private:
 
             std::uint64_t lost = 0;
             std::uint64_t unmarked = 0;
+            TagSet deleted; // Said of a session, so that its sidecars and the engine's log can be read for it.
+            std::uint64_t deletedGaps = 0;
+            std::uint64_t deletedReceived = 0;
             for (std::uint64_t at = 0; at < flags.size(); ++at) {
                 const std::uint8_t flag = flags[at];
                 const std::uint64_t tag = from + at;
@@ -620,6 +623,9 @@ private:
                     ++verdict_.delivered;
                 } else if (flag & kSeen && !(flag & kHeld)) {
                     ++verdict_.deleted;
+                    deleted.add({tag, tag + 1});
+                    if (flag & kNotHeld) ++deletedGaps;
+                    if (flag & kReceived) ++deletedReceived;
                 } else if (flag & kHeld) {
                     if (session == live_ && tag >= take.end()) {
                         ++verdict_.pending;
@@ -636,6 +642,18 @@ private:
             }
             verdict_.lost += lost;
             verdict_.unmarked += unmarked;
+            for (const zv_range& range : deleted.ranges()) {
+                std::printf(
+                    "session %016llx: %llu frames at t0%+lld, listed once and unconfirmed, are no longer held\n",
+                    static_cast<unsigned long long>(session), static_cast<unsigned long long>(range.length()),
+                    static_cast<long long>(range.from) - static_cast<long long>(known ? take.t0 : from));
+            }
+            if (!deleted.ranges().empty()) {
+                std::printf("session %016llx: of them the producer has %llu, and the engine said of %llu that it does "
+                            "not hold them\n",
+                            static_cast<unsigned long long>(session), static_cast<unsigned long long>(deletedReceived),
+                            static_cast<unsigned long long>(deletedGaps));
+            }
             if (lost + unmarked > 0) {
                 std::printf("session %016llx: %llu frames lost, %llu unmarked\n",
                             static_cast<unsigned long long>(session), static_cast<unsigned long long>(lost),
