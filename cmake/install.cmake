@@ -23,6 +23,8 @@ install(DIRECTORY resources/ DESTINATION share/zolvane)
 install(FILES resources/icons/application.svg
     DESTINATION share/icons/hicolor/scalable/apps RENAME ${application_id}.svg)
 zv_install_configured(packaging/application.desktop.in share/applications/${application_id}.desktop)
+# The bus starts the application by this name, for a desktop entry that is opened through it.
+zv_install_configured(packaging/application.service.in share/dbus-1/services/${application_id}.service)
 
 install(FILES packaging/systemd/${daemon_unit}.socket DESTINATION lib/systemd/system)
 zv_install_configured(packaging/systemd/${daemon_unit}.service.in lib/systemd/system/${daemon_unit}.service)

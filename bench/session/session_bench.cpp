@@ -213,7 +213,7 @@ public:
         if (plan_ == Plan::longSession) {
             // Short segments close the blackbox's files of a take within seconds, so that it can be compared.
             command.insert(command.end(), {"--bb-dir", blackbox_.string(), "--bb-seg-min", kSegmentMinutes});
-            transport_.emplace(studio_);
+            transport_.emplace(studio_.producer());
             transport_->mayConfirm = [this](const standin::StudioTransport::Take& take) { return compared(take); };
         }
         command.push_back(studio_.inviteLink().toStdString());

@@ -19,8 +19,10 @@ using SteadyClock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 constexpr std::chrono::seconds kRefusalLineEvery{1};
-/// Connections taken from the queue before the others get their turn.
+/// Connections taken from the queue before the others get their turn; those closed unheard for their user's pace
+/// cost far less, and so many more of them may go in one turn.
 constexpr int kAcceptsPerWake = 32;
+constexpr int kPacedRefusalsPerWake = 256;
 
 void log(const airhushd_service& service, const std::string& line) {
     if (service.cfg.ops.log) service.cfg.ops.log(line);
@@ -72,7 +74,7 @@ void tick(airhushd_service& service) {
 bool userHoldsEnough(const airhushd_service& service, const peer_ctx& peer) {
     std::vector<int> processes;
     for (const peer_ctx& other : service.peers) {
-        if (other.holding && other.uid == peer.uid && other.pid != peer.pid &&
+        if (other.holding && other.user == peer.user && other.pid != peer.pid &&
             std::ranges::find(processes, other.pid) == processes.end()) {
             processes.push_back(other.pid);
         }
@@ -80,16 +82,38 @@ bool userHoldsEnough(const airhushd_service& service, const peer_ctx& peer) {
     return processes.size() >= kAwhMaxHoldersPerUser;
 }
 
+/// Why a new holder of a user other than root is refused, seen against the table; empty when it is not.
+std::string holdRefusal(const airhushd_service& service, const peer_ctx& peer, const zv_awh_res& table) {
+    if (userHoldsEnough(service, peer)) {
+        return "у пользователя уже " + std::to_string(kAwhMaxHoldersPerUser) + " держателя";
+    }
+    if (table.locked && static_cast<std::size_t>(table.holders) >= kAwhMaxHolders - kAwhHoldersKeptForRoot) {
+        return "держателей уже " + std::to_string(table.holders) + ": остальные — для root";
+    }
+    return {};
+}
+
+/// Whether the table may have dropped the peer's process for its silence, so that its next beat adds it anew. The
+/// table writes a beat down at most once a second, and so may hold one up to a second older than the peer's.
+bool mayHaveBeenDropped(const airhushd_service& service, const peer_ctx& peer) {
+    constexpr std::chrono::seconds kBeatOnFileLag{1};
+    return SteadyClock::now() - peer.beaten >= seconds(service.cfg.timeout) - kBeatOnFileLag;
+}
+
 zv_awh_res hold(airhushd_service& service, peer_ctx& peer) {
     const zv_awh_cfg& cfg = service.cfg;
-    if (!peer.holding && userHoldsEnough(service, peer)) {
-        zv_awh_res refused = zv_awh_status(cfg.state_path, cfg.ops);
-        refused.ok = false;
-        refused.err = "у пользователя уже " + std::to_string(kAwhMaxHoldersPerUser) + " держателя";
-        logRefusal(service, "отказ: " + peer.description + ": " + refused.err);
-        return refused;
+    // A new holder, or one that comes back after the table dropped it, is held against the limits.
+    if ((!peer.holding || mayHaveBeenDropped(service, peer)) && peer.user != 0) {
+        zv_awh_res table = zv_awh_status(cfg.state_path, cfg.ops);
+        if (std::string refusal = holdRefusal(service, peer, table); !refusal.empty()) {
+            table.ok = false;
+            table.err = std::move(refusal);
+            logRefusal(service, "отказ: " + peer.description + ": " + table.err);
+            return table;
+        }
     }
     zv_awh_res result = zv_awh_hold(cfg.state_path, cfg.ops, peer.pid, airhushd_now());
+    if (result.ok) peer.beaten = SteadyClock::now();
     if (result.ok && !peer.holding) {
         peer.holding = true;
         peer.exit_watch = os::FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, peer.pid, 0)));
@@ -149,48 +173,98 @@ void serveRequest(airhushd_service& service, peer_ctx& peer) {
 }
 
 /// Why this client may not connect now; empty when it may.
-std::string refusalOf(const airhushd_service& service, const zv_awh_peer_id& peer) {
+std::string refusalOf(const airhushd_service& service, const zv_awh_peer_id& peer, uid_t user) {
     const zv_awh_access& access = service.cfg.access;
     if (!zv_awh_may_hold(access, peer)) {
         return access.group ? "пользователь " + std::to_string(peer.uid) + " не в группе " + access.group_name
                             : "кроме root никому нельзя: группы " + access.group_name + " нет";
     }
-    const auto sameUser = std::ranges::count(service.peers, peer.uid, &peer_ctx::uid);
+    const auto sameUser = std::ranges::count(service.peers, user, &peer_ctx::user);
     if (static_cast<std::size_t>(sameUser) >= kAwhMaxPeersPerUser) {
-        return "у пользователя " + std::to_string(peer.uid) + " уже " + std::to_string(sameUser) + " соединений";
+        return "у пользователя " + std::to_string(user) + " уже " + std::to_string(sameUser) + " соединений";
     }
     if (service.peers.size() >= kAwhMaxPeers) return "соединений уже " + std::to_string(service.peers.size());
+    const auto others = std::ranges::count_if(service.peers, [](const peer_ctx& other) { return other.user != 0; });
+    if (user != 0 && static_cast<std::size_t>(others) >= kAwhMaxPeers - kAwhPeersKeptForRoot) {
+        return "соединений уже " + std::to_string(service.peers.size()) + ": остальные — для root";
+    }
     return {};
 }
 
-void admit(airhushd_service& service, os::FileDescriptor socket) {
+/// Whether the user may open another connection now; root always may. Users who have their whole burst again are
+/// forgotten once many are listed.
+bool takesTurn(airhushd_service& service, uid_t user) {
+    constexpr std::size_t kMostUsersListed = 256;
+    if (user == 0) return true;
+    const auto now = SteadyClock::now();
+    const auto refilled = [now](const airhushd_pace& pace) {
+        return std::min(kAwhConnectionBurstPerUser,
+                        pace.turns + Seconds(now - pace.counted).count() * kAwhConnectionsPerUserPerSecond);
+    };
+    if (service.paces.size() >= kMostUsersListed) {
+        std::erase_if(service.paces,
+                      [&](const auto& entry) { return refilled(entry.second) >= kAwhConnectionBurstPerUser; });
+    }
+    airhushd_pace& pace = service.paces.try_emplace(user, airhushd_pace{.counted = now}).first->second;
+    pace = {refilled(pace), now};
+    if (pace.turns < 1) return false;
+    pace.turns -= 1;
+    return true;
+}
+
+enum class Admission { admitted, refused, paced };
+
+Admission admit(airhushd_service& service, os::FileDescriptor socket) {
     const std::optional<zv_awh_peer_id> peer = zv_awh_peer_identity(socket.get());
-    std::string refusal = !peer || peer->pid <= 0 ? "клиент не назван ядром" : refusalOf(service, *peer);
+    const uid_t user = peer && peer->uid != 0 ? service.login_users.of(peer->uid) : 0;
+    if (peer && !takesTurn(service, user)) {
+        // Told apart from nothing else, so that a flood of them costs no more than the kernel's own work.
+        ++service.rejected_;
+        logRefusal(service, "отказ: пользователь " + std::to_string(user) + " подключается чаще " +
+                                std::to_string(static_cast<int>(kAwhConnectionsPerUserPerSecond)) + " раз в секунду");
+        return Admission::paced;
+    }
+    std::string refusal = !peer || peer->pid <= 0 ? "клиент не назван ядром" : refusalOf(service, *peer, user);
     if (!refusal.empty()) {
         ++service.rejected_;
         if (peer) refusal += " (" + zv_awh_describe(service.cfg.client_req, *peer) + ")";
         logRefusal(service, "отказ: " + refusal);
-        return;
+        return Admission::refused;
     }
     service.peers.push_back({.socket = std::move(socket),
                              .pid = peer->pid,
                              .uid = peer->uid,
+                             .user = user,
                              .heard = SteadyClock::now(),
                              .description = zv_awh_describe(service.cfg.client_req, *peer)});
+    return Admission::admitted;
 }
 
 bool outOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
+/// A turn that closed connections for their user's pace is followed by a rest: a user who reconnects flat out waits
+/// for it at every try, and many who do cost the daemon a bounded share of a core, while everybody else's
+/// connections, queued among theirs, are still taken within a few turns.
 void acceptPeers(airhushd_service& service) {
-    for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+    int paced = 0;
+    const auto restIfPaced = [&] {
+        if (paced > 0) service.accept_again = SteadyClock::now() + kAwhAcceptRest;
+    };
+    for (int taken = 0; taken < kAcceptsPerWake && paced < kPacedRefusalsPerWake;) {
         os::FileDescriptor socket(::accept4(service.listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (socket) {
-            admit(service, std::move(socket));
+            if (admit(service, std::move(socket)) == Admission::paced) {
+                ++paced;
+            } else {
+                ++taken;
+            }
         } else {
+            const int error = errno;
+            restIfPaced();
             // The queue stays readable while a connection waits in it: retrying at once would spin.
-            if (outOfDescriptors(errno)) {
+            if (outOfDescriptors(error)) {
                 service.accept_again = SteadyClock::now() + kAwhAcceptPause;
                 logRefusal(service,
                            "соединения: нет дескрипторов — пауза " + std::to_string(kAwhAcceptPause.count()) + " мс");
@@ -198,6 +272,7 @@ void acceptPeers(airhushd_service& service) {
             return;
         }
     }
+    restIfPaced();
 }
 
 /// Closes the connections that hold nothing and have been silent for the time-out.

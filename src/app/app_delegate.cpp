@@ -24,19 +24,23 @@ void AppDelegate::launch() {
     session_.startLinkJournal();
 }
 
-void AppDelegate::launchedAgain(const QStringList& links) {
-    if (quitting_) return;
+std::vector<LinkVerdict> AppDelegate::launchedAgain(const QStringList& links) {
+    if (quitting_) return std::vector(static_cast<std::size_t>(links.size()), LinkVerdict::notNow);
     session_.bringToFront();
-    open(links);
+    return open(links);
 }
 
-void AppDelegate::open(const QStringList& links) {
-    QStringList own = ownLinks(links);
+std::vector<LinkVerdict> AppDelegate::open(const QStringList& links) {
+    std::vector<LinkVerdict> verdicts(static_cast<std::size_t>(links.size()), LinkVerdict::taken);
     // A sign-in's callback is the account's, before any link is read as an invitation.
-    own.removeIf([this](const QString& link) { return session_.takeAccountLink(link); });
-    if (!own.isEmpty()) AppSession::log(QString("links from the desktop: %1").arg(own.size()));
+    std::vector<std::size_t> invitations;
+    for (std::size_t index = 0; index < verdicts.size(); ++index) {
+        if (!session_.takeAccountLink(links[static_cast<qsizetype>(index)])) invitations.push_back(index);
+    }
+    if (!invitations.empty()) AppSession::log(QString("links from the desktop: %1").arg(invitations.size()));
     // One at a time, so that each sees what the one before it left.
-    for (const QString& link : own) session_.open(link);
+    for (const std::size_t index : invitations) verdicts[index] = session_.open(links[static_cast<qsizetype>(index)]);
+    return verdicts;
 }
 
 void AppDelegate::requestQuit() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/process/links.h"
 #include "runtime/event_loop.h"
 
 #include <QMenu>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zv {
 
@@ -20,8 +22,8 @@ public:
 
     /// Schedules the launch block; `links` came on the command line.
     void applicationDidFinishLaunching(const QStringList& links);
-    /// A second launch has deferred to this one.
-    void launchedAgain(const QStringList& links);
+    /// A later launch, or the desktop, hands over links. What became of each, in their order.
+    std::vector<LinkVerdict> launchedAgain(const QStringList& links);
     /// From the menu, the main window's close button or a signal. It is never refused, and counts once.
     void requestQuit();
     /// The menu of the recent contacts, each calling its contact; none without contacts.
@@ -29,7 +31,7 @@ public:
 
 private:
     void launch();
-    void open(const QStringList& links);
+    std::vector<LinkVerdict> open(const QStringList& links);
     /// Calls `terminate_`, now or once everything that may hold the quit back has let go.
     void applicationShouldTerminate();
 

@@ -2,6 +2,7 @@
 
 #include "app/app_contacts.h"
 #include "app/artist_call_guest.h"
+#include "app/process/links.h"
 #include "app/test_tone.h"
 #include "app/windows/settings_window.h"
 #include "base/status/conn_byte_rate.h"
@@ -117,8 +118,8 @@ public:
     bool hasSavedResume = false;
     bool wentHome = false;
 
-    /// The one way in for a link, from the desktop, the link field, the guest join or `--join`.
-    void open(const QString& invite);
+    /// The one way in for a link, from the desktop, a later launch, the link field, the guest join or `--join`.
+    LinkVerdict open(const QString& invite);
     /// Once each, after launching.
     void resumeAfterRestart();
     void joinAfterUpdate();
@@ -127,6 +128,9 @@ public:
     void backToMainScreen();
     /// The switch to the invite that waits, while one does.
     [[nodiscard]] std::optional<InviteOffer> inviteOffer();
+    /// A link refused during the session, which never interrupts it: said in the session's window until dismissed.
+    Observable<std::optional<LinkVerdict>> refusedInSession;
+    [[nodiscard]] std::optional<LinkRefusal> linkRefusal();
     /// The model has left; by its button, that ends the session.
     void leftSession();
 

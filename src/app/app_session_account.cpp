@@ -1,11 +1,14 @@
 // The account hub: who is signed in, the sign-ins in progress, and the profile that follows the account.
 
 #include "app/app_session.h"
+#include "app/process/application_bus.h"
 
 #include "base/language/language_store.h"
 #include "base/log/app_log.h"
 #include "os/files.h"
 #include "os/folders.h"
+#include "runtime/app_info.h"
+#include "runtime/resources.h"
 #include "services/account/account_config.h"
 #include "services/signin/google_sign_in.h"
 #include "session/profile/artist_profile.h"
@@ -17,13 +20,15 @@ namespace zv {
 namespace {
 
 constexpr double kProfileUploadDelaySeconds = 1.0;
-constexpr const char* kCallbackEntry = "zolvane-sign-in.desktop";
 
-/// Lets the desktop hand the browser's return from a Google sign-in to this program, as it does our own links.
+/// Lets the desktop hand the browser's return from a Google sign-in to this program, as it does our own links: by
+/// the session bus, where the running program holds the entry's name, so that the code is on no command line.
 void registerCallbackScheme(const QString& scheme) {
-    const std::filesystem::path entry = os::folder(os::Folder::data) / "applications" / kCallbackEntry;
+    const QString name = ApplicationBus::signInName(AppInfo::main().identifier().value_or("PerformerApp"));
+    const QString entryName = name + ".desktop";
+    const std::filesystem::path entry = os::folder(os::Folder::data) / "applications" / toPath(entryName);
     const QString text = QString("[Desktop Entry]\nType=Application\nName=Vantrell Doveda\nNoDisplay=true\n"
-                                 "Exec=\"%1\" %u\nMimeType=x-scheme-handler/%2;\n")
+                                 "Exec=\"%1\" %u\nDBusActivatable=true\nMimeType=x-scheme-handler/%2;\n")
                              .arg(QString::fromStdString(os::executablePath().string()), scheme);
     std::error_code failed;
     std::filesystem::create_directories(entry.parent_path(), failed);
@@ -32,7 +37,7 @@ void registerCallbackScheme(const QString& scheme) {
         return;
     }
     // Arguments go to the tool as they are; no shell reads them.
-    QProcess::startDetached("xdg-mime", {"default", kCallbackEntry, "x-scheme-handler/" + scheme});
+    QProcess::startDetached("xdg-mime", {"default", entryName, "x-scheme-handler/" + scheme});
 }
 
 } // namespace

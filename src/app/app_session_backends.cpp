@@ -23,6 +23,8 @@ void AppSession::startDemoOrIdle(const QProcessEnvironment& environment) {
     const QString producer = demo ? environment.value(kProducerVariable, FakeBackend::sampleName) : QString();
     fake = std::make_shared<FakeBackend>(producer, std::nullopt, demo);
     fake()->demo = demo;
+    // The demonstration shows the camera button as a session with this computer's cameras does.
+    fake()->camerasFound = [this] { return !settingsState.cameras->empty() || cameraPreview.synthetic; };
     setModel(makeModel(fake()));
 }
 

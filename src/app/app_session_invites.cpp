@@ -1,8 +1,10 @@
 // Every way into a session, and back to the main screen: links, rooms, the resume record, and quitting.
 
 #include "app/app_session.h"
+#include "services/account/account_config.h"
 #include "services/placement/bootstrap_choice.h"
 #include "services/placement/region_survey.h"
+#include "services/room/room_invite.h"
 #include "services/room/url_transport.h"
 #include "session/invite/hub_invite_link.h"
 #include "session/invite/performer_keyring.h"
@@ -84,53 +86,64 @@ void AppSession::setUpIdle() {
     hasSavedResume = !engine() && !value("--join") && resume.pending();
 }
 
-void AppSession::open(const QString& invite) {
+LinkVerdict AppSession::open(const QString& invite) {
+    // A session goes on: the refusal is said in its window, not on the join card over it.
+    const bool during = hasSession();
     // Any web page can hand the desktop a link: the server that it names is one of the service's or none at all.
     if (HubInviteLink::isForeign(invite)) {
         log("invite link: the server " + HubInviteLink::target(invite).value_or(QString()) +
             " is not the service's — refused");
         bringToFront();
-        guest.refuseForeign(invite);
-        return;
+        if (during) {
+            refusedInSession = LinkVerdict::foreign;
+        } else {
+            guest.refuseForeign(invite);
+        }
+        return LinkVerdict::foreign;
     }
-    if (GuestJoin::isRoomLink(invite)) {
+    if (const auto room = ZVRoomInvite::parse(invite, ZVAccountConfig::roomHosts())) {
         bringToFront();
         guest.arrived(invite);
-        return;
+        return room->secret ? LinkVerdict::taken : LinkVerdict::noKey;
     }
     const std::optional<QString> url = HubInviteLink::fromEitherForm(invite);
     if (!url) {
         log("invite link: not valid");
         bringToFront();
-        guest.arrived(invite);
-        return;
+        if (during) {
+            refusedInSession = LinkVerdict::notValid;
+        } else {
+            guest.arrived(invite);
+        }
+        return LinkVerdict::notValid;
     }
     if (!HubInviteLink::secret(*url)) {
         log("invite link: no key");
         bringToFront();
         guest.needFullLink();
-        return;
+        return LinkVerdict::noKey;
     }
 
     const std::optional<QString> current = link() ? std::optional(link()->joinURL()) : std::nullopt;
     switch (invites.arrived(*url, hasSession(), current)) {
-    case InviteGate::Decision::open: startLink(*url); return;
+    case InviteGate::Decision::open: startLink(*url); break;
     case InviteGate::Decision::same:
         log("invite link: the same as the running session — window to front");
         bringToFront();
-        return;
+        break;
     case InviteGate::Decision::offer:
         if (resumed && !model()->linked()) {
             invites.dismiss();
             log("invite link: replaces the resumed (not yet connected) session");
             dropSession();
             startLink(*url);
-            return;
+            break;
         }
         log("invite link arrived during a session — offered to switch (banner)");
         bringToFront();
-        return;
+        break;
     }
+    return LinkVerdict::taken;
 }
 
 void AppSession::startLink(const QString& url) {
@@ -203,6 +216,8 @@ void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
     if (!simulatesCard() && !next->shared()) AudioWiring::bind(audio, next, args);
 
     fake = nullptr;
+    // What was refused during another session is no news in this one.
+    refusedInSession = std::nullopt;
     link = next;
     setModel(makeModel(next));
     watchDisk();
@@ -241,6 +256,7 @@ void AppSession::backToMainScreen() {
     resume.forget();
     resumed = false;
     hasSavedResume = false;
+    refusedInSession = std::nullopt;
     wentHome = true;
     if (idleModel) idleModel->closeField();
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
@@ -262,6 +278,14 @@ void AppSession::switchToPending() {
     log("invite link: switching to the new invitation");
     dropSession();
     startLink(*pending);
+}
+
+std::optional<LinkRefusal> AppSession::linkRefusal() {
+    if (!refusedInSession()) return std::nullopt;
+    return LinkRefusal{
+        .foreign = refusedInSession() == LinkVerdict::foreign,
+        .onDismiss = lifetime_.guard([this] { refusedInSession = std::nullopt; }),
+    };
 }
 
 std::optional<InviteOffer> AppSession::inviteOffer() {

@@ -6,12 +6,13 @@
 #include "ui/screens/session/keys/artist_keys.h"
 #include "ui/screens/settings/artist_settings_view.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
@@ -23,6 +24,29 @@ constexpr double kNoUpdaterSeconds = 0.6;
 
 QString withoutEllipsis(QString text) {
     return text.remove(QChar(0x2026));
+}
+
+/// Hands a folder to the desktop's opener, and tells whether anything took it: without a file manager the opener
+/// ends with a failure. An opener that waits for the file manager it started leaves it open when the application
+/// quits, which ends the opener alone.
+void openWithTheDesktop(const QString& folder, std::function<void(bool opened)> done) {
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    // Once, by whichever signal comes first: a failed start also ends as an error.
+    const auto report = [opener, reported = std::make_shared<bool>(false),
+                         done = std::make_shared<std::function<void(bool)>>(std::move(done))](bool opened) {
+        if (std::exchange(*reported, true)) return;
+        opener->deleteLater();
+        (*done)(opened);
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [report](int code, QProcess::ExitStatus status) {
+        report(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [report](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) report(false);
+    });
+    opener->start("xdg-open", {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)});
 }
 
 } // namespace
@@ -38,6 +62,9 @@ QString AppSession::versionText() {
 std::unique_ptr<ArtistSetup> AppSession::makeSetup() {
     auto setup = std::make_unique<ArtistSetup>(audio, prefs);
     setup->startTone = [this](const QString& uid, int first, ArtistSetup::Tone which, std::function<void()> ended) {
+        // The simulated card runs inside the engine, out of the sound server's reach: a stream to it would play
+        // nowhere, so the assistant says that the tone cannot play there.
+        if (simulatesCard()) return false;
         return tone.play(uid, first, which != ArtistSetup::Tone::right, which != ArtistSetup::Tone::left,
                          std::move(ended));
     };
@@ -224,7 +251,8 @@ void AppSession::showRecordingFolder() {
     QString path = QDir::cleanPath(status.path);
     // A folder that has gone is shown by the nearest one that is still there.
     while (path != "/" && !QFileInfo::exists(path)) path = QFileInfo(path).path();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    settingsState.folderNotShown = false;
+    openWithTheDesktop(path, lifetime_.guard([this](bool opened) { settingsState.folderNotShown = !opened; }));
 }
 
 } // namespace zv

@@ -1,4 +1,5 @@
 #include "app/performer_app.h"
+#include "app/process/given_secrets.h"
 #include "app/process/links.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
@@ -14,6 +15,7 @@
 #include "runtime/resources.h"
 #include "runtime/user_defaults.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,21 +38,67 @@ QStringList commandLine(int argc, char** argv) {
     return arguments;
 }
 
-/// Returns the program to start in this one's place, once this one has let go of its instance.
-std::optional<std::filesystem::path> runInteractive(const QStringList& arguments, UserDefaults& defaults) {
-    InstanceSocket instance(AppInfo::main().identifier());
-    const SystemRunningApps running(ownLinks(arguments));
+constexpr const char* kUsage = R"(usage: PerformerApp [options] [LINK...]
+
+The performer's side of a remote recording session. A LINK, or the value of --join, is an invitation link or a
+room's link, which opens at start; a later start hands its links to the application that runs.
+
+  --join LINK          opens the link at start
+  --join -             reads the link from standard input
+  --relay-token-file FILE
+                       reads the relay's token from the file (also /dev/fd/N)
+  --demo               a session with a simulated producer, without a network
+  --sim-card           a simulated audio card in place of PipeWire
+  --help               prints this, and changes nothing
+
+A link or a token typed on a command line can be seen by the other users of this computer while the program
+starts (in the process table): give it by standard input, a file or the environment (ZOLVANE_RELAY_TOKEN) instead.
+A link clicked on the desktop never stands there. README.md lists every option.
+)";
+
+void sayOnce(const QString& text) {
+    static_cast<void>(os::writeAll(STDERR_FILENO, text.toStdString()));
+}
+
+/// What the earlier instance made of this launch's links. False when it took not all of them.
+bool reportHandOff(pid_t elder, const QStringList& links, const std::optional<std::vector<LinkVerdict>>& verdicts) {
+    const bool quitting = verdicts && !verdicts->empty() && verdicts->front() == LinkVerdict::notNow;
+    if (quitting) {
+        sayOnce(QString("ZOLVANE is already running (pid %1): ").arg(elder) +
+                refusalLine(links.front(), LinkVerdict::notNow) + '\n');
+        return false;
+    }
+    QString said = QString("ZOLVANE is already running (pid %1): brought it to front, not starting a second "
+                           "instance\n")
+                       .arg(elder);
+    bool allTaken = true;
+    for (qsizetype index = 0; verdicts && index < links.size() && index < std::ssize(*verdicts); ++index) {
+        const LinkVerdict verdict = (*verdicts)[static_cast<std::size_t>(index)];
+        if (verdict == LinkVerdict::taken) continue;
+        said += refusalLine(links[index], verdict) + '\n';
+        allTaken = false;
+    }
+    sayOnce(said);
+    return allTaken;
+}
+
+struct Interactive {
+    /// The program to start in this one's place, once this one has let go of its instance.
     std::optional<std::filesystem::path> next;
+    bool handedOver = true;
+};
+
+Interactive runInteractive(const QStringList& arguments, UserDefaults& defaults) {
+    InstanceSocket instance(AppInfo::main().identifier());
+    const QStringList links = handedLinks(arguments);
+    const SystemRunningApps running(links);
+    Interactive ran;
     const Launch::Outcome outcome = Launch::start(instance.identity(), running, [&] {
         const Toolkit toolkit(Toolkit::Screen::desktop);
-        next = PerformerApp(arguments, defaults, instance).run();
+        ran.next = PerformerApp(arguments, defaults, instance).run();
     });
-    if (outcome.handedOff) {
-        std::fprintf(stderr,
-                     "ZOLVANE is already running (pid %d): brought it to front, not starting a second instance\n",
-                     *outcome.handedOff);
-    }
-    return next;
+    if (outcome.handedOff) ran.handedOver = reportHandOff(*outcome.handedOff, links, running.verdicts());
+    return ran;
 }
 
 /// The updated version, in this process, without the arguments of this start: a join waits in its ticket.
@@ -65,7 +113,7 @@ int relaunch(const std::filesystem::path& program) {
 
 int run(const QStringList& arguments) {
     const std::optional<QString> identifier = AppInfo::main().identifier();
-    UserDefaults defaults(identifier.value_or("PerformerApp"));
+    UserDefaults defaults(AppInfo::main().defaultsDomain());
     DomainMigration::migrateStandardDefaults(identifier, defaults);
     ServiceProfile::install(ServiceProfile::loadConfigured());
 
@@ -73,8 +121,9 @@ int run(const QStringList& arguments) {
         const Toolkit toolkit(Toolkit::Screen::offscreen);
         return (*mode)() ? EXIT_SUCCESS : EXIT_FAILURE;
     }
-    if (const auto next = runInteractive(arguments, defaults)) return relaunch(*next);
-    return EXIT_SUCCESS;
+    const Interactive ran = runInteractive(arguments, defaults);
+    if (ran.next) return relaunch(*ran.next);
+    return ran.handedOver ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 int cannotStart(const std::exception& reason) {
@@ -86,13 +135,21 @@ int cannotStart(const std::exception& reason) {
 } // namespace zv
 
 int main(int argc, char** argv) {
+    if (std::any_of(argv + 1, argv + argc, [](std::string_view argument) { return argument == "--help"; })) {
+        std::fputs(zv::kUsage, stdout);
+        return EXIT_SUCCESS;
+    }
     zv::os::keepLargeBlocksMapped();
     zv::redirectLog();
     std::signal(SIGPIPE, SIG_IGN);
     try {
-        const QStringList arguments = zv::commandLine(argc, argv);
+        const auto arguments = zv::withGivenSecrets(zv::commandLine(argc, argv), STDIN_FILENO);
         zv::os::hideSecretArguments(argc, argv, {"--relay-token"});
-        return zv::run(arguments);
+        if (const auto* missing = std::get_if<QString>(&arguments)) {
+            zv::sayOnce("ZOLVANE: " + *missing + '\n');
+            return EXIT_FAILURE;
+        }
+        return zv::run(std::get<QStringList>(arguments));
     } catch (const zv::ServiceProfile::Error& error) {
         return zv::cannotStart(error);
     } catch (const zv::Toolkit::NoDisplay& error) {

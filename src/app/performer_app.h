@@ -3,6 +3,7 @@
 #include "app/app_delegate.h"
 #include "app/app_session.h"
 #include "app/app_tray.h"
+#include "app/process/application_bus.h"
 #include "app/windows/main_window.h"
 
 namespace zv {
@@ -23,6 +24,7 @@ private:
     AppDelegate delegate_;
     MainWindow window_;
     std::optional<AppTray> tray_;
+    std::optional<ApplicationBus> bus_;
 };
 
 } // namespace zv

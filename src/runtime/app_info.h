@@ -15,6 +15,8 @@ struct AppInfo {
     [[nodiscard]] std::optional<QString> displayName() const { return jsonText(entries, "CFBundleDisplayName"); }
     [[nodiscard]] std::optional<QString> version() const { return jsonText(entries, "CFBundleShortVersionString"); }
     [[nodiscard]] std::optional<QString> build() const { return jsonText(entries, "CFBundleVersion"); }
+    /// The domain of the user's stored preferences.
+    [[nodiscard]] QString defaultsDomain() const { return identifier().value_or("PerformerApp"); }
 
     Json entries = Json::object();
 };

@@ -29,7 +29,7 @@ TEST(Unit, IsSandboxedAsARootDaemonOfOnePurpose) {
     std::smatch level;
     ASSERT_TRUE(std::regex_search(rating.output, level, std::regex("Overall exposure level for [^:]+: ([0-9.]+)")))
         << rating.output << rating.errors;
-    EXPECT_LT(std::stod(level[1]), 3) << rating.output;
+    EXPECT_LE(std::stod(level[1]), 1.5) << rating.output;
 }
 
 } // namespace

@@ -58,15 +58,24 @@ TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWi
         EXPECT_FALSE(session->guest.linkText().contains(key));
     }
 
-    // During a session too: it goes on, and nothing is offered.
+    // During a session too: it goes on, nothing is offered, and its window says why, with no join card over it.
     const QString running = hubInvite("abcdefgh");
     session->guest.close();
     session->open(running);
-    session->open("zolvane://join?invite=ijklmnop&server=elsewhere.example#" + key);
+    EXPECT_EQ(session->open("zolvane://join?invite=ijklmnop&server=elsewhere.example#" + key), LinkVerdict::foreign);
     ASSERT_TRUE(session->link());
     EXPECT_EQ(session->link()->joinURL(), running);
     EXPECT_FALSE(session->inviteOffer());
-    EXPECT_TRUE(session->guest.linkForeign());
+    EXPECT_EQ(session->guest.screen(), Screen::none);
+    ASSERT_TRUE(session->linkRefusal());
+    EXPECT_TRUE(session->linkRefusal()->foreign);
+
+    EXPECT_EQ(session->open("zolvane://nowhere"), LinkVerdict::notValid);
+    EXPECT_EQ(session->guest.screen(), Screen::none);
+    ASSERT_TRUE(session->linkRefusal());
+    EXPECT_FALSE(session->linkRefusal()->foreign);
+    session->linkRefusal()->onDismiss();
+    EXPECT_FALSE(session->linkRefusal());
 }
 
 TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNeverReached) {

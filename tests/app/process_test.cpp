@@ -1,3 +1,4 @@
+#include "app/process/given_secrets.h"
 #include "app/process/links.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
@@ -80,18 +81,39 @@ TEST(RunModes, TheFirstInTheirOwnOrderRunsWithTheValueAfterItsFirstMention) {
     }
 }
 
-TEST(Links, OnlyTheApplicationsOwnSchemeInAnyCaseCountsAndAJoinValueIsOpenedOnce) {
-    const QStringList arguments{"app", "zolvane://a#1", "ZOLVANE://b", "https://c", "--join", "Zolvane://d"};
-    EXPECT_EQ(ownLinks(arguments), QStringList({"zolvane://a#1", "ZOLVANE://b", "Zolvane://d"}));
-    EXPECT_EQ(launchLinks(arguments), QStringList({"zolvane://a#1", "ZOLVANE://b"}));
+TEST(Links, EveryArgumentThatIsALinkCountsAndAJoinValueIsOpenedOnce) {
+    const QStringList arguments{"app",  "zolvane://a#1", "ZOLVANE://b", "https://c", "--bb-dir",
+                                "/x#y", "--join",        "Zolvane://d", "HTTP://e",  "plain"};
+    EXPECT_EQ(launchLinks(arguments), QStringList({"zolvane://a#1", "ZOLVANE://b", "https://c", "HTTP://e"}));
+    EXPECT_EQ(handedLinks(arguments),
+              QStringList({"Zolvane://d", "zolvane://a#1", "ZOLVANE://b", "https://c", "HTTP://e"}));
 
     // With a Google client, the browser's return from its sign-in is ours too, and goes to the first instance.
     ServiceProfile profile;
     profile.googleClientId = "12-ab.apps.googleusercontent.com";
     ServiceProfile::install(profile);
     const QString callback = "com.googleusercontent.apps.12-ab:/oauth2redirect?code=c&state=s";
-    EXPECT_EQ(ownLinks({"app", callback, "com.other:/oauth2redirect"}), QStringList{callback});
+    EXPECT_EQ(launchLinks({"app", callback, "com.other:/oauth2redirect"}), QStringList{callback});
     ServiceProfile::install({});
+}
+
+TEST(Links, ASecretComesByStandardInputOrAFileAndNeverByTheCommandLine) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const std::string given = "  https://room.zolvane.test/j/Zq7tK2mVx9PbR4nL#00ff\nmore\n";
+    ASSERT_EQ(::write(pipe[1], given.data(), given.size()), static_cast<ssize_t>(given.size()));
+    ::close(pipe[1]);
+    const auto read = withGivenSecrets({"app", "--join", "-"}, pipe[0]);
+    ::close(pipe[0]);
+    EXPECT_EQ(std::get<QStringList>(read),
+              QStringList({"app", "--join", "https://room.zolvane.test/j/Zq7tK2mVx9PbR4nL#00ff"}));
+
+    EXPECT_EQ(std::get<QString>(withGivenSecrets({"app", "--join", "-"}, -1)),
+              "--join - reads the link from standard input, which held none");
+    EXPECT_EQ(std::get<QString>(withGivenSecrets({"app", "--relay-token-file", "/nowhere"}, -1)),
+              "--relay-token-file: /nowhere cannot be read");
+    const auto unchanged = withGivenSecrets({"app", "--join", "zolvane://a"}, -1);
+    EXPECT_EQ(std::get<QStringList>(unchanged), QStringList({"app", "--join", "zolvane://a"}));
 }
 
 } // namespace

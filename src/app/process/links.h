@@ -1,15 +1,32 @@
 #pragma once
 
-/// Links that arrive on the command line. They stay strings, and out of the log: a fragment is a room's key.
+/// Links that arrive on the command line, or from a later launch. They stay strings, and out of the log: a fragment
+/// is a room's key.
 
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 namespace zv {
 
-/// Those of `links` that have the application's own scheme, in their order.
-[[nodiscard]] QStringList ownLinks(const QStringList& links);
+/// What became of a link that the application was given.
+enum class LinkVerdict : char {
+    taken = 't',    ///< opened: a session, a join card, the offer bar, the window to front, or a sign-in's answer
+    notValid = 'n', ///< no invitation link of either kind
+    foreign = 'f',  ///< names a server outside the service
+    noKey = 'k',    ///< an invitation without its room key; the window asks for the whole link
+    notNow = 'q',   ///< the application is quitting
+};
 
-/// What the desktop asked this launch to open. The value of `--join` is not among them: `AppSession` opens it.
-[[nodiscard]] QStringList launchLinks(QStringList arguments);
+/// The arguments that are links, in their order: those with the application's own scheme, a web address, or the
+/// scheme on which a sign-in comes back. The value of `--join` is not among them: `AppSession` opens it.
+[[nodiscard]] QStringList launchLinks(const QStringList& arguments);
+
+/// Every link that this launch was given, the value of `--join` first: what a later launch hands to the first.
+[[nodiscard]] QStringList handedLinks(const QStringList& arguments);
+
+/// One line for a link that the running application did not take, without the link's key.
+[[nodiscard]] QString refusalLine(const QString& link, LinkVerdict verdict);
 
 } // namespace zv

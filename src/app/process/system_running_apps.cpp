@@ -78,8 +78,9 @@ void answerRequest(QObject* owner, os::FileDescriptor accepted, const InstanceSo
         notifier->deleteLater();
         const std::optional<QStringList> links = receiveRequest(*connection);
         if (!links) return;
-        ::send(connection->get(), &kDone, 1, MSG_NOSIGNAL);
-        onActivate(*links);
+        QByteArray answer(1, kDone);
+        for (const LinkVerdict verdict : onActivate(*links)) answer += static_cast<char>(verdict);
+        ::send(connection->get(), answer.data(), static_cast<std::size_t>(answer.size()), MSG_NOSIGNAL);
     });
 }
 
@@ -124,8 +125,17 @@ bool SystemRunningApp::activate() {
     const QByteArray request = encodeRequest(links_);
     if (::send(connection_.get(), request.data(), request.size(), MSG_NOSIGNAL) < 0) return false;
     pollfd answered{.fd = connection_.get(), .events = POLLIN};
-    char answer = 0;
-    return ::poll(&answered, 1, kActivationPatienceMs) == 1 && ::recv(connection_.get(), &answer, 1, 0) == 1;
+    if (::poll(&answered, 1, kActivationPatienceMs) != 1) return false;
+    std::string answer(1 + static_cast<std::size_t>(links_.size()), '\0');
+    const ssize_t size = ::recv(connection_.get(), answer.data(), answer.size(), 0);
+    if (size < 1) return false;
+    if (static_cast<std::size_t>(size) == answer.size()) {
+        verdicts_.emplace();
+        for (const char verdict : std::string_view(answer).substr(1)) {
+            verdicts_->push_back(static_cast<LinkVerdict>(verdict));
+        }
+    }
+    return true;
 }
 
 std::vector<std::shared_ptr<RunningApp>> SystemRunningApps::apps(const QString& bundleID) const {
@@ -135,12 +145,20 @@ std::vector<std::shared_ptr<RunningApp>> SystemRunningApps::apps(const QString& 
     for (const QString& name : folder.names()) {
         os::FileDescriptor connection = newSocket();
         if (folder.attach(::connect, connection, name)) {
-            found.push_back(std::make_shared<SystemRunningApp>(std::move(connection), parseReal(name), links_));
+            found_.push_back(std::make_shared<SystemRunningApp>(std::move(connection), parseReal(name), links_));
+            found.push_back(found_.back());
         } else if (errno == ECONNREFUSED) {
             ::unlink(folder.fileOf(name).c_str());
         }
     }
     return found;
+}
+
+std::optional<std::vector<LinkVerdict>> SystemRunningApps::verdicts() const {
+    for (const auto& app : found_) {
+        if (app->verdicts()) return app->verdicts();
+    }
+    return std::nullopt;
 }
 
 } // namespace zv

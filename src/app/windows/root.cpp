@@ -44,6 +44,7 @@ Root::Root(AppSession& session) : session_(session), layers_(new ZVWindowContent
 
 void Root::setMinSize(QSize size) {
     layers_->setMin(size);
+    layers_->activate();
 }
 
 void Root::replaceScreen(const std::shared_ptr<SessionModel>& model) {
@@ -80,6 +81,7 @@ PerformerEnvironment Root::performerEnvironment() const {
     PerformerEnvironment values;
     values.performerVideo = [&session] { return session.videoViews(); };
     values.inviteOffer = [&session] { return session.inviteOffer(); };
+    values.linkRefusal = [&session] { return session.linkRefusal(); };
     values.audioBanner = [&session] {
         return session.simulatesCard() ? std::nullopt : AudioBannerText::text(session.audio.banner(), session.strings);
     };

@@ -41,6 +41,26 @@ private:
     QImageReader reader_;
 };
 
+/// Lets the bytes reach the decoder of `format` alone, as the peer's bytes must.
+bool readsOnlyAs(Source& source, const char* format) {
+    source->setAutoDetectImageFormat(false);
+    source->setFormat(format);
+    return source->canRead();
+}
+
+const char* formatOf(const QString& mime) {
+    if (mime == kPngMime) return "png";
+    return mime == kJpegMime ? "jpeg" : nullptr;
+}
+
+/// The peer's image is known by its header before a pixel is decoded.
+bool opensAsReceived(Source& source, const QString& mime) {
+    const char* format = formatOf(mime);
+    if (!format || !readsOnlyAs(source, format)) return false;
+    const QSize size = source->size();
+    return !size.isEmpty() && qint64(size.width()) * size.height() <= ZVImagePrep::receivedPixelLimit;
+}
+
 int longestSide(QSize size) {
     return std::max(size.width(), size.height());
 }
@@ -155,12 +175,19 @@ std::optional<QByteArray> ZVImagePrep::preview(const QByteArray& image) {
 
 bool ZVImagePrep::isPreview(const QByteArray& bytes) {
     Source source(bytes);
-    // The peer's bytes reach no decoder but this one.
-    source->setAutoDetectImageFormat(false);
-    source->setFormat("jpeg");
-    if (!source->canRead()) return false;
+    if (!readsOnlyAs(source, "jpeg")) return false;
     const QSize size = source->size();
     return !size.isEmpty() && longestSide(size) <= kLargestPreviewSide;
+}
+
+bool ZVImagePrep::isReceivable(const QByteArray& bytes, const QString& mime) {
+    Source source(bytes);
+    return opensAsReceived(source, mime);
+}
+
+QImage ZVImagePrep::decodeReceived(const QByteArray& bytes, const QString& mime) {
+    Source source(bytes);
+    return opensAsReceived(source, mime) ? source->read() : QImage();
 }
 
 } // namespace zv

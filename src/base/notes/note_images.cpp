@@ -43,11 +43,14 @@ void ZVNoteImages::receive(const QString& line) {
     const auto is = [&](const char* kind, qsizetype count) { return words.size() == count && words[0] == kind; };
     const auto offset = [&] { return parseInteger(words[2]).value_or(-1); };
 
+    // The receiver keeps an id in lower case, whichever case the sender wrote it in (see `onOffer`).
+    const auto id = [&] { return words[1].toLower(); };
+
     const std::scoped_lock guard(lock_);
-    if (is("blob.prev", 3)) onPreview(words[1], words[2]);
+    if (is("blob.prev", 3)) onPreview(id(), words[2]);
     if (is("blob.offer", 7)) onOffer(words);
-    if (is("blob.chunk", 4)) onChunk(words[1], offset(), words[3]);
-    if (is("blob.cancel", 2)) onCancel(words[1]);
+    if (is("blob.chunk", 4)) onChunk(id(), offset(), words[3]);
+    if (is("blob.cancel", 2)) onCancel(id());
     if (is("blob.ack", 3)) onAck(words[1], offset());
     if (is("blob.done", 2)) onDone(words[1]);
     if (is("blob.err", 2)) onError(words[1]);

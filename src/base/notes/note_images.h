@@ -96,6 +96,7 @@ private:
     using Meta = ImageFolder::Meta;
 
     static constexpr const char* kSaveFailure = "Couldn't save the image";
+    static constexpr const char* kNotShowable = "Not a PNG or JPEG image that can be shown";
 
     enum class OutPhase { needOffer, offered, sending, awaitDone, done, failed, cancelled };
 

@@ -18,12 +18,13 @@ constexpr const char* kNoRoom = "Not enough room for more images in this session
 constexpr const char* kWrongHash = "checksum";
 
 /// blob.offer id id size mime width height
+/// Either case of the hexadecimal digits is taken, and the id kept in lower case, so that one image makes one record.
 std::optional<ImageFolder::Meta> parseOffer(const QStringList& words) {
-    const QString& id = words[1];
+    const QString id = words[1].toLower();
     const auto size = parseInt32(words[3]);
     const auto width = parseInt32(words[5]);
     const auto height = parseInt32(words[6]);
-    if (id != words[2] || !isImageId(id.toLower()) || !isImageMime(words[4]) || !width || !height) return std::nullopt;
+    if (words[1] != words[2] || !isImageId(id) || !isImageMime(words[4]) || !width || !height) return std::nullopt;
     if (size < 1 || size > ZVNoteImages::receiveLimit) return std::nullopt;
     return ImageFolder::Meta{id, *size, words[4], *width, *height};
 }
@@ -101,7 +102,13 @@ void ZVNoteImages::onChunk(const QString& id, std::int64_t offset, const QString
 
 void ZVNoteImages::verify(In& in) {
     const QString id = in.meta.sha;
-    const bool intact = ZVImagePrep::sha(folder_.readPart(id)) == id;
+    const QByteArray received = folder_.readPart(id);
+    const bool intact = ZVImagePrep::sha(received) == id;
+    if (intact && !ZVImagePrep::isReceivable(received, in.meta.mime)) {
+        folder_.removePart(id);
+        refuse(in, kNotShowable);
+        return;
+    }
     if (intact && folder_.writeMeta(in.meta) && folder_.movePartIntoPlace(in.meta)) {
         const double now = now_();
         journal("принято", id, formatText("%d Б за %.1f с", in.meta.size, now - in.started.value_or(now)));

@@ -122,11 +122,13 @@ off_t sizeOfFile(int descriptor) {
 }
 
 os::FileDescriptor openForReading(const std::string& path) {
-    return os::FileDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Another user may have put a pipe at the name, in a folder that others can write to: opening it without
+    // blocking waits for no writer, and only a plain file is read.
+    return openPlainFile(path, O_RDONLY);
 }
 
 void finishIfLeftOpen(const std::string& path) {
-    const os::FileDescriptor file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const os::FileDescriptor file = openPlainFile(path, O_RDWR);
     std::array<std::uint8_t, kChunkHeadBytes> head{};
     struct stat status{};
     if (!file || ::fstat(file.get(), &status) != 0 || !readExactly(file.get(), head, kDataChunkOffset)) return;

@@ -2,11 +2,12 @@
 
 #include "os/files.h"
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
+#include <map>
+#include <mutex>
 #include <unistd.h>
 
 namespace zv::blackbox {
@@ -15,10 +16,98 @@ namespace {
 std::uint64_t allocatedBytes(const std::string& path) {
     constexpr std::uint64_t kBlockBytes = 512;
     struct stat status{};
-    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_blocks) * kBlockBytes : 0;
+    return statFile(path, status) == 0 ? static_cast<std::uint64_t>(status.st_blocks) * kBlockBytes : 0;
+}
+
+/// Which folder each name stood for when the blackbox first used it, so that a folder that another user puts at the
+/// name is not taken for ours. The engine start and the blackbox thread both ask.
+class KnownFolders {
+public:
+    os::FileDescriptor open(const std::string& folder) {
+        os::FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status{};
+        // A link or anything else at the name is no folder of ours: it may be another user's, who put it there
+        // after moving our folder away. Writing waits for the folder as for a disk that is unplugged.
+        if (!opened) return failWith(errno == ELOOP || errno == ENOTDIR ? ENOENT : errno);
+        if (::fstat(opened.get(), &status) != 0) return {};
+
+        const std::scoped_lock lock(mutex_);
+        const auto [known, first] = folders_.try_emplace(folder, Identity::of(status));
+        if (first || known->second == Identity::of(status)) return opened;
+        // Another folder at the name is taken for the disk come back only when it has the owner that ours had.
+        if (known->second.owner != status.st_uid) return failWith(ENOENT);
+        known->second = Identity::of(status);
+        return opened;
+    }
+
+private:
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        uid_t owner = 0;
+
+        static Identity of(const struct stat& status) { return {status.st_dev, status.st_ino, status.st_uid}; }
+        bool operator==(const Identity&) const = default;
+    };
+
+    static os::FileDescriptor failWith(int error) {
+        errno = error;
+        return {};
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, Identity, std::less<>> folders_;
+};
+
+int zeroOrError(int result) {
+    return result == 0 ? 0 : lastErrorOrIo();
 }
 
 } // namespace
+
+FileInFolder locate(const std::string& path) {
+    return {.folder = openFolder(folderOf(path)), .name = fileNameOf(path)};
+}
+
+os::FileDescriptor openFolder(const std::string& folder) {
+    static KnownFolders known;
+    return known.open(folder);
+}
+
+bool isFolderThere(const std::string& folder) {
+    const os::FileDescriptor descriptor = openFolder(folder);
+    struct stat status{};
+    return descriptor && ::fstat(descriptor.get(), &status) == 0 && status.st_nlink > 0;
+}
+
+os::FileDescriptor openPlainFile(const std::string& path, int flags) {
+    // Not blocking keeps a pipe at the name from holding the thread up; only a plain file is used after all.
+    const FileInFolder file = locate(path);
+    if (!file.folder) return {};
+    os::FileDescriptor opened(
+        ::openat(file.folder.get(), file.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status{};
+    if (opened && (::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode))) return {};
+    return opened;
+}
+
+int statFile(const std::string& path, struct stat& status) {
+    const FileInFolder file = locate(path);
+    if (!file.folder) return lastErrorOrIo();
+    return zeroOrError(::fstatat(file.folder.get(), file.name.c_str(), &status, AT_SYMLINK_NOFOLLOW));
+}
+
+int removeFile(const std::string& path) {
+    const FileInFolder file = locate(path);
+    if (!file.folder) return lastErrorOrIo();
+    return zeroOrError(::unlinkat(file.folder.get(), file.name.c_str(), 0));
+}
+
+int renameFile(const std::string& from, const std::string& to) {
+    const FileInFolder file = locate(from);
+    if (!file.folder) return lastErrorOrIo();
+    return zeroOrError(::renameat(file.folder.get(), file.name.c_str(), file.folder.get(), fileNameOf(to).c_str()));
+}
 
 std::string sidecarPathOf(const std::string& audioPath) {
     return audioPath.substr(0, audioPath.size() - kAudioSuffix.size()) + ".json";
@@ -45,9 +134,29 @@ int lastErrorOrIo() {
     return errno != 0 ? errno : EIO;
 }
 
+std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes) {
+    const os::FileDescriptor file = openPlainFile(path, O_RDONLY);
+    if (!file) return std::nullopt;
+    std::string content;
+    std::array<char, 16384> block{};
+    for (;;) {
+        const ssize_t count = ::read(file.get(), block.data(), block.size());
+        if (count == 0) return content;
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0 || content.size() + static_cast<std::size_t>(count) > maxBytes) return std::nullopt;
+        content.append(block.data(), static_cast<std::size_t>(count));
+    }
+}
+
 os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists) {
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (ifExists == IfExists::fail ? O_EXCL : O_TRUNC);
-    os::FileDescriptor file(::open(path.c_str(), flags, os::kPrivateFileMode));
+    // The folder may be one that other users can write to, such as a group's folder chosen for the recordings: a
+    // file is only ever made anew there, so that a link planted at its name cannot lead a write to a file elsewhere.
+    const FileInFolder place = locate(path);
+    if (!place.folder) return {};
+    if (ifExists == IfExists::replace && ::unlinkat(place.folder.get(), place.name.c_str(), 0) != 0 && errno != ENOENT)
+        return {};
+    os::FileDescriptor file(::openat(place.folder.get(), place.name.c_str(),
+                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, os::kPrivateFileMode));
     // May fail on a volume without permissions, such as exFAT; recording there is still right.
     if (file) ::fchmod(file.get(), os::kPrivateFileMode);
     return file;
@@ -60,8 +169,8 @@ int replaceFile(const std::string& path, std::string_view text, Durability durab
     int error = os::writeAll(file.get(), text).value();
     if (error == 0 && durability == Durability::synced && ::fsync(file.get()) != 0) error = lastErrorOrIo();
     if (error == 0 && ::close(file.release()) != 0) error = lastErrorOrIo();
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = lastErrorOrIo();
-    if (error != 0) ::unlink(temporary.c_str());
+    if (error == 0) error = renameFile(temporary, path);
+    if (error != 0) static_cast<void>(removeFile(temporary));
     return error;
 }
 
@@ -70,11 +179,9 @@ std::uint64_t seg_bytes(const std::string& audioPath) {
 }
 
 int deleteSegmentFiles(const std::string& audioPath) {
-    if (::unlink(audioPath.c_str()) != 0) {
-        const int error = lastErrorOrIo();
-        if (error != ENOENT || !isFolder(folderOf(audioPath))) return error;
-    }
-    ::unlink(sidecarPathOf(audioPath).c_str());
+    if (const int error = removeFile(audioPath); error != 0 && (error != ENOENT || !isFolderThere(folderOf(audioPath))))
+        return error;
+    static_cast<void>(removeFile(sidecarPathOf(audioPath)));
     return 0;
 }
 

@@ -4,9 +4,12 @@
 
 #include "os/file_descriptor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace zv::blackbox {
 
@@ -19,13 +22,48 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 [[nodiscard]] std::string folderOf(const std::string& path);
 [[nodiscard]] bool isFolder(const std::string& path);
 
+/// A file of the blackbox as the system is asked for it: a descriptor of its folder and its name there.
+///
+/// Every file operation of the blackbox goes through a descriptor of its folder, opened without following a link
+/// and checked to be the folder that the name stood for when the blackbox first used it. Another user who may write
+/// the folder's parent can rename our folder away and put a link or a folder of their own at its name: then the
+/// folder counts as gone, as when its disk is unplugged (frames wait in memory, sidecars are postponed, the folder
+/// is read again once it is back), and nothing is made, read or removed in what now stands there. A folder of
+/// another identity is taken for our disk come back when it has the owner that ours had.
+struct FileInFolder {
+    os::FileDescriptor folder; ///< Invalid, with errno set, when there is no folder to use.
+    std::string name;
+};
+
+[[nodiscard]] FileInFolder locate(const std::string& path);
+
+/// The descriptor of the folder as `locate` opens it.
+[[nodiscard]] os::FileDescriptor openFolder(const std::string& folder);
+
+/// Whether the folder is there to use, as its files would be reached.
+[[nodiscard]] bool isFolderThere(const std::string& folder);
+
+/// Opens a file of the blackbox only when it is a plain file and never through a link; `flags` are as for `open`.
+[[nodiscard]] os::FileDescriptor openPlainFile(const std::string& path, int flags);
+
+/// Like `lstat`, within the file's folder. Returns 0 or an errno.
+int statFile(const std::string& path, struct stat& status);
+int removeFile(const std::string& path);
+/// Both names are in one folder.
+int renameFile(const std::string& from, const std::string& to);
+
 /// The current errno, or EIO when the system gave none.
 [[nodiscard]] int lastErrorOrIo();
 
-enum class IfExists { truncate, fail };
+/// What becomes of a file already at the name: it is removed first, or the creation fails with EEXIST.
+enum class IfExists { replace, fail };
 
-/// Creates a file that only this user can read and write.
-[[nodiscard]] os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists = IfExists::truncate);
+/// Reads a file of the blackbox whole when it is a plain file of at most `maxBytes`. A link, a pipe or a device at
+/// its name is read as no file: the folder may be one that other users can write to.
+[[nodiscard]] std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes);
+
+/// Creates a new file that only this user can read and write, and never follows a link at its name.
+[[nodiscard]] os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists = IfExists::replace);
 
 enum class Durability { cached, synced };
 

@@ -96,7 +96,7 @@ NewFile createNextFile(const zv_bb& box) {
         next.error = lastErrorOrIo();
     } else if (zv_caf_write_header(next.file.get(), kStereo, box.take->sampleRate) != 0) {
         next.error = lastErrorOrIo();
-        ::unlink(next.path.c_str());
+        static_cast<void>(removeFile(next.path));
     }
     return next;
 }

@@ -3,7 +3,6 @@
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/files.h"
 #include "engine/util/format.h"
-#include "os/files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -95,9 +94,10 @@ Sidecar sidecarOfPart(const zv_bbseg& segment, const Sidecar& source, zv_range p
 /// The audio comes last, so a scan never finds it without its sidecar.
 int install(const Sidecar& sidecar, const std::string& path) {
     if (const int error = replaceFile(sidecarPathOf(path), formatSidecar(sidecar), Durability::synced)) return error;
-    int error = std::rename(temporaryPathOf(path).c_str(), path.c_str()) == 0 ? 0 : lastErrorOrIo();
+    int error = renameFile(temporaryPathOf(path), path);
     if (error == 0) {
-        static_cast<void>(os::syncFolder(folderOf(path))); // As replaceFile: the rename is done, if less durable.
+        // As replaceFile: the rename is done, if less durable.
+        if (const os::FileDescriptor folder = openFolder(folderOf(path))) static_cast<void>(::fsync(folder.get()));
         zv_bbseg loaded;
         const bool sound = zv_bbseg_load(loaded, path) == 0 && loaded.c0 == sidecar.c0 &&
                            loaded.frames == sidecar.frames && loaded.compensation == sidecar.compensation;
@@ -154,7 +154,7 @@ int write_rest(const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames,
     int error = copyAudio(source.get(), part, sidecar.sampleRate, temporary);
     if (error == 0) error = verifyAudio(source.get(), part, sidecar.sampleRate, temporary);
     if (error == 0) error = install(sidecarOfPart(segment, sidecar, part, path), path);
-    if (error != 0) ::unlink(temporary.c_str());
+    if (error != 0) static_cast<void>(removeFile(temporary));
     return error;
 }
 

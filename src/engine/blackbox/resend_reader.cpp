@@ -43,7 +43,7 @@ Lookup readRun(const zv_bbseg& segment, int openFile, std::uint64_t firstFrame, 
     os::FileDescriptor closedFile;
     if (openFile < 0) {
         closedFile = openForReading(segment.path);
-        if (!closedFile) return errno == ENOENT && isFolder(folderOf(segment.path)) ? Lookup() : kResendWait;
+        if (!closedFile) return errno == ENOENT && isFolderThere(folderOf(segment.path)) ? Lookup() : kResendWait;
     }
     const std::int64_t frames = readFrames(closedFile ? closedFile.get() : openFile, firstFrame, samples);
     if (frames != 0) return frames < 0 ? kResendWait : frames;

@@ -3,13 +3,22 @@
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
+#include "engine/util/format.h"
+#include "os/file_descriptor.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace zv {
 
@@ -38,27 +47,47 @@ bool isSegment(std::string_view name) {
     return name.size() > 8 && name.ends_with(kAudioSuffix) && contains(name, "-seg") && !name.starts_with('.');
 }
 
+/// A link or anything else than a file at a segment's name is none of ours: another user may have put it there.
+bool isPlainFile(int folder, const char* name) {
+    struct stat status{};
+    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+}
+
+/// The names in a folder, or none with errno set.
+std::optional<std::vector<std::string>> namesIn(int folder) {
+    // Listing needs a descriptor of its own, which the directory stream closes.
+    os::FileDescriptor listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(listed ? ::fdopendir(listed.get()) : nullptr, ::closedir);
+    if (!entries) return std::nullopt;
+    static_cast<void>(listed.release());
+    std::vector<std::string> names;
+    for (errno = 0; const dirent* entry = ::readdir(entries.get()); errno = 0) names.emplace_back(entry->d_name);
+    if (errno != 0) return std::nullopt;
+    return names;
+}
+
 /// Adds to `found`, and returns how many segments were new.
 int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
-    std::error_code error;
-    std::filesystem::directory_iterator entry(folder, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
+    const os::FileDescriptor descriptor = openFolder(folder);
+    const std::optional<std::vector<std::string>> names =
+        descriptor ? namesIn(descriptor.get()) : std::optional<std::vector<std::string>>();
+    const int error = errno;
+    if (!names && error != ENOENT) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папку %s не прочитать: %s — её сегменты не досылаются и не убираются",
-                folder.c_str(), error.message().c_str());
+                folder.c_str(), errnoText(error).c_str());
     }
 
     std::unordered_set<std::string> known{box.writer.path};
     for (const zv_bbseg& segment : box.inventory) known.insert(segment.path);
 
     const int before = found.segments;
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const std::string name = entry->path().filename();
+    for (const std::string& name : names.value_or(std::vector<std::string>())) {
         const std::string path = std::string(folder).append("/").append(name);
         if (isUnfinishedRemnant(name)) {
-            if (::unlink(path.c_str()) == 0)
+            if (removeFile(path) == 0)
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
-        } else if (isSegment(name) && !known.contains(path)) {
+        } else if (isSegment(name) && isPlainFile(descriptor.get(), name.c_str()) && !known.contains(path)) {
             if (folder == box.folders.current) finishIfLeftOpen(path);
             zv_bbseg& segment = box.inventory.emplace_back();
             if (zv_bbseg_load(segment, path) != 0) ++found.bad;
@@ -99,7 +128,7 @@ void loadMarks(zv_bb& box) {
 }
 
 bool readPreviousFolderIfBack(zv_bb& box, const std::string& folder) {
-    if (!isFolder(folder)) return false;
+    if (!isFolderThere(folder)) return false;
     Found found;
     scan_dir(box, folder, found);
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: прежняя папка %s снова доступна — прочитал, новых в описи %d", folder.c_str(),
@@ -109,7 +138,7 @@ bool readPreviousFolderIfBack(zv_bb& box, const std::string& folder) {
 }
 
 void readAwayFolderIfBack(zv_bb& box) {
-    if (!isFolder(box.folders.away)) return;
+    if (!isFolderThere(box.folders.away)) return;
     Found found;
     scan_dir(box, box.folders.away, found);
     zv_logf(box.log,

@@ -35,7 +35,7 @@ void zv_bbseg::listGap(const Gap& gap) {
 int zv_bbseg_load(zv_bbseg& segment, const std::string& path) {
     segment = {.path = path, .bytesOnDisk = seg_bytes(path)};
     struct stat status{};
-    if (::stat(path.c_str(), &status) == 0) segment.modified = static_cast<double>(status.st_mtime);
+    if (statFile(path, status) == 0) segment.modified = static_cast<double>(status.st_mtime);
 
     std::optional<Sidecar> sidecar = readSidecar(path);
     segment.bad = !sidecar;

@@ -2,7 +2,6 @@
 
 #include "engine/blackbox/files.h"
 #include "engine/util/format.h"
-#include "os/files.h"
 
 #include <algorithm>
 #include <array>
@@ -165,8 +164,8 @@ std::optional<Sidecar> parseSidecar(std::string_view text) {
 }
 
 std::optional<Sidecar> readSidecar(const std::string& audioPath) {
-    const std::optional<std::string> text = os::readFile(sidecarPathOf(audioPath));
-    if (!text || text->size() > kMaxSidecarBytes) return std::nullopt;
+    const std::optional<std::string> text = readPlainFile(sidecarPathOf(audioPath), kMaxSidecarBytes);
+    if (!text) return std::nullopt;
     return parseSidecar(*text);
 }
 

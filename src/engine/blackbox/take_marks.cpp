@@ -3,7 +3,6 @@
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/files.h"
 #include "engine/util/format.h"
-#include "os/files.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -140,7 +139,7 @@ int zv_bb_marks_save(zv_bb& box) {
 
 int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     const std::string path = marksPathIn(folder);
-    std::istringstream words(os::readFile(path).value_or(""));
+    std::istringstream words(readPlainFile(path, std::numeric_limits<std::size_t>::max()).value_or(""));
     words.imbue(std::locale::classic());
 
     int sessions = 0;

@@ -74,7 +74,9 @@ bool writeRemnants(const zv_bb& box, const zv_bbseg& segment, const Sidecar& sid
 /// A remnant ages with the segment that it came from.
 void backdate(const std::string& path, double modified) {
     const timespec time{.tv_sec = static_cast<time_t>(modified)};
-    if (modified > 0) ::utimensat(AT_FDCWD, path.c_str(), std::array{time, time}.data(), 0);
+    const FileInFolder file = locate(path);
+    if (modified > 0 && file.folder)
+        ::utimensat(file.folder.get(), file.name.c_str(), std::array{time, time}.data(), AT_SYMLINK_NOFOLLOW);
 }
 
 /// Returns the remnant's bytes on disk.

@@ -101,33 +101,30 @@ bool Segments::join(SegmentId base, Lineage lineage) {
     return true;
 }
 
-/// One pass cannot have been aligned in two ways and be right both times. One look at each slot: the lags of
-/// `first` are gathered by pass, and each segment of `second` is held against the range of its pass.
-bool Segments::contradict(Lineage first, Lineage second) const {
-    struct Lags {
-        std::uint32_t pass;
-        std::int64_t lowest;
-        std::int64_t highest;
-    };
-    std::vector<Lags> ofFirst;
-    std::vector<Slot> ofSecond;
+/// One pass cannot have been aligned in two ways and be right both times. The lags of `first` are gathered by pass,
+/// and each segment of `second` is held against the range of its pass: two looks at the slots, and nothing allocated.
+bool Segments::contradict(Lineage first, Lineage second) {
+    std::vector<PassLags>& byPass = passLags_;
+    byPass.clear();
     for (const SeqLock<Slot>& stored : slots_) {
         const Slot slot = *stored.load(1);
-        if (slot.lineage == first) ofFirst.push_back({slot.pass, slot.lag, slot.lag});
-        if (slot.lineage == second) ofSecond.push_back(slot);
+        if (slot.lineage == first) byPass.push_back({slot.pass, slot.lag, slot.lag});
     }
-    std::ranges::sort(ofFirst, {}, &Lags::pass);
-    std::vector<Lags> byPass;
-    for (const Lags& lags : ofFirst) {
-        if (byPass.empty() || byPass.back().pass != lags.pass) {
-            byPass.push_back(lags);
-            continue;
+    std::ranges::sort(byPass, {}, &PassLags::pass);
+    std::size_t passes = 0;
+    for (const PassLags& lags : byPass) {
+        if (passes > 0 && byPass[passes - 1].pass == lags.pass) {
+            byPass[passes - 1].lowest = std::min(byPass[passes - 1].lowest, lags.lowest);
+            byPass[passes - 1].highest = std::max(byPass[passes - 1].highest, lags.highest);
+        } else {
+            byPass[passes++] = lags;
         }
-        byPass.back().lowest = std::min(byPass.back().lowest, lags.lowest);
-        byPass.back().highest = std::max(byPass.back().highest, lags.highest);
     }
-    return std::ranges::any_of(ofSecond, [&](const Slot& other) {
-        const auto range = std::ranges::lower_bound(byPass, other.pass, {}, &Lags::pass);
+    byPass.resize(passes);
+    return std::ranges::any_of(slots_, [&](const SeqLock<Slot>& stored) {
+        const Slot other = *stored.load(1);
+        if (other.lineage != second) return false;
+        const auto range = std::ranges::lower_bound(byPass, other.pass, {}, &PassLags::pass);
         return range != byPass.end() && range->pass == other.pass &&
                (other.lag - range->lowest > kSameLagFrames || range->highest - other.lag > kSameLagFrames);
     });

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace zv::memory {
 
@@ -24,7 +25,9 @@ constexpr bool isKnown(Lineage lineage) {
 class Segments {
 public:
     Segments(std::int64_t passTolerance, Anchors& anchors, Counters& counters)
-        : passTolerance_(passTolerance), anchors_(anchors), counters_(counters) {}
+        : passTolerance_(passTolerance), anchors_(anchors), counters_(counters) {
+        passLags_.reserve(slots_.size());
+    }
 
     /// The id under which frames of `base` are written in this epoch.
     SegmentId iseg_of(SegmentId base, std::int64_t epoch);
@@ -77,6 +80,12 @@ private:
         SegmentId id = 0;
         SegmentId base = 0;
     };
+    /// The lags that one lineage's segments of one pass have.
+    struct PassLags {
+        std::uint32_t pass = 0;
+        std::int64_t lowest = 0;
+        std::int64_t highest = 0;
+    };
     struct PendingLineage {
         SegmentId base = 0;
         Lineage lineage = 0;
@@ -90,7 +99,7 @@ private:
 
     [[nodiscard]] static std::size_t slotOf(SegmentId id) noexcept;
     [[nodiscard]] std::optional<Slot> find(SegmentId id) const noexcept;
-    [[nodiscard]] bool contradict(Lineage first, Lineage second) const;
+    [[nodiscard]] bool contradict(Lineage first, Lineage second);
     Lineage drawLineage();
     Lineage adoptPendingLineage(SegmentId id, Lineage own, bool continuesLast);
     void lin_recolor(Lineage from, Lineage to);
@@ -109,6 +118,7 @@ private:
     Slot last_; ///< The last one registered.
     std::uint32_t innerCount_ = 0;
     Lineage lineageCount_ = 0;
+    std::vector<PassLags> passLags_; ///< Room for every slot's, taken at construction.
 };
 
 } // namespace zv::memory

@@ -39,7 +39,7 @@ std::int64_t microseconds(Ticks time) {
 
 std::shared_ptr<zv_meter_block> mapBlock(const std::filesystem::path& path) {
     if (path.has_parent_path()) zv_mkdirs(path.parent_path());
-    const os::FileDescriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, os::kPublicFileMode));
+    const os::FileDescriptor file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, os::kPublicFileMode));
     if (!file || ftruncate(file.get(), kSharedFileBytes) != 0) return nullptr;
     void* memory = mmap(nullptr, kSharedFileBytes, PROT_READ | PROT_WRITE, MAP_SHARED, file.get(), 0);
     if (memory == MAP_FAILED) return nullptr;

@@ -63,6 +63,8 @@ struct zv_pc_cfg : zv_pc_sess {
     bool have_C = false;            ///< Use `C` and not the calibration file.
     std::int32_t C = 0;             ///< The card's round-trip offset in frames.
     double mic_wait_s = 120;
+    /// Once set, from any thread, a start that waits for its device to come back gives up with code 2.
+    const std::atomic<bool>* give_up = nullptr;
     bool allow_silent_input = false; ///< Start even without access to the microphone.
     double silent_s = 2;             ///< Digital silence after which the input is reported as silent.
 

@@ -51,7 +51,7 @@ LocalTime localTimeNow() {
 }
 
 bool openFile(zv_log& log) {
-    const int descriptor = open(log.path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC, kPrivateFile);
+    const int descriptor = open(log.path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kPrivateFile);
     if (descriptor < 0) return false;
     struct stat status{};
     if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) fchmod(descriptor, kPrivateFile);

@@ -94,12 +94,30 @@ void trustListedRoomHosts(const QStringList& hosts) {
     listedRoomHosts().value = lowered.filter(plainName);
 }
 
+namespace {
+
+/// The installation's identifier lives in the keyring beside the session: where it cannot be read or kept, a sign-in
+/// fails for the storage, as it would when the session could not be kept.
+ZVDeviceInfo deviceInfo(ZVDeviceIdentity& identity, const LogLine& log) {
+    try {
+        return identity.info();
+    } catch (const ZVAccountError&) {
+        throw;
+    } catch (const std::exception& error) {
+        if (log) log(QString("хранилище: нет идентификатора устройства (%1)").arg(error.what()));
+        throw ZVAccountError(ZVAccountError::Kind::storageFailed);
+    }
+}
+
+} // namespace
+
 std::unique_ptr<ZVAccountSession> makeSession(ZVAppKind app, const QUrl& base, std::optional<HttpSession> urlSession,
                                               std::shared_ptr<ZVSecureStore> store, const LogLine& log) {
     if (!store) store = std::make_shared<ZVKeychainSecureStore>(keychainService(app));
     const auto identity = std::make_shared<ZVDeviceIdentity>(store, app);
     const auto apiRoute = base == baseURL() && !urlSession ? route() : ZVApiRoute::fixed(base, urlSession);
-    const auto client = std::make_shared<ZVAccountClient>(apiRoute, [identity] { return identity->info(); }, log);
+    const auto client =
+        std::make_shared<ZVAccountClient>(apiRoute, [identity, log] { return deviceInfo(*identity, log); }, log);
     return std::make_unique<ZVAccountSession>(client, store, systemClock(), log, ZVAccountSession::RefreshPolicy());
 }
 

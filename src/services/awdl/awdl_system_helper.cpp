@@ -5,7 +5,9 @@
 #include "base/log/app_log.h"
 
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <array>
 #include <cerrno>
@@ -59,8 +61,13 @@ void ZVAwdlSystemHelper::send(const QString& op, Done done) {
 
 bool ZVAwdlSystemHelper::connectToDaemon() {
     const auto address = zv_awh_socket_address(zv_awh_socket_path(service_.toStdString()));
-    os::FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    os::FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!address || socket.get() < 0) return false;
+    // Anyone who may connect can keep the daemon's queue of connections full, by connecting and closing flat out.
+    // A connection that waits for room is given it in its turn, where one that gives up at once might never get
+    // in; it waits only while the queue is full, and no longer than this.
+    constexpr timeval kWaitForRoom{.tv_sec = 0, .tv_usec = 250'000};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &kWaitForRoom, sizeof kWaitForRoom);
     if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
         // The socket lets in root and the group that may change network interfaces. A refused user would be
         // refused at every beat: say so once.
@@ -71,7 +78,7 @@ bool ZVAwdlSystemHelper::connectToDaemon() {
         return false;
     }
     const auto daemon = zv_awh_peer(socket.get());
-    if (!daemon || daemon->uid != zv_awh_helper_req) return false;
+    if (!daemon || daemon->uid != zv_awh_helper_req || ::fcntl(socket.get(), F_SETFL, O_NONBLOCK) != 0) return false;
 
     socket_ = std::move(socket);
     notifier_ = std::make_unique<QSocketNotifier>(socket_.get(), QSocketNotifier::Read);

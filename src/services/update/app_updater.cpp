@@ -139,6 +139,7 @@ void AppUpdater::updateNow(std::function<void(UpdateNowState)> progress) {
         flow_.installNow();
     } else {
         report(UpdateNowState::checking());
+        // The updater starts a check only when one can start now; while a cycle runs it lets this one be.
         updater_->checkInBackground();
     }
 }

@@ -90,6 +90,7 @@ void ArtistSetup::silence() {
 void ArtistSetup::playTone(Tone wanted) {
     const bool wasPlaying = tone() == wanted;
     silence();
+    toneRefused = false;
     if (wasPlaying || !audio.resolved->device || issue() || !startTone) return;
 
     tone = wanted;
@@ -98,7 +99,10 @@ void ArtistSetup::playTone(Tone wanted) {
     const auto ended = lifetime_.guard([this, start] {
         if (toneStarts_ == start) tone = std::nullopt;
     });
-    if (!startTone(audio.resolved->device->uid, outputPair(), wanted, ended)) tone = std::nullopt;
+    if (!startTone(audio.resolved->device->uid, outputPair(), wanted, ended)) {
+        tone = std::nullopt;
+        toneRefused = true;
+    }
 }
 
 ArtistSetup::ToneLevels ArtistSetup::toneLevels() const {

@@ -109,6 +109,7 @@ public:
     // ---- The test tone and the levels
 
     State<std::optional<Tone>> tone; ///< that is playing
+    State<bool> toneRefused;         ///< the last tone asked for could not start
     State<LevelPhase> phase{LevelPhase::loudest};
     State<std::optional<double>> nowDB;
     State<std::optional<double>> peakDB;

@@ -15,11 +15,12 @@ EngineBackend::EngineBackend(EngineConfig config, EngineBackendOptions options)
 }
 
 EngineBackend::~EngineBackend() {
+    if (launch_) *launch_->givenUp = true;
     holdActivity(false);
 }
 
 void EngineBackend::start() {
-    if (launch_ && launch_->outcome == Launch::Outcome::discard) launch_->outcome = Launch::Outcome::startAfresh;
+    if (launch_ && launch_->outcome == Launch::Outcome::discard) launch_->become(Launch::Outcome::startAfresh);
     if (running_ || launch_) return;
     const auto keepAlive = weak_from_this().lock();
     stopEngine(); // one that has stopped by itself
@@ -34,11 +35,12 @@ void EngineBackend::start() {
         return;
     }
 
+    Launch next{config_};
     auto launch = std::bind_front(launchEngine, config_, options_.talk ? options_.talk : sessionTalk_,
-                                  EngineMapping::initParams(mix_), simulatedRate_);
-    if (!offMain) return started(launch(), {config_});
+                                  EngineMapping::initParams(mix_), simulatedRate_, next.givenUp);
+    if (!offMain) return started(launch(), next);
 
-    launch_ = Launch{config_};
+    launch_ = std::move(next);
     tasks_.startNow([this, launch = std::move(launch)]() mutable -> Task<> {
         auto result = co_await inBackground(std::move(launch));
         started(std::move(result), *std::exchange(launch_, std::nullopt));
@@ -49,7 +51,8 @@ void EngineBackend::started(std::unique_ptr<StartedEngine> result, const Launch&
     using enum Launch::Outcome;
     const auto keepAlive = weak_from_this().lock();
     const bool wanted = launch.outcome == keep || launch.outcome == restart;
-    if (wanted) startCode_ = result->code;
+    // A restart gives up waiting for its card, and the start that follows tells how it went.
+    if (wanted && (result->core || launch.outcome == keep)) startCode_ = result->code;
 
     if (!wanted || !result->core) {
         result.reset();
@@ -86,7 +89,7 @@ void EngineBackend::catchUpWith(const EngineConfig& launched) {
 
 void EngineBackend::stop(bool final) {
     const auto keepAlive = weak_from_this().lock();
-    if (launch_) launch_->outcome = Launch::Outcome::discard;
+    if (launch_) launch_->become(Launch::Outcome::discard);
     stopEngine();
     if (!final) return;
     endFollowedRate();
@@ -114,7 +117,7 @@ void EngineBackend::restart(EngineConfig next) {
     const auto keepAlive = weak_from_this().lock();
     const bool wasRunning = running_;
     if (!launch_) stopEngine();
-    if (launch_ && launch_->outcome == Launch::Outcome::keep) launch_->outcome = Launch::Outcome::restart;
+    if (launch_ && launch_->outcome == Launch::Outcome::keep) launch_->become(Launch::Outcome::restart);
 
     const bool otherCard = next.device != config_.device || next.inputDevice != config_.inputDevice;
     config_ = std::move(next);
@@ -155,7 +158,7 @@ void EngineBackend::detachSession() {
     zv_pc_detach(core());
     clearSession();
     if (launch_ && !launch_->config.connect.isEmpty() && launch_->outcome != Launch::Outcome::discard) {
-        launch_->outcome = Launch::Outcome::startAfresh;
+        launch_->become(Launch::Outcome::startAfresh);
     }
     if (!followed_) return;
 

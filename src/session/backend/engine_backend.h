@@ -121,6 +121,13 @@ private:
 
         EngineConfig config;
         Outcome outcome = Outcome::keep;
+        /// Set with any outcome but `keep`, so that a launch that waits for its card does not wait on in vain.
+        LaunchGivenUp givenUp = std::make_shared<std::atomic<bool>>(false);
+
+        void become(Outcome next) {
+            outcome = next;
+            if (next != Outcome::keep) *givenUp = true;
+        }
     };
 
     /// While the card runs at the producer's rate.

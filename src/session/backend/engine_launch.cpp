@@ -100,7 +100,8 @@ bool namesKnownNetwork(const EngineConfig& config) {
 }
 
 std::unique_ptr<StartedEngine> launchEngine(const EngineConfig& config, const std::optional<TalkHooks>& talk,
-                                            const std::string& initParams, SimulatedCardRate simulatedRate) {
+                                            const std::string& initParams, SimulatedCardRate simulatedRate,
+                                            LaunchGivenUp givenUp) {
     auto started = std::make_unique<StartedEngine>();
     started->simulatedRate = std::move(simulatedRate);
     started->log = zv_log_open(config.logPath ? config.logPath->toStdString() : defaultLogPath(), false);
@@ -115,6 +116,7 @@ std::unique_ptr<StartedEngine> launchEngine(const EngineConfig& config, const st
     describeCard(record, config, started->simulatedRate);
     describeTalkback(record, config);
     describeBlackbox(record, config);
+    record.give_up = givenUp.get();
     started->core = zv_pc_start(record, &started->code);
     return started;
 }

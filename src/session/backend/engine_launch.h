@@ -5,6 +5,9 @@
 #include "engine/session/engine.h"
 #include "session/backend/engine_config.h"
 
+#include <atomic>
+#include <memory>
+
 namespace zv {
 
 /// The talkback's way in and out of the engine. Both run on the engine's talk thread, and must own what they use:
@@ -28,11 +31,14 @@ struct StartedEngine {
 /// Whether the engine knows the network stack and the transport that are named.
 [[nodiscard]] bool namesKnownNetwork(const EngineConfig& config);
 
-/// May take seconds; any thread.
+/// Whether a launch is still wanted; once set, a launch that waits for its card to come back gives up.
+using LaunchGivenUp = std::shared_ptr<std::atomic<bool>>;
+
+/// May take seconds, or as long as a card that went during the start stays away; any thread.
 [[nodiscard]] std::unique_ptr<StartedEngine> launchEngine(const EngineConfig& config,
                                                           const std::optional<TalkHooks>& talk,
                                                           const std::string& initParams,
-                                                          SimulatedCardRate simulatedRate);
+                                                          SimulatedCardRate simulatedRate, LaunchGivenUp givenUp);
 
 /// Attaches the session that `config` describes to a running engine.
 [[nodiscard]] bool coreAttach(zv_pc* engine, const EngineConfig& config, const std::optional<TalkHooks>& talk);

@@ -189,8 +189,9 @@ private:
     CameraSystem* cameras_;
     ZVVideoLink video_;
     std::unique_ptr<CamLinkHost> cams_;
-    bool cameraWanted_ = false; ///< For the session; it may still be starting.
-    Lifetime cameraRequest_;    ///< Renewed whenever the local source is started or stopped.
+    bool cameraWanted_ = false;             ///< For the session; it may still be starting.
+    Lifetime cameraRequest_;                ///< Renewed whenever the local source is started or stopped.
+    std::function<void(bool)> previewDone_; ///< Of the preview camera that is still starting.
 
     const std::shared_ptr<EngineBackend> shared_;
     std::shared_ptr<EngineBackend> engine_;

@@ -2,6 +2,8 @@
 
 #include "session/link/link_backend.h"
 
+#include <utility>
+
 namespace zv {
 namespace {
 
@@ -24,6 +26,8 @@ RemoteVideo shownState(ZVVState state) {
 void LinkBackend::switchCamera(bool on) {
     cameraRequest_.renew();
     cameraWanted_ = on;
+    // A preview that was still starting gets its answer here: the session's camera now shows in it, or none does.
+    if (const auto previewDone = std::exchange(previewDone_, {})) previewDone(on);
     // Stopped first, so that no picture of a preview reaches the producer.
     if (!on) local_->stop();
     local_->setPreviewOnly(false);
@@ -64,12 +68,13 @@ void LinkBackend::setPreviewCamera(bool on, const std::optional<QString>& id, st
         done(true);
         return;
     }
-    local_->startCamera(cameraRequest_.guard([this, done = std::move(done)](const std::optional<ZVVideoError>& error) {
+    previewDone_ = std::move(done);
+    local_->startCamera(cameraRequest_.guard([this](const std::optional<ZVVideoError>& error) {
         if (error) {
             local_->setPreviewOnly(false);
             log_("камера (превью): " + error->text);
         }
-        done(!error);
+        if (const auto previewDone = std::exchange(previewDone_, {})) previewDone(!error);
     }));
 }
 
@@ -77,6 +82,7 @@ void LinkBackend::setPreviewCamera(bool on, const std::optional<QString>& id, st
 void LinkBackend::stopPreview() {
     if (!local_->previewOnly()) return;
     cameraRequest_.renew();
+    previewDone_ = nullptr;
     local_->stop();
     local_->setPreviewOnly(false);
 }

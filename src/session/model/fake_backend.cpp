@@ -44,7 +44,8 @@ void FakeBackend::carryOut(const PerformerCommand& command) {
     if (const auto* param = std::get_if<SetParam>(&command)) {
         write(param->key, param->value, Party::performer);
     } else if (const auto* camera = std::get_if<Camera>(&command)) {
-        inject(SessionEvents::Camera{camera->on});
+        // Without a camera there is nothing to turn on, whichever way it was asked for.
+        inject(SessionEvents::Camera{camera->on && hasCamera()});
     } else if (const auto* edit = std::get_if<NoteEdit>(&command)) {
         if (NoteTab* tab = notebook.tab(edit->tab)) tab->text = edit->text;
     } else if (const auto* ops = std::get_if<NoteOps>(&command)) {

@@ -39,10 +39,14 @@ public:
 
     FakeBackend(QString producerName, std::optional<QString> performer, bool isLinked, Clock& clock = systemClock());
 
+    /// Whether this computer has a camera, for the camera button of a demonstration; without it, one is assumed.
+    std::function<bool()> camerasFound;
+
     void attach(Sink sink) override;
     void send(const PerformerCommand& command) override;
     [[nodiscard]] std::optional<MeterFrame> meters() override;
     [[nodiscard]] bool hasVideo() const override { return true; }
+    [[nodiscard]] bool hasCamera() const override { return !camerasFound || camerasFound(); }
     [[nodiscard]] bool canClearConfirmed() const override { return true; }
     void linkVerdict(std::optional<ZVLinkGrade> grade) override { verdicts.push_back(grade); }
     bool sendBlobLine(const QString& line) override;

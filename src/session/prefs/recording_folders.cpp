@@ -33,6 +33,13 @@ bool isDropbox(const QString& component) {
     return component == "Dropbox" || component.startsWith("Dropbox ") || component.startsWith("Dropbox-");
 }
 
+/// A link that another user put at the name, as one may in a folder that others can write to, would lead the
+/// recordings, and the folder's protection, to a place of that user's choosing.
+bool isLinkOfAnother(const QString& path) {
+    struct stat status{};
+    return ::lstat(qUtf8Printable(path), &status) == 0 && S_ISLNK(status.st_mode) && status.st_uid != ::geteuid();
+}
+
 bool isWritable(const QString& path) {
     return ::access(qUtf8Printable(path), W_OK) == 0;
 }
@@ -68,7 +75,8 @@ Choice make(const QString& place, const TraitsReader& traits) {
 
     const QString target = QFileInfo(chosen).fileName() == ownName ? chosen : QDir(chosen).filePath(ownName);
     ::mkdir(qUtf8Printable(target), S_IRWXU); // it may be there already; what counts is checked next
-    if (!QFileInfo(target).isDir()) throw RecordingFolderError(RecordingFolderError::notWritable);
+    if (!QFileInfo(target).isDir() || isLinkOfAnother(target))
+        throw RecordingFolderError(RecordingFolderError::notWritable);
     refuseNetwork(traits(target));
 
     zv_bb_protect(target.toStdString()); // not every file system can, and recordings may still go there

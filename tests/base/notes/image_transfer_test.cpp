@@ -1,5 +1,7 @@
 #include "base/notes/note_image_link.h"
 
+#include "base/notes/image_prep.h"
+
 #include "base/notes/pictures.h"
 #include "base/notes/queue_channel.h"
 #include "os/files.h"
@@ -192,6 +194,53 @@ TEST_F(ImageTransfer, EndsInAnErrorWhenCorruptTwiceAndCanBeAskedForAgain) {
     artist.images->retry(id);
     run(2);
     expectDelivered();
+}
+
+/// Offers and sends `body` to the artist as a producer of its own making would, under the id written as given.
+QString sendAsHostileProducer(ZVNoteImages& artist, const QByteArray& body, const QString& mime, const QString& id) {
+    artist.receive(QString("blob.offer %1 %1 %2 %3 300 200").arg(id).arg(body.size()).arg(mime));
+    for (qsizetype at = 0; at < body.size(); at += ZVNoteImages::chunkSize) {
+        const QByteArray chunk = body.mid(at, ZVNoteImages::chunkSize).toBase64();
+        artist.receive(QString("blob.chunk %1 %2 %3").arg(id).arg(at).arg(QString::fromLatin1(chunk)));
+    }
+    return id.toLower();
+}
+
+TEST_F(ImageTransfer, TakesOnlyAPngOrJpegOfTheTypeItsOfferNamesAndWithinThePixelLimit) {
+    const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)"
+                           R"(<rect width="300" height="200" fill="red"/></svg>)";
+    QImage huge(6000, 6000, QImage::Format_Mono);
+    huge.fill(0);
+    const std::pair<QByteArray, const char*> refused[] = {
+        {svg, kPngMime},
+        {gif, kPngMime},
+        {test::encoded(test::noise(8), "xpm"), kJpegMime},
+        {test::encoded(test::noise(8), "bmp"), kPngMime},
+        {test::encoded(test::noise(8), "pbm"), kPngMime},
+        {test::encoded(test::noise(8), "jpeg"), kPngMime},
+        {test::encoded(huge, "png"), kPngMime},
+    };
+    for (const auto& [body, mime] : refused) {
+        const QString hostile = sendAsHostileProducer(*artist.images, body, mime, ZVImagePrep::sha(body));
+        EXPECT_EQ(artist.images->image(hostile), ZVImageState::failed("Not a PNG or JPEG image that can be shown"))
+            << body.left(16).toStdString() << " as " << mime;
+        for (const char* extension : {".png", ".jpg", ".part"})
+            EXPECT_FALSE(fs::exists(artist.dir / toPath(hostile + extension))) << extension;
+    }
+    EXPECT_EQ(artist.images->image(sendAsHostileProducer(*artist.images, *producer.images->bytes(id), kJpegMime, id)),
+              ZVImageState::ready(fromPath(artistFile(".jpg")), 300, 200));
+}
+
+TEST_F(ImageTransfer, AnIdInUpperCaseIsTheSameImageAsInLowerCase) {
+    const QByteArray prepared = *producer.images->bytes(id);
+    sendAsHostileProducer(*artist.images, prepared, kJpegMime, id.toUpper());
+    sendAsHostileProducer(*artist.images, prepared, kJpegMime, id);
+    EXPECT_EQ(artist.images->image(id).kind, ZVImageState::Kind::ready);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(artist.dir)) files.push_back(entry.path().filename());
+    std::ranges::sort(files);
+    EXPECT_EQ(files, (std::vector<std::string>{toPath(id + ".jpg"), toPath(id + ".json")}));
 }
 
 TEST_F(ImageTransfer, AnImageThatCannotBeSavedIsNotReportedDelivered) {

@@ -17,6 +17,9 @@
 
 #include <gmock/gmock.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+
 #include <QUrlQuery>
 
 #include <filesystem>
@@ -34,13 +37,16 @@ const QString kClient = "1234-abc.apps.googleusercontent.com";
 
 class Account : public testing::Test {
 protected:
-    /// `prepare` readies the service before the program starts.
-    [[nodiscard]] bool start(EnvironmentChanges environment = {}, const std::function<void()>& prepare = {}) {
+    /// `prepare` readies the service before the program starts. Without a keyring, the desktop's bus has nobody
+    /// to keep secrets.
+    enum class Keyring { present, absent };
+    [[nodiscard]] bool start(EnvironmentChanges environment = {}, const std::function<void()>& prepare = {},
+                             Keyring secrets = Keyring::present) {
         if (!inOwnNamespaces(Service::hosts())) return false;
         service.emplace();
         if (prepare) prepare();
         bus.emplace();
-        keyring.emplace(*bus);
+        if (secrets == Keyring::present) keyring.emplace(*bus);
         environment["ZOLVANE_SERVICE_PROFILE"] = service->profileFile().string();
         app.emplace(display, Command{"--demo", "--sim-card"}, environment);
         return true;
@@ -118,6 +124,26 @@ TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn
     EXPECT_TRUE(app->waitFor(headerAccountButton()));
 }
 
+// The service signs the performer in, but nothing on this desktop can keep the sign-in: the form says so, and not
+// that the service failed.
+TEST_F(Account, WithoutAKeyringASignInSaysThatThisComputerCouldNotKeepIt) {
+    const char* const password = "ten chars!";
+    if (!start({}, [&] { service->accounts.addAccount(kVera, password, "Vera"); }, Keyring::absent)) return;
+    openFromTheAccountTab(*app, "Sign In");
+    ASSERT_TRUE(app->waitFor(field("Email")));
+    app->click(field("Email"));
+    app->type(kVera.toStdString());
+    app->click(field("Password"));
+    app->type(password);
+    app->key("Return");
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Couldn’t save the sign-in on this computer").inWindow(kDialog)))
+        << "the storage's own text";
+    EXPECT_FALSE(app->find(Wanted::containing("Something went wrong on our side").inWindow(kDialog)));
+    EXPECT_TRUE(app->find(kDialog)) << "and the form stays, to try again once there is a keyring";
+    EXPECT_TRUE(app->log().contains("вход паролем: fail storageFailed")) << app->log().toStdString();
+    display.saveScreenshot(artifactPath("app/account-no-keyring.png"));
+}
+
 /// The browser: it records every page that it is asked to open, for the test to load.
 class Browser {
 public:
@@ -161,7 +187,7 @@ int launchWith(const QString& link, const std::filesystem::path& profile) {
 /// Finds the handler of the link's scheme through the desktop's associations, and runs its entry's command.
 int launchAsTheDesktopWould(const QString& link, const std::filesystem::path& profile) {
     const QString scheme = link.left(link.indexOf(':'));
-    const QString entry = "zolvane-sign-in.desktop";
+    const QString entry = "com.vantrell.zolvane.performer.SignIn.desktop";
     // The program registers it at its start, without waiting for the desktop's tool.
     EXPECT_TRUE(waitUntil([&] {
         return QString::fromStdString(
@@ -202,7 +228,14 @@ TEST_F(Account, SignsInWithGoogleThroughTheBrowserAndASecondLaunchAndRefusesAFor
     const QString callback = browser.nextCallback();
     ASSERT_TRUE(callback.startsWith("com.googleusercontent.apps.1234-abc:/oauth2redirect?")) << callback.toStdString();
 
-    EXPECT_EQ(launchWith(withState(callback, "forged-state-of-22-chr"), service->profileFile()), 0);
+    // The desktop hands it over by the bus, to the entry that takes the scheme.
+    QDBusConnection desktop = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "desktop");
+    QDBusMessage open =
+        QDBusMessage::createMethodCall("com.vantrell.zolvane.performer.SignIn",
+                                       "/com/vantrell/zolvane/performer/SignIn", "org.freedesktop.Application", "Open");
+    open << QStringList{withState(callback, "forged-state-of-22-chr")} << QVariantMap{};
+    EXPECT_EQ(desktop.call(open).type(), QDBusMessage::ReplyMessage);
+    QDBusConnection::disconnectFromBus("desktop");
     ASSERT_TRUE(app->waitFor(Wanted::containing("That sign-in didn’t work").inWindow(kDialog)))
         << "the forged return ends the sign-in";
     EXPECT_EQ(launchWith(callback, service->profileFile()), 0);

@@ -84,7 +84,7 @@ TEST_F(ForeignLink, FromTheDesktopBySecondLaunchOrByJoinReachesNoServerAndIsRefu
     expectRefusedAndHidden();
     app->saveScreenshot("foreign-link");
 
-    openFromDesktop(link);
+    openFromDesktop(link, 1);
     expectRefusedAndHidden(2);
     quit();
 

@@ -202,7 +202,7 @@ TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndRe
     EXPECT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
 
     // Nothing that arrives meanwhile disturbs the wait.
-    openFromDesktop("zolvane://nowhere");
+    openFromDesktop("zolvane://nowhere", 1);
     ASSERT_TRUE(app->waitForLog("invite link: not valid"));
     EXPECT_TRUE(app->find(Wanted::containing("Waiting to be let in")));
 

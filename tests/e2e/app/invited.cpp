@@ -46,12 +46,14 @@ void Invited::launch(Command arguments) {
 }
 
 EnvironmentChanges Invited::environment() const {
-    return {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
+    EnvironmentChanges changes = {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
+    if (language) changes["PERFORMER_LANG"] = *language;
+    return changes;
 }
 
-void Invited::openFromDesktop(const QString& link) {
+void Invited::openFromDesktop(const QString& link, int status) {
     const CommandResult handed = runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
-    EXPECT_EQ(handed.status, 0) << handed.errors;
+    EXPECT_EQ(handed.status, status) << handed.errors;
 }
 
 void Invited::recordFromDesktop(standin::Studio& studio) {

@@ -34,8 +34,9 @@ protected:
     [[nodiscard]] bool startService(const std::vector<NamedHost>& more = {});
     void launch(Command arguments = {});
     [[nodiscard]] EnvironmentChanges environment() const;
-    /// As the desktop does: a second launch that hands the link to the running one.
-    void openFromDesktop(const QString& link);
+    /// As the desktop does: a second launch that hands the link to the running one, and ends with `status`: 1 when
+    /// the running one refused the link.
+    void openFromDesktop(const QString& link, int status = 0);
     /// Joins the studio by its link from the desktop, and has it record once the take reaches it whole.
     void recordFromDesktop(standin::Studio& studio);
     /// Types a room's link into the given field and gives the room a name, as a guest does.
@@ -46,6 +47,8 @@ protected:
     void joinByArgument(standin::Studio& studio);
     [[nodiscard]] bool probeSays(const std::function<bool(const Json&)>& test) const;
 
+    /// The interface's language, when it is not the one of the environment.
+    std::optional<std::string> language;
     PrivateHome home;
     const std::filesystem::path probeLog = home.path() / "probe.log";
     std::optional<standin::StudioService> service;

@@ -21,11 +21,15 @@ TEST(Process, ASecondOneHandsItsLinksToTheFirstAndNoKeyIsLogged) {
     RunningApplication first(display, {"--demo", "--sim-card"});
     display.xdotool({"windowminimize", "--sync", first.windowID()});
 
+    // Both reach it, and it refuses both: the one as no invitation, the other as another server's.
     const CommandResult second = runCommand({kProgram, "zolvane://nowhere#secret", "https://example.test/#secret"});
-    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.errors, "ZOLVANE is already running (pid " + std::to_string(first.process().pid()) +
-                                 "): brought it to front, not starting a second instance\n");
-    EXPECT_TRUE(first.waitForLog("links from the desktop: 1"));
+                                 "): brought it to front, not starting a second instance\n"
+                                 "ZOLVANE did not take a link: it is not an invitation link\n"
+                                 "ZOLVANE refused the link to example.test: it leads to a server that is not "
+                                 "ZOLVANE's\n");
+    EXPECT_TRUE(first.waitForLog("links from the desktop: 2"));
     EXPECT_TRUE(display.waitForWindow("^ZOLVANE$"));
     EXPECT_THAT(first.log().toStdString(), Not(HasSubstr("secret")));
 
@@ -66,6 +70,13 @@ TEST(Process, WithoutAnAudioServerOrAKeyringTheWindowSaysThatThereIsNoDevice) {
     EXPECT_EQ(app.waitForExit(), 0);
 }
 
+TEST(Process, ItsHelpSaysThatOtherUsersCanReadACommandLine) {
+    const CommandResult help = runCommand({kProgram, "--help"}, {{"DISPLAY", std::nullopt}});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.output, HasSubstr("--join -"));
+    EXPECT_THAT(help.output, HasSubstr("A link or a token typed on a command line can be seen by the other users"));
+}
+
 TEST(Process, TheAboutShotNeedsNoDisplayAndReportsAFileThatItCannotWrite) {
     const CommandResult written = runCommand({kProgram, "--about-shot", artifactPath("app/about.png")});
     EXPECT_EQ(written.status, 0);
@@ -85,6 +96,10 @@ TEST(Installation, RunsFromItsPrefixAndItsDesktopEntryAndUnitNameItsPrograms) {
     const std::string entry = content("share/applications/com.vantrell.zolvane.performer.desktop");
     EXPECT_THAT(entry, HasSubstr("Exec=env ZOLVANE_LOG_FILE=1 \"" + program + "\" %U"));
     EXPECT_THAT(entry, HasSubstr("x-scheme-handler/zolvane"));
+    EXPECT_THAT(entry, HasSubstr("\nDBusActivatable=true\n"));
+    EXPECT_EQ(content("share/dbus-1/services/com.vantrell.zolvane.performer.service"),
+              "[D-BUS Service]\nName=com.vantrell.zolvane.performer\nExec=/usr/bin/env ZOLVANE_LOG_FILE=1 \"" +
+                  program + "\"\n");
     EXPECT_THAT(content("share/icons/hicolor/scalable/apps/com.vantrell.zolvane.performer.svg"), HasSubstr("<svg"));
     EXPECT_THAT(content("lib/systemd/system/com.vantrell.artist.airhushd.service"), HasSubstr(prefix / "bin/airhushd"));
     EXPECT_TRUE(std::filesystem::exists(prefix / "bin/airhushd"));

@@ -29,13 +29,14 @@ struct Texts {
     QString soundTab;
     QString roundTrip; ///< Of the latency line.
     QString recording; ///< With "%1" for the take.
-    QString sending;   ///< With "%1" for the take; the studio says 99 % until it confirms.
+    QString sending;   ///< With "%1" for the take; the studio says 99 % until it confirms, and the plate says so.
     QString pendingPart;
     QString freeUpSpace;
     QString leave;
     QString microphoneOn;
     QString microphoneOff;
     QString idleHeader;
+    QString nameField; ///< Of a room's guest join.
 };
 
 const Texts kEnglish{.language = "en",
@@ -46,13 +47,14 @@ const Texts kEnglish{.language = "en",
                      .soundTab = "Audio",
                      .roundTrip = "ms round trip",
                      .recording = "Recording · take %1",
-                     .sending = "Sending take %1 · 99%",
+                     .sending = "Take %1 · being checked",
                      .pendingPart = "reached Anna yet and will be kept",
                      .freeUpSpace = "Free up space…",
                      .leave = "Leave",
                      .microphoneOn = "Microphone is on",
                      .microphoneOff = "Microphone is off",
-                     .idleHeader = "No session"};
+                     .idleHeader = "No session",
+                     .nameField = "Your name"};
 const Texts kRussian{.language = "ru",
                      .setupWindow = "Настройка звука",
                      .skip = "Пропустить",
@@ -61,13 +63,14 @@ const Texts kRussian{.language = "ru",
                      .soundTab = "Звук",
                      .roundTrip = "мс полная",
                      .recording = "Запись · дубль %1",
-                     .sending = "Отправляем дубль %1 · 99 %",
+                     .sending = "Дубль %1 · на проверке",
                      .pendingPart = "Anna ещё ждёт",
                      .freeUpSpace = "Освободить место…",
                      .leave = "Выйти",
                      .microphoneOn = "Микрофон включён",
                      .microphoneOff = "Микрофон выключен",
-                     .idleHeader = "Нет сессии"};
+                     .idleHeader = "Нет сессии",
+                     .nameField = "Ваше имя"};
 
 class Rehearsal : public testing::TestWithParam<Texts> {
 protected:
@@ -240,6 +243,30 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
                              "take 3: the producer's copy ", "take 3: the blackbox still holds"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
     }
+}
+
+// The studio's room link goes to the running application as a click on it would, by a later start.
+TEST_P(Rehearsal, AFirstRunInARoomReachesTheProducersAdmission) {
+    if (!inOwnNamespaces()) return;
+    const Texts& texts = GetParam();
+    freshProfile.emplace();
+    display.emplace();
+    app.emplace(*display, RunningApplication::Launcher{{programPath("zv-rehearse").string(), "--sim-card", "--room"}},
+                EnvironmentChanges{{"PERFORMER_LANG", texts.language}});
+    ASSERT_TRUE(app->waitFor(Wanted(texts.skip).inWindow(texts.setupWindow)));
+    app->click(Wanted(texts.skip).inWindow(texts.setupWindow));
+    ASSERT_TRUE(toolSays("the studio's invite goes to the application"));
+    const Wanted nameField = Wanted(texts.nameField).withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField)) << app->process().output();
+    shoot("room-name");
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(toolSays("the performer has joined"));
+    ASSERT_TRUE(app->waitFor(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE")));
+    shoot("room-admitted");
+    app->key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit().has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Rehearsal, testing::Values(kEnglish, kRussian),

@@ -51,6 +51,22 @@ TEST_F(DirectSession, ATakeTurnsTheStageRedGuardsTheMicrophoneAndEndsSaved) {
     EXPECT_TRUE(app->find(kMicOff)) << "the release that ended the hold was taken for a tap";
 }
 
+TEST_F(DirectSession, OnALaptopsScreenTheTakesPlateLeavesTheProducersNameClear) {
+    display.emplace(1024, 640);
+    start();
+    app->click("Lyrics");
+    app->click("My sound");
+    producer->sendEvent(standin::numberEvent("rec_on", 3));
+    const Control plate = app->control("Recording · take 3");
+    const Control name = app->control(Wanted::containing("Mira").withRole("label").inWindow("ZOLVANE"));
+    app->saveScreenshot("take-on-a-laptop");
+    EXPECT_FALSE(plate.frame.intersects(name.frame))
+        << "the plate at " << plate.frame.x() << "," << plate.frame.y() << " and the name \"" << name.name.toStdString()
+        << "\" at " << name.frame.x() << "," << name.frame.y();
+    if (const std::optional<Control> detach = app->find("Open video in its own window"))
+        EXPECT_FALSE(plate.frame.intersects(detach->frame));
+}
+
 TEST_F(DirectSession, TheMusicFaderFollowsTheProducerAndSendsZeroDecibelsAsPointEight) {
     start();
     const Wanted fader = Wanted::containing("Music").withRole("slider");

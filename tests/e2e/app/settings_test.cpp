@@ -12,6 +12,27 @@ namespace {
 
 const Command kDemo{"--demo", "--sim-card"};
 
+/// A number that a line of an X utility's output gives after `label`.
+int numberAfter(const std::string& output, const std::string& label) {
+    const std::size_t at = output.find(label);
+    if (at == std::string::npos) throw std::runtime_error("no " + label + " in " + output);
+    return std::stoi(output.substr(at + label.size()));
+}
+
+/// Where a window lies on the screen with the window manager's border and title bar.
+QRect framed(const PrivateDisplay& display, const std::string& window) {
+    const EnvironmentChanges on{{"DISPLAY", display.name()}};
+    const std::string inside = mustRun({"xwininfo", "-id", window}, on);
+    const QRect client(numberAfter(inside, "Absolute upper-left X:"), numberAfter(inside, "Absolute upper-left Y:"),
+                       numberAfter(inside, "Width:"), numberAfter(inside, "Height:"));
+    // As in "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5": left, right, top, bottom.
+    const QStringList edges =
+        QString::fromStdString(mustRun({"xprop", "-id", window, "_NET_FRAME_EXTENTS"}, on)).section('=', 1).split(',');
+    if (edges.size() != 4) return client;
+    return client.adjusted(-edges[0].trimmed().toInt(), -edges[2].trimmed().toInt(), edges[1].trimmed().toInt(),
+                           edges[3].trimmed().toInt());
+}
+
 class SettingsWindow : public testing::Test {
 protected:
     void start(const EnvironmentChanges& environment = {}) {
@@ -130,6 +151,45 @@ TEST_F(SettingsWindow, ShowsNoAirDropCardWithoutPeerToPeerWifi) {
     ASSERT_TRUE(app->waitFor(Wanted("Language").withRole("button menu").inWindow("Settings")));
     EXPECT_FALSE(app->find(Wanted::containing("AirDrop").inWindow("Settings")));
     EXPECT_FALSE(app->find(Wanted::containing("Pause sharing").inWindow("Settings")));
+}
+
+TEST(WindowsOnTheScreen, TheMainWindowAndEveryTabOfTheSettingsFitWholeOnALaptopsScreen) {
+    const PrivateHome home;
+    for (const QSize size : {QSize(1440, 900), QSize(1024, 640)}) {
+        const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(name);
+        const PrivateDisplay display(size.width(), size.height());
+        const QRect screen({0, 0}, size);
+        RunningApplication app(display, kDemo);
+        const auto fits = [&](const std::string& window) {
+            QRect frame;
+            const bool inside = waitUntil([&] { return screen.contains(frame = framed(display, window)); });
+            return inside ? testing::AssertionSuccess()
+                          : testing::AssertionFailure() << "lies at " << frame.x() << "," << frame.y() << " "
+                                                        << frame.width() << "x" << frame.height();
+        };
+        EXPECT_TRUE(fits(app.windowID())) << "the main window";
+
+        app.key("ctrl+comma");
+        const std::string panel = display.waitForWindow("Settings").value();
+        for (const char* tab : {"General", "Audio", "Camera", "Mix", "Shortcuts", "Storage", "Account", "About"}) {
+            const Wanted button = Wanted(tab).withRole("push button").inWindow("Settings");
+            app.click(button);
+            ASSERT_TRUE(waitUntil([&] { return app.control(button).selected; })) << tab;
+            EXPECT_TRUE(fits(panel)) << tab;
+        }
+        display.saveScreenshot(artifactPath("app/settings-" + name + ".png"));
+        app.key("Escape");
+        ASSERT_TRUE(app.waitUntilGone(Wanted("About").withRole("push button").inWindow("Settings")));
+
+        // The window manager's maximize, by a double click on the title bar, gives the window the whole screen.
+        const QRect before = framed(display, app.windowID());
+        app.moveTo({before.center().x(), before.top() + 8});
+        display.xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+        EXPECT_TRUE(waitUntil([&] { return framed(display, app.windowID()) == screen; }))
+            << "maximized, the main window lies at " << framed(display, app.windowID()).y();
+        display.saveScreenshot(artifactPath("app/maximized-" + name + ".png"));
+    }
 }
 
 TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {

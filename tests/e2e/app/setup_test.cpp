@@ -1,5 +1,6 @@
 #include "os/audio/audio_stream.h"
 #include "support/app/running_application.h"
+#include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
 #include "support/basics/wait.h"
 #include "support/qt/spin.h"
@@ -126,6 +127,20 @@ TEST_F(Assistant, OpensOnAFreshProfileChecksEachSideAndTheLevelAndIsDoneForGood)
 
     start();
     EXPECT_TRUE(staysClosed()) << "done survives a restart";
+}
+
+// The simulated card is inside the program, where the tone, which goes through the sound server, cannot reach.
+TEST_F(Assistant, OnTheSimulatedCardTheTestToneSaysWhyItCannotPlay) {
+    app.emplace(display, Command{"--sim-card"});
+    ASSERT_TRUE(app->waitFor(Wanted("Continue").inWindow(kWindow)));
+    app->click(Wanted("Continue").inWindow(kWindow));
+    const Wanted why = Wanted::containing("goes through the system’s sound server").inWindow(kWindow);
+    ASSERT_TRUE(app->waitFor(Wanted("L").withRole("push button").inWindow(kWindow)));
+    EXPECT_FALSE(app->find(why)) << "until a tone is asked for";
+    app->click(Wanted("L").withRole("push button").inWindow(kWindow));
+    EXPECT_TRUE(app->waitFor(why));
+    EXPECT_FALSE(app->control(Wanted("L").withRole("push button").inWindow(kWindow)).selected);
+    display.saveScreenshot(artifactPath("app/setup-tone-simulated.png"));
 }
 
 TEST_F(Assistant, SkippedStaysSkippedAfterARestart) {

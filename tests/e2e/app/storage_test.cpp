@@ -1,9 +1,13 @@
 #include "e2e/app/direct_session.h"
+#include "os/files.h"
 #include "support/basics/build_paths.h"
+#include "support/basics/temp_folder.h"
 #include "support/basics/wait.h"
 #include "support/system/namespaces.h"
 
 #include <gtest/gtest.h>
+
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -141,6 +145,44 @@ TEST_F(Storage, ShowsTheFolderThatTheCommandLineNames) {
             return control.window == window && control.name.endsWith(tail);
         }))) << language;
         display->saveScreenshot(artifactPath(std::string("app/storage-folder-") + language + ".png"));
+    }
+}
+
+// The desktop's opener is the one in the program's path: first one that finds no file manager, as a desktop without
+// one has, and then one that shows the folder.
+TEST_F(Storage, ShowingTheFolderWithoutAFileManagerSaysSoBesideTheButton) {
+    display.emplace();
+    const TempFolder openers;
+    const std::filesystem::path opener = openers.path() / "xdg-open";
+    const std::filesystem::path opened = openers.path() / "opened";
+    const auto desktopOpener = [&](const std::string& script) {
+        ASSERT_FALSE(os::writeFileAtomically(opener, "#!/bin/sh\n" + script));
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    };
+    for (const auto& [language, tab, window, show, notShown] :
+         {std::tuple{"en", "Storage", "Settings", "Show in file manager", "No file manager could show the folder: "},
+          std::tuple{"ru", "Хранилище", "Настройки", "Открыть папку",
+                     "Ни один файловый менеджер не смог показать папку: "}}) {
+        desktopOpener("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        app.reset();
+        app.emplace(*display, Command{"--demo", "--sim-card", "--bb-dir", recordings.string()},
+                    EnvironmentChanges{{"PERFORMER_LANG", language},
+                                       {"PATH", openers.path().string() + ":" + std::getenv("PATH")}});
+        app->key("ctrl+comma");
+        app->click(Wanted(tab).withRole("push button").inWindow(window));
+        const Wanted button = Wanted(show).withRole("push button").inWindow(window);
+        const Wanted said = Wanted::containing(notShown).inWindow(window);
+        app->click(button);
+        EXPECT_TRUE(app->waitFor(said)) << language;
+        display->saveScreenshot(artifactPath(std::string("app/storage-not-shown-") + language + ".png"));
+
+        desktopOpener("printf '%s\\n' \"$1\" > \"$(dirname \"$0\")/opened\"\n");
+        app->click(button);
+        EXPECT_TRUE(app->waitUntilGone(said)) << language << ": a file manager showed it";
+        EXPECT_TRUE(QString::fromStdString(os::readFile(opened).value_or(""))
+                        .startsWith(QUrl::fromLocalFile(QString::fromStdString(home.path().string())).toString()))
+            << language;
+        std::filesystem::remove(opened);
     }
 }
 

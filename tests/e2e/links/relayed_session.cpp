@@ -101,8 +101,8 @@ bool RelayedSession::waitForPath(zv_link_path wanted) const {
 }
 
 bool RelayedSession::waitForMoreTake(double seconds) const {
-    const double wanted = static_cast<double>(producer.take().frames()) + seconds * config.sim_sr;
-    return waitUntil([&] { return static_cast<double>(producer.take().frames()) >= wanted; });
+    const double wanted = static_cast<double>(producer.takeProgress().frames) + seconds * config.sim_sr;
+    return waitUntil([&] { return static_cast<double>(producer.takeProgress().frames) >= wanted; });
 }
 
 void RelayedSession::letCardRun(double seconds) const {

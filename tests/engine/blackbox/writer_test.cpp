@@ -1,13 +1,29 @@
 #include "engine/blackbox/recorder.h"
 #include "engine/util/bytes.h"
 #include "os/files.h"
+#include "support/basics/wait.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zv::test {
 namespace {
 
 using Writer = BlackboxTest;
+
+/// A group's folder, as the performer may choose for the recordings; /run is the namespaces' own.
+std::string folderThatOthersMayWrite() {
+    const std::string shared = "/run/group-recordings";
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    return shared;
+}
 
 TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
     const auto expectSoxReads = [&](const std::string& name, std::uint64_t frames) {
@@ -32,6 +48,133 @@ TEST_F(Writer, WritesSegmentsThatSoxOpensBothAfterACrashAndWhenFinished) {
     zv_bb_close(run->box);
     expectSoxReads("seg02.caf", 100);
     EXPECT_EQ(std::filesystem::status(pathOf("seg02.caf")).permissions(), std::filesystem::perms(0600));
+}
+
+TEST_F(Writer, FollowsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    const std::string secret = temporary / "private.txt";
+    ASSERT_FALSE(os::writeFileAtomically(secret, "the performer's own"));
+    for (const char* name : {"seg01.caf", "seg01.json.tmp", "seg02.json.tmp"}) {
+        const CommandResult planted = runCommand(asUser(kFirstOtherUser, {}, {"ln", "-s", secret, pathOf(name)}));
+        ASSERT_EQ(planted.status, 0) << planted.errors;
+    }
+
+    restart();
+    run->record(100);
+    zv_bb_close(run->box);
+    EXPECT_EQ(os::readFile(secret), "the performer's own");
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    zv_bbseg loaded;
+    EXPECT_EQ(zv_bbseg_load(loaded, pathOf("seg02.caf")), 0);
+    EXPECT_EQ(loaded.frames, 100U);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pathOf("seg02.json"))));
+}
+
+TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
+    if (!inOwnNamespacesWithUsers()) return;
+    const std::string group = folderThatOthersMayWrite();
+    folder = group + "/Vantrell Blackbox";
+    std::filesystem::create_directory(folder);
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(100);
+    // The other user may write the group's folder, so may rename the performer's own folder within it.
+    const std::string moved = group + "/moved";
+    const std::string theirs = group + "/theirs";
+    for (const Command& swap : {Command{"mkdir", theirs}, Command{"mv", folder, moved},
+                                Command{"ln", "-s", theirs, folder}, Command{"mkdir", folder + ".dir"}}) {
+        const CommandResult swapped = runCommand(asUser(kFirstOtherUser, {}, swap));
+        ASSERT_EQ(swapped.status, 0) << swapped.errors;
+    }
+
+    // The folder counts as gone: its frames wait in memory, and the producer hears "wait" rather than "none".
+    run->restartCard(5000);
+    EXPECT_EQ(run->record(200), -1);
+    run->runRetention();
+    const Resent meanwhile = run->resend(session, {0, 100});
+    EXPECT_EQ(rangesOf(meanwhile.refused), Ranges{});
+    // Nor is a folder of theirs at the name taken for ours come back.
+    std::filesystem::remove(folder);
+    std::filesystem::rename(folder + ".dir", folder);
+    zv_bb_away_tick(run->box, run->now += 10);
+    EXPECT_EQ(run->record(0), -1);
+    EXPECT_TRUE(std::filesystem::is_empty(theirs));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    std::filesystem::remove(folder);
+    std::filesystem::rename(moved, folder);
+    zv_bb_away_tick(run->box, run->now += 10);
+    EXPECT_EQ(run->record(0), 200);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 100}).sent), (Ranges{{0, 100}}));
+    zv_bb_close(run->box);
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02"}));
+    for (const auto& [name, frames] : {std::pair{"seg01.caf", 100U}, std::pair{"seg02.caf", 200U}}) {
+        zv_bbseg loaded;
+        EXPECT_EQ(zv_bbseg_load(loaded, pathOf(name)), 0) << name;
+        EXPECT_EQ(loaded.frames, frames) << name;
+    }
+}
+
+TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    run->record(100);
+    zv_bb_close(run->box);
+    // What the links lead to: a segment of the performer's kept elsewhere, and a marks file.
+    const std::filesystem::path elsewhere = temporary / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    for (const char* name : {"seg01.caf", "seg01.json"}) std::filesystem::copy_file(pathOf(name), elsewhere / name);
+    const std::string contact = std::to_string(std::time(nullptr));
+    ASSERT_FALSE(os::writeFileAtomically(elsewhere / "bb-marks.txt", "mode 1\ns 1 0 3 8000 " + contact + " 0\n"));
+    const auto linkTo = [&](const char* target, const std::string& name) {
+        return Command{"ln", "-sf", (elsewhere / target).string(), name};
+    };
+    // A segment of the other user's own whose sidecar is a link, a segment that is a link, and the marks.
+    std::filesystem::copy_file(pathOf("seg01.caf"), pathOf("seg02.caf"));
+    ASSERT_EQ(::chown(pathOf("seg02.caf").c_str(), kFirstOtherUser, kFirstOtherUser), 0);
+    for (const Command& plant :
+         {linkTo("seg01.json", pathOf("seg02.json")), linkTo("seg01.caf", pathOf("seg03.caf")),
+          linkTo("seg01.json", pathOf("seg03.json")), linkTo("bb-marks.txt", folder + "/bb-marks.txt")}) {
+        const CommandResult planted = runCommand(asUser(kFirstOtherUser, {}, plant));
+        ASSERT_EQ(planted.status, 0) << planted.errors;
+    }
+
+    restart();
+    std::vector<std::pair<std::string, bool>> known;
+    for (const zv_bbseg& segment : run->box.inventory)
+        known.emplace_back(std::filesystem::path(segment.path).filename(), segment.bad);
+    EXPECT_EQ(known, (std::vector<std::pair<std::string, bool>>{{"take-20260101-120000-seg01.caf", false},
+                                                                {"take-20260101-120000-seg02.caf", true}}));
+    EXPECT_TRUE(run->box.marks.records.empty());
+}
+
+TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    restart();
+    const std::string pipe = pathOf("seg01.caf");
+    const CommandResult planted =
+        runCommand(asUser(kFirstOtherUser, {}, {"sh", "-c", R"(mv "$0" "$0.away" && mkfifo "$0")", pipe}));
+    ASSERT_EQ(planted.status, 0) << planted.errors;
+
+    // Should the blackbox wait for a writer at the pipe, one comes at last, so that the test can end and say so.
+    std::atomic<bool> served = false;
+    std::atomic<bool> waited = false;
+    std::thread writer([&] {
+        if (waitUntil([&] { return served.load(); }, std::chrono::seconds(10))) return;
+        waited = true;
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    });
+    const Resent resent = run->resend(session, {0, 1000});
+    served = true;
+    writer.join();
+    EXPECT_FALSE(waited) << "the blackbox waited for the pipe's writer";
+    EXPECT_EQ(rangesOf(resent.sent), Ranges{});
 }
 
 TEST_F(Writer, DescribesASegmentInItsSidecarWhateverTheCardIsCalled) {

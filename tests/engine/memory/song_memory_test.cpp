@@ -131,6 +131,7 @@ TEST_F(SecondPass, FollowsASlipOfAFewFrames) {
         const float shown = studio.lock().correlation;
         EXPECT_EQ(shown, static_cast<float>(std::round(shown * 1e6) / 1e6)) << "in millionths: " << shown;
     }
+    EXPECT_EQ(studio.lock().lag, -13 * kRate + 3);
     EXPECT_EQ(studio.withhold(kGap), 0);
 }
 

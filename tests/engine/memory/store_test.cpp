@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+#include <random>
+
 namespace zv::memory {
 namespace {
 
@@ -97,6 +101,55 @@ TEST_F(Store, JoinsLineagesUnlessThatWouldAlignOnePassInTwoWays) {
     EXPECT_TRUE(segments.join(3, first));
     EXPECT_EQ(segments.lin_of(4), first);
     EXPECT_FALSE(segments.join(2, first)) << "nor after the lineage has grown";
+}
+
+/// Whether some segment of `first` and some of `second` share a pass at lags more than 2 frames apart, asked of
+/// every pair of the segments registered.
+bool contradictAmong(const Segments& segments, const std::map<SegmentId, std::int64_t>& lags, Lineage first,
+                     Lineage second) {
+    for (const auto& [one, oneLag] : lags) {
+        if (segments.lin_of(one) != first) continue;
+        for (const auto& [other, otherLag] : lags) {
+            if (segments.lin_of(other) == second && segments.same_pass(one, other) && std::abs(oneLag - otherLag) > 2)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(Segments, RefusesToJoinExactlyTheLineagesThatAlignOnePassInTwoWays) {
+    constexpr std::array<std::int64_t, 11> kLagSteps = {0, 1, 2, 3, -2, -3, 40, 100, 101, -101, 5000};
+    int refused = 0;
+    int joined = 0;
+    for (const unsigned seed : {1U, 2U, 3U, 4U, 5U, 6U, 7U, 8U}) {
+        Counters counters;
+        Anchors anchors(counters);
+        Segments segments(100, anchors, counters);
+        std::map<SegmentId, std::int64_t> lags;
+        std::mt19937 random(seed);
+        const auto pick = [&random](auto size) {
+            return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
+        };
+        std::int64_t lag = 0;
+        SegmentId last = 0;
+        for (int step = 0; step < 600; ++step) {
+            const auto id = static_cast<SegmentId>(1 + pick(300));
+            lag += kLagSteps.at(pick(kLagSteps.size()));
+            if (id == last) continue; // the same segment goes on
+            segments.seg_reg(id, lag, 0, true);
+            lags[id] = lag;
+            last = id;
+            if (step % 3 != 0) continue;
+            const auto base = static_cast<SegmentId>(1 + pick(300));
+            const Lineage into = segments.lin_of(std::next(lags.begin(), static_cast<long>(pick(lags.size())))->first);
+            const Lineage own = segments.lin_of(base);
+            const bool contradicts = isKnown(own) && own != into && contradictAmong(segments, lags, own, into);
+            ASSERT_EQ(segments.join(base, into), !contradicts) << "seed " << seed << ", step " << step;
+            (contradicts ? refused : joined) += isKnown(own) && own != into ? 1 : 0;
+        }
+    }
+    EXPECT_GT(refused, 50);
+    EXPECT_GT(joined, 50);
 }
 
 TEST_F(Store, ParksAnUnconfirmedPassAndLaysItOnTheTapeOnceConfirmed) {

@@ -47,7 +47,7 @@ TEST(EngineStart, SaysWhyItFails) {
 
 // A device that goes while the engine starts is waited for, as a running card waits for one; only one that was never
 // there ends the start (the case above).
-TEST(EngineStart, WaitsForADeviceThatVanishesWhileItStarts) {
+TEST(EngineStart, WaitsForADeviceThatVanishesWhileItStartsUntilTheCallerGivesUp) {
     const test::NullDevice stage{.uid = "stage"};
     test::PrivatePipeWire daemon({stage});
     const test::CapturedLog log;
@@ -67,6 +67,16 @@ TEST(EngineStart, WaitsForADeviceThatVanishesWhileItStarts) {
     EXPECT_EQ(opened.get(), start_code::ok);
     EXPECT_EQ(log.count("вернулось — ядро встаёт дальше"), 1);
     EXPECT_EQ(path.card().facts.rate, 48000U);
+
+    // A caller that no longer wants the engine ends the wait.
+    std::atomic<bool> givenUp{false};
+    config.give_up = &givenUp;
+    audio::AudioPath unwanted(config);
+    daemon.unplug(stage.uid);
+    std::future<int> abandoned = std::async(std::launch::async, [&] { return unwanted.open(); });
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("пропало, пока ядро вставало") == 2; }));
+    givenUp = true;
+    EXPECT_EQ(abandoned.get(), start_code::audioDevice);
 }
 
 TEST(SessionDesk, NeverHandsOutASessionWithoutItsKey) {

@@ -113,6 +113,10 @@ TEST_F(AccountSession, RegistersVerifiesAndStaysSignedInFromARealKeyringWithoutL
     EXPECT_THAT([&] { await(running->refreshShared()); }, failsAs(Kind::sessionRevoked));
     EXPECT_EQ(running->state(), State(ZVAccountSession::Expired{ExpiryReason::sessionRevoked}));
     EXPECT_EQ(ZVKeychainSecureStore("com.vantrell.zolvane.artist.account").keys(""), QStringList{"device.id"});
+
+    // Without the keyring the device's identifier cannot be read either: the storage failed, not the service.
+    keyring.stop();
+    EXPECT_THAT([&] { await(launch()->login(kAnna, kPassword)); }, failsAs(Kind::storageFailed));
 }
 
 TEST_F(AccountSession, RegisteringATakenAddressSignsInAndARepeatKeepsItsKey) {

@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <regex>
 
@@ -301,6 +302,90 @@ TEST_F(RealDaemonWithUsers, HoldsForAnyProgramOfAMemberOfTheGroupAndForNoProgram
                                             std::to_string(holders[0]->pid()) + ", uid " + std::to_string(kMember)));
     holders.clear();
     EXPECT_TRUE(test::waitUntil(interfaceIsUp));
+}
+
+TEST_F(RealDaemonWithUsers, AMemberWithSubordinateUidsCountsAsOneUserAndLeavesRootItsShare) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    constexpr uid_t kOtherMember = test::kFirstOtherUser + 2;
+    constexpr int kSubordinates = 7;
+    test::setSubordinateIds({{kMember, test::kFirstOtherUser + 10, kSubordinates}});
+    const auto daemon = startDaemon(kArtist);
+    openSocketToEverybody();
+
+    // Eight processes for each of its uids, as many as the daemon once let each uid hold or connect.
+    ChildProcess member(test::asUser(kMember, {kNetdev},
+                                     {"unshare", "--user", "--map-auto", "--setuid", "0", kPython,
+                                      test::sourcePath("tests/services/awdl/subordinates.py"), kSocket,
+                                      std::to_string(kSubordinates), "8"}));
+    ASSERT_TRUE(member.waitForOutput("done")) << member.output() << member.errors();
+    const std::string replies = member.output();
+    std::ptrdiff_t holding = 0;
+    for (auto at = replies.find("ok=1"); at != std::string::npos; at = replies.find("ok=1", at + 1)) ++holding;
+    EXPECT_EQ(holding, static_cast<std::ptrdiff_t>(kAwhMaxHoldersPerUser)) << replies;
+
+    RawClient rootClient;
+    const zv_awh_reply root = rootClient.ask("hold");
+    EXPECT_EQ(std::tuple(root.ok, root.holders, root.err), std::tuple(true, 5, std::string()));
+    ChildProcess other(test::asUser(kOtherMember, {kNetdev}, python("holder.py", "hold")));
+    EXPECT_TRUE(other.waitForOutput("ok=1 up=0 snap=1 holders=6")) << other.output();
+}
+
+TEST_F(RealDaemonWithUsers, AHolderThatComesBackAfterItWasDroppedFindsRootsShareKept) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    const auto holdersOf = [&](uid_t user) {
+        std::vector<std::unique_ptr<ChildProcess>> holders;
+        for (std::size_t count = 0; count < kAwhMaxHoldersPerUser; ++count) {
+            holders.push_back(
+                std::make_unique<ChildProcess>(test::asUser(user, {kNetdev}, python("holder.py", "hold"))));
+            EXPECT_TRUE(holders.back()->waitForOutput("ok=1")) << holders.back()->output();
+        }
+        return holders;
+    };
+    const auto tableHolds = [&](int count) {
+        return test::waitUntil([&] { return RawClient().ask("status").holders == count; });
+    };
+    // Three members fill what root leaves to the others; then the first of them falls silent and is dropped.
+    const auto first = holdersOf(kMember);
+    const auto second = holdersOf(test::kFirstOtherUser + 2);
+    const auto third = holdersOf(test::kFirstOtherUser + 3);
+    ASSERT_TRUE(tableHolds(12));
+    for (const auto& holder : first) holder->signal(SIGSTOP);
+    ASSERT_TRUE(tableHolds(8));
+    const auto fourth = holdersOf(test::kFirstOtherUser + 4);
+    ASSERT_TRUE(tableHolds(12));
+
+    for (const auto& holder : first) holder->signal(SIGCONT);
+    for (const auto& holder : first) EXPECT_TRUE(holder->waitForOutput("остальные — для root")) << holder->output();
+    const zv_awh_reply root = RawClient().ask("hold");
+    EXPECT_EQ(std::tuple(root.ok, root.holders, root.err), std::tuple(true, 13, std::string()));
+}
+
+TEST_F(RealDaemonWithUsers, AMemberReconnectingFlatOutIsServedOnlyAtItsPace) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    const double cpuBefore = test::statCpuSecondsOf(daemon->pid());
+    ChildProcess member(test::asUser(kMember, {kNetdev}, python("reconnect.py", "600")));
+    ASSERT_EQ(member.wait(std::chrono::seconds(120)), 0) << member.errors();
+    std::smatch counts;
+    const std::string summary = member.output();
+    ASSERT_TRUE(std::regex_search(summary, counts, std::regex(R"(served (\d+) refused (\d+) seconds ([0-9.]+))")))
+        << summary;
+    const double seconds = std::stod(counts[3]);
+    EXPECT_LE(std::stoi(counts[1]), kAwhConnectionBurstPerUser + kAwhConnectionsPerUserPerSecond * (seconds + 1))
+        << summary;
+    std::cout << summary << "the daemon used " << 100 * (test::statCpuSecondsOf(daemon->pid()) - cpuBefore) / seconds
+              << " % of a core\n";
+    EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
+}
+
+TEST_F(RealDaemonWithUsers, AClientGetsItsTurnWhileAMemberKeepsTheQueueOfConnectionsFull) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    ChildProcess storm(test::asUser(kMember, {kNetdev}, python("storm.py", "2")));
+    ASSERT_TRUE(storm.waitForOutput("full")) << storm.errors();
+    // Root's share is only worth something if root's client reaches the daemon at all.
+    EXPECT_EQ(test::await(send("hold")), (ZVAwdlReply{true, 0, 1}));
 }
 
 /// The descriptors that the unit gives the daemon.

@@ -154,5 +154,20 @@ TEST_F(SignInWindow, ShowsTheUnreachablePageAndTriesAgainOnReturn) {
     EXPECT_TRUE(test::spinUntil([&] { return signedIn(); }));
 }
 
+// The window is wider than the form: an error that wraps at the form's width gets its lines, and the fields stay
+// whole below it.
+TEST_F(SignInWindow, AnErrorOfTwoLinesMakesTheFormTallerInsteadOfSqueezingItsFields) {
+    if (!start()) return;
+    open(Step::signIn);
+    const int before = form->height();
+    model->report(ZVAccountError(ZVAccountError::Kind::serverError));
+    test::settleViews();
+    const QWidget* plate = test::findNamed(&*host, "Something went wrong on our side. Try again in a moment.");
+    ASSERT_NE(plate, nullptr);
+    ASSERT_GT(plate->height(), 2 * QFontMetrics(plate->font()).height()) << "the message takes two lines";
+    EXPECT_GE(form->height(), form->layout()->totalHeightForWidth(form->width()));
+    EXPECT_GT(form->height(), before + plate->height());
+}
+
 } // namespace
 } // namespace zv

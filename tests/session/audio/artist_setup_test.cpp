@@ -111,9 +111,15 @@ TEST_F(SetupAssistant, OneToneSoundsAtATime) {
     setup.next();
     EXPECT_EQ(stops, 3);
 
+    EXPECT_FALSE(setup.toneRefused());
+
     audio.setDevice("usb");
     setup.playTone(Tone::both);
     EXPECT_FALSE(setup.tone()) << "the player refused";
+    EXPECT_TRUE(setup.toneRefused()) << "which the page says";
+    audio.setDevice("speakers");
+    setup.playTone(Tone::left);
+    EXPECT_FALSE(setup.toneRefused()) << "until a tone plays";
 }
 
 TEST_F(SetupAssistant, AnEarlierToneEndingLeavesTheSameToneStartedAgainPlaying) {

@@ -261,7 +261,7 @@ TEST_F(Link, ThePreviewNeverTakesTheSessionsCamera) {
     cameras.answerAll();
     link->setPreviewCamera(true, "side", noteAnswer());
     link->setPreviewCamera(false, {}, noteAnswer());
-    EXPECT_THAT(answers, ElementsAre(true));
+    EXPECT_THAT(answers, ElementsAre(true, true)) << "the preview that was starting is answered too";
     EXPECT_TRUE(link->local().sending());
     EXPECT_EQ(cameras.inUse(), "front");
 

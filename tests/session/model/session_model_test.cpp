@@ -185,6 +185,15 @@ TEST_F(SessionState, LeavesOnceAndThenRefusesWritesButStillListens) {
     EXPECT_EQ(model->banner(), Banner::uploading(1, 50));
 }
 
+TEST_F(SessionState, ADemonstrationTurnsTheCameraOnOnlyWhereTheComputerHasOne) {
+    for (const bool found : {false, true}) {
+        backend->camerasFound = [found] { return found; };
+        model->toggleCamera();
+        EXPECT_EQ(model->cameraFound(), found);
+        EXPECT_EQ(model->cameraOn(), found) << found;
+    }
+}
+
 TEST_F(SessionState, LeavingEndsTheGuardsSessionThoughTheBackendReportsOnItsWayOut) {
     const auto silent = std::make_shared<SilentBackend>();
     model = SessionModel::make(silent, ParamTable::standard(), clock);

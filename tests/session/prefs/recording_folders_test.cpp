@@ -55,6 +55,26 @@ TEST(RecordingFolders, RefusesANetworkVolumeAndAFileInTheWay) {
     EXPECT_EQ(refusalOf([&] { (void)RecordingFolders::make(text(place.path())); }), RecordingFolderError::notWritable);
 }
 
+TEST(RecordingFolders, RefusesALinkThatAnotherUserPutInASharedPlaceAndChangesNothingWhereItLeads) {
+    if (!inOwnNamespacesWithUsers()) return;
+    const fs::path shared = "/run/group";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all);
+    const TempFolder mine;
+    fs::permissions(mine.path(), fs::perms(0755));
+    const CommandResult planted = runCommand(
+        asUser(kFirstOtherUser, {}, {"ln", "-s", mine.path().string(), (shared / "Vantrell Blackbox").string()}));
+    ASSERT_EQ(planted.status, 0) << planted.errors;
+
+    EXPECT_EQ(refusalOf([&] { (void)RecordingFolders::make(text(shared)); }), RecordingFolderError::notWritable);
+    EXPECT_EQ(fs::status(mine.path()).permissions(), fs::perms(0755));
+
+    // A link of one's own is one's own choice.
+    fs::remove(shared / "Vantrell Blackbox");
+    fs::create_directory_symlink(mine.path(), shared / "Vantrell Blackbox");
+    EXPECT_EQ(RecordingFolders::make(text(shared)), RecordingFolder{text(shared / "Vantrell Blackbox")});
+}
+
 TEST(RecordingFolders, AReadOnlyDriveIsRefusedAndTheFolderInUseKept) {
     if (!inOwnNamespaces()) return;
     const TempFolder drive;

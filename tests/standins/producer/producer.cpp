@@ -61,29 +61,38 @@ PerformerView Producer::performer() const {
     return view_;
 }
 
+const TakeStore* Producer::findTake(std::uint64_t session) const {
+    const auto found = takes_.find(session != 0 ? session : view_.session);
+    return found != takes_.end() ? &found->second : nullptr;
+}
+
 TakeAssembly Producer::take(std::uint64_t session) const {
     const std::lock_guard lock(mutex_);
-    const auto found = takes_.find(session != 0 ? session : view_.session);
-    return found != takes_.end() ? found->second : TakeAssembly{};
+    const TakeStore* take = findTake(session);
+    return take ? take->assembled({0, kNoUpperBound}) : TakeAssembly{};
 }
 
 TakeAssembly Producer::take(std::uint64_t session, zv_range tags) const {
     const std::lock_guard lock(mutex_);
-    const auto found = takes_.find(session);
-    return found != takes_.end() ? found->second.part(tags) : TakeAssembly{};
+    const TakeStore* take = findTake(session);
+    return take ? take->assembled(tags) : TakeAssembly{};
 }
 
 zv_rsg Producer::received(std::uint64_t session) const {
     const std::lock_guard lock(mutex_);
-    const auto found = takes_.find(session);
-    return found != takes_.end() ? found->second.received : zv_rsg{};
+    const TakeStore* take = findTake(session);
+    return take ? take->received : zv_rsg{};
 }
 
 Producer::TakeProgress Producer::takeProgress() const {
     const std::lock_guard lock(mutex_);
-    const auto found = takes_.find(view_.session);
-    if (found == takes_.end()) return {};
-    return {.frames = found->second.frames(), .whole = found->second.isWhole()};
+    const TakeStore* take = findTake(0);
+    if (!take) return {};
+    const zv_rs missing = take->missing();
+    return {.frames = take->frames(),
+            .whole = missing.count == 0 && take->notHeld.count == 0,
+            .lacking = zv_rs_total(missing),
+            .rate = take->rate};
 }
 
 void Producer::set(bool ProducerSwitches::* which, bool on) {

@@ -7,7 +7,7 @@
 #include "standins/producer/minus_stream.h"
 #include "standins/producer/options.h"
 #include "standins/producer/performer_view.h"
-#include "standins/producer/take_assembly.h"
+#include "standins/producer/take_store.h"
 
 #include <functional>
 #include <map>
@@ -30,17 +30,20 @@ public:
 
     [[nodiscard]] LinkEnd::Status linkStatus() const;
     [[nodiscard]] PerformerView performer() const;
-    /// Of the given session, or of the latest. Empty for an unknown one.
+    /// Of the given session, or of the latest. Empty for an unknown one. The copy holds the producer's own thread
+    /// up for as long as it takes, which grows with the session: 0.4 MB a second, 140 MB after six minutes.
+    /// Whatever looks again and again asks one of the questions below instead.
     [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
-    /// Only the frames of `tags`, with what arrived of them: a long session's whole take is too much to copy often.
+    /// Only the part within these tags, such as a take's.
     [[nodiscard]] TakeAssembly take(std::uint64_t session, zv_range tags) const;
-    /// What has arrived of a session, without its samples.
-    [[nodiscard]] zv_rsg received(std::uint64_t session) const;
-    /// How far the latest take has come, without copying it: a test that polls this leaves the lock to the
-    /// producer's own thread, which a copy of a long take, many times a second, would hold up.
+    /// The tags that have arrived of a session, or of the latest.
+    [[nodiscard]] zv_rsg received(std::uint64_t session = 0) const;
+    /// How far the latest take has come, without copying it.
     struct TakeProgress {
         std::uint64_t frames = 0;
         bool whole = false;
+        std::uint64_t lacking = 0; ///< Frames known to exist that have not arrived.
+        std::uint32_t rate = 0;
     };
     [[nodiscard]] TakeProgress takeProgress() const;
     /// Frames of the backing track that it never got out: left out for falling too far behind the clock, when its
@@ -95,16 +98,18 @@ private:
     void onHello(const zv_frame& frame);
     void onTake(const zv_frame& frame);
     void onResent(const zv_frame& frame);
-    void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeAssembly::* list);
+    void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeStore::* list);
     void onControl(const zv_frame& frame);
 
+    /// Of the given session, or of the latest; none for an unknown one.
+    [[nodiscard]] const TakeStore* findTake(std::uint64_t session) const;
     void welcome(const zv_hello& hello);
     void endSession(std::uint32_t byeReason);
     void streamMinus(Ticks now);
     void sendStatus(Ticks now);
     void sendNotebookLines();
     void recoverTakes();
-    void sendTags(FrameType type, const TakeAssembly& take, const zv_rs& tags);
+    void sendTags(FrameType type, const TakeStore& take, const zv_rs& tags);
     void sendRange(FrameType type, std::uint64_t session, zv_range tags);
 
     mutable std::mutex mutex_;
@@ -116,7 +121,7 @@ private:
     bool sessionOpen_ = false;
     bool helloWaits_ = false;
     bool welcomed_ = false;
-    std::map<std::uint64_t, TakeAssembly> takes_;
+    std::map<std::uint64_t, TakeStore> takes_;
     MinusStream minus_;
     std::uint64_t minusDropped_ = 0; ///< In frames.
     std::unique_ptr<zv_pjoin> takeParts_ = std::make_unique<zv_pjoin>();

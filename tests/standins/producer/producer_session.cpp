@@ -37,7 +37,7 @@ void Producer::onFrame(const zv_frame& frame) {
     case FrameType::hello: return onHello(frame);
     case FrameType::take: return onTake(frame);
     case FrameType::rsdata: return onResent(frame);
-    case FrameType::binv: return onTagsReported(readInventory(frame), &TakeAssembly::offered);
+    case FrameType::binv: return onTagsReported(readInventory(frame), &TakeStore::offered);
     case FrameType::control: return onControl(frame);
     case FrameType::bye: ++view_.byes; return;
     case FrameType::pong: zv_nd_pong(diagnostics_, now, frame); return;
@@ -45,7 +45,7 @@ void Producer::onFrame(const zv_frame& frame) {
     case FrameType::rsnone: {
         zv_tagset none;
         const bool valid = zv_dec_tagset(frame, FrameType::rsnone, none) == 0;
-        return onTagsReported(valid ? std::optional(none) : std::nullopt, &TakeAssembly::notHeld);
+        return onTagsReported(valid ? std::optional(none) : std::nullopt, &TakeStore::notHeld);
     }
     case FrameType::ping: {
         if (!switches_.speaks) return;
@@ -76,7 +76,7 @@ void Producer::welcome(const zv_hello& hello) {
     ++(resumes ? view_.sessionsResumed : view_.sessionsOpened);
     if (!resumes) {
         view_.session = (os::randomU64() >> 24) + 1;
-        takes_[view_.session] = {.session = view_.session, .t0 = minus_.beginSession(now), .rate = options_.rate};
+        takes_[view_.session] = TakeStore(view_.session, minus_.beginSession(now), options_.rate);
     }
     sessionOpen_ = welcomed_ = true;
     minus_.beginLink(options_.opus && (hello.codecs & ZV_CODEC_OPUS));
@@ -167,18 +167,18 @@ void Producer::onResent(const zv_frame& frame) {
         ++view_.unreadableFrames;
         return;
     }
-    TakeAssembly& take = takes_[block->session];
+    TakeStore& take = takes_[block->session];
     take.add(*block);
     take.resentFrames += block->samples.size() / 2;
 }
 
-void Producer::onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeAssembly::* list) {
+void Producer::onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeStore::* list) {
     if (!report) {
         ++view_.unreadableFrames;
     } else if (report->tags.count > 0) {
         // An inventory may name a session that an earlier producer opened.
-        const TakeAssembly unknown{.session = report->session, .t0 = report->t0, .rate = options_.rate};
-        zv_rs_union(takes_.try_emplace(report->session, unknown).first->second.*list, report->tags);
+        TakeStore& take = takes_.try_emplace(report->session, report->session, report->t0, options_.rate).first->second;
+        zv_rs_union(take.*list, report->tags);
     }
 }
 
@@ -192,7 +192,7 @@ void Producer::recoverTakes() {
     }
 }
 
-void Producer::sendTags(FrameType type, const TakeAssembly& take, const zv_rs& tags) {
+void Producer::sendTags(FrameType type, const TakeStore& take, const zv_rs& tags) {
     if (tags.count == 0) return;
     link_->send(kClassControl,
                 tagsetFrame(type, {.session = take.session, .t0 = take.t0, .epoch = epoch_, .tags = tags}));

@@ -7,12 +7,6 @@
 #include <sstream>
 
 namespace zv::standin {
-namespace {
-
-/// A block further from the start than this is a fault of the performer, not a reason to allocate.
-constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 28;
-
-} // namespace
 
 void TakeAssembly::add(const TakeBlock& block) {
     if (block.firstTag - t0 > kLongestTakeFrames) return;

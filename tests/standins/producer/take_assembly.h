@@ -10,7 +10,12 @@
 
 namespace zv::standin {
 
-/// The producer's copy of one session's take, put together from live and resent blocks.
+/// A block further from the start than this (93 minutes at 48 kHz) is a fault of the performer, not a reason to
+/// allocate.
+inline constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 28;
+
+/// A copy of one session's take as the producer has it, put together from live and resent blocks: what
+/// `Producer::take` gives, and what a test puts together by hand. The producer's own is a `TakeStore`.
 struct TakeAssembly {
     std::uint64_t session = 0;
     std::uint64_t t0 = 0;

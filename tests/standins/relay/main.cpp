@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,9 @@
 namespace {
 
 constexpr const char* kUsage = "usage: zv-relay [--address IP] [--port N] [--cert PEM --key PEM] [--name NODE]\n"
-                               "                [--token TOKEN | --token-file FILE] [--udp-ports N] [--kbps N]\n";
+                               "                [--token-file FILE] [--udp-ports N] [--kbps N]\n"
+                               "ZOLVANE_RELAY_TOKEN also gives the token, and --token TOKEN, which other users\n"
+                               "of the computer can read on the command line.\n";
 
 std::string contentOf(const std::string& path) {
     const auto content = zv::os::readFile(path);
@@ -40,7 +43,7 @@ zv::standin::Relay::Options parseOptions(std::span<char*> arguments) {
         else if (name == "--token")
             options.token = value;
         else if (name == "--token-file")
-            options.token = contentOf(value);
+            options.token = contentOf(value).substr(0, contentOf(value).find('\n'));
         else if (name == "--udp-ports")
             options.udpPorts = static_cast<unsigned>(std::stoul(value));
         else if (name == "--kbps")
@@ -60,7 +63,8 @@ int main(int count, char** arguments) try {
     sigaddset(&endings, SIGINT);
     pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
-    const zv::standin::Relay::Options options = parseOptions({arguments + 1, arguments + count});
+    zv::standin::Relay::Options options = parseOptions({arguments + 1, arguments + count});
+    if (const char* token = std::getenv("ZOLVANE_RELAY_TOKEN"); token && options.token.empty()) options.token = token;
     zv::os::hideSecretArguments(count, arguments, {"--token"});
     const zv::standin::Relay relay(options);
     std::printf("listening on port %u\n", relay.port());

@@ -38,19 +38,19 @@ void StudioTransport::play() {
 
 void StudioTransport::record() {
     if (state_ == State::recording) return stop();
-    const std::uint64_t session = studio_.producer().performer().session;
+    const std::uint64_t session = producer_.performer().session;
     if (session == 0) return;
     const auto number = static_cast<std::int64_t>(takes_.size()) + 1;
     takes_.push_back({.number = number, .session = session, .tags = {playhead(), kNoUpperBound}});
     roll(State::recording);
-    studio_.producer().sendEvent(numberEvent("rec_on", number));
+    producer_.sendEvent(numberEvent("rec_on", number));
 }
 
 void StudioTransport::stop() {
     if (state_ == State::recording) {
         Take& take = takes_.back();
         take.tags.to = std::max(playhead(), take.tags.from);
-        studio_.producer().sendEvent(numberEvent("rec_off", take.number));
+        producer_.sendEvent(numberEvent("rec_off", take.number));
         mark(take);
     }
     roll(State::stopped);
@@ -72,7 +72,7 @@ void StudioTransport::tick() {
     if (++ticksSinceDawState_ >= kDawStateTicks) sendDawState();
     for (Take& take : takes_) {
         if (take.confirmed || take.tags.to == kNoUpperBound) continue;
-        const std::uint64_t arrived = arrivedIn(studio_.producer().received(take.session), take.tags);
+        const std::uint64_t arrived = arrivedIn(producer_.received(take.session), take.tags);
         const auto percent = static_cast<std::int64_t>(
             take.tags.length() == 0 ? kWholePercent : arrived * kWholePercent / take.tags.length());
         const bool wanted = confirmsByItself || take.confirmWhenWhole;
@@ -81,7 +81,7 @@ void StudioTransport::tick() {
         } else if (const auto [sent, first] = percentSent_.try_emplace(take.number, percent);
                    first || std::exchange(sent->second, percent) != percent) {
             // Not yet whole: it shows as being sent, even when all of it has come but waits for a confirmation.
-            studio_.producer().sendEvent(listEvent("tfill", {take.number, kFillWaiting, std::min(percent, 99L)}));
+            producer_.sendEvent(listEvent("tfill", {take.number, kFillWaiting, std::min(percent, 99L)}));
         }
     }
     acknowledgeOutsideTakes();
@@ -89,14 +89,14 @@ void StudioTransport::tick() {
 
 void StudioTransport::roll(State state) {
     state_ = state;
-    studio_.producer().set(&ProducerSwitches::rolling, state != State::stopped);
+    producer_.set(&ProducerSwitches::rolling, state != State::stopped);
     sendDawState();
 }
 
 void StudioTransport::sendDawState() {
     ticksSinceDawState_ = 0;
     const QString line = ZVDawStateLine::line(ZVDawState(dawTransportOf(state_)));
-    studio_.producer().sendEvent(bytesEvent("blb", line.toStdString()));
+    producer_.sendEvent(bytesEvent("blb", line.toStdString()));
 }
 
 void StudioTransport::mark(const Take& take) {
@@ -105,24 +105,22 @@ void StudioTransport::mark(const Take& take) {
         if (other.session == take.session && other.tags.to != kNoUpperBound)
             zv_rs_add(kept, other.tags.from, other.tags.to);
     }
-    studio_.producer().markTakes(take.session, kept, take.tags.to);
+    producer_.markTakes(take.session, kept, take.tags.to);
 }
 
 void StudioTransport::confirm(Take& take) {
     take.confirmed = true;
     zv_rs_add(acknowledged_[take.session], take.tags.from, take.tags.to);
-    if (!take.tags.empty()) studio_.producer().acknowledge(take.session, take.tags);
-    studio_.producer().sendEvent(listEvent("tfill", {take.number, kFillWhole, kWholePercent}));
-    studio_.producer().sendEvent(listEvent("saved", {take.number, ++confirmedCount_}));
+    if (!take.tags.empty()) producer_.acknowledge(take.session, take.tags);
+    producer_.sendEvent(listEvent("tfill", {take.number, kFillWhole, kWholePercent}));
+    producer_.sendEvent(listEvent("saved", {take.number, ++confirmedCount_}));
     if (onConfirmed) onConfirmed(take.number);
 }
 
 void StudioTransport::acknowledgeOutsideTakes() {
-    const std::uint64_t session = studio_.producer().performer().session;
+    const std::uint64_t session = producer_.performer().session;
     if (session == 0) return;
-    // The ranges alone: a copy of the samples, each tick, would hold the producer's thread up longer as the
-    // session grows.
-    const zv_rsg received = studio_.producer().received(session);
+    const zv_rsg received = producer_.received(session);
     // As many frames as a set holds at a time; what arrived in pieces takes several.
     const auto& ranges = received.ranges;
     for (auto next = ranges.begin(); next != ranges.end();) {
@@ -134,12 +132,12 @@ void StudioTransport::acknowledgeOutsideTakes() {
         }
         if (outside.count == 0) continue;
         zv_rs_union(acknowledged_[session], outside);
-        studio_.producer().acknowledgeAll(session, outside);
+        producer_.acknowledgeAll(session, outside);
     }
 }
 
 std::uint64_t StudioTransport::playhead() const {
-    return studio_.producer().playhead();
+    return producer_.playhead();
 }
 
 } // namespace zv::standin

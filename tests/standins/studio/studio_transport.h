@@ -1,6 +1,6 @@
 #pragma once
 
-#include "standins/studio/studio.h"
+#include "standins/producer/producer.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,7 @@ namespace zv::standin {
 /// tells the performer so, by the take events and the DAW-state line; it acknowledges what arrives outside the takes
 /// that wait, and confirms a take once the whole of it has arrived. Call `tick` now and then, on the studio's thread.
 ///
-///     StudioTransport transport(studio);
+///     StudioTransport transport(studio.producer());
 ///     transport.record();
 ///     ...
 ///     transport.stop();
@@ -30,7 +30,7 @@ public:
         bool confirmed = false;
     };
 
-    explicit StudioTransport(Studio& studio) : studio_(studio) {}
+    explicit StudioTransport(Producer& producer) : producer_(producer) {}
 
     /// From stopped: plays. While it plays: stops.
     void play();
@@ -63,7 +63,7 @@ private:
     void acknowledgeOutsideTakes();
     [[nodiscard]] std::uint64_t playhead() const;
 
-    Studio& studio_;
+    Producer& producer_;
     State state_ = State::stopped;
     std::vector<Take> takes_;
     std::map<std::int64_t, std::int64_t> percentSent_; ///< By take.

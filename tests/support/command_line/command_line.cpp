@@ -2,6 +2,7 @@
 
 #include "engine/util/format.h"
 #include "os/arguments.h"
+#include "os/files.h"
 
 #include <algorithm>
 #include <charconv>
@@ -51,8 +52,15 @@ std::optional<int> CommandLine::integer(std::string_view option, int lowest, int
 }
 
 std::optional<std::string> CommandLine::relayToken() const {
-    const auto given = text("--relay-token");
-    return given ? given : environmentText("ZOLVANE_RELAY_TOKEN");
+    if (const auto given = text("--relay-token")) return given;
+    if (const auto file = text("--relay-token-file")) {
+        const std::optional<std::string> content = os::readFile(*file);
+        if (!content) throw std::invalid_argument("--relay-token-file: cannot read " + *file);
+        const std::string token = content->substr(0, content->find('\n'));
+        if (token.empty()) throw std::invalid_argument("--relay-token-file: " + *file + " holds no token");
+        return token;
+    }
+    return environmentText("ZOLVANE_RELAY_TOKEN");
 }
 
 std::optional<int> parsedInteger(std::string_view text) {

@@ -26,7 +26,8 @@ public:
     [[nodiscard]] std::optional<double> real(std::string_view option, double lowest, double highest) const;
     [[nodiscard]] std::optional<int> integer(std::string_view option, int lowest, int highest) const;
 
-    /// From --relay-token, else from ZOLVANE_RELAY_TOKEN.
+    /// From --relay-token, else from the first line of the file of --relay-token-file (which a command line never
+    /// shows), else from ZOLVANE_RELAY_TOKEN.
     [[nodiscard]] std::optional<std::string> relayToken() const;
 
 private:

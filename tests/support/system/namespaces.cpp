@@ -208,6 +208,21 @@ void setNamedGroups(const std::vector<NamedGroup>& groups) {
     replaceSystemFile("/etc/group", text);
 }
 
+void setSubordinateIds(const std::vector<SubordinateIds>& ranges) {
+    if (!isInside()) throw std::logic_error("refusing to rewrite the machine's own /etc/subuid");
+    std::string text;
+    std::string users = "root:x:0:0:root:/root:/bin/sh\n";
+    for (const SubordinateIds& range : ranges) {
+        const std::string owner = std::to_string(range.owner);
+        text += owner + ':' + std::to_string(range.first) + ':' + std::to_string(range.count) + '\n';
+        users += "user" + owner + ":x:" + owner + ':' + owner + "::/:/bin/sh\n";
+    }
+    replaceSystemFile("/etc/subuid", text);
+    replaceSystemFile("/etc/subgid", text);
+    // The tools that take subordinate ids look their user up by name.
+    replaceSystemFile("/etc/passwd", users);
+}
+
 void startAgainInOwnNamespaces(char** argv, const char* insideVariable) {
     std::vector<std::string> words{"unshare", "--user", "--map-root-user", "--net", "--mount", os::executablePath()};
     for (char** word = argv + 1; *word; ++word) words.emplace_back(*word);

@@ -31,7 +31,7 @@ struct NamedHost {
 /// The users and groups besides root that a test in namespaces made by `inOwnNamespacesWithUsers` may play:
 /// from `kFirstOtherUser` on, `kOtherUsers` of them, each with a group of the same number.
 constexpr uid_t kFirstOtherUser = 1000;
-constexpr int kOtherUsers = 10;
+constexpr int kOtherUsers = 20;
 
 /// `inOwnNamespaces`, with the other users above besides root. Only root of the computer may map them: for
 /// anybody else the test is skipped, and says why.
@@ -51,6 +51,17 @@ struct NamedGroup {
 
 /// Replaces /etc/group with root's group and `groups`; only inside a test's or a program's own namespaces.
 void setNamedGroups(const std::vector<NamedGroup>& groups);
+
+/// `count` ids from `first` that `owner` may take as uids and gids in user namespaces of its own.
+struct SubordinateIds {
+    uid_t owner = 0;
+    uid_t first = 0;
+    unsigned count = 0;
+};
+
+/// Replaces /etc/subuid and /etc/subgid, and /etc/passwd with root and the owners, each named "user" and its
+/// number; only inside a test's or a program's own namespaces.
+void setSubordinateIds(const std::vector<SubordinateIds>& ranges);
 
 /// The same for a whole program, first thing in its `main`. In the original process it starts the program again,
 /// with the same arguments, in new namespaces, and does not return; there it returns, set up as for a test.

@@ -6,9 +6,10 @@
 namespace zv::test {
 namespace {
 
-Command daemonCommand(const TempFolder& folder, const std::string& address) {
+Command daemonCommand(const TempFolder& folder, const std::string& address, const std::filesystem::path& services) {
     const std::string config = folder / "bus.conf";
-    std::ofstream(config) << "<busconfig><type>session</type><listen>" << address << R"(</listen>
+    std::ofstream(config) << "<busconfig><type>session</type><listen>" << address << "</listen>"
+                          << (services.empty() ? "" : "<servicedir>" + services.string() + "</servicedir>") << R"(
         <auth>EXTERNAL</auth>
         <policy context="default">
           <allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
@@ -18,8 +19,8 @@ Command daemonCommand(const TempFolder& folder, const std::string& address) {
 
 } // namespace
 
-PrivateBus::PrivateBus(Use use)
-    : address_("unix:path=" + (folder_ / "bus").string()), daemon_(daemonCommand(folder_, address_)) {
+PrivateBus::PrivateBus(Use use, const std::filesystem::path& services)
+    : address_("unix:path=" + (folder_ / "bus").string()), daemon_(daemonCommand(folder_, address_, services)) {
     if (!daemon_.waitForOutput("guid=")) throw std::runtime_error("dbus-daemon did not start: " + daemon_.errors());
     if (use == Use::apart) return;
     sessionBus_.emplace("DBUS_SESSION_BUS_ADDRESS", address_);

@@ -4,6 +4,7 @@
 #include "support/system/child_process.h"
 #include "support/system/scoped_variable.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,8 @@ public:
     enum class Use { desktop, apart };
 
     PrivateBus() : PrivateBus(Use::desktop) {}
-    explicit PrivateBus(Use use);
+    /// With `services`, the bus starts the services of the files there when they are called.
+    explicit PrivateBus(Use use, const std::filesystem::path& services = {});
 
     [[nodiscard]] const std::string& address() const { return address_; }
 

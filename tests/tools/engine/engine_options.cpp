@@ -14,7 +14,7 @@ const char* const kEngineUsage = R"(Usage: zv-engine (--device UID|NAME | --sim-
 Runs the performer's engine without a window until SIGTERM. A failed start exits with the engine's start code.
 
 Link      --connect HOST:PORT  --net auto|nw|bsd  --jitter-ms 20..2000
-Relay     --relay-token TOKEN  --relay-via NODE  --relay-ca FILE  --relay-plain
+Relay     --relay-token-file FILE  --relay-via NODE  --relay-ca FILE  --relay-plain
           --transport auto|tcp|quic|tcp-plain|udp
 Card      --in-device UID  --in-ch A[,B]  --out-ch A[,B]  --buf-frames 16..4096  --allow-silent-input
           --in-gain-db DB  --in-monitor off  --mem off  --sim-voice AMPLITUDE  --sim-in24
@@ -22,7 +22,8 @@ Talkback  --talk-device UID  --talk-ch N  --talk-gain-db DB  --talk-test
 Blackbox  --bb-dir FOLDER  --bb-low-disk-ok  --bb-trim off  --bb-resend off  --bb-inventory off
 Log       --log FILE (standard error without it)
 
-ZOLVANE_RELAY_TOKEN stands in for --relay-token. ZOLVANE_ROOM_KEY, 64 hexadecimal digits, seals the link.
+ZOLVANE_RELAY_TOKEN stands in for the token's file. ZOLVANE_ROOM_KEY, 64 hexadecimal digits, seals the link.
+--relay-token TOKEN is read too, but other users of the computer can read a command line.
 )";
 
 namespace {

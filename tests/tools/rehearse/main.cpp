@@ -241,7 +241,7 @@ int rehearse(int argc, char** argv) {
                             .contacts = inRoom,
                             .toneAmplitude = simulated ? 0.0F : 0.3F});
     studio.producer().shareNotebookTab(kLyricsTab, kLyrics);
-    standin::StudioTransport transport(studio);
+    standin::StudioTransport transport(studio.producer());
     // The blackbox's copy of a take, as it was when the studio confirmed it, which lets the application delete it.
     std::map<std::int64_t, rehearsal::BlackboxCopy> atConfirmation;
     std::map<std::int64_t, QElapsedTimer> wholeSince;
@@ -257,22 +257,20 @@ int rehearse(int argc, char** argv) {
     };
     // What the producer still lacks keeps the application's copy of those frames, takes or not.
     transport.onConfirmed = [&studio](std::int64_t take) {
-        const standin::TakeAssembly session = studio.producer().take();
-        const std::uint64_t lacking = zv_rs_total(session.missing());
+        const standin::Producer::TakeProgress session = studio.producer().takeProgress();
         std::array<char, 96> lacks{};
-        if (lacking > 0 && session.rate > 0) {
+        if (session.lacking > 0 && session.rate > 0) {
             std::snprintf(lacks.data(), lacks.size(), "; of the session so far the producer still lacks %.1f s",
-                          static_cast<double>(lacking) / session.rate);
+                          static_cast<double>(session.lacking) / session.rate);
         }
         say("the studio confirms take " + std::to_string(take) + lacks.data());
     };
     TakePlan plan(transport);
     const Keys keys([&plan](char key) { plan.key(key); });
 
-    // A room's link is a web address, which the application takes only through --join.
-    test::Command invite;
-    if (inRoom) invite.emplace_back("--join");
-    invite.push_back(studio.inviteLink().toStdString());
+    // The invite goes by standard input: a command line can be read by every user of the computer.
+    const test::Command invite = {"--join", "-"};
+    const std::string inviteLine = studio.inviteLink().toStdString() + '\n';
     // On a first run the application starts idle, as on any first start, so that its setup assistant opens.
     bool handedOver = setupSettled();
     if (handedOver) command.insert(command.end(), invite.begin(), invite.end());
@@ -296,6 +294,7 @@ int rehearse(int argc, char** argv) {
         }
     }
     test::ChildProcess app(command, environment);
+    if (handedOver) app.send(inviteLine);
     say(handedOver ? "the studio has invited the application; quit the application to finish"
                    : "a first run: the application opens its setup assistant, and the studio's invite follows once "
                      "it is done or skipped");
@@ -323,9 +322,10 @@ int rehearse(int argc, char** argv) {
         if (answering) return;
         if (!handedOver && setupSettled()) {
             handedOver = true;
-            invite.insert(invite.begin(), program.string());
             // As a click on the invite does: a second start hands it to the running application.
-            const test::CommandResult handed = test::runCommand(invite, environment);
+            test::Command second = {program.string()};
+            second.insert(second.end(), invite.begin(), invite.end());
+            const test::CommandResult handed = test::runCommand(second, environment, inviteLine);
             say(handed.status == 0 ? "the setup is settled: the studio's invite goes to the application"
                                    : "the application did not take the studio's invite: " + handed.errors);
         }

@@ -255,7 +255,7 @@ void reportTakes(standin::Studio& studio, const standin::StudioTransport& transp
     if (transport.takes().empty()) say("the studio recorded no take");
 
     for (const standin::StudioTransport::Take& take : transport.takes()) {
-        const standin::TakeAssembly producer = studio.producer().take(take.session);
+        const standin::TakeAssembly producer = studio.producer().take(take.session, take.tags);
         zv_range tags = take.tags;
         if (tags.to == kNoUpperBound) tags.to = std::max(producer.end(), tags.from);
         const auto acknowledged = transport.acknowledged().find(take.session);

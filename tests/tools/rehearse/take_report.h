@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standins/studio/studio.h"
 #include "standins/studio/studio_transport.h"
 
 #include <array>

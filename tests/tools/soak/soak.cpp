@@ -15,6 +15,7 @@
 #include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
 #include "support/tls/test_ca.h"
+#include "tools/soak/card_place.h"
 #include "tools/soak/held_pieces.h"
 
 #include <fcntl.h>
@@ -374,11 +375,11 @@ private:
             snapshot = {latest.session, latest.t0, latest.end(), latest.received.ranges, Clock::now()};
         };
         take();
-        const std::uint64_t first = snapshot.end;
+        TakeReading first{snapshot.session, snapshot.t0, snapshot.end};
         (void)waitUntil(
             [&] {
                 take();
-                return snapshot.end > first;
+                return showsArrivingAudio(first, {snapshot.session, snapshot.t0, snapshot.end});
             },
             5s);
         return snapshot;

@@ -37,19 +37,7 @@ int AudioPath::open() {
     DeviceChoice choice{config_.device, config_.out_ch, config_.in_ch, config_.buf_frames};
     if (!config_.in_device.empty() && !joinInputDevice(choice)) return start_code::audioDevice;
     card_ = config_.sim ? openSimulatedCard(config_, choice.bufferFrames) : openRealCard(config_, choice);
-    if (!card_ && deviceWasUnplugged()) {
-        zv_logf(log_, "устройство «%s» пропало, пока ядро вставало — жду, пока оно вернётся", config_.device.c_str());
-        // A device that has just come back may not show all its channels yet.
-        for (int triesSinceBack = 0; !card_; zv_sleep_ms(kDeviceLookMs)) {
-            if (!zv_audio_find(config_.device)) {
-                triesSinceBack = 0;
-                continue;
-            }
-            card_ = openRealCard(config_, choice);
-            if (!card_ && ++triesSinceBack == kTriesOfAReturnedDevice) return start_code::audioDevice;
-        }
-        zv_logf(log_, "устройство «%s» вернулось — ядро встаёт дальше", config_.device.c_str());
-    }
+    if (!card_ && deviceWasUnplugged()) card_ = openWhenBack(choice);
     if (!card_) return start_code::audioDevice;
     if (!card_->facts.microphoneGranted && !mayGoOnWithoutMicrophone()) return start_code::noMicrophone;
     if (card_->facts.sessionRate != card_->facts.rate && !makeConverter()) return start_code::audioDevice;
@@ -58,6 +46,27 @@ int AudioPath::open() {
 
 bool AudioPath::deviceWasUnplugged() const {
     return deviceWasThere_ && !zv_audio_find(config_.device);
+}
+
+std::unique_ptr<Card> AudioPath::openWhenBack(const DeviceChoice& choice) const {
+    const char* device = config_.device.c_str();
+    zv_logf(log_, "устройство «%s» пропало, пока ядро вставало — жду, пока оно вернётся", device);
+    for (int triesSinceBack = 0;; zv_sleep_ms(kDeviceLookMs)) {
+        if (config_.give_up && config_.give_up->load()) {
+            zv_logf(log_, "устройство «%s»: ждать больше не нужно — выход (код 2)", device);
+            return nullptr;
+        }
+        if (!zv_audio_find(config_.device)) {
+            triesSinceBack = 0;
+            continue;
+        }
+        if (std::unique_ptr<Card> card = openRealCard(config_, choice)) {
+            zv_logf(log_, "устройство «%s» вернулось — ядро встаёт дальше", device);
+            return card;
+        }
+        // A device that has just come back may not show all its channels yet.
+        if (++triesSinceBack == kTriesOfAReturnedDevice) return nullptr;
+    }
 }
 
 bool AudioPath::joinInputDevice(DeviceChoice& choice) {

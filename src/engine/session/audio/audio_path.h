@@ -46,6 +46,8 @@ public:
 
 private:
     [[nodiscard]] bool deviceWasUnplugged() const;
+    /// Null when the caller gave up, or the device came back unfit.
+    [[nodiscard]] std::unique_ptr<Card> openWhenBack(const DeviceChoice& choice) const;
     [[nodiscard]] bool joinInputDevice(DeviceChoice& choice);
     void raiseBufferForDriftCorrection(DeviceChoice& choice) const;
     [[nodiscard]] bool mayGoOnWithoutMicrophone() const;

@@ -59,6 +59,8 @@ void ZVRoomSignaling::sendData(const Json& message) {
         return;
     }
     if (state_ != State::up || deliveredEpoch_ != epoch_ || !peer_) return;
+    // A signal has gone once the room's connection has taken it, or fails here. A connection that breaks with
+    // signals still queued ends as a whole: the room reports that, and a later peer gets every message anew.
     try {
         core_->signal(*bytes, peer_);
     } catch (const ZVRoomError&) {

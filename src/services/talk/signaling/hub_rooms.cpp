@@ -70,7 +70,8 @@ Task<ZVTalkInvite> ZVHubSignaling::requestRoom(QUrl base, QString token) {
 
 Task<ZVHubSignaling::Deletion> ZVHubSignaling::deleteRoom(QString room, QUrl base, QString token,
                                                           double timeoutSeconds) {
-    // An id of dots would be read as a step in the path.
+    // An escaped letter, digit or one of "-._~" is the same character to a URL, and goes out unescaped: an id of
+    // dots would be read as a step in the path however it were written, so it is refused.
     if (room.isEmpty() || room == "." || room == "..") co_return Deletion{false, "плохой id комнаты"};
     const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(room, {}, "-._~"));
     const HttpSession session = ZVNet::session(base);

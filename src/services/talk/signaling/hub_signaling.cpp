@@ -23,6 +23,12 @@ std::optional<bool> flagOf(const Json& message, std::string_view key) {
     return jsonBool(message, key);
 }
 
+/// The hub writes a region as a number; anything else leaves it unknown.
+int regionOf(const Json& message, std::string_view key) {
+    const auto number = jsonNumber(message, key);
+    return number ? int{*number != 0} : kRegionUnknown;
+}
+
 bool isLoopback(const QString& host) {
     return host == "127.0.0.1" || host == "::1" || host == "localhost";
 }
@@ -146,7 +152,7 @@ void ZVHubSignaling::hubMsg(const Json& message) {
     if (type == "welcome") {
         up_ = true;
         backoffSeconds_ = kFirstBackoffSeconds;
-        selfRU_ = regionValue(flagOf(message, "ru"));
+        selfRU_ = regionOf(message, "ru");
         if (!reportRegion(message, "peer_ru")) return;
         attachment_.tell(&Delegate::signalingConnected, flagOf(message, "peer_present").value_or(false), iceServers);
     } else if (type == "peer-joined") {
@@ -164,7 +170,7 @@ void ZVHubSignaling::hubMsg(const Json& message) {
 
 bool ZVHubSignaling::reportRegion(const Json& message, std::string_view peerKey) {
     const Lifetime::Token connection = connection_.token();
-    attachment_.tell(&Delegate::signalingRegion, selfRU_, regionValue(flagOf(message, peerKey)));
+    attachment_.tell(&Delegate::signalingRegion, selfRU_, regionOf(message, peerKey));
     return !connection.expired();
 }
 

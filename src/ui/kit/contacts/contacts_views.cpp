@@ -300,12 +300,63 @@ private:
     QString callID_;
 };
 
+/// Keeps a pulse centred on its avatar, within `ground` and beneath every other control of it, so that its rings pass
+/// under the texts around the avatar instead of over them.
+class PulseBeneath : public QObject {
+public:
+    PulseBeneath(QWidget* avatar, QWidget* pulse, double reach)
+        : QObject(avatar), avatar_(avatar), pulse_(pulse), reach_(reach) {
+        avatar->installEventFilter(this);
+        pulse->parentWidget()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        // The avatar moves within the ground with each of the boxes between them, which it joins only once laid out.
+        if (watched == avatar_ && (type == QEvent::ParentChange || type == QEvent::Show)) watchBoxes();
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::LayoutRequest)
+            place();
+        return false;
+    }
+
+private:
+    void watchBoxes() {
+        if (!pulse_) return;
+        for (QWidget* widget = avatar_->parentWidget(); widget && widget != pulse_->parentWidget();
+             widget = widget->parentWidget())
+            widget->installEventFilter(this);
+    }
+
+    void place() {
+        if (!pulse_ || !avatar_) return;
+        const QPoint centre = avatar_->mapTo(pulse_->parentWidget(), avatar_->rect().center());
+        const int side = static_cast<int>(std::ceil(reach_));
+        pulse_->setGeometry(QRect(centre - QPoint(side / 2, side / 2), QSize(side, side)));
+        pulse_->lower();
+    }
+
+    QPointer<QWidget> avatar_;
+    QPointer<QWidget> pulse_;
+    double reach_;
+};
+
+/// An avatar whose rings pulse out from it while `pulsing`. Given a `ground`, one of its ancestors, the rings lie
+/// beneath the rest of that ground; without one they are drawn over what lies around the avatar.
 QWidget* avatarWithPulse(double side, Live<QString> initial, Live<int> palette, double font, ZVRGB pulseColor,
-                         double period, double scale, Live<bool> pulsing) {
-    auto* pulse = shownWhen(std::move(pulsing), new ZVPulse(pulseColor, period, scale));
-    pulse->setFixedSize(static_cast<int>(side), static_cast<int>(side));
+                         double period, double scale, Live<bool> pulsing, QWidget* ground = nullptr) {
+    auto* rings = new ZVPulse(pulseColor, period, scale);
+    auto* pulse = shownWhen(std::move(pulsing), rings);
     auto* avatar = new ZVContactsKit::ZVContactAvatar(std::move(initial), std::move(palette),
                                                       {.size = side, .font = font, .dotSize = 10});
+    if (ground) {
+        rings->fitRingsInside();
+        pulse->setParent(ground);
+        View* stack = box(layers({avatar}));
+        stack->setFixedSize(static_cast<int>(side), static_cast<int>(side));
+        new PulseBeneath(stack, pulse, side * scale);
+        return stack;
+    }
+    pulse->setFixedSize(static_cast<int>(side), static_cast<int>(side));
     View* stack = box(layers({pulse, avatar}));
     stack->setFixedSize(static_cast<int>(side), static_cast<int>(side));
     return stack;
@@ -415,15 +466,15 @@ ZVCallSheetView::ZVCallSheetView(Live<ZVCallSheetModel> model, ZVContactsScreen&
     auto* buttons = row({.spacing = 28, .padding = {0, 10, 0, 0}, .align = Qt::AlignVCenter},
                         {stretch(), entry(ZVCallSheetButton::cancel), entry(ZVCallSheetButton::close),
                          entry(ZVCallSheetButton::callAgain), stretch()});
-    auto* card = new Panel(
-        Plate{18, CX::sheetBG, CX::menuStroke, 1, kSheetShadow},
-        column({.spacing = 14, .padding = {0, 34, 0, 28}, .align = Qt::AlignHCenter},
-               {aligned(avatarWithPulse(96, field(&ZVCallSheetModel::initial), field(&ZVCallSheetModel::palette), 32,
-                                        CX::copper, 1.8, 1.75, ringing),
-                        Qt::AlignHCenter),
-                aligned(text(field(&ZVCallSheetModel::name), Font{20, QFont::DemiBold}, CX::text)->fixed(),
-                        Qt::AlignHCenter),
-                state, buttons}));
+    auto* card = new Panel(Plate{18, CX::sheetBG, CX::menuStroke, 1, kSheetShadow});
+    // The rings spread past the avatar, beneath the name and the state rather than over them.
+    card->setLayout(column(
+        {.spacing = 14, .padding = {0, 34, 0, 28}, .align = Qt::AlignHCenter},
+        {aligned(avatarWithPulse(96, field(&ZVCallSheetModel::initial), field(&ZVCallSheetModel::palette), 32,
+                                 CX::copper, 1.8, 1.75, ringing, card),
+                 Qt::AlignHCenter),
+         aligned(text(field(&ZVCallSheetModel::name), Font{20, QFont::DemiBold}, CX::text)->fixed(), Qt::AlignHCenter),
+         state, buttons}));
     card->setFixedWidth(340);
     card->setAccessibility({.role = QAccessible::Dialog});
     card->followName(field(&ZVCallSheetModel::title));

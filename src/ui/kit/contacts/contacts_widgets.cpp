@@ -120,10 +120,16 @@ void ZVPulse::hideEvent(QHideEvent* event) {
     View::hideEvent(event);
 }
 
+void ZVPulse::fitRingsInside() {
+    inside_ = true;
+    setOverflow(0);
+}
+
 void ZVPulse::paint(QPainter& painter) {
     // A still picture shows the rings a third and five sixths of the way out.
     const double now = clock_.state() == QAbstractAnimation::Running ? clock_.currentValue().toDouble() : 1.0 / 3;
-    const double side = std::min(bounds().width(), bounds().height());
+    const double bounded = std::min(bounds().width(), bounds().height());
+    const double side = inside_ ? bounded / scale_ : bounded;
     for (const double delay : {0.0, 0.5}) {
         const double phase = std::fmod(now + 1.0 - delay, 1.0);
         const double eased = 1 - (1 - phase) * (1 - phase);

@@ -53,6 +53,10 @@ class ZVPulse : public View {
 public:
     ZVPulse(ZVRGB color, double periodSeconds, double scale, QWidget* parent = nullptr);
 
+    /// Draws the rings within its own bounds, the largest as wide as they are, instead of beyond them over whatever
+    /// lies around: for a pulse laid beneath the texts next to its avatar.
+    void fitRingsInside();
+
 protected:
     void paint(QPainter& painter) override;
     void showEvent(QShowEvent* event) override;
@@ -62,6 +66,7 @@ private:
     ZVRGB color_;
     double period_;
     double scale_;
+    bool inside_ = false;
     QVariantAnimation clock_;
 };
 

@@ -147,7 +147,31 @@ void View::paintFaded(QPainter& painter) {
                      [this](QPainter& target) { paint(target); });
 }
 
+namespace {
+
+/// Tells a view whose focus lies in its proxy, such as a field's plate, when the proxy takes or loses the keyboard,
+/// which only the proxy hears of.
+class ProxyFocusWatch : public QObject {
+public:
+    ProxyFocusWatch(QObject* view, QObject* proxy, std::function<void()> changed)
+        : QObject(view), changed_(std::move(changed)) {
+        proxy->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) changed_();
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+} // namespace
+
 void View::updateFocusRing() {
+    if (QWidget* proxy = focusProxy(); proxy && !proxyWatch_)
+        proxyWatch_ = std::make_unique<ProxyFocusWatch>(this, proxy, [this] { updateFocusRing(); });
     const auto ring = hasFocus() ? environment().zvFocusRing : std::nullopt;
     if (!ring || !ring->visible) return focusRing_.reset();
 

@@ -105,6 +105,9 @@ private:
     QSize measured_;
     std::unique_ptr<Decoration> overflow_;
     std::unique_ptr<Decoration> focusRing_;
+    /// Once the view has a focus proxy. Owned here rather than by the view's children, so that it goes before the
+    /// view is no longer a `View`: the proxy may lose the keyboard while the widget beneath is taken down.
+    std::unique_ptr<QObject> proxyWatch_;
     bool keepsPainting_ = false;
     KeptLayer kept_; ///< What `paint` drew, while `keepsPainting_`.
 };

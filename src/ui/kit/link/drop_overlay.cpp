@@ -30,6 +30,8 @@ ZVDropOverlay::ZVDropOverlay(const Live<std::optional<ZVDropInfo>>& info, ZVLink
     : View(parent) {
     const Live<Lines> texts = [=] { return lines(info(), role, peer(), lang()); };
     auto* reason = new Label(fieldOf(texts, &Lines::reason), Font{22, QFont::Medium}, ZVVantrell::textDim);
+    // One element that holds the reason, the countdown and its button. Assistive technologies here know no mark
+    // for an element that updates often: each text that changes tells them so itself, once a second while counting.
     View* block = box(column({.spacing = 10, .align = Qt::AlignHCenter},
                              {shownWhen([texts] { return !texts().reason.isEmpty(); }, reason->fixed()),
                               countdown(fieldOf(texts, &Lines::ends), lang, std::move(onEnd)), stretch()}));

@@ -1,5 +1,9 @@
 #include "ui/kit/notepad/image_cache.h"
 
+#include "base/notes/image_prep.h"
+#include "os/files.h"
+#include "runtime/resources.h"
+
 #include <QCache>
 
 #include <algorithm>
@@ -60,7 +64,7 @@ QImage blurPreview(const QByteArray& jpeg, QSize size) {
     // A blur this wide leaves no detail that a quarter of the resolution could not hold.
     constexpr int kReduction = 4;
 
-    const QImage preview = QImage::fromData(jpeg, "JPEG");
+    const QImage preview = ZVImagePrep::isPreview(jpeg) ? ZVImagePrep::decodeReceived(jpeg, kJpegMime) : QImage();
     if (preview.isNull()) return {};
     const QImage small =
         preview.scaled((size / kReduction).expandedTo({1, 1}), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -70,7 +74,12 @@ QImage blurPreview(const QByteArray& jpeg, QSize size) {
 } // namespace
 
 QImage bitmap(const QString& path) {
-    return cached(decoded, path, [&path] { return QImage(path); });
+    return cached(decoded, path, [&path] {
+        // The file is named for the type that the image's record gives, and is decoded as that type alone.
+        const QString mime = path.endsWith(".png") ? kPngMime : path.endsWith(".jpg") ? kJpegMime : QString();
+        const auto bytes = os::readFile(toPath(path));
+        return bytes ? ZVImagePrep::decodeReceived(QByteArray::fromStdString(*bytes), mime) : QImage();
+    });
 }
 
 QImage resampled(const QString& path, QSize pixels) {

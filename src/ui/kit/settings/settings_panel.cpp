@@ -60,7 +60,8 @@ void ZVSettingsPanel::setContent(QWidget* content) {
 void ZVSettingsPanel::fit(std::optional<double> contentHeight, std::optional<QRectF> visibleFrame) {
     if (contentHeight) contentHeight_ = contentHeight;
     const QSize wanted = design.value_or(ZVSettingsMetrics::content);
-    const QSize chrome = frameSize() - size();
+    const QSize chrome = this->chrome();
+    fittedChrome_ = chrome;
     const std::optional<QRectF> current = isVisible() ? std::optional<QRectF>(frameGeometry()) : std::nullopt;
     const QRectF frame = ZVSettingsMetrics::windowFrame(contentHeight_.value_or(wanted.height()), current,
                                                         visibleFrame.value_or(screenArea()), chrome.height(),
@@ -116,9 +117,18 @@ bool ZVSettingsPanel::event(QEvent* event) {
         if (type == QEvent::KeyPress) close();
         return true;
     }
-    // The window manager tells the size of its frame only once the window is up.
-    if (type == QEvent::WindowActivate && std::exchange(frameUnknown_, false)) fit();
+    // The window manager tells the size of its frame only once the window is up, and it may be later than its
+    // first activation; a fit made with the estimate is made again with the frame that it has.
+    if ((type == QEvent::WindowActivate || type == QEvent::Move || type == QEvent::Resize) && isVisible() &&
+        frameSize() != size() && chrome() != fittedChrome_)
+        post(lifetime_.guard([this] { fit(); }));
     return QWidget::event(event);
+}
+
+QSize ZVSettingsPanel::chrome() const {
+    const QSize measured = frameSize() - size();
+    // Until the window is framed, the usual title bar, so that the frame does not run off the screen meanwhile.
+    return measured.isNull() ? QSize(0, ZVSettingsMetrics::titleBar) : measured;
 }
 
 void ZVSettingsPanel::followScreens() {

@@ -55,10 +55,12 @@ private:
     void followScreens();
     void stayAbove(const QWidget* activated);
     [[nodiscard]] QRectF screenArea() const;
+    /// What the window manager's frame adds to the size of the panel, or an estimate until it is known.
+    [[nodiscard]] QSize chrome() const;
 
     std::optional<double> contentHeight_;
     QWidget* content_ = nullptr;
-    bool frameUnknown_ = true;
+    QSize fittedChrome_; ///< The chrome that the last fit allowed for.
     Lifetime lifetime_;
 };
 

@@ -87,11 +87,15 @@ private:
         }
     }
 
+    /// The lock keeps 6 points after it; the text is centred in all the width before it.
     void paintLocked(QPainter& painter) const {
-        constexpr double kLockWidth = 22;
-        paintKey(painter, keyText(), ZVVantrell::textDim);
-        paintSymbol(painter, QRectF(width() - kLockWidth, 0, kLockWidth, height()), "lock.fill", 10,
-                    ZVVantrell::textDim);
+        constexpr double kLockSize = 10;
+        constexpr double kAfterLock = 6;
+        const double lockSide = symbolSide(kLockSize);
+        const QRectF lock(width() - kAfterLock - lockSide, 0, lockSide, height());
+        paintText(painter, QRectF(0, 0, lock.left(), height()), keyText(), ZVFont::body, ZVVantrell::textDim,
+                  Qt::AlignHCenter, 0.85);
+        paintSymbol(painter, lock, "lock.fill", kLockSize, ZVVantrell::textDim);
     }
 
     void paintKey(QPainter& painter, const QString& text, const ZVRGB& color) const {

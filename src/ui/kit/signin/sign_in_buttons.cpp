@@ -29,8 +29,9 @@ ZVSignInPrimaryButton::ZVSignInPrimaryButton(LiveText title, Live<bool> enabled,
 }
 
 void ZVSignInPrimaryButton::paint(QPainter& painter) {
-    const bool enabled = isEnabled();
-    painter.setOpacity(enabled && isDown() ? kPressedOpacity : 1);
+    // A form that is busy disables the button with itself, and leaves its look alone.
+    const bool enabled = enabled_();
+    painter.setOpacity(isEnabled() && isDown() ? kPressedOpacity : 1);
     fillShape(painter, {bounds(), double(ZVSignInMetrics::radius)},
               enabled ? ZVVantrell::copper : ZVSignInColor::disabledFill);
     paintText(painter, bounds().adjusted(8, 0, -8, 0), title_(), kPrimaryFont,
@@ -130,7 +131,7 @@ void ZVSignInSpinner::environmentChanged() {
 }
 
 void ZVSignInSpinner::paint(QPainter& painter) {
-    const QRectF ring = bounds().adjusted(2, 2, -2, -2); // a 14-point circle, strokes centred on it
+    const QRectF ring = bounds().adjusted(1, 1, -1, -1); // a 14-point circle, strokes centred on it
     painter.setPen(QPen(QColor(ZVSignInColor::spinnerTrack), 2, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(ring);
     QPainterPath arc;

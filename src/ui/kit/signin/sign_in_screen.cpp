@@ -64,7 +64,9 @@ void ZVSignInScreen::environmentChanged() {
     View::environmentChanged();
     if (laidOut_) return;
     laidOut_ = true;
-    auto* padded = box(column({.padding = {0, 24, 0, 24}}, {aligned(form_, Qt::AlignHCenter)}));
+    // Between stretches rather than aligned, so that the form's height is measured at its own width: a wrapped error
+    // then gets the lines it needs instead of squeezing the fields below it.
+    auto* padded = box(row({.padding = {0, 24, 0, 24}}, {stretch(), form_, stretch()}));
     QWidget* below = padded;
     if (!environment().zvStaticRendering) {
         QScrollArea* scroll = scrolling(box(column({}, {stretch(), padded, stretch()})));

@@ -9,6 +9,7 @@
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/texts/artist_toast.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
@@ -353,6 +354,10 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
     auto* toast = shownWhen([&join] { return join.inToast(); }, new ArtistToast([t] { return t(RK::gj_in_t); }));
     setLayout(layers({aligned(card, Qt::AlignCenter),
                       aligned(column({.padding = {0, 0, 0, 24}}, {toast}), Qt::AlignBottom | Qt::AlignHCenter)}));
+    observe(this, [this, &join, card] {
+        static_cast<void>(join.screen());
+        if (join.showsCard()) post(lifetime_.guard([this, card] { takeKeyboard(*card); }));
+    });
     observe(this, [this, &join] {
         const bool card = join.showsCard();
         const bool toast = join.inToast();
@@ -365,6 +370,17 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
             update();
         });
     });
+}
+
+void GuestJoinOverlay::takeKeyboard(QWidget& card) {
+    if (!card.isVisible() || environment().zvStaticRendering) return;
+    // The card's field, as a person expects who asked for it by key; without one, at least nothing beneath the scrim
+    // keeps the keyboard, where Space would press a dimmed button.
+    for (QLineEdit* field : card.findChildren<QLineEdit*>()) {
+        if (field->isVisible() && field->isEnabled()) return field->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == window() && !card.isAncestorOf(focus)) focus->clearFocus();
 }
 
 void GuestJoinOverlay::paint(QPainter& painter) {

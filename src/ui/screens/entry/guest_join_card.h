@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/event_loop.h"
 #include "session/invite/guest_join.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/design/view.h"
@@ -50,7 +51,11 @@ protected:
     void paint(QPainter& painter) override;
 
 private:
+    /// Gives the keyboard to what the card shows, away from the screen beneath.
+    void takeKeyboard(QWidget& card);
+
     GuestJoin& join_;
+    Lifetime lifetime_;
 };
 
 /// How far the update has come: 260 by 4 points, never under 6 % nor over the whole.

@@ -7,7 +7,9 @@
 #include "ui/kit/meters/ticker.h"
 #include "ui/screens/entry/setup_assistant_view.h"
 #include "ui/screens/entry/setup_controls.h"
+#include "ui/screens/session/support/view_slot.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -151,13 +153,25 @@ QWidget* SetupAssistantView::monitoringPage() {
     };
     auto* toneLabel = new Label(text(UK::su_tone), {13}, C::dim);
     toneLabel->setFixedWidth(78);
+    // Where a tone was asked for and none could play, the buttons say why.
+    constexpr Font kRefusal{12};
+    auto* refusal = new WrappingText(text(UK::su_tone_refused), kRefusal, C::amber);
+    const int dotTop = qRound(QFontMetricsF(kRefusal.qfont()).ascent()) - 6;
+    auto* refusalLine = shownWhen(
+        [this] { return setup_.toneRefused(); },
+        zv::box(row({.spacing = 8},
+                    {aligned(zv::box(column({.padding = {0, std::max(dotTop, 0), 0, 0}}, {setup::dot(C::amber, 6)})),
+                             Qt::AlignTop),
+                     grow(refusal)})));
     auto* tones = setup::box(
-        row({.spacing = 16, .padding = pad(16, 12)},
-            {toneLabel,
-             row({.spacing = 6}, {toneButton(ArtistSetup::Tone::left, UK::su_tone_l, 44),
-                                  toneButton(ArtistSetup::Tone::right, UK::su_tone_r, 44),
-                                  toneButton(ArtistSetup::Tone::both, UK::su_tone_lr, 58)}),
-             grow(column({.spacing = 4}, {meterRow(UK::su_tone_l, true), meterRow(UK::su_tone_r, false)}))}));
+        column({.spacing = 10, .padding = pad(16, 12)},
+               {row({.spacing = 16},
+                    {toneLabel,
+                     row({.spacing = 6}, {toneButton(ArtistSetup::Tone::left, UK::su_tone_l, 44),
+                                          toneButton(ArtistSetup::Tone::right, UK::su_tone_r, 44),
+                                          toneButton(ArtistSetup::Tone::both, UK::su_tone_lr, 58)}),
+                     grow(column({.spacing = 4}, {meterRow(UK::su_tone_l, true), meterRow(UK::su_tone_r, false)}))}),
+                refusalLine}));
     return zv::box(column({.spacing = 16}, {setup::title(text(UK::su_mon_title), text(UK::su_mon_sub)), output, tiles,
                                             tones, stretch()}));
 }
@@ -346,7 +360,15 @@ QWidget* SetupAssistantView::donePage() {
     auto* rows = column({});
     for (std::size_t i = 0; i < 4; ++i) {
         const auto entry = [this, i] { return summary(setup_, t_)[i]; };
-        auto* tick = new SymbolView(QStringLiteral("checkmark"), {11, QFont::Bold}, C::ok);
+        // A step left unfinished gets no green tick beside it.
+        QWidget* tick = switched([entry] { return entry().settled; },
+                                 [](bool settled) -> QWidget* {
+                                     auto* mark =
+                                         settled ? new SymbolView(QStringLiteral("checkmark"), {11, QFont::Bold}, C::ok)
+                                                 : new SymbolView(QStringLiteral("exclamationmark.triangle"),
+                                                                  {11, QFont::Bold}, C::amber);
+                                     return mark;
+                                 });
         tick->setFixedSize(16, 16);
         auto* name = new Label([entry] { return entry().title; }, {13}, C::dim);
         name->setFixedWidth(96);

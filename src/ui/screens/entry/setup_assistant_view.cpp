@@ -46,7 +46,16 @@ SetupAssistantView::SetupAssistantView(ArtistSetup& setup, L10n strings, Mic mic
     auto* middle = column({.spacing = 16, .padding = {64, 26, 64, 0}}, {warning(), grow(pages)});
     setLayout(column({}, {stepBar(), grow(middle), footer()}));
     observe(this, [this, pages] { pages->setCurrentIndex(int(setup_.step())); });
+}
+
+void SetupAssistantView::showEvent(QShowEvent* event) {
+    View::showEvent(event);
     ticks_ = systemClock().every(0.125, [this] { tick(); });
+}
+
+void SetupAssistantView::hideEvent(QHideEvent* event) {
+    View::hideEvent(event);
+    ticks_.cancel();
 }
 
 void SetupAssistantView::paint(QPainter& painter) {
@@ -260,7 +269,7 @@ std::vector<SetupAssistantView::SummaryRow> SetupAssistantView::summary(const Ar
         {Step::interface, t(UK::su_s_interface),
          t(UK::su_sum_buffer, {{"dev", interfaceName}, {"buf", bufferValue(setup, t)}})},
         {Step::monitoring, t(UK::su_s_monitoring), output + kDot + listening},
-        {Step::input, t(UK::su_s_input), input},
+        {Step::input, t(UK::su_s_input), input, setup.levelSet()},
         {Step::talkback, t(UK::su_s_talkback), talk},
     };
 }

@@ -34,6 +34,8 @@ public:
 
     /// Feeds the input level to the model on the input step; the view's timer calls it every 0.125 s.
     void tick();
+    /// Whether that timer runs: only while the view is shown.
+    [[nodiscard]] bool ticking() const { return ticks_.isActive(); }
     /// The level shown on the talkback page, in dB.
     [[nodiscard]] std::optional<double> talkReading();
 
@@ -50,6 +52,7 @@ public:
         ArtistSetup::Step step;
         QString title;
         QString value;
+        bool settled = true; ///< False where the step was left unfinished, as a level that was never set.
         bool operator==(const SummaryRow&) const = default;
     };
     [[nodiscard]] static std::vector<SummaryRow> summary(const ArtistSetup& setup, const L10n& t);
@@ -73,6 +76,8 @@ public:
 
 protected:
     void paint(QPainter& painter) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     [[nodiscard]] QWidget* stepBar();

@@ -18,6 +18,12 @@ struct InviteOffer {
     Action onDismiss = {};
 };
 
+/// A link that arrived during a session and was refused, told in the words of the main screen.
+struct LinkRefusal {
+    bool foreign = false; ///< It leads to a server outside the service; otherwise it is no invitation link.
+    Action onDismiss = {};
+};
+
 /// None while the session has no video layer.
 using LiveVideo = Live<std::optional<PerformerVideoViews>>;
 
@@ -27,6 +33,7 @@ struct PerformerEnvironment {
     LiveVideo performerVideo = {};
     Live<std::optional<QString>> audioBanner = {};
     Live<std::optional<InviteOffer>> inviteOffer = {};
+    Live<std::optional<LinkRefusal>> linkRefusal = {};
     /// Without it the header has no account, help or settings button.
     Action openArtistSettings = {};
     /// The application's account hub, which outlives the screens; none means no account button and no sign-in gate.

@@ -43,6 +43,8 @@ PerformerScreen::PerformerScreen(std::shared_ptr<SessionModel> model, L10n strin
             return makeSession();
         });
     content_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    // The idle, join and sign-in screens show where Tab has taken the keyboard, as the session does.
+    performerFocusRing(content_, ZVKeyboardFocusCue::shared().visible);
     placeOver(this, content_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

@@ -86,8 +86,20 @@ public:
     Action chooseFolder = [] {};
     Action showFolder = [] {};
     Observable<std::optional<RecordingFolderError>> folderError;
+    Observable<bool> folderNotShown; ///< nothing on the desktop could show the folder
     Action purge = [] {};
-    Observable<std::shared_ptr<ZVAccountHub>> account;
+    /// Notifies on every assignment, also of the hub that it holds already: that shows the account tab anew.
+    class AccountHub {
+    public:
+        [[nodiscard]] const std::shared_ptr<ZVAccountHub>& operator()() const { return hub_(); }
+        AccountHub& operator=(std::shared_ptr<ZVAccountHub> hub) {
+            hub_.edit() = std::move(hub);
+            return *this;
+        }
+
+    private:
+        Observable<std::shared_ptr<ZVAccountHub>> hub_;
+    } account;
 
     std::function<std::optional<double>()> micLevel = [] { return std::optional<double>(); };
     Observable<std::optional<double>> staticLevel;

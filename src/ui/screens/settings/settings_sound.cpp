@@ -278,7 +278,8 @@ std::optional<ArtistSettingsView::TalkMicChoice> ArtistSettingsView::talkMicChoi
 
 QString ArtistSettingsView::talkMicValue(const PerformerAudio& audio, const L10n& t) {
     if (const std::optional<TalkMicChoice> choice = talkMicChoice(audio, t)) return choice->value;
-    // Channels count from 1: without any input there is no channel to name.
+    // Channels count from 1: without any input there is no channel to name, and the placeholder says so as the
+    // input and output pickers' do without a device.
     const int channel = audio.talkEffectiveCh();
     return channel >= 1 ? t(SK::as_in_n, {{"n", QString::number(channel)}}) : kDash;
 }

@@ -212,7 +212,8 @@ QWidget* ArtistSettingsView::folderBlock() {
     auto* warnings = column({.spacing = 8});
     auto* warningBox = box(warnings);
     observe(warningBox, [this, status, warnings, warningBox] {
-        const QStringList lines = folderWarnings(status(), st_.folderError(), t());
+        QStringList lines = folderWarnings(status(), st_.folderError(), t());
+        if (st_.folderNotShown()) lines << t()(SK::as_folder_not_shown, {{"path", status().path}});
         untracked([&] {
             std::vector<QWidget*> rows;
             for (const QString& line : lines) rows.push_back(amberLine(line, ZVVantrell::amber));

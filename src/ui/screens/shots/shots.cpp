@@ -1,12 +1,15 @@
 #include "ui/screens/shots/shots.h"
 
 #include "base/language/sample_names.h"
+#include "runtime/app_info.h"
+#include "runtime/user_defaults.h"
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "ui/kit/meters/render.h"
 #include "ui/screens/session/artist_view_state.h"
 #include "ui/screens/session/meter_hub.h"
 #include "ui/screens/session/performer_screen.h"
+#include "ui/screens/shots/artist_shots.h"
 #include "ui/screens/shots/audio_shots.h"
 #include "ui/screens/shots/layout_check.h"
 
@@ -67,11 +70,16 @@ std::shared_ptr<MeterHub> sampleHub(const SessionModel& model) {
 }
 
 QWidget* screen(const std::shared_ptr<SessionModel>& model, const L10n& strings, PerformerEnvironment environment) {
-    // A view state of its own, so that what the user arranged never shows and nothing is stored.
-    return new PerformerScreen(model, L10n(strings.lang()),
-                               {.meters = sampleHub(*model),
-                                .viewState = std::make_shared<ArtistViewState>(),
-                                .environment = std::move(environment)});
+    // What the user arranged shows; a copy of it takes whatever the screen would store, so nothing is written.
+    auto stored = std::make_shared<UserDefaults>();
+    const UserDefaults standard(AppInfo::main().defaultsDomain());
+    for (const QString& key : standard.keys()) stored->set(key, standard.value(key));
+    auto* view = new PerformerScreen(model, L10n(strings.lang()),
+                                     {.meters = sampleHub(*model),
+                                      .defaults = stored.get(),
+                                      .viewState = std::make_shared<ArtistViewState>(stored.get()),
+                                      .environment = std::move(environment)});
+    return keptWith(view, stored);
 }
 
 int render(const QString& folder) {

@@ -18,6 +18,10 @@ void paintRing(QPainter& painter, const Shape& around) {
 
 void performerControls(QWidget* root, Live<bool> focusVisible) {
     setEnvironment(root, &Environment::zvMinHit, Theme::minHit);
+    performerFocusRing(root, std::move(focusVisible));
+}
+
+void performerFocusRing(QWidget* root, Live<bool> focusVisible) {
     observe(root, [root, focusVisible = std::move(focusVisible)] {
         setEnvironment(root, &Environment::zvFocusRing,
                        ZVFocusRing{Theme::accent, Theme::focusRing, Theme::focusRingInset, focusVisible()});

@@ -12,6 +12,8 @@ namespace zv {
 /// Hands every control in `root` the performer's least hit size and focus ring. The ring shows while
 /// `focusVisible`, which the screen takes from the keyboard focus cue.
 void performerControls(QWidget* root, Live<bool> focusVisible);
+/// Only the focus ring, for screens whose controls keep the sizes they were drawn with.
+void performerFocusRing(QWidget* root, Live<bool> focusVisible);
 
 /// Whether keyboard focus is being shown at `widget`; false outside `performerControls`.
 [[nodiscard]] bool focusRingVisible(const QWidget* widget);

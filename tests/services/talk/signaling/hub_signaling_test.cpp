@@ -67,6 +67,9 @@ TEST_F(HubSignaling, CarriesASessionFromCreationToDeletion) {
     ASSERT_TRUE(artistHears.hears("ice"));
     EXPECT_NE(artistHears.iceServers.at(0).credential, first.credential);
 
+    hubs->inject(key, {{"type", "peer-joined"}, {"ru", true}});
+    ASSERT_TRUE(artistHears.hears("region 1 -1")) << "a region that is no number is unknown";
+
     hubs->inject(key, Json::array({1}));
     hubs->inject(key, {{"type", "signal"}, {"data", 5}});
     hubs->inject(key, {{"type", "error"}, {"code", "slow-down"}});
@@ -86,7 +89,10 @@ TEST_F(HubSignaling, CarriesASessionFromCreationToDeletion) {
     EXPECT_TRUE(await(ZVHubSignaling::deleteRoom("../a-b", base, HubRoutes::kToken, 60)).ok);
     EXPECT_FALSE(service->server.requests("/api/rooms/").back().path.contains("../"));
     EXPECT_FALSE(await(ZVHubSignaling::deleteRoom(invite.room, base, "wrong", 60)).ok);
-    EXPECT_EQ(await(ZVHubSignaling::deleteRoom("", base, HubRoutes::kToken, 60)).text, "плохой id комнаты");
+    // However they were escaped, dots alone would go out as a step up the path.
+    for (const char* room : {"", ".", ".."})
+        EXPECT_EQ(await(ZVHubSignaling::deleteRoom(room, base, HubRoutes::kToken, 60)).text, "плохой id комнаты")
+            << room;
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/kit/contacts/contacts_views.h"
 
+#include "support/basics/build_paths.h"
 #include "support/views/pointer.h"
 #include "support/views/still_contacts.h"
 #include "support/views/view_host.h"
@@ -97,6 +98,49 @@ TEST(ContactsViews, RowsFollowTheListAndShowTheirButtonsOnHoverOrWhileTheMenuIsO
     settleViews();
     EXPECT_TRUE(callAnn->isEnabled()) << "with a hint the circle stays pressable";
     EXPECT_TRUE(callAnn->toolTip().contains("Calling your producer arrives in the next update"));
+}
+
+TEST(ContactsViews, TheRingsOfACallPassBeneathTheNameOnTheCallingCard) {
+    StartView v;
+    const ZVCallSheetModel calling{.contactID = "a",
+                                   .name = "Annika Lindqvist",
+                                   .initial = "A",
+                                   .phase = ZVCallSheetModel::Phase::ringing,
+                                   .stateText = "Calling…",
+                                   .title = "Calling Annika Lindqvist"};
+    // The still rings stand a third and five sixths of the way out: the first one crosses the name.
+    const auto nameAsShown = [&](ZVCallSheetModel::Phase phase) {
+        ZVCallSheetModel model = calling;
+        model.phase = phase;
+        auto* sheet = new ZVCallSheetView([model] { return model; }, v.screen);
+        setEnvironment(sheet, &Environment::zvStaticRendering, true);
+        ViewHost host(sheet, QSize(420, 560));
+        settleViews();
+        const QWidget* name = findNamed(&host, calling.name);
+        EXPECT_TRUE(name);
+        if (!name) return QImage();
+        const QImage whole = host.picture();
+        whole.save(QString::fromStdString(artifactPath(phase == ZVCallSheetModel::Phase::ringing
+                                                           ? "contacts/calling-card-ringing.png"
+                                                           : "contacts/calling-card-ended.png")));
+        return whole.copy(QRect(name->mapTo(&host, QPoint()), name->size()));
+    };
+    const QImage ringing = nameAsShown(ZVCallSheetModel::Phase::ringing);
+    const QImage ended = nameAsShown(ZVCallSheetModel::Phase::ended);
+    ASSERT_FALSE(ringing.isNull());
+    ASSERT_EQ(ringing.size(), ended.size());
+    int letters = 0;
+    int covered = 0;
+    for (int y = 0; y < ended.height(); ++y) {
+        for (int x = 0; x < ended.width(); ++x) {
+            const QColor letter = ended.pixelColor(x, y);
+            if (std::min({letter.red(), letter.green(), letter.blue()}) < 218) continue; // only the letters' cores
+            ++letters;
+            if (ringing.pixelColor(x, y) != letter) ++covered;
+        }
+    }
+    EXPECT_GT(letters, 50);
+    EXPECT_EQ(covered, 0) << "of " << letters << " pixels of the letters";
 }
 
 TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) {

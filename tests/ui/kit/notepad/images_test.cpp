@@ -3,6 +3,7 @@
 #include "support/qt/manual_clock.h"
 #include "support/views/pointer.h"
 #include "support/views/view_host.h"
+#include "ui/kit/notepad/image_cache.h"
 #include "ui/kit/notepad/image_intake.h"
 #include "ui/kit/notepad/note_editor.h"
 #include "ui/kit/notepad/note_text_view.h"
@@ -171,6 +172,25 @@ TEST(NoteImageIntake, AnOversizedFileIsReadOnlyUpToItsRefusal) {
         EXPECT_EQ(ZVNoteImageStrings().phrase(error), "Картинка больше 10 МБ");
     }
     EXPECT_FALSE(ZVNoteImageIntake::read(dir.filePath("missing.png")));
+}
+
+TEST(NoteImageDraw, DecodesAFileOnlyAsTheTypeThatItsNameGivesAndWithinThePixelLimit) {
+    QTemporaryDir dir;
+    const auto drawn = [&](const QString& name, const QByteArray& body) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(body) == body.size());
+        file.close();
+        return !ZVNoteImageDraw::bitmap(file.fileName()).isNull();
+    };
+    // Beyond the pixel limit, yet within what the image library itself would decode.
+    QImage huge(3000, 3000, QImage::Format_Mono);
+    huge.fill(0);
+    EXPECT_FALSE(drawn("svg.png", R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200"/>)"));
+    EXPECT_FALSE(drawn("bmp.jpg", encoded(noise(8), "bmp")));
+    EXPECT_FALSE(drawn("jpeg.png", encoded(noise(8), "jpeg")));
+    EXPECT_FALSE(drawn("huge.png", encoded(huge, "png")));
+    EXPECT_TRUE(drawn("fine.png", encoded(noise(8), "png")));
+    EXPECT_TRUE(drawn("fine.jpg", encoded(noise(8), "jpeg")));
 }
 
 TEST(NoteZoomModel, ZoomsTogglesAndRefitsAsTheWorkedExampleSays) {

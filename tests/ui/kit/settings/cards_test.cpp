@@ -1,5 +1,6 @@
 #include "support/views/pointer.h"
 #include "support/views/view_host.h"
+#include "ui/kit/design/symbols.h"
 #include "ui/kit/settings/devices_card.h"
 #include "ui/kit/settings/settings_buttons.h"
 #include "ui/kit/settings/shortcuts_view.h"
@@ -158,6 +159,29 @@ TEST_F(ShortcutsEditor, RecordsAKeyThroughAConflictWithoutRebuildingItsRow) {
     EXPECT_EQ(cell->accessibility().value, "B");
     pointer.click(buttonNamed(host, "Reset Mic"));
     EXPECT_EQ(calls, QStringList{"reset mic"});
+}
+
+TEST_F(ShortcutsEditor, CentresALockedKeyInTheWidthBesideItsLock) {
+    QWidget* cell = buttonNamed(host, "Talk, Tab, fixed");
+    const QImage image = cell->grab().toImage();
+    const QRgb blank = image.pixel(0, 0);
+    const auto inked = [&](int x) {
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != blank) return true;
+        return false;
+    };
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        if (inked(x)) columns.push_back(x);
+    ASSERT_FALSE(columns.empty());
+    // The text's columns, up to the gap before the lock.
+    const auto gap = std::ranges::adjacent_find(columns, [](int left, int right) { return right - left > 3; });
+    ASSERT_NE(gap, columns.end());
+    const double textMiddle = (columns.front() + *gap + 1) / 2.0;
+    const double lockMiddle = (*std::next(gap) + columns.back() + 1) / 2.0;
+    const double lockSide = symbolSide(10);
+    EXPECT_NEAR(lockMiddle, image.width() - 6 - lockSide / 2, 1) << "6 points after the lock";
+    EXPECT_NEAR(textMiddle, (image.width() - 6 - lockSide) / 2, 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/kit/signin/sign_in_view.h"
 
+#include "ui/kit/signin/sign_in_buttons.h"
+
 #include "runtime/keyring/secure_store.h"
 #include "support/qt/manual_clock.h"
 #include "support/views/pointer.h"
@@ -47,6 +49,38 @@ protected:
     std::shared_ptr<ZVSignInModel> model;
     std::optional<test::ViewHost> host;
 };
+
+/// The columns of `image` that hold any ink.
+std::pair<int, int> inkedColumns(const QImage& image) {
+    const QRgb blank = image.pixel(0, 0);
+    int first = image.width();
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) == blank) continue;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    }
+    return {first, last};
+}
+
+TEST(SignInButtons, ThePrimaryKeepsItsLookInsideADisabledForm) {
+    auto* form = new QWidget;
+    auto* button = new ZVSignInPrimaryButton(QString("Go"), [] { return true; }, 36, [] {}, form);
+    button->setGeometry(0, 0, 200, 36);
+    const test::ViewHost host(form, QSize(200, 36));
+    form->setEnabled(false);
+    test::settleViews();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(QColor(button->grab().toImage().pixel(6, 18)), QColor(ZVVantrell::copper));
+}
+
+TEST(SignInButtons, TheSpinnerTurnsARing14PointsAcross) {
+    const test::ViewHost host(new ZVSignInSpinner, QSize(16, 16));
+    // The strokes, 2 wide and centred on the circle, fill the 16-point frame.
+    EXPECT_EQ(inkedColumns(host.findChild<ZVSignInSpinner*>()->grab().toImage()), std::pair(0, 15));
+}
 
 TEST_F(SignInForm, GivesEachPageItsFirstEntryAndEntriesWriteTheModel) {
     ZVSignInView* view = form();

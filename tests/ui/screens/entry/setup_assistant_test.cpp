@@ -84,6 +84,10 @@ TEST(SetupAssistantView, NamesOutputPairsAndTheSummary) {
     const std::vector<SetupAssistantView::SummaryRow> rows = SetupAssistantView::summary(a.setup, en);
     ASSERT_EQ(rows.size(), 4U);
     EXPECT_EQ(rows[1].value, "1–2 · " + en(UK::su_headphones));
+    EXPECT_TRUE(rows[2].value.endsWith(en(UK::su_sum_nolevel)));
+    std::vector<bool> settled;
+    for (const SetupAssistantView::SummaryRow& row : rows) settled.push_back(row.settled);
+    EXPECT_EQ(settled, std::vector<bool>({true, true, false, true})) << "a level never set gets no tick";
     ASSERT_TRUE(a.setup.choose({.outUID = "one", .name = "Mono Out"}));
     EXPECT_EQ(SetupAssistantView::outputName(a.setup, en), QString("Mono Out")) << "one channel: the device's name";
     EXPECT_EQ(SetupAssistantView::summary(a.setup, en)[1].value, "Mono Out · " + en(UK::su_headphones));
@@ -145,6 +149,16 @@ TEST(SetupAssistantView, EachMeasurementCountsOnlyWhatWasCaughtSinceItBegan) {
     EXPECT_EQ(a.setup.peakDB(), -30) << "Reset starts over";
     play(-25);
     EXPECT_EQ(a.setup.peakDB(), -25) << "and then the peak is held";
+}
+
+TEST(SetupAssistantView, TicksOnlyWhileItIsShown) {
+    Assistant a;
+    auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
+    EXPECT_FALSE(view->ticking());
+    ViewHost host(view);
+    EXPECT_TRUE(view->ticking());
+    view->hide();
+    EXPECT_FALSE(view->ticking());
 }
 
 TEST(SetupAssistantView, ReturnMovesOnOnlyWhenContinueCan) {

@@ -86,7 +86,8 @@ TEST(WindowArranger, OpensTheNextWindowWhereTheLastOneStood) {
     }
 
     QWidget window;
-    const QSize least = WindowArranger().setUpMain(&window, defaults);
+    QSize least;
+    WindowArranger().setUpMain(&window, defaults, [&least](QSize size) { least = size; });
     window.show();
     settleViews();
     EXPECT_EQ(window.size().expandedTo(least), window.size());

@@ -1,3 +1,4 @@
+#include "support/basics/build_paths.h"
 #include "support/qt/spin.h"
 #include "support/video/pictures.h"
 #include "ui/kit/video/picture_view.h"
@@ -8,6 +9,7 @@
 #include "ui/screens/session/stage/self_pip.h"
 #include "ui/screens/session/stage/share_face_circle.h"
 #include "ui/screens/session/stage/sound_drawer.h"
+#include "ui/screens/session/stage/stage_plate.h"
 #include "ui/screens/texts/theme.h"
 
 #include <QBackingStore>
@@ -55,6 +57,58 @@ TEST(ArtistStage, TurnsRedForATakeAndThenSaysSaved) {
     EXPECT_EQ(edge(), ZVVantrell::line.hex);
     s.wait(3.6);
     EXPECT_FALSE(s.shown<StagePlate>());
+}
+
+TEST(ArtistStage, KeepsTheTakesPlateClearOfTheVideoWindowButtonAndTheNameOnANarrowStage) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.model->soundOpen = true;
+    if (!s.model->textOpen()) s.model->toggleLyrics();
+    s.open({1024, 640});
+    s.backend->startRecording();
+    s.wait(1); // the plates have moved aside for the drawer
+    const auto frameOf = [&](QWidget* widget) { return QRect(widget->mapTo(s.host.get(), QPoint()), widget->size()); };
+    QWidget* plate = s.shown(s.t(K::rec, 1));
+    QWidget* button = s.shown(s.t(K::video_detach));
+    QWidget* name = s.shown<ProducerTag>();
+    ASSERT_TRUE(plate && button && name);
+    EXPECT_FALSE(frameOf(plate).intersects(frameOf(button)));
+    EXPECT_FALSE(frameOf(plate).intersects(frameOf(name)));
+    EXPECT_FALSE(frameOf(name).intersects(frameOf(button)));
+    s.host->picture().save(QString::fromStdString(artifactPath("session/take-plate-narrow-stage.png")));
+}
+
+TEST(ArtistStage, SaysThatATakeWhoseLastPercentIsSentWaitsForTheProducersCheck) {
+    const struct {
+        std::optional<std::int64_t> percent;
+        bool numbers;
+        QString plate;
+    } cases[] = {
+        {40, true, "Sending take 4 · 40%"},          {40, false, "Sending take 4…"},
+        {std::nullopt, true, "Sending take 4 · 0%"}, {99, true, "Take 4 · being checked"},
+        {100, false, "Take 4 · being checked"},
+    };
+    for (const auto& c : cases) {
+        DemoSession s;
+        s.model->showNumbers = c.numbers;
+        s.backend->inject(SessionEvents::TakeFill{4, TakeFillState::wait, c.percent});
+        const auto plate = ArtistStage::topPlate(*s.model, s.t);
+        ASSERT_TRUE(plate);
+        EXPECT_EQ(plate->text, c.plate) << c.percent.value_or(-1) << " " << c.numbers;
+    }
+    // On the narrowest stage, beside the drawer and the notepad, in both languages.
+    for (const ZVLang lang : {ZVLang::en, ZVLang::ru}) {
+        DemoSession s;
+        s.joinWithVideo();
+        s.model->soundOpen = true;
+        if (!s.model->textOpen()) s.model->toggleLyrics();
+        s.backend->inject(SessionEvents::TakeFill{4, TakeFillState::wait, 99});
+        ViewHost host(s.makeScreen(L10n(lang, "Tarvin Oke")), QSize(1024, 640));
+        s.wait(1);
+        const QString name = lang == ZVLang::ru ? "ru" : "en";
+        host.picture().save(
+            QString::fromStdString(artifactPath("session/take-checked-" + name.toStdString() + ".png")));
+    }
 }
 
 TEST(ArtistStage, KeepsItsVideoWhileTheSessionChangesAndRemakesItForAPreference) {

@@ -1,4 +1,5 @@
 #include "support/basics/temp_folder.h"
+#include "support/qt/spin.h"
 #include "ui/screens/settings/artist_settings_state.h"
 
 #include <QKeyEvent>
@@ -30,6 +31,18 @@ TEST(ArtistSettingsState, OpensOnTheRememberedTabAndRemembersTheNext) {
     ArtistSettingsState alone;
     alone.tab = ArtistSettingsTab::mix;
     EXPECT_EQ(alone.tab(), ArtistSettingsTab::mix);
+}
+
+TEST(ArtistSettingsState, TellsOfEveryAccountAssignedAlsoOfTheSameOneAgain) {
+    ArtistSettingsState state;
+    int runs = 0;
+    const Observation tab([&] {
+        (void)state.account();
+        ++runs;
+    });
+    state.account = nullptr;
+    test::drain();
+    EXPECT_EQ(runs, 2);
 }
 
 TEST(ArtistSettingsState, ShowsTabsButRemembersNothingOnceThePreferencesAreGone) {

@@ -1,10 +1,14 @@
+#include "runtime/app_info.h"
+#include "runtime/user_defaults.h"
 #include "session/model/fake_backend.h"
 #include "session/model/session_model.h"
 #include "support/basics/build_paths.h"
+#include "support/basics/private_home.h"
 #include "support/views/view_host.h"
 #include "ui/kit/design/wait_indicator.h"
 #include "ui/kit/meters/render.h"
 #include "ui/screens/session/artist_view_state.h"
+#include "ui/screens/session/performer_screen.h"
 #include "ui/screens/session/stage/artist_avatar.h"
 #include "ui/screens/session/stage/stage_plate.h"
 #include "ui/screens/shots/artist_settings_shots.h"
@@ -23,6 +27,28 @@ namespace zv::test {
 namespace {
 
 using LayoutCheck::Problem;
+
+TEST(Shots, TheScreenShowsWhatTheUserArrangedAndStoresNothing) {
+    const PrivateHome home;
+    const QString domain = AppInfo::main().defaultsDomain();
+    {
+        UserDefaults stored(domain);
+        stored.set("artist.self.big", true);
+        ASSERT_TRUE(stored.synchronize());
+    }
+    const auto contents = [&] { return readJsonFile(UserDefaults::fileOf(domain)); };
+    const auto before = contents();
+    const auto scenarios = LayoutCheck::scenarios("Alex", "Nika");
+    std::unique_ptr<QWidget> shot(Shots::screen(scenarios.front().model, L10n(ZVLang::en)));
+    auto* screen = dynamic_cast<PerformerScreen*>(shot.get());
+    for (QObject* child : shot->children())
+        if (!screen) screen = dynamic_cast<PerformerScreen*>(child);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->viewState().big());
+    screen->viewState().big = false;
+    shot.reset();
+    EXPECT_EQ(contents(), before);
+}
 
 TEST(LayoutCheck, ProblemsNameTheirPlaceAndDropTheFractions) {
     const Problem buttons{ZVLang::ru, "слабая", "низ: кнопки справа", 431.6, 402, {1024, 640}};

@@ -15,7 +15,7 @@ using Names = std::set<QString>;
 
 /// The placeholders that the views fill, besides the producer's name; each entry lists keys, then names.
 const std::pair<const char*, const char*> kFilledByViews[] = {
-    {"rec saved uploading preset_n preset_help au_buffer_n as_in_n as_out_n as_apply_refused as_bb_gb as_limit_auto "
+    {"rec saved uploading uploading_check preset_n preset_help au_buffer_n as_in_n as_out_n as_apply_refused as_bb_gb as_limit_auto "
      "as_bb_pending_one as_bb_pending_few as_bb_pending_many gj_upd_dl_n su_input_n su_knob su_samples",
      "n"},
     {"ax_volume ax_pan ax_mute ax_solo au_mono au_stereo", "ch"},
@@ -41,7 +41,7 @@ const std::pair<const char*, const char*> kFilledByViews[] = {
     {"as_now_buf", "n ms"},
     {"as_gain_db", "db"},
     {"as_folder_cloud", "service"},
-    {"as_folder_default_is", "path"},
+    {"as_folder_default_is as_folder_not_shown", "path"},
     {"as_limit_cap", "limit"},
     {"as_uses", "used limit"},
     {"ks_used", "key x"},
@@ -92,12 +92,12 @@ void expectComplete(const TextTable& table, ZVLang lang, int keyCount) {
 TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
     for (const ZVLang lang : kAllLangs) {
         const L10n texts(lang);
-        expectComplete<K>(texts.table(), lang, 202);
+        expectComplete<K>(texts.table(), lang, 203);
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
-        expectComplete<SK>(texts.settingsTable(), lang, 239);
+        expectComplete<SK>(texts.settingsTable(), lang, 240);
         expectComplete<RK>(texts.roomTable(), lang, 52);
-        expectComplete<UK>(texts.setupTable(), lang, 75);
+        expectComplete<UK>(texts.setupTable(), lang, 76);
     }
 }
 

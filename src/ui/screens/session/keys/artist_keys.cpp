@@ -50,9 +50,9 @@ bool typesText() {
 
 /// The text that has the keyboard and the controls that work on it, such as a notepad's format bar: a click there
 /// keeps the typing going.
-const QWidget& typingArea(const QWidget& focus) {
-    for (const QWidget* widget = &focus; widget && !widget->isWindow(); widget = widget->parentWidget()) {
-        if (widget->property(ArtistKeys::typingAreaProperty).toBool()) return *widget;
+const QWidget* typingArea(const QWidget* focus) {
+    for (const QWidget* widget = focus; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (widget->property(ArtistKeys::typingAreaProperty).toBool()) return widget;
     }
     return focus;
 }
@@ -171,8 +171,8 @@ void ArtistKeys::pressedOutsideTyping(const QWindow& window, const QMouseEvent& 
     QWidget* widget = widgetOf(window);
     if (!focus || !widget || focus->window() != widget || !takesShortcuts(*widget) || !typesText()) return;
     const QWidget* pressed = widget->childAt(press.position().toPoint());
-    const QWidget& area = typingArea(*focus);
-    if (pressed && (pressed == &area || area.isAncestorOf(pressed))) return;
+    const QWidget* area = typingArea(focus);
+    if (pressed && (pressed == area || area->isAncestorOf(pressed))) return;
     // A control that takes the keyboard itself ends the typing anyway; anything else, the video, the header or a
     // status line, hands the keys back to the window, where the shortcuts are.
     if (!takesClickFocus(pressed)) focus->clearFocus();

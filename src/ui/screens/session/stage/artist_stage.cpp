@@ -171,10 +171,28 @@ void ArtistStage::addDetachButton() {
     };
     auto* button = new ZVIconButton(LiveText("pip.exit"), context_.t.live(K::video_detach), ZVIconButton::Size::regular,
                                     [this] { callHost(context_.video().value_or(PerformerVideoViews{}).detach); });
+    detachButton_ = button;
+    detachOffered_ = offered;
     placeIn(area_, shownWhen(offered, button), [button](QSize stage) {
         const QSize size = sizeWithin(button, stage.width());
         return QRect({stage.width() - plateInset - size.width(), plateInset}, size);
     });
+}
+
+QRect ArtistStage::plateFrame(QSize stage, QSize size) const {
+    constexpr int kGap = 8;
+    const int edge = qRound(ArtistLayout::drawerEdge * platesAside_());
+    QRect frame({(edge + stage.width() - size.width()) / 2, plateInset}, size);
+    if (!detachButton_ || !detachOffered_()) return frame;
+    const QSize button = sizeWithin(detachButton_, stage.width());
+    const int buttonLeft = stage.width() - plateInset - button.width();
+    if (frame.right() + kGap < buttonLeft) return frame;
+    if (const int left = buttonLeft - kGap - size.width(); left >= edge + plateInset) {
+        frame.moveLeft(left);
+    } else {
+        frame.moveTop(plateInset + button.height() + kGap);
+    }
+    return frame;
 }
 
 void ArtistStage::addProducerTag() {
@@ -188,9 +206,11 @@ void ArtistStage::addProducerTag() {
         const QRect frame({left, plateInset}, sizeWithin(tag, right - left));
         // Between the drawer and the notepad there may be no room for both; the tag then goes under the plate.
         const bool hasPlate = topPlate(context_.model, context_.t) && plate_;
-        const QSize plate = hasPlate ? plate_->sizeHint() : QSize(0, 0);
-        const bool collides = hasPlate && frame.right() >= (freeEdge() + stage.width() - plate.width()) / 2;
-        return collides ? frame.translated(0, plate.height() + kGap) : frame;
+        if (!hasPlate) return frame;
+        // The plate's least size, which its column gives it, is taller than the text that it asks room for.
+        const QRect plate = plateFrame(stage, sizeWithin(plate_, QWIDGETSIZE_MAX));
+        const bool collides = frame.right() >= plate.left();
+        return collides ? frame.translated(0, plate.bottom() + 1 + kGap - plateInset) : frame;
     });
 }
 
@@ -198,27 +218,32 @@ void ArtistStage::addPlateColumn(const PerformerEnvironment& environment) {
     const auto current = [this] { return topPlate(context_.model, context_.t); };
     const auto banner = environment.audioBanner;
     const auto offer = environment.inviteOffer;
+    const auto refusal = environment.linkRefusal;
 
     plate_ = new StagePlate([current] { return current().value_or(Plate{}); });
 
     // Each is placed by itself: a column would take the clicks that are meant for what lies beside them.
-    const std::array<std::pair<QWidget*, Live<bool>>, 3> items{{
+    const std::array<std::pair<QWidget*, Live<bool>>, 4> items{{
         {plate_, [current] { return current().has_value(); }},
         {onDarkGround(new ZVWarnBar([banner] { return banner().value_or(QString()); })),
          [banner] { return banner().has_value(); }},
         {onDarkGround(new InviteBar(offer, context_.t)), [offer] { return offer().has_value(); }},
+        {onDarkGround(new RefusedLinkBar(refusal, context_.t)), [refusal] { return refusal().has_value(); }},
     }};
     for (const auto& item : items) {
         placeIn(area_, shownWhen(item.second, item.first), [this, items, view = item.first](QSize stage) {
             constexpr int kSpacing = 8;
             const int edge = qRound(ArtistLayout::drawerEdge * platesAside_());
             const int room = std::clamp(stage.width() - edge - 2 * plateInset, 0, kNoticeWidth);
+            const QSize size = sizeWithin(view, view->hasHeightForWidth() ? room : QWIDGETSIZE_MAX);
+            if (view == plate_) return plateFrame(stage, size);
             int top = plateInset;
             for (const auto& [above, shown] : items) {
                 if (above == view) break;
-                if (shown()) top += sizeWithin(above, room).height() + kSpacing;
+                if (!shown()) continue;
+                top = above == plate_ ? plateFrame(stage, sizeWithin(above, QWIDGETSIZE_MAX)).bottom() + 1 + kSpacing
+                                      : top + sizeWithin(above, room).height() + kSpacing;
             }
-            const QSize size = sizeWithin(view, view->hasHeightForWidth() ? room : QWIDGETSIZE_MAX);
             return QRect({(edge + stage.width() - size.width()) / 2, top}, size);
         });
     }

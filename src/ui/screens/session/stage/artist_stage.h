@@ -58,7 +58,13 @@ private:
     StageContext context_;
     MeterHub& hub_;
     View* area_; ///< Holds the layers, and keeps their shadows inside the stage.
+    /// Where the top plate of `size` goes on a stage of `stage`: centred over what the drawer leaves free, and on a
+    /// narrow stage clear of the video-window button, beside it where there is room, else under it.
+    [[nodiscard]] QRect plateFrame(QSize stage, QSize size) const;
+
     QWidget* plate_ = nullptr;
+    QWidget* detachButton_ = nullptr;
+    std::function<bool()> detachOffered_;
     Observable<bool> isShort_;
     Tween drawerOpen_;
     Tween platesAside_;

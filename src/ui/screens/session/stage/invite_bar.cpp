@@ -28,4 +28,13 @@ QWidget* makeAnswers(const Live<std::optional<InviteOffer>>& offer, const Sessio
 InviteBar::InviteBar(const Live<std::optional<InviteOffer>>& offer, const SessionTexts& t, QWidget* parent)
     : ZVWarnBar(t.live(K::invite_new), makeAnswers(offer, t), parent) {}
 
+RefusedLinkBar::RefusedLinkBar(const Live<std::optional<LinkRefusal>>& refusal, const SessionTexts& t, QWidget* parent)
+    : ZVWarnBar(
+          [refusal, bad = t.live(RK::gj_idle_bad), foreign = t.live(RK::gj_foreign)] {
+              return refusal().value_or(LinkRefusal{}).foreign ? foreign() : bad();
+          },
+          new ArtistSymbolButton("xmark", t.live(RK::gj_close), {.side = 22, .font = ZVFont::label},
+                                 [refusal] { callHost(refusal().value_or(LinkRefusal{}).onDismiss); }),
+          parent) {}
+
 } // namespace zv

@@ -12,4 +12,10 @@ public:
     InviteBar(const Live<std::optional<InviteOffer>>& offer, const SessionTexts& t, QWidget* parent = nullptr);
 };
 
+/// Why a link that arrived during the session was not taken, until it is dismissed.
+class RefusedLinkBar : public ZVWarnBar {
+public:
+    RefusedLinkBar(const Live<std::optional<LinkRefusal>>& refusal, const SessionTexts& t, QWidget* parent = nullptr);
+};
+
 } // namespace zv

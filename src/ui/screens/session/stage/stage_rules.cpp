@@ -79,10 +79,17 @@ std::optional<ArtistStage::Plate> ArtistStage::topPlate(const SessionModel& mode
     if (banner.kind == Banner::Kind::none) return std::nullopt;
     if (banner.kind == Banner::Kind::recording) return Plate{Plate::Kind::recording, t(K::rec, banner.take)};
     if (banner.kind == Banner::Kind::saved) return Plate{Plate::Kind::saved, t(K::saved, banner.take)};
-    const QString text =
-        banner.percent && model.showNumbers()
-            ? t(PK::pro_uploading, {{"n", QString::number(banner.take)}, {"p", QString::number(*banner.percent)}})
-            : t(K::uploading, banner.take);
+    // The producer counts what it has in whole percent and keeps the last one until it has checked the take, which
+    // can take a while once everything is sent: the plate says so, lest it look stuck.
+    constexpr std::int64_t kChecking = 99;
+    QString text;
+    if (banner.percent >= kChecking) {
+        text = t(K::uploading_check, banner.take);
+    } else if (banner.percent && model.showNumbers()) {
+        text = t(PK::pro_uploading, {{"n", QString::number(banner.take)}, {"p", QString::number(*banner.percent)}});
+    } else {
+        text = t(K::uploading, banner.take);
+    }
     return Plate{Plate::Kind::info, text, ZVVantrell::amber};
 }
 

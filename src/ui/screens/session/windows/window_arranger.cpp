@@ -16,7 +16,7 @@ WindowArranger& WindowArranger::shared() {
     return arranger;
 }
 
-QSize WindowArranger::setUpMain(QWidget* window, UserDefaults& defaults) {
+void WindowArranger::setUpMain(QWidget* window, UserDefaults& defaults, std::function<void(QSize)> leastContent) {
     main_ = window;
     zvApplyDarkTitleBar(window);
 
@@ -26,8 +26,13 @@ QSize WindowArranger::setUpMain(QWidget* window, UserDefaults& defaults) {
     const QRectF frame = WindowFit::launchFrame(saved, visible, chrome);
     setWindowFrame(window, frame, chrome);
     new FrameAutosave(window, defaults, mainAutosave, chrome);
-    new FramedAgain(window,
-                    [saved, visible](double measured) { return WindowFit::launchFrame(saved, visible, measured); });
+    new FramedAgain(window, [window, saved, visible, leastContent](double measured) {
+        // The frame's borders take their width from the screen too, and a least size as wide as the screen would
+        // push them, or a maximized window, off it.
+        const QRectF room = visible.adjusted(0, 0, -windowSides(window), 0);
+        leastContent(WindowFit::minContent(room, measured).toSize());
+        return WindowFit::launchFrame(saved, room, measured);
+    });
 
     // The first layout pass may have given the window another size.
     post([self = QPointer(this), shown = QPointer(window), frame, chrome] {
@@ -36,7 +41,7 @@ QSize WindowArranger::setUpMain(QWidget* window, UserDefaults& defaults) {
         if (self) self->placeAux();
     });
     placeAux();
-    return WindowFit::minContent(visible, chrome).toSize();
+    leastContent(WindowFit::minContent(visible, chrome).toSize());
 }
 
 void WindowArranger::showAux(const QString& title, QWidget* content) {

@@ -19,8 +19,10 @@ public:
     static WindowArranger& shared();
 
     /// Gives `window` its dark frame and its saved or first place, and from then on keeps that place in
-    /// `defaults`. Returns the least size of the content. Best called before the window is shown.
-    QSize setUpMain(QWidget* window, UserDefaults& defaults);
+    /// `defaults`. Tells `leastContent` the least size of the content that leaves the framed window room on its
+    /// screen: at once, from an estimate of the frame, and again once the window manager has framed it. Best called
+    /// before the window is shown.
+    void setUpMain(QWidget* window, UserDefaults& defaults, std::function<void(QSize)> leastContent);
     /// Takes `content` into a window of its own, unless one is open, which then comes to the front.
     void showAux(const QString& title, QWidget* content);
 

@@ -37,6 +37,10 @@ double windowChrome(const QWidget* window) {
     return measured > 0 ? measured : kUsualChrome;
 }
 
+double windowSides(const QWidget* window) {
+    return std::max(window->frameGeometry().width() - window->width(), 0);
+}
+
 QRectF windowFrame(const QWidget* window, double chrome) {
     return flipped({window->pos(), QSizeF(window->width(), window->height() + chrome)});
 }

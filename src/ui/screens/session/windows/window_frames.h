@@ -17,6 +17,8 @@ class UserDefaults;
 
 /// The height of the title bar; an estimate until the window manager has framed the window.
 [[nodiscard]] double windowChrome(const QWidget* window);
+/// The width of the frame's borders left and right together; 0 until the window manager has framed the window.
+[[nodiscard]] double windowSides(const QWidget* window);
 [[nodiscard]] QRectF windowFrame(const QWidget* window, double chrome);
 void setWindowFrame(QWidget* window, const QRectF& frame, double chrome);
 /// What panels and docks leave of the screen that shows `frame`, or else of the window's own screen.
