@@ -51,6 +51,16 @@ protected:
 
     void pressReturn(Field field) { QTest::keyClick(form->entry(field), Qt::Key_Return); }
 
+    /// Fills the form to create Vera's account and sends it; true once the window asks for her code.
+    bool createVera() {
+        open(Step::create);
+        type(Field::name, "Vera");
+        type(Field::email, kVera);
+        type(Field::password, "ten chars!");
+        pressReturn(Field::password);
+        return test::spinUntil([&] { return model->step() == Step::verify; });
+    }
+
     [[nodiscard]] bool signedIn() const { return hub->isSignedIn(); }
     [[nodiscard]] bool shows(const QString& name) const {
         const QWidget* widget = test::findNamed(&*host, name);
@@ -66,12 +76,7 @@ protected:
 
 TEST_F(SignInWindow, CreatesAnAccountFromAPastedCodeResetsItsPasswordAndSignsIn) {
     if (!start()) return;
-    open(Step::create);
-    type(Field::name, "Vera");
-    type(Field::email, kVera);
-    type(Field::password, "ten chars!");
-    pressReturn(Field::password);
-    ASSERT_TRUE(test::spinUntil([&] { return model->step() == Step::verify; }));
+    ASSERT_TRUE(createVera());
     test::settleViews();
 
     // The code as the mail has it, with its space, pasted into the cells.
@@ -115,12 +120,7 @@ TEST_F(SignInWindow, ForgetsTheAddressThatWaitsForItsCodeOnceTheLastSignInCloses
     const auto waitsForCode = [&] {
         return std::holds_alternative<ZVAccountSession::NeedsVerification>(session->state());
     };
-    open(Step::create);
-    type(Field::name, "Vera");
-    type(Field::email, kVera);
-    type(Field::password, "ten chars!");
-    pressReturn(Field::password);
-    ASSERT_TRUE(test::spinUntil([&] { return model->step() == Step::verify; }));
+    ASSERT_TRUE(createVera());
     ASSERT_TRUE(waitsForCode());
 
     hub->openSignIn(false);
