@@ -39,12 +39,17 @@ TakeAssembly TakeAssembly::part(zv_range tags) const {
     return part;
 }
 
-zv_rs TakeAssembly::missing() const {
+zv_rs missingFrames(const zv_rs& offered, const zv_rsg& received, const zv_rs& notHeld, std::uint64_t t0,
+                    std::uint64_t end) {
     zv_rs gaps = offered;
-    zv_rs_add(gaps, t0, end());
+    zv_rs_add(gaps, t0, end);
     for (const zv_range& range : received.ranges) zv_rs_cut(gaps, range.from, range.to);
     for (const zv_range& range : notHeld) zv_rs_cut(gaps, range.from, range.to);
     return gaps;
+}
+
+zv_rs TakeAssembly::missing() const {
+    return missingFrames(offered, received, notHeld, t0, end());
 }
 
 std::string TakeAssembly::differencesFrom(const std::vector<float>& played) const {

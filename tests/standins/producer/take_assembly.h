@@ -14,6 +14,11 @@ namespace zv::standin {
 /// allocate.
 inline constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 28;
 
+/// What is known to exist (`offered`, and the frames from `t0` to `end`) and is neither `received` nor given up
+/// (`notHeld`): what a take lacks, whichever way its samples are kept.
+[[nodiscard]] zv_rs missingFrames(const zv_rs& offered, const zv_rsg& received, const zv_rs& notHeld, std::uint64_t t0,
+                                  std::uint64_t end);
+
 /// A copy of one session's take as the producer has it, put together from live and resent blocks: what
 /// `Producer::take` gives, and what a test puts together by hand. The producer's own is a `TakeStore`.
 struct TakeAssembly {

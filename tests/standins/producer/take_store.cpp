@@ -20,11 +20,7 @@ void TakeStore::add(const TakeBlock& block) {
 }
 
 zv_rs TakeStore::missing() const {
-    zv_rs gaps = offered;
-    zv_rs_add(gaps, t0, end());
-    for (const zv_range& range : received.ranges) zv_rs_cut(gaps, range.from, range.to);
-    for (const zv_range& range : notHeld) zv_rs_cut(gaps, range.from, range.to);
-    return gaps;
+    return missingFrames(offered, received, notHeld, t0, end());
 }
 
 TakeAssembly TakeStore::assembled(zv_range tags) const {
