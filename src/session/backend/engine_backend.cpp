@@ -37,7 +37,7 @@ void EngineBackend::start() {
 
     Launch next{config_};
     auto launch = std::bind_front(launchEngine, config_, options_.talk ? options_.talk : sessionTalk_,
-                                  EngineMapping::initParams(mix_), simulatedRate_, next.givenUp);
+                                  EngineMapping::initParams(mix_), simulatedRate_, next.givenUp, options_.beforeCard);
     if (!offMain) return started(launch(), next);
 
     launch_ = std::move(next);

@@ -16,6 +16,8 @@ struct EngineBackendOptions {
     std::optional<TalkHooks> talk; ///< for an engine that starts with its session
     bool watchNet = false;         ///< report `NetServices` for the route to the peer
     Clock* clock = &systemClock();
+    /// A drill for tests: each launch runs it on its own thread just before it opens the card.
+    std::function<void()> beforeCard;
 };
 
 /// The application's only way to the engine. It starts and restarts one engine, attaches sessions to it and takes
