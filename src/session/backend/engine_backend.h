@@ -72,6 +72,8 @@ public:
     [[nodiscard]] int startCode() const { return startCode_; }
     [[nodiscard]] bool running() const { return running_; }
     [[nodiscard]] bool starting() const { return launch_.has_value(); }
+    /// The configuration of the launch under way, if any.
+    [[nodiscard]] const EngineConfig* launching() const { return launch_ ? &launch_->config : nullptr; }
 
     // Sessions. The card keeps running through all of these; without an engine they prepare its start.
     [[nodiscard]] bool attachSession(Session session);

@@ -144,6 +144,38 @@ TEST_F(AudioLoss, AChangeDuringAStartIsMadeGoodWhetherTheStartSucceedsOrFails) {
     EXPECT_EQ(startedOn, QStringList({"speakers", "usb"}));
 }
 
+// A start whose device goes waits for it, as a running engine does, and is shown and moved as one would be: the
+// lost device in the banner, a move where there is somewhere to go, and neither once the device is back.
+TEST_F(AudioLoss, AStartThatWaitsForItsDeviceShowsTheLossAndMovesAsARunningEngineWould) {
+    audio.setDevice("usb");
+    runEngine();
+    audio.engineStopped();
+    audio.coreStarting = [] { return true; };
+    audio.opening = [] { return PerformerAudio::Opening{"usb"}; };
+    QStringList appliedTo;
+    audio.apply = [&](const ZVAudioResolved& devices) { appliedTo << (devices.device ? devices.device->uid : "none"); };
+    const AudioDevices all = hardware->list;
+    const AudioBanner waiting{AudioBanner::Kind::lost, "Desk Four"};
+
+    hardware->list = {microphone};
+    audio.devicesChanged();
+    EXPECT_EQ(audio.banner(), waiting);
+    EXPECT_TRUE(appliedTo.isEmpty()) << "nowhere to go";
+    hardware->list = all;
+    audio.devicesChanged();
+    EXPECT_FALSE(audio.banner());
+    EXPECT_TRUE(appliedTo.isEmpty());
+
+    audio.setRecording(true);
+    hardware->unplug("usb");
+    EXPECT_EQ(audio.banner(), waiting);
+    EXPECT_TRUE(appliedTo.isEmpty()) << "not during a take";
+    audio.setRecording(false);
+    EXPECT_EQ(appliedTo, QStringList{"speakers"});
+    audio.engineStartFailed();
+    EXPECT_FALSE(audio.banner());
+}
+
 TEST_F(AudioLoss, TheEngineKnowsBestWhetherTheTalkMicrophoneIsThere) {
     audio.setTalkDevice("usb");
     hardware->unplug("usb");
