@@ -54,7 +54,8 @@ public:
     explicit EngineBackend(EngineConfig config, EngineBackendOptions options = {});
     ~EngineBackend() override;
 
-    /// Launch on a worker thread, since opening a card can take seconds.
+    /// Launch on a worker thread, since opening a card can take seconds, and a start whose device went waits for
+    /// it. On the calling thread such a start fails.
     bool offMain = false;
     /// True right after an engine came up, false right after it was stopped.
     std::function<void(bool)> onCore;

@@ -14,6 +14,7 @@
 #include "support/tls/test_ca.h"
 
 #include <QScopeGuard>
+#include <future>
 #include <gmock/gmock.h>
 
 namespace zv {
@@ -277,6 +278,20 @@ TEST(EngineLaunch, AQuitARestartOrALeaveGivesUpTheWaitForADeviceThatWentWhileThe
     engine->start();
     EXPECT_TRUE(runsOn(stage));
     EXPECT_FALSE(engine->sessionAttached());
+
+    // A start on the calling thread, whose wait nobody could give up, fails instead.
+    engine->stop(true);
+    engine->offMain = false;
+    unplugNext = true;
+    std::promise<void> returned;
+    const std::future<void> rescue = std::async(std::launch::async, [&, start = returned.get_future()] {
+        if (start.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) daemon.plug(stage);
+    });
+    engine->start();
+    returned.set_value();
+    EXPECT_FALSE(engine->running());
+    EXPECT_EQ(engine->startCode(), start_code::audioDevice);
+    EXPECT_EQ(failures, 2);
 }
 
 TEST_F(Backend, TheNodeProbeMeasuresEachRelayInOrder) {
