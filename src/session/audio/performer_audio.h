@@ -184,6 +184,8 @@ private:
     [[nodiscard]] const ZVAudioResolved& inUse() const { return active() ? *active() : resolved(); }
     [[nodiscard]] bool isGone(const std::optional<ZVAudioDevice>& used) const;
     void followStart(const AudioDevices& known);
+    /// Whether the resolution uses a device that was not there.
+    [[nodiscard]] bool arrivedSince(const std::set<QString>& before) const;
     [[nodiscard]] Uid chosenInputUid() const;
     void updateLoss();
     void reportLostNotice() const;

@@ -16,11 +16,15 @@ bool PerformerAudio::isGone(const std::optional<ZVAudioDevice>& used) const {
 void PerformerAudio::devicesChanged() {
     AudioDevices known = devices();
     known.insert(known.end(), inputDevices->begin(), inputDevices->end());
+    const std::set<QString> before = present();
     reresolve(source_->devices());
     if (!active()) {
         if (coreStarting()) {
             movedWhileStarting_ = true;
             followStart(known);
+        } else if (engineFailed() && arrivedSince(before)) {
+            // A start may fail because its device had gone before the engine looked; it waits for one all the same.
+            applyAndRevive();
         }
         return;
     }
@@ -29,6 +33,11 @@ void PerformerAudio::devicesChanged() {
         if (!resolved->device) return; // nowhere to go
     }
     if (activeLost() || DeviceRules::shouldMove(*active(), resolved(), choice())) applyOrWait();
+}
+
+bool PerformerAudio::arrivedSince(const std::set<QString>& before) const {
+    const auto arrived = [&](const std::optional<ZVAudioDevice>& used) { return used && !before.contains(used->uid); };
+    return arrived(resolved->device) || arrived(resolved->inDevice);
 }
 
 // A start whose device goes waits for it, as a running engine does; so it shows the loss as one, and moves where

@@ -176,6 +176,26 @@ TEST_F(AudioLoss, AStartThatWaitsForItsDeviceShowsTheLossAndMovesAsARunningEngin
     EXPECT_FALSE(audio.banner());
 }
 
+// The engine cannot tell a device that went before it looked from one that never was, and fails; the performer's
+// audio waits all the same, and starts again once a device arrives that it can run on, but not for other changes.
+TEST_F(AudioLoss, AStartThatFailedStartsAgainWhenADeviceArrivesForIt) {
+    audio.setDevice("usb");
+    runEngine();
+    cardOpens = false;
+    hardware->list = {speakers, microphone};
+    audio.revive();
+    ASSERT_TRUE(audio.engineFailed());
+    cardOpens = true;
+    hardware->unplug("mic");
+    drain();
+    EXPECT_TRUE(startedOn.isEmpty()) << "no device arrived";
+
+    hardware->plug(usb);
+    drain();
+    EXPECT_EQ(startedOn, QStringList{"usb"});
+    EXPECT_FALSE(audio.engineFailed());
+}
+
 TEST_F(AudioLoss, TheEngineKnowsBestWhetherTheTalkMicrophoneIsThere) {
     audio.setTalkDevice("usb");
     hardware->unplug("usb");
