@@ -31,6 +31,8 @@ void AppSession::startDemoOrIdle(const QProcessEnvironment& environment) {
 void AppSession::startDirectSession(EngineConfig config) {
     engine =
         std::make_shared<EngineBackend>(withPreferences(std::move(config)), EngineBackendOptions{.watchNet = true});
+    // The window comes up at once, and a start whose device goes waits for it as the monitoring engine's does.
+    engine()->offMain = true;
     setModel(simulatesCard() ? makeModel(engine()) : AudioWiring::session(audio, engine(), args, defaults));
     watchDisk();
 }

@@ -79,6 +79,7 @@ TEST_F(Application, ChoosesItsFirstBackendFromTheCommandLineAndTheEnvironment) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         start(QStringList{"--sim-card"} + c.arguments, c.variables);
+        if (c.direct) EXPECT_TRUE(session->engine()->starting()) << "the application does not wait for the card";
         EXPECT_EQ(session->model()->producerName(), c.producer);
         EXPECT_EQ(session->isIdle(), c.idle);
         EXPECT_EQ(session->engine() != nullptr, c.direct);

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,8 @@ struct zv_pc_cfg : zv_pc_sess {
     double mic_wait_s = 120;
     /// Once set, from any thread, a start that waits for its device to come back gives up with code 2.
     const std::atomic<bool>* give_up = nullptr;
+    /// A drill: runs on the starting thread once the device has been looked for, just before the card opens.
+    std::function<void()> test_before_card;
     bool allow_silent_input = false; ///< Start even without access to the microphone.
     double silent_s = 2;             ///< Digital silence after which the input is reported as silent.
 

@@ -127,6 +127,7 @@ int bringUp(zv_pc& engine, const zv_pc_cfg& config) {
     wakeTheSystem(config);
     const blackbox::FolderChoice folders = prepareRecordingFolder(config);
     if (!hasRoomToRecord(config, folders.folder)) return start_code::lowDiskSpace;
+    if (config.test_before_card) config.test_before_card();
     if (const int code = engine.audio.open(); code != start_code::ok) return code;
     if (!createSessionCore(engine)) return start_code::audioDevice;
     engine.recorder.emplace(config, folders, *engine.perf);

@@ -87,6 +87,8 @@ public:
 
     State<std::optional<ZVAudioResolved>> active; ///< none while no engine runs
     State<bool> activeLost;                       ///< a device that it runs on has gone
+    /// The loss of a device that an engine went while it started, and that the start now waits for.
+    State<std::optional<Banner>> startWaits;
     State<bool> engineFailed;
     State<bool> recording;
     State<bool> pending; ///< a change waits for the take to end
@@ -104,6 +106,12 @@ public:
     /// Starts an engine that is not running.
     std::function<void()> revive = [] {};
     std::function<bool()> coreStarting = [] { return false; };
+    /// The output and the separate input device of an engine that is starting.
+    struct Opening {
+        Uid device;
+        Uid inDevice;
+    };
+    std::function<std::optional<Opening>()> opening = [] { return std::optional<Opening>(); };
 
     [[nodiscard]] bool isRecording() const { return recording(); }
     void setRecording(bool on);
@@ -175,6 +183,9 @@ private:
 
     [[nodiscard]] const ZVAudioResolved& inUse() const { return active() ? *active() : resolved(); }
     [[nodiscard]] bool isGone(const std::optional<ZVAudioDevice>& used) const;
+    void followStart(const AudioDevices& known);
+    /// Whether the resolution uses a device that was not there.
+    [[nodiscard]] bool arrivedSince(const std::set<QString>& before) const;
     [[nodiscard]] Uid chosenInputUid() const;
     void updateLoss();
     void reportLostNotice() const;

@@ -74,12 +74,14 @@ void PerformerAudio::engineStarted() {
     activeLost = false;
     engineFailed = false;
     movedWhileStarting_ = false;
+    startWaits = std::nullopt;
     later(&PerformerAudio::devicesChanged); // they may have, while it was starting
 }
 
 void PerformerAudio::engineStopped() {
     active = std::nullopt;
     activeLost = false;
+    startWaits = std::nullopt;
 }
 
 void PerformerAudio::engineStartFailed() {

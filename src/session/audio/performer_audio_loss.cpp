@@ -14,9 +14,18 @@ bool PerformerAudio::isGone(const std::optional<ZVAudioDevice>& used) const {
 }
 
 void PerformerAudio::devicesChanged() {
+    AudioDevices known = devices();
+    known.insert(known.end(), inputDevices->begin(), inputDevices->end());
+    const std::set<QString> before = present();
     reresolve(source_->devices());
     if (!active()) {
-        if (coreStarting()) movedWhileStarting_ = true;
+        if (coreStarting()) {
+            movedWhileStarting_ = true;
+            followStart(known);
+        } else if (engineFailed() && arrivedSince(before)) {
+            // A start may fail because its device had gone before the engine looked; it waits for one all the same.
+            applyAndRevive();
+        }
         return;
     }
     if (isGone(active()->device) || isGone(active()->inDevice)) {
@@ -24,6 +33,34 @@ void PerformerAudio::devicesChanged() {
         if (!resolved->device) return; // nowhere to go
     }
     if (activeLost() || DeviceRules::shouldMove(*active(), resolved(), choice())) applyOrWait();
+}
+
+bool PerformerAudio::arrivedSince(const std::set<QString>& before) const {
+    const auto arrived = [&](const std::optional<ZVAudioDevice>& used) { return used && !before.contains(used->uid); };
+    return arrived(resolved->device) || arrived(resolved->inDevice);
+}
+
+// A start whose device goes waits for it, as a running engine does; so it shows the loss as one, and moves where
+// there is somewhere to go.
+void PerformerAudio::followStart(const AudioDevices& known) {
+    const std::optional<Opening> started = opening();
+    const auto gone = [&](const Uid& uid) { return uid && !present->contains(*uid); };
+    const auto loss = [&](Banner::Kind kind, const Uid& uid) {
+        if (startWaits() && startWaits()->kind == kind) return *startWaits(); // named while it was still listed
+        Uid saved;
+        if (uid == choice->deviceUID) saved = choice->deviceName;
+        if (uid == choice->inputUID) saved = choice->inputName;
+        return Banner{kind, ZVDeviceName::human(uid, known, saved)};
+    };
+
+    std::optional<Banner> waits;
+    if (started && gone(started->device)) {
+        waits = loss(Banner::Kind::lost, started->device);
+    } else if (started && gone(started->inDevice)) {
+        waits = loss(Banner::Kind::inputLost, started->inDevice);
+    }
+    startWaits = waits;
+    if (waits && resolved->device) applyOrWait();
 }
 
 PerformerAudio::Uid PerformerAudio::chosenInputUid() const {
@@ -69,6 +106,7 @@ std::optional<PerformerAudio::Banner> PerformerAudio::banner() const {
     const ZVAudioResolved& used = inUse();
     if (active() && isGone(used.device)) return Banner{Banner::Kind::lost, used.device->name};
     if (active() && isGone(used.inDevice)) return Banner{Banner::Kind::inputLost, used.inDevice->name};
+    if (!active() && startWaits()) return startWaits();
     if (used.state.kind == Outcome::none) return Banner{Banner::Kind::noDevice};
     if (used.inState.kind == Outcome::none) return Banner{Banner::Kind::noInput};
     return std::nullopt;

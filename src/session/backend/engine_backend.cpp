@@ -36,8 +36,10 @@ void EngineBackend::start() {
     }
 
     Launch next{config_};
+    // Nobody could give up a wait on this thread: a device that goes during this start ends it.
+    if (!offMain) *next.givenUp = true;
     auto launch = std::bind_front(launchEngine, config_, options_.talk ? options_.talk : sessionTalk_,
-                                  EngineMapping::initParams(mix_), simulatedRate_, next.givenUp);
+                                  EngineMapping::initParams(mix_), simulatedRate_, next.givenUp, options_.beforeCard);
     if (!offMain) return started(launch(), next);
 
     launch_ = std::move(next);

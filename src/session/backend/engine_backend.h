@@ -16,6 +16,8 @@ struct EngineBackendOptions {
     std::optional<TalkHooks> talk; ///< for an engine that starts with its session
     bool watchNet = false;         ///< report `NetServices` for the route to the peer
     Clock* clock = &systemClock();
+    /// A drill for tests: each launch runs it on its own thread just before it opens the card.
+    std::function<void()> beforeCard;
 };
 
 /// The application's only way to the engine. It starts and restarts one engine, attaches sessions to it and takes
@@ -52,7 +54,8 @@ public:
     explicit EngineBackend(EngineConfig config, EngineBackendOptions options = {});
     ~EngineBackend() override;
 
-    /// Launch on a worker thread, since opening a card can take seconds.
+    /// Launch on a worker thread, since opening a card can take seconds, and a start whose device went waits for
+    /// it. On the calling thread such a start fails.
     bool offMain = false;
     /// True right after an engine came up, false right after it was stopped.
     std::function<void(bool)> onCore;
@@ -70,6 +73,8 @@ public:
     [[nodiscard]] int startCode() const { return startCode_; }
     [[nodiscard]] bool running() const { return running_; }
     [[nodiscard]] bool starting() const { return launch_.has_value(); }
+    /// The configuration of the launch under way, if any.
+    [[nodiscard]] const EngineConfig* launching() const { return launch_ ? &launch_->config : nullptr; }
 
     // Sessions. The card keeps running through all of these; without an engine they prepare its start.
     [[nodiscard]] bool attachSession(Session session);

@@ -101,7 +101,7 @@ bool namesKnownNetwork(const EngineConfig& config) {
 
 std::unique_ptr<StartedEngine> launchEngine(const EngineConfig& config, const std::optional<TalkHooks>& talk,
                                             const std::string& initParams, SimulatedCardRate simulatedRate,
-                                            LaunchGivenUp givenUp) {
+                                            LaunchGivenUp givenUp, std::function<void()> beforeCard) {
     auto started = std::make_unique<StartedEngine>();
     started->simulatedRate = std::move(simulatedRate);
     started->log = zv_log_open(config.logPath ? config.logPath->toStdString() : defaultLogPath(), false);
@@ -117,6 +117,7 @@ std::unique_ptr<StartedEngine> launchEngine(const EngineConfig& config, const st
     describeTalkback(record, config);
     describeBlackbox(record, config);
     record.give_up = givenUp.get();
+    record.test_before_card = std::move(beforeCard);
     started->core = zv_pc_start(record, &started->code);
     return started;
 }

@@ -35,10 +35,9 @@ struct StartedEngine {
 using LaunchGivenUp = std::shared_ptr<std::atomic<bool>>;
 
 /// May take seconds, or as long as a card that went during the start stays away; any thread.
-[[nodiscard]] std::unique_ptr<StartedEngine> launchEngine(const EngineConfig& config,
-                                                          const std::optional<TalkHooks>& talk,
-                                                          const std::string& initParams,
-                                                          SimulatedCardRate simulatedRate, LaunchGivenUp givenUp);
+[[nodiscard]] std::unique_ptr<StartedEngine>
+launchEngine(const EngineConfig& config, const std::optional<TalkHooks>& talk, const std::string& initParams,
+             SimulatedCardRate simulatedRate, LaunchGivenUp givenUp, std::function<void()> beforeCard);
 
 /// Attaches the session that `config` describes to a running engine.
 [[nodiscard]] bool coreAttach(zv_pc* engine, const EngineConfig& config, const std::optional<TalkHooks>& talk);

@@ -32,6 +32,11 @@ void bind(PerformerAudio& audio, const std::shared_ptr<EngineBackend>& engine, c
     audio.inMonitor = whileAlive(engine, &EngineBackend::setInMonitor);
     audio.fact = whileAlive(engine, &EngineBackend::audioNow);
     audio.coreStarting = whileAlive(engine, &EngineBackend::starting);
+    audio.opening = whileAlive(engine, [](const EngineBackend& backend) -> std::optional<PerformerAudio::Opening> {
+        const EngineConfig* launched = backend.launching();
+        if (!launched) return std::nullopt;
+        return PerformerAudio::Opening{launched->device, launched->inputDevice};
+    });
     audio.revive = whileAlive(engine, &EngineBackend::start);
 }
 

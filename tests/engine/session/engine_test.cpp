@@ -1,7 +1,9 @@
 #include "engine/session/engine.h"
 
+#include "engine/device/audio_device.h"
 #include "engine/session/audio/audio_path.h"
 #include "engine/session/audio/calibration.h"
+#include "engine/session/core/perf.h"
 #include "engine/session/network/session_desk.h"
 #include "engine/session/network/weak_link.h"
 #include "os/files.h"
@@ -77,6 +79,21 @@ TEST(EngineStart, WaitsForADeviceThatVanishesWhileItStartsUntilTheCallerGivesUp)
     ASSERT_TRUE(test::waitUntil([&] { return log.count("пропало, пока ядро вставало") == 2; }));
     givenUp = true;
     EXPECT_EQ(abandoned.get(), start_code::audioDevice);
+
+    // One that goes after the card has opened, before its audio flows, is waited for too.
+    daemon.plug(stage);
+    givenUp = false;
+    audio::AudioPath late(config);
+    ASSERT_EQ(late.open(), start_code::ok);
+    const std::unique_ptr<zv_perf> perf = zv_perf_init(late.sessionFormat(), log.get());
+    daemon.unplug(stage.uid);
+    ASSERT_TRUE(test::waitUntil([&] { return !zv_audio_find(stage.uid); }));
+    std::future<bool> started = std::async(std::launch::async, [&] { return late.start(*perf); });
+    ASSERT_TRUE(test::waitUntil([&] { return log.count("пропало, пока ядро вставало") == 3; }));
+    daemon.plug(stage);
+    EXPECT_TRUE(started.get());
+    EXPECT_EQ(log.count("вернулось — ядро встаёт дальше"), 2);
+    late.stop();
 }
 
 TEST(SessionDesk, NeverHandsOutASessionWithoutItsKey) {

@@ -144,6 +144,58 @@ TEST_F(AudioLoss, AChangeDuringAStartIsMadeGoodWhetherTheStartSucceedsOrFails) {
     EXPECT_EQ(startedOn, QStringList({"speakers", "usb"}));
 }
 
+// A start whose device goes waits for it, as a running engine does, and is shown and moved as one would be: the
+// lost device in the banner, a move where there is somewhere to go, and neither once the device is back.
+TEST_F(AudioLoss, AStartThatWaitsForItsDeviceShowsTheLossAndMovesAsARunningEngineWould) {
+    audio.setDevice("usb");
+    runEngine();
+    audio.engineStopped();
+    audio.coreStarting = [] { return true; };
+    audio.opening = [] { return PerformerAudio::Opening{"usb"}; };
+    QStringList appliedTo;
+    audio.apply = [&](const ZVAudioResolved& devices) { appliedTo << (devices.device ? devices.device->uid : "none"); };
+    const AudioDevices all = hardware->list;
+    const AudioBanner waiting{AudioBanner::Kind::lost, "Desk Four"};
+
+    hardware->list = {microphone};
+    audio.devicesChanged();
+    EXPECT_EQ(audio.banner(), waiting);
+    EXPECT_TRUE(appliedTo.isEmpty()) << "nowhere to go";
+    hardware->list = all;
+    audio.devicesChanged();
+    EXPECT_FALSE(audio.banner());
+    EXPECT_TRUE(appliedTo.isEmpty());
+
+    audio.setRecording(true);
+    hardware->unplug("usb");
+    EXPECT_EQ(audio.banner(), waiting);
+    EXPECT_TRUE(appliedTo.isEmpty()) << "not during a take";
+    audio.setRecording(false);
+    EXPECT_EQ(appliedTo, QStringList{"speakers"});
+    audio.engineStartFailed();
+    EXPECT_FALSE(audio.banner());
+}
+
+// The engine cannot tell a device that went before it looked from one that never was, and fails; the performer's
+// audio waits all the same, and starts again once a device arrives that it can run on, but not for other changes.
+TEST_F(AudioLoss, AStartThatFailedStartsAgainWhenADeviceArrivesForIt) {
+    audio.setDevice("usb");
+    runEngine();
+    cardOpens = false;
+    hardware->list = {speakers, microphone};
+    audio.revive();
+    ASSERT_TRUE(audio.engineFailed());
+    cardOpens = true;
+    hardware->unplug("mic");
+    drain();
+    EXPECT_TRUE(startedOn.isEmpty()) << "no device arrived";
+
+    hardware->plug(usb);
+    drain();
+    EXPECT_EQ(startedOn, QStringList{"usb"});
+    EXPECT_FALSE(audio.engineFailed());
+}
+
 TEST_F(AudioLoss, TheEngineKnowsBestWhetherTheTalkMicrophoneIsThere) {
     audio.setTalkDevice("usb");
     hardware->unplug("usb");

@@ -1,4 +1,6 @@
+#include "engine/device/audio_device.h"
 #include "engine/session/core/performer_status.h"
+#include "os/files.h"
 #include "runtime/encoding.h"
 #include "runtime/net/service_profile.h"
 #include "runtime/resources.h"
@@ -8,8 +10,11 @@
 #include "standins/relay/relay.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
+#include "support/system/private_pipewire.h"
 #include "support/tls/test_ca.h"
 
+#include <QScopeGuard>
+#include <future>
 #include <gmock/gmock.h>
 
 namespace zv {
@@ -189,6 +194,104 @@ TEST_F(Backend, ASinkMayRestartTheEngineOrDropTheBackendInTheMiddleOfAPoll) {
 
     onEvent = [this](const SessionEvent&) { engine.reset(); };
     EXPECT_TRUE(spinUntil([this] { return !engine; }));
+}
+
+int timesLogged(const std::filesystem::path& log, std::string_view line) {
+    const std::string text = os::readFile(log).value_or("");
+    int found = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++found;
+    return found;
+}
+
+// A device that goes while the engine starts is waited for. A quit, a restart on another device or a session that
+// is left gives that wait up at once, and the start after it runs.
+TEST(EngineLaunch, AQuitARestartOrALeaveGivesUpTheWaitForADeviceThatWentWhileTheEngineStarted) {
+    const test::NullDevice stage{.uid = "stage"};
+    const test::NullDevice spare{.uid = "spare"};
+    test::PrivatePipeWire daemon({stage, spare});
+    const test::TempFolder folder;
+    const std::filesystem::path log = folder / "engine.log";
+    std::atomic<bool> unplugNext{false};
+    const auto loseTheDevice = [&] {
+        if (!unplugNext.exchange(false)) return;
+        daemon.unplug(stage.uid);
+        EXPECT_TRUE(test::waitUntil([&] { return !zv_audio_find(stage.uid); })) << "as the engine sees the devices";
+    };
+    const auto engine = std::make_shared<EngineBackend>(
+        EngineConfig{.device = fromUtf8(stage.uid), .blackBoxDir = fromPath(folder.path()), .logPath = fromPath(log)},
+        EngineBackendOptions{.beforeCard = loseTheDevice});
+    engine->offMain = true;
+    int failures = 0;
+    engine->onStartFailed = [&] { ++failures; };
+    // A wait that went on would outlast the test.
+    const auto plugBack = qScopeGuard([&] {
+        if (!zv_audio_find(stage.uid)) daemon.plug(stage);
+        EXPECT_TRUE(spinUntil([&] { return !engine->starting(); }));
+    });
+    const auto waits = [&](int times) {
+        return spinUntil([&] { return timesLogged(log, "«stage» пропало, пока ядро вставало") == times; });
+    };
+    const auto gaveUp = [&](int times) {
+        return spinUntil([&] { return !engine->starting() && timesLogged(log, "ждать больше не нужно") == times; });
+    };
+    const auto runsOn = [&](const test::NullDevice& device) {
+        return spinUntil([&] {
+            const auto now = engine->audioNow();
+            return engine->running() && now && now->outUID == fromUtf8(device.uid);
+        });
+    };
+
+    unplugNext = true;
+    engine->start();
+    ASSERT_TRUE(waits(1));
+    engine->stop(true); // as a quit does
+    ASSERT_TRUE(gaveUp(1));
+    EXPECT_FALSE(engine->running());
+    daemon.plug(stage);
+    engine->start();
+    EXPECT_TRUE(runsOn(stage));
+
+    engine->stop(true);
+    unplugNext = true;
+    engine->start();
+    ASSERT_TRUE(waits(2));
+    EngineConfig elsewhere = engine->config();
+    elsewhere.device = fromUtf8(spare.uid);
+    engine->restart(elsewhere); // as the performer's audio does when a device goes
+    ASSERT_TRUE(gaveUp(2));
+    EXPECT_TRUE(runsOn(spare));
+
+    engine->stop(true);
+    daemon.plug(stage);
+    EngineConfig back = engine->config();
+    back.device = fromUtf8(stage.uid);
+    engine->restart(back);
+    ASSERT_TRUE(engine->attachSession({.connect = "127.0.0.1:1"}));
+    unplugNext = true;
+    engine->start();
+    ASSERT_TRUE(waits(3));
+    engine->detachSession();
+    ASSERT_TRUE(gaveUp(3));
+    // The start without the session finds the device gone at its first look, as a name that was never there.
+    EXPECT_TRUE(spinUntil([&] { return failures == 1; }));
+    daemon.plug(stage);
+    engine->start();
+    EXPECT_TRUE(runsOn(stage));
+    EXPECT_FALSE(engine->sessionAttached());
+
+    // A start on the calling thread, whose wait nobody could give up, fails instead.
+    engine->stop(true);
+    engine->offMain = false;
+    unplugNext = true;
+    std::promise<void> returned;
+    const std::future<void> rescue = std::async(std::launch::async, [&, start = returned.get_future()] {
+        if (start.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) daemon.plug(stage);
+    });
+    engine->start();
+    returned.set_value();
+    EXPECT_FALSE(engine->running());
+    EXPECT_EQ(engine->startCode(), start_code::audioDevice);
+    EXPECT_EQ(failures, 2);
 }
 
 TEST_F(Backend, TheNodeProbeMeasuresEachRelayInOrder) {

@@ -1,4 +1,5 @@
 #include "base/audio/system_audio_devices.h"
+#include "engine/device/audio_device.h"
 #include "runtime/resources.h"
 #include "session/wiring/audio_wiring.h"
 #include "standins/producer/producer.h"
@@ -113,6 +114,43 @@ TEST(AudioWiring, TheEngineFollowsAnUnpluggedOutputAndItsReturnButNeverDuringATa
     ASSERT_TRUE(runsOn("chosen"));
     EXPECT_EQ(audio.applies(), appliesBeforeTake + 1);
     EXPECT_EQ(engine->config().inGainDB, 6);
+    engine->stop(true);
+}
+
+// A start whose device goes before its card opens waits for it, and the performer's audio takes it for a running
+// engine that lost its device: the loss in the banner while there is nowhere else to go, a move to a device that
+// arrives, and back to the chosen one when it returns.
+TEST(AudioWiring, AStartWhoseDeviceGoesShowsTheLossAndMovesWhereItCan) {
+    const test::NullDevice chosen{.uid = "chosen"};
+    const test::NullDevice spare{.uid = "spare"};
+    test::PrivatePipeWire pipeWire({chosen});
+    const test::TempFolder folder;
+    UserDefaults defaults;
+    PerformerAudio audio(std::make_shared<ZVCoreAudioDevices>(), defaults);
+    ASSERT_TRUE(audio.setDevice("chosen"));
+    std::atomic<bool> unplugNext{true};
+    const auto engine = std::make_shared<EngineBackend>(
+        AudioWiring::configured({.blackBoxDir = fromPath(folder.path())}, audio.resolved(), audio.choice(), {}),
+        EngineBackendOptions{.beforeCard = [&] {
+            if (!unplugNext.exchange(false)) return;
+            pipeWire.unplug(chosen.uid);
+            EXPECT_TRUE(test::waitUntil([&] { return !zv_audio_find(chosen.uid); }));
+        }});
+    engine->offMain = true;
+    AudioWiring::bind(audio, engine, {});
+    const auto runsOn = [&](const test::NullDevice& device) {
+        return spinUntil([&] { return engine->audioNow() && engine->audioNow()->outUID == fromUtf8(device.uid); });
+    };
+
+    engine->start();
+    EXPECT_TRUE(spinUntil(
+        [&] { return audio.banner() == PerformerAudio::Banner{PerformerAudio::Banner::Kind::lost, "chosen"}; }));
+    EXPECT_TRUE(engine->starting());
+    pipeWire.plug(spare);
+    ASSERT_TRUE(runsOn(spare));
+    EXPECT_FALSE(audio.banner());
+    pipeWire.plug(chosen);
+    EXPECT_TRUE(runsOn(chosen));
     engine->stop(true);
 }
 

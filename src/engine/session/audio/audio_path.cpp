@@ -34,7 +34,8 @@ AudioPath::~AudioPath() {
 }
 
 int AudioPath::open() {
-    DeviceChoice choice{config_.device, config_.out_ch, config_.in_ch, config_.buf_frames};
+    DeviceChoice& choice = choice_;
+    choice = {config_.device, config_.out_ch, config_.in_ch, config_.buf_frames};
     if (!config_.in_device.empty() && !joinInputDevice(choice)) return start_code::audioDevice;
     card_ = config_.sim ? openSimulatedCard(config_, choice.bufferFrames) : openRealCard(config_, choice);
     if (!card_ && deviceWasUnplugged()) card_ = openWhenBack(choice);
@@ -160,6 +161,21 @@ std::uint32_t AudioPath::conversionCaps() const {
 }
 
 bool AudioPath::start(zv_perf& perf) {
+    if (startCard(perf)) return true;
+    if (!deviceWasUnplugged()) return false;
+    // It went between its opening and its start. Back at the rate that the core was made for, it starts after all.
+    std::unique_ptr<Card> back = openWhenBack(choice_);
+    if (!back) return false;
+    if (back->facts.rate != card_->facts.rate) {
+        zv_logf(log_, "устройство «%s» вернулось на %u Гц, а не на %u — выход (код 2)", config_.device.c_str(),
+                back->facts.rate, card_->facts.rate);
+        return false;
+    }
+    card_ = std::move(back);
+    return startCard(perf);
+}
+
+bool AudioPath::startCard(zv_perf& perf) {
     const IoCallback session = [&perf](const IoBlock& block) { zv_perf_io(perf, block); };
     const std::span<float> loop = card_->loopOutput();
     if (!converter_) {

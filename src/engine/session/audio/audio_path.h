@@ -28,7 +28,8 @@ public:
     /// and is gone now is waited for, as a running card waits for one that is unplugged; one that never was is not.
     [[nodiscard]] int open();
 
-    /// From here until `stop` the card drives the core.
+    /// From here until `stop` the card drives the core. A device that goes before its audio flows is waited for
+    /// as in `open`.
     [[nodiscard]] bool start(zv_perf& perf);
     void stop();
 
@@ -45,6 +46,7 @@ public:
     void checkDevices();
 
 private:
+    [[nodiscard]] bool startCard(zv_perf& perf);
     [[nodiscard]] bool deviceWasUnplugged() const;
     /// Null when the caller gave up, or the device came back unfit.
     [[nodiscard]] std::unique_ptr<Card> openWhenBack(const DeviceChoice& choice) const;
@@ -57,6 +59,7 @@ private:
     zv_log* log_;
     /// Only a single real device is waited for; an aggregate is built of devices that are there.
     bool deviceWasThere_ = false;
+    DeviceChoice choice_; ///< as the card was opened
     zv_agg aggregate_;
     std::atomic<int> missingDevices_{0};
     zv_rsx_ptr converter_;
