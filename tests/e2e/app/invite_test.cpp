@@ -161,6 +161,51 @@ TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLef
     EXPECT_TRUE(spinUntil([&] { return !hub.peer().talk.stats().peerPresent; }));
 }
 
+// A room's link that comes during a hub session asks for a name on a card over it: the performer may rather stay,
+// and gets out by Escape or Cancel, also from the wait; the session beneath hears none of the keys meanwhile.
+TEST_F(Invited, ARoomLinkDuringAHubSessionOpensACardThatEscapeOrCancelClosesAndTheSessionGoesOn) {
+    if (!startService()) return;
+    launch();
+    Studio hub(*service, quietStudio());
+    standin::StudioOptions waits = inARoom();
+    waits.admitsAtOnce = false;
+    Studio room(*service, waits);
+    openFromDesktop(hub.inviteLink());
+    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    openFromDesktop(room.inviteLink());
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->saveScreenshot("room-link-in-hub-session");
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(nameField));
+
+    openFromDesktop(room.inviteLink());
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(Wanted("Cancel").withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(nameField));
+
+    // The wait for the room has no field: a key that the session beneath would take, the microphone's, changes
+    // nothing there.
+    openFromDesktop(room.inviteLink());
+    giveName();
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
+    ASSERT_TRUE(spinUntil([&] { return room.waitingGuests() == QStringList{"Maria"}; }));
+    const std::size_t before = probeLines(probeLog).size();
+    const bool mic = probeLines(probeLog).back().value("mic", false);
+    app->key("a");
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing("Waiting to be let in")));
+    EXPECT_TRUE(spinUntil([&] { return room.waitingGuests().isEmpty(); })) << "the room heard the goodbye";
+    ASSERT_TRUE(spinUntil([&] { return probeLines(probeLog).size() > before + 2; }));
+    const std::vector<Json> lines = probeLines(probeLog);
+    for (std::size_t index = before; index < lines.size(); ++index) {
+        EXPECT_EQ(lines[index].value("mic", false), mic) << "line " << index;
+    }
+    EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
+    EXPECT_EQ(hub.producer().performer().byes, 0);
+}
+
 TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
     if (!startService()) return;
     launch();

@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -54,6 +56,7 @@ LayoutItem spaced(int above, LayoutItem item, Qt::Alignment align = {}) {
 
 /// The card's two kinds of button, both as wide as its column.
 Button* cardButton(LiveText label, Action action, bool primary, Live<bool> enabled = true) {
+    const LiveText name = label;
     auto* face = row({.padding = pad(16, 0), .align = Qt::AlignVCenter},
                      {stretch(),
                       new Label(std::move(label), primary ? Font{13, QFont::DemiBold} : Font{13},
@@ -69,6 +72,8 @@ Button* cardButton(LiveText label, Action action, bool primary, Live<bool> enabl
     }
     button->setFixedHeight(kControlHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A screen reader, and whoever finds controls as it does, knows the button by its caption.
+    button->followName(name);
     return enabledWhen(std::move(enabled), button);
 }
 
@@ -175,7 +180,54 @@ QWidget* updateIcon() {
     return icon;
 }
 
+/// Escape closes the card as its own closing button would, wherever the keyboard is in the window: the session
+/// beneath takes no keys while the card shows (see `ArtistKeys::covered`).
+class EscapeCloses : public QObject {
+public:
+    EscapeCloses(GuestJoin& join, QWidget& overlay) : QObject(&overlay), join_(join), overlay_(overlay) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A key reaches its window first, and only once there.
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        if (!watched->isWindowType() || watched != overlay_.window()->windowHandle() || !join_.showsCard())
+            return false;
+        const auto* press = static_cast<const QKeyEvent*>(event);
+        if (press->key() != Qt::Key_Escape || press->modifiers() != Qt::NoModifier) return false;
+        // Taken as an override, it reaches no shortcut of the window, and comes back as the press.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) GuestJoinCard::closeFlow(join_);
+        return true;
+    }
+
+private:
+    GuestJoin& join_;
+    QWidget& overlay_;
+};
+
 } // namespace
+
+void GuestJoinCard::closeFlow(GuestJoin& join) {
+    switch (join.screen()) {
+    case Screen::name:
+    case Screen::joining:
+    case Screen::waiting: join.cancel(); return;
+    case Screen::needsUpdate:
+        // While the update runs, the screen has no button.
+        if (join.update().kind != Update::idle && join.update().kind != Update::failed) return;
+        join.close();
+        return;
+    case Screen::link:
+    case Screen::notAdmitted:
+    case Screen::inactive:
+    case Screen::ended:
+    case Screen::studioOld: join.close(); return;
+    case Screen::none:
+    case Screen::admitted: return;
+    }
+}
 
 GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join), t_(std::move(t)) {
     setFixedSize(size);
@@ -259,6 +311,8 @@ std::vector<LayoutItem> GuestJoinCard::nameBody() {
                                     {new Label(live(t, RK::gj_have), Font{12}, ZVVantrell::textDim), signIn}),
                                 Qt::AlignHCenter));
     }
+    // A card over the window must let the performer out: Cancel also gives up a join that is under way.
+    items.push_back(cardButton(live(t, RK::gj_cancel), [&join] { join.cancel(); }, false));
     return items;
 }
 
@@ -367,6 +421,7 @@ std::vector<LayoutItem> GuestJoinCard::studioOldBody() {
 GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join) {
     auto* card = shownWhen([&join] { return join.showsCard(); }, new GuestJoinCard(join, t));
     auto* toast = shownWhen([&join] { return join.inToast(); }, new ArtistToast([t] { return t(RK::gj_in_t); }));
+    new EscapeCloses(join, *this);
     setLayout(layers({aligned(card, Qt::AlignCenter),
                       aligned(column({.padding = {0, 0, 0, 24}}, {toast}), Qt::AlignBottom | Qt::AlignHCenter)}));
     observe(this, [this, &join, card] {
