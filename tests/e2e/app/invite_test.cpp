@@ -206,6 +206,36 @@ TEST_F(Invited, ARoomLinkDuringAHubSessionOpensACardThatEscapeOrCancelClosesAndT
     EXPECT_EQ(hub.producer().performer().byes, 0);
 }
 
+// While the performer waits to be let into a room, a session's invitation starts nothing beside the wait: the card
+// says why it was not opened, the later start that brought it says so too, and after the wait it opens.
+TEST_F(Invited, AHubInviteWhileWaitingToBeLetIntoARoomIsNotOpenedAndTheWaitGoesOn) {
+    if (!startService()) return;
+    launch();
+    standin::StudioOptions waits = inARoom();
+    waits.admitsAtOnce = false;
+    Studio room(*service, waits);
+    Studio hub(*service, quietStudio());
+    joinThroughField(kLeadLink, room.inviteLink());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(spinUntil([&] { return room.waitingGuests() == QStringList{"Maria"}; })) << app->log().toStdString();
+
+    const CommandResult handed =
+        runCommand({RunningApplication::builtProgram(), hub.inviteLink().toStdString()}, environment());
+    EXPECT_EQ(handed.status, 1) << handed.errors;
+    EXPECT_THAT(handed.errors, testing::HasSubstr("it waits to be let into a room; to go there instead, cancel the "
+                                                  "wait and open the link again"));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Another invitation came, and wasn’t opened.")));
+    EXPECT_TRUE(app->waitForLog("invite link: the performer waits to be let into a room — not opened"));
+    app->saveScreenshot("hub-invite-while-waiting");
+    EXPECT_EQ(hub.producer().performer().session, 0U) << "no session beside the wait";
+    EXPECT_EQ(room.waitingGuests(), QStringList{"Maria"});
+
+    app->click(Wanted("Cancel").withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing("Waiting to be let in")));
+    openFromDesktop(hub.inviteLink());
+    EXPECT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+}
+
 TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
     if (!startService()) return;
     launch();

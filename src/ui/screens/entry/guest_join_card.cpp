@@ -348,6 +348,7 @@ std::vector<LayoutItem> GuestJoinCard::waitingBody() {
         case GuestJoin::WaitRefusal::notALink: break;
         case GuestJoin::WaitRefusal::foreign: return RK::gj_foreign;
         case GuestJoin::WaitRefusal::cutShort: return RK::gj_link_nokey;
+        case GuestJoin::WaitRefusal::elsewhere: return RK::gj_wait_other;
         }
         return join.refusedWhileWaiting() ? std::optional(RK::gj_idle_bad) : std::nullopt;
     };

@@ -74,6 +74,13 @@ TEST_F(Card, EachScreenFitsTheCardInBothLanguages) {
              test::drain();
              join.refuseForeign("https://elsewhere.test/j/abcdefgh" + kKey);
          }},
+        {"waiting-elsewhere",
+         [this] {
+             knock();
+             room->answer.resolve();
+             test::drain();
+             static_cast<void>(join.keepWaiting());
+         }},
         {"inactive",
          [this] {
              knock();
