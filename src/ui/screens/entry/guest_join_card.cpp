@@ -2,12 +2,14 @@
 
 #include "ui/kit/design/brand.h"
 #include "ui/kit/design/button.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/design/symbols.h"
 #include "ui/kit/settings/settings_text_field.h"
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/texts/artist_toast.h"
+#include "ui/screens/texts/performer_controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv {
@@ -180,11 +183,13 @@ QWidget* updateIcon() {
     return icon;
 }
 
-/// Escape closes the card as its own closing button would, wherever the keyboard is in the window: the session
-/// beneath takes no keys while the card shows (see `ArtistKeys::covered`).
-class EscapeCloses : public QObject {
+/// The keys that would reach what lies beneath the card stay with it: Escape closes it as its own closing button
+/// would, wherever the keyboard is in the window, and Tab goes round its own controls. The session's shortcuts step
+/// aside while the card shows (see `ArtistKeys::covered`).
+class CardKeys : public QObject {
 public:
-    EscapeCloses(GuestJoin& join, QWidget& overlay) : QObject(&overlay), join_(join), overlay_(overlay) {
+    CardKeys(GuestJoin& join, QWidget& overlay, QWidget& card)
+        : QObject(&overlay), join_(join), overlay_(overlay), card_(card) {
         QCoreApplication::instance()->installEventFilter(this);
     }
 
@@ -195,16 +200,41 @@ protected:
         if (!watched->isWindowType() || watched != overlay_.window()->windowHandle() || !join_.showsCard())
             return false;
         const auto* press = static_cast<const QKeyEvent*>(event);
-        if (press->key() != Qt::Key_Escape || press->modifiers() != Qt::NoModifier) return false;
+        const Qt::KeyboardModifiers modifiers = press->modifiers();
+        const bool escape = press->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+        const bool tab = (press->key() == Qt::Key_Tab && modifiers == Qt::NoModifier) ||
+                         (press->key() == Qt::Key_Backtab && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier);
+        if (!escape && !tab) return false;
         // Taken as an override, it reaches no shortcut of the window, and comes back as the press.
         event->accept();
-        if (event->type() == QEvent::KeyPress) GuestJoinCard::closeFlow(join_);
+        if (event->type() != QEvent::KeyPress) return true;
+        if (escape) {
+            GuestJoinCard::closeFlow(join_);
+        } else {
+            moveFocus(press->key() == Qt::Key_Tab);
+        }
         return true;
     }
 
 private:
+    void moveFocus(bool forward) const {
+        std::vector<QWidget*> stops;
+        for (QWidget* widget : card_.findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                stops.push_back(widget);
+        }
+        if (stops.empty()) return;
+        const auto count = static_cast<std::ptrdiff_t>(stops.size());
+        const auto at = std::ranges::find(stops, QApplication::focusWidget()) - stops.begin();
+        // From outside the card, the first stop forwards and the last one backwards.
+        const std::ptrdiff_t next = at == count ? (forward ? 0 : count - 1) : (at + (forward ? 1 : count - 1)) % count;
+        ZVKeyboardFocusCue::shared().handle(ZVKeyboardFocusCue::Input::tab);
+        stops[static_cast<std::size_t>(next)]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+
     GuestJoin& join_;
     QWidget& overlay_;
+    QWidget& card_;
 };
 
 } // namespace
@@ -422,7 +452,9 @@ std::vector<LayoutItem> GuestJoinCard::studioOldBody() {
 GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join) {
     auto* card = shownWhen([&join] { return join.showsCard(); }, new GuestJoinCard(join, t));
     auto* toast = shownWhen([&join] { return join.inToast(); }, new ArtistToast([t] { return t(RK::gj_in_t); }));
-    new EscapeCloses(join, *this);
+    new CardKeys(join, *this, *card);
+    // The card lies outside the screen beneath, whose controls show where the keyboard is: so do its own.
+    performerFocusRing(this, ZVKeyboardFocusCue::shared().visible);
     setLayout(layers({aligned(card, Qt::AlignCenter),
                       aligned(column({.padding = {0, 0, 0, 24}}, {toast}), Qt::AlignBottom | Qt::AlignHCenter)}));
     observe(this, [this, &join, card] {

@@ -6,11 +6,15 @@
 #include "ui/kit/meters/render.h"
 #include "ui/screens/entry/guest_join_card.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace zv {
 namespace {
@@ -275,6 +279,31 @@ TEST_F(Card, EscapeClosesEveryScreenAsItsOwnButtonDoes) {
     test::settleViews();
     QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     EXPECT_EQ(beneath, 1);
+}
+
+TEST_F(Card, TabGoesRoundTheCardsOwnControlsAndNeverToTheWindowBeneath) {
+    QWidget window;
+    window.resize(1280, 800);
+    auto* beneath = new QPushButton("Beneath", &window);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+    overlay->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    beneath->setFocus();
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    auto* card = overlay->findChild<GuestJoinCard*>();
+    ASSERT_TRUE(card);
+
+    std::set<QString> visited;
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+        QTest::keyClick(window.windowHandle(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && card->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "nothing");
+        visited.insert(focus->accessibleName());
+    }
+    EXPECT_TRUE(visited.contains("Cancel"));
+    EXPECT_TRUE(visited.contains("Your name"));
 }
 
 TEST_F(Card, TheNameScreensCancelGivesUpTheJoinAndTheRoomHearsIt) {
