@@ -210,7 +210,8 @@ protected:
         if (event->type() != QEvent::KeyPress) return true;
         if (escape) {
             GuestJoinCard::closeFlow(join_);
-        } else {
+        } else if (!press->isAutoRepeat()) {
+            // Tab held as the talk key when the card came goes on repeating: that moves nothing.
             moveFocus(press->key() == Qt::Key_Tab);
         }
         return true;
