@@ -87,8 +87,9 @@ void AppSession::setUpIdle() {
 }
 
 LinkVerdict AppSession::open(const QString& invite) {
-    // A session goes on: the refusal is said in its window, not on the join card over it.
-    const bool during = hasSession();
+    // A session goes on: the refusal is said in its window, not on the join card over it. A guest who waits to be let
+    // into a room sees the waiting card, which says it there.
+    const bool during = hasSession() && !guest.awaitsAdmission();
     // Any web page can hand the desktop a link: the server that it names is one of the service's or none at all.
     if (HubInviteLink::isForeign(invite)) {
         log("invite link: the server " + HubInviteLink::target(invite).value_or(QString()) +
@@ -103,12 +104,17 @@ LinkVerdict AppSession::open(const QString& invite) {
     }
     if (const auto room = ZVRoomInvite::parse(invite, ZVAccountConfig::roomHosts())) {
         bringToFront();
-        if (during && !room->secret) {
-            refusedInSession = LinkVerdict::noKey;
-        } else {
-            guest.arrived(invite);
+        if (!room->secret) {
+            if (during) {
+                refusedInSession = LinkVerdict::noKey;
+            } else {
+                guest.arrived(invite);
+            }
+            return LinkVerdict::noKey;
         }
-        return room->secret ? LinkVerdict::taken : LinkVerdict::noKey;
+        const bool keptOut = guest.waitKeepsOut(*room);
+        guest.arrived(invite);
+        return keptOut ? LinkVerdict::waiting : LinkVerdict::taken;
     }
     const std::optional<QString> url = HubInviteLink::fromEitherForm(invite);
     if (!url) {
@@ -133,6 +139,13 @@ LinkVerdict AppSession::open(const QString& invite) {
     }
 
     const std::optional<QString> current = link() ? std::optional(link()->joinURL()) : std::nullopt;
+    // A wait to be let into a room is the performer's last choice: no session starts beside it, nor replaces the one
+    // that it would replace.
+    if (!(current && InviteGate::same(*url, *current)) && guest.keepWaiting()) {
+        log("invite link: the performer waits to be let into a room — not opened");
+        bringToFront();
+        return LinkVerdict::waiting;
+    }
     switch (invites.arrived(*url, hasSession(), current)) {
     case InviteGate::Decision::open: startLink(*url); break;
     case InviteGate::Decision::same:

@@ -165,6 +165,7 @@ void AppSession::setupKeys() {
     keys.table = [this] { return prefs.shortcutTable(); };
     keys.suspended = [this] { return settingsState.recording().has_value() && settingsWindow.isVisible(); };
     keys.idle = [this] { return isIdle(); };
+    keys.covered = [this] { return guest.showsCard(); };
     keys.video = [this, alive = lifetime_.token()] { return alive.expired() ? std::nullopt : videoViews(); };
     keys.invite = [this, alive = lifetime_.token()] { return alive.expired() ? std::nullopt : inviteOffer(); };
     keys.pasteInvite = lifetime_.guard([this] { guest.showLinkField(); });

@@ -51,6 +51,9 @@ QString refusalLine(const QString& link, LinkVerdict verdict) {
         return "ZOLVANE did not take " + which +
                ": it lacks its key (the part after \"#\"); the window asks for the whole link";
     case LinkVerdict::notNow: return "ZOLVANE is quitting and took no link: open it again once it has ended";
+    case LinkVerdict::waiting:
+        return "ZOLVANE did not open " + which +
+               ": it waits to be let into a room; to go there instead, cancel the wait and open the link again";
     }
     return {};
 }
@@ -65,7 +68,8 @@ std::optional<std::vector<LinkVerdict>> readVerdicts(std::string_view answer, st
         case LinkVerdict::notValid:
         case LinkVerdict::foreign:
         case LinkVerdict::noKey:
-        case LinkVerdict::notNow: verdicts.push_back(verdict); continue;
+        case LinkVerdict::notNow:
+        case LinkVerdict::waiting: verdicts.push_back(verdict); continue;
         }
         return std::nullopt;
     }

@@ -20,6 +20,7 @@ enum class LinkVerdict : char {
     foreign = 'f',  ///< names a server outside the service
     noKey = 'k',    ///< an invitation without its room key; the window asks for the whole link
     notNow = 'q',   ///< the application is quitting
+    waiting = 'w',  ///< a whole invitation elsewhere, while the performer waits to be let into a room
 };
 
 /// The arguments that are links, in their order: those with the application's own scheme, a web address, or the

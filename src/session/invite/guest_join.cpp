@@ -43,9 +43,23 @@ void GuestJoin::arrived(const QString& text) {
         if (!isInRoom()) screen = Screen::inactive;
     } else if (!invite->secret) {
         needFullLink();
+    } else if (waitKeepsOut(*invite)) {
+        static_cast<void>(keepWaiting());
     } else {
         startFromLink(*invite);
     }
+}
+
+bool GuestJoin::keepWaiting() {
+    if (!awaitsAdmission()) return false;
+    log_("guest: another invitation while waiting to be let in — the wait goes on");
+    refusedWhileWaiting = WaitRefusal::elsewhere;
+    return true;
+}
+
+bool GuestJoin::waitKeepsOut(const ZVRoomInvite& invite) const {
+    // The link of the room that is waited for, opened again, is no other invitation.
+    return awaitsAdmission() && invite_ != invite;
 }
 
 void GuestJoin::needFullLink() {

@@ -61,7 +61,12 @@ public:
     State<bool> inToast;
     /// Why a link that arrived while this guest waits to be let in was not taken: the wait goes on. Shown on the
     /// waiting screen; a new join forgets it.
-    enum class WaitRefusal { notALink, foreign, cutShort };
+    enum class WaitRefusal {
+        notALink,
+        foreign,
+        cutShort,
+        elsewhere, ///< A whole invitation to another session or room, which the performer may open after the wait.
+    };
     State<std::optional<WaitRefusal>> refusedWhileWaiting;
     State<std::optional<QByteArray>> roomSecret;
     Observable<QString> name;
@@ -71,6 +76,8 @@ public:
     [[nodiscard]] bool showsCard() const { return isActive() && screen() != Screen::admitted; }
     /// Joining, waiting or admitted: nothing that arrives replaces such a join.
     [[nodiscard]] bool isInRoom() const;
+    /// Joining or waiting to be let in, where the card shows why a link was not taken.
+    [[nodiscard]] bool awaitsAdmission() const { return screen() == Screen::joining || screen() == Screen::waiting; }
     [[nodiscard]] std::optional<QString> signedInName() const;
     [[nodiscard]] bool canJoin() const { return signedInName() || !name->trimmed().isEmpty(); }
     /// The refused link belongs to another service.
@@ -83,6 +90,12 @@ public:
     void needFullLink();
     /// A link that leads outside the service, from whatever road: the link screen shows it refused, without its key.
     void refuseForeign(const QString& text);
+    /// A whole invitation to another session: while this guest waits to be let in, the wait goes on and the card
+    /// says that the invitation was not taken. Answers whether it waits.
+    bool keepWaiting();
+    /// Whether a room link with its key would be kept out by the wait: it leads to another room than the one waited
+    /// for.
+    [[nodiscard]] bool waitKeepsOut(const ZVRoomInvite& invite) const;
     void showLinkField();
     void submitLink();
     void joinCall(const ZVRoomInvite& invite, const QString& givenName);
@@ -148,7 +161,6 @@ private:
     void onRoomEnded(const ZVRoomEndReason& reason);
     void onRoomLost();
     void onPeerLeft(const RoomEvent::PeerLeft& peer);
-    [[nodiscard]] bool awaitsAdmission() const { return screen() == Screen::joining || screen() == Screen::waiting; }
     [[nodiscard]] bool isHeld() const { return holdOnRoomEnd && holdOnRoomEnd(); }
     void endedByProducerNow();
     void closeSession(Screen next);

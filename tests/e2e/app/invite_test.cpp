@@ -161,6 +161,81 @@ TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLef
     EXPECT_TRUE(spinUntil([&] { return !hub.peer().talk.stats().peerPresent; }));
 }
 
+// A room's link that comes during a hub session asks for a name on a card over it: the performer may rather stay,
+// and gets out by Escape or Cancel, also from the wait; the session beneath hears none of the keys meanwhile.
+TEST_F(Invited, ARoomLinkDuringAHubSessionOpensACardThatEscapeOrCancelClosesAndTheSessionGoesOn) {
+    if (!startService()) return;
+    launch();
+    Studio hub(*service, quietStudio());
+    standin::StudioOptions waits = inARoom();
+    waits.admitsAtOnce = false;
+    Studio room(*service, waits);
+    openFromDesktop(hub.inviteLink());
+    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+
+    const Wanted nameField = Wanted("Your name").withRole("text");
+    openFromDesktop(room.inviteLink());
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->saveScreenshot("room-link-in-hub-session");
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(nameField));
+
+    openFromDesktop(room.inviteLink());
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(Wanted("Cancel").withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(nameField));
+
+    // The wait for the room has no field: a key that the session beneath would take, the microphone's, changes
+    // nothing there.
+    openFromDesktop(room.inviteLink());
+    giveName();
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
+    ASSERT_TRUE(spinUntil([&] { return room.waitingGuests() == QStringList{"Maria"}; }));
+    const std::size_t before = probeLines(probeLog).size();
+    const bool mic = probeLines(probeLog).back().value("mic", false);
+    app->key("a");
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing("Waiting to be let in")));
+    EXPECT_TRUE(spinUntil([&] { return room.waitingGuests().isEmpty(); })) << "the room heard the goodbye";
+    ASSERT_TRUE(spinUntil([&] { return probeLines(probeLog).size() > before + 2; }));
+    const std::vector<Json> lines = probeLines(probeLog);
+    for (std::size_t index = before; index < lines.size(); ++index) {
+        EXPECT_EQ(lines[index].value("mic", false), mic) << "line " << index;
+    }
+    EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
+    EXPECT_EQ(hub.producer().performer().byes, 0);
+}
+
+// While the performer waits to be let into a room, a session's invitation starts nothing beside the wait: the card
+// says why it was not opened, the later start that brought it says so too, and after the wait it opens.
+TEST_F(Invited, AHubInviteWhileWaitingToBeLetIntoARoomIsNotOpenedAndTheWaitGoesOn) {
+    if (!startService()) return;
+    launch();
+    standin::StudioOptions waits = inARoom();
+    waits.admitsAtOnce = false;
+    Studio room(*service, waits);
+    Studio hub(*service, quietStudio());
+    joinThroughField(kLeadLink, room.inviteLink());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(spinUntil([&] { return room.waitingGuests() == QStringList{"Maria"}; })) << app->log().toStdString();
+
+    const CommandResult handed =
+        runCommand({RunningApplication::builtProgram(), hub.inviteLink().toStdString()}, environment());
+    EXPECT_EQ(handed.status, 1) << handed.errors;
+    EXPECT_THAT(handed.errors, testing::HasSubstr("it waits to be let into a room; to go there instead, cancel the "
+                                                  "wait and open the link again"));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Another invitation came, and wasn’t opened.")));
+    EXPECT_TRUE(app->waitForLog("invite link: the performer waits to be let into a room — not opened"));
+    app->saveScreenshot("hub-invite-while-waiting");
+    EXPECT_EQ(hub.producer().performer().session, 0U) << "no session beside the wait";
+    EXPECT_EQ(room.waitingGuests(), QStringList{"Maria"});
+
+    app->click(Wanted("Cancel").withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing("Waiting to be let in")));
+    openFromDesktop(hub.inviteLink());
+    EXPECT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+}
+
 TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryFrameThatReachedTheDisk) {
     if (!startService()) return;
     launch();

@@ -127,6 +127,17 @@ TEST_F(Guest, SaysWhyALinkThatCameWhileItWaitsWasNotTakenAndWaitsOn) {
     EXPECT_EQ(guest.refusedWhileWaiting(), cutShort);
     guest.needFullLink();
     EXPECT_EQ(guest.refusedWhileWaiting(), cutShort);
+    // The room that is waited for, once more, is no news; another one, or a session's invitation, is.
+    guest.arrived(kRoomLink);
+    EXPECT_EQ(guest.refusedWhileWaiting(), cutShort);
+    const QString otherRoom = "https://eu1.zolvane.invalid/j/otherroom" + kKey;
+    EXPECT_TRUE(guest.waitKeepsOut(*ZVRoomInvite::parse(otherRoom, guest.allowedHosts())));
+    EXPECT_FALSE(guest.waitKeepsOut(*ZVRoomInvite::parse(kRoomLink, guest.allowedHosts())));
+    EXPECT_TRUE(guest.keepWaiting());
+    EXPECT_EQ(guest.refusedWhileWaiting(), elsewhere);
+    guest.arrived("nonsense");
+    guest.arrived(otherRoom);
+    EXPECT_EQ(guest.refusedWhileWaiting(), elsewhere);
     EXPECT_EQ(guest.screen(), Screen::waiting);
     EXPECT_THAT(room->calls, ElementsAre("join Maria")) << "the wait goes on";
 
@@ -135,6 +146,9 @@ TEST_F(Guest, SaysWhyALinkThatCameWhileItWaitsWasNotTakenAndWaitsOn) {
     guest.cancel();
     guest.arrived("nonsense");
     EXPECT_EQ(guest.refusedWhileWaiting(), std::nullopt) << "not waiting: the card says it itself";
+    guest.close();
+    EXPECT_FALSE(guest.keepWaiting());
+    EXPECT_EQ(guest.refusedWhileWaiting(), std::nullopt);
 }
 
 TEST_F(Guest, ShowsWhyAJoinFailedUnlessItWasGivenUp) {

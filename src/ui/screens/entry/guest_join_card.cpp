@@ -2,20 +2,25 @@
 
 #include "ui/kit/design/brand.h"
 #include "ui/kit/design/button.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/design/symbols.h"
 #include "ui/kit/settings/settings_text_field.h"
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/texts/artist_toast.h"
+#include "ui/screens/texts/performer_controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv {
@@ -54,6 +59,7 @@ LayoutItem spaced(int above, LayoutItem item, Qt::Alignment align = {}) {
 
 /// The card's two kinds of button, both as wide as its column.
 Button* cardButton(LiveText label, Action action, bool primary, Live<bool> enabled = true) {
+    const LiveText name = label;
     auto* face = row({.padding = pad(16, 0), .align = Qt::AlignVCenter},
                      {stretch(),
                       new Label(std::move(label), primary ? Font{13, QFont::DemiBold} : Font{13},
@@ -69,6 +75,8 @@ Button* cardButton(LiveText label, Action action, bool primary, Live<bool> enabl
     }
     button->setFixedHeight(kControlHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A screen reader, and whoever finds controls as it does, knows the button by its caption.
+    button->followName(name);
     return enabledWhen(std::move(enabled), button);
 }
 
@@ -175,7 +183,82 @@ QWidget* updateIcon() {
     return icon;
 }
 
+/// The keys that would reach what lies beneath the card stay with it: Escape closes it as its own closing button
+/// would, wherever the keyboard is in the window, and Tab goes round its own controls. The session's shortcuts step
+/// aside while the card shows (see `ArtistKeys::covered`).
+class CardKeys : public QObject {
+public:
+    CardKeys(GuestJoin& join, QWidget& overlay, QWidget& card)
+        : QObject(&overlay), join_(join), overlay_(overlay), card_(card) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A key reaches its window first, and only once there.
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        if (!watched->isWindowType() || watched != overlay_.window()->windowHandle() || !join_.showsCard())
+            return false;
+        const auto* press = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = press->modifiers();
+        const bool escape = press->key() == Qt::Key_Escape && modifiers == Qt::NoModifier;
+        const bool tab = (press->key() == Qt::Key_Tab && modifiers == Qt::NoModifier) ||
+                         (press->key() == Qt::Key_Backtab && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier);
+        if (!escape && !tab) return false;
+        // Taken as an override, it reaches no shortcut of the window, and comes back as the press.
+        event->accept();
+        if (event->type() != QEvent::KeyPress) return true;
+        if (escape) {
+            GuestJoinCard::closeFlow(join_);
+        } else if (!press->isAutoRepeat()) {
+            // Tab held as the talk key when the card came goes on repeating: that moves nothing.
+            moveFocus(press->key() == Qt::Key_Tab);
+        }
+        return true;
+    }
+
+private:
+    void moveFocus(bool forward) const {
+        std::vector<QWidget*> stops;
+        for (QWidget* widget : card_.findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                stops.push_back(widget);
+        }
+        if (stops.empty()) return;
+        const auto count = static_cast<std::ptrdiff_t>(stops.size());
+        const auto at = std::ranges::find(stops, QApplication::focusWidget()) - stops.begin();
+        // From outside the card, the first stop forwards and the last one backwards.
+        const std::ptrdiff_t next = at == count ? (forward ? 0 : count - 1) : (at + (forward ? 1 : count - 1)) % count;
+        ZVKeyboardFocusCue::shared().handle(ZVKeyboardFocusCue::Input::tab);
+        stops[static_cast<std::size_t>(next)]->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+
+    GuestJoin& join_;
+    QWidget& overlay_;
+    QWidget& card_;
+};
+
 } // namespace
+
+void GuestJoinCard::closeFlow(GuestJoin& join) {
+    switch (join.screen()) {
+    case Screen::name:
+    case Screen::joining:
+    case Screen::waiting: join.cancel(); return;
+    case Screen::needsUpdate:
+        // While the update runs, the screen has no button.
+        if (join.update().kind != Update::idle && join.update().kind != Update::failed) return;
+        join.close();
+        return;
+    case Screen::link:
+    case Screen::notAdmitted:
+    case Screen::inactive:
+    case Screen::ended:
+    case Screen::studioOld: join.close(); return;
+    case Screen::none:
+    case Screen::admitted: return;
+    }
+}
 
 GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join), t_(std::move(t)) {
     setFixedSize(size);
@@ -259,6 +342,8 @@ std::vector<LayoutItem> GuestJoinCard::nameBody() {
                                     {new Label(live(t, RK::gj_have), Font{12}, ZVVantrell::textDim), signIn}),
                                 Qt::AlignHCenter));
     }
+    // A card over the window must let the performer out: Cancel also gives up a join that is under way.
+    items.push_back(cardButton(live(t, RK::gj_cancel), [&join] { join.cancel(); }, false));
     return items;
 }
 
@@ -294,6 +379,7 @@ std::vector<LayoutItem> GuestJoinCard::waitingBody() {
         case GuestJoin::WaitRefusal::notALink: break;
         case GuestJoin::WaitRefusal::foreign: return RK::gj_foreign;
         case GuestJoin::WaitRefusal::cutShort: return RK::gj_link_nokey;
+        case GuestJoin::WaitRefusal::elsewhere: return RK::gj_wait_other;
         }
         return join.refusedWhileWaiting() ? std::optional(RK::gj_idle_bad) : std::nullopt;
     };
@@ -367,6 +453,9 @@ std::vector<LayoutItem> GuestJoinCard::studioOldBody() {
 GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join) {
     auto* card = shownWhen([&join] { return join.showsCard(); }, new GuestJoinCard(join, t));
     auto* toast = shownWhen([&join] { return join.inToast(); }, new ArtistToast([t] { return t(RK::gj_in_t); }));
+    new CardKeys(join, *this, *card);
+    // The card lies outside the screen beneath, whose controls show where the keyboard is: so do its own.
+    performerFocusRing(this, ZVKeyboardFocusCue::shared().visible);
     setLayout(layers({aligned(card, Qt::AlignCenter),
                       aligned(column({.padding = {0, 0, 0, 24}}, {toast}), Qt::AlignBottom | Qt::AlignHCenter)}));
     observe(this, [this, &join, card] {

@@ -20,6 +20,10 @@ public:
     /// `join` outlives it.
     GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent = nullptr);
 
+    /// What the closing button of the screen that the card shows does: Escape does it too. Nothing while an update
+    /// runs, whose screen has no button.
+    static void closeFlow(GuestJoin& join);
+
     /// The whole percentage of a download, as shown.
     [[nodiscard]] static QString percentage(double fraction);
 

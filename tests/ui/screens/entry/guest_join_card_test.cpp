@@ -6,10 +6,15 @@
 #include "ui/kit/meters/render.h"
 #include "ui/screens/entry/guest_join_card.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace zv {
 namespace {
@@ -25,10 +30,11 @@ struct ScriptedRoom : ArtistRoomBackend {
         const Promise<> pending = answer = Promise<>();
         co_await pending;
     }
-    void bye() override {}
+    void bye() override { ++byes; }
     void setOnEvent(RoomEventHandler) override {}
 
     Promise<> answer;
+    int byes = 0;
 };
 
 struct Card : testing::Test {
@@ -71,6 +77,13 @@ TEST_F(Card, EachScreenFitsTheCardInBothLanguages) {
              room->answer.resolve();
              test::drain();
              join.refuseForeign("https://elsewhere.test/j/abcdefgh" + kKey);
+         }},
+        {"waiting-elsewhere",
+         [this] {
+             knock();
+             room->answer.resolve();
+             test::drain();
+             static_cast<void>(join.keepWaiting());
          }},
         {"inactive",
          [this] {
@@ -207,6 +220,115 @@ TEST_F(Card, TheOverlayShowsAndTakesClicksOnlyWhileTheCardShows) {
     test::settleViews();
     EXPECT_FALSE(overlay->isVisible());
     EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+// The card lies over the whole window, and the performer who did not mean to join must get out of it by key as by
+// click: Escape does what the screen's closing button does, wherever the keyboard is, and nothing beneath hears it.
+TEST_F(Card, EscapeClosesEveryScreenAsItsOwnButtonDoes) {
+    QWidget window;
+    window.resize(1280, 800);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+    overlay->resize(window.size());
+    int beneath = 0;
+    auto* escape = new QShortcut(Qt::Key_Escape, &window);
+    QObject::connect(escape, &QShortcut::activated, [&beneath] { ++beneath; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto waiting = [this] {
+        knock();
+        room->answer.resolve();
+        test::drain();
+    };
+    const auto failing = [this](const ZVRoomError& error) {
+        return [this, error] {
+            knock();
+            refuse(error);
+        };
+    };
+    const std::tuple<const char*, std::function<void()>, int> screens[] = {
+        {"link", [this] { join.showLinkField(); }, 0},
+        {"name", [this] { join.arrived(kRoomLink + kKey); }, 0},
+        {"joining", [this] { knock(); }, 1},
+        {"waiting", waiting, 1},
+        {"inactive", failing(ZVRoomError::Kind::unavailable), 0},
+        {"update", failing(ZVRoomError::updateRequired(ZVRoomApp::artist)), 0},
+        {"studio-old", failing(ZVRoomError::updateRequired(ZVRoomApp::studio)), 0},
+    };
+    for (const auto& [name, enter, byes] : screens) {
+        join.close();
+        enter();
+        test::settleViews();
+        ASSERT_TRUE(join.showsCard()) << name;
+        const int byesBefore = room->byes;
+        QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(join.screen(), Screen::none) << name;
+        EXPECT_EQ(room->byes - byesBefore, byes) << name << ": a room that was joined hears the goodbye";
+    }
+    EXPECT_EQ(beneath, 0) << "the window beneath heard Escape";
+
+    // While the update runs its screen has no button, and Escape leaves it alone too.
+    failing(ZVRoomError::updateRequired(ZVRoomApp::artist))();
+    join.updateAndJoin();
+    test::settleViews();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(join.screen(), Screen::needsUpdate);
+
+    // Without the card, Escape is the window's again.
+    join.close();
+    test::settleViews();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(beneath, 1);
+}
+
+TEST_F(Card, TabGoesRoundTheCardsOwnControlsAndNeverToTheWindowBeneath) {
+    QWidget window;
+    window.resize(1280, 800);
+    auto* beneath = new QPushButton("Beneath", &window);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+    overlay->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    beneath->setFocus();
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    auto* card = overlay->findChild<GuestJoinCard*>();
+    ASSERT_TRUE(card);
+
+    std::set<QString> visited;
+    for (const auto key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+        QTest::keyClick(window.windowHandle(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && card->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "nothing");
+        visited.insert(focus->accessibleName());
+    }
+    EXPECT_TRUE(visited.contains("Cancel"));
+    EXPECT_TRUE(visited.contains("Your name"));
+}
+
+TEST_F(Card, TheNameScreensCancelGivesUpTheJoinAndTheRoomHearsIt) {
+    join.arrived(kRoomLink + kKey);
+    GuestJoinCard card(join, L10n(ZVLang::en));
+    card.show();
+    test::settleViews();
+    const auto cancel = [&card] {
+        for (QWidget* widget : card.findChildren<QWidget*>()) {
+            if (widget->isVisible() && widget->accessibleName() == "Cancel") return widget;
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    ASSERT_TRUE(cancel());
+    QTest::mouseClick(cancel(), Qt::LeftButton);
+    EXPECT_EQ(join.screen(), Screen::none);
+    EXPECT_EQ(room->byes, 0) << "no room was joined";
+
+    knock();
+    test::settleViews();
+    ASSERT_EQ(join.screen(), Screen::joining);
+    ASSERT_TRUE(cancel()) << "a join under way can be given up too";
+    QTest::mouseClick(cancel(), Qt::LeftButton);
+    EXPECT_EQ(join.screen(), Screen::none);
+    EXPECT_EQ(room->byes, 1);
 }
 
 TEST(UpdateBar, ShowsAtLeastSixPercentAndAtMostTheWhole) {

@@ -190,6 +190,7 @@ bool ArtistKeys::escapedTyping(QWidget& receiver, const QKeyEvent& press) const 
 bool ArtistKeys::takesShortcuts(const QWidget& window) const {
     // The settings, the sign-in, dialogs and sheets: what is typed there is for them, whatever has the focus.
     if (&window != mainWindow_ && &window != NotepadWindow::shared().window()) return false;
+    if (&window == mainWindow_ && covered()) return false;
     return !QApplication::activeModalWidget() && !qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
 

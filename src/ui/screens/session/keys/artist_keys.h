@@ -52,6 +52,9 @@ public:
     std::function<ZVShortcutTable()> table = [] { return ArtistShortcuts::table({}); };
     Live<bool> suspended = false; ///< While a key is being recorded.
     Live<bool> idle = false;      ///< While no session runs.
+    /// While a card lies over the main window, which the performer finishes or closes first: the window's keys are
+    /// the card's then, Escape among them, and no shortcut of the session beneath runs.
+    Live<bool> covered = false;
     LiveVideo video;
     Live<std::optional<InviteOffer>> invite;
     Action pasteInvite;
