@@ -4,6 +4,7 @@
 
 #include "engine/control/param_messages.h"
 #include "engine/util/thread.h"
+#include "os/folders.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,7 +12,10 @@
 namespace zv::standin {
 
 Producer::Producer(ProducerOptions options, ProducerSwitches switches)
-    : options_(std::move(options)), switches_(switches), minus_(options_) {
+    : options_(std::move(options)),
+      switches_(switches),
+      takeFolder_(os::folder(os::Folder::temporary)),
+      minus_(options_) {
     openLink();
     zv_nt_init(notebook_, notebook::Role::producer);
     zv_nd_init(diagnostics_);
@@ -89,7 +93,9 @@ Producer::TakeProgress Producer::takeProgress() const {
     const TakeStore* take = findTake(0);
     if (!take) return {};
     const zv_rs missing = take->missing();
-    return {.frames = take->frames(),
+    return {.session = take->session,
+            .t0 = take->t0,
+            .frames = take->frames(),
             .whole = missing.count == 0 && take->notHeld.count == 0,
             .lacking = zv_rs_total(missing),
             .rate = take->rate};
