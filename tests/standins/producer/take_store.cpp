@@ -21,8 +21,8 @@ constexpr std::uint64_t kFrameBytes = kChannels * sizeof(float);
 } // namespace
 
 void TakeStore::add(const TakeBlock& block) {
-    if (block.firstTag - t0 > kLongestTakeFrames) return;
     const std::uint64_t frames = block.samples.size() / kChannels;
+    if (block.firstTag < t0 || block.firstTag - t0 + frames > kLongestTakeFrames) return;
     const zv_range tags{block.firstTag, block.firstTag + frames};
     const std::uint64_t conflicts = countConflicts(tags, block.samples);
     if (!write(tags.from - t0, block.samples)) {

@@ -17,6 +17,7 @@ constexpr std::uint64_t kPiece = std::uint64_t{1} << 16;
 constexpr std::uint64_t kT0 = 1000;
 /// The blocks from the start on reach this far, into the second piece.
 constexpr std::uint64_t kFirstRunFrames = 69'000;
+constexpr std::uint64_t kHour = 3600 * 48000;
 
 /// The performer's input at these frames after t0: a value of its own for each sample.
 TakeBlock blockAt(std::uint64_t frame, std::uint64_t frames, float offset = 0) {
@@ -80,15 +81,19 @@ TEST(TakeStore, GivesATakesPartWithOnlyWhatLiesWithinItsTags) {
     EXPECT_EQ(part.received.ranges[1], (zv_range{kT0 + 3 * kPiece - 10, tags.to}));
 }
 
-// A session's take reaches a tag far after its start at once; what lies before it holds silence.
-TEST(TakeStore, ReachesFarIntoALongSessionWithSilenceBefore) {
+// A session's take reaches a tag far after its start at once, as after a long wait for a link; what lies before it
+// holds silence. Only a block that no session could reach is left out.
+TEST(TakeStore, KeepsBlocksHoursIntoASessionWithSilenceBefore) {
     const struct {
         const char* what;
         std::uint64_t frame; ///< After t0.
         bool kept;
     } cases[] = {
         {"23 minutes in", std::uint64_t{1} << 26, true},
-        {"further from the start than a take lasts", kLongestTakeFrames + 1, false},
+        {"just past 93 minutes", (std::uint64_t{1} << 28) + 1, true},
+        {"four hours in", 4 * kHour, true},
+        {"a day in at 192 kHz", 24 * 4 * kHour, true},
+        {"ending where no session reaches", kLongestTakeFrames - 5, false},
     };
     const test::TempFolder folder;
     for (const auto& c : cases) {
