@@ -74,7 +74,8 @@ public:
     void acknowledgeAll(std::uint64_t session, const zv_rs& tags);
     /// Declares these tags a kept take, and everything else up to `horizon` not one.
     void markTake(std::uint64_t session, zv_range tags, std::uint64_t horizon);
-    void markTakes(std::uint64_t session, const zv_rs& tags, std::uint64_t horizon);
+    /// The same for all the takes of a session, in as many MARK frames as they need, 128 takes a frame.
+    void markTakes(std::uint64_t session, const zv_rsg& tags, std::uint64_t horizon);
     void askFor(std::uint64_t session, zv_range tags);
 
     // CONTROL.
