@@ -9,11 +9,15 @@
 #include "support/system/namespaces.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 namespace zv::test {
@@ -243,6 +247,16 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
                              "take 3: the producer's copy ", "take 3: the blackbox still holds"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
     }
+    // The whole session goes to its file a part at a time, and all of it: "PATH (12.3 s)".
+    const std::optional<std::string> session = saidAfter(said, "the producer's copy of the whole session is in ");
+    ASSERT_TRUE(session) << said;
+    SF_INFO format{};
+    const std::unique_ptr<SNDFILE, decltype(&sf_close)> wave(
+        sf_open(session->substr(0, session->find(" (")).c_str(), SFM_READ, &format), sf_close);
+    ASSERT_TRUE(wave) << *session;
+    std::array<char, 32> length{};
+    std::snprintf(length.data(), length.size(), " (%.1f s", static_cast<double>(format.frames) / format.samplerate);
+    EXPECT_NE(session->find(length.data()), std::string::npos) << *session << " holds" << length.data();
 }
 
 // The studio's room link goes to the running application as a click on it would, by a later start.

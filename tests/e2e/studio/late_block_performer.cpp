@@ -9,12 +9,22 @@
 namespace zv::test {
 
 LateBlockPerformer::LateBlockPerformer(const standin::Relay& relay)
-    : end_(relayedEnd(addressOf(relay), ZV_XT_TCP, SealRole::performer), {.onFrame =
-                                                                              [this](const zv_frame& frame) {
-                                                                                  if (frame.type == FrameType::welcome)
-                                                                                      welcomed_ = true;
-                                                                              }}),
+    : end_(relayedEnd(addressOf(relay), ZV_XT_TCP, SealRole::performer),
+           {.onFrame = [this](const zv_frame& frame) { onFrame(frame); }}),
       thread_([this](const std::stop_token& stop) { run(stop); }) {}
+
+void LateBlockPerformer::onFrame(const zv_frame& frame) {
+    if (frame.type == FrameType::welcome) welcomed_ = true;
+    zv_mark_msg mark;
+    if (frame.type != FrameType::mark || zv_dec_mark(frame, mark) != 0) return;
+    const std::lock_guard lock(mutex_);
+    marks_.push_back(mark);
+}
+
+std::vector<zv_mark_msg> LateBlockPerformer::marks() {
+    const std::lock_guard lock(mutex_);
+    return marks_;
+}
 
 void LateBlockPerformer::reach(std::uint64_t sessionFrames) {
     const std::lock_guard lock(mutex_);

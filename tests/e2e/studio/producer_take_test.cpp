@@ -28,5 +28,21 @@ TEST(ProducersTake, GrowsThroughALongSessionWithoutHoldingUpTheBackingTrack) {
     EXPECT_EQ(producer.backingTrackLeftOut(), leftOutBefore);
 }
 
+// A block more than 2^28 frames (93 minutes at 48 kHz) into a session was once taken for a fault and left out, and
+// with it every later one: a rehearsal past 93 minutes lost its takes at the studio, which never confirmed them.
+TEST(ProducersTake, KeepsWhatArrivesHoursIntoASession) {
+    constexpr std::uint64_t kFourHours = std::uint64_t{4} * 3600 * 48000;
+    const standin::Relay relay(relayOptions());
+    standin::Producer producer({.link = relayedEnd(addressOf(relay), ZV_XT_TCP)});
+    LateBlockPerformer performer(relay);
+    performer.reach(kFourHours);
+    ASSERT_TRUE(waitUntil([&] { return producer.takeProgress().frames >= kFourHours; }));
+
+    const standin::Producer::TakeProgress progress = producer.takeProgress();
+    const zv_range block{progress.t0 + kFourHours - LateBlockPerformer::kBlockFrames, progress.t0 + kFourHours};
+    EXPECT_EQ(producer.received().ranges, std::vector{block});
+    EXPECT_EQ(producer.take(progress.session, block).received.ranges, std::vector{block});
+}
+
 } // namespace
 } // namespace zv::test

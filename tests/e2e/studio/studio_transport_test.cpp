@@ -40,5 +40,46 @@ TEST(StudioTransport, LooksAtALongSessionsTakeWithoutHoldingUpTheBackingTrack) {
     EXPECT_EQ(transport.takes().size(), 1U);
 }
 
+// A session of hours holds more takes than one MARK names (128, 85 minutes of the rehearsal's takes). The studio once
+// sent only one, without the takes after the 128th, and so told the performer, up to the horizon, that they lay
+// outside every take.
+TEST(StudioTransport, MarksEveryTakeOfASessionOfHours) {
+    const standin::Relay relay(relayOptions());
+    standin::Producer producer({.link = relayedEnd(addressOf(relay), ZV_XT_TCP)});
+    LateBlockPerformer performer(relay);
+    ASSERT_TRUE(waitUntil([&] { return producer.performer().session != 0; }));
+    standin::StudioTransport transport(producer);
+    // Each take, and each pause between them, at least a block of the backing track long, so that none touch.
+    const auto afterTheNextBlock = [&] {
+        const std::uint64_t now = producer.playhead();
+        return waitUntil([&] { return producer.playhead() > now; });
+    };
+    constexpr int kTakes = 130;
+    for (int take = 0; take < kTakes; ++take) {
+        ASSERT_TRUE(afterTheNextBlock());
+        transport.record();
+        ASSERT_TRUE(afterTheNextBlock());
+        transport.stop();
+    }
+
+    std::vector<zv_range> sent;
+    for (const auto& take : transport.takes()) sent.push_back(take.tags);
+    std::vector<zv_mark_msg> last;
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<zv_mark_msg> marks = performer.marks();
+        if (marks.size() < 2) return false;
+        last.assign(marks.end() - 2, marks.end());
+        return last[1].horizon == sent.back().to;
+    }));
+    EXPECT_EQ(last[0].partIndex, 1U);
+    EXPECT_EQ(last[1].partIndex, 0U);
+    std::vector<zv_range> marked;
+    for (const zv_mark_msg& part : {last[1], last[0]}) {
+        EXPECT_EQ(part.partCount, 2U);
+        marked.insert(marked.end(), part.tags.begin(), part.tags.end());
+    }
+    EXPECT_EQ(marked, sent);
+}
+
 } // namespace
 } // namespace zv::test

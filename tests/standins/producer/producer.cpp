@@ -4,6 +4,7 @@
 
 #include "engine/control/param_messages.h"
 #include "engine/util/thread.h"
+#include "os/folders.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,7 +12,10 @@
 namespace zv::standin {
 
 Producer::Producer(ProducerOptions options, ProducerSwitches switches)
-    : options_(std::move(options)), switches_(switches), minus_(options_) {
+    : options_(std::move(options)),
+      switches_(switches),
+      takeFolder_(os::folder(os::Folder::temporary)),
+      minus_(options_) {
     openLink();
     zv_nt_init(notebook_, notebook::Role::producer);
     zv_nd_init(diagnostics_);
@@ -89,7 +93,9 @@ Producer::TakeProgress Producer::takeProgress() const {
     const TakeStore* take = findTake(0);
     if (!take) return {};
     const zv_rs missing = take->missing();
-    return {.frames = take->frames(),
+    return {.session = take->session,
+            .t0 = take->t0,
+            .frames = take->frames(),
             .whole = missing.count == 0 && take->notHeld.count == 0,
             .lacking = zv_rs_total(missing),
             .rate = take->rate};
@@ -140,16 +146,29 @@ void Producer::askFor(std::uint64_t session, zv_range tags) {
 }
 
 void Producer::markTake(std::uint64_t session, zv_range tags, std::uint64_t horizon) {
-    zv_rs set;
-    zv_rs_add(set, tags.from, tags.to);
+    zv_rsg set;
+    zv_rsg_add(set, tags.from, tags.to);
     markTakes(session, set, horizon);
 }
 
-void Producer::markTakes(std::uint64_t session, const zv_rs& tags, std::uint64_t horizon) {
+void Producer::markTakes(std::uint64_t session, const zv_rsg& tags, std::uint64_t horizon) {
     const std::lock_guard lock(mutex_);
-    const zv_mark_msg mark{
-        .session = session, .t0 = takes_.at(session).t0, .epoch = epoch_, .horizon = horizon, .tags = tags};
-    link_->send(kClassControl, markFrame(mark));
+    constexpr auto kPerPart = static_cast<std::size_t>(zv_rs::kCapacity);
+    const std::size_t parts = std::max<std::size_t>(1, (tags.ranges.size() + kPerPart - 1) / kPerPart);
+    // The last part first: the performer takes the horizon from part 0, and until the others had come it would
+    // count the takes that they name as outside every take.
+    for (std::size_t part = parts; part-- > 0;) {
+        zv_mark_msg mark{.session = session,
+                         .t0 = takes_.at(session).t0,
+                         .epoch = epoch_,
+                         .horizon = horizon,
+                         .partIndex = static_cast<std::uint32_t>(part),
+                         .partCount = static_cast<std::uint32_t>(parts)};
+        const auto first = tags.ranges.begin() + static_cast<std::ptrdiff_t>(part * kPerPart);
+        for (auto range = first; range != tags.ranges.end() && range - first < zv_rs::kCapacity; ++range)
+            zv_rs_add(mark.tags, range->from, range->to);
+        link_->send(kClassControl, markFrame(mark));
+    }
 }
 
 void Producer::setParam(std::string_view name, const zv_pval& value) {

@@ -31,8 +31,9 @@ public:
     [[nodiscard]] LinkEnd::Status linkStatus() const;
     [[nodiscard]] PerformerView performer() const;
     /// Of the given session, or of the latest. Empty for an unknown one. The copy holds the producer's own thread
-    /// up for as long as it takes, which grows with the session: 0.4 MB a second, 140 MB after six minutes.
-    /// Whatever looks again and again asks one of the questions below instead.
+    /// up for as long as it takes, which grows with the session: 0.4 MB a second, 140 MB after six minutes, 1.4 GB
+    /// after an hour. Whatever looks again and again, or at a session of hours, asks one of the questions below
+    /// instead, or for the session a part at a time.
     [[nodiscard]] TakeAssembly take(std::uint64_t session = 0) const;
     /// Only the part within these tags, such as a take's.
     [[nodiscard]] TakeAssembly take(std::uint64_t session, zv_range tags) const;
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] zv_rsg received(std::uint64_t session = 0) const;
     /// How far the latest take has come, without copying it.
     struct TakeProgress {
+        std::uint64_t session = 0;
+        std::uint64_t t0 = 0;
         std::uint64_t frames = 0;
         bool whole = false;
         std::uint64_t lacking = 0; ///< Frames known to exist that have not arrived.
@@ -71,7 +74,8 @@ public:
     void acknowledgeAll(std::uint64_t session, const zv_rs& tags);
     /// Declares these tags a kept take, and everything else up to `horizon` not one.
     void markTake(std::uint64_t session, zv_range tags, std::uint64_t horizon);
-    void markTakes(std::uint64_t session, const zv_rs& tags, std::uint64_t horizon);
+    /// The same for all the takes of a session, in as many MARK frames as they need, 128 takes a frame.
+    void markTakes(std::uint64_t session, const zv_rsg& tags, std::uint64_t horizon);
     void askFor(std::uint64_t session, zv_range tags);
 
     // CONTROL.
@@ -122,6 +126,7 @@ private:
     bool helloWaits_ = false;
     bool welcomed_ = false;
     std::map<std::uint64_t, TakeStore> takes_;
+    const std::filesystem::path takeFolder_; ///< Where each session's take is kept.
     MinusStream minus_;
     std::uint64_t minusDropped_ = 0; ///< In frames.
     std::unique_ptr<zv_pjoin> takeParts_ = std::make_unique<zv_pjoin>();

@@ -76,7 +76,8 @@ void Producer::welcome(const zv_hello& hello) {
     ++(resumes ? view_.sessionsResumed : view_.sessionsOpened);
     if (!resumes) {
         view_.session = (os::randomU64() >> 24) + 1;
-        takes_[view_.session] = TakeStore(view_.session, minus_.beginSession(now), options_.rate);
+        takes_.insert_or_assign(view_.session,
+                                TakeStore(view_.session, minus_.beginSession(now), options_.rate, takeFolder_));
     }
     sessionOpen_ = welcomed_ = true;
     minus_.beginLink(options_.opus && (hello.codecs & ZV_CODEC_OPUS));
@@ -158,7 +159,7 @@ void Producer::onTake(const zv_frame& frame) {
         return;
     }
     ++(message.codec == 0 ? view_.plainTakeBlocks : view_.packedTakeBlocks);
-    takes_[view_.session].add(*block);
+    takes_.at(view_.session).add(*block);
 }
 
 void Producer::onResent(const zv_frame& frame) {
@@ -167,7 +168,7 @@ void Producer::onResent(const zv_frame& frame) {
         ++view_.unreadableFrames;
         return;
     }
-    TakeStore& take = takes_[block->session];
+    TakeStore& take = takes_.at(block->session);
     take.add(*block);
     take.resentFrames += block->samples.size() / 2;
 }
@@ -177,7 +178,8 @@ void Producer::onTagsReported(const std::optional<zv_tagset>& report, zv_rs Take
         ++view_.unreadableFrames;
     } else if (report->tags.count > 0) {
         // An inventory may name a session that an earlier producer opened.
-        TakeStore& take = takes_.try_emplace(report->session, report->session, report->t0, options_.rate).first->second;
+        TakeStore& take =
+            takes_.try_emplace(report->session, report->session, report->t0, options_.rate, takeFolder_).first->second;
         zv_rs_union(take.*list, report->tags);
     }
 }

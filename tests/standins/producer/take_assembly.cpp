@@ -9,8 +9,9 @@
 namespace zv::standin {
 
 void TakeAssembly::add(const TakeBlock& block) {
-    if (block.firstTag - t0 > kLongestTakeFrames) return;
-    const zv_range tags{block.firstTag, block.firstTag + block.samples.size() / 2};
+    const std::uint64_t frames = block.samples.size() / 2;
+    if (block.firstTag < t0 || block.firstTag - t0 + frames > kLongestTakeFrames) return;
+    const zv_range tags{block.firstTag, block.firstTag + frames};
     samples.resize(std::max(samples.size(), 2 * (tags.to - t0)));
 
     for (const zv_range& known : received.ranges) {

@@ -10,9 +10,11 @@
 
 namespace zv::standin {
 
-/// A block further from the start than this (93 minutes at 48 kHz) is a fault of the performer, not a reason to
-/// allocate.
-inline constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 28;
+/// A block that ends further from the session's start than this is a fault of the performer, not a reason to make
+/// room: 2^36 frames, 16 days at 48 kHz and a day at 768 kHz, far beyond any session of hours. A `TakeStore` gives a
+/// block only its own bytes on disk wherever it lies, so the bound costs no memory; a `TakeAssembly`, which holds all
+/// before it in memory, is for takes of minutes.
+inline constexpr std::uint64_t kLongestTakeFrames = std::uint64_t{1} << 36;
 
 /// What is known to exist (`offered`, and the frames from `t0` to `end`) and is neither `received` nor given up
 /// (`notHeld`): what a take lacks, whichever way its samples are kept.

@@ -1,20 +1,35 @@
 #include "standins/producer/take_store.h"
 
+#include "os/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <utility>
 
 namespace zv::standin {
 namespace {
 
 constexpr std::uint64_t kChannels = 2;
+constexpr std::uint64_t kFrameBytes = kChannels * sizeof(float);
 
 } // namespace
 
 void TakeStore::add(const TakeBlock& block) {
-    if (block.firstTag - t0 > kLongestTakeFrames) return;
-    const zv_range tags{block.firstTag, block.firstTag + block.samples.size() / kChannels};
-    conflictingSamples += countConflicts(tags, block.samples);
-    write(tags.from - t0, block.samples);
+    const std::uint64_t frames = block.samples.size() / kChannels;
+    if (block.firstTag < t0 || block.firstTag - t0 + frames > kLongestTakeFrames) return;
+    const zv_range tags{block.firstTag, block.firstTag + frames};
+    const std::uint64_t conflicts = countConflicts(tags, block.samples);
+    if (!write(tags.from - t0, block.samples)) {
+        unkeptFrames += frames;
+        return;
+    }
+    conflictingSamples += conflicts;
     frames_ = std::max(frames_, tags.to - t0);
     zv_rsg_add(received, tags.from, tags.to);
 }
@@ -61,33 +76,42 @@ std::uint64_t TakeStore::countConflicts(zv_range tags, std::span<const float> sa
     return count;
 }
 
-void TakeStore::write(std::uint64_t frame, std::span<const float> samples) {
-    while (!samples.empty()) {
-        const std::uint64_t piece = frame / kPieceFrames;
-        const std::uint64_t offset = frame % kPieceFrames;
-        const std::size_t count = std::min<std::size_t>(samples.size(), kChannels * (kPieceFrames - offset));
-        if (pieces_.size() <= piece) pieces_.resize(piece + 1);
-        // Zeroed, as a vector's new room is: what has not arrived reads as silence.
-        if (!pieces_[piece]) pieces_[piece] = std::make_unique<float[]>(kChannels * kPieceFrames);
-        std::ranges::copy(samples.first(count), pieces_[piece].get() + kChannels * offset);
-        samples = samples.subspan(count);
-        frame += count / kChannels;
+bool TakeStore::write(std::uint64_t frame, std::span<const float> samples) {
+    if (!file_) file_ = os::FileDescriptor(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    const auto bytes = std::as_bytes(samples);
+    std::size_t done = 0;
+    while (file_ && done < bytes.size()) {
+        const ssize_t written = ::pwrite(file_.get(), bytes.data() + done, bytes.size() - done,
+                                         static_cast<off_t>(frame * kFrameBytes + done));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
     }
+    if (done == bytes.size()) {
+        failing_ = false;
+        return true;
+    }
+    // Once for each stretch of failures, which may go on for every block until the disk has room again.
+    if (!std::exchange(failing_, true)) {
+        std::fprintf(stderr, "the producer cannot keep the take in %s: %s; it asks for it again\n", folder_.c_str(),
+                     os::errorText(errno).c_str());
+    }
+    return false;
 }
 
 void TakeStore::read(std::uint64_t frame, std::span<float> samples) const {
-    while (!samples.empty()) {
-        const std::uint64_t piece = frame / kPieceFrames;
-        const std::uint64_t offset = frame % kPieceFrames;
-        const std::size_t count = std::min<std::size_t>(samples.size(), kChannels * (kPieceFrames - offset));
-        if (piece < pieces_.size() && pieces_[piece]) {
-            std::copy_n(pieces_[piece].get() + kChannels * offset, count, samples.begin());
-        } else {
-            std::fill_n(samples.begin(), count, 0.0F);
-        }
-        samples = samples.subspan(count);
-        frame += count / kChannels;
+    const auto bytes = std::as_writable_bytes(samples);
+    std::size_t done = 0;
+    while (file_ && done < bytes.size()) {
+        const ssize_t got = ::pread(file_.get(), bytes.data() + done, bytes.size() - done,
+                                    static_cast<off_t>(frame * kFrameBytes + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw std::system_error(os::lastError(), "read the producer's take");
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
     }
+    // Past the end of the file, or before the file was made, nothing has arrived.
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(done), bytes.end(), std::byte{0});
 }
 
 } // namespace zv::standin

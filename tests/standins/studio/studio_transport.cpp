@@ -100,10 +100,11 @@ void StudioTransport::sendDawState() {
 }
 
 void StudioTransport::mark(const Take& take) {
-    zv_rs kept;
+    // A session of hours holds more takes than one set can name.
+    zv_rsg kept;
     for (const Take& other : takes_) {
         if (other.session == take.session && other.tags.to != kNoUpperBound)
-            zv_rs_add(kept, other.tags.from, other.tags.to);
+            zv_rsg_add(kept, other.tags.from, other.tags.to);
     }
     producer_.markTakes(take.session, kept, take.tags.to);
 }

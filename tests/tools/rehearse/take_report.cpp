@@ -25,13 +25,33 @@ constexpr std::uint32_t kChannels = 2;
 /// By tag, from the first of a take.
 using HeldFrames = std::vector<std::optional<Frame>>;
 
-bool writeWave(const std::filesystem::path& path, std::span<const float> samples, std::uint32_t rate) {
+using WaveFile = std::unique_ptr<SNDFILE, decltype(&sf_close)>;
+
+WaveFile newWave(const std::filesystem::path& path, std::uint32_t rate) {
     SF_INFO format{
         .samplerate = static_cast<int>(rate), .channels = kChannels, .format = SF_FORMAT_WAV | SF_FORMAT_FLOAT};
-    const std::unique_ptr<SNDFILE, decltype(&sf_close)> file(sf_open(path.c_str(), SFM_WRITE, &format), sf_close);
-    if (!file) return false;
+    return {sf_open(path.c_str(), SFM_WRITE, &format), sf_close};
+}
+
+bool writeSamples(const WaveFile& file, std::span<const float> samples) {
     const auto frames = static_cast<sf_count_t>(samples.size() / kChannels);
-    return sf_writef_float(file.get(), samples.data(), frames) == frames;
+    return file && sf_writef_float(file.get(), samples.data(), frames) == frames;
+}
+
+bool writeWave(const std::filesystem::path& path, std::span<const float> samples, std::uint32_t rate) {
+    return writeSamples(newWave(path, rate), samples);
+}
+
+/// The producer's copy of the latest session, a part at a time: the whole of a session of hours would not fit in
+/// memory at once.
+bool writeSessionWave(const std::filesystem::path& path, const standin::Producer& producer,
+                      const standin::Producer::TakeProgress& session) {
+    constexpr std::uint64_t kPartFrames = std::uint64_t{1} << 20;
+    const WaveFile file = newWave(path, session.rate);
+    bool written = file != nullptr;
+    for (std::uint64_t from = session.t0; written && from < session.t0 + session.frames; from += kPartFrames)
+        written = writeSamples(file, producer.take(session.session, {from, from + kPartFrames}).samples);
+    return written;
 }
 
 /// Adds what one lossless file holds of the tags, by its side file.
@@ -243,15 +263,15 @@ void reportTakes(standin::Studio& studio, const standin::StudioTransport& transp
                  const std::map<std::int64_t, BlackboxCopy>& atConfirmation, const std::filesystem::path& results,
                  bool simulated, const Say& say) {
     const standin::PerformerView performer = studio.producer().performer();
-    const standin::TakeAssembly session = studio.producer().take();
-    if (session.frames() == 0) {
+    const standin::Producer::TakeProgress session = studio.producer().takeProgress();
+    if (session.frames == 0) {
         say("the producer received nothing of the session");
         return;
     }
     const std::filesystem::path whole = results / "producer-session.wav";
-    if (!writeWave(whole, session.samples, session.rate)) say("could not write " + whole.string());
+    if (!writeSessionWave(whole, studio.producer(), session)) say("could not write " + whole.string());
     say("the producer's copy of the whole session is in " + whole.string() + " (" +
-        seconds(session.frames(), session.rate) + (session.isWhole() ? "" : ", with gaps") + ")");
+        seconds(session.frames, session.rate) + (session.whole ? "" : ", with gaps") + ")");
     if (transport.takes().empty()) say("the studio recorded no take");
 
     for (const standin::StudioTransport::Take& take : transport.takes()) {
