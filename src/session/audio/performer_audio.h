@@ -198,6 +198,7 @@ private:
     UserDefaults& defaults_;
     Observable<ZVDeviceLoss> loss_;
     bool movedWhileStarting_ = false;
+    Uid startWaitsFor_; ///< the device that `startWaits` names
     Lifetime lifetime_;
 };
 

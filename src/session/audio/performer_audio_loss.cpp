@@ -46,7 +46,8 @@ void PerformerAudio::followStart(const AudioDevices& known) {
     const std::optional<Opening> started = opening();
     const auto gone = [&](const Uid& uid) { return uid && !present->contains(*uid); };
     const auto loss = [&](Banner::Kind kind, const Uid& uid) {
-        if (startWaits() && startWaits()->kind == kind) return *startWaits(); // named while it was still listed
+        // Named while it was still listed; a start that has moved since waits for another device.
+        if (startWaits() && startWaits()->kind == kind && startWaitsFor_ == uid) return *startWaits();
         Uid saved;
         if (uid == choice->deviceUID) saved = choice->deviceName;
         if (uid == choice->inputUID) saved = choice->inputName;
@@ -54,11 +55,15 @@ void PerformerAudio::followStart(const AudioDevices& known) {
     };
 
     std::optional<Banner> waits;
+    Uid waitsFor;
     if (started && gone(started->device)) {
-        waits = loss(Banner::Kind::lost, started->device);
+        waitsFor = started->device;
+        waits = loss(Banner::Kind::lost, waitsFor);
     } else if (started && gone(started->inDevice)) {
-        waits = loss(Banner::Kind::inputLost, started->inDevice);
+        waitsFor = started->inDevice;
+        waits = loss(Banner::Kind::inputLost, waitsFor);
     }
+    startWaitsFor_ = waitsFor;
     startWaits = waits;
     if (waits && resolved->device) applyOrWait();
 }

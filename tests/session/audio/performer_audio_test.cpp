@@ -176,6 +176,25 @@ TEST_F(AudioLoss, AStartThatWaitsForItsDeviceShowsTheLossAndMovesAsARunningEngin
     EXPECT_FALSE(audio.banner());
 }
 
+// A start that has moved and loses its new device too names that one, as it was listed, from then on.
+TEST_F(AudioLoss, AStartThatMovedNamesTheDeviceThatItNowWaitsFor) {
+    audio.setDevice("usb");
+    runEngine();
+    audio.engineStopped();
+    audio.coreStarting = [] { return true; };
+    QString opened = "usb";
+    audio.opening = [&] { return PerformerAudio::Opening{opened}; };
+    audio.apply = [&](const ZVAudioResolved& devices) { opened = devices.device ? devices.device->uid : "none"; };
+
+    hardware->unplug("usb");
+    ASSERT_EQ(opened, "speakers");
+    hardware->unplug("speakers");
+    const AudioBanner waiting{AudioBanner::Kind::lost, "Laptop Speakers"};
+    EXPECT_EQ(audio.banner(), waiting);
+    hardware->unplug("mic");
+    EXPECT_EQ(audio.banner(), waiting);
+}
+
 // The engine cannot tell a device that went before it looked from one that never was, and fails; the performer's
 // audio waits all the same, and starts again once a device arrives that it can run on, but not for other changes.
 TEST_F(AudioLoss, AStartThatFailedStartsAgainWhenADeviceArrivesForIt) {
