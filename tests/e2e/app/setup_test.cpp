@@ -153,7 +153,7 @@ TEST_F(Assistant, TheInterfacesFollowTheDevicesThatComeAndGo) {
     pipeWire.plug({.uid = "usbbox", .name = "USB Box", .properties = "device.bus=usb"});
     EXPECT_TRUE(app->waitFor(box));
     EXPECT_TRUE(app->waitUntilGone(none));
-    app->saveScreenshot("setup-plugged");
+    display.saveScreenshot(artifactPath("app/setup-plugged.png"));
     pipeWire.unplug("usbbox");
     EXPECT_TRUE(app->waitUntilGone(box));
     EXPECT_TRUE(app->waitFor(none));
