@@ -16,11 +16,25 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 namespace zv {
 namespace {
 
 constexpr double kSearchSeconds = 1.5;
 constexpr double kNoUpdaterSeconds = 0.6;
+constexpr mode_t kPrivateFolder = 0700; ///< as the engine makes a folder for takes
+
+/// Makes a folder and its missing parents as the engine does; those that are there stay as they are.
+void makePrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const std::filesystem::path& part : folder) {
+        made /= part;
+        ::mkdir(made.c_str(), kPrivateFolder);
+    }
+}
 
 QString withoutEllipsis(QString text) {
     return text.remove(QChar(0x2026));
@@ -132,6 +146,9 @@ void AppSession::setupSettings() {
     const RecordingFolders::Choice given = named && !named->isEmpty()
                                                ? std::optional(RecordingFolder{QFileInfo(*named).absoluteFilePath()})
                                                : std::nullopt;
+    // Each engine makes the folder as it starts; made now, it is there while no engine runs as well, and the disk
+    // it lies on reads as connected. Should it fail, the folder reads as unavailable, which then it is.
+    if (given) makePrivateFolders(given->path.toStdString());
     settingsState.folderInUse = [given](const RecordingFolders::Choice& chosen) { return given ? given : chosen; };
     settingsState.chooseFolder = lifetime_.guard([this] { chooseRecordingFolder(); });
     settingsState.showFolder = lifetime_.guard([this] { showRecordingFolder(); });

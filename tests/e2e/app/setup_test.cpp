@@ -143,6 +143,22 @@ TEST_F(Assistant, OnTheSimulatedCardTheTestToneSaysWhyItCannotPlay) {
     display.saveScreenshot(artifactPath("app/setup-tone-simulated.png"));
 }
 
+// An interface plugged in while the assistant is open appears on its first page, and the warning goes; unplugged,
+// the warning is back. A device of the sound server's own, as "four" is, is no interface unless it is chosen.
+TEST_F(Assistant, TheInterfacesFollowTheDevicesThatComeAndGo) {
+    app.emplace(display, Command{});
+    const Wanted none = Wanted::containing("No audio devices were found").inWindow(kWindow);
+    const Wanted box = Wanted("USB Box").inWindow(kWindow);
+    ASSERT_TRUE(app->waitFor(none)) << "the sound server's own devices offer no interface";
+    pipeWire.plug({.uid = "usbbox", .name = "USB Box", .properties = "device.bus=usb"});
+    EXPECT_TRUE(app->waitFor(box));
+    EXPECT_TRUE(app->waitUntilGone(none));
+    display.saveScreenshot(artifactPath("app/setup-plugged.png"));
+    pipeWire.unplug("usbbox");
+    EXPECT_TRUE(app->waitUntilGone(box));
+    EXPECT_TRUE(app->waitFor(none));
+}
+
 TEST_F(Assistant, SkippedStaysSkippedAfterARestart) {
     start();
     ASSERT_TRUE(app->waitFor(Wanted("Skip").inWindow(kWindow)));

@@ -4,6 +4,7 @@
 #include "support/basics/temp_folder.h"
 #include "support/basics/wait.h"
 #include "support/system/namespaces.h"
+#include "support/system/private_pipewire.h"
 
 #include <gtest/gtest.h>
 
@@ -131,19 +132,25 @@ protected:
     const std::filesystem::path log = home.path() / "app.log";
 };
 
+// The folder is not there yet, and with no audio device no engine runs to make it: its disk is no less connected.
 TEST_F(Storage, ShowsTheFolderThatTheCommandLineNames) {
+    const PrivatePipeWire noDevices({});
     display.emplace();
     const QString tail = " › " + QString::fromStdString(home.path().filename().string()) + " › takes";
-    for (const auto& [language, tab, window] :
-         {std::tuple{"en", "Storage", "Settings"}, std::tuple{"ru", "Хранилище", "Настройки"}}) {
+    for (const auto& [language, tab, window, away, offline] :
+         {std::tuple{"en", "Storage", "Settings", "This folder’s disk isn’t connected", " is disconnected"},
+          std::tuple{"ru", "Хранилище", "Настройки", "Диск с этой папкой не подключён", " отключён"}}) {
+        std::filesystem::remove_all(recordings);
         app.reset();
-        app.emplace(*display, Command{"--demo", "--sim-card", "--bb-dir", recordings.string()},
+        app.emplace(*display, Command{"--demo", "--bb-dir", recordings.string()},
                     EnvironmentChanges{{"PERFORMER_LANG", language}});
         app->key("ctrl+comma");
         app->click(Wanted(tab).withRole("push button").inWindow(window));
         EXPECT_TRUE(app->waitFor(Wanted("the folder ending in" + tail, [tail, window](const Control& control) {
             return control.window == window && control.name.endsWith(tail);
         }))) << language;
+        EXPECT_FALSE(app->find(Wanted::containing(away).inWindow(window))) << language;
+        EXPECT_FALSE(app->find(Wanted::containing(offline).inWindow(window))) << language;
         display->saveScreenshot(artifactPath(std::string("app/storage-folder-") + language + ".png"));
     }
 }
