@@ -1,6 +1,7 @@
 // The performer's engine, not only the frames on the wire, learns every take of a session of hours from the
 // stand-in studio: what its blackbox keeps as takes is what the studio recorded.
 
+#include "e2e/studio/separate_takes.h"
 #include "engine/session/engine.h"
 #include "os/files.h"
 #include "standins/studio/studio_transport.h"
@@ -69,18 +70,8 @@ TEST(StudioTransport, TheEnginesBlackboxKnowsEveryTakeOfASessionOfHours) {
     ASSERT_TRUE(waitUntil([&] { return producer.performer().session != 0; }));
 
     standin::StudioTransport transport(producer);
-    // Each take, and each pause between them, at least a block of the backing track long, so that none touch.
-    const auto afterTheNextBlock = [&] {
-        const std::uint64_t now = producer.playhead();
-        return waitUntil([&] { return producer.playhead() > now; });
-    };
     constexpr int kTakes = 130;
-    for (int take = 0; take < kTakes; ++take) {
-        ASSERT_TRUE(afterTheNextBlock());
-        transport.record();
-        ASSERT_TRUE(afterTheNextBlock());
-        transport.stop();
-    }
+    ASSERT_TRUE(recordSeparateTakes(producer, transport, kTakes));
     std::vector<zv_range> recorded;
     for (const auto& take : transport.takes()) recorded.push_back(take.tags);
 
