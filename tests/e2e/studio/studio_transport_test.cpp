@@ -2,6 +2,7 @@
 // own thread, which streams the backing track.
 
 #include "e2e/studio/late_block_performer.h"
+#include "e2e/studio/separate_takes.h"
 #include "standins/studio/studio_transport.h"
 #include "support/basics/wait.h"
 #include "support/link/relayed_pair.h"
@@ -49,18 +50,8 @@ TEST(StudioTransport, MarksEveryTakeOfASessionOfHours) {
     LateBlockPerformer performer(relay);
     ASSERT_TRUE(waitUntil([&] { return producer.performer().session != 0; }));
     standin::StudioTransport transport(producer);
-    // Each take, and each pause between them, at least a block of the backing track long, so that none touch.
-    const auto afterTheNextBlock = [&] {
-        const std::uint64_t now = producer.playhead();
-        return waitUntil([&] { return producer.playhead() > now; });
-    };
     constexpr int kTakes = 130;
-    for (int take = 0; take < kTakes; ++take) {
-        ASSERT_TRUE(afterTheNextBlock());
-        transport.record();
-        ASSERT_TRUE(afterTheNextBlock());
-        transport.stop();
-    }
+    ASSERT_TRUE(recordSeparateTakes(producer, transport, kTakes));
 
     std::vector<zv_range> sent;
     for (const auto& take : transport.takes()) sent.push_back(take.tags);

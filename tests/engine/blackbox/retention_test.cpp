@@ -21,10 +21,15 @@ protected:
         return session;
     }
 
-    void mark(const SessionEntry& session, std::initializer_list<zv_range> takes, std::uint64_t horizon) {
+    /// One part of the producer's marks: the whole list unless told otherwise.
+    void mark(const SessionEntry& session, std::initializer_list<zv_range> takes, std::uint64_t horizon,
+              std::uint32_t part = 0, std::uint32_t parts = 1) {
         run->take.producerMarks = ProducerMarks::sent;
-        run->take.marks.push(
-            {.session = session.session, .horizon = horizon, .tags = Recorder::tagset(session, takes).tags});
+        run->take.marks.push({.session = session.session,
+                              .horizon = horizon,
+                              .partIndex = part,
+                              .partCount = parts,
+                              .tags = Recorder::tagset(session, takes).tags});
         run->runRetention();
     }
 };
@@ -130,6 +135,21 @@ TEST_F(Retention, WithMarksKeepsTakesWhatIsNotDescribedYetAndTheRing) {
     mark(session, {{kSecond, 2 * kSecond}}, 4 * kSecond);
     EXPECT_EQ(segments(), (Names{"seg02", "seg04", "seg05", "seg06"})) << "the take, the ring, and beyond the horizon";
     EXPECT_FALSE(hasTrouble(trouble::kBlackboxAtLimit));
+}
+
+// A long list of takes comes in parts, and only part 0 says how far the list is complete: until it has come, none of
+// the session counts as outside the takes, whatever the other parts carry where part 0 has its horizon.
+TEST_F(Retention, WithMarksInPartsKeepsEveryPartsTakesAndTakesTheHorizonFromPartZero) {
+    run->box.settings.segmentFrames = kSecond;
+    run->box.settings.ringBytes = 8 * kSecond;
+    const SessionEntry session = run->beginSession(1);
+    run->record(5 * kSecond + 1);
+    zv_bb_set_limit(run->box, 1e-6);
+    mark(session, {{2 * kSecond, 3 * kSecond}}, 5 * kSecond, 1, 2);
+    EXPECT_EQ(segments(), (Names{"seg01", "seg02", "seg03", "seg04", "seg05", "seg06"}));
+    mark(session, {{kSecond, 2 * kSecond}}, 4 * kSecond, 0, 2);
+    EXPECT_EQ(segments(), (Names{"seg02", "seg03", "seg04", "seg05", "seg06"}))
+        << "both parts' takes, the ring, and beyond part 0's horizon";
 }
 
 TEST_F(Retention, LetsTakesOfASilentSessionGoAfterThirtyDaysCountedAcrossRestarts) {

@@ -129,10 +129,15 @@ TEST(TakeStore, KeepsTheTakeOnDiskAndCountsWhatTheDiskCannotTakeAsMissing) {
     ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700"), 0);
     constexpr std::uint64_t kBlock = 1024;                              // 8 KiB
     constexpr std::uint64_t kDiskFrames = (std::uint64_t{1} << 20) / 8; // All that the disk holds.
+    // Its blocks of 8,000 bytes end within pages of the disk: the one that meets the full disk fits only in part, and
+    // none of it may count as kept.
+    constexpr std::uint64_t kFillerBlock = 1000;
     auto filler = std::make_optional<TakeStore>(8, kT0, 48000, disk);
-    for (std::uint64_t frame = 0; frame < 2 * kDiskFrames; frame += kBlock) filler->add(blockAt(frame, kBlock));
+    for (std::uint64_t frame = 0; frame < 2 * kDiskFrames; frame += kFillerBlock)
+        filler->add(blockAt(frame, kFillerBlock));
     EXPECT_GT(filler->unkeptFrames, 0U);
     EXPECT_LE(filler->frames(), kDiskFrames);
+    EXPECT_EQ(filler->frames() % kFillerBlock, 0U);
 
     TakeStore store(7, kT0, 48000, disk);
     zv_rs_add(store.offered, kT0, kT0 + 2 * kBlock);
