@@ -42,6 +42,25 @@ TEST_F(Anchoring, AClearlyEarlierBlockMovesTheAnchorForward) {
     EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {kT0, kT0 + kJ})) << "never so far that the start is missed";
 }
 
+// A new card run counts its frames afresh, and until the next poll ends the session the anchor belongs to the run
+// before. The blackbox takes the session table's newest entry for the start of the session's frames: moved onto the
+// new run's count, it would lay the session over audio recorded before it, some of it another session's.
+TEST_F(Anchoring, ABlockAfterTheCardBeganAnotherRunMovesNoAnchor) {
+    rig.receiveMinus(kT0, 384);
+    const std::int64_t deltaB = perf.session.anchor.deltaB;
+    const SessionEntry entry = *perf.take.sessions.newest();
+
+    rig.position = 2 * kCycle; // The device came back, counting from the start.
+    rig.cycle();
+    rig.receiveMinus(kT0 + 384, 128);
+    EXPECT_EQ(perf.session.anchor.deltaB, deltaB);
+    EXPECT_EQ(perf.take.sessions.newest()->takeStart, entry.takeStart);
+    EXPECT_EQ(perf.take.sessions.newest()->deltaB, entry.deltaB);
+
+    rig.runCard(kCycle);
+    EXPECT_FALSE(perf.session.anchor.live) << "the poll ends the session";
+}
+
 TEST_F(Anchoring, ASessionOutlivesItsLinkButNotItsEpoch) {
     rig.stream(kT0, kJ);
     const std::int64_t deltaB = perf.session.anchor.deltaB;

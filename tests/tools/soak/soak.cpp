@@ -615,6 +615,7 @@ private:
             TagSet deleted; // Said of a session, so that its sidecars and the engine's log can be read for it.
             std::uint64_t deletedGaps = 0;
             std::uint64_t deletedReceived = 0;
+            TagSet gaps;
             for (std::uint64_t at = 0; at < flags.size(); ++at) {
                 const std::uint8_t flag = flags[at];
                 const std::uint64_t tag = from + at;
@@ -636,6 +637,7 @@ private:
                     ++verdict_.liveOnly;
                 } else if (flag & kNotHeld) {
                     ++verdict_.gaps;
+                    gaps.add({tag, tag + 1});
                 } else if (known && tag >= take.t0 && tag < take.end()) {
                     ++unmarked;
                 }
@@ -653,6 +655,12 @@ private:
                             "not hold them\n",
                             static_cast<unsigned long long>(session), static_cast<unsigned long long>(deletedReceived),
                             static_cast<unsigned long long>(deletedGaps));
+            }
+            for (const zv_range& range : gaps.ranges()) {
+                std::printf("session %016llx: %llu frames at tag %llu (t0%+lld) are marked as gaps\n",
+                            static_cast<unsigned long long>(session), static_cast<unsigned long long>(range.length()),
+                            static_cast<unsigned long long>(range.from),
+                            static_cast<long long>(range.from) - static_cast<long long>(known ? take.t0 : from));
             }
             if (lost + unmarked > 0) {
                 std::printf("session %016llx: %llu frames lost, %llu unmarked\n",
