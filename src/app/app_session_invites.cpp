@@ -112,6 +112,12 @@ LinkVerdict AppSession::open(const QString& invite) {
             }
             return LinkVerdict::noKey;
         }
+        // The room whose session runs is not left for another one: its window says so.
+        if (guest.sessionKeepsOut(*room)) {
+            log("invite link: the performer is in a room's session — not opened");
+            refusedInSession = LinkVerdict::inRoom;
+            return LinkVerdict::inRoom;
+        }
         const bool keptOut = guest.waitKeepsOut(*room);
         guest.arrived(invite);
         return keptOut ? LinkVerdict::waiting : LinkVerdict::taken;
@@ -304,9 +310,10 @@ void AppSession::switchToPending() {
 std::optional<LinkRefusal> AppSession::linkRefusal() {
     if (!refusedInSession()) return std::nullopt;
     return LinkRefusal{
-        .why = refusedInSession() == LinkVerdict::foreign ? LinkRefusal::Why::foreign
-               : refusedInSession() == LinkVerdict::noKey ? LinkRefusal::Why::cutShort
-                                                          : LinkRefusal::Why::notALink,
+        .why = refusedInSession() == LinkVerdict::foreign  ? LinkRefusal::Why::foreign
+               : refusedInSession() == LinkVerdict::noKey  ? LinkRefusal::Why::cutShort
+               : refusedInSession() == LinkVerdict::inRoom ? LinkRefusal::Why::elsewhere
+                                                           : LinkRefusal::Why::notALink,
         .onDismiss = lifetime_.guard([this] { refusedInSession = std::nullopt; }),
     };
 }

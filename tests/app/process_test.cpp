@@ -131,7 +131,7 @@ TEST(Links, ALaterStartSaysWhatBecameOfEachLinkAndFailsUnlessTheRunningOneTookTh
     }
 
     // The answer comes from whatever holds the socket: only one known verdict for each link counts.
-    EXPECT_EQ(readVerdicts("tkw", 3), std::vector({taken, noKey, waiting}));
+    EXPECT_EQ(readVerdicts("tkwr", 4), std::vector({taken, noKey, waiting, inRoom}));
     EXPECT_EQ(readVerdicts("", 0), std::vector<LinkVerdict>{});
     EXPECT_EQ(readVerdicts("t", 2), std::nullopt) << "short";
     EXPECT_EQ(readVerdicts("ttt", 2), std::nullopt) << "long";

@@ -54,6 +54,9 @@ QString refusalLine(const QString& link, LinkVerdict verdict) {
     case LinkVerdict::waiting:
         return "ZOLVANE did not open " + which +
                ": it waits to be let into a room; to go there instead, cancel the wait and open the link again";
+    case LinkVerdict::inRoom:
+        return "ZOLVANE did not open " + which +
+               ": it is in a room's session; to go there instead, leave the session and open the link again";
     }
     return {};
 }
@@ -69,7 +72,8 @@ std::optional<std::vector<LinkVerdict>> readVerdicts(std::string_view answer, st
         case LinkVerdict::foreign:
         case LinkVerdict::noKey:
         case LinkVerdict::notNow:
-        case LinkVerdict::waiting: verdicts.push_back(verdict); continue;
+        case LinkVerdict::waiting:
+        case LinkVerdict::inRoom: verdicts.push_back(verdict); continue;
         }
         return std::nullopt;
     }

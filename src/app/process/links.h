@@ -21,6 +21,7 @@ enum class LinkVerdict : char {
     noKey = 'k',    ///< an invitation without its room key; the window asks for the whole link
     notNow = 'q',   ///< the application is quitting
     waiting = 'w',  ///< a whole invitation elsewhere, while the performer waits to be let into a room
+    inRoom = 'r',   ///< a whole invitation to another room, while the performer is in a room's session
 };
 
 /// The arguments that are links, in their order: those with the application's own scheme, a web address, or the

@@ -96,6 +96,11 @@ public:
     /// Whether a room link with its key would be kept out by the wait: it leads to another room than the one waited
     /// for.
     [[nodiscard]] bool waitKeepsOut(const ZVRoomInvite& invite) const;
+    /// Whether a room link with its key leads to another room than the one whose session runs: nothing replaces
+    /// that session, and the link is not taken.
+    [[nodiscard]] bool sessionKeepsOut(const ZVRoomInvite& invite) const {
+        return screen() == Screen::admitted && invite_ != invite;
+    }
     void showLinkField();
     void submitLink();
     void joinCall(const ZVRoomInvite& invite, const QString& givenName);

@@ -177,5 +177,57 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, RefusedInASession,
                                                "Ссылка-приглашение", "Закрыть"}),
                          [](const testing::TestParamInfo<Words>& info) { return info.param.language; });
 
+struct InRoomWords {
+    std::string language;
+    QString name;
+    QString refused;
+    QString close;
+};
+
+class AnotherRoomInARoomSession : public LaterStart, public testing::WithParamInterface<InRoomWords> {};
+
+// Nothing replaces a room's session: another room's invitation is not opened, and not in silence, since the later
+// start that brought it is told so and fails, and the session's window says it.
+TEST_P(AnotherRoomInARoomSession, IsNotOpenedAndTheSessionsWindowAndTheLaterStartSaySo) {
+    if (!startService()) return;
+    language = GetParam().language;
+    standin::StudioOptions inRoom = quietStudio();
+    inRoom.way = Way::room;
+    standin::Studio room(*service, inRoom);
+    standin::StudioOptions waits = inRoom;
+    waits.admitsAtOnce = false;
+    standin::Studio other(*service, waits);
+    launch({"--join", room.inviteLink().toStdString()});
+    const Wanted nameField = Wanted(GetParam().name).withRole("text");
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(nameField);
+    app->type("Maria");
+    app->key("Return");
+    ASSERT_TRUE(recordsExactly(room)) << app->log().toStdString();
+
+    const CommandResult handed = startAgain(other.inviteLink(), Road::input);
+    EXPECT_EQ(handed.status, 1) << handed.errors;
+    EXPECT_THAT(handed.errors, HasSubstr("it is in a room's session; to go there instead, leave the session and open "
+                                         "the link again"));
+    EXPECT_EQ(handed.errors.find(other.inviteLink().section('#', 1).toStdString()), std::string::npos);
+    ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().refused)));
+    EXPECT_TRUE(app->waitForLog("invite link: the performer is in a room's session — not opened"));
+    app->saveScreenshot("other-room-in-room-session-" + GetParam().language);
+    EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
+    EXPECT_TRUE(other.waitingGuests().isEmpty());
+    app->click(Wanted(GetParam().close).withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().refused)));
+
+    // The room of the session, once more, only brings the window to the front.
+    expectTaken(room.inviteLink(), Road::input);
+    EXPECT_TRUE(recordsExactly(room)) << "the session goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, AnotherRoomInARoomSession,
+    testing::Values(InRoomWords{"en", "Your name", "Another room’s invitation came, and wasn’t opened.", "Close"},
+                    InRoomWords{"ru", "Ваше имя", "Пришло приглашение в другую комнату, оно не открыто.", "Закрыть"}),
+    [](const testing::TestParamInfo<InRoomWords>& info) { return info.param.language; });
+
 } // namespace
 } // namespace zv::test

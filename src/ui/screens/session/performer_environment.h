@@ -21,9 +21,10 @@ struct InviteOffer {
 /// A link that arrived during a session and was refused, told in the words of the main screen.
 struct LinkRefusal {
     enum class Why {
-        notALink, ///< no invitation link
-        foreign,  ///< it leads to a server outside the service
-        cutShort, ///< an invitation without its key, the part after "#"
+        notALink,  ///< no invitation link
+        foreign,   ///< it leads to a server outside the service
+        cutShort,  ///< an invitation without its key, the part after "#"
+        elsewhere, ///< a whole invitation to another room, which the session that runs keeps out
     };
     Why why = Why::notALink;
     Action onDismiss = {};

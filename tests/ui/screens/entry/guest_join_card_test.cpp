@@ -7,6 +7,7 @@
 #include "ui/screens/entry/guest_join_card.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -304,6 +305,14 @@ TEST_F(Card, TabGoesRoundTheCardsOwnControlsAndNeverToTheWindowBeneath) {
     }
     EXPECT_TRUE(visited.contains("Cancel"));
     EXPECT_TRUE(visited.contains("Your name"));
+
+    // Tab is the talk key: held as the card comes, it goes on repeating, and that moves nothing.
+    QWidget* const before = QApplication::focusWidget();
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(window.windowHandle(), &press);
+        EXPECT_EQ(QApplication::focusWidget(), before) << "repeat " << repeat;
+    }
 }
 
 TEST_F(Card, TheNameScreensCancelGivesUpTheJoinAndTheRoomHearsIt) {

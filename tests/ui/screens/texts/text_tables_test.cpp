@@ -96,7 +96,7 @@ TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
         expectComplete<SK>(texts.settingsTable(), lang, 241);
-        expectComplete<RK>(texts.roomTable(), lang, 53);
+        expectComplete<RK>(texts.roomTable(), lang, 54);
         expectComplete<UK>(texts.setupTable(), lang, 76);
     }
 }

@@ -31,11 +31,12 @@ InviteBar::InviteBar(const Live<std::optional<InviteOffer>>& offer, const Sessio
 RefusedLinkBar::RefusedLinkBar(const Live<std::optional<LinkRefusal>>& refusal, const SessionTexts& t, QWidget* parent)
     : ZVWarnBar(
           [refusal, bad = t.live(RK::gj_idle_bad), foreign = t.live(RK::gj_foreign),
-           cutShort = t.live(RK::gj_link_nokey)] {
+           cutShort = t.live(RK::gj_link_nokey), elsewhere = t.live(RK::gj_in_other)] {
               switch (refusal().value_or(LinkRefusal{}).why) {
               case LinkRefusal::Why::notALink: break;
               case LinkRefusal::Why::foreign: return foreign();
               case LinkRefusal::Why::cutShort: return cutShort();
+              case LinkRefusal::Why::elsewhere: return elsewhere();
               }
               return bad();
           },
