@@ -4,10 +4,17 @@
 #include "os/arguments.h"
 #include "os/files.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 namespace zv::test {
 namespace {
@@ -91,6 +98,25 @@ TerminationSignals::TerminationSignals() {
 void TerminationSignals::wait() const {
     int received = 0;
     sigwait(&signals_, &received);
+}
+
+StopRequest::StopRequest() : arrived_(signalfd(-1, &held_.signals(), SFD_CLOEXEC)), ended_(eventfd(0, EFD_CLOEXEC)) {
+    if (!arrived_ || !ended_) throw std::system_error(errno, std::generic_category(), "the stop's descriptors");
+    waiter_ = std::thread([this] {
+        std::array<pollfd, 2> sources{{{arrived_.get(), POLLIN, 0}, {ended_.get(), POLLIN, 0}}};
+        while (::poll(sources.data(), sources.size(), -1) < 0 && errno == EINTR) {}
+        asked_ = sources[0].revents != 0;
+    });
+}
+
+StopRequest::~StopRequest() {
+    if (!waiter_.joinable()) return;
+    eventfd_write(ended_.get(), 1);
+    waiter_.join();
+}
+
+void StopRequest::wait() {
+    if (waiter_.joinable()) waiter_.join();
 }
 
 } // namespace zv::test

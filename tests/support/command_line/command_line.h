@@ -3,11 +3,14 @@
 /// What the programs among the test tools share: reading options, and running until they are told to end.
 
 #include "os/crypto.h"
+#include "os/file_descriptor.h"
 
+#include <atomic>
 #include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace zv::test {
@@ -45,9 +48,33 @@ class TerminationSignals {
 public:
     TerminationSignals();
     void wait() const;
+    [[nodiscard]] const sigset_t& signals() const { return signals_; }
 
 private:
     sigset_t signals_{};
+};
+
+/// Raises `asked` from a thread of its own once SIGTERM or SIGINT arrives, so that work which cannot stop to wait
+/// for them, such as a start that waits for its device, can watch for a stop. Make it before any thread starts.
+class StopRequest {
+public:
+    /// Throws when the system has no descriptor left for it.
+    StopRequest();
+    /// Ends the thread, whether a stop was asked for or not.
+    ~StopRequest();
+    StopRequest(const StopRequest&) = delete;
+    StopRequest& operator=(const StopRequest&) = delete;
+
+    [[nodiscard]] const std::atomic<bool>& asked() const { return asked_; }
+    /// Until a stop is asked for.
+    void wait();
+
+private:
+    TerminationSignals held_;
+    os::FileDescriptor arrived_; ///< Readable once one of the signals is pending.
+    os::FileDescriptor ended_;   ///< Written when the thread is to end.
+    std::atomic<bool> asked_{false};
+    std::thread waiter_;
 };
 
 } // namespace zv::test

@@ -11,7 +11,8 @@
 namespace zv::test {
 
 const char* const kEngineUsage = R"(Usage: zv-engine (--device UID|NAME | --sim-card) [options]
-Runs the performer's engine without a window until SIGTERM. A failed start exits with the engine's start code.
+Runs the performer's engine without a window until SIGTERM or SIGINT. A failed start exits with the engine's start
+code; so does one that the signal gives up while it waits for a device that went during it.
 
 Link      --connect HOST:PORT  --net auto|nw|bsd  --jitter-ms 20..2000
 Relay     --relay-token-file FILE  --relay-via NODE  --relay-ca FILE  --relay-plain
@@ -21,6 +22,8 @@ Card      --in-device UID  --in-ch A[,B]  --out-ch A[,B]  --buf-frames 16..4096 
 Talkback  --talk-device UID  --talk-ch N  --talk-gain-db DB  --talk-test
 Blackbox  --bb-dir FOLDER  --bb-low-disk-ok  --bb-trim off  --bb-resend off  --bb-inventory off
 Log       --log FILE (standard error without it)
+Tests     --test-hold-before-card  just before the card opens, writes "holding before the card" to standard output
+          and waits for a line on standard input
 
 ZOLVANE_RELAY_TOKEN stands in for the token's file. ZOLVANE_ROOM_KEY, 64 hexadecimal digits, seals the link.
 --relay-token TOKEN is read too, but other users of the computer can read a command line.
