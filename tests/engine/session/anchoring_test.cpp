@@ -42,6 +42,20 @@ TEST_F(Anchoring, AClearlyEarlierBlockMovesTheAnchorForward) {
     EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {kT0, kT0 + kJ})) << "never so far that the start is missed";
 }
 
+// Until the next poll ends it, a session outlives the card run it was anchored in. Measured against a new run, which
+// counts its frames afresh, a block would move the take start back onto frames of the session before.
+TEST_F(Anchoring, ABlockAfterTheCardRestartedLeavesTheTakeStartInItsRun) {
+    rig.receiveMinus(kT0, 384);
+    const SessionEntry anchored = *perf.take.sessions.newest();
+    rig.position = 1000; // The card's time begins again, as when its device comes back.
+    rig.cycle();
+    rig.receiveMinus(kT0 + 384, 128);
+    EXPECT_EQ(perf.take.sessions.newest()->takeStart, anchored.takeStart);
+    EXPECT_EQ(perf.take.sessions.newest()->deltaB, anchored.deltaB);
+    rig.runCard(kCycle);
+    EXPECT_FALSE(perf.session.anchor.live);
+}
+
 TEST_F(Anchoring, ASessionOutlivesItsLinkButNotItsEpoch) {
     rig.stream(kT0, kJ);
     const std::int64_t deltaB = perf.session.anchor.deltaB;

@@ -93,7 +93,11 @@ bool anchorOnFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uin
 
 void refine(zv_perf& perf, Refinement& refinement, Ticks arrival, MinusIndex index) {
     const auto timing = perf.timeline.latestIo();
-    if (!timing) return;
+    // Until the next poll ends it, a session outlives the card run it was anchored in. The callback raises the card
+    // epoch before it publishes a new run's timing, so timing read before this check is of the session's own run. A
+    // new run counts its frames afresh: measured against it, the anchor would move back onto frames that the blackbox
+    // holds for the sessions before, and hand them to this one.
+    if (!timing || !isResumable(perf)) return;
     const double latency = arrive_lat(perf, *timing, arrival, index);
     if (!(latency < refinement.lowestLatency)) return;
     refinement.lowestLatency = latency;
