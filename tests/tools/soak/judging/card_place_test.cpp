@@ -21,6 +21,11 @@ TEST(CardPlace, OnlyAudioOfTheSameTakeThatArrivesShowsWhereTheCardIs) {
         {"a new producer welcomes a session", {{0, 0, 0}, {9, kT0, kT0}}, false},
         {"its first frames arrive", {{0, 0, 0}, {9, kT0, kT0}, {9, kT0, kT0 + 1024}}, true},
         {"a session ends and the next opens", {{7, kT0, kT0 + 96000}, {9, kT0, kT0}}, false},
+        // After a device removal the same producer opens the next session at the backing track's index, past
+        // the end of the take that ended: its end lies past the last one, though no frame of it has been captured.
+        {"the next session opens past the end of the last",
+         {{7, kT0, kT0 + 96000}, {9, kT0 + 120000, kT0 + 120000}},
+         false},
         {"the next session's audio, shorter than the last",
          {{7, kT0, kT0 + 96000}, {9, kT0, kT0 + 512}, {9, kT0, kT0 + 1536}},
          true},
