@@ -112,6 +112,22 @@ TEST(SwitchAtT0, IsRefusedOnceWhenItCannotBeMade) {
     }
 }
 
+// The WELCOME finds the session on the card's run, and the card begins another before the switch reads its timing.
+// Measured against the new run's count, a t0 that already plays in the run before would seem to lie ahead, and the
+// new session's entry would lay it over frames captured there for the session before, not yet sent.
+TEST_F(Anchoring, ASwitchAtT0ReadingTheTimingOfAnotherCardRunIsRefused) {
+    rig.stream(kT0, 80 * kCycle);
+    for (int unsent = 0; unsent < 20; ++unsent) rig.cycle();
+    const std::int64_t playedTag = static_cast<std::int64_t>(perf.sender.live.next) - perf.session.anchor.deltaB;
+    const zv_welcome late = nextSession(static_cast<std::uint64_t>(playedTag + 5 * kCycle), ZV_CAP_T0_SWITCH);
+
+    rig.position = 2 * kCycle;
+    rig.cycle();
+    EXPECT_FALSE(core::sess_at_t0(perf, late));
+    EXPECT_THAT(answers(rig), testing::ElementsAre(-8, -8));
+    EXPECT_EQ(perf.take.sessions.newest()->key(), (SessionKey{7, kT0}));
+}
+
 TEST_F(Anchoring, ANewSessionOnTheSamePathMovesOnlyByItsJ) {
     const std::uint64_t t0 = rig.stream(kT0, 2 * kJ);
     const std::int64_t deltaB = perf.session.anchor.deltaB;

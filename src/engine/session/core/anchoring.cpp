@@ -133,6 +133,7 @@ struct SwitchPlan {
     CardFrame switchFrame = 0;
     double earliestChangeable = 0;
     double playingMsFromT0 = 0;
+    bool otherCardRun = false; ///< The card began another run after the WELCOME found the session resumable.
 };
 
 SwitchPlan planSwitch(const zv_perf& perf, const zv_welcome& welcome) {
@@ -143,7 +144,10 @@ SwitchPlan planSwitch(const zv_perf& perf, const zv_welcome& welcome) {
     plan.switchFrame = std::min(plan.deltaB, anchor.deltaB) + plan.t0;
 
     double position = 0;
-    if (const auto timing = perf.timeline.latestIo()) {
+    const auto timing = perf.timeline.latestIo();
+    plan.otherCardRun = !isStillOnCardRun(perf, anchor.cardEpoch);
+    // Against a new run's count every switch frame of the run before would seem to lie ahead.
+    if (timing && !plan.otherCardRun) {
         position = timing->positionAt(perf.link.now, rate);
         plan.earliestChangeable = std::max(timing->earliestChangeable(rate), position + timing->frames + rate / 1000.0);
     }
@@ -153,6 +157,7 @@ SwitchPlan planSwitch(const zv_perf& perf, const zv_welcome& welcome) {
 
 /// Null when the switch can be made.
 const char* obstacleTo(const zv_perf& perf, const SwitchPlan& plan) {
+    if (plan.otherCardRun) return "карта начала IO заново";
     if (plan.t0 <= perf.session.anchor.t0) return "t0 не впереди прежней сессии";
     if (plan.earliestChangeable > static_cast<double>(plan.switchFrame)) return "t0 уже играет (WELCOME опоздал)";
     if (perf.sender.live.next > plan.switchFrame + perf.format.compensation) return "TAKE с тегом ≥ t0 уже отправлен";
