@@ -61,6 +61,22 @@ TEST_F(Anchoring, ABlockAfterTheCardBeganAnotherRunMovesNoAnchor) {
     EXPECT_FALSE(perf.session.anchor.live) << "the poll ends the session";
 }
 
+// Between capturing the first block of a new run and playing it, the card's latest timing is still the run
+// before's. A session anchored on it would lie as far from its place as the card jumped.
+TEST_F(Anchoring, NoSessionAnchorsBeforeTheCardPlaysInItsNewRun) {
+    const std::vector<float> input(kCycle * kStereo);
+    const std::uint64_t jumpedTo = rig.position + 2 * CoreRig::kRate;
+    runCardCycle(perf, jumpedTo, input, {});
+    rig.position = jumpedTo + kCycle;
+    rig.receiveMinus(kT0, 128);
+    EXPECT_FALSE(perf.session.anchor.live);
+
+    rig.runCard(kCycle);
+    const std::uint64_t t0 = kT0 + 128;
+    rig.stream(t0, 3 * kJ);
+    EXPECT_TRUE(holdsTrack(assembledTake(rig, t0), rig.track, {t0, t0 + kJ}));
+}
+
 TEST_F(Anchoring, ASessionOutlivesItsLinkButNotItsEpoch) {
     rig.stream(kT0, kJ);
     const std::int64_t deltaB = perf.session.anchor.deltaB;

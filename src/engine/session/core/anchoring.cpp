@@ -40,11 +40,10 @@ void goLive(zv_perf& perf, CardFrame firstTakeFrame) {
     add_event(perf);
 }
 
-/// Whether a timing read just before belongs to the card run `cardEpoch`: the callback raises the epoch before it
-/// publishes the timing of a new run. A new run counts its frames afresh, and an anchor reckoned from them for
-/// another run would lay the session over audio already recorded, some of it another session's.
-bool isStillOnCardRun(const zv_perf& perf, std::uint32_t cardEpoch) {
-    return perf.take.cardEpoch.load() == cardEpoch;
+/// A new run counts its frames afresh, and an anchor reckoned from them for another run would lay the session over
+/// audio already recorded, some of it another session's.
+bool isOnCardRun(const IoTiming& timing, std::uint32_t cardEpoch) {
+    return timing.cardEpoch == cardEpoch;
 }
 
 /// The Δ_B at which a block would play the moment it arrives.
@@ -74,14 +73,14 @@ bool anchorOnFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uin
         session.framesOfOldSession += frames;
         return false;
     }
-    // Read before the timing; should the card begin another run meanwhile, the next block anchors on that one.
-    const std::uint32_t cardEpoch = perf.take.cardEpoch;
     const auto timing = perf.timeline.latestIo();
     if (!timing) {
         zv_logf(perf.log, "MINUS до первого IOProc карты — пропуск");
         return false;
     }
-    if (!isStillOnCardRun(perf, cardEpoch)) return false;
+    // Until the card plays the first block of a run that it has begun, the next block anchors on that one.
+    const std::uint32_t cardEpoch = perf.take.cardEpoch;
+    if (!isOnCardRun(*timing, cardEpoch)) return false;
 
     const CardFrame nextOutput = saturatingRound<CardFrame>(timing->outputTime) + timing->frames;
     session.anchor = {.cardEpoch = cardEpoch, .deltaB = nextOutput + session.jitterFrames - index, .t0 = index};
@@ -102,7 +101,7 @@ bool anchorOnFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uin
 void refine(zv_perf& perf, Refinement& refinement, Ticks arrival, MinusIndex index) {
     // Once the card has begun another run, and until the poll ends the session, no block tells where it plays.
     const auto timing = perf.timeline.latestIo();
-    if (!timing || !isStillOnCardRun(perf, perf.session.anchor.cardEpoch)) return;
+    if (!timing || !isOnCardRun(*timing, perf.session.anchor.cardEpoch)) return;
     const double latency = arrive_lat(perf, *timing, arrival, index);
     if (!(latency < refinement.lowestLatency)) return;
     refinement.lowestLatency = latency;
@@ -145,7 +144,7 @@ SwitchPlan planSwitch(const zv_perf& perf, const zv_welcome& welcome) {
 
     double position = 0;
     const auto timing = perf.timeline.latestIo();
-    plan.otherCardRun = !isStillOnCardRun(perf, anchor.cardEpoch);
+    plan.otherCardRun = timing && !isOnCardRun(*timing, anchor.cardEpoch);
     // Against a new run's count every switch frame of the run before would seem to lie ahead.
     if (timing && !plan.otherCardRun) {
         position = timing->positionAt(perf.link.now, rate);
