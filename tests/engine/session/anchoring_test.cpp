@@ -134,8 +134,8 @@ TEST(SwitchAtT0, IsRefusedOnceWhenItCannotBeMade) {
 TEST_F(Anchoring, ASwitchAtT0ReadingTheTimingOfAnotherCardRunIsRefused) {
     rig.stream(kT0, 80 * kCycle);
     for (int unsent = 0; unsent < 20; ++unsent) rig.cycle();
-    const std::int64_t playedTag = static_cast<std::int64_t>(perf.sender.live.next) - perf.session.anchor.deltaB;
-    const zv_welcome late = nextSession(static_cast<std::uint64_t>(playedTag + 5 * kCycle), ZV_CAP_T0_SWITCH);
+    const std::int64_t firstUnsentTag = static_cast<std::int64_t>(perf.sender.live.next) - perf.session.anchor.deltaB;
+    const zv_welcome late = nextSession(static_cast<std::uint64_t>(firstUnsentTag + 5 * kCycle), ZV_CAP_T0_SWITCH);
 
     rig.position = 2 * kCycle;
     rig.cycle();
