@@ -61,6 +61,22 @@ TEST_F(Anchoring, ABlockAfterTheCardBeganAnotherRunMovesNoAnchor) {
     EXPECT_FALSE(perf.session.anchor.live) << "the poll ends the session";
 }
 
+// Between capturing the first block of a new run and playing it, the card's latest timing is still the run
+// before's. A session anchored on it would lie as far from its place as the card jumped.
+TEST_F(Anchoring, NoSessionAnchorsBeforeTheCardPlaysInItsNewRun) {
+    const std::vector<float> input(kCycle * kStereo);
+    const std::uint64_t jumpedTo = rig.position + 2 * CoreRig::kRate;
+    runCardCycle(perf, jumpedTo, input, {});
+    rig.position = jumpedTo + kCycle;
+    rig.receiveMinus(kT0, 128);
+    EXPECT_FALSE(perf.session.anchor.live);
+
+    rig.runCard(kCycle);
+    const std::uint64_t t0 = kT0 + 128;
+    rig.stream(t0, 3 * kJ);
+    EXPECT_TRUE(holdsTrack(assembledTake(rig, t0), rig.track, {t0, t0 + kJ}));
+}
+
 TEST_F(Anchoring, ASessionOutlivesItsLinkButNotItsEpoch) {
     rig.stream(kT0, kJ);
     const std::int64_t deltaB = perf.session.anchor.deltaB;
@@ -110,6 +126,22 @@ TEST(SwitchAtT0, IsRefusedOnceWhenItCannotBeMade) {
         EXPECT_THAT(answers(rig), testing::ElementsAre(-8, -8)) << c.what;
         EXPECT_EQ(rig.perf->session.id, 7U) << c.what;
     }
+}
+
+// The WELCOME finds the session on the card's run, and the card begins another before the switch reads its timing.
+// Measured against the new run's count, a t0 that already plays in the run before would seem to lie ahead, and the
+// new session's entry would lay it over frames captured there for the session before, not yet sent.
+TEST_F(Anchoring, ASwitchAtT0ReadingTheTimingOfAnotherCardRunIsRefused) {
+    rig.stream(kT0, 80 * kCycle);
+    for (int unsent = 0; unsent < 20; ++unsent) rig.cycle();
+    const std::int64_t firstUnsentTag = static_cast<std::int64_t>(perf.sender.live.next) - perf.session.anchor.deltaB;
+    const zv_welcome late = nextSession(static_cast<std::uint64_t>(firstUnsentTag + 5 * kCycle), ZV_CAP_T0_SWITCH);
+
+    rig.position = 2 * kCycle;
+    rig.cycle();
+    EXPECT_FALSE(core::sess_at_t0(perf, late));
+    EXPECT_THAT(answers(rig), testing::ElementsAre(-8, -8));
+    EXPECT_EQ(perf.take.sessions.newest()->key(), (SessionKey{7, kT0}));
 }
 
 TEST_F(Anchoring, ANewSessionOnTheSamePathMovesOnlyByItsJ) {

@@ -40,11 +40,10 @@ void goLive(zv_perf& perf, CardFrame firstTakeFrame) {
     add_event(perf);
 }
 
-/// Whether a timing read just before belongs to the card run `cardEpoch`: the callback raises the epoch before it
-/// publishes the timing of a new run. A new run counts its frames afresh, and an anchor reckoned from them for
-/// another run would lay the session over audio already recorded, some of it another session's.
-bool isStillOnCardRun(const zv_perf& perf, std::uint32_t cardEpoch) {
-    return perf.take.cardEpoch.load() == cardEpoch;
+/// A new run counts its frames afresh, and an anchor reckoned from them for another run would lay the session over
+/// audio already recorded, some of it another session's.
+bool isOnCardRun(const IoTiming& timing, std::uint32_t cardEpoch) {
+    return timing.cardEpoch == cardEpoch;
 }
 
 /// The Δ_B at which a block would play the moment it arrives.
@@ -74,14 +73,14 @@ bool anchorOnFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uin
         session.framesOfOldSession += frames;
         return false;
     }
-    // Read before the timing; should the card begin another run meanwhile, the next block anchors on that one.
-    const std::uint32_t cardEpoch = perf.take.cardEpoch;
     const auto timing = perf.timeline.latestIo();
     if (!timing) {
         zv_logf(perf.log, "MINUS до первого IOProc карты — пропуск");
         return false;
     }
-    if (!isStillOnCardRun(perf, cardEpoch)) return false;
+    // Until the card plays the first block of a run that it has begun, the next block anchors on that one.
+    const std::uint32_t cardEpoch = perf.take.cardEpoch;
+    if (!isOnCardRun(*timing, cardEpoch)) return false;
 
     const CardFrame nextOutput = saturatingRound<CardFrame>(timing->outputTime) + timing->frames;
     session.anchor = {.cardEpoch = cardEpoch, .deltaB = nextOutput + session.jitterFrames - index, .t0 = index};
@@ -102,7 +101,7 @@ bool anchorOnFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uin
 void refine(zv_perf& perf, Refinement& refinement, Ticks arrival, MinusIndex index) {
     // Once the card has begun another run, and until the poll ends the session, no block tells where it plays.
     const auto timing = perf.timeline.latestIo();
-    if (!timing || !isStillOnCardRun(perf, perf.session.anchor.cardEpoch)) return;
+    if (!timing || !isOnCardRun(*timing, perf.session.anchor.cardEpoch)) return;
     const double latency = arrive_lat(perf, *timing, arrival, index);
     if (!(latency < refinement.lowestLatency)) return;
     refinement.lowestLatency = latency;
@@ -133,6 +132,7 @@ struct SwitchPlan {
     CardFrame switchFrame = 0;
     double earliestChangeable = 0;
     double playingMsFromT0 = 0;
+    bool otherCardRun = false; ///< The card began another run after the WELCOME found the session resumable.
 };
 
 SwitchPlan planSwitch(const zv_perf& perf, const zv_welcome& welcome) {
@@ -143,7 +143,10 @@ SwitchPlan planSwitch(const zv_perf& perf, const zv_welcome& welcome) {
     plan.switchFrame = std::min(plan.deltaB, anchor.deltaB) + plan.t0;
 
     double position = 0;
-    if (const auto timing = perf.timeline.latestIo()) {
+    const auto timing = perf.timeline.latestIo();
+    plan.otherCardRun = timing && !isOnCardRun(*timing, anchor.cardEpoch);
+    // Against a new run's count every switch frame of the run before would seem to lie ahead.
+    if (timing && !plan.otherCardRun) {
         position = timing->positionAt(perf.link.now, rate);
         plan.earliestChangeable = std::max(timing->earliestChangeable(rate), position + timing->frames + rate / 1000.0);
     }
@@ -153,6 +156,7 @@ SwitchPlan planSwitch(const zv_perf& perf, const zv_welcome& welcome) {
 
 /// Null when the switch can be made.
 const char* obstacleTo(const zv_perf& perf, const SwitchPlan& plan) {
+    if (plan.otherCardRun) return "карта начала IO заново";
     if (plan.t0 <= perf.session.anchor.t0) return "t0 не впереди прежней сессии";
     if (plan.earliestChangeable > static_cast<double>(plan.switchFrame)) return "t0 уже играет (WELCOME опоздал)";
     if (perf.sender.live.next > plan.switchFrame + perf.format.compensation) return "TAKE с тегом ≥ t0 уже отправлен";

@@ -193,7 +193,9 @@ ZV_CYCLE_CODE void playBlock(zv_perf& perf, const IoBlock& block) noexcept {
     applyMusicLevel(perf, output);
     if (!playback.loopIsRaw) copyToLoop(playback, output);
     mixHeadphones(perf, placement, block);
-    perf.timeline.io.store({block.outputTime, block.hostTime, block.frames});
+    // Relaxed: the epoch is this thread's own.
+    perf.timeline.io.store(
+        {block.outputTime, block.hostTime, block.frames, perf.take.cardEpoch.load(std::memory_order_relaxed)});
 }
 
 } // namespace core

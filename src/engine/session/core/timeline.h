@@ -29,6 +29,8 @@ struct IoTiming {
     double outputTime = 0;
     Ticks hostTime = 0;
     std::uint32_t frames = 0;
+    /// The card run whose count `outputTime` is in: the callback raises the epoch of a new run before it plays.
+    std::uint32_t cardEpoch = 0;
 
     /// The card frame that is heard at `now`.
     [[nodiscard]] double positionAt(Ticks now, std::uint32_t rate) const noexcept;
