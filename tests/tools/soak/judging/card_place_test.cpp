@@ -38,5 +38,40 @@ TEST(CardPlace, OnlyAudioOfTheSameTakeThatArrivesShowsWhereTheCardIs) {
     }
 }
 
+/// The kill belongs to the take that the card was recording into then, placed no further than it can be.
+TEST(CardPlace, AKillIsReckonedInTheSessionTheCardWasRecordingInto) {
+    constexpr std::uint64_t kSince = 24000; // The card's frames from the look to the kill.
+    const struct {
+        const char* what;
+        TakeReading look;
+        bool arriving;
+        TakeReading atKill;
+        CardPlace place;
+    } cases[] = {
+        {"the take seen arriving runs on", {7, kT0, kT0 + 4800}, true, {7, kT0, kT0 + 27776}, {7, kT0, kT0 + 28800}},
+        // The take seen arriving ended, and the producer welcomed the next session before the engine died: the card
+        // had captured nothing of that one yet, nor anything more of the one before.
+        {"a session welcomed after the look",
+         {7, kT0, kT0 + 96000},
+         true,
+         {9, kT0 + 120000, kT0 + 120000},
+         {9, kT0 + 120000, kT0 + 120000}},
+        {"its first frames arrived before the kill",
+         {7, kT0, kT0 + 96000},
+         true,
+         {9, kT0, kT0 + 1600},
+         {9, kT0, kT0 + 1600}},
+        // The device was away: no audio of the take arrived while the soak looked, so its end places nothing.
+        {"a look that saw no audio arrive", {7, kT0, kT0 + 96000}, false, {7, kT0, kT0 + 96000}, {7, kT0, kT0 + 96000}},
+        {"a take that opened with nothing in it", {9, kT0, kT0}, false, {9, kT0, kT0}, {9, kT0, kT0}},
+    };
+    for (const auto& c : cases) {
+        const CardPlace place = placeAtKill(c.look, c.arriving, kSince, c.atKill);
+        EXPECT_EQ(place.session, c.place.session) << c.what;
+        EXPECT_EQ(place.t0, c.place.t0) << c.what;
+        EXPECT_EQ(place.end, c.place.end) << c.what;
+    }
+}
+
 } // namespace
 } // namespace zv::test
