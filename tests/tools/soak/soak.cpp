@@ -588,6 +588,7 @@ private:
             sessions_.insert(piece.session);
             held[piece.session].push_back(std::move(piece));
         }
+        std::set<std::uint64_t> judged;
         for (const std::uint64_t session : sessions_) {
             if (session == 0) continue;
             const standin::TakeAssembly take = producer_->take(session);
@@ -610,6 +611,7 @@ private:
                 if (std::get<1>(key) == session) widen(tags);
             }
             if (from >= to) continue;
+            judged.insert(session);
             ++verdict_.sessions;
             std::vector<std::uint8_t> flags(to - from, 0);
             const auto mark = [&](zv_range tags, std::uint8_t flag) {
@@ -702,6 +704,13 @@ private:
                 verdict_.worstKillFrames = std::max(verdict_.worstKillFrames, cost);
                 verdict_.worstKillFramesWhen[kill.when] = std::max(verdict_.worstKillFramesWhen[kill.when], cost);
             }
+        }
+        // A kill before the first frame of its session's take was captured cost that session nothing.
+        for (const Kill& kill : kills_) {
+            if (judged.contains(kill.session)) continue;
+            std::printf("the SIGKILL %s in session %016llx cost 0 frames: no frame of it was held or had arrived\n",
+                        kill.when.c_str(), static_cast<unsigned long long>(kill.session));
+            verdict_.worstKillFramesWhen.try_emplace(kill.when, 0);
         }
         return verdict_;
     }
