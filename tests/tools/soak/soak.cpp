@@ -398,8 +398,12 @@ private:
             const standin::Producer::TakeProgress latest = producer_->takeProgress();
             atKill = {latest.session, latest.t0, latest.t0 + latest.frames};
         }
+        std::set<std::uint64_t> killed;
+        for (const Kill& earlier : kills_) {
+            if (earlier.session != 0) killed.insert(earlier.session);
+        }
         const CardPlace place =
-            placeAtKill(look, before.arriving, static_cast<std::uint64_t>(since * verdict_.rate), atKill);
+            placeAtKill(look, before.arriving, static_cast<std::uint64_t>(since * verdict_.rate), atKill, killed);
         Kill kill{place.session, place.t0, place.end, before.received, std::move(when), {}};
         if (producer_) kill.received = producer_->take(kill.session).received.ranges;
         char placed[200] = "";
@@ -410,6 +414,8 @@ private:
                           since, static_cast<unsigned long long>(before.session),
                           static_cast<long long>(before.end - before.t0),
                           static_cast<unsigned long long>(place.end - place.t0));
+        } else if (killed.contains(place.session)) {
+            std::snprintf(placed, sizeof placed, " (an engine was killed in it before; the next one had none yet)");
         } else if (!before.arriving) {
             std::snprintf(placed, sizeof placed, " (no audio of it arrived while the soak looked)");
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace zv::test {
@@ -47,6 +48,7 @@ TEST(CardPlace, AKillIsReckonedInTheSessionTheCardWasRecordingInto) {
         bool arriving;
         TakeReading atKill;
         CardPlace place;
+        std::set<std::uint64_t> killed = {};
     } cases[] = {
         {"the take seen arriving runs on", {7, kT0, kT0 + 4800}, true, {7, kT0, kT0 + 27776}, {7, kT0, kT0 + 28800}},
         // The take seen arriving ended, and the producer welcomed the next session before the engine died: the card
@@ -64,9 +66,23 @@ TEST(CardPlace, AKillIsReckonedInTheSessionTheCardWasRecordingInto) {
         // The device was away: no audio of the take arrived while the soak looked, so its end places nothing.
         {"a look that saw no audio arrive", {7, kT0, kT0 + 96000}, false, {7, kT0, kT0 + 96000}, {7, kT0, kT0 + 96000}},
         {"a take that opened with nothing in it", {9, kT0, kT0}, false, {9, kT0, kT0}, {9, kT0, kT0}},
+        // The engine was killed in session 7 in a blackout and started again; what it had sent arrives once the
+        // blackout lifts, before the producer has welcomed the new engine.
+        {"the look saw a killed engine's audio arrive",
+         {7, kT0, kT0 + 576},
+         true,
+         {7, kT0, kT0 + 1600},
+         {7, kT0, kT0},
+         {7}},
+        {"a session welcomed since, after a kill in the one before",
+         {7, kT0, kT0 + 576},
+         true,
+         {9, kT0, kT0},
+         {9, kT0, kT0},
+         {7}},
     };
     for (const auto& c : cases) {
-        const CardPlace place = placeAtKill(c.look, c.arriving, kSince, c.atKill);
+        const CardPlace place = placeAtKill(c.look, c.arriving, kSince, c.atKill, c.killed);
         EXPECT_EQ(place.session, c.place.session) << c.what;
         EXPECT_EQ(place.t0, c.place.t0) << c.what;
         EXPECT_EQ(place.end, c.place.end) << c.what;
