@@ -142,6 +142,7 @@ struct Kill {
     std::uint64_t capturedEnd = 0;
     std::vector<zv_range> received; ///< By the producer then, which may be killed later.
     std::string when;               ///< What else was wrong at the time.
+    std::string placed;             ///< How the card's place was found, where the look at the live take did not do.
 };
 
 class Soak {
@@ -269,8 +270,8 @@ private:
                                             : "with all else well");
             path_.set(clean_);
             releaseDisk();
-            std::printf(" %s in session %016llx, restarted after %.1f s\n", kills_.back().when.c_str(),
-                        static_cast<unsigned long long>(kills_.back().session), down);
+            std::printf(" %s in session %016llx%s, restarted after %.1f s\n", kills_.back().when.c_str(),
+                        static_cast<unsigned long long>(kills_.back().session), kills_.back().placed.c_str(), down);
             sleepFor(down);
             startEngine();
             break;
@@ -365,6 +366,7 @@ private:
         std::uint64_t end = 0;
         std::vector<zv_range> received;
         Clock::time_point at;
+        bool arriving = false; ///< Audio of the take was seen arriving, so that its end places the card.
     };
 
     Snapshot liveSnapshot() const {
@@ -376,7 +378,7 @@ private:
         };
         take();
         TakeReading first{snapshot.session, snapshot.t0, snapshot.end};
-        (void)waitUntil(
+        snapshot.arriving = waitUntil(
             [&] {
                 take();
                 return showsArrivingAudio(first, {snapshot.session, snapshot.t0, snapshot.end});
@@ -385,13 +387,39 @@ private:
         return snapshot;
     }
 
-    /// The card runs on its own clock whatever the link does: where it stands now follows from the snapshot.
+    /// The card runs on its own clock whatever the link does: where it stands now follows from the snapshot, unless
+    /// the producer has welcomed another session since (`card_place.h`).
     /// (The engine's own count of take frames would not do: it runs from the card's start, not the session's.)
     void killEngine(const Snapshot& before, std::string when) {
         const double since = std::chrono::duration<double>(Clock::now() - before.at).count();
-        Kill kill{before.session, before.t0, before.end + static_cast<std::uint64_t>(since * verdict_.rate),
-                  before.received, std::move(when)};
+        const TakeReading look{before.session, before.t0, before.end};
+        TakeReading atKill = look;
+        if (producer_) {
+            const standin::Producer::TakeProgress latest = producer_->takeProgress();
+            atKill = {latest.session, latest.t0, latest.t0 + latest.frames};
+        }
+        std::set<std::uint64_t> killed;
+        for (const Kill& earlier : kills_) {
+            if (earlier.session != 0) killed.insert(earlier.session);
+        }
+        const CardPlace place =
+            placeAtKill(look, before.arriving, static_cast<std::uint64_t>(since * verdict_.rate), atKill, killed);
+        Kill kill{place.session, place.t0, place.end, before.received, std::move(when), {}};
         if (producer_) kill.received = producer_->take(kill.session).received.ranges;
+        char placed[200] = "";
+        if (place.session != before.session) {
+            std::snprintf(placed, sizeof placed,
+                          " (welcomed after the look %.2f s before, which was of session %016llx at t0%+lld; %llu "
+                          "frames of it had arrived)",
+                          since, static_cast<unsigned long long>(before.session),
+                          static_cast<long long>(before.end - before.t0),
+                          static_cast<unsigned long long>(place.end - place.t0));
+        } else if (killed.contains(place.session)) {
+            std::snprintf(placed, sizeof placed, " (an engine was killed in it before; the next one had none yet)");
+        } else if (!before.arriving) {
+            std::snprintf(placed, sizeof placed, " (no audio of it arrived while the soak looked)");
+        }
+        kill.placed = placed;
         engine_->kill();
         engine_.reset();
         kills_.push_back(kill);
@@ -566,6 +594,7 @@ private:
             sessions_.insert(piece.session);
             held[piece.session].push_back(std::move(piece));
         }
+        std::set<std::uint64_t> judged;
         for (const std::uint64_t session : sessions_) {
             if (session == 0) continue;
             const standin::TakeAssembly take = producer_->take(session);
@@ -588,6 +617,7 @@ private:
                 if (std::get<1>(key) == session) widen(tags);
             }
             if (from >= to) continue;
+            judged.insert(session);
             ++verdict_.sessions;
             std::vector<std::uint8_t> flags(to - from, 0);
             const auto mark = [&](zv_range tags, std::uint8_t flag) {
@@ -680,6 +710,13 @@ private:
                 verdict_.worstKillFrames = std::max(verdict_.worstKillFrames, cost);
                 verdict_.worstKillFramesWhen[kill.when] = std::max(verdict_.worstKillFramesWhen[kill.when], cost);
             }
+        }
+        // A kill before the first frame of its session's take was captured cost that session nothing.
+        for (const Kill& kill : kills_) {
+            if (judged.contains(kill.session)) continue;
+            std::printf("the SIGKILL %s in session %016llx cost 0 frames: no frame of it was held or had arrived\n",
+                        kill.when.c_str(), static_cast<unsigned long long>(kill.session));
+            verdict_.worstKillFramesWhen.try_emplace(kill.when, 0);
         }
         return verdict_;
     }
