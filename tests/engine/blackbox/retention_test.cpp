@@ -21,6 +21,17 @@ protected:
         return session;
     }
 
+    /// A running session of five seconds and a frame in segments of a second, a ring of eight seconds' bytes, and a
+    /// limit that it is far over: only what the marks and the ring keep may stay.
+    SessionEntry recordSixSegmentsOverTheLimit() {
+        run->box.settings.segmentFrames = kSecond;
+        run->box.settings.ringBytes = 8 * kSecond;
+        const SessionEntry session = run->beginSession(1);
+        run->record(5 * kSecond + 1);
+        zv_bb_set_limit(run->box, 1e-6);
+        return session;
+    }
+
     /// One part of the producer's marks: the whole list unless told otherwise.
     void mark(const SessionEntry& session, std::initializer_list<zv_range> takes, std::uint64_t horizon,
               std::uint32_t part = 0, std::uint32_t parts = 1) {
@@ -127,11 +138,7 @@ TEST_F(Retention, DeletesAnUnreadableSegmentOnlyWhenOldAndOverTheLimit) {
 }
 
 TEST_F(Retention, WithMarksKeepsTakesWhatIsNotDescribedYetAndTheRing) {
-    run->box.settings.segmentFrames = kSecond;
-    run->box.settings.ringBytes = 8 * kSecond;
-    const SessionEntry session = run->beginSession(1);
-    run->record(5 * kSecond + 1);
-    zv_bb_set_limit(run->box, 1e-6);
+    const SessionEntry session = recordSixSegmentsOverTheLimit();
     mark(session, {{kSecond, 2 * kSecond}}, 4 * kSecond);
     EXPECT_EQ(segments(), (Names{"seg02", "seg04", "seg05", "seg06"})) << "the take, the ring, and beyond the horizon";
     EXPECT_FALSE(hasTrouble(trouble::kBlackboxAtLimit));
@@ -140,11 +147,7 @@ TEST_F(Retention, WithMarksKeepsTakesWhatIsNotDescribedYetAndTheRing) {
 // A long list of takes comes in parts, and only part 0 says how far the list is complete: until it has come, none of
 // the session counts as outside the takes, whatever the other parts carry where part 0 has its horizon.
 TEST_F(Retention, WithMarksInPartsKeepsEveryPartsTakesAndTakesTheHorizonFromPartZero) {
-    run->box.settings.segmentFrames = kSecond;
-    run->box.settings.ringBytes = 8 * kSecond;
-    const SessionEntry session = run->beginSession(1);
-    run->record(5 * kSecond + 1);
-    zv_bb_set_limit(run->box, 1e-6);
+    const SessionEntry session = recordSixSegmentsOverTheLimit();
     mark(session, {{2 * kSecond, 3 * kSecond}}, 5 * kSecond, 1, 2);
     EXPECT_EQ(segments(), (Names{"seg01", "seg02", "seg03", "seg04", "seg05", "seg06"}));
     mark(session, {{kSecond, 2 * kSecond}}, 4 * kSecond, 0, 2);
