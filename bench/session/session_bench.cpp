@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +50,8 @@
 #include <vector>
 
 #include <ctime>
+
+#include <sys/resource.h>
 
 namespace zv {
 namespace {
@@ -702,9 +705,14 @@ public:
             return "the browser's call does not send 1280x720 in H.264's constrained baseline both ways: " +
                    (last.is_null() ? test::lastLines(process_.errors(), 3) : last.dump());
         }
+        givePriorityOfThisProcess();
         test::spinFor(std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000)));
         return {};
     }
+
+    /// Threads of the browser that kept another priority than this process's, which the application's threads
+    /// inherit; none unless the system refused to change one.
+    [[nodiscard]] int threadsAtAnotherPriority() const { return otherPriority_; }
 
     /// Its processes' user and system time so far, by kind.
     [[nodiscard]] std::map<std::string, double> cpuSeconds() const {
@@ -728,8 +736,25 @@ private:
         }
     }
 
+    /// Gives each of the browser's threads this process's priority, as the application's have it: the browser
+    /// starts its renderers at the default whatever it was started at, and some threads of its own above it.
+    void givePriorityOfThisProcess() {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, 0);
+        if (errno != 0) return;
+        for (const pid_t process : processTreeOf(process_.pid())) {
+            std::error_code error;
+            for (const auto& task :
+                 std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
+                const auto thread = static_cast<id_t>(std::strtol(task.path().filename().c_str(), nullptr, 10));
+                if (::setpriority(PRIO_PROCESS, thread, nice) != 0 && errno != ESRCH) ++otherPriority_;
+            }
+        }
+    }
+
     const test::TempFolder profile_;
     mutable test::ChildProcess process_;
+    int otherPriority_ = 0;
 };
 
 /// What the browser's call sent each way and how, as its page's statistics say.
@@ -847,6 +872,9 @@ void sessionWith720pBothWays(benchmark::State& state) {
         return state.SkipWithError(error.what());
     }
     if (const std::string missing = browser->begin(); !missing.empty()) return state.SkipWithError(missing.c_str());
+    state.counters["browser's threads at another priority than the application's"] =
+        browser->threadsAtAnotherPriority();
+    state.counters["browser's threads at another priority than the application's <="] = 0;
     const Json browserBefore = browser->line();
     const auto browserUsedBefore = browser->cpuSeconds();
     const test::MachineTime givenBefore = test::givenProcessorsTime();
