@@ -74,6 +74,11 @@ private:
     std::map<std::string, Identity, std::less<>> folders_;
 };
 
+std::nullopt_t failWithNothing(int error) {
+    errno = error;
+    return std::nullopt;
+}
+
 int zeroOrError(int result) {
     return result == 0 ? 0 : lastErrorOrIo();
 }
@@ -151,14 +156,18 @@ int lastErrorOrIo() {
 
 std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes) {
     const os::FileDescriptor file = openPlainFile(path, O_RDONLY);
-    if (!file) return std::nullopt;
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0) return std::nullopt;
+    // A file may grow while it is read, so the bound holds for what is read as well as for the size it gave first.
+    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return failWithNothing(EFBIG);
     std::string content;
     std::array<char, 16384> block{};
     for (;;) {
         const ssize_t count = ::read(file.get(), block.data(), block.size());
         if (count == 0) return content;
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0 || content.size() + static_cast<std::size_t>(count) > maxBytes) return std::nullopt;
+        if (count < 0) return std::nullopt;
+        if (content.size() + static_cast<std::size_t>(count) > maxBytes) return failWithNothing(EFBIG);
         content.append(block.data(), static_cast<std::size_t>(count));
     }
 }

@@ -63,7 +63,8 @@ int renameFile(const std::string& from, const std::string& to);
 enum class IfExists { replace, fail };
 
 /// Reads a file of the blackbox whole when it is a plain file of at most `maxBytes`. A link, a pipe or a device at
-/// its name is read as no file: the folder may be one that other users can write to.
+/// its name is read as no file: the folder may be one that other users can write to. A longer file is not read
+/// (errno EFBIG), however large it claims to be.
 [[nodiscard]] std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes);
 
 /// Creates a new file that only this user can read and write, and never follows a link at its name.

@@ -5,9 +5,11 @@
 #include "engine/util/format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace zv {
@@ -17,6 +19,12 @@ using namespace blackbox;
 namespace {
 
 constexpr std::size_t kMaxSessions = 256;
+
+/// The longest marks file that the blackbox writes: the head lines, and for each session its numbers and the most
+/// takes that its record holds, each number at its widest.
+constexpr std::size_t kMaxNumberBytes = 21; // a blank and 20 digits
+constexpr std::size_t kMaxMarksBytes =
+    1024 + kMaxSessions * (512 + 6 * kMaxNumberBytes + zv_rsg::kCapacity * 2 * kMaxNumberBytes);
 
 std::string marksPathIn(const std::string& folder) {
     return folder + "/bb-marks.txt";
@@ -139,7 +147,14 @@ int zv_bb_marks_save(zv_bb& box) {
 
 int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     const std::string path = marksPathIn(folder);
-    std::istringstream words(readPlainFile(path, std::numeric_limits<std::size_t>::max()).value_or(""));
+    std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
+    if (!text && errno == EFBIG) {
+        zv_logf(box.log,
+                "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт, каким его не пишу, — не читаю: его кадры считаю дублем (не "
+                "удаляю)",
+                path.c_str(), kMaxMarksBytes);
+    }
+    std::istringstream words(std::move(text).value_or(""));
     words.imbue(std::locale::classic());
 
     int sessions = 0;

@@ -184,6 +184,19 @@ TEST_F(Retention, TakesWhatADamagedMarksFileDoesNotSayForATake) {
     }
 }
 
+TEST_F(Retention, ReadsNoMarksFileLongerThanTheBlackboxWrites) {
+    recordEarlierSession(1, 1);
+    // Whole, its lines would let the segment go as outside every take; the rest is a hole that the disk never holds.
+    const std::string marks = folder + "/bb-marks.txt";
+    ASSERT_FALSE(os::writeFileAtomically(marks, "mode 1\ns 1 0 3 8000 " + std::to_string(std::time(nullptr)) + " 0\n"));
+    std::filesystem::resize_file(marks, std::uintmax_t{192} << 20);
+    restart();
+    run->box.settings.ringBytes = 0;
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{"seg01"});
+    EXPECT_TRUE(run->box.marks.records.empty());
+}
+
 TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {
     recordEarlierSession(1, 1);
     for (const auto& [seconds, alarm] : {std::pair{3599, true}, {3959, true}, {3960, false}}) {
