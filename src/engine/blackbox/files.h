@@ -17,7 +17,6 @@ inline constexpr std::string_view kAudioSuffix = ".caf";
 inline constexpr std::string_view kTemporarySuffix = ".tmp";
 
 [[nodiscard]] std::string sidecarPathOf(const std::string& audioPath);
-[[nodiscard]] std::string temporaryPathOf(const std::string& path);
 [[nodiscard]] std::string fileNameOf(const std::string& path);
 [[nodiscard]] std::string folderOf(const std::string& path);
 
@@ -70,10 +69,32 @@ enum class IfExists { replace, fail };
 /// Creates a new file that only this user can read and write, and never follows a link at its name.
 [[nodiscard]] os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists = IfExists::replace);
 
+/// A new file for content that is renamed to `path` once it is whole, at a name in the same folder that nobody can
+/// know or take beforehand: `path`, ".tmp." and a random part. Another user who may write the folder could otherwise
+/// hold a fixed name, which a sticky folder would not let us remove.
+struct Temporary {
+    os::FileDescriptor file; ///< Invalid, with errno set, when none could be made.
+    std::string path;
+};
+
+[[nodiscard]] Temporary createTemporary(const std::string& path);
+
+/// A file's name without the random part that `createTemporary` gives a temporary file.
+[[nodiscard]] std::string_view withoutRandomPart(std::string_view name);
+
 enum class Durability { cached, synced };
 
-/// Replaces a file through its temporary file. Unlike `os::writeFileAtomically` it never creates the folder, which
+/// Why a file could not be replaced: the errno (0 for none) and the step that failed, as the log names it.
+struct Replacement {
+    int error = 0;
+    const char* failedStep = "";
+};
+
+/// Replaces a file through a temporary file. Unlike `os::writeFileAtomically` it never creates the folder, which
 /// may be the mount point of a disk that is unplugged.
+Replacement replaceFileSaying(const std::string& path, std::string_view text, Durability durability);
+
+/// The same, giving only the errno.
 int replaceFile(const std::string& path, std::string_view text, Durability durability);
 
 /// The space allocated to a segment's audio and sidecar.

@@ -49,11 +49,14 @@ std::string sidecarText(const zv_bb& box, const zv_bbseg& segment) {
 }
 
 bool json_put(zv_bb& box, const std::string& path, const std::string& text) {
-    const int error = replaceFile(path, text, Durability::cached);
+    const Replacement replacement = replaceFileSaying(path, text, Durability::cached);
+    const int error = replacement.error;
     const int previousError = std::exchange(box.sidecars.error, error);
     if (error != 0 && previousError == 0) {
-        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json не пишется: errno %d (%s) — прежний .json цел", error,
-                errnoText(error).c_str());
+        struct stat status{};
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json %s не пишется (%s): errno %d (%s) — %s", path.c_str(),
+                replacement.failedStep, error, errnoText(error).c_str(),
+                statFile(path, status) == 0 ? "прежний .json цел" : "прежнего .json нет");
     } else if (error == 0 && previousError != 0) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json снова пишется");
     }
@@ -71,9 +74,10 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
             box.writer.segmentNumber, kMaxPostponedSidecars);
         return;
     }
+    const bool folderThere = isFolderThere(folderOf(sidecar.path));
     box.sidecars.postponed.push_back(std::move(sidecar));
-    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — допишу, когда папка снова будет доступна",
-            box.writer.segmentNumber);
+    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — допишу, %s", box.writer.segmentNumber,
+            folderThere ? "пробую снова каждые 5 с" : "когда папка снова будет доступна");
 }
 
 struct NewFile {

@@ -39,6 +39,7 @@ bool contains(std::string_view name, std::string_view part) {
 }
 
 bool isUnfinishedRemnant(std::string_view name) {
+    name = withoutRandomPart(name);
     return name.size() > 13 && contains(name, "-seg") && contains(name, "-r") &&
            (name.ends_with(".caf.tmp") || name.ends_with(".json.tmp"));
 }

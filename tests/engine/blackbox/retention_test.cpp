@@ -126,9 +126,13 @@ TEST_F(Retention, WithoutMarksDeletesUnconfirmedAudioOnlyAfterAWeekWithoutItsSes
 TEST_F(Retention, DeletesAnUnreadableSegmentOnlyWhenOldAndOverTheLimit) {
     recordEarlierSession(1, 1);
     std::filesystem::remove(pathOf("seg01.json"));
-    ASSERT_FALSE(os::writeFileAtomically(pathOf("seg01-r1.caf.tmp"), "unfinished"));
+    // Left by trims that a crash cut short, as older and as present runs name them, and a plain segment's sidecar.
+    for (const char* name : {"seg01-r1.caf.tmp", "seg01-r1.json.tmp.0123456789az", "seg01.json.tmp.0123456789az"})
+        ASSERT_FALSE(os::writeFileAtomically(pathOf(name), "unfinished"));
     restart();
     EXPECT_FALSE(std::filesystem::exists(pathOf("seg01-r1.caf.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01-r1.json.tmp.0123456789az")));
+    EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.json.tmp.0123456789az")));
     daysPassed = 8;
     run->runRetention();
     EXPECT_EQ(segments(), Names{"seg01"});

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,6 +24,21 @@ std::string folderThatOthersMayWrite() {
     const std::string shared = "/run/group-recordings";
     std::filesystem::create_directory(shared);
     std::filesystem::permissions(shared, std::filesystem::perms::all);
+    return shared;
+}
+
+/// A folder of the band's, which its members may write but where only a file's maker may remove it. The performer is
+/// one member among others here, with no right to remove another member's files.
+std::string stickyFolderOfTheBand() {
+    const std::string shared = "/run/band";
+    std::filesystem::create_directory(shared);
+    EXPECT_EQ(::chown(shared.c_str(), kFirstOtherUser + 1, kFirstOtherUser), 0);
+    EXPECT_EQ(::chmod(shared.c_str(), 03770), 0);
+    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+    std::array<__user_cap_data_struct, 2> capabilities{};
+    EXPECT_EQ(::syscall(SYS_capget, &header, capabilities.data()), 0);
+    capabilities[CAP_FOWNER / 32].effective &= ~(1U << (CAP_FOWNER % 32));
+    EXPECT_EQ(::syscall(SYS_capset, &header, capabilities.data()), 0);
     return shared;
 }
 
@@ -114,6 +131,28 @@ TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
         EXPECT_EQ(zv_bbseg_load(loaded, pathOf(name)), 0) << name;
         EXPECT_EQ(loaded.frames, frames) << name;
     }
+}
+
+TEST_F(Writer, WritesItsSidecarsAndMarksWhateverNamesAnotherMemberHoldsInTheBandsFolder) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = stickyFolderOfTheBand();
+    Command plant{"touch", folder + "/bb-marks.txt.tmp"};
+    for (const char* name : {"seg01.json.tmp", "seg02.json.tmp", "seg03.json.tmp"}) plant.push_back(pathOf(name));
+    const CommandResult planted = runCommand(asUser(kFirstOtherUser, {kFirstOtherUser}, plant));
+    ASSERT_EQ(planted.status, 0) << planted.errors;
+
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(100);
+    EXPECT_EQ(zv_bb_marks_save(run->box), 0);
+    restart();
+    run->record(50);
+    zv_bb_close(run->box);
+    restart();
+    ASSERT_EQ(run->box.inventory.size(), 2U);
+    for (const zv_bbseg& segment : run->box.inventory) EXPECT_FALSE(segment.bad) << segment.path;
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 100}).sent), (Ranges{{0, 100}}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/bb-marks.txt"));
 }
 
 TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
