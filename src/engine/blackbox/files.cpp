@@ -118,7 +118,12 @@ os::FileDescriptor openPlainFile(const std::string& path, int flags) {
         ::openat(file.folder.get(), file.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status{};
     if (opened && (::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode))) return {};
+    if (opened && !isOwnFile(status)) return failWith(ENOENT);
     return opened;
+}
+
+bool isOwnFile(const struct stat& status) {
+    return status.st_uid == ::geteuid() || status.st_uid == 0;
 }
 
 int statFile(const std::string& path, struct stat& status) {

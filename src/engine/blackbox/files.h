@@ -46,7 +46,12 @@ struct FileInFolder {
 /// Whether the folder is there to use, as its files would be reached.
 [[nodiscard]] bool isFolderThere(const std::string& folder);
 
-/// Opens a file of the blackbox only when it is a plain file and never through a link; `flags` are as for `open`.
+/// Whether a file is the user's own (or the administrator's): in a folder that others may write to, another user's file
+/// at one of our names is none of ours, whatever it holds.
+[[nodiscard]] bool isOwnFile(const struct stat& status);
+
+/// Opens a file of the blackbox only when it is a plain file of the user's own and never through a link; `flags` are
+/// as for `open`. Another user's file at the name counts as no file (ENOENT).
 [[nodiscard]] os::FileDescriptor openPlainFile(const std::string& path, int flags);
 
 /// Like `lstat`, within the file's folder. Returns 0 or an errno.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -147,6 +149,22 @@ std::uint64_t finishAudio(zv_bb& box) {
     return frames;
 }
 
+/// Copies the frames of the open segment's file into `copy`, behind its header.
+int copyFrames(zv_bb& box, int copy) {
+    Writer& writer = box.writer;
+    const std::span<float> chunk(writer.chunk);
+    for (std::uint64_t frame = 0; frame < writer.frames;) {
+        const std::uint64_t frames = std::min<std::uint64_t>(writer.frames - frame, chunk.size() / kStereo);
+        const std::int64_t read = readFrames(writer.file.get(), frame, chunk.first(frames * kStereo));
+        if (read < 0) return lastErrorOrIo();
+        if (read == 0) return 0; // the rest was never written: the close gives the file its length
+        const auto count = static_cast<std::uint64_t>(read);
+        if (const int error = writeFrames(copy, frame, chunk.first(count * kStereo))) return error;
+        frame += count;
+    }
+    return 0;
+}
+
 void prepareFallback(zv_bb& box, const std::string& folder) {
     if (zv_mkdirs_mode(folder, S_IRWXU) != 0) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папка %s не создана: %s", folder.c_str(), errnoText(errno).c_str());
@@ -235,6 +253,10 @@ void close_segment(zv_bb& box) {
 
     zv_bbseg& segment = box.inventory.emplace_back(describe(box, finishAudio(box), false));
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
+    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) {
+        segment.device = status.st_dev;
+        segment.inode = status.st_ino;
+    }
     storeFinalSidecar(box, segment);
     writer.file.reset();
     segment.bytesOnDisk = seg_bytes(segment.path);
@@ -247,6 +269,47 @@ void close_segment(zv_bb& box) {
     writer.frames = 0;
     writer.gaps = std::move(carriedGaps);
     zv_rs_keep(writer.confirmed, writer.c0, kNoUpperBound);
+}
+
+bool isAtItsName(const zv_bb& box) {
+    const Writer& writer = box.writer;
+    struct stat open{};
+    if (::fstat(writer.file.get(), &open) != 0) return true; // a disk that went away, which the writes will show
+    if (open.st_nlink == 0) return false;
+    // A folder that is away took the file with it.
+    const FileInFolder place = locate(writer.path);
+    if (!place.folder) return true;
+    struct stat named{};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+bool moveToNewFile(zv_bb& box) {
+    Writer& writer = box.writer;
+    NewFile next = createNextFile(box);
+    if (next.error == 0) {
+        next.error = copyFrames(box, next.file.get());
+        if (next.error != 0) static_cast<void>(removeFile(next.path));
+    }
+    if (next.error != 0) {
+        zv_logf(box.log,
+                "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами, а в новый файл не перенести: errno %d "
+                "(%s) — пишу в прежний, пробую снова",
+                writer.segmentNumber, writer.path.c_str(), next.error, errnoText(next.error).c_str());
+        return false;
+    }
+    const std::string lost = std::exchange(writer.path, std::move(next.path));
+    const int lostNumber = std::exchange(writer.segmentNumber, next.number);
+    writer.file = std::move(next.file);
+    // Our sidecar at the old name describes a file that is no longer there.
+    if (struct stat status{}; statFile(sidecarPathOf(lost), status) == 0 && isOwnFile(status))
+        static_cast<void>(removeFile(sidecarPathOf(lost)));
+    zv_logf(box.log,
+            "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами — записанное (%.1f с) перенёс в сегмент %d "
+            "→ %s, пишу дальше туда",
+            lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
+    zv_bb_write_json(box);
+    return true;
 }
 
 bool rotate_to(zv_bb& box, const std::string& folder) {

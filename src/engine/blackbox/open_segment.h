@@ -32,6 +32,14 @@ bool open_segment(zv_bb& box);
 /// stay with the writer for the next one.
 void close_segment(zv_bb& box);
 
+/// Whether the open segment is still the file at its name. Another user who may write the folder can remove it, or put
+/// a file of their own there; what is written into it then is lost.
+[[nodiscard]] bool isAtItsName(const zv_bb& box);
+
+/// Moves the open segment to the next file name, with all that its file holds, and goes on writing there.
+/// Returns false, having logged why, when no new file could be made.
+bool moveToNewFile(zv_bb& box);
+
 /// Closes the open segment and opens the next one in `folder`.
 bool rotate_to(zv_bb& box, const std::string& folder);
 

@@ -146,7 +146,7 @@ std::string rest_name(const std::string& segmentPath, zv_range frames) {
 int write_rest(const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames, const std::string& path) {
     if (path == segment.path) return EEXIST;
     if (sidecar.sampleRate < 1) return EINVAL;
-    const os::FileDescriptor source = openForReading(segment.path);
+    const os::FileDescriptor source = zv_bbseg_open_audio(segment);
     if (!source) return lastErrorOrIo();
 
     const zv_range part{frames.from - segment.c0, frames.to - segment.c0};

@@ -5,6 +5,7 @@
 #include "engine/blackbox/sidecar.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace zv {
@@ -35,7 +36,11 @@ void zv_bbseg::listGap(const Gap& gap) {
 int zv_bbseg_load(zv_bbseg& segment, const std::string& path) {
     segment = {.path = path, .bytesOnDisk = seg_bytes(path)};
     struct stat status{};
-    if (statFile(path, status) == 0) segment.modified = static_cast<double>(status.st_mtime);
+    if (statFile(path, status) == 0) {
+        segment.modified = static_cast<double>(status.st_mtime);
+        segment.device = status.st_dev;
+        segment.inode = status.st_ino;
+    }
 
     std::optional<Sidecar> sidecar = readSidecar(path);
     segment.bad = !sidecar;
@@ -50,6 +55,17 @@ int zv_bbseg_load(zv_bbseg& segment, const std::string& path) {
     chainSpans(segment.spans, static_cast<std::int64_t>(segment.frames));
     for (const Gap& gap : sidecar->gaps) segment.listGap(gap);
     return 0;
+}
+
+os::FileDescriptor zv_bbseg_open_audio(const zv_bbseg& segment) {
+    os::FileDescriptor file = openForReading(segment.path);
+    struct stat status{};
+    if (file &&
+        (::fstat(file.get(), &status) != 0 || status.st_dev != segment.device || status.st_ino != segment.inode)) {
+        errno = ENOENT;
+        return {};
+    }
+    return file;
 }
 
 bool zv_bbseg_done(const zv_bbseg& segment) {

@@ -5,10 +5,12 @@
 #include "engine/blackbox/session_table.h"
 #include "engine/util/range_set.h"
 #include "engine/wire/recovery_frames.h"
+#include "os/file_descriptor.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace zv {
@@ -81,6 +83,10 @@ struct zv_bbseg {
     std::vector<zv_range> gaps; ///< Frames that were captured but are not in the file, relative to `c0`.
     bool gapsOverflowed = false;
 
+    /// The audio file that the sidecar was written for, or loaded with; any other file at the path is none of ours.
+    dev_t device = 0;
+    ino_t inode = 0;
+
     std::uint64_t bytesOnDisk = 0;
     double modified = 0; ///< Wall-clock seconds.
     bool bad = false;    ///< The sidecar is missing or unreadable.
@@ -122,6 +128,10 @@ struct zv_bbseg {
 /// Fills `segment` from a CAF file and its sidecar. Returns 0, or -1 when the sidecar is missing or unreadable;
 /// the record is then marked bad and holds only path, size and age.
 int zv_bbseg_load(zv_bbseg& segment, const std::string& path);
+
+/// Opens a segment's audio for reading only while it is the file that the record describes; for any other file at
+/// its path, or none, it gives none with errno ENOENT.
+[[nodiscard]] os::FileDescriptor zv_bbseg_open_audio(const zv_bbseg& segment);
 
 /// Whether the producer has confirmed every frame.
 [[nodiscard]] bool zv_bbseg_done(const zv_bbseg& segment);

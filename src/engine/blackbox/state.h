@@ -74,6 +74,7 @@ struct Writer {
     int openError = 0;
     bool lagAlarm = false;
     std::uint64_t framesLeftAsZeros = 0;
+    double nextMoveTime = 0; ///< Monotonic seconds before which a segment that lost its name is not moved again.
 
     /// The session table's entries of card epoch `sessionsEpoch` as of its revision `sessionsRevision`, which
     /// `sessionsOfCardEpoch` keeps.

@@ -46,7 +46,18 @@ void leaveAsZeros(Writer& writer, std::uint64_t frames) {
     writer.frames += frames;
 }
 
+/// Moves writing to a new file when another user took the segment's name from it; retried every few seconds.
+void keepSegmentAtItsName(zv_bb& box) {
+    constexpr double kRetrySeconds = 5;
+    Writer& writer = box.writer;
+    if (!writer.isOpen() || isAtItsName(box)) return;
+    const double now = monotonicSeconds();
+    if (now < writer.nextMoveTime) return;
+    writer.nextMoveTime = moveToNewFile(box) ? 0 : now + kRetrySeconds;
+}
+
 bool ensureSegmentOpen(zv_bb& box) {
+    keepSegmentAtItsName(box);
     if (box.writer.isOpen() && writerIsOnCardEpoch(box)) return true;
     close_segment(box);
     return open_segment(box) || fall_over(box, box.writer.openError);

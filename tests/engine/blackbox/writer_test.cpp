@@ -155,6 +155,47 @@ TEST_F(Writer, WritesItsSidecarsAndMarksWhateverNamesAnotherMemberHoldsInTheBand
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/bb-marks.txt"));
 }
 
+TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTheirs) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    // A segment of the other user's, of the same shape as the performer's, whose samples are not the card's.
+    const std::string theirs = "/run/theirs.caf";
+    std::string audio = os::readFile(pathOf("seg01.caf")).value_or("").substr(0, 68);
+    ASSERT_EQ(audio.size(), 68U);
+    for (int frame = 0; frame < 3000; ++frame) audio += std::string(8, '\x3f');
+    ASSERT_FALSE(os::writeFileAtomically(theirs, audio, 0644));
+    const auto asTheOtherUser = [&](const std::string& script, const std::string& segment,
+                                    const std::string& other = "") {
+        const CommandResult done = runCommand(
+            asUser(kFirstOtherUser, {}, {"sh", "-c", script, pathOf(segment), other.empty() ? theirs : other}));
+        ASSERT_EQ(done.status, 0) << done.errors;
+    };
+
+    asTheOtherUser(R"(rm "$0")", "seg01.caf");
+    run->record(500);
+    asTheOtherUser(R"(rm "$0" && cp "$1" "$0")", "seg02.caf");
+    run->record(500);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), (Ranges{{0, 2000}}));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg02.json")));
+
+    restart();
+    ASSERT_EQ(run->box.inventory.size(), 1U);
+    EXPECT_EQ(run->box.inventory[0].path, pathOf("seg03.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), (Ranges{{0, 2000}}));
+    // Nor is another file put in place of a closed one taken for it: another of the performer's, or one of theirs.
+    run->record(3000);
+    const std::string another = run->box.writer.path;
+    zv_bb_close(run->box);
+    asTheOtherUser(R"(mv "$1" "$0")", "seg03.caf", another);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), Ranges{});
+    asTheOtherUser(R"(rm "$0" && cp "$1" "$0")", "seg03.caf");
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), Ranges{});
+}
+
 TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
     if (!inOwnNamespacesWithUsers()) return;
     const std::string mine = temporary / "shared with the band";
@@ -218,9 +259,12 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     const auto linkTo = [&](const char* target, const std::string& name) {
         return Command{"ln", "-sf", (elsewhere / target).string(), name};
     };
-    // A segment of the other user's own whose sidecar is a link, a segment that is a link, and the marks.
+    // A segment whose sidecar is a link, a segment that is a link, the marks, and a segment of the other user's own
+    // beside a sidecar of the performer's.
     std::filesystem::copy_file(pathOf("seg01.caf"), pathOf("seg02.caf"));
-    ASSERT_EQ(::chown(pathOf("seg02.caf").c_str(), kFirstOtherUser, kFirstOtherUser), 0);
+    std::filesystem::copy_file(pathOf("seg01.json"), pathOf("seg04.json"));
+    std::filesystem::copy_file(pathOf("seg01.caf"), pathOf("seg04.caf"));
+    ASSERT_EQ(::chown(pathOf("seg04.caf").c_str(), kFirstOtherUser, kFirstOtherUser), 0);
     for (const Command& plant :
          {linkTo("seg01.json", pathOf("seg02.json")), linkTo("seg01.caf", pathOf("seg03.caf")),
           linkTo("seg01.json", pathOf("seg03.json")), linkTo("bb-marks.txt", folder + "/bb-marks.txt")}) {
