@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <gmock/gmock.h>
 #include <thread>
 
 namespace zv::test {
@@ -199,6 +200,7 @@ TEST_F(Retention, ReadsNoMarksFileLongerThanTheBlackboxWrites) {
     run->runRetention();
     EXPECT_EQ(segments(), Names{"seg01"});
     EXPECT_TRUE(run->box.marks.records.empty());
+    EXPECT_THAT(logged(), testing::HasSubstr("bb-marks.txt больше"));
 }
 
 TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {

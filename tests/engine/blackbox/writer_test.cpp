@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -27,6 +28,15 @@ std::string folderThatOthersMayWrite() {
     return shared;
 }
 
+/// Lets the test's thread, root of its own namespaces, be held to a right as an ordinary user is.
+void giveUp(int capability) {
+    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+    std::array<__user_cap_data_struct, 2> capabilities{};
+    EXPECT_EQ(::syscall(SYS_capget, &header, capabilities.data()), 0);
+    capabilities[capability / 32].effective &= ~(1U << (capability % 32));
+    EXPECT_EQ(::syscall(SYS_capset, &header, capabilities.data()), 0);
+}
+
 /// A folder of the band's, which its members may write but where only a file's maker may remove it. The performer is
 /// one member among others here, with no right to remove another member's files.
 std::string stickyFolderOfTheBand() {
@@ -34,11 +44,7 @@ std::string stickyFolderOfTheBand() {
     std::filesystem::create_directory(shared);
     EXPECT_EQ(::chown(shared.c_str(), kFirstOtherUser + 1, kFirstOtherUser), 0);
     EXPECT_EQ(::chmod(shared.c_str(), 03770), 0);
-    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
-    std::array<__user_cap_data_struct, 2> capabilities{};
-    EXPECT_EQ(::syscall(SYS_capget, &header, capabilities.data()), 0);
-    capabilities[CAP_FOWNER / 32].effective &= ~(1U << (CAP_FOWNER % 32));
-    EXPECT_EQ(::syscall(SYS_capset, &header, capabilities.data()), 0);
+    giveUp(CAP_FOWNER);
     return shared;
 }
 
@@ -153,6 +159,25 @@ TEST_F(Writer, WritesItsSidecarsAndMarksWhateverNamesAnotherMemberHoldsInTheBand
     for (const zv_bbseg& segment : run->box.inventory) EXPECT_FALSE(segment.bad) << segment.path;
     EXPECT_EQ(rangesOf(run->resend(session, {0, 100}).sent), (Ranges{{0, 100}}));
     EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/bb-marks.txt"));
+    EXPECT_THAT(logged(), testing::Not(testing::HasSubstr("не пишется")));
+}
+
+TEST_F(Writer, SaysWhatFailedWhenASidecarCannotBeWrittenAndWritesItOnceItCan) {
+    if (!inOwnNamespaces()) return;
+    giveUp(CAP_DAC_OVERRIDE);
+    run->beginSession(5);
+    run->record(100);
+    std::filesystem::permissions(folder, std::filesystem::perms(0500));
+    run->restartCard(9000);
+    run->record(100);
+    EXPECT_THAT(logged(), testing::HasSubstr(".json " + pathOf("seg01.json") +
+                                             " не пишется (временный файл не создать): errno 13"));
+    EXPECT_THAT(logged(), testing::HasSubstr("прежний .json цел"));
+    EXPECT_THAT(logged(), testing::HasSubstr(".json закрытого сегмента 1 не записан — допишу, пробую снова"));
+
+    std::filesystem::permissions(folder, std::filesystem::perms(0700));
+    zv_bb_away_tick(run->box, run->now += 10);
+    EXPECT_THAT(logged(), testing::HasSubstr("отложенный " + pathOf("seg01.json") + " дописан"));
 }
 
 TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTheirs) {
@@ -181,6 +206,10 @@ TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTh
     EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), (Ranges{{0, 2000}}));
     EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
     EXPECT_FALSE(std::filesystem::exists(pathOf("seg02.json")));
+    for (const auto& [number, name] : {std::pair{"1", "seg01.caf"}, {"2", "seg02.caf"}}) {
+        EXPECT_THAT(logged(), testing::HasSubstr(std::string("сегмент ") + number + " (" + pathOf(name) +
+                                                 ") удалён или подменён не нами"));
+    }
 
     restart();
     ASSERT_EQ(run->box.inventory.size(), 1U);
