@@ -150,7 +150,7 @@ int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
     if (!text && errno == EFBIG) {
         zv_logf(box.log,
-                "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт, каким его не пишу, — не читаю: его кадры считаю дублем (не "
+                "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю: что в нём, считаю дублем (не "
                 "удаляю)",
                 path.c_str(), kMaxMarksBytes);
     }
