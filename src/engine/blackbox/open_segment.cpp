@@ -50,15 +50,19 @@ std::string sidecarText(const zv_bb& box, const zv_bbseg& segment) {
                           .gaps = box.writer.gaps});
 }
 
+bool hasFile(const std::string& path) {
+    struct stat status{};
+    return statFile(path, status) == 0;
+}
+
 bool json_put(zv_bb& box, const std::string& path, const std::string& text) {
     const Replacement replacement = replaceFileSaying(path, text, Durability::cached);
     const int error = replacement.error;
     const int previousError = std::exchange(box.sidecars.error, error);
     if (error != 0 && previousError == 0) {
-        struct stat status{};
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json %s не пишется (%s): errno %d (%s) — %s", path.c_str(),
                 replacement.failedStep, error, errnoText(error).c_str(),
-                statFile(path, status) == 0 ? "прежний .json цел" : "прежнего .json нет");
+                hasFile(path) ? "прежний .json цел" : "прежнего .json нет");
     } else if (error == 0 && previousError != 0) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json снова пишется");
     }
@@ -70,10 +74,9 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
     if (json_put(box, sidecar.path, sidecar.text)) return;
 
     if (box.sidecars.postponed.size() == kMaxPostponedSidecars) {
-        zv_logf(
-            box.log,
-            "!!! ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан, отложенных уже %zu — на диске остался прежний",
-            box.writer.segmentNumber, kMaxPostponedSidecars);
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан, отложенных уже %zu — %s",
+                box.writer.segmentNumber, kMaxPostponedSidecars,
+                hasFile(sidecar.path) ? "на диске остался прежний" : "на диске его нет");
         return;
     }
     const bool folderThere = isFolderThere(folderOf(sidecar.path));

@@ -133,12 +133,13 @@ int zv_bb_marks_save(zv_bb& box) {
     std::erase_if(marks.records, [&](const zv_bbmark& record) { return !isNeeded(box, record, now); });
 
     const std::string path = marksPathIn(box.folders.current);
-    const int error = replaceFile(path, formatMarks(marks), Durability::synced);
+    const Replacement replacement = replaceFileSaying(path, formatMarks(marks), Durability::synced);
+    const int error = replacement.error;
     if (error != 0 && !marks.saveFailureLogged) {
         zv_logf(box.log,
-                "!!! ЧЁРНЫЙ ЯЩИК: метки дублей не сохранить в %s: %s — после перезапуска их кадры — «дубль без меток» "
-                "(не удаляются до 30 сут)",
-                path.c_str(), errnoText(error).c_str());
+                "!!! ЧЁРНЫЙ ЯЩИК: метки дублей не сохранить в %s (%s): %s — после перезапуска их кадры — «дубль без "
+                "меток» (не удаляются до 30 сут)",
+                path.c_str(), replacement.failedStep, errnoText(error).c_str());
     }
     marks.saveFailureLogged = error != 0;
     marks.dirty = error != 0;
