@@ -287,7 +287,7 @@ bool isAtItsName(const zv_bb& box) {
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-bool moveToNewFile(zv_bb& box) {
+bool moveToNewFile(zv_bb& box, bool reportFailure) {
     Writer& writer = box.writer;
     NewFile next = createNextFile(box);
     if (next.error == 0) {
@@ -295,6 +295,7 @@ bool moveToNewFile(zv_bb& box) {
         if (next.error != 0) static_cast<void>(removeFile(next.path));
     }
     if (next.error != 0) {
+        if (!reportFailure) return false;
         zv_logf(box.log,
                 "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами, а в новый файл не перенести: errno %d "
                 "(%s) — пишу в прежний, пробую снова",

@@ -37,8 +37,8 @@ void close_segment(zv_bb& box);
 [[nodiscard]] bool isAtItsName(const zv_bb& box);
 
 /// Moves the open segment to the next file name, with all that its file holds, and goes on writing there.
-/// Returns false, having logged why, when no new file could be made.
-bool moveToNewFile(zv_bb& box);
+/// Returns false when no new file could be made, having logged why when `reportFailure`.
+bool moveToNewFile(zv_bb& box, bool reportFailure);
 
 /// Closes the open segment and opens the next one in `folder`.
 bool rotate_to(zv_bb& box, const std::string& folder);

@@ -50,10 +50,13 @@ void leaveAsZeros(Writer& writer, std::uint64_t frames) {
 void keepSegmentAtItsName(zv_bb& box) {
     constexpr double kRetrySeconds = 5;
     Writer& writer = box.writer;
-    if (!writer.isOpen() || isAtItsName(box)) return;
+    if (!writer.isOpen() || isAtItsName(box)) {
+        writer.nextMoveTime = 0;
+        return;
+    }
     const double now = monotonicSeconds();
     if (now < writer.nextMoveTime) return;
-    writer.nextMoveTime = moveToNewFile(box) ? 0 : now + kRetrySeconds;
+    writer.nextMoveTime = moveToNewFile(box, writer.nextMoveTime == 0) ? 0 : now + kRetrySeconds;
 }
 
 bool ensureSegmentOpen(zv_bb& box) {
