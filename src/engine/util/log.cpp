@@ -52,8 +52,7 @@ LocalTime localTimeNow() {
     return local;
 }
 
-/// Opens the log's file, or says why it will not be written: the name may be in a folder that others can write to, as
-/// /tmp is. A pipe there would hold the engine's start for good, and another user's file would give that user the log.
+/// Opens the log's file, or says why it will not be written.
 std::optional<std::string> openFile(zv_log& log) {
     // Not blocking keeps a pipe from holding up the open; only a plain file is written after all.
     os::FileDescriptor descriptor(
