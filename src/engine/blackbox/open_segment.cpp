@@ -60,9 +60,9 @@ bool json_put(zv_bb& box, const std::string& path, const std::string& text) {
     const int error = replacement.error;
     const int previousError = std::exchange(box.sidecars.error, error);
     if (error != 0 && previousError == 0) {
-        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json %s не пишется (%s): errno %d (%s) — %s", path.c_str(),
-                replacement.failedStep, error, errnoText(error).c_str(),
-                hasFile(path) ? "прежний .json цел" : "прежнего .json нет");
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json не пишется: errno %d (%s) — %s (%s: %s)", error,
+                errnoText(error).c_str(), hasFile(path) ? "прежний .json цел" : "прежнего .json нет",
+                replacement.failedStep, path.c_str());
     } else if (error == 0 && previousError != 0) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json снова пишется");
     }
@@ -79,10 +79,14 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
                 hasFile(sidecar.path) ? "на диске остался прежний" : "на диске его нет");
         return;
     }
-    const bool folderThere = isFolderThere(folderOf(sidecar.path));
+    if (isFolderThere(folderOf(sidecar.path)))
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — пробую снова каждые 5 с",
+                box.writer.segmentNumber);
+    else
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — допишу, когда папка снова будет доступна",
+                box.writer.segmentNumber);
     box.sidecars.postponed.push_back(std::move(sidecar));
-    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — допишу, %s", box.writer.segmentNumber,
-            folderThere ? "пробую снова каждые 5 с" : "когда папка снова будет доступна");
 }
 
 struct NewFile {

@@ -170,10 +170,10 @@ TEST_F(Writer, SaysWhatFailedWhenASidecarCannotBeWrittenAndWritesItOnceItCan) {
     std::filesystem::permissions(folder, std::filesystem::perms(0500));
     run->restartCard(9000);
     run->record(100);
-    EXPECT_THAT(logged(), testing::HasSubstr(".json " + pathOf("seg01.json") +
-                                             " не пишется (временный файл не создать): errno 13"));
-    EXPECT_THAT(logged(), testing::HasSubstr("прежний .json цел"));
-    EXPECT_THAT(logged(), testing::HasSubstr(".json закрытого сегмента 1 не записан — допишу, пробую снова"));
+    EXPECT_THAT(logged(), testing::HasSubstr(".json не пишется: errno 13 (Permission denied) — прежний .json цел "
+                                             "(временный файл не создать: " +
+                                             pathOf("seg01.json") + ")"));
+    EXPECT_THAT(logged(), testing::HasSubstr(".json закрытого сегмента 1 не записан — пробую снова каждые 5 с"));
 
     std::filesystem::permissions(folder, std::filesystem::perms(0700));
     zv_bb_away_tick(run->box, run->now += 10);
