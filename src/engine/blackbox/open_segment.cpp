@@ -156,18 +156,23 @@ std::uint64_t finishAudio(zv_bb& box) {
     return frames;
 }
 
-/// Copies the frames of the open segment's file into `copy`, behind its header.
-int copyFrames(zv_bb& box, int copy) {
+/// Copies up to `mostFrames` more of the open segment's frames into the file it moves to. Returns 0 or an errno.
+int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
     Writer& writer = box.writer;
+    Move& move = *writer.move;
     const std::span<float> chunk(writer.chunk);
-    for (std::uint64_t frame = 0; frame < writer.frames;) {
-        const std::uint64_t frames = std::min<std::uint64_t>(writer.frames - frame, chunk.size() / kStereo);
-        const std::int64_t read = readFrames(writer.file.get(), frame, chunk.first(frames * kStereo));
+    for (const std::uint64_t end = move.frames + std::min(mostFrames, writer.frames - move.frames);
+         move.frames < end;) {
+        const std::uint64_t frames = std::min<std::uint64_t>(end - move.frames, chunk.size() / kStereo);
+        const std::int64_t read = readFrames(writer.file.get(), move.frames, chunk.first(frames * kStereo));
         if (read < 0) return lastErrorOrIo();
-        if (read == 0) return 0; // the rest was never written: the close gives the file its length
+        if (read == 0) { // the rest was never written: the close gives the file its length
+            move.frames = writer.frames;
+            return 0;
+        }
         const auto count = static_cast<std::uint64_t>(read);
-        if (const int error = writeFrames(copy, frame, chunk.first(count * kStereo))) return error;
-        frame += count;
+        if (const int error = writeFrames(move.file.get(), move.frames, chunk.first(count * kStereo))) return error;
+        move.frames += count;
     }
     return 0;
 }
@@ -256,6 +261,8 @@ bool open_segment(zv_bb& box) {
 void close_segment(zv_bb& box) {
     Writer& writer = box.writer;
     if (!writer.isOpen()) return;
+    // A segment on its way to a new file ends there, so that its sidecar describes a file at its name.
+    if (writer.move) static_cast<void>(moveToNewFile(box, kNoUpperBound, true));
     std::vector<Gap> carriedGaps = splitGapsAtEnd(writer);
 
     zv_bbseg& segment = box.inventory.emplace_back(describe(box, finishAudio(box), false));
@@ -291,24 +298,32 @@ bool isAtItsName(const zv_bb& box) {
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
-bool moveToNewFile(zv_bb& box, bool reportFailure) {
+MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure) {
     Writer& writer = box.writer;
-    NewFile next = createNextFile(box);
-    if (next.error == 0) {
-        next.error = copyFrames(box, next.file.get());
-        if (next.error != 0) static_cast<void>(removeFile(next.path));
+    const auto fail = [&](int error) {
+        if (writer.move) static_cast<void>(removeFile(writer.move->path));
+        writer.move.reset();
+        if (reportFailure) {
+            zv_logf(box.log,
+                    "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами, а в новый файл не перенести: errno "
+                    "%d (%s) — пишу в прежний, пробую снова",
+                    writer.segmentNumber, writer.path.c_str(), error, errnoText(error).c_str());
+        }
+        return MoveStep::failed;
+    };
+    if (!writer.move) {
+        NewFile next = createNextFile(box);
+        if (next.error != 0) return fail(next.error);
+        writer.move = Move{.file = std::move(next.file), .path = std::move(next.path), .number = next.number};
     }
-    if (next.error != 0) {
-        if (!reportFailure) return false;
-        zv_logf(box.log,
-                "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами, а в новый файл не перенести: errno %d "
-                "(%s) — пишу в прежний, пробую снова",
-                writer.segmentNumber, writer.path.c_str(), next.error, errnoText(next.error).c_str());
-        return false;
-    }
-    const std::string lost = std::exchange(writer.path, std::move(next.path));
-    const int lostNumber = std::exchange(writer.segmentNumber, next.number);
-    writer.file = std::move(next.file);
+    if (const int error = copyFrames(box, mostFrames)) return fail(error);
+    if (writer.move->frames < writer.frames) return MoveStep::copying;
+
+    Move move = std::move(*writer.move);
+    writer.move.reset();
+    const std::string lost = std::exchange(writer.path, std::move(move.path));
+    const int lostNumber = std::exchange(writer.segmentNumber, move.number);
+    writer.file = std::move(move.file);
     // Our sidecar at the old name describes a file that is no longer there.
     if (struct stat status{}; statFile(sidecarPathOf(lost), status) == 0 && isOwnFile(status))
         static_cast<void>(removeFile(sidecarPathOf(lost)));
@@ -317,7 +332,7 @@ bool moveToNewFile(zv_bb& box, bool reportFailure) {
             "→ %s, пишу дальше туда",
             lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
     zv_bb_write_json(box);
-    return true;
+    return MoveStep::done;
 }
 
 bool rotate_to(zv_bb& box, const std::string& folder) {

@@ -36,9 +36,13 @@ void close_segment(zv_bb& box);
 /// a file of their own there; what is written into it then is lost.
 [[nodiscard]] bool isAtItsName(const zv_bb& box);
 
-/// Moves the open segment to the next file name, with all that its file holds, and goes on writing there.
-/// Returns false when no new file could be made, having logged why when `reportFailure`.
-bool moveToNewFile(zv_bb& box, bool reportFailure);
+enum class MoveStep { copying, done, failed };
+
+/// Moves the open segment to the next file name, with all that its file holds, and goes on writing there. Each call
+/// copies at most `mostFrames` more, so that the writer keeps up with the card while a long segment moves; writing
+/// goes on into the old file until the copy has caught up. A failure drops the copy, having logged why when
+/// `reportFailure`.
+MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure);
 
 /// Closes the open segment and opens the next one in `folder`.
 bool rotate_to(zv_bb& box, const std::string& folder);

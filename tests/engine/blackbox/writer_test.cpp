@@ -225,6 +225,40 @@ TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTh
     EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), Ranges{});
 }
 
+TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDoublesNoFrame) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    constexpr std::uint64_t kHeld = 1'000'000; // more than one turn copies
+    run->record(kHeld);
+    const CommandResult removed = runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg01.caf")}));
+    ASSERT_EQ(removed.status, 0) << removed.errors;
+
+    // The card goes on while the copy is under way, and the writer keeps up with it.
+    std::uint64_t recorded = kHeld;
+    run->record(100);
+    recorded += 100;
+    EXPECT_LT(std::filesystem::file_size(pathOf("seg02.caf")), 68 + 8 * kHeld);
+    for (int turn = 0; turn < 8 && !std::filesystem::exists(pathOf("seg02.json")); ++turn, recorded += 100)
+        EXPECT_EQ(run->record(100), 100);
+    EXPECT_EQ(run->box.writer.path, pathOf("seg02.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+
+    // A segment that ends while it moves ends in its new file.
+    run->record(kHeld);
+    recorded += kHeld;
+    ASSERT_EQ(runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg02.caf")})).status, 0);
+    run->record(100);
+    recorded += 100;
+    zv_bb_close(run->box);
+    restart();
+    EXPECT_EQ(segments(), (Names{"seg03"}));
+    ASSERT_EQ(run->box.inventory.size(), 1U);
+    EXPECT_EQ(run->box.inventory[0].frames, recorded);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+}
+
 TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
     if (!inOwnNamespacesWithUsers()) return;
     const std::string mine = temporary / "shared with the band";
