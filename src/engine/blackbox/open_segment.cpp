@@ -267,10 +267,7 @@ void close_segment(zv_bb& box) {
 
     zv_bbseg& segment = box.inventory.emplace_back(describe(box, finishAudio(box), false));
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
-    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) {
-        segment.device = status.st_dev;
-        segment.inode = status.st_ino;
-    }
+    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) segment.identity = identityOf(status);
     storeFinalSidecar(box, segment);
     writer.file.reset();
     segment.bytesOnDisk = seg_bytes(segment.path);

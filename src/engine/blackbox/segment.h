@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -71,6 +72,20 @@ private:
     __int128 offset_;
 };
 
+/// What tells a file from another put at its name: where it lies on its disk, and its length and the time it was last
+/// written. A FAT disk numbers a file anew whenever it reads it in again, and a disk plugged in again may have another
+/// device number, so a file whose length and time to the nanosecond are those known is the same file too. Another
+/// user cannot give a file of ours a time of their choosing.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1; ///< Unknown: no file is the same.
+    timespec modified{};
+};
+
+[[nodiscard]] FileIdentity identityOf(const struct stat& status);
+[[nodiscard]] bool isSameFile(const FileIdentity& known, const struct stat& status);
+
 } // namespace blackbox
 
 struct zv_bbseg {
@@ -84,8 +99,7 @@ struct zv_bbseg {
     bool gapsOverflowed = false;
 
     /// The audio file that the sidecar was written for, or loaded with; any other file at the path is none of ours.
-    dev_t device = 0;
-    ino_t inode = 0;
+    blackbox::FileIdentity identity;
 
     std::uint64_t bytesOnDisk = 0;
     double modified = 0; ///< Wall-clock seconds.

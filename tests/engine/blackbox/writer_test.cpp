@@ -5,12 +5,14 @@
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -257,6 +259,22 @@ TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDouble
     ASSERT_EQ(run->box.inventory.size(), 1U);
     EXPECT_EQ(run->box.inventory[0].frames, recorded);
     EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+}
+
+TEST_F(Writer, ServesItsOwnSegmentsWhenTheDiskNumbersTheirFilesAnew) {
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    run->restartCard(9000);
+    run->record(10);
+    // As a FAT disk read in again, or a disk plugged in again, shows the closed segment: the same bytes and times,
+    // another number.
+    const std::string copy = temporary / "seg01.caf";
+    std::filesystem::copy_file(pathOf("seg01.caf"), copy);
+    struct stat written{};
+    ASSERT_EQ(::stat(pathOf("seg01.caf").c_str(), &written), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), std::array{written.st_atim, written.st_mtim}.data(), 0), 0);
+    std::filesystem::rename(copy, pathOf("seg01.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
 }
 
 TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
