@@ -102,6 +102,20 @@ bool readMode(zv_bb& box, std::istream& words, bool inCurrentFolder) {
     return true;
 }
 
+/// A marks file longer than any that the blackbox writes is none that it wrote whole. In the current folder, where the
+/// next save would replace it, it is kept under another name; an old folder is never written.
+void setAside(zv_bb& box, const std::string& path, bool inCurrentFolder) {
+    const std::string aside = path + ".too-long";
+    const int error = inCurrentFolder ? renameFile(path, aside) : 0;
+    const std::string where = !inCurrentFolder ? std::string("оставил на месте")
+                              : error == 0     ? "отложил как " + aside
+                                               : "отложить как " + aside + " не вышло: " + errnoText(error);
+    zv_logf(box.log,
+            "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю, %s: что в нём, считаю дублем (не "
+            "удаляю)",
+            path.c_str(), kMaxMarksBytes, where.c_str());
+}
+
 } // namespace
 
 const zv_bbmark* MarkStore::find(SessionKey key) const {
@@ -149,12 +163,7 @@ int zv_bb_marks_save(zv_bb& box) {
 int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     const std::string path = marksPathIn(folder);
     std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
-    if (!text && errno == EFBIG) {
-        zv_logf(box.log,
-                "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю: что в нём, считаю дублем (не "
-                "удаляю)",
-                path.c_str(), kMaxMarksBytes);
-    }
+    if (!text && errno == EFBIG) setAside(box, path, folder == box.folders.current);
     std::istringstream words(std::move(text).value_or(""));
     words.imbue(std::locale::classic());
 

@@ -201,6 +201,11 @@ TEST_F(Retention, ReadsNoMarksFileLongerThanTheBlackboxWrites) {
     EXPECT_EQ(segments(), Names{"seg01"});
     EXPECT_TRUE(run->box.marks.records.empty());
     EXPECT_THAT(logged(), testing::HasSubstr("bb-marks.txt больше"));
+    // Set aside, so that saving the marks keeps it.
+    EXPECT_THAT(logged(), testing::HasSubstr("отложил как " + marks + ".too-long"));
+    EXPECT_EQ(zv_bb_marks_save(run->box), 0);
+    EXPECT_EQ(std::filesystem::file_size(marks + ".too-long"), std::uintmax_t{192} << 20);
+    EXPECT_LT(std::filesystem::file_size(marks), 1000U);
 }
 
 TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {
