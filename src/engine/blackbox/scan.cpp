@@ -3,6 +3,7 @@
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
+#include "engine/blackbox/sidecar.h"
 #include "engine/util/format.h"
 #include "os/file_descriptor.h"
 
@@ -92,7 +93,15 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
         } else if (isSegment(name) && isOwnPlainFile(descriptor.get(), name.c_str()) && !known.contains(path)) {
             if (folder == box.folders.current) finishIfLeftOpen(path);
             zv_bbseg& segment = box.inventory.emplace_back();
-            if (zv_bbseg_load(segment, path) != 0) ++found.bad;
+            if (zv_bbseg_load(segment, path) != 0) {
+                ++found.bad;
+                if (errno == EFBIG) {
+                    zv_logf(box.log,
+                            "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю: сегмент — без "
+                            "понятного .json (не удаляю)",
+                            sidecarPathOf(path).c_str(), kMaxSidecarBytes);
+                }
+            }
             ++found.segments;
             found.bytes += segment.bytesOnDisk;
         }

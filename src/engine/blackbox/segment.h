@@ -139,8 +139,8 @@ struct zv_bbseg {
     void listGap(const blackbox::Gap& gap);
 };
 
-/// Fills `segment` from a CAF file and its sidecar. Returns 0, or -1 when the sidecar is missing or unreadable;
-/// the record is then marked bad and holds only path, size and age.
+/// Fills `segment` from a CAF file and its sidecar. Returns 0, or -1 when the sidecar is missing or unreadable (errno
+/// EFBIG when it is too long to read); the record is then marked bad and holds only path, size and age.
 int zv_bbseg_load(zv_bbseg& segment, const std::string& path);
 
 /// Opens a segment's audio for reading only while it is the file that the record describes; for any other file at

@@ -208,6 +208,19 @@ TEST_F(Retention, ReadsNoMarksFileLongerThanTheBlackboxWrites) {
     EXPECT_LT(std::filesystem::file_size(marks), 1000U);
 }
 
+TEST_F(Retention, ReadsNoSidecarLongerThanTheBlackboxWritesAndKeepsItsSegment) {
+    recordEarlierSession(1, 1);
+    // Its keys are all there; what follows them makes it longer than any sidecar the blackbox writes.
+    std::filesystem::resize_file(pathOf("seg01.json"), 262'144);
+    restart();
+    ASSERT_EQ(run->box.inventory.size(), 1U);
+    EXPECT_TRUE(run->box.inventory[0].bad);
+    EXPECT_THAT(logged(), testing::HasSubstr(pathOf("seg01.json") + " больше 262143 байт"));
+    run->box.settings.ringBytes = 0;
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{"seg01"});
+}
+
 TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {
     recordEarlierSession(1, 1);
     for (const auto& [seconds, alarm] : {std::pair{3599, true}, {3959, true}, {3960, false}}) {
