@@ -710,9 +710,10 @@ public:
         return {};
     }
 
-    /// Threads of the browser that kept another priority than this process's, which the application's threads
-    /// inherit; none unless the system refused to change one.
-    [[nodiscard]] int threadsAtAnotherPriority() const { return otherPriority_; }
+    /// Threads of the browser that kept a lower priority than this process's, which the application's threads
+    /// inherit: those that the browser set lower itself, which the benchmark's namespaces may not raise. A thread
+    /// above it cannot be left, as lowering one is always allowed.
+    [[nodiscard]] int threadsAtLowerPriority() const { return lowerPriority_; }
 
     /// Its processes' user and system time so far, by kind.
     [[nodiscard]] std::map<std::string, double> cpuSeconds() const {
@@ -747,14 +748,14 @@ private:
             for (const auto& task :
                  std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
                 const auto thread = static_cast<id_t>(std::strtol(task.path().filename().c_str(), nullptr, 10));
-                if (::setpriority(PRIO_PROCESS, thread, nice) != 0 && errno != ESRCH) ++otherPriority_;
+                if (::setpriority(PRIO_PROCESS, thread, nice) != 0 && errno != ESRCH) ++lowerPriority_;
             }
         }
     }
 
     const test::TempFolder profile_;
     mutable test::ChildProcess process_;
-    int otherPriority_ = 0;
+    int lowerPriority_ = 0;
 };
 
 /// What the browser's call sent each way and how, as its page's statistics say.
@@ -872,9 +873,8 @@ void sessionWith720pBothWays(benchmark::State& state) {
         return state.SkipWithError(error.what());
     }
     if (const std::string missing = browser->begin(); !missing.empty()) return state.SkipWithError(missing.c_str());
-    state.counters["browser's threads at another priority than the application's"] =
-        browser->threadsAtAnotherPriority();
-    state.counters["browser's threads at another priority than the application's <="] = 0;
+    state.counters["browser's threads left at a lower priority than the application's"] =
+        browser->threadsAtLowerPriority();
     const Json browserBefore = browser->line();
     const auto browserUsedBefore = browser->cpuSeconds();
     const test::MachineTime givenBefore = test::givenProcessorsTime();

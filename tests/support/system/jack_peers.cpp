@@ -66,8 +66,9 @@ JackTone::JackTone(const JackServer& server) : process_({"jack_simple_client"}, 
         return ports.find(std::string(kToneClient) + "output2") != std::string::npos && !inputs.empty();
     };
     if (!waitUntil(ready)) {
-        throw std::runtime_error("no tone into a client's input on " + server.name() + ": " +
-                                 lastLines(process_.errors(), 2));
+        throw std::runtime_error("no tone into a client's input on " + server.name() +
+                                 " (ports: " + lastLines(listing(), 20) + "; the server: " + server.lastWords() +
+                                 "; the tone: " + lastLines(process_.errors(), 2) + ")");
     }
     // Left to the first input of each pair, right to the second; a client of one input hears the left.
     for (std::size_t index = 0; index < inputs.size(); ++index) {

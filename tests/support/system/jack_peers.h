@@ -29,6 +29,8 @@ public:
     [[nodiscard]] EnvironmentChanges clientEnvironment(bool shown = false) const;
     [[nodiscard]] pid_t pid() const { return process_.pid(); }
     [[nodiscard]] const std::string& name() const { return name_; }
+    /// The last lines that the server wrote, to say why a client went.
+    [[nodiscard]] std::string lastWords() const { return lastLines(process_.errors() + process_.output(), 3); }
 
 private:
     std::string name_;
