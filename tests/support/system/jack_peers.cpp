@@ -5,14 +5,25 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace zv::test {
+namespace {
+
+/// Each server of a run under a name of its own: one that a row before ended may still be going with its registry
+/// when the next row's server of the same role starts, and the next row's clients would find it instead.
+int nextServerNumber() {
+    static std::atomic<int> number = 0;
+    return ++number;
+}
+
+} // namespace
 
 JackServer::JackServer(const std::string& role)
-    : name_("zv-peers-" + std::to_string(::getpid()) + "-" + role),
+    : name_("zv-peers-" + std::to_string(::getpid()) + "-" + role + "-" + std::to_string(nextServerNumber())),
       process_({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", std::to_string(kPeerRate), "-p",
                 std::to_string(kPeerPeriodFrames)},
                {{"JACK_NO_AUDIO_RESERVATION", "1"}}) {

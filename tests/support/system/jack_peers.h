@@ -19,8 +19,8 @@ namespace zv::test {
 inline constexpr std::uint32_t kPeerRate = 48000;
 inline constexpr std::uint32_t kPeerPeriodFrames = 256;
 
-/// `jackd` on its dummy card at the engine's rate and period, under a name of its own (made from `role` and this
-/// process's id) so that no other server on the machine is touched. Throws when it does not start.
+/// `jackd` on its dummy card at the engine's rate and period, under a name of its own (made from `role`, a count and
+/// this process's id) so that no other server on the machine is touched. Throws when it does not start.
 class JackServer {
 public:
     explicit JackServer(const std::string& role);
