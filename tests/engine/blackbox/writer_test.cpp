@@ -360,6 +360,7 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     EXPECT_EQ(known, (std::vector<std::pair<std::string, bool>>{{"take-20260101-120000-seg01.caf", false},
                                                                 {"take-20260101-120000-seg02.caf", true}}));
     EXPECT_TRUE(run->box.marks.records.empty());
+    EXPECT_THAT(logged(), testing::HasSubstr("в папке " + folder + " сегментов другого пользователя — 1: не мои"));
 }
 
 TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {
