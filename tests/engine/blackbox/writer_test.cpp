@@ -247,17 +247,32 @@ TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDouble
     EXPECT_EQ(run->box.writer.path, pathOf("seg02.caf"));
     EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
 
-    // A segment that ends while it moves ends in its new file.
+    // Its length reached while it moves, it ends once it is in its new file; the copy still goes a step a turn.
     run->record(kHeld);
     recorded += kHeld;
+    run->box.settings.segmentFrames = run->box.writer.frames + 50;
     ASSERT_EQ(runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg02.caf")})).status, 0);
+    run->record(100);
+    recorded += 100;
+    EXPECT_LT(std::filesystem::file_size(pathOf("seg03.caf")), 68 + 8 * kHeld);
+    for (int turn = 0; turn < 8 && !std::filesystem::exists(pathOf("seg04.caf")); ++turn, recorded += 100)
+        EXPECT_EQ(run->record(100), 100);
+    EXPECT_EQ(run->box.writer.path, pathOf("seg04.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+
+    // Nor does a run end before the segment is in its new file.
+    run->box.settings.segmentFrames = 0;
+    run->record(kHeld);
+    recorded += kHeld;
+    ASSERT_EQ(runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg04.caf")})).status, 0);
     run->record(100);
     recorded += 100;
     zv_bb_close(run->box);
     restart();
-    EXPECT_EQ(segments(), (Names{"seg03"}));
-    ASSERT_EQ(run->box.inventory.size(), 1U);
-    EXPECT_EQ(run->box.inventory[0].frames, recorded);
+    EXPECT_EQ(segments(), (Names{"seg03", "seg05"}));
+    std::uint64_t kept = 0;
+    for (const zv_bbseg& segment : run->box.inventory) kept += segment.frames;
+    EXPECT_EQ(kept, recorded);
     EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
 }
 
