@@ -24,7 +24,8 @@ void logOwnMarker(zv_log* log, const zv_nt& book, std::uint64_t tab, int result)
             book.linked, book.peerVersion2);
 }
 
-/// What the texts of the first open tabs are made from; the index of character ids is left to the reader.
+/// What the texts of the first open tabs are made from. Their index of character ids stays behind: the texts do not
+/// need it, and it would cost more to copy than all the rest.
 std::vector<zv_nt_tab> copyOpenTabs(const zv_nt& book, std::size_t maxTabs) {
     std::vector<zv_nt_tab> copies;
     for (const zv_nt_tab& tab : book.tabs) {
@@ -113,8 +114,6 @@ zv_ntread zv_pc_nt_read(zv_pc* engine, std::size_t maxTabs) {
         return copyOpenTabs(book, maxTabs);
     });
     for (zv_nt_tab& tab : copies) {
-        tab.characterIds.reserve(tab.characters.size());
-        for (const zv_nt_char& character : tab.characters) tab.characterIds.insert(character.id);
         read.tabs.push_back({tab.id, std::move(tab.name), zv_nt_text(tab), zv_nt_fmt(tab, true)});
     }
     return read;
