@@ -96,13 +96,17 @@ std::vector<std::string> typed(notebook::Id tab, std::size_t count, std::uint64_
 /// the take streams: what the round trip, the take and the window make of it.
 void flood(benchmark::State& state, const std::string& what, double secondsBetweenFrames,
            const std::function<std::vector<std::string>(standin::Producer&)>& linesOf) {
+    // A display that the caller gives, with its window manager, is used as it is; the private home forgets it.
+    const char* given = std::getenv("DISPLAY");
+    const std::optional<std::string> givenDisplay = given ? std::optional<std::string>(given) : std::nullopt;
     const test::PrivateHome home;
-    // A display that the caller gives, with its window manager, is used as it is.
     std::optional<test::PrivateDisplay> display;
-    if (std::getenv("DISPLAY") == nullptr) display.emplace();
+    if (!givenDisplay) display.emplace();
     standin::Producer producer({}, {.asksForGaps = false});
+    test::EnvironmentChanges environment{{"QT_QPA_PLATFORM", std::nullopt}};
+    if (givenDisplay) environment["DISPLAY"] = *givenDisplay;
     test::ChildProcess app({test::programPath("PerformerApp"), "--sim-card", "--connect", producer.address()},
-                           {{"QT_QPA_PLATFORM", std::nullopt}});
+                           environment);
     if (display && !display->waitForWindow("^ZOLVANE$")) return state.SkipWithError("no window appears");
     if (!test::waitUntil(
             [&] { return producer.takeProgress().frames > 48'000 && !producer.performer().roundTripsMs.empty(); }))
