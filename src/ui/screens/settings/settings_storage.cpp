@@ -136,8 +136,10 @@ QString ArtistSettingsView::sizeText(std::int64_t bytes, const L10n& t, bool) {
 QStringList ArtistSettingsView::folderWarnings(const RecordingFolderStatus& status,
                                                const std::optional<RecordingFolderError>& error, const L10n& t) {
     QStringList lines;
-    if (error)
-        lines << t(error->kind == RecordingFolderError::network ? SK::as_folder_err_network : SK::as_folder_err_write);
+    if (error) {
+        constexpr SK kReasons[] = {SK::as_folder_err_network, SK::as_folder_err_write, SK::as_folder_err_owner};
+        lines << t(kReasons[error->kind]);
+    }
     if (status.custom) {
         if (!status.available) lines << t(SK::as_folder_away);
         if (status.cloud) lines << t(SK::as_folder_cloud, {{"service", *status.cloud}});
