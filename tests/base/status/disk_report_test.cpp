@@ -55,6 +55,9 @@ TEST(DiskCopy, CutsDurationsAndRoundsGigabytes) {
     EXPECT_EQ(ZVDiskCopy::duration(-5, ZVLang::en), "0 min");
     EXPECT_EQ(ZVDiskCopy::hours({120 * kBytesPerMinute}, {}, ZVLang::ru), "Примерно 2 ч записи");
     EXPECT_EQ(ZVDiskCopy::used({1'000'000'001, 2'500'000'000}, ZVLang::en), "1 of 3 GB used");
+    // A disk under a gigabyte reads in megabytes, not as "0 of 0 GB".
+    EXPECT_EQ(ZVDiskCopy::used({31'000'000, 31'457'280}, ZVLang::en), "0 of 31 MB used");
+    EXPECT_EQ(ZVDiskCopy::used({100'000'000, 314'572'800}, ZVLang::ru), "Занято 215 из 315 МБ");
 }
 
 } // namespace
