@@ -81,4 +81,10 @@ ZVLinkStatusText status(const ZVDiskWarning& warning, ZVLang lang) {
     Q_UNREACHABLE();
 }
 
+ZVLinkStatusText refused(ZVDiskWarning::Place place, double neededGB, ZVLang lang) {
+    const QString needed = QString::number(neededGB);
+    return {ZVLinkState::diskFull, ZVLinkTone::red, diskText("full.pill", lang), diskText("refused.line1", lang),
+            diskText("refused." + rawValue(place), lang, {{"n", needed}})};
+}
+
 } // namespace zv::ZVDiskCopy

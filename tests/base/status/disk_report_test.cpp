@@ -60,5 +60,15 @@ TEST(DiskCopy, CutsDurationsAndRoundsGigabytes) {
     EXPECT_EQ(ZVDiskCopy::used({100'000'000, 314'572'800}, ZVLang::ru), "Занято 215 из 315 МБ");
 }
 
+TEST(DiskCopy, AnEngineRefusedForSpaceSaysThatNothingRecordsAndWhatToDo) {
+    const ZVLinkStatusText refused = ZVDiskCopy::refused(Place::recordings, 2, ZVLang::en);
+    EXPECT_EQ(refused.state, ZVLinkState::diskFull);
+    EXPECT_EQ(refused.pill, "Disk full");
+    EXPECT_EQ(refused.line1, "Nothing is recorded, and nobody hears you");
+    EXPECT_EQ(refused.line2, "The recordings disk needs 2 GB free: clear it, then join the session");
+    EXPECT_EQ(ZVDiskCopy::refused(Place::system, 2, ZVLang::ru).line2,
+              "На системном диске нужно 2 ГБ свободного места: освободите его и подключитесь к сессии");
+}
+
 } // namespace
 } // namespace zv
