@@ -65,9 +65,8 @@ TEST(DiskCopy, AnEngineRefusedForSpaceSaysThatNothingRecordsAndWhatToDo) {
     EXPECT_EQ(refused.state, ZVLinkState::diskFull);
     EXPECT_EQ(refused.pill, "Disk full");
     EXPECT_EQ(refused.line1, "Nothing is recorded, and nobody hears you");
-    EXPECT_EQ(refused.line2, "The recordings disk needs 2 GB free: clear it, then join the session");
-    EXPECT_EQ(ZVDiskCopy::refused(Place::system, 2, ZVLang::ru).line2,
-              "На системном диске нужно 2 ГБ свободного места: освободите его и подключитесь к сессии");
+    EXPECT_EQ(refused.line2, "Free up 2 GB on the recordings disk and join again");
+    EXPECT_EQ(ZVDiskCopy::refused(Place::system, 2, ZVLang::ru).line2, "Освободите 2 ГБ на системном диске и войдите снова");
 }
 
 } // namespace
