@@ -42,7 +42,7 @@ bool isAnswer(const Lookup& result) {
 Lookup readRun(const zv_bbseg& segment, int openFile, std::uint64_t firstFrame, std::span<float> samples) {
     os::FileDescriptor closedFile;
     if (openFile < 0) {
-        closedFile = openForReading(segment.path);
+        closedFile = zv_bbseg_open_audio(segment);
         if (!closedFile) return errno == ENOENT && isFolderThere(folderOf(segment.path)) ? Lookup() : kResendWait;
     }
     const std::int64_t frames = readFrames(closedFile ? closedFile.get() : openFile, firstFrame, samples);
