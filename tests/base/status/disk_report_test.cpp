@@ -66,7 +66,8 @@ TEST(DiskCopy, AnEngineRefusedForSpaceSaysThatNothingRecordsAndWhatToDo) {
     EXPECT_EQ(refused.pill, "Disk full");
     EXPECT_EQ(refused.line1, "Nothing is recorded, and nobody hears you");
     EXPECT_EQ(refused.line2, "Free up 2 GB on the recordings disk and join again");
-    EXPECT_EQ(ZVDiskCopy::refused(Place::system, 2, ZVLang::ru).line2, "Освободите 2 ГБ на системном диске и войдите снова");
+    EXPECT_EQ(ZVDiskCopy::refused(Place::system, 2, ZVLang::ru).line2,
+              "Освободите 2 ГБ на системном диске и войдите снова");
 }
 
 } // namespace
