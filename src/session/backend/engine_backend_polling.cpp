@@ -93,13 +93,20 @@ void EngineBackend::drain() {
     }
     const auto lyrics = [this] { return fromUtf8(zv_pc_lyrics(core())); };
     const auto notes = [this] { return EngineMapping::notebook(core()); };
+    // Each change of the notebook queues an event, but one reading shows them all: a flood of them costs one.
+    bool notebookChanged = false;
     for (zv_pce queued; zv_pc_next(core(), queued);) {
+        if (queued.kind == zv_pce::Kind::notebook) {
+            notebookChanged = true;
+            continue;
+        }
         for (const SessionEvent& event : EngineMapping::map(queued, options_.clock->now(), lyrics, notes)) {
             if (const auto* param = std::get_if<SessionEvents::Param>(&event))
                 mix_.insert_or_assign(param->key, MixEntry{param->value, param->by});
             report(event);
         }
     }
+    if (notebookChanged && core()) report(SessionEvents::Notes{EngineMapping::notebook(core())});
 }
 
 void EngineBackend::reportStates(const zv_pc_snap& snapshot) {

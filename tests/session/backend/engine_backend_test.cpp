@@ -6,9 +6,11 @@
 #include "runtime/resources.h"
 #include "session/backend/engine_backend.h"
 #include "session/backend/node_probe.h"
+#include "standins/producer/frames.h"
 #include "standins/producer/producer.h"
 #include "standins/relay/relay.h"
 #include "support/basics/temp_folder.h"
+#include "support/basics/wait.h"
 #include "support/qt/spin.h"
 #include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
@@ -328,6 +330,35 @@ TEST_F(Backend, TheNodeProbeMeasuresEachRelayInOrder) {
     EXPECT_EQ(jsonText(results[0], "node"), QString(23, 'n'));
     EXPECT_EQ(jsonText(results[0], "rnode"), "near");
     EXPECT_NE(results[0]["ok"], results[1]["ok"]);
+}
+
+TEST_F(Backend, AFloodOfNotebookChangesIsReadOncePerPoll) {
+    standin::Producer producer;
+    engine->start();
+    ASSERT_TRUE(comesUp());
+    ASSERT_TRUE(engine->attachSession(sessionWith(producer)));
+    ASSERT_TRUE(reports(Event::ProducerJoined{}));
+
+    // Without the event loop nothing polls, so the whole flood waits for one poll: the producer's answer to its
+    // last request says that the engine has taken every frame before it.
+    events.clear();
+    constexpr int kFrames = 20;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const std::string id = std::to_string(notebook::idOf(100 + frame, notebook::Role::producer));
+        producer.sendEvent(standin::bytesEvent("nts", "N " + id + " 1 tab\n"));
+    }
+    producer.setParam("music", {.kind = zv_pkind::level, .level = 0.5});
+    ASSERT_TRUE(test::waitUntil([&] { return producer.performer().params["music"].level == 0.5; }));
+
+    const auto readings = [this] {
+        return std::ranges::count_if(
+            events, [](const SessionEvent& event) { return std::holds_alternative<Event::Notes>(event); });
+    };
+    ASSERT_TRUE(spinUntil([&] { return readings() > 0; }));
+    EXPECT_EQ(readings(), 1);
+    const auto notes = std::ranges::find_if(
+        events, [](const SessionEvent& event) { return std::holds_alternative<Event::Notes>(event); });
+    EXPECT_EQ(std::get<Event::Notes>(*notes).notebook.tabs.size(), std::size_t{kFrames});
 }
 
 } // namespace

@@ -49,12 +49,21 @@ ZVNoteEditor::Shown ZVNoteEditor::wanted() const {
     return {options_.tab(), options_.text(), std::move(drawn), options_.zoom(), options_.names(), options_.images()};
 }
 
+// Restyling costs as much as the whole note, and a producer who types fast changes it many times a second. A hidden
+// editor therefore takes only the text, which costs as much as the change, and restyles once when it shows.
 void ZVNoteEditor::apply(const Shown& next) {
-    view_->showText(next.text, !shown_ || shown_->tab != next.tab, [&next](ZVNoteDocument& document) {
-        ZVNoteText::restyle(document, next.format, next.zoom, next.names, next.images);
+    const bool restyles = isVisible();
+    view_->showText(next.text, !shown_ || shown_->tab != next.tab, [&next, restyles](ZVNoteDocument& document) {
+        if (restyles) ZVNoteText::restyle(document, next.format, next.zoom, next.names, next.images);
     });
     shown_ = next;
+    styled_ = restyles;
     refreshImages();
+}
+
+void ZVNoteEditor::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    if (shown_ && !styled_) apply(*shown_);
 }
 
 std::vector<ZVNoteImageRef> ZVNoteEditor::imageRefs() const {

@@ -42,6 +42,9 @@ public:
     /// A QTextEdit, and the editor's focus proxy.
     [[nodiscard]] NoteTextView* textView() const { return view_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     /// What the text view's contents were made from.
     struct Shown {
@@ -68,6 +71,7 @@ private:
     Clock& clock_;
     NoteTextView* view_ = nullptr;
     std::optional<Shown> shown_;
+    bool styled_ = false; ///< Whether the text view shows the formats of `shown_` too, or only its text.
     std::vector<ZVNoteImageLook> looks_;
     Timer timer_;
     double interval_ = 0;

@@ -181,5 +181,25 @@ TEST_F(SharedNote, ThePeersTextLeavesACompositionInPlaceAndItsCommitIsOneEdit) {
     EXPECT_EQ(producer.held(), "Xabё");
 }
 
+TEST_F(SharedNote, AHiddenEditorTakesThePeersTypingWithoutRestylingAndRestylesOnceShown) {
+    const auto isStyled = [](const NoteTextView& view) {
+        return view.note().lastBlock().blockFormat().lineHeightType() == QTextBlockFormat::LineDistanceHeight;
+    };
+    NoteTextView& view = *performer.editor->textView();
+    QString typed;
+    for (const char* line : {"first line\n", "second line\n", "third"}) {
+        typed += line;
+        zv_nt_set_text(producer.book, producer.tab, typed.toStdString());
+        exchange();
+        settleViews();
+        EXPECT_EQ(view.text(), typed);
+        EXPECT_FALSE(isStyled(view)) << "a hidden editor restyled its whole note for a change";
+    }
+    ViewHost host(performer.editor.get(), QSize(300, 200));
+    settleViews();
+    EXPECT_TRUE(isStyled(view));
+    EXPECT_EQ(view.text(), typed);
+}
+
 } // namespace
 } // namespace zv::test
