@@ -42,6 +42,11 @@ void AppSession::startSound() {
     monitoring->offMain = true;
     monitoring->setVisible(ZVIdleGovernor::shared().visible());
     if (!simulatesCard()) AudioWiring::bind(audio, monitoring, args);
+    // Until a session takes the engine over, the idle screen is the one to tell that it cannot record.
+    monitoring->attach(lifetime_.guard([this](const SessionEvent& event) {
+        const auto* room = std::get_if<SessionEvents::NoRoomToRecord>(&event);
+        if (room && idleModel) idleModel->roomNeededGB = room->neededGB;
+    }));
     sound = monitoring;
     monitoring->send(PerformerCommands::Join{});
     log("sound: own monitoring without a session (R657)");
