@@ -263,6 +263,9 @@ private:
     void setUpIdle();
     void openJoinArgument();
     void setUpRoomsLive();
+    /// A room link with its key while a hub invitation's session runs: taken when it is that invitation's own web
+    /// form, and otherwise refused in the session's window.
+    LinkVerdict openDuringHubSession(const QString& roomLink);
     void startLink(const QString& url);
     std::shared_ptr<LinkBackend> startRoomLink(std::shared_ptr<ZVSessionSignaling> signaling);
     void endRoomSession();

@@ -118,6 +118,9 @@ LinkVerdict AppSession::open(const QString& invite) {
             refusedInSession = LinkVerdict::inRoom;
             return LinkVerdict::inRoom;
         }
+        // A hub's web link has a room link's shape. During a hub session no join card opens over the take: the link
+        // is that session's own invitation, or it is refused in the session's window.
+        if (during && !guest.isInRoom()) return openDuringHubSession(invite);
         const bool keptOut = guest.waitKeepsOut(*room);
         guest.arrived(invite);
         return keptOut ? LinkVerdict::waiting : LinkVerdict::taken;
@@ -171,6 +174,17 @@ LinkVerdict AppSession::open(const QString& invite) {
         break;
     }
     return LinkVerdict::taken;
+}
+
+LinkVerdict AppSession::openDuringHubSession(const QString& roomLink) {
+    const std::optional<QString> asHub = HubInviteLink::fromEitherForm(roomLink);
+    if (asHub && link() && InviteGate::same(*asHub, link()->joinURL())) {
+        log("invite link: the same as the running session — window to front");
+        return LinkVerdict::taken;
+    }
+    log("invite link: the performer is in a hub session — the room's invitation not opened");
+    refusedInSession = LinkVerdict::inSession;
+    return LinkVerdict::inSession;
 }
 
 void AppSession::startLink(const QString& url) {
@@ -310,10 +324,11 @@ void AppSession::switchToPending() {
 std::optional<LinkRefusal> AppSession::linkRefusal() {
     if (!refusedInSession()) return std::nullopt;
     return LinkRefusal{
-        .why = refusedInSession() == LinkVerdict::foreign  ? LinkRefusal::Why::foreign
-               : refusedInSession() == LinkVerdict::noKey  ? LinkRefusal::Why::cutShort
-               : refusedInSession() == LinkVerdict::inRoom ? LinkRefusal::Why::elsewhere
-                                                           : LinkRefusal::Why::notALink,
+        .why = refusedInSession() == LinkVerdict::foreign ? LinkRefusal::Why::foreign
+               : refusedInSession() == LinkVerdict::noKey ? LinkRefusal::Why::cutShort
+               : refusedInSession() == LinkVerdict::inRoom || refusedInSession() == LinkVerdict::inSession
+                   ? LinkRefusal::Why::elsewhere
+                   : LinkRefusal::Why::notALink,
         .onDismiss = lifetime_.guard([this] { refusedInSession = std::nullopt; }),
     };
 }

@@ -223,11 +223,52 @@ TEST_P(AnotherRoomInARoomSession, IsNotOpenedAndTheSessionsWindowAndTheLaterStar
     EXPECT_TRUE(recordsExactly(room)) << "the session goes on";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothLanguages, AnotherRoomInARoomSession,
+const auto kInRoomWords =
     testing::Values(InRoomWords{"en", "Your name", "Another room’s invitation came, and wasn’t opened.", "Close"},
-                    InRoomWords{"ru", "Ваше имя", "Пришло приглашение в другую комнату, оно не открыто.", "Закрыть"}),
-    [](const testing::TestParamInfo<InRoomWords>& info) { return info.param.language; });
+                    InRoomWords{"ru", "Ваше имя", "Пришло приглашение в другую комнату, оно не открыто.", "Закрыть"});
+const auto kInRoomLanguage = [](const testing::TestParamInfo<InRoomWords>& info) { return info.param.language; };
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, AnotherRoomInARoomSession, kInRoomWords, kInRoomLanguage);
+
+class RoomLinkInAHubSession : public LaterStart, public testing::WithParamInterface<InRoomWords> {};
+
+// A hub's web link has a room link's shape, yet no join card covers a hub session: the running invitation's own web
+// form brings the window to the front, and a room's invitation is refused in the session's window and to the later
+// start.
+TEST_P(RoomLinkInAHubSession, OpensNoCardOverTheTake) {
+    if (!startService()) return;
+    language = GetParam().language;
+    launch();
+    standin::Studio hub(*service, quietStudio());
+    expectTaken(hub.inviteLink(), Road::argument);
+    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+    const Wanted nameField = Wanted(GetParam().name).withRole("text");
+
+    const QString ownWebForm = otherForm(hub.inviteLink());
+    ASSERT_TRUE(ownWebForm.startsWith("https://"));
+    expectTaken(ownWebForm, Road::input);
+    EXPECT_TRUE(app->waitForLog("invite link: the same as the running session — window to front"));
+    EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
+    EXPECT_FALSE(app->find(Wanted::containing(GetParam().refused)));
+
+    standin::StudioOptions inRoom = quietStudio();
+    inRoom.way = Way::room;
+    inRoom.admitsAtOnce = false;
+    standin::Studio room(*service, inRoom);
+    const CommandResult handed = startAgain(room.inviteLink(), Road::input);
+    EXPECT_EQ(handed.status, 1) << handed.errors;
+    EXPECT_THAT(handed.errors, HasSubstr("it is in a session; to go there instead, leave the session and open the "
+                                         "link again"));
+    ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().refused)));
+    app->saveScreenshot("room-link-in-hub-session-" + GetParam().language);
+    EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
+    EXPECT_TRUE(room.waitingGuests().isEmpty());
+    app->click(Wanted(GetParam().close).withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().refused)));
+    EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, RoomLinkInAHubSession, kInRoomWords, kInRoomLanguage);
 
 } // namespace
 } // namespace zv::test
