@@ -1,6 +1,7 @@
 // Every way into a session, and back to the main screen: links, rooms, the resume record, and quitting.
 
 #include "app/app_session.h"
+#include "runtime/net/url_parts.h"
 #include "services/account/account_config.h"
 #include "services/placement/bootstrap_choice.h"
 #include "services/placement/region_survey.h"
@@ -19,6 +20,18 @@ namespace {
 
 constexpr const char* kGuestNameKey = "vantrell.artist.guestName";
 constexpr double kMoveAskSeconds = 3;
+
+/// The token and the server of an invitation in either form, the https port written out, so that both forms of one
+/// invitation give the same.
+std::optional<QString> invitationOf(const QString& link) {
+    const std::optional<QString> application = HubInviteLink::fromEitherForm(link);
+    const std::optional<UrlParts> url = application ? UrlParts::parse(*application) : std::nullopt;
+    const std::optional<QString> token = url ? url->queryValue("invite") : std::nullopt;
+    std::optional<QString> server = url ? url->queryValue("server") : std::nullopt;
+    if (!token || !server) return std::nullopt;
+    if (!server->contains(':')) *server += ":443";
+    return *token + '@' + server->toLower();
+}
 
 std::optional<QString> clipboardText() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -177,8 +190,8 @@ LinkVerdict AppSession::open(const QString& invite) {
 }
 
 LinkVerdict AppSession::openDuringHubSession(const QString& roomLink) {
-    const std::optional<QString> asHub = HubInviteLink::fromEitherForm(roomLink);
-    if (asHub && link() && InviteGate::same(*asHub, link()->joinURL())) {
+    const std::optional<QString> invitation = invitationOf(roomLink);
+    if (invitation && link() && invitation == invitationOf(link()->joinURL())) {
         log("invite link: the same as the running session — window to front");
         return LinkVerdict::taken;
     }

@@ -244,12 +244,16 @@ TEST_P(RoomLinkInAHubSession, OpensNoCardOverTheTake) {
     ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
     const Wanted nameField = Wanted(GetParam().name).withRole("text");
 
+    // As the hub publishes it, without the https port, and with it.
     const QString ownWebForm = otherForm(hub.inviteLink());
-    ASSERT_TRUE(ownWebForm.startsWith("https://"));
-    expectTaken(ownWebForm, Road::input);
-    EXPECT_TRUE(app->waitForLog("invite link: the same as the running session — window to front"));
-    EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
-    EXPECT_FALSE(app->find(Wanted::containing(GetParam().refused)));
+    ASSERT_TRUE(ownWebForm.contains(":443/"));
+    for (const QString& form : {QString(ownWebForm).replace(":443/", "/"), ownWebForm}) {
+        const int before = app->log().count("invite link: the same as the running session — window to front");
+        expectTaken(form, Road::input);
+        EXPECT_EQ(app->log().count("invite link: the same as the running session — window to front"), before + 1);
+        EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
+        EXPECT_FALSE(app->find(Wanted::containing(GetParam().refused)));
+    }
 
     standin::StudioOptions inRoom = quietStudio();
     inRoom.way = Way::room;
