@@ -270,8 +270,9 @@ void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
     if (!simulatesCard() && !next->shared()) AudioWiring::bind(audio, next, args);
 
     fake = nullptr;
-    // What was refused during another session is no news in this one.
+    // What was refused or offered during another session is no news in this one.
     refusedInSession = std::nullopt;
+    invites.dismiss();
     link = next;
     setModel(makeModel(next));
     watchDisk();
@@ -311,6 +312,7 @@ void AppSession::backToMainScreen() {
     resumed = false;
     hasSavedResume = false;
     refusedInSession = std::nullopt;
+    invites.dismiss();
     wentHome = true;
     if (idleModel) idleModel->closeField();
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
