@@ -44,6 +44,21 @@ protected:
         return {};
     }
 
+    /// The application in `lang`, in a hub session whose takes arrive; none when the service does not start here, or
+    /// when the session failed.
+    std::unique_ptr<standin::Studio> inAHubSession(const std::string& lang) {
+        if (!startService()) return nullptr;
+        language = lang;
+        launch();
+        auto hub = std::make_unique<standin::Studio>(*service, quietStudio());
+        expectTaken(hub->inviteLink(), Road::argument);
+        if (!recordsExactly(*hub)) {
+            ADD_FAILURE() << app->log().toStdString();
+            return nullptr;
+        }
+        return hub;
+    }
+
     /// Handed over and taken: the later start ends well, saying only that the first one runs, which has the link.
     void expectTaken(const QString& link, Road road) const {
         const int before = app->log().count("links from the desktop: 1");
@@ -132,12 +147,9 @@ class RefusedInASession : public LaterStart, public testing::WithParamInterface<
 // A link that arrives during a session never interrupts it; one that is refused is said in the session's window,
 // in the words of the main screen, and the later start that brought it fails.
 TEST_P(RefusedInASession, IsSaidInTheSessionsWindowWhichGoesOn) {
-    if (!startService()) return;
-    language = GetParam().language;
-    launch();
-    standin::Studio hub(*service, quietStudio());
-    expectTaken(hub.inviteLink(), Road::argument);
-    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+    const std::unique_ptr<standin::Studio> session = inAHubSession(GetParam().language);
+    if (!session) return;
+    standin::Studio& hub = *session;
 
     EXPECT_EQ(startAgain("https://room.zolvane.test/not-an-invitation", Road::input).status, 1);
     ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().notALink)));
@@ -236,12 +248,9 @@ class RoomLinkInAHubSession : public LaterStart, public testing::WithParamInterf
 // form brings the window to the front, and a room's invitation is refused in the session's window and to the later
 // start.
 TEST_P(RoomLinkInAHubSession, OpensNoCardOverTheTake) {
-    if (!startService()) return;
-    language = GetParam().language;
-    launch();
-    standin::Studio hub(*service, quietStudio());
-    expectTaken(hub.inviteLink(), Road::argument);
-    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+    const std::unique_ptr<standin::Studio> session = inAHubSession(GetParam().language);
+    if (!session) return;
+    standin::Studio& hub = *session;
     const Wanted nameField = Wanted(GetParam().name).withRole("text");
 
     // As the hub publishes it, without the https port, and with it.
