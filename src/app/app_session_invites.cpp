@@ -132,7 +132,7 @@ LinkVerdict AppSession::open(const QString& invite) {
             return LinkVerdict::inRoom;
         }
         // A hub's web link has a room link's shape. During a hub session no join card opens over the take: the link
-        // is that session's own invitation, or it is refused in the session's window.
+        // is that session's own invitation, or it waits in the invite bar as a hub invitation would.
         if (during && !guest.isInRoom()) return openDuringHubSession(invite);
         const bool keptOut = guest.waitKeepsOut(*room);
         guest.arrived(invite);
@@ -195,9 +195,9 @@ LinkVerdict AppSession::openDuringHubSession(const QString& roomLink) {
         log("invite link: the same as the running session — window to front");
         return LinkVerdict::taken;
     }
-    log("invite link: the performer is in a hub session — the room's invitation not opened");
-    refusedInSession = LinkVerdict::inSession;
-    return LinkVerdict::inSession;
+    static_cast<void>(invites.arrived(roomLink.trimmed(), true, std::nullopt));
+    log("invite link arrived during a session — offered to switch (banner)");
+    return LinkVerdict::taken;
 }
 
 void AppSession::startLink(const QString& url) {
@@ -331,6 +331,12 @@ void AppSession::leftSession() {
 void AppSession::switchToPending() {
     const std::optional<QString> pending = invites.take(*model());
     if (!pending) return;
+    // A room's invitation leads through the name and the wait: the session goes on until the room admits.
+    if (GuestJoin::isRoomLink(*pending)) {
+        log("invite link: the room's invitation opens its join card");
+        guest.arrived(*pending);
+        return;
+    }
     log("invite link: switching to the new invitation");
     dropSession();
     startLink(*pending);
@@ -339,11 +345,10 @@ void AppSession::switchToPending() {
 std::optional<LinkRefusal> AppSession::linkRefusal() {
     if (!refusedInSession()) return std::nullopt;
     return LinkRefusal{
-        .why = refusedInSession() == LinkVerdict::foreign ? LinkRefusal::Why::foreign
-               : refusedInSession() == LinkVerdict::noKey ? LinkRefusal::Why::cutShort
-               : refusedInSession() == LinkVerdict::inRoom || refusedInSession() == LinkVerdict::inSession
-                   ? LinkRefusal::Why::elsewhere
-                   : LinkRefusal::Why::notALink,
+        .why = refusedInSession() == LinkVerdict::foreign  ? LinkRefusal::Why::foreign
+               : refusedInSession() == LinkVerdict::noKey  ? LinkRefusal::Why::cutShort
+               : refusedInSession() == LinkVerdict::inRoom ? LinkRefusal::Why::elsewhere
+                                                           : LinkRefusal::Why::notALink,
         .onDismiss = lifetime_.guard([this] { refusedInSession = std::nullopt; }),
     };
 }

@@ -64,9 +64,10 @@ TEST_F(Invites, AJoinArgumentThatLeadsNowhereLeavesTheMainScreenOnceItsCardClose
     }
 }
 
-// A hub's web link has a room link's shape: during a hub session it opens no join card, but brings the window to the
-// front when it is the running invitation, and is refused in the session's window when it is any other.
-TEST_F(Invites, ARoomLinkDuringAHubSessionOpensNoCard) {
+// A hub's web link has a room link's shape: during a hub session it opens no join card over the take, but brings the
+// window to the front when it is the running invitation, and waits in the invite bar when it is any other. Its
+// Switch opens the card, and the session goes on meanwhile.
+TEST_F(Invites, ARoomLinkDuringAHubSessionOpensNoCardUntilItsSwitch) {
     start();
     const QString host = ZVAccountConfig::defaultRoomHost();
     const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
@@ -79,10 +80,13 @@ TEST_F(Invites, ARoomLinkDuringAHubSessionOpensNoCard) {
     EXPECT_FALSE(session->linkRefusal());
     EXPECT_FALSE(session->inviteOffer());
 
-    EXPECT_EQ(session->open("https://" + host + "/j/ijklmnop#" + key), LinkVerdict::inSession);
+    EXPECT_EQ(session->open("https://" + host + "/j/ijklmnop#" + key), LinkVerdict::taken);
     EXPECT_EQ(session->guest.screen(), Screen::none);
-    ASSERT_TRUE(session->linkRefusal());
-    EXPECT_EQ(session->linkRefusal()->why, LinkRefusal::Why::elsewhere);
+    EXPECT_FALSE(session->linkRefusal());
+    ASSERT_TRUE(session->inviteOffer());
+    session->inviteOffer()->onSwitch();
+    EXPECT_EQ(session->guest.screen(), Screen::name);
+    EXPECT_FALSE(session->inviteOffer());
     EXPECT_EQ(session->link()->joinURL(), running);
 }
 

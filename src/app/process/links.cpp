@@ -57,9 +57,6 @@ QString refusalLine(const QString& link, LinkVerdict verdict) {
     case LinkVerdict::inRoom:
         return "ZOLVANE did not open " + which +
                ": it is in a room's session; to go there instead, leave the session and open the link again";
-    case LinkVerdict::inSession:
-        return "ZOLVANE did not open " + which +
-               ": it is in a session; to go there instead, leave the session and open the link again";
     }
     return {};
 }
@@ -76,8 +73,7 @@ std::optional<std::vector<LinkVerdict>> readVerdicts(std::string_view answer, st
         case LinkVerdict::noKey:
         case LinkVerdict::notNow:
         case LinkVerdict::waiting:
-        case LinkVerdict::inRoom:
-        case LinkVerdict::inSession: verdicts.push_back(verdict); continue;
+        case LinkVerdict::inRoom: verdicts.push_back(verdict); continue;
         }
         return std::nullopt;
     }

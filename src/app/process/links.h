@@ -15,14 +15,13 @@ namespace zv {
 
 /// What became of a link that the application was given.
 enum class LinkVerdict : char {
-    taken = 't',     ///< opened: a session, a join card, the offer bar, the window to front, or a sign-in's answer
-    notValid = 'n',  ///< no invitation link of either kind
-    foreign = 'f',   ///< names a server outside the service
-    noKey = 'k',     ///< an invitation without its room key; the window asks for the whole link
-    notNow = 'q',    ///< the application is quitting
-    waiting = 'w',   ///< a whole invitation elsewhere, while the performer waits to be let into a room
-    inRoom = 'r',    ///< a whole invitation to another room, while the performer is in a room's session
-    inSession = 's', ///< a whole room invitation, while the performer is in a hub invitation's session
+    taken = 't',    ///< opened: a session, a join card, the offer bar, the window to front, or a sign-in's answer
+    notValid = 'n', ///< no invitation link of either kind
+    foreign = 'f',  ///< names a server outside the service
+    noKey = 'k',    ///< an invitation without its room key; the window asks for the whole link
+    notNow = 'q',   ///< the application is quitting
+    waiting = 'w',  ///< a whole invitation elsewhere, while the performer waits to be let into a room
+    inRoom = 'r',   ///< a whole invitation to another room, while the performer is in a room's session
 };
 
 /// The arguments that are links, in their order: those with the application's own scheme, a web address, or the

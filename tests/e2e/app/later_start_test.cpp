@@ -235,18 +235,26 @@ TEST_P(AnotherRoomInARoomSession, IsNotOpenedAndTheSessionsWindowAndTheLaterStar
     EXPECT_TRUE(recordsExactly(room)) << "the session goes on";
 }
 
-const auto kInRoomWords =
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, AnotherRoomInARoomSession,
     testing::Values(InRoomWords{"en", "Your name", "Another room’s invitation came, and wasn’t opened.", "Close"},
-                    InRoomWords{"ru", "Ваше имя", "Пришло приглашение в другую комнату, оно не открыто.", "Закрыть"});
-const auto kInRoomLanguage = [](const testing::TestParamInfo<InRoomWords>& info) { return info.param.language; };
+                    InRoomWords{"ru", "Ваше имя", "Пришло приглашение в другую комнату, оно не открыто.", "Закрыть"}),
+    [](const testing::TestParamInfo<InRoomWords>& info) { return info.param.language; });
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, AnotherRoomInARoomSession, kInRoomWords, kInRoomLanguage);
+struct OfferWords {
+    std::string language;
+    QString name;
+    QString offered;
+    QString switchTo;
+    QString saved; ///< of the plate that says that the producer has a take
+    QString cancel;
+};
 
-class RoomLinkInAHubSession : public LaterStart, public testing::WithParamInterface<InRoomWords> {};
+class RoomLinkInAHubSession : public LaterStart, public testing::WithParamInterface<OfferWords> {};
 
 // A hub's web link has a room link's shape, yet no join card covers a hub session: the running invitation's own web
-// form brings the window to the front, and a room's invitation is refused in the session's window and to the later
-// start.
+// form brings the window to the front, and a room's invitation waits in the invite bar, whose Switch opens its card
+// while the session goes on.
 TEST_P(RoomLinkInAHubSession, OpensNoCardOverTheTake) {
     const std::unique_ptr<standin::Studio> session = inAHubSession(GetParam().language);
     if (!session) return;
@@ -261,27 +269,35 @@ TEST_P(RoomLinkInAHubSession, OpensNoCardOverTheTake) {
         expectTaken(form, Road::input);
         EXPECT_EQ(app->log().count("invite link: the same as the running session — window to front"), before + 1);
         EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
-        EXPECT_FALSE(app->find(Wanted::containing(GetParam().refused)));
+        EXPECT_FALSE(app->find(Wanted::containing(GetParam().offered)));
     }
 
     standin::StudioOptions inRoom = quietStudio();
     inRoom.way = Way::room;
     inRoom.admitsAtOnce = false;
     standin::Studio room(*service, inRoom);
-    const CommandResult handed = startAgain(room.inviteLink(), Road::input);
-    EXPECT_EQ(handed.status, 1) << handed.errors;
-    EXPECT_THAT(handed.errors, HasSubstr("it is in a session; to go there instead, leave the session and open the "
-                                         "link again"));
-    ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().refused)));
+    expectTaken(room.inviteLink(), Road::input);
+    ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().offered)));
     app->saveScreenshot("room-link-in-hub-session-" + GetParam().language);
     EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
     EXPECT_TRUE(room.waitingGuests().isEmpty());
-    app->click(Wanted(GetParam().close).withRole("push button"));
-    ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().refused)));
+
+    const Wanted switchButton = Wanted(GetParam().switchTo).withRole("push button");
+    ASSERT_TRUE(spinUntil([&] { return app->control(switchButton).enabled; }));
+    // The plate above the bar moves it up when it goes: a click aimed while it is still there would miss.
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().saved)));
+    app->click(switchButton);
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(Wanted(GetParam().cancel).withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(nameField));
     EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, RoomLinkInAHubSession, kInRoomWords, kInRoomLanguage);
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, RoomLinkInAHubSession,
+    testing::Values(OfferWords{"en", "Your name", "You have a new session invitation", "Switch", "has take", "Cancel"},
+                    OfferWords{"ru", "Ваше имя", "Пришло новое приглашение в сессию", "Перейти", "сохранён", "Отмена"}),
+    [](const testing::TestParamInfo<OfferWords>& info) { return info.param.language; });
 
 } // namespace
 } // namespace zv::test
