@@ -606,6 +606,17 @@ TEST(NodeProbe, MeasuresSeveralNodesAtOnce) {
               R"("loss":0.000,"sent":0,"got":0,"rnode":"-","tok":"-","peers":"-","why":"адрес «no port» не принят"})");
     EXPECT_EQ(zv_np_parse_head("ZOLVANE-RELAY PROBE 1 eu-1 yes 3", nodes[0]), -1);
 
+    // A refused certificate's text runs past what a result keeps; it is cut between characters.
+    const Relay otherName(test::relayOptions({"relay.example.test"}));
+    zv_xc xc;
+    const std::string refusal = connect(xc, addressOf(otherName), ZV_XT_TCP, trusting()).text;
+    ASSERT_GT(refusal.size(), 95U);
+    nodes = {{"other name", addressOf(otherName)}};
+    EXPECT_EQ(zv_np_run(nodes, "", 60000, TestCa::shared().file(), 0, 0), 0);
+    EXPECT_TRUE(nodes[0].why.size() > 90 && nodes[0].why.size() <= 95 && refusal.starts_with(nodes[0].why) &&
+                (static_cast<unsigned char>(refusal[nodes[0].why.size()]) & 0xC0) != 0x80)
+        << nodes[0].why;
+
     const os::FileDescriptor silent = standin::listenTcp("127.0.0.1", 0);
     nodes = {{"silent", "127.0.0.1:" + std::to_string(standin::portOf(silent))}};
     EXPECT_EQ(zv_np_run(nodes, "", 50, TestCa::shared().file(), 0, 0), 0);
