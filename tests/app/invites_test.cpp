@@ -18,7 +18,7 @@ using Screen = GuestJoin::Screen;
 
 QString hubInvite(const QString& token) {
     return "zolvane://join?invite=" + token + "&server=hub.zolvane.invalid:9#" +
-           ZVRoomSecret::hex(ZVRoomSecret::generate());
+           ZVRoomSecret::hex(ZVRoomSecret::generate().value());
 }
 
 class Invites : public testing::Test {
@@ -38,7 +38,7 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     EXPECT_TRUE(session->guest.linkNeedsKey());
 
     session->guest.close();
-    session->open("zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate()));
+    session->open("zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate().value()));
     EXPECT_EQ(session->guest.screen(), Screen::inactive);
     EXPECT_FALSE(session->link());
     EXPECT_TRUE(session->isIdle());
@@ -46,7 +46,7 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
 
 TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWithoutItsKey) {
     start();
-    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     for (const QString& link : {"zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" + key,
                                 "ZOLVANE://JOIN?invite=abcdefgh&server=Elsewhere.Example#" + key,
                                 "https://elsewhere.example/j/abcdefgh#" + key}) {
