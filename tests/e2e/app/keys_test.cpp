@@ -36,8 +36,8 @@ struct Language {
 const Language kLanguages[] = {
     {"en", "Settings", "Account", "Sign In", "Email", "Password", "Incorrect email or password", "Microphone is on",
      "Reverb", "Account"},
-    {"ru", "Настройки", "Аккаунт", "Войти", "Почта", "Пароль", "Неверная почта или пароль", "Микрофон включён",
-     "Реверб", "Учётная запись"},
+    {"ru", "Настройки", "Аккаунт", "Войти в аккаунт", "Почта", "Пароль", "Неверная почта или пароль",
+     "Микрофон включён", "Реверб", "Учётная запись"},
 };
 
 class Keys : public testing::Test {

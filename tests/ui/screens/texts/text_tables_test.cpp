@@ -95,7 +95,7 @@ TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
         expectComplete<K>(texts.table(), lang, 203);
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
-        expectComplete<SK>(texts.settingsTable(), lang, 241);
+        expectComplete<SK>(texts.settingsTable(), lang, 242);
         expectComplete<RK>(texts.roomTable(), lang, 54);
         expectComplete<UK>(texts.setupTable(), lang, 76);
     }
