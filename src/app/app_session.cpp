@@ -5,6 +5,7 @@
 #include "base/language/language_store.h"
 #include "base/status/net_path_watch.h"
 #include "os/files.h"
+#include "os/log_text.h"
 #include "runtime/app_info.h"
 #include "runtime/arguments.h"
 #include "services/account/account_config.h"
@@ -77,7 +78,7 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
 AppSession::~AppSession() = default;
 
 void AppSession::log(const QString& text) {
-    static_cast<void>(os::writeAll(STDERR_FILENO, "ZOLVANE: " + text.toStdString() + '\n'));
+    static_cast<void>(os::writeAll(STDERR_FILENO, "ZOLVANE: " + os::loggable(text.toStdString()) + '\n'));
 }
 
 std::optional<QString> AppSession::value(const QString& option) const {

@@ -49,7 +49,7 @@ public:
     AppSession(QStringList arguments, const QProcessEnvironment& environment, UserDefaults& defaults);
     ~AppSession();
 
-    /// "ZOLVANE: " and the text, as one line on standard error. Any thread.
+    /// "ZOLVANE: " and the text, as one line on standard error, its control characters escaped. Any thread.
     static void log(const QString& text);
 
     // ---- The process: app_session.cpp

@@ -92,7 +92,7 @@ LinkVerdict AppSession::open(const QString& invite) {
     const bool during = hasSession() && !guest.awaitsAdmission();
     // Any web page can hand the desktop a link: the server that it names is one of the service's or none at all.
     if (HubInviteLink::isForeign(invite)) {
-        log("invite link: the server " + HubInviteLink::target(invite).value_or(QString()) +
+        log("invite link: the server " + HubInviteLink::server(invite).value_or(QString()) +
             " is not the service's — refused");
         bringToFront();
         if (during) {

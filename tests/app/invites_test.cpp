@@ -44,14 +44,30 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     EXPECT_TRUE(session->isIdle());
 }
 
+// Any web page can hand the desktop a link, and the log says which server it named.
+TEST_F(Invites, TheServerOfARefusedLinkForgesNoLineOfTheLog) {
+    start();
+    testing::internal::CaptureStderr();
+    session->open("zolvane://join?invite=abcdefgh&server=evil.example%0AZOLVANE:%20FORGED%1B[2J");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the server evil.example\\nZOLVANE: FORGED\\x1b[2J is not the service's"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("\nZOLVANE: FORGED"), std::string::npos) << said;
+}
+
 TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWithoutItsKey) {
     start();
     const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
-    for (const QString& link : {"zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" + key,
-                                "ZOLVANE://JOIN?invite=abcdefgh&server=Elsewhere.Example#" + key,
-                                "https://elsewhere.example/j/abcdefgh#" + key}) {
+    for (const QString& link :
+         {"zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" + key,
+          "ZOLVANE://JOIN?invite=abcdefgh&server=Elsewhere.Example#" + key,
+          "https://elsewhere.example/j/abcdefgh#" + key,
+          // Servers that do not parse, though the last one seems to end in the service's.
+          "zolvane://join?invite=abcdefgh&server=elsewhere.example%20#" + key,
+          "zolvane://join?invite=abcdefgh&server=elsewhere.example%09#" + key,
+          "zolvane://join?invite=abcdefgh&server=elsewhere.example%5C%40hub.zolvane.invalid#" + key}) {
         session->guest.close();
-        session->open(link);
+        EXPECT_EQ(session->open(link), LinkVerdict::foreign) << link.toStdString();
         EXPECT_FALSE(session->link()) << link.toStdString();
         EXPECT_EQ(session->guest.screen(), Screen::link);
         EXPECT_TRUE(session->guest.linkForeign());

@@ -1,5 +1,6 @@
 #include "engine/blackbox/files.h"
 
+#include "os/crypto.h"
 #include "os/files.h"
 
 #include <array>
@@ -10,9 +11,13 @@
 #include <map>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace zv::blackbox {
 namespace {
+
+constexpr std::size_t kRandomPartLength = 12;
+constexpr std::string_view kRandomDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 
 std::uint64_t allocatedBytes(const std::string& path) {
     constexpr std::uint64_t kBlockBytes = 512;
@@ -74,6 +79,11 @@ private:
     std::map<std::string, Identity, std::less<>> folders_;
 };
 
+std::nullopt_t failWithNothing(int error) {
+    errno = error;
+    return std::nullopt;
+}
+
 int zeroOrError(int result) {
     return result == 0 ? 0 : lastErrorOrIo();
 }
@@ -108,7 +118,12 @@ os::FileDescriptor openPlainFile(const std::string& path, int flags) {
         ::openat(file.folder.get(), file.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status{};
     if (opened && (::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode))) return {};
+    if (opened && !isOwnFile(status)) return failWith(ENOENT);
     return opened;
+}
+
+bool isOwnFile(const struct stat& status) {
+    return status.st_uid == ::geteuid() || status.st_uid == 0;
 }
 
 int statFile(const std::string& path, struct stat& status) {
@@ -133,10 +148,6 @@ std::string sidecarPathOf(const std::string& audioPath) {
     return audioPath.substr(0, audioPath.size() - kAudioSuffix.size()) + ".json";
 }
 
-std::string temporaryPathOf(const std::string& path) {
-    return path + std::string(kTemporarySuffix);
-}
-
 std::string fileNameOf(const std::string& path) {
     return std::filesystem::path(path).filename();
 }
@@ -151,14 +162,18 @@ int lastErrorOrIo() {
 
 std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes) {
     const os::FileDescriptor file = openPlainFile(path, O_RDONLY);
-    if (!file) return std::nullopt;
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0) return std::nullopt;
+    // A file may grow while it is read, so the bound holds for what is read as well as for the size it gave first.
+    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return failWithNothing(EFBIG);
     std::string content;
     std::array<char, 16384> block{};
     for (;;) {
         const ssize_t count = ::read(file.get(), block.data(), block.size());
         if (count == 0) return content;
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0 || content.size() + static_cast<std::size_t>(count) > maxBytes) return std::nullopt;
+        if (count < 0) return std::nullopt;
+        if (content.size() + static_cast<std::size_t>(count) > maxBytes) return failWithNothing(EFBIG);
         content.append(block.data(), static_cast<std::size_t>(count));
     }
 }
@@ -177,16 +192,52 @@ os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists) {
     return file;
 }
 
+Temporary createTemporary(const std::string& path) {
+    constexpr int kMostAttempts = 16;
+    const FileInFolder place = locate(path);
+    if (!place.folder) return {};
+    for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
+        std::string name = place.name + std::string(kTemporarySuffix) + ".";
+        for (std::uint64_t random = os::randomU64(), digit = 0; digit < kRandomPartLength; ++digit)
+            name.push_back(kRandomDigits[std::exchange(random, random / kRandomDigits.size()) % kRandomDigits.size()]);
+        os::FileDescriptor file(::openat(place.folder.get(), name.c_str(),
+                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, os::kPrivateFileMode));
+        if (!file && errno == EEXIST) continue;
+        if (!file) return {};
+        ::fchmod(file.get(), os::kPrivateFileMode); // as in fopen_private
+        return {.file = std::move(file), .path = folderOf(path) + "/" + name};
+    }
+    return {};
+}
+
+std::string_view withoutRandomPart(std::string_view name) {
+    const std::size_t randomPart = kTemporarySuffix.size() + 1 + kRandomPartLength;
+    if (name.size() <= randomPart) return name;
+    const std::string_view end = name.substr(name.size() - randomPart);
+    const bool isRandomPart =
+        end.starts_with(kTemporarySuffix) && end[kTemporarySuffix.size()] == '.' &&
+        end.find_first_not_of(kRandomDigits, kTemporarySuffix.size() + 1) == std::string_view::npos;
+    return isRandomPart ? name.substr(0, name.size() - randomPart + kTemporarySuffix.size()) : name;
+}
+
+Replacement replaceFileSaying(const std::string& path, std::string_view text, Durability durability) {
+    Temporary temporary = createTemporary(path);
+    if (!temporary.file) return {lastErrorOrIo(), "временный файл не создать"};
+    Replacement result;
+    if (const std::error_code written = os::writeAll(temporary.file.get(), text))
+        result = {written.value(), "не записать"};
+    else if (durability == Durability::synced && ::fsync(temporary.file.get()) != 0)
+        result = {lastErrorOrIo(), "не сбросить на диск"};
+    else if (::close(temporary.file.release()) != 0)
+        result = {lastErrorOrIo(), "не записать"};
+    else if (const int error = renameFile(temporary.path, path))
+        result = {error, "не переименовать на место"};
+    if (result.error != 0) static_cast<void>(removeFile(temporary.path));
+    return result;
+}
+
 int replaceFile(const std::string& path, std::string_view text, Durability durability) {
-    const std::string temporary = temporaryPathOf(path);
-    os::FileDescriptor file = fopen_private(temporary);
-    if (!file) return lastErrorOrIo();
-    int error = os::writeAll(file.get(), text).value();
-    if (error == 0 && durability == Durability::synced && ::fsync(file.get()) != 0) error = lastErrorOrIo();
-    if (error == 0 && ::close(file.release()) != 0) error = lastErrorOrIo();
-    if (error == 0) error = renameFile(temporary, path);
-    if (error != 0) static_cast<void>(removeFile(temporary));
-    return error;
+    return replaceFileSaying(path, text, durability).error;
 }
 
 std::uint64_t seg_bytes(const std::string& audioPath) {

@@ -17,7 +17,6 @@ inline constexpr std::string_view kAudioSuffix = ".caf";
 inline constexpr std::string_view kTemporarySuffix = ".tmp";
 
 [[nodiscard]] std::string sidecarPathOf(const std::string& audioPath);
-[[nodiscard]] std::string temporaryPathOf(const std::string& path);
 [[nodiscard]] std::string fileNameOf(const std::string& path);
 [[nodiscard]] std::string folderOf(const std::string& path);
 
@@ -47,7 +46,12 @@ struct FileInFolder {
 /// Whether the folder is there to use, as its files would be reached.
 [[nodiscard]] bool isFolderThere(const std::string& folder);
 
-/// Opens a file of the blackbox only when it is a plain file and never through a link; `flags` are as for `open`.
+/// Whether a file is the user's own (or the administrator's): in a folder that others may write to, another user's file
+/// at one of our names is none of ours, whatever it holds.
+[[nodiscard]] bool isOwnFile(const struct stat& status);
+
+/// Opens a file of the blackbox only when it is a plain file of the user's own and never through a link; `flags` are
+/// as for `open`. Another user's file at the name counts as no file (ENOENT).
 [[nodiscard]] os::FileDescriptor openPlainFile(const std::string& path, int flags);
 
 /// Like `lstat`, within the file's folder. Returns 0 or an errno.
@@ -63,16 +67,39 @@ int renameFile(const std::string& from, const std::string& to);
 enum class IfExists { replace, fail };
 
 /// Reads a file of the blackbox whole when it is a plain file of at most `maxBytes`. A link, a pipe or a device at
-/// its name is read as no file: the folder may be one that other users can write to.
+/// its name is read as no file: the folder may be one that other users can write to. A longer file is not read
+/// (errno EFBIG), however large it claims to be.
 [[nodiscard]] std::optional<std::string> readPlainFile(const std::string& path, std::size_t maxBytes);
 
 /// Creates a new file that only this user can read and write, and never follows a link at its name.
 [[nodiscard]] os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists = IfExists::replace);
 
+/// A new file for content that is renamed to `path` once it is whole, at a name in the same folder that nobody can
+/// know or take beforehand: `path`, ".tmp." and a random part. Another user who may write the folder could otherwise
+/// hold a fixed name, which a sticky folder would not let us remove.
+struct Temporary {
+    os::FileDescriptor file; ///< Invalid, with errno set, when none could be made.
+    std::string path;
+};
+
+[[nodiscard]] Temporary createTemporary(const std::string& path);
+
+/// A file's name without the random part that `createTemporary` gives a temporary file.
+[[nodiscard]] std::string_view withoutRandomPart(std::string_view name);
+
 enum class Durability { cached, synced };
 
-/// Replaces a file through its temporary file. Unlike `os::writeFileAtomically` it never creates the folder, which
+/// Why a file could not be replaced: the errno (0 for none) and the step that failed, as the log names it.
+struct Replacement {
+    int error = 0;
+    const char* failedStep = "";
+};
+
+/// Replaces a file through a temporary file. Unlike `os::writeFileAtomically` it never creates the folder, which
 /// may be the mount point of a disk that is unplugged.
+Replacement replaceFileSaying(const std::string& path, std::string_view text, Durability durability);
+
+/// The same, giving only the errno.
 int replaceFile(const std::string& path, std::string_view text, Durability durability);
 
 /// The space allocated to a segment's audio and sidecar.

@@ -37,7 +37,7 @@ zv_range firstUnconfirmedRun(const zv_bbseg& segment, zv_range frames) {
 }
 
 zv_range nextPieceOf(const zv_bbseg& segment, const Span& span, std::uint64_t notBefore) {
-    if (!span.hasEpochAndD) return {};
+    if (!span.key.isSession() || !span.hasEpochAndD) return {};
     const TagScale scale = segment.scaleOf(span);
     const zv_range rest =
         segment.framesOf(span).clippedTo({std::max(notBefore, scale.frameOf(span.key.t0)), kNoUpperBound});
@@ -55,7 +55,7 @@ zv_binv_msg emptyMessage(const zv_bb& box, const zv_binv_tx& queue) {
 std::optional<zv_binv_msg> hashPiece(const zv_bb& box, zv_binv_tx& queue, const zv_bbseg& segment, const Span& span,
                                      zv_range frames) {
     queue.samples.resize(frames.length() * kStereo);
-    const os::FileDescriptor file = openForReading(segment.path);
+    const os::FileDescriptor file = zv_bbseg_open_audio(segment);
     if (!file || std::cmp_not_equal(readFrames(file.get(), frames.from - segment.c0, queue.samples), frames.length()))
         return std::nullopt;
 

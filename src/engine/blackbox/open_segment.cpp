@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -48,12 +50,19 @@ std::string sidecarText(const zv_bb& box, const zv_bbseg& segment) {
                           .gaps = box.writer.gaps});
 }
 
+bool hasFile(const std::string& path) {
+    struct stat status{};
+    return statFile(path, status) == 0;
+}
+
 bool json_put(zv_bb& box, const std::string& path, const std::string& text) {
-    const int error = replaceFile(path, text, Durability::cached);
+    const Replacement replacement = replaceFileSaying(path, text, Durability::cached);
+    const int error = replacement.error;
     const int previousError = std::exchange(box.sidecars.error, error);
     if (error != 0 && previousError == 0) {
-        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json не пишется: errno %d (%s) — прежний .json цел", error,
-                errnoText(error).c_str());
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json не пишется: errno %d (%s) — %s (%s: %s)", error,
+                errnoText(error).c_str(), hasFile(path) ? "прежний .json цел" : "прежнего .json нет",
+                replacement.failedStep, path.c_str());
     } else if (error == 0 && previousError != 0) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json снова пишется");
     }
@@ -65,15 +74,19 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
     if (json_put(box, sidecar.path, sidecar.text)) return;
 
     if (box.sidecars.postponed.size() == kMaxPostponedSidecars) {
-        zv_logf(
-            box.log,
-            "!!! ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан, отложенных уже %zu — на диске остался прежний",
-            box.writer.segmentNumber, kMaxPostponedSidecars);
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан, отложенных уже %zu — %s",
+                box.writer.segmentNumber, kMaxPostponedSidecars,
+                hasFile(sidecar.path) ? "на диске остался прежний" : "на диске его нет");
         return;
     }
+    if (isFolderThere(folderOf(sidecar.path)))
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — пробую снова каждые 5 с",
+                box.writer.segmentNumber);
+    else
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — допишу, когда папка снова будет доступна",
+                box.writer.segmentNumber);
     box.sidecars.postponed.push_back(std::move(sidecar));
-    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — допишу, когда папка снова будет доступна",
-            box.writer.segmentNumber);
 }
 
 struct NewFile {
@@ -141,6 +154,27 @@ std::uint64_t finishAudio(zv_bb& box) {
     if (zv_caf_finish(descriptor, frames, kStereo) != 0)
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: размер data в заголовке не записан: %s", errnoText(errno).c_str());
     return frames;
+}
+
+/// Copies up to `mostFrames` more of the open segment's frames into the file it moves to. Returns 0 or an errno.
+int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
+    Writer& writer = box.writer;
+    Move& move = *writer.move;
+    const std::span<float> chunk(writer.chunk);
+    for (const std::uint64_t end = move.frames + std::min(mostFrames, writer.frames - move.frames);
+         move.frames < end;) {
+        const std::uint64_t frames = std::min<std::uint64_t>(end - move.frames, chunk.size() / kStereo);
+        const std::int64_t read = readFrames(writer.file.get(), move.frames, chunk.first(frames * kStereo));
+        if (read < 0) return lastErrorOrIo();
+        if (read == 0) { // the rest was never written: the close gives the file its length
+            move.frames = writer.frames;
+            return 0;
+        }
+        const auto count = static_cast<std::uint64_t>(read);
+        if (const int error = writeFrames(move.file.get(), move.frames, chunk.first(count * kStereo))) return error;
+        move.frames += count;
+    }
+    return 0;
 }
 
 void prepareFallback(zv_bb& box, const std::string& folder) {
@@ -227,10 +261,13 @@ bool open_segment(zv_bb& box) {
 void close_segment(zv_bb& box) {
     Writer& writer = box.writer;
     if (!writer.isOpen()) return;
+    // A segment on its way to a new file ends there, so that its sidecar describes a file at its name.
+    if (writer.move) static_cast<void>(moveToNewFile(box, kNoUpperBound, true));
     std::vector<Gap> carriedGaps = splitGapsAtEnd(writer);
 
     zv_bbseg& segment = box.inventory.emplace_back(describe(box, finishAudio(box), false));
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
+    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) segment.identity = identityOf(status);
     storeFinalSidecar(box, segment);
     writer.file.reset();
     segment.bytesOnDisk = seg_bytes(segment.path);
@@ -243,6 +280,56 @@ void close_segment(zv_bb& box) {
     writer.frames = 0;
     writer.gaps = std::move(carriedGaps);
     zv_rs_keep(writer.confirmed, writer.c0, kNoUpperBound);
+}
+
+bool isAtItsName(const zv_bb& box) {
+    const Writer& writer = box.writer;
+    struct stat open{};
+    if (::fstat(writer.file.get(), &open) != 0) return true; // a disk that went away, which the writes will show
+    if (open.st_nlink == 0) return false;
+    // A folder that is away took the file with it.
+    const FileInFolder place = locate(writer.path);
+    if (!place.folder) return true;
+    struct stat named{};
+    if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure) {
+    Writer& writer = box.writer;
+    const auto fail = [&](int error) {
+        if (writer.move) static_cast<void>(removeFile(writer.move->path));
+        writer.move.reset();
+        if (reportFailure) {
+            zv_logf(box.log,
+                    "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами, а в новый файл не перенести: errno "
+                    "%d (%s) — пишу в прежний, пробую снова",
+                    writer.segmentNumber, writer.path.c_str(), error, errnoText(error).c_str());
+        }
+        return MoveStep::failed;
+    };
+    if (!writer.move) {
+        NewFile next = createNextFile(box);
+        if (next.error != 0) return fail(next.error);
+        writer.move = Move{.file = std::move(next.file), .path = std::move(next.path), .number = next.number};
+    }
+    if (const int error = copyFrames(box, mostFrames)) return fail(error);
+    if (writer.move->frames < writer.frames) return MoveStep::copying;
+
+    Move move = std::move(*writer.move);
+    writer.move.reset();
+    const std::string lost = std::exchange(writer.path, std::move(move.path));
+    const int lostNumber = std::exchange(writer.segmentNumber, move.number);
+    writer.file = std::move(move.file);
+    // Our sidecar at the old name describes a file that is no longer there.
+    if (struct stat status{}; statFile(sidecarPathOf(lost), status) == 0 && isOwnFile(status))
+        static_cast<void>(removeFile(sidecarPathOf(lost)));
+    zv_logf(box.log,
+            "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами — записанное (%.1f с) перенёс в сегмент %d "
+            "→ %s, пишу дальше туда",
+            lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
+    zv_bb_write_json(box);
+    return MoveStep::done;
 }
 
 bool rotate_to(zv_bb& box, const std::string& folder) {

@@ -32,6 +32,18 @@ bool open_segment(zv_bb& box);
 /// stay with the writer for the next one.
 void close_segment(zv_bb& box);
 
+/// Whether the open segment is still the file at its name. Another user who may write the folder can remove it, or put
+/// a file of their own there; what is written into it then is lost.
+[[nodiscard]] bool isAtItsName(const zv_bb& box);
+
+enum class MoveStep { copying, done, failed };
+
+/// Moves the open segment to the next file name, with all that its file holds, and goes on writing there. Each call
+/// copies at most `mostFrames` more, so that the writer keeps up with the card while a long segment moves; writing
+/// goes on into the old file until the copy has caught up. A failure drops the copy, having logged why when
+/// `reportFailure`.
+MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure);
+
 /// Closes the open segment and opens the next one in `folder`.
 bool rotate_to(zv_bb& box, const std::string& folder);
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 
 namespace zv::blackbox {
 namespace {
@@ -42,9 +43,8 @@ int forEachChunk(int descriptor, zv_range frames, Use use) {
     return 0;
 }
 
-int copyAudio(int source, zv_range frames, std::uint32_t sampleRate, const std::string& path) {
-    os::FileDescriptor copy = fopen_private(path);
-    if (!copy || zv_caf_write_header(copy.get(), kStereo, sampleRate) != 0) return lastErrorOrIo();
+int copyAudio(int source, zv_range frames, std::uint32_t sampleRate, os::FileDescriptor copy) {
+    if (zv_caf_write_header(copy.get(), kStereo, sampleRate) != 0) return lastErrorOrIo();
     const auto write = [&](std::uint64_t offset, std::span<const float> samples) {
         return writeFrames(copy.get(), offset, samples);
     };
@@ -92,9 +92,9 @@ Sidecar sidecarOfPart(const zv_bbseg& segment, const Sidecar& source, zv_range p
 }
 
 /// The audio comes last, so a scan never finds it without its sidecar.
-int install(const Sidecar& sidecar, const std::string& path) {
+int install(const Sidecar& sidecar, const std::string& audio, const std::string& path) {
     if (const int error = replaceFile(sidecarPathOf(path), formatSidecar(sidecar), Durability::synced)) return error;
-    int error = renameFile(temporaryPathOf(path), path);
+    int error = renameFile(audio, path);
     if (error == 0) {
         // As replaceFile: the rename is done, if less durable.
         if (const os::FileDescriptor folder = openFolder(folderOf(path))) static_cast<void>(::fsync(folder.get()));
@@ -146,15 +146,16 @@ std::string rest_name(const std::string& segmentPath, zv_range frames) {
 int write_rest(const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames, const std::string& path) {
     if (path == segment.path) return EEXIST;
     if (sidecar.sampleRate < 1) return EINVAL;
-    const os::FileDescriptor source = openForReading(segment.path);
+    const os::FileDescriptor source = zv_bbseg_open_audio(segment);
     if (!source) return lastErrorOrIo();
 
     const zv_range part{frames.from - segment.c0, frames.to - segment.c0};
-    const std::string temporary = temporaryPathOf(path);
-    int error = copyAudio(source.get(), part, sidecar.sampleRate, temporary);
-    if (error == 0) error = verifyAudio(source.get(), part, sidecar.sampleRate, temporary);
-    if (error == 0) error = install(sidecarOfPart(segment, sidecar, part, path), path);
-    if (error != 0) static_cast<void>(removeFile(temporary));
+    Temporary temporary = createTemporary(path);
+    if (!temporary.file) return lastErrorOrIo();
+    int error = copyAudio(source.get(), part, sidecar.sampleRate, std::move(temporary.file));
+    if (error == 0) error = verifyAudio(source.get(), part, sidecar.sampleRate, temporary.path);
+    if (error == 0) error = install(sidecarOfPart(segment, sidecar, part, path), temporary.path, path);
+    if (error != 0) static_cast<void>(removeFile(temporary.path));
     return error;
 }
 

@@ -42,7 +42,7 @@ bool isAnswer(const Lookup& result) {
 Lookup readRun(const zv_bbseg& segment, int openFile, std::uint64_t firstFrame, std::span<float> samples) {
     os::FileDescriptor closedFile;
     if (openFile < 0) {
-        closedFile = openForReading(segment.path);
+        closedFile = zv_bbseg_open_audio(segment);
         if (!closedFile) return errno == ENOENT && isFolderThere(folderOf(segment.path)) ? Lookup() : kResendWait;
     }
     const std::int64_t frames = readFrames(closedFile ? closedFile.get() : openFile, firstFrame, samples);
@@ -120,6 +120,7 @@ std::int64_t zv_bb_read_tags(zv_bb& box, SessionKey key, std::uint64_t firstTag,
                              std::span<float> samples, bool& fromRing) {
     fromRing = false;
     if (frames == 0) return kNotYet;
+    if (!key.isSession()) return missing(frames);
     const Wanted wanted{key, firstTag, samples.first(std::min(frames, ResendBlock::kMaxFrames) * kStereo)};
 
     const Lookup inOpenSegment =

@@ -3,6 +3,7 @@
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
+#include "engine/blackbox/sidecar.h"
 #include "engine/util/format.h"
 #include "os/file_descriptor.h"
 
@@ -39,6 +40,7 @@ bool contains(std::string_view name, std::string_view part) {
 }
 
 bool isUnfinishedRemnant(std::string_view name) {
+    name = withoutRandomPart(name);
     return name.size() > 13 && contains(name, "-seg") && contains(name, "-r") &&
            (name.ends_with(".caf.tmp") || name.ends_with(".json.tmp"));
 }
@@ -47,10 +49,11 @@ bool isSegment(std::string_view name) {
     return name.size() > 8 && name.ends_with(kAudioSuffix) && contains(name, "-seg") && !name.starts_with('.');
 }
 
-/// A link or anything else than a file at a segment's name is none of ours: another user may have put it there.
-bool isPlainFile(int folder, const char* name) {
+/// A link, anything else than a file, or another user's file at one of our names is none of ours: another user may
+/// have put it there.
+bool isOwnPlainFile(int folder, const char* name) {
     struct stat status{};
-    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) && isOwnFile(status);
 }
 
 /// The names in a folder, or none with errno set.
@@ -84,13 +87,21 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     for (const std::string& name : names.value_or(std::vector<std::string>())) {
         const std::string path = std::string(folder).append("/").append(name);
         if (isUnfinishedRemnant(name)) {
-            if (removeFile(path) == 0)
+            if (isOwnPlainFile(descriptor.get(), name.c_str()) && removeFile(path) == 0)
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
-        } else if (isSegment(name) && isPlainFile(descriptor.get(), name.c_str()) && !known.contains(path)) {
+        } else if (isSegment(name) && isOwnPlainFile(descriptor.get(), name.c_str()) && !known.contains(path)) {
             if (folder == box.folders.current) finishIfLeftOpen(path);
             zv_bbseg& segment = box.inventory.emplace_back();
-            if (zv_bbseg_load(segment, path) != 0) ++found.bad;
+            if (zv_bbseg_load(segment, path) != 0) {
+                ++found.bad;
+                if (errno == EFBIG) {
+                    zv_logf(box.log,
+                            "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю: сегмент — без "
+                            "понятного .json (не удаляю)",
+                            sidecarPathOf(path).c_str(), kMaxSidecarBytes);
+                }
+            }
             ++found.segments;
             found.bytes += segment.bytesOnDisk;
         }

@@ -5,6 +5,7 @@
 #include "engine/blackbox/sidecar.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace zv {
@@ -32,10 +33,28 @@ void zv_bbseg::listGap(const Gap& gap) {
         gaps.push_back({gap.at, gap.at + gap.frames});
 }
 
+namespace blackbox {
+
+FileIdentity identityOf(const struct stat& status) {
+    return {.device = status.st_dev, .inode = status.st_ino, .size = status.st_size, .modified = status.st_mtim};
+}
+
+bool isSameFile(const FileIdentity& known, const struct stat& status) {
+    if (known.size < 0) return false;
+    if (status.st_dev == known.device && status.st_ino == known.inode) return true;
+    return status.st_size == known.size && status.st_mtim.tv_sec == known.modified.tv_sec &&
+           status.st_mtim.tv_nsec == known.modified.tv_nsec;
+}
+
+} // namespace blackbox
+
 int zv_bbseg_load(zv_bbseg& segment, const std::string& path) {
     segment = {.path = path, .bytesOnDisk = seg_bytes(path)};
     struct stat status{};
-    if (statFile(path, status) == 0) segment.modified = static_cast<double>(status.st_mtime);
+    if (statFile(path, status) == 0) {
+        segment.modified = static_cast<double>(status.st_mtime);
+        segment.identity = identityOf(status);
+    }
 
     std::optional<Sidecar> sidecar = readSidecar(path);
     segment.bad = !sidecar;
@@ -52,6 +71,16 @@ int zv_bbseg_load(zv_bbseg& segment, const std::string& path) {
     return 0;
 }
 
+os::FileDescriptor zv_bbseg_open_audio(const zv_bbseg& segment) {
+    os::FileDescriptor file = openForReading(segment.path);
+    struct stat status{};
+    if (file && (::fstat(file.get(), &status) != 0 || !isSameFile(segment.identity, status))) {
+        errno = ENOENT;
+        return {};
+    }
+    return file;
+}
+
 bool zv_bbseg_done(const zv_bbseg& segment) {
     return zv_rs_covers(segment.confirmed, segment.c0, segment.c0 + segment.frames);
 }
@@ -59,7 +88,7 @@ bool zv_bbseg_done(const zv_bbseg& segment) {
 std::uint64_t zv_bbseg_ack(zv_bbseg& segment, const zv_tagset& ack, bool open) {
     const std::uint64_t before = zv_rs_total(segment.confirmed);
     for (const Span& span : segment.spans) {
-        if (span.key != SessionKey{ack.session, ack.t0}) continue;
+        if (!span.key.isSession() || span.key != SessionKey{ack.session, ack.t0}) continue;
         zv_range reach = segment.reachOf(span);
         if (open && &span == &segment.spans.back()) reach.to = kNoUpperBound;
         for (const zv_range& tags : ack.tags) {

@@ -5,10 +5,13 @@
 #include "engine/blackbox/session_table.h"
 #include "engine/util/range_set.h"
 #include "engine/wire/recovery_frames.h"
+#include "os/file_descriptor.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace zv {
@@ -69,6 +72,20 @@ private:
     __int128 offset_;
 };
 
+/// What tells a file from another put at its name: where it lies on its disk, and its length and the time it was last
+/// written. A FAT disk numbers a file anew whenever it reads it in again, and a disk plugged in again may have another
+/// device number, so a file whose length and time to the nanosecond are those known is the same file too. Another
+/// user cannot give a file of ours a time of their choosing.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1; ///< Unknown: no file is the same.
+    timespec modified{};
+};
+
+[[nodiscard]] FileIdentity identityOf(const struct stat& status);
+[[nodiscard]] bool isSameFile(const FileIdentity& known, const struct stat& status);
+
 } // namespace blackbox
 
 struct zv_bbseg {
@@ -80,6 +97,9 @@ struct zv_bbseg {
     std::vector<blackbox::Span> spans;
     std::vector<zv_range> gaps; ///< Frames that were captured but are not in the file, relative to `c0`.
     bool gapsOverflowed = false;
+
+    /// The audio file that the sidecar was written for, or loaded with; any other file at the path is none of ours.
+    blackbox::FileIdentity identity;
 
     std::uint64_t bytesOnDisk = 0;
     double modified = 0; ///< Wall-clock seconds.
@@ -119,9 +139,13 @@ struct zv_bbseg {
     void listGap(const blackbox::Gap& gap);
 };
 
-/// Fills `segment` from a CAF file and its sidecar. Returns 0, or -1 when the sidecar is missing or unreadable;
-/// the record is then marked bad and holds only path, size and age.
+/// Fills `segment` from a CAF file and its sidecar. Returns 0, or -1 when the sidecar is missing or unreadable (errno
+/// EFBIG when it is too long to read); the record is then marked bad and holds only path, size and age.
 int zv_bbseg_load(zv_bbseg& segment, const std::string& path);
+
+/// Opens a segment's audio for reading only while it is the file that the record describes; for any other file at
+/// its path, or none, it gives none with errno ENOENT.
+[[nodiscard]] os::FileDescriptor zv_bbseg_open_audio(const zv_bbseg& segment);
 
 /// Whether the producer has confirmed every frame.
 [[nodiscard]] bool zv_bbseg_done(const zv_bbseg& segment);

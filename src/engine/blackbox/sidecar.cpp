@@ -12,7 +12,6 @@
 namespace zv::blackbox {
 namespace {
 
-constexpr std::size_t kMaxSidecarBytes = 262'143;
 constexpr auto kNotFound = std::string_view::npos;
 
 /// By `GapKind`.

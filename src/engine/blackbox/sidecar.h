@@ -4,6 +4,7 @@
 
 #include "engine/blackbox/segment.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +37,10 @@ struct Sidecar {
 /// Nothing when the position or the sessions are missing or damaged. A damaged gap list only ends early.
 [[nodiscard]] std::optional<Sidecar> parseSidecar(std::string_view text);
 
-/// The sidecar of the segment at `audioPath`.
+/// The longest sidecar that is read; the blackbox writes none longer.
+inline constexpr std::size_t kMaxSidecarBytes = 262'143;
+
+/// The sidecar of the segment at `audioPath`; nothing with errno EFBIG when it is longer than `kMaxSidecarBytes`.
 [[nodiscard]] std::optional<Sidecar> readSidecar(const std::string& audioPath);
 
 } // namespace zv::blackbox

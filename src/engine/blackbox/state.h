@@ -57,6 +57,15 @@ struct WriteFailure {
     double lastReportTime = 0;
 };
 
+/// A copy of the open segment into a new file, made a bounded step at a time while writing goes on, when another user
+/// took the segment's name from its file.
+struct Move {
+    os::FileDescriptor file;
+    std::string path;
+    int number = 0;
+    std::uint64_t frames = 0; ///< Copied so far.
+};
+
 /// The segment being written, or the last one that was.
 struct Writer {
     os::FileDescriptor file;
@@ -74,6 +83,8 @@ struct Writer {
     int openError = 0;
     bool lagAlarm = false;
     std::uint64_t framesLeftAsZeros = 0;
+    double nextMoveTime = 0; ///< Monotonic seconds before which a segment that lost its name is not moved again.
+    std::optional<Move> move;
 
     /// The session table's entries of card epoch `sessionsEpoch` as of its revision `sessionsRevision`, which
     /// `sessionsOfCardEpoch` keeps.

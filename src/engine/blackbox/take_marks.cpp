@@ -5,9 +5,11 @@
 #include "engine/util/format.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 namespace zv {
@@ -17,6 +19,12 @@ using namespace blackbox;
 namespace {
 
 constexpr std::size_t kMaxSessions = 256;
+
+/// The longest marks file that the blackbox writes: the head lines, and for each session its numbers and the most
+/// takes that its record holds, each number at its widest.
+constexpr std::size_t kMaxNumberBytes = 21; // a blank and 20 digits
+constexpr std::size_t kMaxMarksBytes =
+    1024 + kMaxSessions * (512 + 6 * kMaxNumberBytes + zv_rsg::kCapacity * 2 * kMaxNumberBytes);
 
 std::string marksPathIn(const std::string& folder) {
     return folder + "/bb-marks.txt";
@@ -94,6 +102,20 @@ bool readMode(zv_bb& box, std::istream& words, bool inCurrentFolder) {
     return true;
 }
 
+/// A marks file longer than any that the blackbox writes is none that it wrote whole. In the current folder, where the
+/// next save would replace it, it is kept under another name; an old folder is never written.
+void setAside(zv_bb& box, const std::string& path, bool inCurrentFolder) {
+    const std::string aside = path + ".too-long";
+    const int error = inCurrentFolder ? renameFile(path, aside) : 0;
+    const std::string where = !inCurrentFolder ? std::string("оставил на месте")
+                              : error == 0     ? "отложил как " + aside
+                                               : "отложить как " + aside + " не вышло: " + errnoText(error);
+    zv_logf(box.log,
+            "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю, %s: что в нём, считаю дублем (не "
+            "удаляю)",
+            path.c_str(), kMaxMarksBytes, where.c_str());
+}
+
 } // namespace
 
 const zv_bbmark* MarkStore::find(SessionKey key) const {
@@ -125,12 +147,13 @@ int zv_bb_marks_save(zv_bb& box) {
     std::erase_if(marks.records, [&](const zv_bbmark& record) { return !isNeeded(box, record, now); });
 
     const std::string path = marksPathIn(box.folders.current);
-    const int error = replaceFile(path, formatMarks(marks), Durability::synced);
+    const Replacement replacement = replaceFileSaying(path, formatMarks(marks), Durability::synced);
+    const int error = replacement.error;
     if (error != 0 && !marks.saveFailureLogged) {
         zv_logf(box.log,
-                "!!! ЧЁРНЫЙ ЯЩИК: метки дублей не сохранить в %s: %s — после перезапуска их кадры — «дубль без меток» "
-                "(не удаляются до 30 сут)",
-                path.c_str(), errnoText(error).c_str());
+                "!!! ЧЁРНЫЙ ЯЩИК: метки дублей не сохранить в %s (%s): %s — после перезапуска их кадры — «дубль без "
+                "меток» (не удаляются до 30 сут)",
+                path.c_str(), replacement.failedStep, errnoText(error).c_str());
     }
     marks.saveFailureLogged = error != 0;
     marks.dirty = error != 0;
@@ -139,7 +162,9 @@ int zv_bb_marks_save(zv_bb& box) {
 
 int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     const std::string path = marksPathIn(folder);
-    std::istringstream words(readPlainFile(path, std::numeric_limits<std::size_t>::max()).value_or(""));
+    std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
+    if (!text && errno == EFBIG) setAside(box, path, folder == box.folders.current);
+    std::istringstream words(std::move(text).value_or(""));
     words.imbue(std::locale::classic());
 
     int sessions = 0;

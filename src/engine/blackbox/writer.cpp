@@ -46,7 +46,27 @@ void leaveAsZeros(Writer& writer, std::uint64_t frames) {
     writer.frames += frames;
 }
 
+/// Moves writing to a new file when another user took the segment's name from it, a step per turn; retried every few
+/// seconds when that fails.
+void keepSegmentAtItsName(zv_bb& box) {
+    constexpr double kRetrySeconds = 5;
+    constexpr std::uint64_t kMoveStepFrames = 64 * kChunkFrames;
+    Writer& writer = box.writer;
+    if (!writer.move && (!writer.isOpen() || isAtItsName(box))) {
+        writer.nextMoveTime = 0;
+        return;
+    }
+    const double now = monotonicSeconds();
+    if (!writer.move && now < writer.nextMoveTime) return;
+    switch (moveToNewFile(box, kMoveStepFrames, writer.nextMoveTime == 0)) {
+    case MoveStep::copying: break;
+    case MoveStep::done: writer.nextMoveTime = 0; break;
+    case MoveStep::failed: writer.nextMoveTime = now + kRetrySeconds; break;
+    }
+}
+
 bool ensureSegmentOpen(zv_bb& box) {
+    keepSegmentAtItsName(box);
     if (box.writer.isOpen() && writerIsOnCardEpoch(box)) return true;
     close_segment(box);
     return open_segment(box) || fall_over(box, box.writer.openError);

@@ -3,6 +3,8 @@
 #include "engine/util/directories.h"
 #include "engine/util/format.h"
 #include "engine/util/log_sweep.h"
+#include "os/file_descriptor.h"
+#include "os/log_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -50,15 +53,22 @@ LocalTime localTimeNow() {
     return local;
 }
 
-bool openFile(zv_log& log) {
-    const int descriptor = open(log.path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW, kPrivateFile);
-    if (descriptor < 0) return false;
+/// Opens the log's file, or says why it will not be written.
+std::optional<std::string> openFile(zv_log& log) {
+    // Not blocking keeps a pipe from holding up the open; only a plain file is written after all.
+    os::FileDescriptor descriptor(
+        open(log.path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kPrivateFile));
     struct stat status{};
-    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) fchmod(descriptor, kPrivateFile);
+    if (!descriptor) return errno == ENXIO ? "не обычный файл" : errnoText(errno);
+    if (fstat(descriptor.get(), &status) != 0) return errnoText(errno);
+    if (!S_ISREG(status.st_mode)) return "не обычный файл";
+    if (status.st_uid != geteuid()) return "файл другого пользователя";
+    fchmod(descriptor.get(), kPrivateFile);
     log.fileBytes = static_cast<std::uint64_t>(status.st_size);
-    log.file.reset(fdopen(descriptor, "a"));
-    if (!log.file) close(descriptor);
-    return log.file != nullptr;
+    log.file.reset(fdopen(descriptor.get(), "a"));
+    if (!log.file) return errnoText(errno);
+    static_cast<void>(descriptor.release());
+    return std::nullopt;
 }
 
 std::string freeRotationName(const std::string& path) {
@@ -76,7 +86,7 @@ void rotateWhenFull(zv_log& log) {
     if (log.fileBytes < kRotationBytes) return;
     log.file.reset();
     std::rename(log.path.c_str(), freeRotationName(log.path).c_str());
-    if (!openFile(log)) log.alsoStderr = true;
+    if (openFile(log)) log.alsoStderr = true;
 }
 
 void sweepPeriodically(const std::stop_token& stop, const std::string& folder, const std::string& path) {
@@ -99,8 +109,8 @@ zv_log_ptr zv_log_open(const std::string& path, bool alsoStderr) {
     if (!folder.empty()) zv_mkdirs(folder);
     zv_log_sweep(folder, path);
 
-    if (!openFile(*log)) {
-        std::fprintf(stderr, "лог %s: %s\n", path.c_str(), errnoText(errno).c_str());
+    if (const std::optional<std::string> refusal = openFile(*log)) {
+        std::fprintf(stderr, "лог %s: %s\n", path.c_str(), refusal->c_str());
         log->alsoStderr = true;
         return log;
     }
@@ -118,8 +128,9 @@ void zv_logf(zv_log* log, const char* format, ...) {
     va_end(values);
     std::string line =
         formatted("[%02d:%02d:%02d.%03d] ", now.fields.tm_hour, now.fields.tm_min, now.fields.tm_sec, now.milliseconds);
-    // A text ends at the first NUL that it holds.
-    line.append(text.c_str(), std::min(std::strlen(text.c_str()), kMaxTextBytes)).push_back('\n');
+    // A text ends at the first NUL that it holds, and what came from outside keeps to its line.
+    const std::string shown = os::loggable(text.c_str());
+    line.append(shown, 0, std::min(shown.size(), kMaxTextBytes)).push_back('\n');
 
     const std::lock_guard lock(log->mutex);
     if (log->file) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/util/log.h"
 #include "engine/wire/capabilities.h"
+#include "os/files.h"
 #include "support/basics/temp_folder.h"
 
 #include <algorithm>
@@ -38,13 +40,13 @@ struct Resent {
 /// One run of the engine as the blackbox sees it. Destroying it without `zv_bb_close` is a crash.
 class Recorder {
 public:
-    explicit Recorder(const std::string& folder, std::string_view card = "card") {
+    explicit Recorder(const std::string& folder, std::string_view card = "card", zv_log* log = nullptr) {
         take.sampleRate = kSecond;
         take.compensation = kCompensation;
         take.cardName = card;
         zv_fring_alloc(take.ring, TakeRecord::kRingFrames);
         restartCard(kCardStart);
-        zv_bb_init(box, take, folder, "take-20260101-120000", nullptr);
+        zv_bb_init(box, take, folder, "take-20260101-120000", log);
         zv_bb_scan(box);
     }
 
@@ -167,7 +169,10 @@ protected:
     }
 
     /// Ends the run as a kill would, and starts the next within the same second.
-    void restart() { run = std::make_unique<Recorder>(folder); }
+    void restart() { run = std::make_unique<Recorder>(folder, "card", log.get()); }
+
+    /// What every run of the test has logged.
+    [[nodiscard]] std::string logged() const { return os::readFile(temporary / "engine.log").value_or(""); }
 
     /// The audio files, each name from its "seg" on.
     [[nodiscard]] Names segments() const {
@@ -187,6 +192,7 @@ protected:
 
     TempFolder temporary;
     std::string folder = temporary / "recordings";
+    zv_log_ptr log = zv_log_open(temporary / "engine.log", false);
     std::unique_ptr<Recorder> run;
 };
 

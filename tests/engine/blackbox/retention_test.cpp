@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <gmock/gmock.h>
 #include <thread>
 
 namespace zv::test {
@@ -126,9 +127,13 @@ TEST_F(Retention, WithoutMarksDeletesUnconfirmedAudioOnlyAfterAWeekWithoutItsSes
 TEST_F(Retention, DeletesAnUnreadableSegmentOnlyWhenOldAndOverTheLimit) {
     recordEarlierSession(1, 1);
     std::filesystem::remove(pathOf("seg01.json"));
-    ASSERT_FALSE(os::writeFileAtomically(pathOf("seg01-r1.caf.tmp"), "unfinished"));
+    // Left by trims that a crash cut short, as older and as present runs name them, and a plain segment's sidecar.
+    for (const char* name : {"seg01-r1.caf.tmp", "seg01-r1.json.tmp.0123456789az", "seg01.json.tmp.0123456789az"})
+        ASSERT_FALSE(os::writeFileAtomically(pathOf(name), "unfinished"));
     restart();
     EXPECT_FALSE(std::filesystem::exists(pathOf("seg01-r1.caf.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01-r1.json.tmp.0123456789az")));
+    EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.json.tmp.0123456789az")));
     daysPassed = 8;
     run->runRetention();
     EXPECT_EQ(segments(), Names{"seg01"});
@@ -182,6 +187,38 @@ TEST_F(Retention, TakesWhatADamagedMarksFileDoesNotSayForATake) {
         run->runRetention();
         EXPECT_EQ(segments(), kept) << takes;
     }
+}
+
+TEST_F(Retention, ReadsNoMarksFileLongerThanTheBlackboxWrites) {
+    recordEarlierSession(1, 1);
+    // Whole, its lines would let the segment go as outside every take; the rest is a hole that the disk never holds.
+    const std::string marks = folder + "/bb-marks.txt";
+    ASSERT_FALSE(os::writeFileAtomically(marks, "mode 1\ns 1 0 3 8000 " + std::to_string(std::time(nullptr)) + " 0\n"));
+    std::filesystem::resize_file(marks, std::uintmax_t{192} << 20);
+    restart();
+    run->box.settings.ringBytes = 0;
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{"seg01"});
+    EXPECT_TRUE(run->box.marks.records.empty());
+    EXPECT_THAT(logged(), testing::HasSubstr("bb-marks.txt больше"));
+    // Set aside, so that saving the marks keeps it.
+    EXPECT_THAT(logged(), testing::HasSubstr("отложил как " + marks + ".too-long"));
+    EXPECT_EQ(zv_bb_marks_save(run->box), 0);
+    EXPECT_EQ(std::filesystem::file_size(marks + ".too-long"), std::uintmax_t{192} << 20);
+    EXPECT_LT(std::filesystem::file_size(marks), 1000U);
+}
+
+TEST_F(Retention, ReadsNoSidecarLongerThanTheBlackboxWritesAndKeepsItsSegment) {
+    recordEarlierSession(1, 1);
+    // Its keys are all there; what follows them makes it longer than any sidecar the blackbox writes.
+    std::filesystem::resize_file(pathOf("seg01.json"), 262'144);
+    restart();
+    ASSERT_EQ(run->box.inventory.size(), 1U);
+    EXPECT_TRUE(run->box.inventory[0].bad);
+    EXPECT_THAT(logged(), testing::HasSubstr(pathOf("seg01.json") + " больше 262143 байт"));
+    run->box.settings.ringBytes = 0;
+    run->runRetention();
+    EXPECT_EQ(segments(), Names{"seg01"});
 }
 
 TEST_F(Retention, RaisesTheFloorAlarmRatherThanDeleteATake) {

@@ -5,10 +5,15 @@
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,6 +27,26 @@ std::string folderThatOthersMayWrite() {
     const std::string shared = "/run/group-recordings";
     std::filesystem::create_directory(shared);
     std::filesystem::permissions(shared, std::filesystem::perms::all);
+    return shared;
+}
+
+/// Lets the test's thread, root of its own namespaces, be held to a right as an ordinary user is.
+void giveUp(int capability) {
+    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+    std::array<__user_cap_data_struct, 2> capabilities{};
+    EXPECT_EQ(::syscall(SYS_capget, &header, capabilities.data()), 0);
+    capabilities[capability / 32].effective &= ~(1U << (capability % 32));
+    EXPECT_EQ(::syscall(SYS_capset, &header, capabilities.data()), 0);
+}
+
+/// A folder of the band's, which its members may write but where only a file's maker may remove it. The performer is
+/// one member among others here, with no right to remove another member's files.
+std::string stickyFolderOfTheBand() {
+    const std::string shared = "/run/band";
+    std::filesystem::create_directory(shared);
+    EXPECT_EQ(::chown(shared.c_str(), kFirstOtherUser + 1, kFirstOtherUser), 0);
+    EXPECT_EQ(::chmod(shared.c_str(), 03770), 0);
+    giveUp(CAP_FOWNER);
     return shared;
 }
 
@@ -116,6 +141,142 @@ TEST_F(Writer, WritesNothingThroughALinkThatAnotherUserPutsInPlaceOfTheFolder) {
     }
 }
 
+TEST_F(Writer, WritesItsSidecarsAndMarksWhateverNamesAnotherMemberHoldsInTheBandsFolder) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = stickyFolderOfTheBand();
+    Command plant{"touch", folder + "/bb-marks.txt.tmp"};
+    for (const char* name : {"seg01.json.tmp", "seg02.json.tmp", "seg03.json.tmp"}) plant.push_back(pathOf(name));
+    const CommandResult planted = runCommand(asUser(kFirstOtherUser, {kFirstOtherUser}, plant));
+    ASSERT_EQ(planted.status, 0) << planted.errors;
+
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(100);
+    EXPECT_EQ(zv_bb_marks_save(run->box), 0);
+    restart();
+    run->record(50);
+    zv_bb_close(run->box);
+    restart();
+    ASSERT_EQ(run->box.inventory.size(), 2U);
+    for (const zv_bbseg& segment : run->box.inventory) EXPECT_FALSE(segment.bad) << segment.path;
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 100}).sent), (Ranges{{0, 100}}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/bb-marks.txt"));
+    EXPECT_THAT(logged(), testing::Not(testing::HasSubstr("не пишется")));
+}
+
+TEST_F(Writer, SaysWhatFailedWhenASidecarCannotBeWrittenAndWritesItOnceItCan) {
+    if (!inOwnNamespaces()) return;
+    giveUp(CAP_DAC_OVERRIDE);
+    run->beginSession(5);
+    run->record(100);
+    std::filesystem::permissions(folder, std::filesystem::perms(0500));
+    run->restartCard(9000);
+    run->record(100);
+    EXPECT_THAT(logged(), testing::HasSubstr(".json не пишется: errno 13 (Permission denied) — прежний .json цел "
+                                             "(временный файл не создать: " +
+                                             pathOf("seg01.json") + ")"));
+    EXPECT_THAT(logged(), testing::HasSubstr(".json закрытого сегмента 1 не записан — пробую снова каждые 5 с"));
+
+    std::filesystem::permissions(folder, std::filesystem::perms(0700));
+    zv_bb_away_tick(run->box, run->now += 10);
+    EXPECT_THAT(logged(), testing::HasSubstr("отложенный " + pathOf("seg01.json") + " дописан"));
+}
+
+TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTheirs) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    // A segment of the other user's, of the same shape as the performer's, whose samples are not the card's.
+    const std::string theirs = "/run/theirs.caf";
+    std::string audio = os::readFile(pathOf("seg01.caf")).value_or("").substr(0, 68);
+    ASSERT_EQ(audio.size(), 68U);
+    for (int frame = 0; frame < 3000; ++frame) audio += std::string(8, '\x3f');
+    ASSERT_FALSE(os::writeFileAtomically(theirs, audio, 0644));
+    const auto asTheOtherUser = [&](const std::string& script, const std::string& segment,
+                                    const std::string& other = "") {
+        const CommandResult done = runCommand(
+            asUser(kFirstOtherUser, {}, {"sh", "-c", script, pathOf(segment), other.empty() ? theirs : other}));
+        ASSERT_EQ(done.status, 0) << done.errors;
+    };
+
+    asTheOtherUser(R"(rm "$0")", "seg01.caf");
+    run->record(500);
+    asTheOtherUser(R"(rm "$0" && cp "$1" "$0")", "seg02.caf");
+    run->record(500);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), (Ranges{{0, 2000}}));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg02.json")));
+    for (const auto& [number, name] : {std::pair{"1", "seg01.caf"}, {"2", "seg02.caf"}}) {
+        EXPECT_THAT(logged(), testing::HasSubstr(std::string("сегмент ") + number + " (" + pathOf(name) +
+                                                 ") удалён или подменён не нами"));
+    }
+
+    restart();
+    ASSERT_EQ(run->box.inventory.size(), 1U);
+    EXPECT_EQ(run->box.inventory[0].path, pathOf("seg03.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), (Ranges{{0, 2000}}));
+    // Nor is another file put in place of a closed one taken for it: another of the performer's, or one of theirs.
+    run->record(3000);
+    const std::string another = run->box.writer.path;
+    zv_bb_close(run->box);
+    asTheOtherUser(R"(mv "$1" "$0")", "seg03.caf", another);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), Ranges{});
+    asTheOtherUser(R"(rm "$0" && cp "$1" "$0")", "seg03.caf");
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), Ranges{});
+}
+
+TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDoublesNoFrame) {
+    if (!inOwnNamespacesWithUsers()) return;
+    folder = folderThatOthersMayWrite();
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    constexpr std::uint64_t kHeld = 1'000'000; // more than one turn copies
+    run->record(kHeld);
+    const CommandResult removed = runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg01.caf")}));
+    ASSERT_EQ(removed.status, 0) << removed.errors;
+
+    // The card goes on while the copy is under way, and the writer keeps up with it.
+    std::uint64_t recorded = kHeld;
+    run->record(100);
+    recorded += 100;
+    EXPECT_LT(std::filesystem::file_size(pathOf("seg02.caf")), 68 + 8 * kHeld);
+    for (int turn = 0; turn < 8 && !std::filesystem::exists(pathOf("seg02.json")); ++turn, recorded += 100)
+        EXPECT_EQ(run->record(100), 100);
+    EXPECT_EQ(run->box.writer.path, pathOf("seg02.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+
+    // A segment that ends while it moves ends in its new file.
+    run->record(kHeld);
+    recorded += kHeld;
+    ASSERT_EQ(runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg02.caf")})).status, 0);
+    run->record(100);
+    recorded += 100;
+    zv_bb_close(run->box);
+    restart();
+    EXPECT_EQ(segments(), (Names{"seg03"}));
+    ASSERT_EQ(run->box.inventory.size(), 1U);
+    EXPECT_EQ(run->box.inventory[0].frames, recorded);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+}
+
+TEST_F(Writer, ServesItsOwnSegmentsWhenTheDiskNumbersTheirFilesAnew) {
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    run->restartCard(9000);
+    run->record(10);
+    // As a FAT disk read in again, or a disk plugged in again, shows the closed segment: the same bytes and times,
+    // another number.
+    const std::string copy = temporary / "seg01.caf";
+    std::filesystem::copy_file(pathOf("seg01.caf"), copy);
+    struct stat written{};
+    ASSERT_EQ(::stat(pathOf("seg01.caf").c_str(), &written), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), std::array{written.st_atim, written.st_mtim}.data(), 0), 0);
+    std::filesystem::rename(copy, pathOf("seg01.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
+}
+
 TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
     if (!inOwnNamespacesWithUsers()) return;
     const std::string mine = temporary / "shared with the band";
@@ -179,9 +340,12 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     const auto linkTo = [&](const char* target, const std::string& name) {
         return Command{"ln", "-sf", (elsewhere / target).string(), name};
     };
-    // A segment of the other user's own whose sidecar is a link, a segment that is a link, and the marks.
+    // A segment whose sidecar is a link, a segment that is a link, the marks, and a segment of the other user's own
+    // beside a sidecar of the performer's.
     std::filesystem::copy_file(pathOf("seg01.caf"), pathOf("seg02.caf"));
-    ASSERT_EQ(::chown(pathOf("seg02.caf").c_str(), kFirstOtherUser, kFirstOtherUser), 0);
+    std::filesystem::copy_file(pathOf("seg01.json"), pathOf("seg04.json"));
+    std::filesystem::copy_file(pathOf("seg01.caf"), pathOf("seg04.caf"));
+    ASSERT_EQ(::chown(pathOf("seg04.caf").c_str(), kFirstOtherUser, kFirstOtherUser), 0);
     for (const Command& plant :
          {linkTo("seg01.json", pathOf("seg02.json")), linkTo("seg01.caf", pathOf("seg03.caf")),
           linkTo("seg01.json", pathOf("seg03.json")), linkTo("bb-marks.txt", folder + "/bb-marks.txt")}) {

@@ -2,12 +2,20 @@
 
 #include "engine/util/log_sweep.h"
 #include "support/basics/private_home.h"
+#include "support/basics/wait.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace zv {
 namespace {
@@ -45,13 +53,15 @@ TEST(Log, RotatesAFullFileWithoutOverwritingAnEarlierRotation) {
     EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] gain 1\.5)"));
 }
 
-TEST(Log, WritesEachTextAfterItsTimeUpToItsLimitOrItsFirstNul) {
+TEST(Log, WritesEachTextOnALineOfItsOwnAfterItsTimeUpToItsLimitOrItsFirstNul) {
     const test::TempFolder folder;
     const fs::path path = folder / "engine.log";
     const auto log = zv_log_open(path, false);
     zv_logf(log.get(), "%s", std::string(3000, 'x').c_str());
     zv_logf(log.get(), "before%cafter", 0);
     zv_logf(log.get(), "%s", "");
+    // A device, a folder or a peer may name itself so as to start a line of its own, or to steer a terminal.
+    zv_logf(log.get(), "card %s", "Card\n[12:00:00.000] FORGED\tline\r\x1b[2J\x7f\xc2\x85 «ok»");
 
     std::ifstream file(path);
     std::string line;
@@ -61,6 +71,8 @@ TEST(Log, WritesEachTextAfterItsTimeUpToItsLimitOrItsFirstNul) {
     EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] before)"));
     std::getline(file, line);
     EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] )"));
+    std::getline(file, line);
+    EXPECT_EQ(line.substr(15), R"(card Card\n[12:00:00.000] FORGED\tline\r\x1b[2J\x7f\u0085 «ok»)");
     EXPECT_FALSE(std::getline(file, line));
 }
 
@@ -69,6 +81,47 @@ TEST(Log, FallsBackToStandardError) {
     zv_logf(zv_log_open("/dev/null/engine.log", false).get(), "still heard");
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 testing::MatchesRegex("лог /dev/null/engine.log: .*still heard\n"));
+}
+
+TEST(Log, WaitsOnNoPipeAtItsName) {
+    const test::TempFolder folder;
+    const fs::path path = folder / "engine.log";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    // Should the log wait for a reader at the pipe, one comes at last, so that the test can end and say so.
+    std::atomic<bool> opened = false;
+    std::atomic<bool> waited = false;
+    int readEnd = -1;
+    std::thread reader([&] {
+        if (test::waitUntil([&] { return opened.load(); }, std::chrono::seconds(10))) return;
+        waited = true;
+        readEnd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    testing::internal::CaptureStderr();
+    zv_logf(zv_log_open(path, false).get(), "still heard");
+    opened = true;
+    reader.join();
+    if (readEnd >= 0) ::close(readEnd);
+    EXPECT_FALSE(waited) << "the log waited for the pipe's reader";
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::MatchesRegex("лог .*engine.log: не обычный файл\n.*still heard\n"));
+}
+
+TEST(Log, WritesIntoNoFileOfAnotherUsersAtItsName) {
+    if (!test::inOwnNamespacesWithUsers()) return;
+    // A folder where everybody may make files, as /tmp is.
+    const fs::path shared = "/run/everybody";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path path = shared / "engine.log";
+    const test::CommandResult planted = test::runCommand(
+        test::asUser(test::kFirstOtherUser, {}, {"sh", "-c", R"(touch "$0" && chmod 666 "$0")", path.string()}));
+    ASSERT_EQ(planted.status, 0) << planted.errors;
+
+    testing::internal::CaptureStderr();
+    zv_logf(zv_log_open(path, false).get(), "the performer's own");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::MatchesRegex("лог .*engine.log: файл другого пользователя\n.*the performer's own\n"));
+    EXPECT_EQ(fs::file_size(path), 0U);
 }
 
 TEST(Log, SweepsOldAndSurplusLogsOfTheDefaultFolderOnly) {
