@@ -19,7 +19,7 @@ using Screen = GuestJoin::Screen;
 
 QString hubInvite(const QString& token) {
     return "zolvane://join?invite=" + token + "&server=hub.zolvane.invalid:9#" +
-           ZVRoomSecret::hex(ZVRoomSecret::generate());
+           ZVRoomSecret::hex(ZVRoomSecret::generate().value());
 }
 
 class Invites : public testing::Test {
@@ -39,7 +39,7 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     EXPECT_TRUE(session->guest.linkNeedsKey());
 
     // Said as the main screen's field says it: no invitation link, rather than one that stopped working.
-    for (const QString& text : {"zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate()), QString("hello")}) {
+    for (const QString& text : {"zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate().value()), QString("hello")}) {
         session->guest.close();
         EXPECT_EQ(session->open(text), LinkVerdict::notValid);
         EXPECT_EQ(session->guest.screen(), Screen::link) << text.toStdString();
@@ -53,7 +53,7 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
 // A first start whose `--join` leads nowhere shows its card over the main screen, and the main screen once the card
 // is closed: no session that connects to nobody.
 TEST_F(Invites, AJoinArgumentThatLeadsNowhereLeavesTheMainScreenOnceItsCardCloses) {
-    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     for (const QString& join : {"https://evil.example.com/j/abcdefgh#" + key, QString("hello")}) {
         start({"--join", join});
         EXPECT_EQ(session->guest.screen(), Screen::link) << join.toStdString();
@@ -70,7 +70,7 @@ TEST_F(Invites, AJoinArgumentThatLeadsNowhereLeavesTheMainScreenOnceItsCardClose
 TEST_F(Invites, ARoomLinkDuringAHubSessionOpensNoCardUntilItsSwitch) {
     start();
     const QString host = ZVAccountConfig::defaultRoomHost();
-    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     // The hub names its port, which a room link never does.
     const QString running = "zolvane://join?invite=abcdefgh&server=" + host + ":443#" + key;
     session->open(running);
@@ -103,7 +103,7 @@ TEST_F(Invites, TheServerOfARefusedLinkForgesNoLineOfTheLog) {
 
 TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWithoutItsKey) {
     start();
-    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     for (const QString& link :
          {"zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" + key,
           "ZOLVANE://JOIN?invite=abcdefgh&server=Elsewhere.Example#" + key,

@@ -11,8 +11,7 @@ bool SessionModel::showsProducer() const {
 }
 
 bool SessionModel::peerLost() const {
-    return producerWasHere() && !producerQuit() && !talkPresent() &&
-           (!producerPresent() || talkWasPresent_() || linkBroke_());
+    return producerWasHere() && !producerQuit() && !talkPresent() && (!producerPresent() || talkWasPresent_());
 }
 
 bool SessionModel::bothLost() const {

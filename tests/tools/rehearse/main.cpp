@@ -59,6 +59,8 @@ constexpr qint64 kBlackboxWaitMs = 30'000;
 // An application that was killed starts again, as a musician would start it, this many times at most.
 constexpr int kMostRestarts = 3;
 constexpr int kSignalledStatus = 128;
+/// A command line that the rehearsal does not take.
+constexpr int kUsageStatus = 2;
 
 constexpr const char* kUsage = R"(usage: zv-rehearse [--sim-card] [--room] [any other option of the application]
 
@@ -70,6 +72,9 @@ skipped.
   --sim-card   a simulated card instead of the audio devices
   --room       the studio invites to a room of the service, and answers the performer's calls afterwards
   --help       prints this, and changes nothing
+
+The application records into the results folder, where its takes are compared with the studio's: --bb-dir is
+refused. The studio's invite is printed, with a second start that hands it to the running application.
 
 The studio rolls its transport as a producer would: a take of about 20 s every 40 s, until a key is typed in
 this terminal; from then on it follows the keys:
@@ -209,6 +214,11 @@ private:
 };
 
 int rehearse(int argc, char** argv) {
+    if (std::find(argv + 1, argv + argc, std::string_view("--bb-dir")) != argv + argc) {
+        say("--bb-dir is not for a rehearsal: the application records into its results folder, where the rehearsal "
+            "compares its takes with the studio's");
+        return kUsageStatus;
+    }
     const std::filesystem::path results = rehearsal::newResultsFolder();
     rehearsal::nameTheServiceHosts(results);
     const QCoreApplication application(argc, argv);
@@ -307,6 +317,12 @@ int rehearse(int argc, char** argv) {
     say(std::string("an account of the service to sign in with: ") + kAccountEmail + ", password " +
         password.toStdString());
     say("results go to " + results.string());
+    // The link is the user's to try a later start with, which hands it to the running application, as a click on
+    // it would. Printed here, it stays out of every command line and file.
+    say("the studio's invite, to try a second start with while the application runs: " +
+        inviteLine.substr(0, inviteLine.size() - 1));
+    say("  e.g. XDG_RUNTIME_DIR=" + runtime.string() + " ZOLVANE_SERVICE_PROFILE=" + service.profileFile().string() +
+        " " + program.string() + " --join -   (then paste the link and press Enter)");
     say("keys: r records or stops a take, p plays or stops, c confirms the stopped takes");
 
     if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");

@@ -96,7 +96,7 @@ TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
         expectComplete<K>(texts.table(), lang, 205);
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
-        expectComplete<SK>(texts.settingsTable(), lang, 244);
+        expectComplete<SK>(texts.settingsTable(), lang, 245);
         expectComplete<RK>(texts.roomTable(), lang, 55);
         expectComplete<UK>(texts.setupTable(), lang, 76);
     }
