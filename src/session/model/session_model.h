@@ -163,6 +163,8 @@ public:
     State<std::optional<SessionFormat>> format;
     State<std::optional<BlackBoxStorage>> storage;
     State<std::optional<ZVDiskReport>> diskReport;
+    /// While the engine refuses to start for want of disk space: the free GB that it needs to record.
+    State<std::optional<double>> roomNeededGB;
     Hooked<DiskProbe> diskProbe{nullptr, FollowUp::always, [this] { refreshDisk(); }};
 
     [[nodiscard]] bool isRecording() const { return recordingTake->has_value(); }

@@ -35,6 +35,7 @@ HeaderLink SessionModel::headerLink() const {
 
 Connection SessionModel::connection() const {
     if (linked()) return Connection::linked;
+    if (linkRefused()) return Connection::refused;
     return connectingOverdue() ? Connection::connectingLong : Connection::connecting;
 }
 

@@ -50,6 +50,7 @@ struct WaitingKeys {
 WaitingKeys keysOf(Connection connection) {
     if (connection == Connection::connecting) return {K::conn_title, K::conn_sub};
     if (connection == Connection::connectingLong) return {K::conn_long_title, K::conn_long_sub};
+    if (connection == Connection::refused) return {K::conn_refused_title, K::conn_refused_sub};
     return {K::wait_title, K::wait_sub};
 }
 
