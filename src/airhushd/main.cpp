@@ -5,6 +5,7 @@
 #include "airhushd/protocol.h"
 #include "airhushd/service.h"
 #include "airhushd/system_hooks.h"
+#include "os/log_text.h"
 
 #include <sys/signalfd.h>
 #include <sysexits.h>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     const std::string folder = stateFolder();
     if (const std::string wrong = airhushd_own_folder(folder); !wrong.empty()) {
-        std::fprintf(stderr, "папка состояния не годится: %s\n", wrong.c_str());
+        std::fprintf(stderr, "папка состояния не годится: %s\n", os::loggable(wrong).c_str());
         return EX_CONFIG;
     }
     const zv_awh_cfg cfg{folder + "/airhushd.state", zv_awh_system_ops(), zv_awh_access_rule(), zv_awh_client_req()};
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
 
     airhushd_listener listener = airhushd_open_listener(zv_awh_socket_path(name), cfg.access.group);
     if (!listener.socket || !termination) {
-        std::fprintf(stderr, "%s\n", listener.socket ? "signalfd не создан" : listener.error.c_str());
+        std::fprintf(stderr, "%s\n", listener.socket ? "signalfd не создан" : os::loggable(listener.error).c_str());
         return EX_OSERR;
     }
 

@@ -2,6 +2,7 @@
 
 #include "airhushd/protocol.h"
 #include "os/file_descriptor.h"
+#include "os/log_text.h"
 
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -41,8 +42,9 @@ bool alive_(int pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
+// A client's program path or name goes into lines, and could hold a line end of its own.
 void log_(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", os::loggable(line).c_str());
 }
 
 } // namespace

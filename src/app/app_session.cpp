@@ -5,6 +5,7 @@
 #include "base/language/language_store.h"
 #include "base/status/net_path_watch.h"
 #include "os/files.h"
+#include "os/log_text.h"
 #include "runtime/app_info.h"
 #include "runtime/arguments.h"
 #include "services/account/account_config.h"
@@ -77,7 +78,7 @@ AppSession::AppSession(QStringList arguments, const QProcessEnvironment& environ
 AppSession::~AppSession() = default;
 
 void AppSession::log(const QString& text) {
-    static_cast<void>(os::writeAll(STDERR_FILENO, "ZOLVANE: " + text.toStdString() + '\n'));
+    static_cast<void>(os::writeAll(STDERR_FILENO, "ZOLVANE: " + os::loggable(text.toStdString()) + '\n'));
 }
 
 std::optional<QString> AppSession::value(const QString& option) const {
@@ -114,6 +115,19 @@ void AppSession::setUpLanguage(const QProcessEnvironment& environment) {
 
 void AppSession::setUpAudio() {
     audio.enableApplyFeedback(true);
+    // The simulated card is the program's own, so its name is written in the interface's language.
+    const auto card = std::dynamic_pointer_cast<ZVFakeAudioDevices>(audioDevices);
+    if (!simulatesCard() || !card) return;
+    // The store outlives this session; its listener, which it keeps, names the card only while there is one.
+    const auto name = [card = std::weak_ptr(card), t = strings] {
+        const auto devices = card.lock();
+        if (!devices) return;
+        ZVAudioDevice device = EngineConfig::simulatedCard();
+        device.name = t(SK::as_sim_card);
+        devices->plug(device);
+    };
+    name();
+    ZVLanguageStore::shared().addListener(name);
 }
 
 void AppSession::trustRoomHosts() {

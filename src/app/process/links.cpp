@@ -1,5 +1,6 @@
 #include "app/process/links.h"
 
+#include "os/log_text.h"
 #include "runtime/arguments.h"
 #include "runtime/net/service_profile.h"
 #include "runtime/text.h"
@@ -40,9 +41,12 @@ QStringList handedLinks(const QStringList& arguments) {
 }
 
 QString refusalLine(const QString& link, LinkVerdict verdict) {
-    // The host alone: the rest of a link holds its invitation's token and its key.
-    const std::optional<QString> host = HubInviteLink::target(link);
-    const QString which = host ? "the link to " + *host : QString("a link");
+    // The host alone: the rest of a link holds its invitation's token and its key. A refused server is said as the
+    // link names it, since what a parser makes of it may be one of ours; escaped, since it reaches a terminal.
+    const std::optional<QString> host =
+        verdict == LinkVerdict::foreign ? HubInviteLink::server(link) : HubInviteLink::target(link);
+    const QString which =
+        host && !host->isEmpty() ? "the link to " + fromUtf8(os::loggable(host->toStdString())) : QString("a link");
     switch (verdict) {
     case LinkVerdict::taken: return {};
     case LinkVerdict::notValid: return "ZOLVANE did not take " + which + ": it is not an invitation link";

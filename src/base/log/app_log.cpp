@@ -3,6 +3,7 @@
 #include "base/log/private_tmp.h"
 #include "os/files.h"
 #include "os/folders.h"
+#include "os/log_text.h"
 #include "runtime/resources.h"
 
 #include <QDateTime>
@@ -95,8 +96,8 @@ int sweep(const QString& dir, const QString& role, const QString& keep, double n
 }
 
 void line(const QString& text) {
-    const QString stamped = '[' + QTime::currentTime().toString("HH:mm:ss.zzz") + "] " + text + '\n';
-    std::ignore = os::writeAll(STDERR_FILENO, stamped.toStdString());
+    const QString stamp = '[' + QTime::currentTime().toString("HH:mm:ss.zzz") + "] ";
+    std::ignore = os::writeAll(STDERR_FILENO, stamp.toStdString() + os::loggable(text.toStdString()) + '\n');
 }
 
 } // namespace zv::ZVAppLog

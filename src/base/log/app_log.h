@@ -26,7 +26,8 @@ std::optional<QString> redirect(const QString& role, const QString& dir, bool fo
 /// Returns how many it set out to delete.
 int sweep(const QString& dir, const QString& role, const QString& keep, double now);
 
-/// Writes one line, stamped with the time, to standard error. Any thread; lines do not interleave.
+/// Writes one line, stamped with the time and its control characters escaped (`os::loggable`), to standard error.
+/// Any thread; lines do not interleave.
 void line(const QString& text);
 
 } // namespace zv::ZVAppLog

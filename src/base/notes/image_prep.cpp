@@ -58,7 +58,7 @@ bool opensAsReceived(Source& source, const QString& mime) {
     const char* format = formatOf(mime);
     if (!format || !readsOnlyAs(source, format)) return false;
     const QSize size = source->size();
-    return !size.isEmpty() && qint64(size.width()) * size.height() <= ZVImagePrep::receivedPixelLimit;
+    return !size.isEmpty() && size.width() <= ZVImagePrep::maxSide && size.height() <= ZVImagePrep::maxSide;
 }
 
 int longestSide(QSize size) {

@@ -65,15 +65,12 @@ inline constexpr int previewSide = 32;
 [[nodiscard]] std::optional<QByteArray> preview(const QByteArray& image);
 [[nodiscard]] bool isPreview(const QByteArray& bytes);
 
-/// The most pixels that an image from the peer may decode to: what `prepare` makes at most.
-inline constexpr qint64 receivedPixelLimit = qint64(maxSide) * maxSide;
-
-/// Whether the bytes begin as an image of the type that `mime` names, PNG or JPEG, within the pixel limit. Only that
-/// type's decoder looks at them, and only at their header.
+/// Whether the bytes begin as an image of the type that `mime` names, PNG or JPEG, with neither side beyond `maxSide`:
+/// no larger than what `prepare` makes. Only that type's decoder looks at them, and only at their header.
 [[nodiscard]] bool isReceivable(const QByteArray& bytes, const QString& mime);
 
 /// The pixels of an image that may have come from the peer, decoded as the type that `mime` names and no other;
-/// null for anything else, and beyond the pixel limit.
+/// null for anything else, and for a side beyond `maxSide`.
 [[nodiscard]] QImage decodeReceived(const QByteArray& bytes, const QString& mime);
 
 } // namespace ZVImagePrep

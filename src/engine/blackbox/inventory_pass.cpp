@@ -37,7 +37,7 @@ zv_range firstUnconfirmedRun(const zv_bbseg& segment, zv_range frames) {
 }
 
 zv_range nextPieceOf(const zv_bbseg& segment, const Span& span, std::uint64_t notBefore) {
-    if (!span.hasEpochAndD) return {};
+    if (!span.key.isSession() || !span.hasEpochAndD) return {};
     const TagScale scale = segment.scaleOf(span);
     const zv_range rest =
         segment.framesOf(span).clippedTo({std::max(notBefore, scale.frameOf(span.key.t0)), kNoUpperBound});

@@ -41,6 +41,7 @@ Classes seg_classes(const zv_bb& box, const zv_bbseg& segment, double now) {
 
     if (segment.bad) protect(segment.extent(), segment.modified);
     for (const Span& span : segment.spans) {
+        if (!span.key.isSession()) continue;
         const zv_range frames = segment.framesOf(span);
         const zv_bbmark* marks = box.marks.find(span.key);
         if (marks == nullptr) {

@@ -120,6 +120,7 @@ std::int64_t zv_bb_read_tags(zv_bb& box, SessionKey key, std::uint64_t firstTag,
                              std::span<float> samples, bool& fromRing) {
     fromRing = false;
     if (frames == 0) return kNotYet;
+    if (!key.isSession()) return missing(frames);
     const Wanted wanted{key, firstTag, samples.first(std::min(frames, ResendBlock::kMaxFrames) * kStereo)};
 
     const Lookup inOpenSegment =

@@ -149,6 +149,7 @@ std::int64_t countPendingTakes(const zv_bb& box) {
         if (segment.gone) continue;
         if (segment.bad) ++unreadable;
         for (const Span& span : segment.spans) {
+            if (!span.key.isSession()) continue;
             const zv_range frames = segment.framesOf(span);
             const bool pending = zv_rs_total_in(segment.confirmed, frames) < frames.length();
             if (pending && std::ranges::find(sessions, span.key) == sessions.end()) sessions.push_back(span.key);

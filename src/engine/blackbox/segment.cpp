@@ -88,7 +88,7 @@ bool zv_bbseg_done(const zv_bbseg& segment) {
 std::uint64_t zv_bbseg_ack(zv_bbseg& segment, const zv_tagset& ack, bool open) {
     const std::uint64_t before = zv_rs_total(segment.confirmed);
     for (const Span& span : segment.spans) {
-        if (span.key != SessionKey{ack.session, ack.t0}) continue;
+        if (!span.key.isSession() || span.key != SessionKey{ack.session, ack.t0}) continue;
         zv_range reach = segment.reachOf(span);
         if (open && &span == &segment.spans.back()) reach.to = kNoUpperBound;
         for (const zv_range& tags : ack.tags) {

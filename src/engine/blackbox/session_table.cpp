@@ -11,6 +11,19 @@ void SessionTable::append(const SessionEntry& entry) {
     ++revision_;
 }
 
+std::optional<std::uint64_t> SessionTable::endNewest(const std::atomic<std::uint64_t>& captureNext,
+                                                     std::uint32_t cardEpoch) {
+    const std::lock_guard lock(mutex_);
+    if (entries_.empty() || !entries_.back().key().isSession() || entries_.back().cardEpoch != cardEpoch)
+        return std::nullopt;
+    // The writer reads the capture position before it looks for a new entry, and it copies the entries again once
+    // the revision has moved. Raised before the frame is read, so the writer cannot have passed that frame unaware.
+    ++revision_;
+    const std::uint64_t end = captureNext.load();
+    entries_.push_back({.takeStart = end, .cardEpoch = cardEpoch, .hasEpochAndD = false});
+    return end;
+}
+
 void SessionTable::reanchorNewest(SessionKey key, std::uint64_t takeStart, std::int64_t deltaB) {
     const std::lock_guard lock(mutex_);
     if (entries_.empty() || entries_.back().key() != key) return;

@@ -16,6 +16,9 @@ struct SessionKey {
     std::uint64_t t0 = 0;
 
     bool operator==(const SessionKey&) const = default;
+
+    /// False for the key that the frames after a session's end carry, and that nobody may ask for.
+    [[nodiscard]] bool isSession() const { return session != 0; }
 };
 
 /// One anchoring of a session to the card: from `takeStart` on, card frame f carries the tag f - C - deltaB.
@@ -37,6 +40,10 @@ struct SessionEntry {
 class SessionTable {
 public:
     void append(const SessionEntry& entry);
+
+    /// Ends the newest session at the frame that the card captures next, when it runs on this card epoch: from
+    /// there on the frames belong to no session. Returns that frame.
+    std::optional<std::uint64_t> endNewest(const std::atomic<std::uint64_t>& captureNext, std::uint32_t cardEpoch);
 
     /// Moves the newest entry after a refinement of its anchor. Does nothing when it is another session's.
     void reanchorNewest(SessionKey key, std::uint64_t takeStart, std::int64_t deltaB);

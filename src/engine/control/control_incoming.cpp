@@ -95,7 +95,15 @@ void ControlState::onBytesEvent(std::string_view name, std::string_view bytes) {
 
 void ControlState::onNotebookLines(std::string_view lines) {
     const std::uint64_t changesBefore = notebook_.changes;
+    const std::uint64_t overBoundsBefore = notebook_.linesOverBounds;
     zv_nt_rx(notebook_, lines);
+    if (const std::uint64_t refused = notebook_.linesOverBounds - overBoundsBefore; refused > 0) {
+        zv_logf(log_,
+                "БЛОКНОТ: строк продюсера сверх пределов блокнота — %llu, отклонены (вкладок до %zu, символов во "
+                "вкладке до %zu, во всём блокноте до %zu)",
+                static_cast<unsigned long long>(refused), notebook::kMaxTabs, notebook::kMaxTabCharacters,
+                notebook::kMaxCharacters);
+    }
     const auto split = splitAt('\n', lines);
     if (const auto marker = std::ranges::find_if(split, isMarkerLine); marker != split.end()) {
         zv_logf(log_, "БЛОКНОТ: маркер от продюсера пришёл: %.*s", static_cast<int>(marker->size()), marker->data());

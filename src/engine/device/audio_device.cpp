@@ -3,6 +3,7 @@
 #include "engine/device/audio_hardware.h"
 #include "engine/util/format.h"
 #include "engine/util/saturate.h"
+#include "os/log_text.h"
 
 #include <algorithm>
 
@@ -36,8 +37,9 @@ std::optional<Format> tryFormat(AudioDeviceId id, Format wanted) {
 std::string listLine(const os::AudioDevice& device) {
     return formatted(
         "«%s»  UID=%s  %.0f Гц  буфер %u  вход %d кан.  выход %d кан.  задержка вход %u / выход %u кадров\n",
-        device.name.c_str(), device.uid.c_str(), static_cast<double>(device.sampleRate), device.bufferFrames,
-        device.inputs.channels(), device.outputs.channels(), device.inputs.latencyFrames, device.outputs.latencyFrames);
+        os::loggable(device.name).c_str(), os::loggable(device.uid).c_str(), static_cast<double>(device.sampleRate),
+        device.bufferFrames, device.inputs.channels(), device.outputs.channels(), device.inputs.latencyFrames,
+        device.outputs.latencyFrames);
 }
 
 } // namespace

@@ -122,9 +122,11 @@ std::string describeImages(const zv_nt_tab& tab, const std::vector<std::size_t>&
 }
 
 std::string describePresence(const zv_nt_tab& tab, const std::vector<std::size_t>& visible) {
+    // Found by a walk rather than by the tab's index of ids, so that a copy of the tab without one describes it too.
     const auto positionBehind = [&](Id character) -> std::ptrdiff_t {
         if (character == 0) return 0;
-        return std::ranges::upper_bound(visible, indexOf(tab, character).value_or(tab.characters.size())) -
+        const auto found = std::ranges::find(tab.characters, character, &zv_nt_char::id);
+        return std::ranges::upper_bound(visible, static_cast<std::size_t>(found - tab.characters.begin())) -
                visible.begin();
     };
     const Presence& presence = tab.presence;

@@ -82,7 +82,8 @@ void replacePiece(zv_nt& book, zv_nt_tab& tab, const VisibleText& old, std::size
     if (from < to || !typed.empty()) ++book.changes;
 }
 
-void replaceText(zv_nt& book, zv_nt_tab& tab, std::string_view utf8) {
+/// False, with nothing changed, when the tab or the notebook has no room for what is typed.
+bool replaceText(zv_nt& book, zv_nt_tab& tab, std::string_view utf8) {
     std::u32string codes = decodeUtf8(utf8);
     // The peer would refuse a NUL, and with it everything typed behind it.
     std::erase_if(codes, [](char32_t code) { return code == '\r' || code == 0; });
@@ -98,6 +99,8 @@ void replaceText(zv_nt& book, zv_nt_tab& tab, std::string_view utf8) {
 
     // Every old line feed of the changed middle is deleted, so all new ones split the paragraph where it begins.
     const ParagraphStyle style = old.styleAt(from);
+    const auto typedImages = static_cast<std::size_t>(std::ranges::count(typed, kImageCharacter));
+    if (!hasRoomFor(book, tab, typed.size() - typedImages)) return false;
     const bool imagesStay = std::ranges::count(removed, kImageCharacter) == std::ranges::count(typed, kImageCharacter);
     while (imagesStay && removed.find(kImageCharacter) != removed.npos) {
         const std::size_t oldLength = removed.find(kImageCharacter);
@@ -108,6 +111,7 @@ void replaceText(zv_nt& book, zv_nt_tab& tab, std::string_view utf8) {
         typed.remove_prefix(newLength + 1);
     }
     replacePiece(book, tab, old, from, from + removed.size(), std::u32string(typed), style);
+    return true;
 }
 
 void setStyle(zv_nt& book, zv_nt_tab& tab, Id lineFeed, ParagraphStyle style) {
@@ -168,8 +172,9 @@ int zv_nt_set_text(zv_nt& book, Id id, std::string_view text) {
     if (text.starts_with(kPacketMark)) return runPacket(book, id, text);
     zv_nt_tab* tab = findOpenTab(book, id);
     if (tab == nullptr) return -1;
-    replaceText(book, *tab, text);
-    return 0;
+    if (replaceText(book, *tab, text)) return 0;
+    ++book.editsOverBounds;
+    return -1;
 }
 
 int zv_nt_mark(zv_nt& book, Id id, std::size_t from, std::size_t to, MarkKind kind, std::string_view value) {
@@ -210,6 +215,10 @@ int zv_nt_para(zv_nt& book, Id id, std::size_t from, std::size_t to, ParagraphSt
 int zv_nt_image(zv_nt& book, Id id, std::size_t position, zv_nt_img image) {
     zv_nt_tab* tab = findOpenTab(book, id);
     if (tab == nullptr || !isValidImage(image) || tab->images.size() == kMaxImages) return -1;
+    if (!hasRoomFor(book, *tab, 1)) {
+        ++book.editsOverBounds;
+        return -1;
+    }
 
     const zv_nt_char character{
         .id = newId(book), .after = VisibleText(*tab).idBefore(position), .code = kImageCharacter};

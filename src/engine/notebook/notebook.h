@@ -42,6 +42,8 @@ struct zv_nt {
     std::uint64_t linesRefused = 0;
     std::uint64_t linesRefusedByRights = 0;
     std::uint64_t linesQueued = 0;
+    std::uint64_t linesOverBounds = 0; ///< Received lines refused because the notebook was full.
+    std::uint64_t editsOverBounds = 0; ///< Local edits refused for the same reason.
 };
 
 void zv_nt_init(zv_nt& book, notebook::Role role);

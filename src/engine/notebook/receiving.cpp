@@ -70,8 +70,10 @@ Outcome applyInsert(zv_nt& book, FieldReader& fields) {
     const std::uint64_t code = fields.number();
     fields.require(code != 0 && isUnicodeScalar(code));
     character.code = static_cast<char32_t>(code);
-    return changeTab(book, fields, tabId, character.id,
-                     [&](zv_nt_tab& tab) { return insertCharacter(tab, character); });
+    return changeTab(book, fields, tabId, character.id, [&](zv_nt_tab& tab) {
+        if (!tab.characterIds.contains(character.id) && !hasRoomFor(book, tab, 1)) return overBounds;
+        return insertCharacter(tab, character);
+    });
 }
 
 Outcome applyDelete(zv_nt& book, FieldReader& fields) {
@@ -138,7 +140,9 @@ Outcome applyTabName(zv_nt& book, FieldReader& fields) {
     const std::string_view name = fields.text();
     if (!fields.finished() || revision > kLatestClock) return refused;
 
-    zv_nt_tab& tab = findOrAddTab(book, id);
+    zv_nt_tab* const found = findOrAddTab(book, id);
+    if (found == nullptr) return overBounds;
+    zv_nt_tab& tab = *found;
     tab.shared = true;
     tab.closed = tab.stale = tab.requested = false;
     if (revision >= tab.nameRevision || tab.name.empty()) {
@@ -182,7 +186,9 @@ Outcome applyTabRequest(zv_nt& book, FieldReader& fields) {
     if (!fields.finished() || authorOf(id) != Role::performer) return refused;
 
     const bool isNew = findTab(book, id) == nullptr;
-    zv_nt_tab& tab = findOrAddTab(book, id);
+    zv_nt_tab* const found = findOrAddTab(book, id);
+    if (found == nullptr) return overBounds;
+    zv_nt_tab& tab = *found;
     if (isNew) tab = {.id = id, .nameRevision = clockOf(id), .name = cleanedName(name), .shared = true};
     raiseClock(book, clockOf(id));
     queueTabName(book, tab);
@@ -245,6 +251,7 @@ int retryPending(zv_nt& book) {
         const Outcome outcome = applyLine(book, line);
         if (outcome == applied) ++count;
         if (outcome == notYet) keepForLater(book, line);
+        if (outcome == overBounds) ++book.linesOverBounds;
     }
     return count;
 }
@@ -262,8 +269,12 @@ int zv_nt_rx(zv_nt& book, std::string_view lines) {
             for (int more = 1; more > 0; more = retryPending(book)) count += more;
             break;
         case notYet: keepForLater(book, line); break;
-        case refusedByRights: ++book.linesRefusedByRights; [[fallthrough]];
+        case overBounds: ++book.linesOverBounds; [[fallthrough]];
         case refused: ++book.linesRefused; break;
+        case refusedByRights:
+            ++book.linesRefusedByRights;
+            ++book.linesRefused;
+            break;
         }
     }
     return count;

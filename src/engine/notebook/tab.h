@@ -92,6 +92,11 @@ namespace notebook {
 inline constexpr char32_t kImageCharacter = U'\uFFFC';
 inline constexpr std::size_t kMaxMarks = 20'000;
 inline constexpr std::size_t kMaxImages = 500;
+/// Bounds that no session meets, so that a peer cannot make the notebook grow without end: a tab holds a paste of
+/// a quarter of a million characters with room to spare, and the whole notebook stays under about 60 MB.
+inline constexpr std::size_t kMaxTabs = 256;
+inline constexpr std::size_t kMaxTabCharacters = 400'000; ///< Deleted ones included.
+inline constexpr std::size_t kMaxCharacters = 800'000;    ///< Of all tabs together.
 
 constexpr Id idOf(std::uint64_t clock, Role author) {
     return clock << 4 | static_cast<Id>(author);
@@ -124,7 +129,7 @@ constexpr Role authorOf(Id id) {
 [[nodiscard]] std::vector<std::size_t> visibleIndices(const zv_nt_tab& tab);
 
 /// What became of a change.
-enum class Outcome { applied, notYet, refused, refusedByRights };
+enum class Outcome { applied, notYet, refused, refusedByRights, overBounds };
 
 // The merge rules. Each gives the same tab in whatever order the two sides' changes arrive, and as often.
 Outcome insertCharacter(zv_nt_tab& tab, const zv_nt_char& character);

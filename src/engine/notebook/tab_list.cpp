@@ -25,9 +25,16 @@ zv_nt_tab* notebook::findOpenTab(zv_nt& book, Id id) {
     return tab != nullptr && !tab->closed ? tab : nullptr;
 }
 
-zv_nt_tab& notebook::findOrAddTab(zv_nt& book, Id id) {
-    if (zv_nt_tab* tab = findTab(book, id)) return *tab;
-    return *book.tabs.insert(std::ranges::lower_bound(book.tabs, id, {}, &zv_nt_tab::id), zv_nt_tab{.id = id});
+zv_nt_tab* notebook::findOrAddTab(zv_nt& book, Id id) {
+    if (zv_nt_tab* tab = findTab(book, id)) return tab;
+    if (book.tabs.size() >= kMaxTabs) return nullptr;
+    return &*book.tabs.insert(std::ranges::lower_bound(book.tabs, id, {}, &zv_nt_tab::id), zv_nt_tab{.id = id});
+}
+
+bool notebook::hasRoomFor(const zv_nt& book, const zv_nt_tab& tab, std::size_t characters) {
+    std::size_t total = 0;
+    for (const zv_nt_tab& each : book.tabs) total += each.characters.size();
+    return tab.characters.size() + characters <= kMaxTabCharacters && total + characters <= kMaxCharacters;
 }
 
 void zv_nt_init(zv_nt& book, Role role) {
@@ -56,7 +63,11 @@ const zv_nt_tab* zv_nt_find(zv_nt& book, std::uint64_t key) {
 }
 
 Id zv_nt_tab_new(zv_nt& book, std::string_view name) {
-    zv_nt_tab& tab = findOrAddTab(book, newId(book));
+    if (book.tabs.size() >= kMaxTabs) {
+        ++book.editsOverBounds;
+        return 0;
+    }
+    zv_nt_tab& tab = *findOrAddTab(book, newId(book));
     tab.nameRevision = book.clock;
     tab.name = cleanedName(name);
     if (book.role == Role::performer) {

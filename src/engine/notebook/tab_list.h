@@ -12,7 +12,10 @@ namespace zv::notebook {
 [[nodiscard]] zv_nt_tab* findTab(zv_nt& book, Id id);
 [[nodiscard]] zv_nt_tab* findOpenTab(zv_nt& book, Id id);
 
-/// The tab with this id, added in its place when it is new.
-zv_nt_tab& findOrAddTab(zv_nt& book, Id id);
+/// The tab with this id, added in its place when it is new; null when it is new and the notebook holds `kMaxTabs`.
+zv_nt_tab* findOrAddTab(zv_nt& book, Id id);
+
+/// Whether `tab` and the notebook can take this many more characters.
+[[nodiscard]] bool hasRoomFor(const zv_nt& book, const zv_nt_tab& tab, std::size_t characters);
 
 } // namespace zv::notebook

@@ -104,6 +104,24 @@ struct zv_ntinfo {
 
 /// The open tabs; `shownTab` gets the one that the producer shows, or 0.
 [[nodiscard]] std::vector<zv_ntinfo> zv_pc_nt_tabs(zv_pc* engine, std::uint64_t* shownTab = nullptr);
+
+/// One open tab as the application shows it.
+struct zv_ntpage {
+    std::uint64_t id = 0;
+    std::string name;
+    std::string text;   ///< UTF-8.
+    std::string format; ///< Its format lines, with the producer's caret.
+};
+
+struct zv_ntread {
+    std::uint64_t shownTab = 0;
+    bool producerSpeaksVersion2 = false;
+    std::vector<zv_ntpage> tabs;
+};
+
+/// The first `maxTabs` open tabs at once. The CONTROL lock is held only while they are copied, so the network
+/// thread never waits for their texts to be made.
+[[nodiscard]] zv_ntread zv_pc_nt_read(zv_pc* engine, std::size_t maxTabs);
 /// A tab's text; with bit 63 set its format lines, and for that bit alone the producer's version line.
 [[nodiscard]] std::string zv_pc_nt_text(zv_pc* engine, std::uint64_t tab);
 /// Takes the tab's whole new text, or a packet of edits that begins with the byte 1.

@@ -24,6 +24,31 @@ void logOwnMarker(zv_log* log, const zv_nt& book, std::uint64_t tab, int result)
             book.linked, book.peerVersion2);
 }
 
+/// What the texts of the first open tabs are made from. Their index of character ids stays behind: the texts do not
+/// need it, and it would cost more to copy than all the rest.
+std::vector<zv_nt_tab> copyOpenTabs(const zv_nt& book, std::size_t maxTabs) {
+    std::vector<zv_nt_tab> copies;
+    for (const zv_nt_tab& tab : book.tabs) {
+        if (copies.size() == maxTabs) break;
+        if (tab.closed) continue;
+        copies.push_back({.id = tab.id,
+                          .name = tab.name,
+                          .characters = tab.characters,
+                          .marks = tab.marks,
+                          .images = tab.images,
+                          .firstParagraph = tab.firstParagraph,
+                          .presence = tab.presence});
+    }
+    return copies;
+}
+
+void logEditOverBounds(zv_log* log, std::uint64_t tab) {
+    zv_logf(log,
+            "БЛОКНОТ: правка вкладки %lu сверх пределов блокнота отклонена, блокнот как был (вкладок до %zu, символов "
+            "во вкладке до %zu, во всём блокноте до %zu)",
+            tab, notebook::kMaxTabs, notebook::kMaxTabCharacters, notebook::kMaxCharacters);
+}
+
 } // namespace
 
 int zv_pc_param(const zv_pc* engine, std::string_view name, zv_pval& value) {
@@ -73,9 +98,25 @@ std::vector<zv_ntinfo> zv_pc_nt_tabs(zv_pc* engine, std::uint64_t* shownTab) {
     return engine->perf->control.withNotebook([&](const zv_nt& book) {
         if (shownTab) *shownTab = book.shownTab;
         std::vector<zv_ntinfo> tabs;
-        while (const zv_nt_tab* tab = zv_nt_at(book, tabs.size())) tabs.push_back({tab->id, tab->name});
+        for (const zv_nt_tab& tab : book.tabs) {
+            if (!tab.closed) tabs.push_back({tab.id, tab.name});
+        }
         return tabs;
     });
+}
+
+zv_ntread zv_pc_nt_read(zv_pc* engine, std::size_t maxTabs) {
+    if (!engine) return {};
+    zv_ntread read;
+    std::vector<zv_nt_tab> copies = engine->perf->control.withNotebook([&](const zv_nt& book) {
+        read.shownTab = book.shownTab;
+        read.producerSpeaksVersion2 = book.peerEverVersion2;
+        return copyOpenTabs(book, maxTabs);
+    });
+    for (zv_nt_tab& tab : copies) {
+        read.tabs.push_back({tab.id, std::move(tab.name), zv_nt_text(tab), zv_nt_fmt(tab, true)});
+    }
+    return read;
 }
 
 std::string zv_pc_nt_text(zv_pc* engine, std::uint64_t tab) {
@@ -89,8 +130,10 @@ std::string zv_pc_nt_text(zv_pc* engine, std::uint64_t tab) {
 int zv_pc_nt_edit(zv_pc* engine, std::uint64_t tab, std::string_view text) {
     if (!engine) return -1;
     return engine->perf->control.withNotebook([&](zv_nt& book) {
+        const std::uint64_t overBoundsBefore = book.editsOverBounds;
         const int result = zv_nt_set_text(book, tab, text);
         if (setsMarker(text)) logOwnMarker(engine->config.log, book, tab, result);
+        if (book.editsOverBounds != overBoundsBefore) logEditOverBounds(engine->config.log, tab);
         return result;
     });
 }

@@ -4,6 +4,7 @@
 #include "engine/util/format.h"
 #include "engine/util/log_sweep.h"
 #include "os/file_descriptor.h"
+#include "os/log_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -127,8 +128,9 @@ void zv_logf(zv_log* log, const char* format, ...) {
     va_end(values);
     std::string line =
         formatted("[%02d:%02d:%02d.%03d] ", now.fields.tm_hour, now.fields.tm_min, now.fields.tm_sec, now.milliseconds);
-    // A text ends at the first NUL that it holds.
-    line.append(text.c_str(), std::min(std::strlen(text.c_str()), kMaxTextBytes)).push_back('\n');
+    // A text ends at the first NUL that it holds, and what came from outside keeps to its line.
+    const std::string shown = os::loggable(text.c_str());
+    line.append(shown, 0, std::min(shown.size(), kMaxTextBytes)).push_back('\n');
 
     const std::lock_guard lock(log->mutex);
     if (log->file) {

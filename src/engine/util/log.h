@@ -24,7 +24,7 @@ using zv_log_ptr = std::unique_ptr<zv_log, zv_log_closer>;
 /// A log in the default folder sweeps that folder now and every hour.
 zv_log_ptr zv_log_open(const std::string& path, bool alsoStderr);
 
-/// Writes "[hh:mm:ss.mmm] text", the text cut to 2,047 bytes.
+/// Writes "[hh:mm:ss.mmm] text", its control characters escaped (`os::loggable`) and cut to 2,047 bytes.
 [[gnu::format(printf, 2, 3)]] void zv_logf(zv_log* log, const char* format, ...);
 
 } // namespace zv

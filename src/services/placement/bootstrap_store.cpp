@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/folders.h"
+#include "os/log_text.h"
 #include "runtime/dates.h"
 #include "runtime/numbers.h"
 #include "services/placement/net_hosts.h"
@@ -20,7 +21,7 @@ double secondsLeft(const BootstrapList& list, double now) {
 }
 
 void logToStandardError(const QString& line) {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    std::fprintf(stderr, "%s\n", os::loggable(line.toStdString()).c_str());
 }
 
 } // namespace

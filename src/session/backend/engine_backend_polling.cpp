@@ -9,6 +9,7 @@ namespace zv {
 void EngineBackend::attach(Sink sink) {
     sink_ = std::move(sink);
     forgetReportedStates();
+    reportRoomToRecord();
     if (running_ || launch_) {
         for (const auto& [key, entry] : EngineMix(mix_))
             report(SessionEvents::Param{key, entry.value, entry.by, options_.clock->now()});
@@ -25,6 +26,18 @@ void EngineBackend::forgetReportedStates() {
     // That nothing stalls goes without saying.
     const SessionEvent noStall = SessionEvents::WifiStall{false};
     reportedStates_ = {{noStall.index(), noStall}};
+}
+
+std::optional<double> EngineBackend::roomNeededGB() const {
+    if (running_ || startCode_ != start_code::lowDiskSpace) return std::nullopt;
+    return zv_pc_cfg().bb_min_free_gb; // the engine's own floor: we never set another
+}
+
+void EngineBackend::reportRoomToRecord() {
+    const SessionEvent state = SessionEvents::NoRoomToRecord{roomNeededGB()};
+    const auto [reported, isFirst] = reportedStates_.try_emplace(state.index(), state);
+    const bool refused = std::get<SessionEvents::NoRoomToRecord>(state).neededGB.has_value();
+    if (isFirst ? refused : std::exchange(reported->second, state) != state) report(state);
 }
 
 void EngineBackend::report(const SessionEvent& event) const {
@@ -80,13 +93,20 @@ void EngineBackend::drain() {
     }
     const auto lyrics = [this] { return fromUtf8(zv_pc_lyrics(core())); };
     const auto notes = [this] { return EngineMapping::notebook(core()); };
+    // Each change of the notebook queues an event, but one reading shows them all: a flood of them costs one.
+    bool notebookChanged = false;
     for (zv_pce queued; zv_pc_next(core(), queued);) {
+        if (queued.kind == zv_pce::Kind::notebook) {
+            notebookChanged = true;
+            continue;
+        }
         for (const SessionEvent& event : EngineMapping::map(queued, options_.clock->now(), lyrics, notes)) {
             if (const auto* param = std::get_if<SessionEvents::Param>(&event))
                 mix_.insert_or_assign(param->key, MixEntry{param->value, param->by});
             report(event);
         }
     }
+    if (notebookChanged && core()) report(SessionEvents::Notes{EngineMapping::notebook(core())});
 }
 
 void EngineBackend::reportStates(const zv_pc_snap& snapshot) {

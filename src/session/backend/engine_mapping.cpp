@@ -208,15 +208,12 @@ MeterFrame frame(const zv_meter_snap& snapshot) {
 }
 
 Notebook notebook(zv_pc* engine) {
-    constexpr NoteTabID kFormatOf = NoteTabID{1} << 63;
     constexpr std::size_t kMostTabs = 64;
-    const auto text = [engine](NoteTabID id) { return fromUtf8(zv_pc_nt_text(engine, id)); };
-
-    Notebook book{.producerTakesTabs = text(kFormatOf).startsWith("V 2")};
-    for (const zv_ntinfo& tab : zv_pc_nt_tabs(engine, &book.shown)) {
-        if (book.tabs.size() == kMostTabs) break;
-        book.tabs.push_back({tab.id, fromUtf8(tab.name), text(tab.id), ZVNoteFormat::parse(text(tab.id | kFormatOf))});
-    }
+    const zv_ntread read = zv_pc_nt_read(engine, kMostTabs);
+    Notebook book{.shown = read.shownTab, .producerTakesTabs = read.producerSpeaksVersion2};
+    for (const zv_ntpage& tab : read.tabs)
+        book.tabs.push_back(
+            {tab.id, fromUtf8(tab.name), fromUtf8(tab.text), ZVNoteFormat::parse(fromUtf8(tab.format))});
     return book;
 }
 

@@ -66,6 +66,8 @@ std::optional<QString> target(const QString& text) {
     return hub ? hostOf(*hub) : std::nullopt;
 }
 
+namespace {
+
 /// Letters, digits, hyphens and dots only: a host that was percent-decoded may hold a "/" or "@" that ends it
 /// before the domain that it seems to end in.
 bool isPlainHostName(const QString& name) {
@@ -74,13 +76,49 @@ bool isPlainHostName(const QString& name) {
     });
 }
 
+/// The first "server" item of an application-form link, percent-decoded: none when there is none or it is empty,
+/// and an empty text when it does not decode.
+std::optional<QString> serverItem(const UrlParts& url) {
+    for (const QString& item : url.query.value_or(QString()).split('&')) {
+        if (percentDecode(item.section('=', 0, 0)) != "server") continue;
+        const QString value = item.section('=', 1);
+        return value.isEmpty() ? std::nullopt : std::optional(percentDecode(value).value_or(QString()));
+    }
+    return std::nullopt;
+}
+
+/// Whether a "server" item names a hub of the service: a plain host name of its domain, perhaps with a port, up to
+/// the first "/". What else comes before it (a blank, a tab, a "\" or an "@") could make the hub's connection read
+/// another host, or none at all, than the one that the name ends in.
+bool namesServiceHub(const QString& server) {
+    const QString authority = server.section('/', 0, 0);
+    const qsizetype colon = authority.indexOf(':');
+    const QString port = colon < 0 ? QString() : authority.mid(colon + 1);
+    const bool portIsDigits =
+        !port.isEmpty() && std::ranges::all_of(port, [](QChar c) { return c >= '0' && c <= '9'; });
+    return (colon < 0 || portIsDigits) && isVantrellHost(authority.left(colon));
+}
+
+} // namespace
+
 bool isVantrellHost(const QString& host) {
     const QString domain = ServiceProfile::current()->domain.toLower();
     const QString name = host.toLower();
     return isPlainHostName(name) && (name == domain || name.endsWith('.' + domain));
 }
 
+std::optional<QString> server(const QString& text) {
+    const auto url = parseLink(text);
+    if (!url || schemeOf(*url) != "zolvane") return target(text);
+    return serverItem(*url);
+}
+
 bool isForeign(const QString& text) {
+    const auto url = parseLink(text);
+    if (url && schemeOf(*url) == "zolvane") {
+        const auto named = serverItem(*url);
+        return named && !namesServiceHub(*named);
+    }
     const auto host = target(text);
     return host && !isVantrellHost(*host);
 }

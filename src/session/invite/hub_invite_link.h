@@ -22,7 +22,11 @@ namespace zv::HubInviteLink {
 [[nodiscard]] std::optional<QString> target(const QString& text);
 /// Whether the host is the service's domain or lies below it.
 [[nodiscard]] bool isVantrellHost(const QString& host);
-/// Whether the link points at a host that is not the service's.
+/// The server that a link names, as it names it: a web link's host in lower case, or the "server" item of the
+/// application form, percent-decoded (empty when it does not decode). For saying which server was refused.
+[[nodiscard]] std::optional<QString> server(const QString& text);
+/// Whether the link points at a host that is not the service's. An application-form link whose "server" item is
+/// anything but a host of the service with perhaps a port, before any path, is foreign: no hub is sought for it.
 [[nodiscard]] bool isForeign(const QString& text);
 
 /// Whether it has the application form's scheme and host, whatever else it says.

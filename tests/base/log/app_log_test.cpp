@@ -48,6 +48,8 @@ protected:
             const bool redirected = ZVAppLog::redirect("artist", fromPath(logs), force, now).has_value();
             if (redirected) std::puts("from a library");
             ZVAppLog::line("связь: есть");
+            // As a name from outside could be.
+            ZVAppLog::line("связь: \n[00:00:00.000] FORGED\x1b[2J");
             ::_exit(redirected ? 0 : 1);
         }
         int status = -1;
@@ -75,7 +77,10 @@ TEST_F(AppLog, AProcessWhoseErrorsGoNowhereWritesAPrivateLogAndSweepsOldOnes) {
 
     const QRegularExpression stamp(R"(\[\d\d:\d\d:\d\d\.\d{3}\] )");
     EXPECT_EQ(QString::fromStdString(*os::readFile(file)).replace(stamp, "[] "),
-              QString("[] artist pid %1, журнал %2\nfrom a library\n[] связь: есть\n").arg(child).arg(fromPath(file)));
+              QString("[] artist pid %1, журнал %2\nfrom a library\n[] связь: есть\n"
+                      "[] связь: \\n[] FORGED\\x1b[2J\n")
+                  .arg(child)
+                  .arg(fromPath(file)));
 }
 
 TEST_F(AppLog, OnATerminalOrAPipeNothingIsCreatedUnlessForced) {

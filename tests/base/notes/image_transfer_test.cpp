@@ -206,12 +206,15 @@ QString sendAsHostileProducer(ZVNoteImages& artist, const QByteArray& body, cons
     return id.toLower();
 }
 
-TEST_F(ImageTransfer, TakesOnlyAPngOrJpegOfTheTypeItsOfferNamesAndWithinThePixelLimit) {
+TEST_F(ImageTransfer, TakesOnlyAPngOrJpegOfTheTypeItsOfferNamesAndWithinTheLongestSide) {
     const QByteArray gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
     const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200">)"
                            R"(<rect width="300" height="200" fill="red"/></svg>)";
-    QImage huge(6000, 6000, QImage::Format_Mono);
-    huge.fill(0);
+    const auto blank = [](int width, int height) {
+        QImage image(width, height, QImage::Format_Mono);
+        image.fill(0);
+        return test::encoded(image, "png");
+    };
     const std::pair<QByteArray, const char*> refused[] = {
         {svg, kPngMime},
         {gif, kPngMime},
@@ -219,7 +222,10 @@ TEST_F(ImageTransfer, TakesOnlyAPngOrJpegOfTheTypeItsOfferNamesAndWithinThePixel
         {test::encoded(test::noise(8), "bmp"), kPngMime},
         {test::encoded(test::noise(8), "pbm"), kPngMime},
         {test::encoded(test::noise(8), "jpeg"), kPngMime},
-        {test::encoded(huge, "png"), kPngMime},
+        {blank(6000, 6000), kPngMime},
+        // Fewer pixels than the largest square, yet one side beyond it.
+        {blank(10000, 600), kPngMime},
+        {blank(600, ZVImagePrep::maxSide + 1), kPngMime},
     };
     for (const auto& [body, mime] : refused) {
         const QString hostile = sendAsHostileProducer(*artist.images, body, mime, ZVImagePrep::sha(body));

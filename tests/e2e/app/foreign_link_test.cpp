@@ -10,6 +10,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <gmock/gmock.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -72,7 +73,7 @@ protected:
     }
 
     static constexpr const char* kToken = "Zq7tK2mVx9PbR4nL";
-    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     const QString link = QString("zolvane://join?invite=") + kToken + "&server=" + kElsewhere + "#" + key;
     std::optional<Elsewhere> elsewhere;
 };
@@ -107,6 +108,47 @@ TEST_F(ForeignLink, AKeyedLinkOfTheServiceLeavesTheProcessTableWithoutItsKey) {
     EXPECT_NE(table.find("--relay-token"), std::string::npos) << "the options themselves stay";
     quit();
 }
+
+struct RefusalWords {
+    std::string language;
+    QString refused;
+};
+
+class ServerThatDoesNotParse : public ForeignLink, public testing::WithParamInterface<RefusalWords> {};
+
+// A server item that is no plain host names another server, even where it seems to end in the service's domain: the
+// link is refused on the main screen's words, by a first start and a second one alike, and nothing is sought.
+TEST_P(ServerThatDoesNotParse, IsRefusedAsAnotherServersByAFirstAndASecondStart) {
+    if (!start()) return;
+    language = GetParam().language;
+    const Wanted refusal = Wanted::containing(GetParam().refused);
+    const QString invite = QString("zolvane://join?invite=") + kToken + "&server=";
+    const QString links[] = {invite + kElsewhere + "%20#" + key, invite + kElsewhere + "%09#" + key,
+                             invite + kElsewhere + "%5C%40hub.zolvane.test#" + key};
+
+    launch({links[0].toStdString()});
+    ASSERT_TRUE(app->waitFor(refusal)) << app->log().toStdString();
+    app->saveScreenshot("server-that-does-not-parse-first-start-" + GetParam().language);
+    for (const QString& link : links) {
+        app->key("Escape");
+        ASSERT_TRUE(app->waitUntilGone(refusal));
+        const CommandResult handed =
+            runCommand({RunningApplication::builtProgram(), link.toStdString()}, environment());
+        EXPECT_EQ(handed.status, 1);
+        EXPECT_THAT(handed.errors, testing::HasSubstr("it leads to a server that is not ZOLVANE's"));
+        EXPECT_EQ(handed.errors.find(key.toStdString()), std::string::npos);
+        ASSERT_TRUE(app->waitFor(refusal)) << link.toStdString();
+    }
+    app->saveScreenshot("server-that-does-not-parse-second-start-" + GetParam().language);
+    EXPECT_EQ(app->log().count("is not the service's — refused"), 4) << app->log().toStdString();
+    EXPECT_EQ(elsewhere->reached(), 0);
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ServerThatDoesNotParse,
+                         testing::Values(RefusalWords{"en", "This link leads to a server that isn’t ZOLVANE’s."},
+                                         RefusalWords{"ru", "Эта ссылка ведёт не на сервер ZOLVANE."}),
+                         [](const testing::TestParamInfo<RefusalWords>& info) { return info.param.language; });
 
 } // namespace
 } // namespace zv::test

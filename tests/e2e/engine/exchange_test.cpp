@@ -1,5 +1,6 @@
 #include "e2e/engine/studio.h"
 #include "engine/session/engine_record.h"
+#include "os/files.h"
 
 namespace zv::test {
 namespace {
@@ -61,6 +62,29 @@ TEST_F(Exchange, NotebookAndSideChannelGoBothWays) {
         return text == longText && !producer->performer().blobLines.empty();
     }));
     EXPECT_TRUE(waitUntil([&] { return zv_pc_blob_next(engine.get()) == "blob.down"; }));
+}
+
+TEST_F(Exchange, ANotebookFloodedWithTabsStopsAtItsBoundSaysSoAndGoesOn) {
+    join();
+    const notebook::Id tab = producer->shareNotebookTab("Verse", "one");
+    ASSERT_TRUE(waitUntil([&] { return zv_pc_nt_text(engine.get(), tab) == "one"; }));
+    std::string names;
+    for (std::uint64_t clock = 1000; clock < 1000 + 2 * notebook::kMaxTabs; ++clock)
+        names += "N " + std::to_string(notebook::idOf(clock, notebook::Role::producer)) + " 1 flood\n";
+    producer->sendEvent(standin::bytesEvent("nts", names));
+    producer->withNotebook([&](zv_nt& book) { zv_nt_set_text(book, tab, "one two"); });
+    ASSERT_TRUE(waitUntil([&] { return zv_pc_nt_text(engine.get(), tab) == "one two"; }));
+
+    EXPECT_EQ(zv_pc_nt_tabs(engine.get()).size(), notebook::kMaxTabs);
+    const zv_ntread read = zv_pc_nt_read(engine.get(), 2);
+    ASSERT_EQ(read.tabs.size(), 2U);
+    EXPECT_EQ(read.tabs[0].text, "one two");
+    EXPECT_EQ(read.tabs[0].name, "Verse");
+    EXPECT_TRUE(read.producerSpeaksVersion2);
+    EXPECT_TRUE(waitUntil([&] {
+        return os::readFile(logPath).value_or("").find("БЛОКНОТ: строк продюсера сверх пределов блокнота — 257") !=
+               std::string::npos;
+    }));
 }
 
 TEST_F(Exchange, MetersAndSpectrumReachBothScreens) {

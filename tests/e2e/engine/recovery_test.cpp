@@ -45,9 +45,81 @@ protected:
         return file;
     }
 
+    /// Asks for the left session's tags across its end: the take before it comes whole, every frame after it is
+    /// refused, and the blackbox file of the session ends there too.
+    void expectNothingAfterTheLeave(std::uint64_t left, std::uint64_t heard) {
+        ASSERT_TRUE(waitUntil([&] { return producer->performer().session != left; }));
+        const zv_range asked{producer->take(left).t0, heard + 3 * kSecond};
+        producer->askFor(left, asked);
+        ASSERT_TRUE(waitUntil([&] {
+            const standin::TakeAssembly take = producer->take(left);
+            return take.notHeld.count == 1 && take.notHeld.ranges[0] == zv_range{take.end(), asked.to} &&
+                   take.missing().count == 0;
+        }));
+        // The frames captured before the BYE and not yet sent live are the sender's last few blocks.
+        const standin::TakeAssembly take = producer->take(left);
+        EXPECT_GE(take.end(), heard);
+        EXPECT_LT(take.end(), heard + kSecond / 2);
+        const auto files = filesOfSession(recordings, left);
+        ASSERT_EQ(files.size(), 1U);
+        const RecordedFile file = readRecorded(files[0]);
+        EXPECT_EQ(file.tags, (zv_range{take.t0, take.end()}));
+        EXPECT_TRUE(sameAudio(take.samples, file.samples));
+        EXPECT_EQ(take.conflictingSamples, 0U);
+    }
+
+    [[nodiscard]] std::uintmax_t recordedBytes() const {
+        std::uintmax_t bytes = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(recordings)) {
+            if (entry.path().extension() == ".caf") bytes += entry.file_size();
+        }
+        return bytes;
+    }
+
     std::optional<ChildProcess> program;
     std::uint64_t crashed = 0;
 };
+
+constexpr std::uint64_t kOwnMonitoringFrames = 2 * kSecond;
+
+// The card and the own monitoring go on after a Leave, with the voice on the input; the producer's next session with
+// this performer may still ask for the old one's tags.
+TEST_F(Recovery, NothingCapturedAfterALeaveBelongsToTheSessionThatWasLeft) {
+    config.sim_voice = 0.25;
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(kSecond));
+    const std::uint64_t left = producer->performer().session;
+    ASSERT_EQ(zv_pc_detach(engine.get()), 0);
+    ASSERT_TRUE(waitUntil([&] { return producer->performer().byes == 1; }));
+    const std::uint64_t heard = producer->take(left).end();
+    const std::uint64_t cycles = snapshot().io_cycles;
+    ASSERT_TRUE(waitForSnapshot(
+        [&](const zv_pc_snap& state) { return state.io_cycles > cycles + kOwnMonitoringFrames / config.sim_buf; }));
+
+    ASSERT_EQ(zv_pc_attach(engine.get(), {.connect = producer->address()}), 0);
+    expectNothingAfterTheLeave(left, heard);
+    EXPECT_EQ(producer->performer().sessionsResumed, 0);
+}
+
+TEST_F(Recovery, NothingCapturedAfterALeaveComesBackUnderItsSessionAfterAKill) {
+    producer.emplace();
+    Command command = engineCommand(producer->address());
+    command.insert(command.end(), {"--sim-voice", "0.25", "--test-leave-on-line"});
+    program.emplace(command);
+    ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= kSecond; }));
+    const std::uint64_t left = producer->performer().session;
+    program->send("\n");
+    ASSERT_TRUE(program->waitForOutput("left the session"));
+    ASSERT_TRUE(waitUntil([&] { return producer->performer().byes == 1; }));
+    const std::uint64_t heard = producer->take(left).end();
+    const std::uintmax_t bytes = recordedBytes();
+    ASSERT_TRUE(waitUntil([&] { return recordedBytes() >= bytes + 8 * kOwnMonitoringFrames; }));
+    program->kill();
+
+    program.emplace(engineCommand(producer->address()));
+    expectNothingAfterTheLeave(left, heard);
+}
 
 TEST_F(Recovery, AfterACutSocketTheSessionResumesAndTheGapIsResent) {
     producer.emplace();

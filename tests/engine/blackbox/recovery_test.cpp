@@ -3,6 +3,7 @@
 #include "engine/blackbox/sidecar.h"
 
 #include <cmath>
+#include <map>
 
 namespace zv::test {
 namespace {
@@ -90,6 +91,37 @@ TEST_F(Recovery, WaitsAMinuteForFramesThatAreNotRecordedYet) {
 
     const Resent wrapping = run->resend(session, {kNoUpperBound - 10, kNoUpperBound});
     EXPECT_EQ(rangesOf(wrapping.refused), (Ranges{{kNoUpperBound - 10, kNoUpperBound}}));
+}
+
+// After a Leave the card and the own monitoring go on; what they capture is nobody's take, in this run and the next.
+TEST_F(Recovery, FilesNothingUnderASessionAfterItsEnd) {
+    const SessionEntry left = run->beginSession(1);
+    run->record(3 * kSecond);
+    ASSERT_EQ(run->take.sessions.endNewest(run->take.captureNext, run->take.cardEpoch), kCardStart + 3 * kSecond);
+    EXPECT_EQ(run->take.sessions.endNewest(run->take.captureNext, run->take.cardEpoch), std::nullopt);
+    for (int second = 0; second < 20; ++second) run->record(kSecond);
+    const SessionEntry next = run->beginSession(2);
+    run->record(kSecond);
+
+    const SessionEntry nobody{.takeStart = kCardStart + 3 * kSecond, .deltaB = left.deltaB};
+    const auto expectOnlyTheTakeBefore = [&] {
+        const Resent across = run->resend(left, {0, 10 * kSecond});
+        EXPECT_EQ(rangesOf(across.sent), (Ranges{{0, 3 * kSecond}}));
+        EXPECT_EQ(rangesOf(across.refused), (Ranges{{3 * kSecond, 10 * kSecond}}));
+        EXPECT_EQ(run->resend(nobody, {3 * kSecond, 4 * kSecond}).sent.count, 0);
+        EXPECT_EQ(rangesOf(run->resend(next, {0, kSecond}).sent), (Ranges{{0, kSecond}}));
+    };
+    expectOnlyTheTakeBefore();
+    restart();
+    run->record(10);
+    expectOnlyTheTakeBefore();
+
+    std::map<std::uint64_t, std::uint64_t> offered;
+    for (const zv_binv_msg& message : inventoryPass()) {
+        for (const auto& entry : std::span(message.entries).first(message.count))
+            offered[message.session] += entry.to - entry.from;
+    }
+    EXPECT_EQ(offered, (std::map<std::uint64_t, std::uint64_t>{{1, 3 * kSecond}, {2, kSecond}}));
 }
 
 TEST_F(Recovery, ResendsAtTheLivePaceToAProducerThatKeepsAskingForAllItLacks) {

@@ -175,6 +175,49 @@ TEST_F(Notebooks, RefuseBadLinesAndHoldEarlyOnes) {
     EXPECT_EQ(textOf(performer, tab), "ac");
 }
 
+TEST_F(Notebooks, RefuseTabsBeyondTheirBoundAndGoOn) {
+    std::string names;
+    for (std::uint64_t clock = 100; clock < 100 + kMaxTabs; ++clock)
+        names += "N " + std::to_string(idOf(clock, Role::producer)) + " 1 tab\n";
+    zv_nt_rx(performer, names);
+    EXPECT_EQ(zv_nt_count(performer), kMaxTabs);
+    EXPECT_EQ(performer.linesOverBounds, 1U);
+    EXPECT_EQ(zv_nt_tab_new(performer, "one more"), 0U);
+    EXPECT_EQ(command(performer, "c one more"), -1);
+    EXPECT_EQ(performer.editsOverBounds, 2U);
+    EXPECT_EQ(zv_nt_count(performer), kMaxTabs);
+
+    EXPECT_EQ(zv_nt_rx(performer, "I 18 33 0 97\nN " + std::to_string(tab) + " 9 Verse\n"), 2);
+    EXPECT_EQ(textOf(performer, tab), "a");
+    EXPECT_EQ(zv_nt_find(performer, tab)->name, "Verse");
+}
+
+TEST(Notebook, RefusesCharactersBeyondItsBoundsAndStaysAsItWas) {
+    zv_nt book;
+    zv_nt_init(book, Role::performer);
+    const Id first = zv_nt_tab_new(book, "first");
+    const Id second = zv_nt_tab_new(book, "second");
+    const Id third = zv_nt_tab_new(book, "third");
+    const std::string full(kMaxTabCharacters, 'x');
+    ASSERT_EQ(zv_nt_set_text(book, first, full), 0);
+    const std::uint64_t changes = book.changes;
+
+    EXPECT_EQ(zv_nt_set_text(book, first, full + 'y'), -1);
+    EXPECT_EQ(zv_nt_set_text(book, first, "\x01T13\nm 0 " + kImage), -1);
+    EXPECT_EQ(zv_nt_rx(book, "I " + std::to_string(first) + " 17 0 97\n"), 0);
+    EXPECT_EQ(std::pair(book.editsOverBounds, book.linesOverBounds), std::pair(2UL, 1UL));
+    EXPECT_EQ(book.changes, changes);
+    EXPECT_TRUE(textOf(book, first) == full);
+
+    // Deleted characters still take room, so the tab stays full; the notebook's own bound comes next.
+    EXPECT_EQ(zv_nt_set_text(book, first, "x"), 0);
+    EXPECT_EQ(zv_nt_set_text(book, first, "xy"), -1);
+    EXPECT_EQ(zv_nt_set_text(book, second, std::string(kMaxCharacters - kMaxTabCharacters, 'z')), 0);
+    EXPECT_EQ(zv_nt_set_text(book, third, "a"), -1);
+    EXPECT_EQ(textOf(book, third), "");
+    EXPECT_EQ(book.editsOverBounds, 4U);
+}
+
 TEST_F(Notebooks, AgreeOnTheTabsAfterWorkingApart) {
     link(false);
     zv_nt_tab_close(producer, tab);

@@ -53,13 +53,15 @@ TEST(Log, RotatesAFullFileWithoutOverwritingAnEarlierRotation) {
     EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] gain 1\.5)"));
 }
 
-TEST(Log, WritesEachTextAfterItsTimeUpToItsLimitOrItsFirstNul) {
+TEST(Log, WritesEachTextOnALineOfItsOwnAfterItsTimeUpToItsLimitOrItsFirstNul) {
     const test::TempFolder folder;
     const fs::path path = folder / "engine.log";
     const auto log = zv_log_open(path, false);
     zv_logf(log.get(), "%s", std::string(3000, 'x').c_str());
     zv_logf(log.get(), "before%cafter", 0);
     zv_logf(log.get(), "%s", "");
+    // A device, a folder or a peer may name itself so as to start a line of its own, or to steer a terminal.
+    zv_logf(log.get(), "card %s", "Card\n[12:00:00.000] FORGED\tline\r\x1b[2J\x7f\xc2\x85 «ok»");
 
     std::ifstream file(path);
     std::string line;
@@ -69,6 +71,8 @@ TEST(Log, WritesEachTextAfterItsTimeUpToItsLimitOrItsFirstNul) {
     EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] before)"));
     std::getline(file, line);
     EXPECT_THAT(line, testing::MatchesRegex(R"(\[..:..:..\....\] )"));
+    std::getline(file, line);
+    EXPECT_EQ(line.substr(15), R"(card Card\n[12:00:00.000] FORGED\tline\r\x1b[2J\x7f\u0085 «ok»)");
     EXPECT_FALSE(std::getline(file, line));
 }
 

@@ -304,6 +304,26 @@ TEST_F(RealDaemonWithUsers, HoldsForAnyProgramOfAMemberOfTheGroupAndForNoProgram
     EXPECT_TRUE(test::waitUntil(interfaceIsUp));
 }
 
+// The log names a client's program by its path, which its user chose: a line end there starts no line of its own.
+TEST_F(RealDaemonWithUsers, AProgramWhosePathHoldsALineEndForgesNoLineOfTheLog) {
+    if (!onMachineWithAwdlAndUsers()) return;
+    const auto daemon = startDaemon(kArtist);
+    const std::string forged = "FORGED: держатель 1 пришёл (всего 1)";
+    const test::TempFolder place;
+    const std::filesystem::path folder = place / ("x\n" + forged + "\x1b[2J");
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(kPython, folder / "python3");
+    for (const auto& path : {place.path(), folder}) std::filesystem::permissions(path, std::filesystem::perms(0755));
+
+    ChildProcess holder(test::asUser(
+        kMember, {kNetdev},
+        {(folder / "python3").string(), test::sourcePath("tests/services/awdl/holder.py"), kSocket, "hold"}));
+    ASSERT_TRUE(holder.waitForOutput("ok=1 up=0")) << holder.output() << holder.errors();
+    EXPECT_TRUE(daemon->waitForOutput("x\\n" + forged + "\\x1b[2J/python3")) << daemon->errors();
+    EXPECT_THAT(daemon->errors(), testing::Not(HasSubstr("\n" + forged)));
+    EXPECT_THAT(daemon->errors(), testing::Not(HasSubstr("\x1b")));
+}
+
 TEST_F(RealDaemonWithUsers, AMemberWithSubordinateUidsCountsAsOneUserAndLeavesRootItsShare) {
     if (!onMachineWithAwdlAndUsers()) return;
     constexpr uid_t kOtherMember = test::kFirstOtherUser + 2;

@@ -80,9 +80,13 @@ struct Updates : testing::Test {
 
     /// Changes the newest item and signs the feed again.
     void editRelease(const Json& changes) {
+        editFeed([&](Json& document) { document["items"][0].update(changes); });
+    }
+
+    void editFeed(const std::function<void(Json&)>& change) {
         const QByteArray feed = read(work / "site/feed");
         Json document = *parseJson(feed.mid(feed.indexOf('\n')));
-        document["items"][0].update(changes);
+        change(document);
         const QByteArray text = dumpJson(document);
         const auto signature = os::ed25519Sign(byteSpan(seed).first<32>(), byteSpan(text));
         ASSERT_FALSE(os::writeFileAtomically(work / "site/feed",
@@ -189,9 +193,11 @@ TEST_F(Updates, AnUnsoundOrUnwantedReleaseInstallsNothing) {
     test::mustRun({"tar", "-C", work / "tree", "-czPf", work / "site/evil.tgz", "bin", "../evil"});
     const auto packageNamed = [&](const char* name) -> Json {
         const QByteArray bytes = read(work / "site" / name);
+        const std::string unpacked = test::mustRun({"sh", "-c", "gzip -dc < \"$0\" | wc -c", work / "site" / name});
         return {{"url", site + "/" + name},
                 {"length", bytes.size()},
-                {"sha256", toHex(toByteArray(os::sha256(byteSpan(bytes))))}};
+                {"sha256", toHex(toByteArray(os::sha256(byteSpan(bytes))))},
+                {"unpackedLength", std::stoll(unpacked)}};
     };
     const QByteArray goodFeed = read(work / "site/feed");
     const struct {
@@ -204,6 +210,11 @@ TEST_F(Updates, AnUnsoundOrUnwantedReleaseInstallsNothing) {
         {{{"length", 10}}, "обновления: "},
         {packageNamed("evil.tgz"), "../evil lies outside"},
         {packageNamed("zolvane-performer-9.tar.gz"), "promised version"},
+        // Fetched in the clear, the package would tell everybody on the way which version is coming.
+        {{{"url", "http" + site.mid(5) + "/zolvane-performer-10.tar.gz"}}, "no usable package"},
+        {{{"unpackedLength", 1000}}, "it unpacks to more than the update feed declares"},
+        {{{"unpackedLength", std::int64_t{1} << 62}}, "not enough room on the disk"},
+        {{{"unpackedLength", nullptr}}, "no usable package"},
         {{{"build", 8}}, nullptr},
         {{{"channel", "beta"}}, nullptr},
     };
@@ -222,6 +233,28 @@ TEST_F(Updates, AnUnsoundOrUnwantedReleaseInstallsNothing) {
     launch();
     updater->setChannel(UpdateChannel::beta);
     EXPECT_TRUE(becomesReady());
+}
+
+// Whoever stands between the feed and the application may hand back a feed that was signed earlier, and so hide a
+// release from it.
+TEST_F(Updates, AFeedSignedBeforeTheNewestOneReadIsRefused) {
+    const QByteArray published = read(work / "site/feed");
+    editFeed([](Json& document) { document["published"] = document["published"].get<std::int64_t>() + 60; });
+    const QByteArray later = read(work / "site/feed");
+    launch();
+    ASSERT_TRUE(becomesReady());
+
+    ASSERT_FALSE(os::writeFileAtomically(work / "site/feed", published.toStdString()));
+    launch();
+    std::optional<UpdateNowState> state;
+    updater->updateNow([&](UpdateNowState next) { state = next; });
+    ASSERT_TRUE(test::spinUntil([&] { return state == UpdateNowState::failed() || quitRequests > 0; }));
+    EXPECT_TRUE(log.join('\n').contains("older than one that was already read")) << log.join('\n').toStdString();
+    EXPECT_EQ(quitRequests, 0);
+
+    ASSERT_FALSE(os::writeFileAtomically(work / "site/feed", later.toStdString()));
+    launch();
+    EXPECT_TRUE(becomesReady()) << "the same feed again is no older";
 }
 
 TEST_F(Updates, ASessionCancelsTheDownloadAndAQuitDuringOneInstallsNothing) {

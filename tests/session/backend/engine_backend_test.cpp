@@ -6,10 +6,13 @@
 #include "runtime/resources.h"
 #include "session/backend/engine_backend.h"
 #include "session/backend/node_probe.h"
+#include "standins/producer/frames.h"
 #include "standins/producer/producer.h"
 #include "standins/relay/relay.h"
 #include "support/basics/temp_folder.h"
+#include "support/basics/wait.h"
 #include "support/qt/spin.h"
+#include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
 #include "support/tls/test_ca.h"
 
@@ -180,6 +183,32 @@ TEST_F(Backend, AStopOrARestartDuringALaunchDecidesWhatBecomesOfIt) {
     EXPECT_FALSE(engine->starting());
 }
 
+TEST_F(Backend, AStartRefusedForWantOfDiskSpaceIsToldUntilAnEngineRuns) {
+    if (!test::inOwnNamespaces()) return;
+    const std::filesystem::path small = folder / "small";
+    test::mustRun({"mount", "--mkdir", "-t", "tmpfs", "-o", "size=30m", "tmpfs", small.string()});
+    const Event::NoRoomToRecord refused{zv_pc_cfg().bb_min_free_gb};
+
+    const EngineConfig good = engine->config();
+    engine->restart({.simCard = true, .blackBoxDir = fromPath(small / "blackbox")});
+    engine->start();
+    ASSERT_TRUE(spinUntil([this] { return failures == 1; }));
+    EXPECT_EQ(engine->startCode(), start_code::lowDiskSpace);
+    EXPECT_EQ(engine->roomNeededGB(), 2);
+    EXPECT_THAT(events, testing::Contains(SessionEvent(refused)));
+
+    // A model that comes later hears it too.
+    std::vector<SessionEvent> later;
+    engine->attach([&later](const SessionEvent& event) { later.push_back(event); });
+    EXPECT_THAT(later, ElementsAre(SessionEvent(refused)));
+
+    engine->restart(good);
+    engine->start();
+    ASSERT_TRUE(comesUp());
+    EXPECT_EQ(engine->roomNeededGB(), std::nullopt);
+    EXPECT_THAT(later, testing::Contains(SessionEvent(Event::NoRoomToRecord{})));
+}
+
 TEST_F(Backend, ASinkMayRestartTheEngineOrDropTheBackendInTheMiddleOfAPoll) {
     engine->offMain = false;
     engine->start();
@@ -301,6 +330,35 @@ TEST_F(Backend, TheNodeProbeMeasuresEachRelayInOrder) {
     EXPECT_EQ(jsonText(results[0], "node"), QString(23, 'n'));
     EXPECT_EQ(jsonText(results[0], "rnode"), "near");
     EXPECT_NE(results[0]["ok"], results[1]["ok"]);
+}
+
+TEST_F(Backend, AFloodOfNotebookChangesIsReadOncePerPoll) {
+    standin::Producer producer;
+    engine->start();
+    ASSERT_TRUE(comesUp());
+    ASSERT_TRUE(engine->attachSession(sessionWith(producer)));
+    ASSERT_TRUE(reports(Event::ProducerJoined{}));
+
+    // Without the event loop nothing polls, so the whole flood waits for one poll: the producer's answer to its
+    // last request says that the engine has taken every frame before it.
+    events.clear();
+    constexpr int kFrames = 20;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const std::string id = std::to_string(notebook::idOf(100 + frame, notebook::Role::producer));
+        producer.sendEvent(standin::bytesEvent("nts", "N " + id + " 1 tab\n"));
+    }
+    producer.setParam("music", {.kind = zv_pkind::level, .level = 0.5});
+    ASSERT_TRUE(test::waitUntil([&] { return producer.performer().params["music"].level == 0.5; }));
+
+    const auto readings = [this] {
+        return std::ranges::count_if(
+            events, [](const SessionEvent& event) { return std::holds_alternative<Event::Notes>(event); });
+    };
+    ASSERT_TRUE(spinUntil([&] { return readings() > 0; }));
+    EXPECT_EQ(readings(), 1);
+    const auto notes = std::ranges::find_if(
+        events, [](const SessionEvent& event) { return std::holds_alternative<Event::Notes>(event); });
+    EXPECT_EQ(std::get<Event::Notes>(*notes).notebook.tabs.size(), std::size_t{kFrames});
 }
 
 } // namespace

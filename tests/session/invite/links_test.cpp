@@ -58,6 +58,27 @@ TEST(HubInviteLink, AHostDecodedIntoAnotherShapeIsForeign) {
     EXPECT_FALSE(HubInviteLink::isForeign("https://hub.zolvane.invalid/j/abcdefgh#" + kKey));
 }
 
+// A server that does not parse as one of the service's is another's: no hub is sought for it.
+TEST(HubInviteLink, AServerItemThatIsNotAPlainHostOfTheServiceIsForeign) {
+    const QString invite = "zolvane://join?invite=abcdefgh&server=";
+    for (const QString& server :
+         {"evil.test%20", "hub.zolvane.invalid%20", "hub.zolvane.invalid%09", "hub.zolvane.invalid%0A",
+          "evil.test%5C%40hub.zolvane.invalid", "evil.test%40hub.zolvane.invalid", "evil.test%3F.hub.zolvane.invalid",
+          "evil.test%23.hub.zolvane.invalid", "hub.zolvane.invalid:", "hub.zolvane.invalid:8x",
+          "hub.zolvane.invalid%FF", "hub.zolvane.invalid:%D9%A1"}) {
+        EXPECT_TRUE(HubInviteLink::isForeign(invite + server + "#" + kKey)) << server.toStdString();
+    }
+    for (const QString& server : {"hub.zolvane.invalid", "EU1.Zolvane.Invalid:8443", "hub.zolvane.invalid/signal"})
+        EXPECT_FALSE(HubInviteLink::isForeign(invite + server + "#" + kKey)) << server.toStdString();
+    // A link that names no server is not foreign, only no invitation.
+    EXPECT_FALSE(HubInviteLink::isForeign("zolvane://join?invite=abcdefgh&server=#" + kKey));
+    EXPECT_FALSE(HubInviteLink::isForeign("zolvane://join?invite=abcdefgh#" + kKey));
+
+    EXPECT_EQ(HubInviteLink::server(invite + "evil.test%5C%40hub.zolvane.invalid"), "evil.test\\@hub.zolvane.invalid");
+    EXPECT_EQ(HubInviteLink::server(invite + "hub.zolvane.invalid%FF"), "");
+    EXPECT_EQ(HubInviteLink::server("HTTPS://Evil.Test/j/abcdefgh"), "evil.test");
+}
+
 TEST(InviteGate, OffersAnotherInviteAndHandsItOutOnlyOnceTheTakeIsSafe) {
     using Decision = InviteGate::Decision;
     struct Backend : SessionBackend {

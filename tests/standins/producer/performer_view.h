@@ -25,6 +25,9 @@ struct PerformerView {
     std::uint64_t packedTakeBlocks = 0;
     std::uint64_t unreadableFrames = 0;
 
+    /// Of every PING that the producer sent and the performer answered, in milliseconds.
+    std::vector<double> roundTripsMs;
+
     /// The latest STAT; `performer_stat` names the places.
     std::optional<zv_stat> stat;
     std::vector<std::uint64_t> statExtras;

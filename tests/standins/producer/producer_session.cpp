@@ -40,7 +40,10 @@ void Producer::onFrame(const zv_frame& frame) {
     case FrameType::binv: return onTagsReported(readInventory(frame), &TakeStore::offered);
     case FrameType::control: return onControl(frame);
     case FrameType::bye: ++view_.byes; return;
-    case FrameType::pong: zv_nd_pong(diagnostics_, now, frame); return;
+    case FrameType::pong:
+        if (const double roundTripMs = zv_nd_pong(diagnostics_, now, frame); roundTripMs >= 0)
+            view_.roundTripsMs.push_back(roundTripMs);
+        return;
     case FrameType::stat: zv_nd_stat_rx(diagnostics_, now, frame); return view_.noteStat(frame);
     case FrameType::rsnone: {
         zv_tagset none;

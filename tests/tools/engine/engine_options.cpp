@@ -24,6 +24,8 @@ Blackbox  --bb-dir FOLDER  --bb-low-disk-ok  --bb-trim off  --bb-resend off  --b
 Log       --log FILE (standard error without it)
 Tests     --test-hold-before-card  just before the card opens, writes "holding before the card" to standard output
           and waits for a line on standard input
+          --test-leave-on-line  once a line comes on standard input, leaves the session as the window's Leave does
+          and writes "left the session"; a stop is then heard only after that line
 
 ZOLVANE_RELAY_TOKEN stands in for the token's file. ZOLVANE_ROOM_KEY, 64 hexadecimal digits, seals the link.
 --relay-token TOKEN is read too, but other users of the computer can read a command line.

@@ -6,11 +6,15 @@
 
 namespace {
 
+void waitForALine() {
+    for (int read = std::getchar(); read != '\n' && read != EOF; read = std::getchar()) {}
+}
+
 /// For the tests, which widen the moment between the start's first look for its device and the card's opening.
 void holdBeforeTheCard() {
     std::fputs("zv-engine: holding before the card\n", stdout);
     std::fflush(stdout);
-    for (int read = std::getchar(); read != '\n' && read != EOF; read = std::getchar()) {}
+    waitForALine();
 }
 
 } // namespace
@@ -33,7 +37,14 @@ int main(int argc, char** argv) try {
     if (line.has("--test-hold-before-card")) config.test_before_card = holdBeforeTheCard;
 
     int code = zv::start_code::ok;
-    if (const zv::zv_pc_ptr engine = zv::zv_pc_start(config, &code)) stop.wait();
+    if (const zv::zv_pc_ptr engine = zv::zv_pc_start(config, &code)) {
+        if (line.has("--test-leave-on-line")) {
+            waitForALine();
+            std::puts(zv::zv_pc_detach(engine.get()) == 0 ? "zv-engine: left the session" : "zv-engine: no session");
+            std::fflush(stdout);
+        }
+        stop.wait();
+    }
     return code;
 } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "zv-engine: %s\n", error.what());

@@ -2,6 +2,7 @@
 
 #include "engine/link/connect.h"
 #include "engine/link/target.h"
+#include "engine/session/core/performer_status.h"
 #include "os/file_descriptor.h"
 #include "os/files.h"
 #include "standins/impairer/impairer.h"
@@ -17,6 +18,7 @@
 #include "support/tls/test_ca.h"
 #include "tools/soak/card_place.h"
 #include "tools/soak/held_pieces.h"
+#include "tools/soak/kill_label.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -264,10 +266,7 @@ private:
             if (full) fillDisk();
             if (dark) path_.set({.blackout = true});
             if (dark || full) sleepFor(length);
-            killEngine(before, dark && full ? "in a blackout with the disk full"
-                               : dark       ? "in a blackout"
-                               : full       ? "with the disk full"
-                                            : "with all else well");
+            killEngine(before, describeKill({.dark = dark, .diskFilled = full, .blackboxErrno = blackboxErrno()}));
             path_.set(clean_);
             releaseDisk();
             std::printf(" %s in session %016llx%s, restarted after %.1f s\n", kills_.back().when.c_str(),
@@ -385,6 +384,13 @@ private:
             },
             5s);
         return snapshot;
+    }
+
+    /// The write error that the engine last reported; 0 while its blackbox writes, or when no producer has heard.
+    std::uint64_t blackboxErrno() const {
+        if (!producer_) return 0;
+        const std::vector<std::uint64_t> extras = producer_->performer().statExtras;
+        return extras.size() > performer_stat::blackboxErrno ? extras[performer_stat::blackboxErrno] : 0;
     }
 
     /// The card runs on its own clock whatever the link does: where it stands now follows from the snapshot, unless

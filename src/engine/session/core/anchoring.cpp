@@ -287,6 +287,16 @@ void anchor_done(zv_perf& perf, Ticks now) {
     }
 }
 
+void endSessionAtLeave(zv_perf& perf) {
+    // The newest entry, not the session id: a session that the producer has already ended still files the frames.
+    if (const auto end = perf.take.sessions.endNewest(perf.take.captureNext, perf.take.cardEpoch.load())) {
+        zv_logf(perf.log, "сессия %lu кончилась на кадре карты %lu: дальше чёрный ящик пишет вне сессий",
+                perf.session.id, *end);
+    }
+    publish_session(perf, false);
+    perf.session.id = 0;
+}
+
 void endSessionIfCardRestarted(zv_perf& perf) {
     if (!perf.session.anchor.live || isResumable(perf)) return;
     zv_logf(perf.log, "IOProc карты начался заново (эпоха карты %u) — сессия %lu рвётся, нужна новая",

@@ -92,6 +92,10 @@ void zv_perf_disconnected(zv_perf& perf, Ticks now, const char* reason) {
             reason ? reason : "?");
 }
 
+void zv_perf_leave(zv_perf& perf) {
+    core::endSessionAtLeave(perf);
+}
+
 bool zv_perf_rolling(const zv_perf& perf) {
     const core::ProducerStatus status = perf.link.producerStatus();
     return status[core::producer_stat::gridPeriod] >= 1 && status[core::producer_stat::rolling] == 1;

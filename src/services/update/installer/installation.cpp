@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 constexpr const char* kVersions = "versions";
 constexpr const char* kCurrent = "current";
 constexpr const char* kWork = "downloads";
+constexpr const char* kNewestFeed = "feed-published";
 
 std::optional<std::int64_t> buildOf(const fs::path& versionFolder) {
     return parseInteger(fromPath(versionFolder.filename()));
@@ -68,7 +69,22 @@ fs::path Installation::makeWorkFolder() const {
     return pattern;
 }
 
-void Installation::stage(const fs::path& package, std::int64_t build,
+void Installation::checkRoom(std::uint64_t bytes) const {
+    const auto space = os::diskSpace(root_);
+    if (space && space->freeBytes >= bytes) return;
+    throw UpdateError(UpdateError::Code::disk, "There is not enough room on the disk for the update.");
+}
+
+std::int64_t Installation::newestFeed() const {
+    return parseInteger(QString::fromStdString(os::readFile(root_ / kNewestFeed).value_or(""))).value_or(0);
+}
+
+void Installation::noteFeed(std::int64_t published) const {
+    if (published <= newestFeed()) return;
+    check(os::writeFileAtomically(root_ / kNewestFeed, std::to_string(published)), root_ / kNewestFeed);
+}
+
+void Installation::stage(const fs::path& package, std::int64_t build, std::int64_t unpackedLength,
                          const std::function<void(double)>& progress) const {
     const fs::path unpacked = package.parent_path() / "unpacked";
     const fs::path destination = versionFolder(build);
@@ -76,7 +92,7 @@ void Installation::stage(const fs::path& package, std::int64_t build,
         check(std::make_error_code(std::errc::device_or_resource_busy), destination);
     try {
         fs::create_directory(unpacked);
-        unpackArchive(package, unpacked, progress);
+        unpackArchive(package, unpacked, unpackedLength, progress);
         checkComplete(unpacked, build);
         syncFolders(unpacked);
         fs::remove_all(destination);

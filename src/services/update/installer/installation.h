@@ -23,10 +23,18 @@ public:
 
     /// A new empty folder for a download, on the install's own volume.
     [[nodiscard]] std::filesystem::path makeWorkFolder() const;
+    /// Refuses, before anything is fetched, what the install's volume has no room for.
+    void checkRoom(std::uint64_t bytes) const;
 
-    /// Unpacks a verified package beside the other versions, without making it current. Blocks; any thread.
-    void stage(const std::filesystem::path& package, std::int64_t build,
+    /// Unpacks a verified package beside the other versions, without making it current; no more than
+    /// `unpackedLength` bytes of it. Blocks; any thread.
+    void stage(const std::filesystem::path& package, std::int64_t build, std::int64_t unpackedLength,
                const std::function<void(double)>& progress) const;
+
+    /// When the newest feed that was read had been signed; 0 before any.
+    [[nodiscard]] std::int64_t newestFeed() const;
+    /// Remembers a feed that was read, unless a newer one was.
+    void noteFeed(std::int64_t published) const;
     /// Switches the link, in one step.
     void activate(std::int64_t build) const;
 

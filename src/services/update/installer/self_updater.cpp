@@ -106,9 +106,13 @@ Task<> SelfUpdater::findAndInstall(UpdateCheckKind kind) {
 
 Task<UpdateItem> SelfUpdater::findUpdate() {
     const QByteArray signedFeed = co_await bodyOf(host_.http.data(requestFor(feed_.url, kLargestFeedBytes)));
-    const std::vector<UpdateItem> items = openUpdateFeed(signedFeed, feed_.publicKey);
-    delegate_.feedLoaded(items);
-    auto best = bestUpdate(items, installation_->runningBuild(), delegate_.allowedChannels());
+    const UpdateFeed feed = openUpdateFeed(signedFeed, feed_.publicKey);
+    // A feed signed once stays signed: whoever stands between may hand back an older one, which hides newer releases.
+    if (feed.published < installation_->newestFeed())
+        throw UpdateError(UpdateError::Code::badFeed, "The update feed is older than one that was already read.");
+    installation_->noteFeed(feed.published);
+    delegate_.feedLoaded(feed.items);
+    auto best = bestUpdate(feed.items, installation_->runningBuild(), delegate_.allowedChannels());
     if (!best) throw UpdateError(UpdateError::Code::noUpdate, "There is no newer version.");
     co_return std::move(*best);
 }
@@ -127,6 +131,9 @@ Task<UpdateChoice> SelfUpdater::offer(UpdateItem item, UpdateCheckKind kind) {
 }
 
 Task<> SelfUpdater::downloadAndStage(UpdateItem item) {
+    // Both are positive, and below 2^63.
+    installation_->checkRoom(static_cast<std::uint64_t>(item.package->length) +
+                             static_cast<std::uint64_t>(item.package->unpackedLength));
     const std::filesystem::path folder = installation_->makeWorkFolder();
     const ScopeExit removeFolder([&folder] {
         std::error_code ignored;
@@ -150,9 +157,9 @@ Task<> SelfUpdater::downloadAndStage(UpdateItem item) {
     const auto progress = [this, sender = mailbox.sender()](double fraction) {
         sender.post([this, fraction] { driver_.showExtractionProgress(fraction); });
     };
-    co_await uncancellable(inBackground([installation = *installation_, file, build = item.build(), progress] {
-        installation.stage(file, build, progress);
-    }));
+    co_await uncancellable(inBackground([installation = *installation_, file, build = item.build(),
+                                         unpacked = item.package->unpackedLength,
+                                         progress] { installation.stage(file, build, unpacked, progress); }));
 }
 
 Task<> SelfUpdater::holdUntilInstalled(std::int64_t build) {

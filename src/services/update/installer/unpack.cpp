@@ -55,12 +55,19 @@ void createFolders(fs::path folder, const fs::path& relative) {
     }
 }
 
-void copyData(archive* reader, const fs::path& path, bool executable) {
+/// The archive's decompressed bytes so far, against what it may hold at most. They count its names, its folders
+/// and links as well as its files' data, so a flood of empty entries is bounded too.
+void holdToLimit(archive* reader, std::int64_t mostBytes) {
+    if (archive_filter_bytes(reader, 0) > mostBytes) refuse("it unpacks to more than the update feed declares");
+}
+
+void copyData(archive* reader, const fs::path& path, bool executable, std::int64_t mostBytes) {
     QFile file(fromPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) failToWrite(path, file.errorString());
     std::array<char, kBlockBytes> block;
     while (const auto count = archive_read_data(reader, block.data(), block.size())) {
         if (count < 0) refuseAsDamaged(reader);
+        holdToLimit(reader, mostBytes);
         if (file.write(block.data(), count) != count) failToWrite(path, file.errorString());
     }
     if (!file.flush()) failToWrite(path, file.errorString());
@@ -69,7 +76,7 @@ void copyData(archive* reader, const fs::path& path, bool executable) {
     }
 }
 
-void unpackEntry(archive* reader, archive_entry* entry, const fs::path& folder) {
+void unpackEntry(archive* reader, archive_entry* entry, const fs::path& folder, std::int64_t mostBytes) {
     const char* name = archive_entry_pathname(entry);
     if (!name) refuse("an entry has no name");
     if (fs::path(name).is_absolute() || climbs(name)) refuse(fromUtf8(name) + " lies outside it");
@@ -78,7 +85,7 @@ void unpackEntry(archive* reader, archive_entry* entry, const fs::path& folder) 
     const auto type = archive_entry_hardlink(entry) ? 0 : archive_entry_filetype(entry);
     createFolders(folder, type == AE_IFDIR ? relative : relative.parent_path());
     if (type == AE_IFREG) {
-        copyData(reader, folder / relative, (archive_entry_perm(entry) & S_IXUSR) != 0);
+        copyData(reader, folder / relative, (archive_entry_perm(entry) & S_IXUSR) != 0, mostBytes);
     } else if (type == AE_IFLNK) {
         const char* target = archive_entry_symlink(entry);
         if (!target || !linkStaysInside(relative, target)) refuse(fromUtf8(name) + " links outside it");
@@ -90,7 +97,8 @@ void unpackEntry(archive* reader, archive_entry* entry, const fs::path& folder) 
 
 } // namespace
 
-void unpackArchive(const fs::path& path, const fs::path& folder, const std::function<void(double)>& progress) {
+void unpackArchive(const fs::path& path, const fs::path& folder, std::int64_t mostBytes,
+                   const std::function<void(double)>& progress) {
     const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(), archive_read_free);
     archive_read_support_format_tar(reader.get());
     archive_read_support_filter_gzip(reader.get());
@@ -102,7 +110,8 @@ void unpackArchive(const fs::path& path, const fs::path& folder, const std::func
     archive_entry* entry = nullptr;
     for (int status; (status = archive_read_next_header(reader.get(), &entry)) != ARCHIVE_EOF;) {
         if (status != ARCHIVE_OK) refuseAsDamaged(reader.get());
-        unpackEntry(reader.get(), entry, folder);
+        holdToLimit(reader.get(), mostBytes);
+        unpackEntry(reader.get(), entry, folder, mostBytes);
         progress(std::min(1.0, static_cast<double>(archive_filter_bytes(reader.get(), -1)) / totalBytes));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -7,9 +8,10 @@ namespace zv {
 
 /// Unpacks a tar archive, plain or compressed, into an empty folder. Blocks; any thread.
 ///
-/// Only files, folders and symbolic links are accepted, and none may lead outside `folder`. Throws
+/// Only files, folders and symbolic links are accepted, and none may lead outside `folder`. An archive that
+/// decompresses to more than `mostBytes` is refused before it has written more, however small it is itself. Throws
 /// `UpdateError`, leaving what it has unpacked so far. `progress` is told the fraction of the archive read.
-void unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+void unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& folder, std::int64_t mostBytes,
                    const std::function<void(double)>& progress);
 
 } // namespace zv

@@ -23,8 +23,10 @@ UpdateItem readItem(const Json& entry) {
     if (const auto url = jsonText(entry, "url")) {
         item.package = UpdatePackage::checked(*url, jsonInteger(entry, "length").value_or(0),
                                               jsonText(entry, "sha256").value_or(""));
-        if (!item.package)
+        const std::int64_t unpacked = jsonInteger(entry, "unpackedLength").value_or(0);
+        if (!item.package || unpacked <= 0)
             throw UpdateError(UpdateError::Code::badFeed, "A release in the update feed has no usable package.");
+        item.package->unpackedLength = unpacked;
     }
     return item;
 }
@@ -36,6 +38,10 @@ bool isWebAddress(const QString& text) {
     return (text.startsWith("https:") || text.startsWith("http:")) && QUrl(text, QUrl::StrictMode).isValid();
 }
 
+bool isSecureWebAddress(const QString& text) {
+    return text.startsWith("https:") && isWebAddress(text);
+}
+
 std::optional<UpdateFeedSource> UpdateFeedSource::from(const Json& info) {
     const QString url = jsonText(info, kAddressEntry).value_or("");
     const auto key = parseBase64(jsonText(info, kKeyEntry).value_or(""));
@@ -45,7 +51,7 @@ std::optional<UpdateFeedSource> UpdateFeedSource::from(const Json& info) {
 
 std::optional<UpdatePackage> UpdatePackage::checked(const QString& url, std::int64_t length, const QString& sha256) {
     const auto digest = parseHex(sha256);
-    if (!isWebAddress(url) || length <= 0 || !digest || digest->size() != os::kDigestBytes) return std::nullopt;
+    if (!isSecureWebAddress(url) || length <= 0 || !digest || digest->size() != os::kDigestBytes) return std::nullopt;
     return UpdatePackage{url, length, toHex(*digest)};
 }
 
@@ -62,7 +68,7 @@ std::int64_t UpdateItem::build() const {
     return parseInteger(version).value_or(0);
 }
 
-std::vector<UpdateItem> openUpdateFeed(const QByteArray& signedFeed, const QByteArray& publicKey) {
+UpdateFeed openUpdateFeed(const QByteArray& signedFeed, const QByteArray& publicKey) {
     const qsizetype lineEnd = signedFeed.indexOf('\n');
     const auto signature = lineEnd < 0 ? std::nullopt : parseBase64(QString::fromLatin1(signedFeed.left(lineEnd)));
     const QByteArray document = signedFeed.mid(lineEnd + 1);
@@ -73,9 +79,12 @@ std::vector<UpdateItem> openUpdateFeed(const QByteArray& signedFeed, const QByte
     const Json feed = parseJsonObject(document).value_or(Json());
     const Json* entries = jsonArray(feed, "items");
     if (!entries) throw UpdateError(UpdateError::Code::badFeed, "The update feed has no list of releases.");
-    std::vector<UpdateItem> items;
-    for (const Json& entry : *entries) items.push_back(readItem(entry));
-    return items;
+    const auto published = feed.contains("published") ? jsonInteger(feed, "published") : std::optional<std::int64_t>(0);
+    if (!published || *published < 0)
+        throw UpdateError(UpdateError::Code::badFeed, "The update feed does not say when it was signed.");
+    UpdateFeed opened{.published = *published, .items = {}};
+    for (const Json& entry : *entries) opened.items.push_back(readItem(entry));
+    return opened;
 }
 
 std::optional<UpdateItem> bestUpdate(const std::vector<UpdateItem>& items, std::int64_t runningBuild,

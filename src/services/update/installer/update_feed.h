@@ -35,6 +35,8 @@ private:
 
 /// Whether `text` is a URL whose scheme is exactly "https" or "http".
 [[nodiscard]] bool isWebAddress(const QString& text);
+/// Whether `text` is a URL whose scheme is exactly "https".
+[[nodiscard]] bool isSecureWebAddress(const QString& text);
 
 /// Where the feed is and who signs it: two entries of the application's information.
 struct UpdateFeedSource {
@@ -49,9 +51,10 @@ struct UpdateFeedSource {
 
 /// A file that a feed offers.
 struct UpdatePackage {
-    QString url;
+    QString url; ///< https alone: the digest comes from the feed, but what is fetched in the clear is seen by all
     std::int64_t length = 0;
-    QString sha256; ///< 64 hex digits, lower case
+    QString sha256;                  ///< 64 hex digits, lower case
+    std::int64_t unpackedLength = 0; ///< of an application's archive once decompressed; 0 for another file
 
     /// None unless the address, the length and the digest are all usable.
     [[nodiscard]] static std::optional<UpdatePackage> checked(const QString& url, std::int64_t length,
@@ -75,8 +78,14 @@ struct UpdateItem {
     [[nodiscard]] bool informationOnly() const { return !package; }
 };
 
-/// The items of a feed, in order. Nothing is parsed before the signature has been checked. Throws `UpdateError`.
-[[nodiscard]] std::vector<UpdateItem> openUpdateFeed(const QByteArray& signedFeed, const QByteArray& publicKey);
+/// A signed feed, opened.
+struct UpdateFeed {
+    std::int64_t published = 0; ///< when it was signed, in seconds since 1970; 0 for a feed that does not say
+    std::vector<UpdateItem> items;
+};
+
+/// The feed and its items, in order. Nothing is parsed before the signature has been checked. Throws `UpdateError`.
+[[nodiscard]] UpdateFeed openUpdateFeed(const QByteArray& signedFeed, const QByteArray& publicKey);
 
 /// The highest build above the running one, among the stable items and those on an allowed channel.
 [[nodiscard]] std::optional<UpdateItem> bestUpdate(const std::vector<UpdateItem>& items, std::int64_t runningBuild,

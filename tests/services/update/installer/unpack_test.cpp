@@ -10,6 +10,7 @@ namespace zv {
 namespace {
 
 namespace fs = std::filesystem;
+constexpr std::int64_t kRoomy = 1 << 20;
 
 /// Each entry is "name" for a file, "name->target" for a symbolic link or "name=>target" for a hard one.
 void makeArchive(const fs::path& archive, const std::vector<std::string>& entries) {
@@ -32,7 +33,7 @@ TEST(Unpack, KeepsFilesAndInnerLinksButNoSpecialModes) {
     const test::TempFolder work;
     fs::create_directory(work / "out");
     makeArchive(work / "a.tgz", {"./bin/program", "lib/deep/alias->../../bin/program"});
-    unpackArchive(work / "a.tgz", work / "out", [](double) {});
+    unpackArchive(work / "a.tgz", work / "out", kRoomy, [](double) {});
     EXPECT_EQ(os::readFile(work / "out/lib/deep/alias"), "data");
     EXPECT_EQ(fs::status(work / "out/bin/program").permissions(), fs::perms(0755));
 }
@@ -54,9 +55,46 @@ TEST(Unpack, RefusesEveryWayOutOfTheFolder) {
         fs::remove_all(work / "out");
         fs::create_directory(work / "out");
         makeArchive(work / "a.tgz", entries);
-        EXPECT_THROW(unpackArchive(work / "a.tgz", work / "out", [](double) {}), UpdateError) << entries.back();
+        EXPECT_THROW(unpackArchive(work / "a.tgz", work / "out", kRoomy, [](double) {}), UpdateError) << entries.back();
         EXPECT_FALSE(fs::exists(outside)) << entries.back();
     }
+}
+
+// A package of a few kilobytes may decompress to gigabytes; it writes no more than its feed declares.
+TEST(Unpack, StopsAtTheDecompressedSizeThatTheFeedDeclares) {
+    const test::TempFolder work;
+    fs::create_directory(work / "out");
+    test::mustRun({"python3", "-c", R"py(
+import io, sys, tarfile
+with tarfile.open(sys.argv[1], "w:gz") as archive:
+    archive.addfile(tarfile.TarInfo("bin/program"), io.BytesIO(b""))
+    for name in ("zeros", "more-zeros"):
+        entry = tarfile.TarInfo(name)
+        entry.size = 64 << 20
+        archive.addfile(entry, io.BytesIO(bytes(entry.size)))
+)py",
+                   work / "bomb.tgz"});
+    ASSERT_LT(fs::file_size(work / "bomb.tgz"), 1 << 20);
+    constexpr std::int64_t kDeclared = 16 << 20;
+    try {
+        unpackArchive(work / "bomb.tgz", work / "out", kDeclared, [](double) {});
+        ADD_FAILURE() << "unpacked whole";
+    } catch (const UpdateError& error) {
+        EXPECT_STREQ(error.what(),
+                     "The update package cannot be used: it unpacks to more than the update feed declares");
+    }
+    std::uintmax_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(work / "out"))
+        if (entry.is_regular_file()) written += entry.file_size();
+    EXPECT_LE(written, kDeclared);
+    EXPECT_FALSE(fs::exists(work / "out/more-zeros"));
+
+    // Exactly what it holds is enough.
+    fs::remove_all(work / "out");
+    fs::create_directory(work / "out");
+    const std::string decompressed = test::mustRun({"sh", "-c", "gzip -dc < \"$0\" | wc -c", work / "bomb.tgz"});
+    unpackArchive(work / "bomb.tgz", work / "out", std::stoll(decompressed), [](double) {});
+    EXPECT_EQ(fs::file_size(work / "out/more-zeros"), std::uintmax_t{64} << 20);
 }
 
 } // namespace

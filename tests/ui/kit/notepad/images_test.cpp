@@ -174,7 +174,7 @@ TEST(NoteImageIntake, AnOversizedFileIsReadOnlyUpToItsRefusal) {
     EXPECT_FALSE(ZVNoteImageIntake::read(dir.filePath("missing.png")));
 }
 
-TEST(NoteImageDraw, DecodesAFileOnlyAsTheTypeThatItsNameGivesAndWithinThePixelLimit) {
+TEST(NoteImageDraw, DecodesAFileOnlyAsTheTypeThatItsNameGivesAndWithinTheLongestSide) {
     QTemporaryDir dir;
     const auto drawn = [&](const QString& name, const QByteArray& body) {
         QFile file(dir.filePath(name));
@@ -182,18 +182,21 @@ TEST(NoteImageDraw, DecodesAFileOnlyAsTheTypeThatItsNameGivesAndWithinThePixelLi
         file.close();
         return !ZVNoteImageDraw::bitmap(file.fileName()).isNull();
     };
-    // Beyond the pixel limit, yet within what the image library itself would decode.
+    // Beyond the longest side, yet within what the image library itself would decode.
     QImage huge(3000, 3000, QImage::Format_Mono);
     huge.fill(0);
+    QImage wide(10000, 600, QImage::Format_Mono);
+    wide.fill(0);
     EXPECT_FALSE(drawn("svg.png", R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="200"/>)"));
     EXPECT_FALSE(drawn("bmp.jpg", encoded(noise(8), "bmp")));
     EXPECT_FALSE(drawn("jpeg.png", encoded(noise(8), "jpeg")));
     EXPECT_FALSE(drawn("huge.png", encoded(huge, "png")));
+    EXPECT_FALSE(drawn("wide.png", encoded(wide, "png")));
     EXPECT_TRUE(drawn("fine.png", encoded(noise(8), "png")));
     EXPECT_TRUE(drawn("fine.jpg", encoded(noise(8), "jpeg")));
 }
 
-TEST(NoteZoomModel, ZoomsTogglesAndRefitsAsTheWorkedExampleSays) {
+TEST(NoteZoomModel, ZoomsInStepsTogglesOnDoubleClickAndKeepsAFitWhenTheViewportChanges) {
     ZVNoteZoomModel model({2000, 1000});
     model.setViewport({800, 600});
     EXPECT_EQ(model.state(), (ZVNoteZoomState{0.4, {0, 100}, true}));
