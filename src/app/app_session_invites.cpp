@@ -290,6 +290,7 @@ void AppSession::backToMainScreen() {
     setModel(makeModel(fake()));
     restartCameraPreview();
     if (!sound() && !simulatesCard()) startSound();
+    else tellIdleOfRoomToRecord();
 }
 
 void AppSession::leftSession() {
