@@ -289,8 +289,11 @@ void AppSession::backToMainScreen() {
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
     setModel(makeModel(fake()));
     restartCameraPreview();
-    if (!sound() && !simulatesCard()) startSound();
-    else tellIdleOfRoomToRecord();
+    if (!sound() && !simulatesCard()) {
+        startSound();
+    } else {
+        tellIdleOfRoomToRecord();
+    }
 }
 
 void AppSession::leftSession() {
