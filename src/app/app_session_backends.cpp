@@ -6,7 +6,9 @@
 namespace zv {
 
 bool AppSession::isIdle() const {
-    return !engine() && !link() && fake() && !fake()->demo && !hasSavedResume && (wentHome || !args.contains("--join"));
+    // A start with `--join` holds the main screen back only while its link leads somewhere: a session, or a card.
+    const bool joinUnderWay = args.contains("--join") && !wentHome && guest.isActive();
+    return !engine() && !link() && fake() && !fake()->demo && !hasSavedResume && !joinUnderWay;
 }
 
 void AppSession::chooseFirstBackend(const QProcessEnvironment& environment) {

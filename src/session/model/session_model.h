@@ -401,8 +401,6 @@ private:
     QString coreName_;
     QString talkName_;
     Observable<bool> talkWasPresent_;
-    /// The audio link was up and is not. Without a talk link, that is the only sign of a producer who sent no goodbye.
-    Observable<bool> linkBroke_;
     Observable<bool> bothSeen_; ///< the audio link and the talk link have been up together
     std::optional<double> talkOffAt_;
     bool holdConsumed_ = false; ///< the tap that ends this press is to be ignored

@@ -100,7 +100,6 @@ struct SessionModel::EventHandler {
 
     void operator()(const Event::Linked& event) const {
         if (!model.linked.set(event.up)) return;
-        model.linkBroke_ = !event.up;
         model.dawLinkCheck();
         if (event.up) {
             linkCameUp();

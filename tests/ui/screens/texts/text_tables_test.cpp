@@ -93,10 +93,10 @@ void expectComplete(const TextTable& table, ZVLang lang, int keyCount) {
 TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
     for (const ZVLang lang : kAllLangs) {
         const L10n texts(lang);
-        expectComplete<K>(texts.table(), lang, 203);
+        expectComplete<K>(texts.table(), lang, 205);
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
-        expectComplete<SK>(texts.settingsTable(), lang, 244);
+        expectComplete<SK>(texts.settingsTable(), lang, 245);
         expectComplete<RK>(texts.roomTable(), lang, 56);
         expectComplete<UK>(texts.setupTable(), lang, 76);
     }
