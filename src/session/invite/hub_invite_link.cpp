@@ -103,9 +103,8 @@ bool namesServiceHub(const QString& server) {
     const QString path = server.mid(authority.size());
     const qsizetype colon = authority.indexOf(':');
     const QString port = colon < 0 ? QString() : authority.mid(colon + 1);
-    const auto portNumber = port.size() <= kMostPortDigits && std::ranges::all_of(port, isDigit)
-                                ? parseInteger(port)
-                                : std::nullopt;
+    const auto portNumber =
+        port.size() <= kMostPortDigits && std::ranges::all_of(port, isDigit) ? parseInteger(port) : std::nullopt;
     const bool portIsUsable = colon < 0 || (portNumber && *portNumber >= 1 && *portNumber <= kHighestPort);
     return portIsUsable && std::ranges::all_of(path, isPathCharacter) && isVantrellHost(authority.left(colon));
 }

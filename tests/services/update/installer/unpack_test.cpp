@@ -103,8 +103,10 @@ TEST(Unpack, CountsTheHolesOfASparseEntryAgainstTheDeclaredSize) {
     const test::TempFolder work;
     fs::create_directories(work / "in/bin");
     fs::create_directory(work / "out");
-    test::mustRun({"sh", "-c", "cd \"$0\" && : > bin/program && truncate -s 256M holes && printf x >> holes && tar -czSf ../sparse.tgz *",
-                   work / "in"});
+    test::mustRun(
+        {"sh", "-c",
+         "cd \"$0\" && : > bin/program && truncate -s 256M holes && printf x >> holes && tar -czSf ../sparse.tgz *",
+         work / "in"});
     const std::string decompressed = test::mustRun({"sh", "-c", "gzip -dc < \"$0\" | wc -c", work / "sparse.tgz"});
     ASSERT_LT(std::stoll(decompressed), 1 << 20);
     EXPECT_THROW(unpackArchive(work / "sparse.tgz", work / "out", std::int64_t{16} << 20, [](double) {}), UpdateError);
