@@ -103,12 +103,14 @@ TEST_F(Recovery, FilesNothingUnderASessionAfterItsEnd) {
     const SessionEntry next = run->beginSession(2);
     run->record(kSecond);
 
-    const SessionEntry nobody{.takeStart = kCardStart + 3 * kSecond, .deltaB = left.deltaB};
+    // The end's own key, asked for the tags that its frames would carry.
+    const SessionEntry nobody{.takeStart = kCompensation};
+    const zv_range afterTheEnd{kCardStart + 3 * kSecond - kCompensation, kCardStart + 23 * kSecond - kCompensation};
     const auto expectOnlyTheTakeBefore = [&] {
         const Resent across = run->resend(left, {0, 10 * kSecond});
         EXPECT_EQ(rangesOf(across.sent), (Ranges{{0, 3 * kSecond}}));
         EXPECT_EQ(rangesOf(across.refused), (Ranges{{3 * kSecond, 10 * kSecond}}));
-        EXPECT_EQ(run->resend(nobody, {3 * kSecond, 4 * kSecond}).sent.count, 0);
+        EXPECT_EQ(run->resend(nobody, afterTheEnd).sent.count, 0);
         EXPECT_EQ(rangesOf(run->resend(next, {0, kSecond}).sent), (Ranges{{0, kSecond}}));
     };
     expectOnlyTheTakeBefore();
