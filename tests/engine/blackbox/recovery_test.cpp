@@ -124,6 +124,12 @@ TEST_F(Recovery, FilesNothingUnderASessionAfterItsEnd) {
             offered[message.session] += entry.to - entry.from;
     }
     EXPECT_EQ(offered, (std::map<std::uint64_t, std::uint64_t>{{1, 3 * kSecond}, {2, kSecond}}));
+
+    // A confirm of the left session across its end reaches none of the frames after it, and what waits for the
+    // producer is the next session's take alone.
+    run->acknowledge(left, {{0, 30 * kSecond}});
+    EXPECT_EQ(run->take.figures.pendingTakes, 1);
+    EXPECT_EQ(rangesOf(run->resend(next, {0, kSecond}).sent), (Ranges{{0, kSecond}}));
 }
 
 TEST_F(Recovery, ResendsAtTheLivePaceToAProducerThatKeepsAskingForAllItLacks) {
