@@ -94,7 +94,7 @@ std::vector<std::string> typed(notebook::Id tab, std::size_t count, std::uint64_
 
 /// The real program on a real display, connected to a producer that floods its notebook in CONTROL frames while
 /// the take streams: what the round trip, the take and the window make of it.
-void flood(benchmark::State& state, const std::string& what, double secondsBetweenFrames,
+void flood(benchmark::State& state, const std::string& what, double secondsBetweenFrames, bool notepadOpen,
            const std::function<std::vector<std::string>(standin::Producer&)>& linesOf) {
     // A display that the caller gives, with its window manager, is used as it is; the private home forgets it.
     const char* given = std::getenv("DISPLAY");
@@ -112,6 +112,12 @@ void flood(benchmark::State& state, const std::string& what, double secondsBetwe
             [&] { return producer.takeProgress().frames > 48'000 && !producer.performer().roundTripsMs.empty(); }))
         return state.SkipWithError("no session");
     const std::vector<std::string> frames = framesOf(linesOf(producer));
+    if (notepadOpen) {
+        // As the performer opens it: the window's key for the notepad.
+        const test::EnvironmentChanges on{{"DISPLAY", givenDisplay ? *givenDisplay : display->name()}};
+        const std::string window = test::mustRun({"xdotool", "search", "--onlyvisible", "--name", "^ZOLVANE$"}, on);
+        test::mustRun({"xdotool", "windowactivate", "--sync", window.substr(0, window.find('\n')), "key", "e"}, on);
+    }
     os::sleepSeconds(2);
     if (secondsUntilIdle(app.pid()) > 5) return state.SkipWithError("the window is busy before the flood");
 
@@ -142,11 +148,11 @@ void flood(benchmark::State& state, const std::string& what, double secondsBetwe
 }
 
 void registerFloods() {
-    const auto run = [](const std::string& what, double secondsBetweenFrames, auto linesOf) {
+    const auto run = [](const std::string& what, double secondsBetweenFrames, bool notepadOpen, auto linesOf) {
         benchmark::RegisterBenchmark(("notebookFlood/" + what).c_str(),
                                      [=](benchmark::State& state) {
                                          try {
-                                             flood(state, what, secondsBetweenFrames, linesOf);
+                                             flood(state, what, secondsBetweenFrames, notepadOpen, linesOf);
                                          } catch (const std::exception& error) {
                                              state.SkipWithError(error.what());
                                          }
@@ -155,12 +161,15 @@ void registerFloods() {
             ->Unit(benchmark::kSecond);
     };
     // All at once; and typed, a frame of some two thousand characters every 0.1 s.
-    run("48000 tabs", 0, [](standin::Producer&) { return newTabs(48'000); });
-    for (const std::size_t characters : {60'000, 120'000, 240'000}) {
-        run(std::to_string(characters) + " characters", 0.1, [characters](standin::Producer& producer) {
+    run("48000 tabs", 0, false, [](standin::Producer&) { return newTabs(48'000); });
+    // With the notepad closed, and open on the tab that fills.
+    for (const auto [characters, notepadOpen] :
+         {std::pair{60'000, false}, {120'000, false}, {240'000, false}, {120'000, true}}) {
+        const std::string what = std::to_string(characters) + " characters" + (notepadOpen ? ", notepad open" : "");
+        run(what, 0.1, notepadOpen, [characters](standin::Producer& producer) {
             const notebook::Id tab = producer.shareNotebookTab("Flood", "");
             os::sleepSeconds(1);
-            return typed(tab, characters, 10'000'000);
+            return typed(tab, static_cast<std::size_t>(characters), 10'000'000);
         });
     }
 }

@@ -115,6 +115,19 @@ void AppSession::setUpLanguage(const QProcessEnvironment& environment) {
 
 void AppSession::setUpAudio() {
     audio.enableApplyFeedback(true);
+    // The simulated card is the program's own, so its name is written in the interface's language.
+    const auto card = std::dynamic_pointer_cast<ZVFakeAudioDevices>(audioDevices);
+    if (!simulatesCard() || !card) return;
+    // The store outlives this session; its listener, which it keeps, names the card only while there is one.
+    const auto name = [card = std::weak_ptr(card), t = strings] {
+        const auto devices = card.lock();
+        if (!devices) return;
+        ZVAudioDevice device = EngineConfig::simulatedCard();
+        device.name = t(SK::as_sim_card);
+        devices->plug(device);
+    };
+    name();
+    ZVLanguageStore::shared().addListener(name);
 }
 
 void AppSession::trustRoomHosts() {

@@ -263,6 +263,9 @@ private:
     void setUpIdle();
     void openJoinArgument();
     void setUpRoomsLive();
+    /// A room link with its key while a hub invitation's session runs: that invitation's own web form brings the
+    /// window to the front, and any other waits in the invite bar.
+    LinkVerdict openDuringHubSession(const QString& roomLink);
     void startLink(const QString& url);
     std::shared_ptr<LinkBackend> startRoomLink(std::shared_ptr<ZVSessionSignaling> signaling);
     void endRoomSession();

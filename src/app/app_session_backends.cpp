@@ -6,7 +6,9 @@
 namespace zv {
 
 bool AppSession::isIdle() const {
-    return !engine() && !link() && fake() && !fake()->demo && !hasSavedResume && (wentHome || !args.contains("--join"));
+    // A start with `--join` holds the main screen back only while its link leads somewhere: a session, or a card.
+    const bool joinUnderWay = args.contains("--join") && !wentHome && guest.isActive();
+    return !engine() && !link() && fake() && !fake()->demo && !hasSavedResume && !joinUnderWay;
 }
 
 void AppSession::chooseFirstBackend(const QProcessEnvironment& environment) {
@@ -42,6 +44,11 @@ void AppSession::startSound() {
     monitoring->offMain = true;
     monitoring->setVisible(ZVIdleGovernor::shared().visible());
     if (!simulatesCard()) AudioWiring::bind(audio, monitoring, args);
+    // Until a session takes the engine over, the idle screen is the one to tell that it cannot record.
+    monitoring->attach(lifetime_.guard([this](const SessionEvent& event) {
+        const auto* room = std::get_if<SessionEvents::NoRoomToRecord>(&event);
+        if (room && idleModel) idleModel->roomNeededGB = room->neededGB;
+    }));
     sound = monitoring;
     monitoring->send(PerformerCommands::Join{});
     log("sound: own monitoring without a session (R657)");

@@ -1,6 +1,7 @@
 // Every way into a session, and back to the main screen: links, rooms, the resume record, and quitting.
 
 #include "app/app_session.h"
+#include "runtime/net/url_parts.h"
 #include "services/account/account_config.h"
 #include "services/placement/bootstrap_choice.h"
 #include "services/placement/region_survey.h"
@@ -19,6 +20,18 @@ namespace {
 
 constexpr const char* kGuestNameKey = "vantrell.artist.guestName";
 constexpr double kMoveAskSeconds = 3;
+
+/// The token and the server of an invitation in either form, the https port written out, so that both forms of one
+/// invitation give the same.
+std::optional<QString> invitationOf(const QString& link) {
+    const std::optional<QString> application = HubInviteLink::fromEitherForm(link);
+    const std::optional<UrlParts> url = application ? UrlParts::parse(*application) : std::nullopt;
+    const std::optional<QString> token = url ? url->queryValue("invite") : std::nullopt;
+    std::optional<QString> server = url ? url->queryValue("server") : std::nullopt;
+    if (!token || !server) return std::nullopt;
+    if (!server->contains(':')) *server += ":443";
+    return *token + '@' + server->toLower();
+}
 
 std::optional<QString> clipboardText() {
     const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -118,6 +131,9 @@ LinkVerdict AppSession::open(const QString& invite) {
             refusedInSession = LinkVerdict::inRoom;
             return LinkVerdict::inRoom;
         }
+        // A hub's web link has a room link's shape. During a hub session no join card opens over the take: the link
+        // is that session's own invitation, or it waits in the invite bar as a hub invitation would.
+        if (during && !guest.isInRoom()) return openDuringHubSession(invite);
         const bool keptOut = guest.waitKeepsOut(*room);
         guest.arrived(invite);
         return keptOut ? LinkVerdict::waiting : LinkVerdict::taken;
@@ -170,6 +186,17 @@ LinkVerdict AppSession::open(const QString& invite) {
         bringToFront();
         break;
     }
+    return LinkVerdict::taken;
+}
+
+LinkVerdict AppSession::openDuringHubSession(const QString& roomLink) {
+    const std::optional<QString> invitation = invitationOf(roomLink);
+    if (invitation && link() && invitation == invitationOf(link()->joinURL())) {
+        log("invite link: the same as the running session — window to front");
+        return LinkVerdict::taken;
+    }
+    static_cast<void>(invites.arrived(roomLink.trimmed(), true, std::nullopt));
+    log("invite link arrived during a session — offered to switch (banner)");
     return LinkVerdict::taken;
 }
 
@@ -243,8 +270,9 @@ void AppSession::adopt(const std::shared_ptr<LinkBackend>& next) {
     if (!simulatesCard() && !next->shared()) AudioWiring::bind(audio, next, args);
 
     fake = nullptr;
-    // What was refused during another session is no news in this one.
+    // What was refused or offered during another session is no news in this one.
     refusedInSession = std::nullopt;
+    invites.dismiss();
     link = next;
     setModel(makeModel(next));
     watchDisk();
@@ -284,6 +312,7 @@ void AppSession::backToMainScreen() {
     resumed = false;
     hasSavedResume = false;
     refusedInSession = std::nullopt;
+    invites.dismiss();
     wentHome = true;
     if (idleModel) idleModel->closeField();
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
@@ -302,6 +331,12 @@ void AppSession::leftSession() {
 void AppSession::switchToPending() {
     const std::optional<QString> pending = invites.take(*model());
     if (!pending) return;
+    // A room's invitation leads through the name and the wait: the session goes on until the room admits.
+    if (GuestJoin::isRoomLink(*pending)) {
+        log("invite link: the room's invitation opens its join card");
+        guest.arrived(*pending);
+        return;
+    }
     log("invite link: switching to the new invitation");
     dropSession();
     startLink(*pending);

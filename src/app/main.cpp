@@ -1,6 +1,7 @@
 #include "app/performer_app.h"
 #include "app/process/given_secrets.h"
 #include "app/process/links.h"
+#include "app/process/options.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
 #include "app/process/toolkit.h"
@@ -26,6 +27,8 @@ namespace {
 
 /// Set by the desktop entry, since a desktop may hand us a pipe or a socket that nobody reads.
 constexpr const char* kLogFileVariable = "ZOLVANE_LOG_FILE";
+/// A command line that the program cannot read.
+constexpr int kUsageStatus = 2;
 
 void redirectLog() {
     const bool force = qEnvironmentVariableIsSet(kLogFileVariable);
@@ -121,6 +124,10 @@ int main(int argc, char** argv) {
     if (std::any_of(argv + 1, argv + argc, [](std::string_view argument) { return argument == "--help"; })) {
         std::fputs(zv::kUsage, stdout);
         return EXIT_SUCCESS;
+    }
+    if (const auto fault = zv::commandLineFault(zv::commandLine(argc, argv))) {
+        zv::sayOnce("PerformerApp: " + *fault + "; --help lists the main options, README.md every one\n");
+        return zv::kUsageStatus;
     }
     zv::os::keepLargeBlocksMapped();
     zv::redirectLog();

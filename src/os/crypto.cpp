@@ -4,7 +4,9 @@
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 #include <sodium.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace zv::os {
@@ -140,6 +142,16 @@ bool holdsCertificates(std::string_view pem) noexcept {
 
 void randomBytes(MutableByteView out) noexcept {
     if (!out.empty()) randombytes_buf(out.data(), out.size());
+}
+
+bool tryRandomBytes(MutableByteView out) noexcept {
+    while (!out.empty()) {
+        const ssize_t got = getrandom(out.data(), out.size(), 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out = out.subspan(static_cast<std::size_t>(got));
+    }
+    return true;
 }
 
 Key randomKey() noexcept {

@@ -87,8 +87,11 @@ void aeadSeal(KeyView key, NonceView nonce, ByteView associated, ByteView plain,
 
 // Secrets
 
-/// From the system's generator; fit for keys.
+/// From the system's generator; fit for keys. A generator that fails aborts.
 void randomBytes(MutableByteView out) noexcept;
+/// From the kernel's generator, for a caller that can do without: false, and `out` is not to be used, when it
+/// failed.
+[[nodiscard]] bool tryRandomBytes(MutableByteView out) noexcept;
 [[nodiscard]] Key randomKey() noexcept;
 [[nodiscard]] std::uint64_t randomU64() noexcept;
 

@@ -73,7 +73,8 @@ TEST_F(Application, ChoosesItsFirstBackendFromTheCommandLineAndTheEnvironment) {
         {{}, {}, "", true, false},
         {{"--demo"}, {}, FakeBackend::sampleName, false, false},
         {{}, {{"PERFORMER_PRODUCER", "Mira"}}, "Mira", false, false},
-        {{"--join"}, {}, "", false, false},
+        // A `--join` that leads nowhere holds nothing back.
+        {{"--join"}, {}, "", true, false},
         {{"--demo", "--connect", "127.0.0.1:9"}, {}, "", false, true},
     };
     for (const auto& c : cases) {

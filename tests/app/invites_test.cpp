@@ -5,6 +5,7 @@
 #include "os/files.h"
 #include "runtime/json.h"
 #include "runtime/resources.h"
+#include "services/account/account_config.h"
 #include "services/room/room_secret.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
@@ -18,7 +19,7 @@ using Screen = GuestJoin::Screen;
 
 QString hubInvite(const QString& token) {
     return "zolvane://join?invite=" + token + "&server=hub.zolvane.invalid:9#" +
-           ZVRoomSecret::hex(ZVRoomSecret::generate());
+           ZVRoomSecret::hex(ZVRoomSecret::generate().value());
 }
 
 class Invites : public testing::Test {
@@ -37,11 +38,56 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     EXPECT_EQ(session->guest.screen(), Screen::link);
     EXPECT_TRUE(session->guest.linkNeedsKey());
 
-    session->guest.close();
-    session->open("zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate()));
-    EXPECT_EQ(session->guest.screen(), Screen::inactive);
-    EXPECT_FALSE(session->link());
-    EXPECT_TRUE(session->isIdle());
+    // Said as the main screen's field says it: no invitation link, rather than one that stopped working.
+    for (const QString& text : {"zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate().value()), QString("hello")}) {
+        session->guest.close();
+        EXPECT_EQ(session->open(text), LinkVerdict::notValid);
+        EXPECT_EQ(session->guest.screen(), Screen::link) << text.toStdString();
+        EXPECT_TRUE(session->guest.linkInvalid());
+        EXPECT_FALSE(session->guest.linkForeign());
+        EXPECT_FALSE(session->link());
+        EXPECT_TRUE(session->isIdle());
+    }
+}
+
+// A first start whose `--join` leads nowhere shows its card over the main screen, and the main screen once the card
+// is closed: no session that connects to nobody.
+TEST_F(Invites, AJoinArgumentThatLeadsNowhereLeavesTheMainScreenOnceItsCardCloses) {
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
+    for (const QString& join : {"https://evil.example.com/j/abcdefgh#" + key, QString("hello")}) {
+        start({"--join", join});
+        EXPECT_EQ(session->guest.screen(), Screen::link) << join.toStdString();
+        EXPECT_FALSE(session->hasSession());
+        session->guest.close();
+        EXPECT_TRUE(session->isIdle()) << join.toStdString();
+        session.reset();
+    }
+}
+
+// A hub's web link has a room link's shape: during a hub session it opens no join card over the take, but brings the
+// window to the front when it is the running invitation, and waits in the invite bar when it is any other. Its
+// Switch opens the card, and the session goes on meanwhile.
+TEST_F(Invites, ARoomLinkDuringAHubSessionOpensNoCardUntilItsSwitch) {
+    start();
+    const QString host = ZVAccountConfig::defaultRoomHost();
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
+    // The hub names its port, which a room link never does.
+    const QString running = "zolvane://join?invite=abcdefgh&server=" + host + ":443#" + key;
+    session->open(running);
+    ASSERT_TRUE(session->link());
+    EXPECT_EQ(session->open("https://" + host + "/j/abcdefgh#" + key), LinkVerdict::taken);
+    EXPECT_EQ(session->guest.screen(), Screen::none);
+    EXPECT_FALSE(session->linkRefusal());
+    EXPECT_FALSE(session->inviteOffer());
+
+    EXPECT_EQ(session->open("https://" + host + "/j/ijklmnop#" + key), LinkVerdict::taken);
+    EXPECT_EQ(session->guest.screen(), Screen::none);
+    EXPECT_FALSE(session->linkRefusal());
+    ASSERT_TRUE(session->inviteOffer());
+    session->inviteOffer()->onSwitch();
+    EXPECT_EQ(session->guest.screen(), Screen::name);
+    EXPECT_FALSE(session->inviteOffer());
+    EXPECT_EQ(session->link()->joinURL(), running);
 }
 
 // Any web page can hand the desktop a link, and the log says which server it named.
@@ -57,7 +103,7 @@ TEST_F(Invites, TheServerOfARefusedLinkForgesNoLineOfTheLog) {
 
 TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWithoutItsKey) {
     start();
-    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     for (const QString& link :
          {"zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" + key,
           "ZOLVANE://JOIN?invite=abcdefgh&server=Elsewhere.Example#" + key,
@@ -134,6 +180,21 @@ TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNev
     EXPECT_EQ(session->link()->joinURL(), third);
     EXPECT_FALSE(session->inviteOffer());
     EXPECT_FALSE(session->resumed);
+}
+
+// An invitation offered during a session belongs to it: after Leave the next session offers nothing.
+TEST_F(Invites, AnOfferEndsWithItsSession) {
+    start();
+    session->open(hubInvite("abcdefgh"));
+    session->open(hubInvite("ijklmnop"));
+    ASSERT_TRUE(session->inviteOffer());
+    session->model()->leave();
+    session->leftSession();
+    EXPECT_FALSE(session->inviteOffer());
+
+    session->open(hubInvite("qrstuvwx"));
+    ASSERT_TRUE(session->link());
+    EXPECT_FALSE(session->inviteOffer());
 }
 
 TEST_F(Invites, LeavingByTheButtonReturnsToTheMainScreenWhereMonitoringGoesOn) {

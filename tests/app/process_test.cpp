@@ -1,5 +1,6 @@
 #include "app/process/given_secrets.h"
 #include "app/process/links.h"
+#include "app/process/options.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
 #include "os/files.h"
@@ -85,6 +86,21 @@ TEST(RunModes, TheFirstInTheirOwnOrderRunsWithTheValueAfterItsFirstMention) {
         if (const auto mode = chooseRunMode(modes, arguments)) (*mode)();
         EXPECT_EQ(ran, expected);
     }
+}
+
+TEST(CommandLine, RefusesAnOptionItDoesNotKnowAndOneWithoutItsValue) {
+    const std::pair<QStringList, std::optional<QString>> cases[] = {
+        {{"--join", "-", "--sim-card", "--talk-gain-db", "-6", "--shots", "out", "zolvane://join", "word"}, {}},
+        {{"--join"}, "--join needs a value after it"},
+        {{"--join", "--demo"}, "--join needs a value after it"},
+        {{"--shots"}, "--shots needs a value after it"},
+        {{"--demo", "--sim-crad"}, "--sim-crad is no option of this program"},
+        {{"-h"}, "-h is no option of this program"},
+        {{"--bb-dir", "--bb-low-disk-ok"}, "--bb-dir needs a value after it"},
+    };
+    for (const auto& [arguments, fault] : cases)
+        EXPECT_EQ(commandLineFault(QStringList{"PerformerApp"} + arguments), fault)
+            << arguments.join(' ').toStdString();
 }
 
 TEST(Links, EveryArgumentThatIsALinkCountsAndAJoinValueIsOpenedOnce) {

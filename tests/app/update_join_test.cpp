@@ -40,7 +40,7 @@ TEST(UpdateAndJoin, AFailedUpdateDropsItsTicketAndTheNextStartJoinsFromASavedOne
     const test::PrivateKeyring keyring(bus());
     UserDefaults defaults;
     const QStringList arguments{"PerformerApp", "--sim-card"};
-    const ZVRoomInvite invite{.host = "127.0.0.1", .token = "abcdefghijkl", .secret = ZVRoomSecret::generate()};
+    const ZVRoomInvite invite{.host = "127.0.0.1", .token = "abcdefghijkl", .secret = ZVRoomSecret::generate().value()};
     const UpdateJoinTicket ticket = UpdateJoinTicket::of(invite, "Mila", systemClock().now());
     {
         AppSession session(arguments, QProcessEnvironment(), defaults);
@@ -61,8 +61,8 @@ TEST(ResumeAfterRestart, ARoomLinkOfTheLaunchIsNotHiddenByTheSavedSession) {
     const test::PrivateKeyring keyring(bus());
     UserDefaults defaults;
     const QStringList arguments{"PerformerApp", "--sim-card"};
-    const QString saved =
-        "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:9#" + ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString saved = "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:9#" +
+                          ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     {
         AppSession session(arguments, QProcessEnvironment(), defaults);
         session.resume.remember(saved);
@@ -86,7 +86,7 @@ TEST(ResumeAfterRestart, ASavedSessionOnAServerOutsideTheServiceIsDropped) {
     {
         AppSession earlier(arguments, QProcessEnvironment(), defaults);
         earlier.resume.remember("zolvane://join?invite=abcdefgh&server=elsewhere.example:9#" +
-                                ZVRoomSecret::hex(ZVRoomSecret::generate()));
+                                ZVRoomSecret::hex(ZVRoomSecret::generate().value()));
     }
     AppSession session(arguments, QProcessEnvironment(), defaults);
     session.resumeAfterRestart();

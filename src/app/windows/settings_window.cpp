@@ -4,14 +4,17 @@
 #include "runtime/net/service_profile.h"
 #include "ui/kit/chrome/title_bar.h"
 #include "ui/kit/design/environment.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/design/palette.h"
 #include "ui/screens/entry/setup_assistant_view.h"
 #include "ui/screens/session/windows/window_arranger.h"
 #include "ui/screens/settings/artist_settings_view.h"
+#include "ui/screens/texts/performer_controls.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 namespace zv {
@@ -23,6 +26,15 @@ public:
     explicit SetupFrame(std::function<void()> closing) : closing_(std::move(closing)) {}
 
 protected:
+    /// Escape closes the assistant as its window's close button does, as a dialog's does on this desktop.
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
     void closeEvent(QCloseEvent* event) override {
         event->accept();
         if (const auto closing = std::exchange(closing_, {})) closing();
@@ -72,6 +84,8 @@ void SettingsWindow::make() {
         .privacyHost = ServiceProfile::current()->privacyHost,
     });
     setEnvironment(content, &Environment::zvSettingsFit, [panel](double height) { panel->fit(height); });
+    // The desktop draws no focus ring around controls that paint themselves: ours shows where Tab went.
+    performerFocusRing(content, ZVKeyboardFocusCue::shared().visible);
     panel->setContent(content);
     panel->fit();
 }
@@ -99,6 +113,7 @@ void SetupWindow::show() {
     observe(frame, [frame, &session] { frame->setWindowTitle(session.strings(UK::su_title)); });
     auto* view =
         new SetupAssistantView(*setup_, session.strings, [&session] { return session.settingsState.micStereo(); });
+    performerFocusRing(view, ZVKeyboardFocusCue::shared().visible);
     frame->setLayout(column({}, {view}));
     setup_->onFinish = [window = QPointer<QWidget>(frame)](ArtistSetup::Outcome) {
         if (window)

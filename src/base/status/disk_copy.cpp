@@ -15,13 +15,14 @@ using Place = ZVDiskWarning::Place;
 constexpr double kMinute = 60;
 constexpr double kHour = 3600;
 constexpr double kGigabyte = 1e9;
+constexpr double kMegabyte = 1e6;
 
 QString diskText(const QString& name, ZVLang lang, const Placeholders& values = {}) {
     return ZVKitCatalog::text("disk." + name, lang, values);
 }
 
-QString gigabytes(std::int64_t bytes) {
-    return QString::number(std::llround(std::max(0.0, double(bytes)) / kGigabyte));
+QString wholeUnits(std::int64_t bytes, double unit) {
+    return QString::number(std::llround(std::max(0.0, double(bytes)) / unit));
 }
 
 QString titleName(const ZVDiskReport& report, ZVLinkRole role) {
@@ -39,7 +40,11 @@ QString duration(double seconds, ZVLang lang) {
 }
 
 QString used(const ZVDiskSpace& space, ZVLang lang) {
-    return diskText("used", lang, {{"used", gigabytes(space.used())}, {"total", gigabytes(space.total)}});
+    // In whole gigabytes a disk under one would read "0 of 0".
+    const bool small = space.total < std::int64_t(kGigabyte);
+    const double unit = small ? kMegabyte : kGigabyte;
+    return diskText(small ? "usedMB" : "used", lang,
+                    {{"used", wholeUnits(space.used(), unit)}, {"total", wholeUnits(space.total, unit)}});
 }
 
 QString hours(const ZVDiskSpace& space, std::optional<int> sampleRate, ZVLang lang) {
@@ -74,6 +79,12 @@ ZVLinkStatusText status(const ZVDiskWarning& warning, ZVLang lang) {
                 line("journal.line2")};
     }
     Q_UNREACHABLE();
+}
+
+ZVLinkStatusText refused(ZVDiskWarning::Place place, double neededGB, ZVLang lang) {
+    const QString needed = QString::number(neededGB);
+    return {ZVLinkState::diskFull, ZVLinkTone::red, diskText("full.pill", lang), diskText("refused.line1", lang),
+            diskText("refused." + rawValue(place), lang, {{"n", needed}})};
 }
 
 } // namespace zv::ZVDiskCopy

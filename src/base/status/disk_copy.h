@@ -19,5 +19,8 @@ namespace zv::ZVDiskCopy {
 [[nodiscard]] QString hours(const ZVDiskSpace& space, std::optional<int> sampleRate, ZVLang lang);
 [[nodiscard]] QString title(const ZVDiskReport& report, ZVLinkRole role, ZVLang lang);
 [[nodiscard]] ZVLinkStatusText status(const ZVDiskWarning& warning, ZVLang lang);
+/// The engine would not start for want of space: nothing records and nobody hears the performer. `place` is
+/// `recordings` or `system`, the disk that must have `neededGB` free.
+[[nodiscard]] ZVLinkStatusText refused(ZVDiskWarning::Place place, double neededGB, ZVLang lang);
 
 } // namespace zv::ZVDiskCopy

@@ -49,11 +49,18 @@ bool isSegment(std::string_view name) {
     return name.size() > 8 && name.ends_with(kAudioSuffix) && contains(name, "-seg") && !name.starts_with('.');
 }
 
+enum class Entry { ownFile, anotherUsersFile, other };
+
 /// A link, anything else than a file, or another user's file at one of our names is none of ours: another user may
 /// have put it there.
-bool isOwnPlainFile(int folder, const char* name) {
+Entry entryAt(int folder, const char* name) {
     struct stat status{};
-    return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) && isOwnFile(status);
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) return Entry::other;
+    return isOwnFile(status) ? Entry::ownFile : Entry::anotherUsersFile;
+}
+
+bool isOwnPlainFile(int folder, const char* name) {
+    return entryAt(folder, name) == Entry::ownFile;
 }
 
 /// The names in a folder, or none with errno set.
@@ -67,6 +74,23 @@ std::optional<std::vector<std::string>> namesIn(int folder) {
     for (errno = 0; const dirent* entry = ::readdir(entries.get()); errno = 0) names.emplace_back(entry->d_name);
     if (errno != 0) return std::nullopt;
     return names;
+}
+
+/// Lists a segment of the user's own that no record holds yet.
+void addSegment(zv_bb& box, const std::string& folder, const std::string& path, Found& found) {
+    if (folder == box.folders.current) finishIfLeftOpen(path);
+    zv_bbseg& segment = box.inventory.emplace_back();
+    if (zv_bbseg_load(segment, path) != 0) {
+        ++found.bad;
+        if (errno == EFBIG) {
+            zv_logf(box.log,
+                    "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю: сегмент — без понятного "
+                    ".json (не удаляю)",
+                    sidecarPathOf(path).c_str(), kMaxSidecarBytes);
+        }
+    }
+    ++found.segments;
+    found.bytes += segment.bytesOnDisk;
 }
 
 /// Adds to `found`, and returns how many segments were new.
@@ -84,27 +108,25 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     for (const zv_bbseg& segment : box.inventory) known.insert(segment.path);
 
     const int before = found.segments;
+    int anotherUsers = 0;
     for (const std::string& name : names.value_or(std::vector<std::string>())) {
         const std::string path = std::string(folder).append("/").append(name);
         if (isUnfinishedRemnant(name)) {
             if (isOwnPlainFile(descriptor.get(), name.c_str()) && removeFile(path) == 0)
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
-        } else if (isSegment(name) && isOwnPlainFile(descriptor.get(), name.c_str()) && !known.contains(path)) {
-            if (folder == box.folders.current) finishIfLeftOpen(path);
-            zv_bbseg& segment = box.inventory.emplace_back();
-            if (zv_bbseg_load(segment, path) != 0) {
-                ++found.bad;
-                if (errno == EFBIG) {
-                    zv_logf(box.log,
-                            "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю: сегмент — без "
-                            "понятного .json (не удаляю)",
-                            sidecarPathOf(path).c_str(), kMaxSidecarBytes);
-                }
-            }
-            ++found.segments;
-            found.bytes += segment.bytesOnDisk;
+        } else if (isSegment(name)) {
+            const Entry entry = entryAt(descriptor.get(), name.c_str());
+            if (entry == Entry::anotherUsersFile) ++anotherUsers;
+            if (entry == Entry::ownFile && !known.contains(path)) addSegment(box, folder, path, found);
         }
+    }
+    // Recordings that a disk brought from a computer where the user had another number are such files too.
+    if (anotherUsers > 0) {
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: в папке %s сегментов другого пользователя — %d: не мои, не читаю, не досылаю и не "
+                "удаляю",
+                folder.c_str(), anotherUsers);
     }
     return found.segments - before;
 }

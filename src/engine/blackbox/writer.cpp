@@ -171,7 +171,8 @@ std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured) {
         const std::uint64_t capturedNow = box.take->captureNext.load();
         if (!writerIsOnCardEpoch(box) || lagBehind(writer, capturedNow) > box.take->safeRingFrames()) break;
 
-        const std::uint64_t end = segmentEnd(box);
+        // A segment on its way to a new file ends once it is there: ending it now would copy the rest at once.
+        const std::uint64_t end = box.writer.move ? kNoUpperBound : segmentEnd(box);
         if (writer.position() >= end) {
             if (!rotate_to(box, box.folders.current)) return kRetryLater;
             continue;

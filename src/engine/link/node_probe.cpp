@@ -24,6 +24,7 @@ constexpr int kDefaultIntervalMs = 40;
 constexpr std::size_t kMaxLineBytes = 300;
 constexpr std::size_t kMaxNodeNameBytes = 23;
 constexpr std::size_t kMaxPeersBytes = 255;
+constexpr std::size_t kMaxWhyBytes = 95;
 /// An unanswered echo counts as lost only after three round trips, and no sooner than this.
 constexpr double kMinLossWaitMs = 300;
 
@@ -38,6 +39,17 @@ struct ProbePlan {
     Ticks start = 0;
     double budgetSeconds = 0;
 };
+
+/// At most `bytes` of the text, cut before a character rather than inside one.
+std::string cutBetweenCharacters(std::string text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    const auto isContinuation = [&text](std::size_t at) {
+        return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    };
+    while (bytes > 0 && isContinuation(bytes)) --bytes;
+    text.resize(bytes);
+    return text;
+}
 
 double percentile(const std::vector<double>& sorted, double share) {
     return sorted[static_cast<std::size_t>(std::lround(share * static_cast<double>(sorted.size() - 1)))];
@@ -80,7 +92,8 @@ private:
     void connect() {
         zv_conn_outcome outcome;
         const int result = zv_xc_connect_step(connection_, zv_now(), &outcome, plan_.budgetSeconds);
-        if (result < 0) finish(outcome.text.empty() ? "отказ соединения" : outcome.text);
+        if (result < 0)
+            finish(outcome.text.empty() ? "отказ соединения" : cutBetweenCharacters(outcome.text, kMaxWhyBytes));
         if (result != 1) return;
         result_.setup_ms = ticksToMs(zv_now() - plan_.start);
         state_ = State::asked;

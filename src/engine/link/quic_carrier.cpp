@@ -71,7 +71,11 @@ public:
             deliver(xc);
             send(xc);
             logPeriodicSummary();
-            if (state_ == State::failed) zv_logf(log_, "QUIC: связь кончилась — %s", failure_.text.c_str());
+        }
+        // A break between pumps, as when the transport was attached, is told by the next one.
+        if (brokeAfterReady_ && !breakLogged_) {
+            breakLogged_ = true;
+            zv_logf(log_, "QUIC: связь кончилась — %s", failure_.text.c_str());
         }
         return state_ == State::failed ? -1 : 0;
     }
@@ -79,8 +83,11 @@ public:
     void attachTransport(zv_xc& xc) override {
         useTransport(*xc.tr);
         if (!session_->isOpen(kS1)) {
-            if (!session_->open(kS1)) return fail(EIO, formatted("%s: группа не дала поток", "S1"));
-            session_->write(kS1, {&kSecondStreamGreeting, 1});
+            if (session_->open(kS1)) {
+                session_->write(kS1, {&kSecondStreamGreeting, 1});
+            } else {
+                fail(EIO, formatted("%s: группа не дала поток", "S1"));
+            }
         }
         zv_tr_set_sinks(*xc.tr, xc.tx_s1, xc.dg_out, kSinkLimitBytes);
     }
@@ -144,6 +151,7 @@ private:
 
     void fail(int error, std::string text) {
         if (state_ == State::failed) return;
+        brokeAfterReady_ = state_ == State::ready;
         state_ = State::failed;
         failure_ = {.err = error, .text = std::move(text)};
     }
@@ -310,6 +318,8 @@ private:
     State state_ = State::pending;
     zv_conn_outcome failure_;
     int libraryError_ = 0;
+    bool brokeAfterReady_ = false; ///< A failure that ended a ready connection, rather than its connect.
+    bool breakLogged_ = false;
     std::string waiting_; ///< Why the connect is still pending.
     QuicInbox inbox_;
     Ticks nextSummary_ = 0;

@@ -179,7 +179,7 @@ std::unique_ptr<QuicSession> QuicSession::client(std::unique_ptr<TlsSession> tls
 }
 
 std::unique_ptr<QuicSession> QuicSession::server(std::unique_ptr<TlsSession> tls, Addresses addresses,
-                                                 ByteView firstPacket, bool withDatagrams, Ticks now) {
+                                                 ByteView firstPacket, Offer offer, Ticks now) {
     ngtcp2_pkt_hd header;
     if (ngtcp2_accept(&header, firstPacket.data(), firstPacket.size()) != 0) return nullptr;
     if (!tls || ngtcp2_crypto_gnutls_configure_server_session(tls->handle()) != 0) return nullptr;
@@ -190,8 +190,8 @@ std::unique_ptr<QuicSession> QuicSession::server(std::unique_ptr<TlsSession> tls
     const ngtcp2_settings own = settings(now);
     ngtcp2_transport_params parameters = transportParameters();
     parameters.original_dcid = header.dcid;
-    parameters.initial_max_streams_bidi = session->streams_.size();
-    if (!withDatagrams) parameters.max_datagram_frame_size = 0;
+    parameters.initial_max_streams_bidi = std::min(offer.streams, session->streams_.size());
+    if (!offer.datagrams) parameters.max_datagram_frame_size = 0;
     if (ngtcp2_conn_server_new(&session->connection_, &header.scid, &ownId, &path, header.version, &table, &own,
                                &parameters, nullptr, session.get()) != 0) {
         session->connection_ = nullptr;

@@ -37,9 +37,15 @@ public:
 
     [[nodiscard]] static std::unique_ptr<QuicSession> client(std::unique_ptr<TlsSession> tls, Addresses addresses,
                                                              Ticks now);
+    /// What a server grants its client.
+    struct Offer {
+        bool datagrams = true;
+        std::size_t streams = 2; ///< A client needs both S0 and S1.
+    };
+
     /// The other end, for a client's first packet; none when it is not one.
     [[nodiscard]] static std::unique_ptr<QuicSession> server(std::unique_ptr<TlsSession> tls, Addresses addresses,
-                                                             ByteView firstPacket, bool withDatagrams, Ticks now);
+                                                             ByteView firstPacket, Offer offer, Ticks now);
     ~QuicSession();
     QuicSession(const QuicSession&) = delete;
     QuicSession& operator=(const QuicSession&) = delete;

@@ -6,8 +6,12 @@
 
 namespace zv {
 
-QByteArray ZVRoomSecret::generate() {
-    return toByteArray(os::randomKey());
+std::optional<QByteArray> ZVRoomSecret::generate(RandomSource source) {
+    os::Key key;
+    const bool made = source(key);
+    const std::optional<QByteArray> secret = made ? std::optional(toByteArray(key)) : std::nullopt;
+    os::wipe(key);
+    return secret;
 }
 
 QString ZVRoomSecret::hex(const QByteArray& secret) {
@@ -35,9 +39,10 @@ std::map<QString, QString> ZVRoomSecret::env(const std::optional<QByteArray>& se
     return {{envName, hex(*secret)}};
 }
 
-ZVRoomSecretKeeper::Renewed ZVRoomSecretKeeper::renew() const {
-    const QByteArray secret = ZVRoomSecret::generate();
-    return {secret, QuietStore::write(*store_, key, secret)};
+std::optional<ZVRoomSecretKeeper::Renewed> ZVRoomSecretKeeper::renew() const {
+    const auto secret = ZVRoomSecret::generate(source_);
+    if (!secret) return std::nullopt;
+    return Renewed{*secret, QuietStore::write(*store_, key, *secret)};
 }
 
 void ZVRoomSecretKeeper::remember(const QByteArray& secret) const {

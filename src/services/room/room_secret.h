@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/crypto.h"
 #include "runtime/keyring/secure_store.h"
 
 #include <QByteArray>
@@ -26,7 +27,11 @@ struct SplitLink {
     bool operator==(const SplitLink&) const = default;
 };
 
-[[nodiscard]] QByteArray generate();
+/// Fills its bytes from a generator fit for keys; false when the generator failed.
+using RandomSource = bool (*)(os::MutableByteView);
+
+/// None when the generator failed: no secret is ever made of fewer random bytes.
+[[nodiscard]] std::optional<QByteArray> generate(RandomSource source = os::tryRandomBytes);
 
 [[nodiscard]] QString hex(const QByteArray& secret);
 /// From exactly 64 hexadecimal digits of either case.
@@ -51,15 +56,19 @@ public:
         bool stored = false;
     };
 
-    explicit ZVRoomSecretKeeper(std::shared_ptr<ZVSecureStore> store) : store_(std::move(store)) {}
+    explicit ZVRoomSecretKeeper(std::shared_ptr<ZVSecureStore> store,
+                                ZVRoomSecret::RandomSource source = os::tryRandomBytes)
+        : store_(std::move(store)), source_(source) {}
 
-    [[nodiscard]] Renewed renew() const;
+    /// None, and the store untouched, when no secret could be made.
+    [[nodiscard]] std::optional<Renewed> renew() const;
     void remember(const QByteArray& secret) const;
     [[nodiscard]] std::optional<QByteArray> current() const;
     void forget() const;
 
 private:
     std::shared_ptr<ZVSecureStore> store_;
+    ZVRoomSecret::RandomSource source_;
 };
 
 } // namespace zv

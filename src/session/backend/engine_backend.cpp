@@ -59,6 +59,7 @@ void EngineBackend::started(std::unique_ptr<StartedEngine> result, const Launch&
     if (!wanted || !result->core) {
         result.reset();
         restoreRate();
+        reportRoomToRecord();
         if (launch.outcome == restart || launch.outcome == startAfresh) start();
         if (const auto failed = onStartFailed; launch.outcome == keep && failed) failed();
         return;
@@ -66,6 +67,7 @@ void EngineBackend::started(std::unique_ptr<StartedEngine> result, const Launch&
 
     engine_ = std::move(result);
     running_ = true;
+    reportRoomToRecord();
     if (launch.outcome == keep) catchUpWith(launch.config);
     retime();
     const Lifetime::Token current = thisEngine_.token();

@@ -71,6 +71,8 @@ public:
 
     [[nodiscard]] const EngineConfig& config() const { return config_; }
     [[nodiscard]] int startCode() const { return startCode_; }
+    /// While the last start was refused for want of disk space: the free GB that the engine needs to record.
+    [[nodiscard]] std::optional<double> roomNeededGB() const;
     [[nodiscard]] bool running() const { return running_; }
     [[nodiscard]] bool starting() const { return launch_.has_value(); }
     /// The configuration of the launch under way, if any.
@@ -162,6 +164,7 @@ private:
     void drain();
     void reportStates(const zv_pc_snap& snapshot);
     void forgetReportedStates();
+    void reportRoomToRecord();
     void report(const SessionEvent& event) const;
 
     void setParam(const QString& key, const ParamValue& value);

@@ -9,6 +9,7 @@ namespace zv {
 void EngineBackend::attach(Sink sink) {
     sink_ = std::move(sink);
     forgetReportedStates();
+    reportRoomToRecord();
     if (running_ || launch_) {
         for (const auto& [key, entry] : EngineMix(mix_))
             report(SessionEvents::Param{key, entry.value, entry.by, options_.clock->now()});
@@ -25,6 +26,18 @@ void EngineBackend::forgetReportedStates() {
     // That nothing stalls goes without saying.
     const SessionEvent noStall = SessionEvents::WifiStall{false};
     reportedStates_ = {{noStall.index(), noStall}};
+}
+
+std::optional<double> EngineBackend::roomNeededGB() const {
+    if (running_ || startCode_ != start_code::lowDiskSpace) return std::nullopt;
+    return zv_pc_cfg().bb_min_free_gb; // the engine's own floor: we never set another
+}
+
+void EngineBackend::reportRoomToRecord() {
+    const SessionEvent state = SessionEvents::NoRoomToRecord{roomNeededGB()};
+    const auto [reported, isFirst] = reportedStates_.try_emplace(state.index(), state);
+    const bool refused = std::get<SessionEvents::NoRoomToRecord>(state).neededGB.has_value();
+    if (isFirst ? refused : std::exchange(reported->second, state) != state) report(state);
 }
 
 void EngineBackend::report(const SessionEvent& event) const {

@@ -38,6 +38,9 @@ public:
     /// Why the last submission was refused, until the text changes.
     Published<std::optional<Check>, ArtistIdle> refused;
     Hooked<QString> linkText{{}, FollowUp::onChange, [this] { refused = std::nullopt; }};
+    /// While the engine that monitors outside sessions would not start for want of disk space: the free GB that it
+    /// needs to record. The application sets it.
+    Observable<std::optional<double>> roomNeededGB;
 
     /// What to say about the text. Half a link is not flagged before it is submitted.
     [[nodiscard]] Check shown() const;

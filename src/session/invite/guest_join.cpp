@@ -40,7 +40,8 @@ void GuestJoin::arrived(const QString& text) {
     if (!invite) {
         log_("guest: link not valid");
         if (awaitsAdmission()) refusedWhileWaiting = WaitRefusal::notALink;
-        if (!isInRoom()) screen = Screen::inactive;
+        // In the words of the main screen's field: a text that is no invitation is no link that stopped working.
+        if (!isInRoom()) showRefused(text);
     } else if (!invite->secret) {
         needFullLink();
     } else if (waitKeepsOut(*invite)) {
@@ -72,7 +73,10 @@ void GuestJoin::needFullLink() {
 
 void GuestJoin::refuseForeign(const QString& text) {
     if (awaitsAdmission()) refusedWhileWaiting = WaitRefusal::foreign;
-    if (isInRoom()) return;
+    if (!isInRoom()) showRefused(text);
+}
+
+void GuestJoin::showRefused(const QString& text) {
     linkText = HubInviteLink::withoutSecret(text.trimmed());
     linkNeedsKey = false;
     linkInvalid = true;

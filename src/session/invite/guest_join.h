@@ -28,7 +28,7 @@ public:
         waiting,  ///< For the producer to admit the guest.
         admitted, ///< No card: the session runs.
         notAdmitted,
-        inactive, ///< The link is not valid, or its room is gone.
+        inactive, ///< The link no longer works: its room is gone, or it was refused.
         ended,    ///< By anything but the producer's End.
         needsUpdate,
         studioOld,
@@ -154,6 +154,8 @@ private:
     void start(const ZVRoomInvite& invite);
     void startFromLink(const ZVRoomInvite& invite);
     void submitHubLink(const QString& url);
+    /// The link screen with the refused text, without its key; `linkForeign` tells which refusal it says.
+    void showRefused(const QString& text);
     void resetLinkField(bool needsKey);
     [[nodiscard]] bool settleName();
     Task<> requestJoin(ZVRoomInvite invite, QString guestName);

@@ -163,6 +163,8 @@ public:
     State<std::optional<SessionFormat>> format;
     State<std::optional<BlackBoxStorage>> storage;
     State<std::optional<ZVDiskReport>> diskReport;
+    /// While the engine refuses to start for want of disk space: the free GB that it needs to record.
+    State<std::optional<double>> roomNeededGB;
     Hooked<DiskProbe> diskProbe{nullptr, FollowUp::always, [this] { refreshDisk(); }};
 
     [[nodiscard]] bool isRecording() const { return recordingTake->has_value(); }
@@ -399,8 +401,6 @@ private:
     QString coreName_;
     QString talkName_;
     Observable<bool> talkWasPresent_;
-    /// The audio link was up and is not. Without a talk link, that is the only sign of a producer who sent no goodbye.
-    Observable<bool> linkBroke_;
     Observable<bool> bothSeen_; ///< the audio link and the talk link have been up together
     std::optional<double> talkOffAt_;
     bool holdConsumed_ = false; ///< the tap that ends this press is to be ignored

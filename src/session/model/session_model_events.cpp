@@ -20,6 +20,7 @@ struct SessionModel::EventHandler {
     void operator()(const Event::Format& event) const { model.format = event.format; }
     void operator()(const Event::CardRate& event) const { model.cardRate = event.rate; }
     void operator()(const Event::Storage& event) const { model.storage = event.storage; }
+    void operator()(const Event::NoRoomToRecord& event) const { model.roomNeededGB = event.neededGB; }
     void operator()(const Event::WifiStall& event) const { model.wifiStall = event.stalled; }
     void operator()(const Event::NetServices& event) const { model.netServicesOn = event.on; }
     void operator()(const Event::EngineRtt& event) const { model.linkFeed.edit().engine(event.milliseconds); }
@@ -99,7 +100,6 @@ struct SessionModel::EventHandler {
 
     void operator()(const Event::Linked& event) const {
         if (!model.linked.set(event.up)) return;
-        model.linkBroke_ = !event.up;
         model.dawLinkCheck();
         if (event.up) {
             linkCameUp();

@@ -11,8 +11,7 @@ bool SessionModel::showsProducer() const {
 }
 
 bool SessionModel::peerLost() const {
-    return producerWasHere() && !producerQuit() && !talkPresent() &&
-           (!producerPresent() || talkWasPresent_() || linkBroke_());
+    return producerWasHere() && !producerQuit() && !talkPresent() && (!producerPresent() || talkWasPresent_());
 }
 
 bool SessionModel::bothLost() const {
@@ -35,6 +34,7 @@ HeaderLink SessionModel::headerLink() const {
 
 Connection SessionModel::connection() const {
     if (linked()) return Connection::linked;
+    if (linkRefused()) return Connection::refused;
     return connectingOverdue() ? Connection::connectingLong : Connection::connecting;
 }
 

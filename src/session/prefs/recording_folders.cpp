@@ -33,11 +33,14 @@ bool isDropbox(const QString& component) {
     return component == "Dropbox" || component.startsWith("Dropbox ") || component.startsWith("Dropbox-");
 }
 
-/// A link that another user put at the name, as one may in a folder that others can write to, would lead the
-/// recordings, and the folder's protection, to a place of that user's choosing.
-bool isLinkOfAnother(const QString& path) {
-    struct stat status{};
-    return ::lstat(qUtf8Printable(path), &status) == 0 && S_ISLNK(status.st_mode) && status.st_uid != ::geteuid();
+/// A folder at the name that another user made, or their link there, is theirs: they could read, replace or remove
+/// the takes in it, and its protection is not ours to set. A link of one's own is one's own choice, as long as the
+/// folder that it leads to is one's own too.
+bool isOfAnother(const QString& path) {
+    struct stat name{};
+    struct stat folder{};
+    if (::lstat(qUtf8Printable(path), &name) != 0 || ::stat(qUtf8Printable(path), &folder) != 0) return false;
+    return name.st_uid != ::geteuid() || folder.st_uid != ::geteuid();
 }
 
 bool isWritable(const QString& path) {
@@ -75,8 +78,8 @@ Choice make(const QString& place, const TraitsReader& traits) {
 
     const QString target = QFileInfo(chosen).fileName() == ownName ? chosen : QDir(chosen).filePath(ownName);
     ::mkdir(qUtf8Printable(target), S_IRWXU); // it may be there already; what counts is checked next
-    if (!QFileInfo(target).isDir() || isLinkOfAnother(target))
-        throw RecordingFolderError(RecordingFolderError::notWritable);
+    if (!QFileInfo(target).isDir()) throw RecordingFolderError(RecordingFolderError::notWritable);
+    if (isOfAnother(target)) throw RecordingFolderError(RecordingFolderError::notOwn);
     refuseNetwork(traits(target));
 
     zv_bb_protect(target.toStdString()); // not every file system can, and recordings may still go there

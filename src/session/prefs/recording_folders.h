@@ -27,12 +27,15 @@ struct RecordingFolder {
 
 /// Why a place cannot take recordings; the settings word it.
 struct RecordingFolderError : std::exception {
-    enum Kind { network, notWritable };
+    enum Kind { network, notWritable, notOwn };
 
     Kind kind;
 
     RecordingFolderError(Kind failure) : kind(failure) {}
-    [[nodiscard]] const char* what() const noexcept override { return kind == network ? "network" : "notWritable"; }
+    [[nodiscard]] const char* what() const noexcept override {
+        constexpr const char* kNames[] = {"network", "notWritable", "notOwn"};
+        return kNames[kind];
+    }
 
     bool operator==(const RecordingFolderError& other) const { return kind == other.kind; }
 };

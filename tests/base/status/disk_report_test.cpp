@@ -55,6 +55,19 @@ TEST(DiskCopy, CutsDurationsAndRoundsGigabytes) {
     EXPECT_EQ(ZVDiskCopy::duration(-5, ZVLang::en), "0 min");
     EXPECT_EQ(ZVDiskCopy::hours({120 * kBytesPerMinute}, {}, ZVLang::ru), "Примерно 2 ч записи");
     EXPECT_EQ(ZVDiskCopy::used({1'000'000'001, 2'500'000'000}, ZVLang::en), "1 of 3 GB used");
+    // A disk under a gigabyte reads in megabytes, not as "0 of 0 GB".
+    EXPECT_EQ(ZVDiskCopy::used({31'000'000, 31'457'280}, ZVLang::en), "0 of 31 MB used");
+    EXPECT_EQ(ZVDiskCopy::used({100'000'000, 314'572'800}, ZVLang::ru), "Занято 215 из 315 МБ");
+}
+
+TEST(DiskCopy, AnEngineRefusedForSpaceSaysThatNothingRecordsAndWhatToDo) {
+    const ZVLinkStatusText refused = ZVDiskCopy::refused(Place::recordings, 2, ZVLang::en);
+    EXPECT_EQ(refused.state, ZVLinkState::diskFull);
+    EXPECT_EQ(refused.pill, "Disk full");
+    EXPECT_EQ(refused.line1, "Nothing is recorded, and nobody hears you");
+    EXPECT_EQ(refused.line2, "Free up 2 GB on the recordings disk and join again");
+    EXPECT_EQ(ZVDiskCopy::refused(Place::system, 2, ZVLang::ru).line2,
+              "Освободите 2 ГБ на системном диске и войдите снова");
 }
 
 } // namespace

@@ -112,7 +112,7 @@ TEST_P(EveryWindow, FitsTheScreenKeepsItsTabsInPlaceAndCentresTheSignInForm) {
     }
 
     const QString dialog = "Vantrell Artist";
-    app.click(Wanted(say("Sign In", "Войти")).withRole("push button").inWindow(settings));
+    app.click(Wanted(say("Sign In", "Войти в аккаунт")).withRole("push button").inWindow(settings));
     ASSERT_TRUE(app.waitFor(Wanted(say("Email", "Почта")).withRole("text").inWindow(dialog)));
     const std::string dialogWindow = display.waitForWindow(dialog.toStdString()).value();
     const QRect window = placeOf(dialogWindow);

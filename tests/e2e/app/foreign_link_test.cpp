@@ -73,7 +73,7 @@ protected:
     }
 
     static constexpr const char* kToken = "Zq7tK2mVx9PbR4nL";
-    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate());
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
     const QString link = QString("zolvane://join?invite=") + kToken + "&server=" + kElsewhere + "#" + key;
     std::optional<Elsewhere> elsewhere;
 };

@@ -161,8 +161,9 @@ TEST_F(Invited, ARoomThatAdmitsDuringAHubTakeWaitsForItAndThenTheHubSessionIsLef
     EXPECT_TRUE(spinUntil([&] { return !hub.peer().talk.stats().peerPresent; }));
 }
 
-// A room's link that comes during a hub session asks for a name on a card over it: the performer may rather stay,
-// and gets out by Escape or Cancel, also from the wait; the session beneath hears none of the keys meanwhile.
+// A room's link that comes during a hub session waits in the invite bar, whose Switch asks for a name on a card over
+// the session: the performer may rather stay, and gets out by Escape or Cancel, also from the wait; the session
+// beneath hears none of the keys meanwhile.
 TEST_F(Invited, ARoomLinkDuringAHubSessionOpensACardThatEscapeOrCancelClosesAndTheSessionGoesOn) {
     if (!startService()) return;
     launch();
@@ -174,20 +175,31 @@ TEST_F(Invited, ARoomLinkDuringAHubSessionOpensACardThatEscapeOrCancelClosesAndT
     ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
 
     const Wanted nameField = Wanted("Your name").withRole("text");
-    openFromDesktop(room.inviteLink());
-    ASSERT_TRUE(app->waitFor(nameField));
+    const auto openCard = [&] {
+        openFromDesktop(room.inviteLink());
+        const Wanted switchButton = Wanted("Switch").withRole("push button");
+        ASSERT_TRUE(app->waitFor(switchButton));
+        EXPECT_FALSE(app->find(nameField)) << "no card before the Switch";
+        ASSERT_TRUE(spinUntil([&] { return app->control(switchButton).enabled; }));
+        ASSERT_TRUE(app->waitUntilGone(Wanted::containing("has take")));
+        app->click(switchButton);
+        ASSERT_TRUE(app->waitFor(nameField));
+    };
+    openCard();
+    if (HasFatalFailure()) return;
     app->saveScreenshot("room-link-in-hub-session");
     app->key("Escape");
     ASSERT_TRUE(app->waitUntilGone(nameField));
 
-    openFromDesktop(room.inviteLink());
-    ASSERT_TRUE(app->waitFor(nameField));
+    openCard();
+    if (HasFatalFailure()) return;
     app->click(Wanted("Cancel").withRole("push button"));
     ASSERT_TRUE(app->waitUntilGone(nameField));
 
     // The wait for the room has no field: a key that the session beneath would take, the microphone's, changes
     // nothing there.
-    openFromDesktop(room.inviteLink());
+    openCard();
+    if (HasFatalFailure()) return;
     giveName();
     ASSERT_TRUE(app->waitFor(Wanted::containing("Waiting to be let in")));
     ASSERT_TRUE(spinUntil([&] { return room.waitingGuests() == QStringList{"Maria"}; }));

@@ -36,8 +36,8 @@ struct Language {
 const Language kLanguages[] = {
     {"en", "Settings", "Account", "Sign In", "Email", "Password", "Incorrect email or password", "Microphone is on",
      "Reverb", "Account"},
-    {"ru", "Настройки", "Аккаунт", "Войти", "Почта", "Пароль", "Неверная почта или пароль", "Микрофон включён",
-     "Реверб", "Учётная запись"},
+    {"ru", "Настройки", "Аккаунт", "Войти в аккаунт", "Почта", "Пароль", "Неверная почта или пароль",
+     "Микрофон включён", "Реверб", "Учётная запись"},
 };
 
 class Keys : public testing::Test {
@@ -192,6 +192,52 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
 }
 
 /// The main window of a fresh profile, its setup assistant skipped: the idle screen.
+/// Presses Tab until a control of `window` has the keyboard, and tells whether a ring then shows just outside it.
+bool tabRingsAControl(const PrivateDisplay& display, RunningApplication& app, const QString& window) {
+    const auto focused = [&]() -> std::optional<Control> {
+        for (const Control& control : app.controls()) {
+            if (control.focused && control.window == window && !control.frame.isEmpty()) return control;
+        }
+        return std::nullopt;
+    };
+    std::optional<Control> control;
+    for (int tab = 0; tab < 6 && !control; ++tab) {
+        display.xdotool({"key", "Tab"});
+        static_cast<void>(waitUntil([&] { return focused().has_value(); }, std::chrono::seconds(1)));
+        control = focused();
+    }
+    if (!control) return false;
+    const QRect frame = control->frame;
+    // Copper, a few pixels outside its left and its top edge.
+    const auto copperBeside = [&](const std::function<QPoint(int)>& at) {
+        return std::ranges::any_of(std::array{2, 3, 4}, [&](int out) { return app.colorAt(at(out))[0] > 150; });
+    };
+    return waitUntil([&] {
+        return copperBeside([&](int out) { return QPoint(frame.left() - out, frame.center().y()); }) &&
+               copperBeside([&](int out) { return QPoint(frame.center().x(), frame.top() - out); });
+    });
+}
+
+// The desktop rings nothing that paints itself: the assistant and the settings ring where Tab went, as the main
+// window does. Escape closes the assistant as its close button does.
+TEST(KeyboardFocus, TabRingsAControlInTheAssistantAndTheSettingsAndEscapeClosesTheAssistant) {
+    const PrivateHome home;
+    const PrivateDisplay display;
+    RunningApplication app{display, {"--sim-card"}};
+    const Wanted skip = Wanted("Skip").inWindow("Audio Setup");
+    ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
+    EXPECT_TRUE(tabRingsAControl(display, app, "Audio Setup"));
+    display.saveScreenshot(artifactPath("app/setup-ringed.png"));
+    display.xdotool({"key", "Escape"});
+    ASSERT_TRUE(app.waitUntilGone(skip));
+
+    ASSERT_TRUE(app.waitForKeyboard());
+    app.key("ctrl+comma");
+    ASSERT_TRUE(app.waitFor(Wanted("General").withRole("push button").inWindow("Settings")));
+    EXPECT_TRUE(tabRingsAControl(display, app, "Settings"));
+    display.saveScreenshot(artifactPath("app/settings-ringed.png"));
+}
+
 class IdleScreen : public testing::Test {
 protected:
     void SetUp() override {

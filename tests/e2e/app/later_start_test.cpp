@@ -44,6 +44,21 @@ protected:
         return {};
     }
 
+    /// The application in `lang`, in a hub session whose takes arrive; none when the service does not start here, or
+    /// when the session failed.
+    std::unique_ptr<standin::Studio> inAHubSession(const std::string& lang) {
+        if (!startService()) return nullptr;
+        language = lang;
+        launch();
+        auto hub = std::make_unique<standin::Studio>(*service, quietStudio());
+        expectTaken(hub->inviteLink(), Road::argument);
+        if (!recordsExactly(*hub)) {
+            ADD_FAILURE() << app->log().toStdString();
+            return nullptr;
+        }
+        return hub;
+    }
+
     /// Handed over and taken: the later start ends well, saying only that the first one runs, which has the link.
     void expectTaken(const QString& link, Road road) const {
         const int before = app->log().count("links from the desktop: 1");
@@ -132,12 +147,9 @@ class RefusedInASession : public LaterStart, public testing::WithParamInterface<
 // A link that arrives during a session never interrupts it; one that is refused is said in the session's window,
 // in the words of the main screen, and the later start that brought it fails.
 TEST_P(RefusedInASession, IsSaidInTheSessionsWindowWhichGoesOn) {
-    if (!startService()) return;
-    language = GetParam().language;
-    launch();
-    standin::Studio hub(*service, quietStudio());
-    expectTaken(hub.inviteLink(), Road::argument);
-    ASSERT_TRUE(recordsExactly(hub)) << app->log().toStdString();
+    const std::unique_ptr<standin::Studio> session = inAHubSession(GetParam().language);
+    if (!session) return;
+    standin::Studio& hub = *session;
 
     EXPECT_EQ(startAgain("https://room.zolvane.test/not-an-invitation", Road::input).status, 1);
     ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().notALink)));
@@ -228,6 +240,64 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InRoomWords{"en", "Your name", "Another room’s invitation came, and wasn’t opened.", "Close"},
                     InRoomWords{"ru", "Ваше имя", "Пришло приглашение в другую комнату, оно не открыто.", "Закрыть"}),
     [](const testing::TestParamInfo<InRoomWords>& info) { return info.param.language; });
+
+struct OfferWords {
+    std::string language;
+    QString name;
+    QString offered;
+    QString switchTo;
+    QString saved; ///< of the plate that says that the producer has a take
+    QString cancel;
+};
+
+class RoomLinkInAHubSession : public LaterStart, public testing::WithParamInterface<OfferWords> {};
+
+// A hub's web link has a room link's shape, yet no join card covers a hub session: the running invitation's own web
+// form brings the window to the front, and a room's invitation waits in the invite bar, whose Switch opens its card
+// while the session goes on.
+TEST_P(RoomLinkInAHubSession, OpensNoCardOverTheTake) {
+    const std::unique_ptr<standin::Studio> session = inAHubSession(GetParam().language);
+    if (!session) return;
+    standin::Studio& hub = *session;
+    const Wanted nameField = Wanted(GetParam().name).withRole("text");
+
+    // As the hub publishes it, without the https port, and with it.
+    const QString ownWebForm = otherForm(hub.inviteLink());
+    ASSERT_TRUE(ownWebForm.contains(":443/"));
+    for (const QString& form : {QString(ownWebForm).replace(":443/", "/"), ownWebForm}) {
+        const int before = app->log().count("invite link: the same as the running session — window to front");
+        expectTaken(form, Road::input);
+        EXPECT_EQ(app->log().count("invite link: the same as the running session — window to front"), before + 1);
+        EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
+        EXPECT_FALSE(app->find(Wanted::containing(GetParam().offered)));
+    }
+
+    standin::StudioOptions inRoom = quietStudio();
+    inRoom.way = Way::room;
+    inRoom.admitsAtOnce = false;
+    standin::Studio room(*service, inRoom);
+    expectTaken(room.inviteLink(), Road::input);
+    ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().offered)));
+    app->saveScreenshot("room-link-in-hub-session-" + GetParam().language);
+    EXPECT_FALSE(app->find(nameField)) << "no join card over the session";
+    EXPECT_TRUE(room.waitingGuests().isEmpty());
+
+    const Wanted switchButton = Wanted(GetParam().switchTo).withRole("push button");
+    ASSERT_TRUE(spinUntil([&] { return app->control(switchButton).enabled; }));
+    // The plate above the bar moves it up when it goes: a click aimed while it is still there would miss.
+    ASSERT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().saved)));
+    app->click(switchButton);
+    ASSERT_TRUE(app->waitFor(nameField));
+    app->click(Wanted(GetParam().cancel).withRole("push button"));
+    ASSERT_TRUE(app->waitUntilGone(nameField));
+    EXPECT_TRUE(recordsExactly(hub)) << "the session goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLanguages, RoomLinkInAHubSession,
+    testing::Values(OfferWords{"en", "Your name", "You have a new session invitation", "Switch", "has take", "Cancel"},
+                    OfferWords{"ru", "Ваше имя", "Пришло новое приглашение в сессию", "Перейти", "сохранён", "Отмена"}),
+    [](const testing::TestParamInfo<OfferWords>& info) { return info.param.language; });
 
 } // namespace
 } // namespace zv::test

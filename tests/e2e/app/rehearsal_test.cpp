@@ -26,6 +26,7 @@ namespace {
 /// The texts that the test looks for, in one language.
 struct Texts {
     std::string language;
+    QString simulatedCard;
     QString setupWindow;
     QString skip;
     QString settingsWindow;
@@ -44,6 +45,7 @@ struct Texts {
 };
 
 const Texts kEnglish{.language = "en",
+                     .simulatedCard = "Simulated card",
                      .setupWindow = "Audio Setup",
                      .skip = "Skip",
                      .settingsWindow = "Settings",
@@ -60,6 +62,7 @@ const Texts kEnglish{.language = "en",
                      .idleHeader = "No session",
                      .nameField = "Your name"};
 const Texts kRussian{.language = "ru",
+                     .simulatedCard = "Имитация звуковой карты",
                      .setupWindow = "Настройка звука",
                      .skip = "Пропустить",
                      .settingsWindow = "Настройки",
@@ -192,7 +195,7 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     app.emplace(*display, RunningApplication::Launcher{{programPath("zv-rehearse").string(), "--sim-card"}},
                 EnvironmentChanges{{"PERFORMER_LANG", texts.language}});
 
-    ASSERT_TRUE(app->waitFor(Wanted("Simulated card").inWindow(texts.setupWindow)))
+    ASSERT_TRUE(app->waitFor(Wanted(texts.simulatedCard).inWindow(texts.setupWindow)))
         << "the assistant opens by itself and lists the simulated card";
     shoot("first-run");
     // A key before the session, so that no take of the studio's own schedule has begun by the time of the first
@@ -210,7 +213,7 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
 
     app->key("ctrl+comma");
     app->click(Wanted(texts.soundTab).withRole("push button").inWindow(texts.settingsWindow));
-    EXPECT_TRUE(app->waitFor(Wanted::containing("Simulated card").inWindow(texts.settingsWindow)));
+    EXPECT_TRUE(app->waitFor(Wanted::containing(texts.simulatedCard).inWindow(texts.settingsWindow)));
     EXPECT_TRUE(app->waitFor(Wanted::containing(texts.roundTrip).inWindow(texts.settingsWindow)))
         << "the latency of the card that runs";
     shoot("sound");

@@ -151,20 +151,15 @@ TEST_F(DirectSession, TabTalksWhileHeldDespiteAutoRepeatAndADoubleTapLatches) {
     EXPECT_TRUE(waitUntil([&] { return !talking(); }));
 }
 
-// A direct session has no room that could report the producer's absence, so it counts down only when this
-// machine is the one that is offline: as it is in namespaces of its own.
-TEST_F(DirectSession, WhenTheProducerVanishesTheOverlayCountsDownAndEndLeaves) {
-    if (!inOwnNamespaces()) return;
+// A direct session has no talk link that could report the producer's absence: a broken link is connecting
+// again, and after 15 s the stage says that the studio does not answer. Nothing counts down to an end.
+TEST_F(DirectSession, WhenTheProducerVanishesItConnectsAgainAndSaysSoOnTheStage) {
     start();
     producer.reset();
 
-    const Wanted countdown = Wanted::containing("The session ends in");
-    const QString earlier = app->control(countdown).name;
-    EXPECT_TRUE(waitUntil([&] { return app->control(countdown).name < earlier; }));
-    app->saveScreenshot("drop");
-
-    app->click("End now", 2);
-    EXPECT_TRUE(app->waitUntilGone(countdown));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("No answer from the studio")));
+    EXPECT_FALSE(app->find(Wanted::containing("The session ends in")));
+    app->saveScreenshot("producer-vanished");
     EXPECT_TRUE(quitBySignal());
 }
 

@@ -232,32 +232,42 @@ TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDouble
     folder = folderThatOthersMayWrite();
     restart();
     const SessionEntry session = run->beginSession(5);
-    constexpr std::uint64_t kHeld = 1'000'000; // more than one turn copies
-    run->record(kHeld);
-    const CommandResult removed = runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg01.caf")}));
-    ASSERT_EQ(removed.status, 0) << removed.errors;
+    std::uint64_t recorded = 0;
+    const auto record = [&](std::uint64_t frames) {
+        recorded += frames;
+        return run->record(frames);
+    };
+    // Removes the segment when it holds more than a turn copies; the card goes on while the copy is under way, and
+    // the writer keeps up with it until `done` is there.
+    constexpr std::uint64_t kHeld = 1'000'000;
+    const auto removeLongSegment = [&](const char* segment, const char* copy, const char* done) {
+        record(kHeld);
+        ASSERT_EQ(runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf(segment)})).status, 0);
+        record(100);
+        EXPECT_LT(std::filesystem::file_size(pathOf(copy)), 68 + 8 * kHeld);
+        for (int turn = 0; turn < 8 && !std::filesystem::exists(pathOf(done)); ++turn) EXPECT_EQ(record(100), 100);
+        EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+    };
 
-    // The card goes on while the copy is under way, and the writer keeps up with it.
-    std::uint64_t recorded = kHeld;
-    run->record(100);
-    recorded += 100;
-    EXPECT_LT(std::filesystem::file_size(pathOf("seg02.caf")), 68 + 8 * kHeld);
-    for (int turn = 0; turn < 8 && !std::filesystem::exists(pathOf("seg02.json")); ++turn, recorded += 100)
-        EXPECT_EQ(run->record(100), 100);
+    removeLongSegment("seg01.caf", "seg02.caf", "seg02.json");
     EXPECT_EQ(run->box.writer.path, pathOf("seg02.caf"));
-    EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
+    // Its length reached while it moves, it ends once it is in its new file.
+    run->box.settings.segmentFrames = run->box.writer.frames + kHeld + 50;
+    removeLongSegment("seg02.caf", "seg03.caf", "seg04.caf");
+    EXPECT_EQ(run->box.writer.path, pathOf("seg04.caf"));
 
-    // A segment that ends while it moves ends in its new file.
-    run->record(kHeld);
-    recorded += kHeld;
-    ASSERT_EQ(runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg02.caf")})).status, 0);
-    run->record(100);
-    recorded += 100;
+    // Nor does a run end before the segment is in its new file.
+    run->box.settings.segmentFrames = 0;
+    record(kHeld);
+    record(kHeld);
+    ASSERT_EQ(runCommand(asUser(kFirstOtherUser, {}, {"rm", pathOf("seg04.caf")})).status, 0);
+    record(100);
     zv_bb_close(run->box);
     restart();
-    EXPECT_EQ(segments(), (Names{"seg03"}));
-    ASSERT_EQ(run->box.inventory.size(), 1U);
-    EXPECT_EQ(run->box.inventory[0].frames, recorded);
+    EXPECT_EQ(segments(), (Names{"seg03", "seg05"}));
+    std::uint64_t kept = 0;
+    for (const zv_bbseg& segment : run->box.inventory) kept += segment.frames;
+    EXPECT_EQ(kept, recorded);
     EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
 }
 
@@ -360,6 +370,7 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     EXPECT_EQ(known, (std::vector<std::pair<std::string, bool>>{{"take-20260101-120000-seg01.caf", false},
                                                                 {"take-20260101-120000-seg02.caf", true}}));
     EXPECT_TRUE(run->box.marks.records.empty());
+    EXPECT_THAT(logged(), testing::HasSubstr("в папке " + folder + " сегментов другого пользователя — 1: не мои"));
 }
 
 TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {

@@ -14,6 +14,7 @@
 #include "support/basics/temp_folder.h"
 #include "support/basics/wait.h"
 #include "support/link/relayed_pair.h"
+#include "support/log/captured_log.h"
 #include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 #include "support/system/scoped_variable.h"
@@ -184,6 +185,28 @@ TEST(Connection, SaysWhyAConnectFailed) {
     EXPECT_TRUE(connect(xc, addressOf(relay), ZV_XT_QUIC, trusting()).text.starts_with("DATAGRAM: нет"));
     const test::ScopedVariable pinned("ZV_NW_IFACE", "absent0");
     EXPECT_EQ(connect(xc, addressOf(relay), ZV_XT_TCP, trusting()).err, EIO);
+}
+
+TEST(Connection, AQuicRelayThatRefusesTheSecondStreamEndsTheLinkAndSaysWhy) {
+    Relay::Options options = test::relayOptions();
+    options.quicStreams = 1;
+    const Relay relay(options);
+    const test::CapturedLog log;
+    zv_quic_set_log(log.get());
+    zv_xc xc;
+    ASSERT_EQ(connect(xc, addressOf(relay), ZV_XT_QUIC, trusting()).err, 0);
+
+    zv_tr transport;
+    zv_tr_init(transport, nullptr, nullptr);
+    zv_tr_up(transport, xc.tx, kSinkLimitBytes);
+    zv_xc_attach_tr(xc, &transport);
+    EXPECT_EQ(transport.sink_b, &xc.dg_out) << "the datagram path is attached though the stream was refused";
+    EXPECT_EQ(zv_xc_pump(xc, 0), -1);
+    EXPECT_EQ(zv_xc_pump(xc, 0), -1);
+    EXPECT_EQ(log.count("QUIC: связь кончилась — S1: группа не дала поток"), 1) << log.text();
+    zv_xc_close(xc);
+    zv_tr_free(transport);
+    zv_quic_set_log(nullptr);
 }
 
 TEST(Connection, SaysThatTheVoiceClassWasAskedForEvenWhenARequestFailedWithoutAReason) {
@@ -582,6 +605,17 @@ TEST(NodeProbe, MeasuresSeveralNodesAtOnce) {
               R"({"node":"q\" ","addr":"no port","ok":0,"old":0,"setup_ms":-1.0,"rtt_ms":-1.0,"jit_ms":-1.0,)"
               R"("loss":0.000,"sent":0,"got":0,"rnode":"-","tok":"-","peers":"-","why":"адрес «no port» не принят"})");
     EXPECT_EQ(zv_np_parse_head("ZOLVANE-RELAY PROBE 1 eu-1 yes 3", nodes[0]), -1);
+
+    // A refused certificate's text runs past what a result keeps; it is cut between characters.
+    const Relay otherName(test::relayOptions({"relay.example.test"}));
+    zv_xc xc;
+    const std::string refusal = connect(xc, addressOf(otherName), ZV_XT_TCP, trusting()).text;
+    ASSERT_GT(refusal.size(), 95U);
+    nodes = {{"other name", addressOf(otherName)}};
+    EXPECT_EQ(zv_np_run(nodes, "", 60000, TestCa::shared().file(), 0, 0), 0);
+    EXPECT_TRUE(nodes[0].why.size() > 90 && nodes[0].why.size() <= 95 && refusal.starts_with(nodes[0].why) &&
+                (static_cast<unsigned char>(refusal[nodes[0].why.size()]) & 0xC0) != 0x80)
+        << nodes[0].why;
 
     const os::FileDescriptor silent = standin::listenTcp("127.0.0.1", 0);
     nodes = {{"silent", "127.0.0.1:" + std::to_string(standin::portOf(silent))}};

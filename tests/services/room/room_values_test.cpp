@@ -80,9 +80,20 @@ TEST(RoomSecret, TravelsInTheFragmentAndIsKeptOnlyWhole) {
     EXPECT_FALSE(keeper.current());
     keeper.remember(kKey);
     store->locked = true;
-    EXPECT_FALSE(keeper.renew().stored);
+    EXPECT_FALSE(keeper.renew().value().stored);
     store->locked = false;
     EXPECT_EQ(keeper.current(), kKey);
+
+    // A generator that fails makes no secret of whatever the buffer held.
+    const ZVRoomSecret::RandomSource failing = [](os::MutableByteView) { return false; };
+    EXPECT_FALSE(ZVRoomSecret::generate(failing));
+    EXPECT_FALSE(ZVRoomSecretKeeper(store, failing).renew());
+    EXPECT_EQ(keeper.current(), kKey);
+    const auto renewed = keeper.renew();
+    ASSERT_TRUE(renewed && renewed->stored);
+    EXPECT_EQ(renewed->secret.size(), ZVRoomSecret::size);
+    EXPECT_NE(renewed->secret, ZVRoomSecret::generate()) << "each secret is new";
+    EXPECT_EQ(keeper.current(), renewed->secret);
     keeper.forget();
     EXPECT_FALSE(keeper.current());
 }

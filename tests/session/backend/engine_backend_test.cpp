@@ -12,6 +12,7 @@
 #include "support/basics/temp_folder.h"
 #include "support/basics/wait.h"
 #include "support/qt/spin.h"
+#include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
 #include "support/tls/test_ca.h"
 
@@ -180,6 +181,32 @@ TEST_F(Backend, AStopOrARestartDuringALaunchDecidesWhatBecomesOfIt) {
     engine->restart({.net = "carrier pigeon"});
     EXPECT_EQ(engine->startCode(), start_code::badSettings);
     EXPECT_FALSE(engine->starting());
+}
+
+TEST_F(Backend, AStartRefusedForWantOfDiskSpaceIsToldUntilAnEngineRuns) {
+    if (!test::inOwnNamespaces()) return;
+    const std::filesystem::path small = folder / "small";
+    test::mustRun({"mount", "--mkdir", "-t", "tmpfs", "-o", "size=30m", "tmpfs", small.string()});
+    const Event::NoRoomToRecord refused{zv_pc_cfg().bb_min_free_gb};
+
+    const EngineConfig good = engine->config();
+    engine->restart({.simCard = true, .blackBoxDir = fromPath(small / "blackbox")});
+    engine->start();
+    ASSERT_TRUE(spinUntil([this] { return failures == 1; }));
+    EXPECT_EQ(engine->startCode(), start_code::lowDiskSpace);
+    EXPECT_EQ(engine->roomNeededGB(), 2);
+    EXPECT_THAT(events, testing::Contains(SessionEvent(refused)));
+
+    // A model that comes later hears it too.
+    std::vector<SessionEvent> later;
+    engine->attach([&later](const SessionEvent& event) { later.push_back(event); });
+    EXPECT_THAT(later, ElementsAre(SessionEvent(refused)));
+
+    engine->restart(good);
+    engine->start();
+    ASSERT_TRUE(comesUp());
+    EXPECT_EQ(engine->roomNeededGB(), std::nullopt);
+    EXPECT_THAT(later, testing::Contains(SessionEvent(Event::NoRoomToRecord{})));
 }
 
 TEST_F(Backend, ASinkMayRestartTheEngineOrDropTheBackendInTheMiddleOfAPoll) {

@@ -155,7 +155,7 @@ TEST_F(InvitedSession, TalkAndVideoGoBothWays) {
 TEST_F(InvitedSession, AWrongKeyIsReportedAndReachesNoEngine) {
     if (!startService()) return;
     Studio studio(*service);
-    openHubInvite(ZVRoomSecret::link(studio.inviteLink(), ZVRoomSecret::generate()));
+    openHubInvite(ZVRoomSecret::link(studio.inviteLink(), ZVRoomSecret::generate().value()));
     EXPECT_TRUE(spinUntil([&] { return model->keyMismatch(); }));
     EXPECT_FALSE(link->invite());
 }

@@ -203,14 +203,12 @@ TEST_F(SessionState, LeavingEndsTheGuardsSessionThoughTheBackendReportsOnItsWayO
     EXPECT_FALSE(model->awdl()->policy().session);
 }
 
-TEST_F(SessionState, WithoutATalkLinkABrokenAudioLinkIsALostProducer) {
+TEST_F(SessionState, WithoutATalkLinkABrokenAudioLinkIsConnectingAgainNotALostProducer) {
     backend->producerJoin();
-    EXPECT_FALSE(model->peerLost()) << "the link has yet to come up";
     backend->linkUp(true);
     backend->linkUp(false);
-    EXPECT_EQ(model->headerLink(), HeaderLink::reconnecting);
-    EXPECT_TRUE(model->drop());
-    backend->linkUp(true);
+    EXPECT_FALSE(model->peerLost());
+    EXPECT_EQ(model->headerLink(), HeaderLink::connecting);
     EXPECT_FALSE(model->drop());
 }
 

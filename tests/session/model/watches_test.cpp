@@ -18,6 +18,8 @@ TEST_F(SessionWatches, ConnectingIsOverdueFifteenSecondsAfterEachLoss) {
     backend->linkUp(true);
     backend->linkUp(false);
     expectAfter(15, [&] { return model->centerCard() == CenterCard::lost(); });
+    EXPECT_EQ(model->headerLink(), HeaderLink::connectingLong);
+    EXPECT_FALSE(model->drop()) << "without a talk link nothing says the producer has gone";
 }
 
 TEST_F(SessionWatches, WeakShowsTwoSecondsAfterTheFirstReport) {

@@ -55,24 +55,34 @@ TEST(RecordingFolders, RefusesANetworkVolumeAndAFileInTheWay) {
     EXPECT_EQ(refusalOf([&] { (void)RecordingFolders::make(text(place.path())); }), RecordingFolderError::notWritable);
 }
 
-TEST(RecordingFolders, RefusesALinkThatAnotherUserPutInASharedPlaceAndChangesNothingWhereItLeads) {
+TEST(RecordingFolders, RefusesWhatAnotherUserPutAtTheNameInASharedPlaceAndChangesNothingThere) {
     if (!inOwnNamespacesWithUsers()) return;
     const fs::path shared = "/run/group";
     fs::create_directory(shared);
     fs::permissions(shared, fs::perms::all);
+    const fs::path named = shared / "Vantrell Blackbox";
+    const auto plant = [](const Command& command) {
+        const CommandResult planted = runCommand(asUser(kFirstOtherUser, {}, command));
+        ASSERT_EQ(planted.status, 0) << planted.errors;
+    };
+
+    // Their folder, open to all: the takes would be theirs to read, replace and remove.
+    plant({"mkdir", "-m", "0777", named.string()});
+    EXPECT_EQ(refusalOf([&] { (void)RecordingFolders::make(text(shared)); }), RecordingFolderError::notOwn);
+    EXPECT_EQ(refusalOf([&] { (void)RecordingFolders::make(text(named)); }), RecordingFolderError::notOwn);
+    EXPECT_EQ(fs::status(named).permissions(), fs::perms::all);
+    plant({"rmdir", named.string()});
+
     const TempFolder mine;
     fs::permissions(mine.path(), fs::perms(0755));
-    const CommandResult planted = runCommand(
-        asUser(kFirstOtherUser, {}, {"ln", "-s", mine.path().string(), (shared / "Vantrell Blackbox").string()}));
-    ASSERT_EQ(planted.status, 0) << planted.errors;
-
-    EXPECT_EQ(refusalOf([&] { (void)RecordingFolders::make(text(shared)); }), RecordingFolderError::notWritable);
+    plant({"ln", "-s", mine.path().string(), named.string()});
+    EXPECT_EQ(refusalOf([&] { (void)RecordingFolders::make(text(shared)); }), RecordingFolderError::notOwn);
     EXPECT_EQ(fs::status(mine.path()).permissions(), fs::perms(0755));
 
     // A link of one's own is one's own choice.
-    fs::remove(shared / "Vantrell Blackbox");
-    fs::create_directory_symlink(mine.path(), shared / "Vantrell Blackbox");
-    EXPECT_EQ(RecordingFolders::make(text(shared)), RecordingFolder{text(shared / "Vantrell Blackbox")});
+    fs::remove(named);
+    fs::create_directory_symlink(mine.path(), named);
+    EXPECT_EQ(RecordingFolders::make(text(shared)), RecordingFolder{text(named)});
 }
 
 TEST(RecordingFolders, AReadOnlyDriveIsRefusedAndTheFolderInUseKept) {

@@ -121,9 +121,10 @@ void Relay::Node::receiveQuic(const sockaddr_in& source, ByteView packet) {
     auto client = std::ranges::find_if(
         clients_, [&source](const RelayClient& known) { return known.quic && isSameAddress(known.address, source); });
     if (client == clients_.end()) {
-        auto session = QuicSession::server(TlsSession::server(TlsSession::Flavour::quic, identity_),
-                                           {localAddressOf(quicSocket_.get()).value(), source}, packet,
-                                           options_.quicDatagrams, zv_now());
+        auto session =
+            QuicSession::server(TlsSession::server(TlsSession::Flavour::quic, identity_),
+                                {localAddressOf(quicSocket_.get()).value(), source}, packet,
+                                {.datagrams = options_.quicDatagrams, .streams = options_.quicStreams}, zv_now());
         if (!session) return;
         client = clients_.emplace(clients_.end());
         client->quic = std::move(session);

@@ -25,6 +25,7 @@ public:
         unsigned kbps = 20000; ///< The limit that tickets name; 0 names none.
         bool isOld = false;    ///< Knows neither caps nor probes.
         bool quicDatagrams = true;
+        unsigned quicStreams = 2; ///< How many streams a QUIC client may open.
     };
 
     struct Faults {

@@ -22,7 +22,7 @@ constexpr std::int64_t kFillWaiting = 2;
 constexpr std::int64_t kFillWhole = 3;
 
 QString randomWord() {
-    return toHex(ZVRoomSecret::generate()).left(kTokenDigits);
+    return toHex(ZVRoomSecret::generate().value()).left(kTokenDigits);
 }
 
 void unlogged(const QString&) {}

@@ -123,7 +123,7 @@ private:
 
     StudioService& service_;
     const StudioOptions options_;
-    const QByteArray roomKey_ = ZVRoomSecret::generate();
+    const QByteArray roomKey_ = ZVRoomSecret::generate().value();
     const std::string relayToken_;
     std::list<Relay> relays_;
     std::size_t relaysStarted_ = 0;

@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<ZVAccountSession> account;
 
     ManualClock clock;
-    const QByteArray secret = ZVRoomSecret::generate();
+    const QByteArray secret = ZVRoomSecret::generate().value();
     UserDefaults defaults;
     std::shared_ptr<ZVRoomTransport> transport = std::make_shared<ZVRoomURLTransport>(ZVRoomProtocol(defaults));
     QStringList lines;

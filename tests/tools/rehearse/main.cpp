@@ -56,6 +56,11 @@ constexpr qint64 kTakeStartMs = 10'000;
 constexpr qint64 kTakeMs = 20'000;
 constexpr const char* kSegmentMinutes = "0.2";
 constexpr qint64 kBlackboxWaitMs = 30'000;
+// An application that was killed starts again, as a musician would start it, this many times at most.
+constexpr int kMostRestarts = 3;
+constexpr int kSignalledStatus = 128;
+/// A command line that the rehearsal does not take.
+constexpr int kUsageStatus = 2;
 
 constexpr const char* kUsage = R"(usage: zv-rehearse [--sim-card] [--room] [any other option of the application]
 
@@ -68,6 +73,9 @@ skipped.
   --room       the studio invites to a room of the service, and answers the performer's calls afterwards
   --help       prints this, and changes nothing
 
+The application records into the results folder, where its takes are compared with the studio's: --bb-dir is
+refused. The studio's invite is printed, with a second start that hands it to the running application.
+
 The studio rolls its transport as a producer would: a take of about 20 s every 40 s, until a key is typed in
 this terminal; from then on it follows the keys:
 
@@ -75,8 +83,10 @@ this terminal; from then on it follows the keys:
   p   play, or stop playing
   c   confirm the stopped takes, each once it has arrived whole
 
-Quit the application to finish: it says, take by take, how long it is, whether the
-producer's copy equals what the application kept, and what the application still holds unconfirmed.
+When the application is killed or crashes, it is started again without the invite, as a musician would start
+it: a hub session comes back, and the takes that its blackbox kept go to the studio. Quit the application to
+finish: it says, take by take, how long it is, whether the producer's copy equals what the application kept,
+and what the application still holds unconfirmed.
 )";
 
 void say(const std::string& line) {
@@ -204,6 +214,11 @@ private:
 };
 
 int rehearse(int argc, char** argv) {
+    if (std::find(argv + 1, argv + argc, std::string_view("--bb-dir")) != argv + argc) {
+        say("--bb-dir is not for a rehearsal: the application records into its results folder, where the rehearsal "
+            "compares its takes with the studio's");
+        return kUsageStatus;
+    }
     const std::filesystem::path results = rehearsal::newResultsFolder();
     rehearsal::nameTheServiceHosts(results);
     const QCoreApplication application(argc, argv);
@@ -273,6 +288,7 @@ int rehearse(int argc, char** argv) {
     const std::string inviteLine = studio.inviteLink().toStdString() + '\n';
     // On a first run the application starts idle, as on any first start, so that its setup assistant opens.
     bool handedOver = setupSettled();
+    const test::Command plainStart = command;
     if (handedOver) command.insert(command.end(), invite.begin(), invite.end());
 
     // A private runtime folder keeps a running copy of the application from taking the link; the audio server
@@ -293,14 +309,20 @@ int rehearse(int argc, char** argv) {
             environment["WAYLAND_DISPLAY"] = std::string(usual) + "/" + wayland;
         }
     }
-    test::ChildProcess app(command, environment);
-    if (handedOver) app.send(inviteLine);
+    auto app = std::make_unique<test::ChildProcess>(command, environment);
+    if (handedOver) app->send(inviteLine);
     say(handedOver ? "the studio has invited the application; quit the application to finish"
                    : "a first run: the application opens its setup assistant, and the studio's invite follows once "
                      "it is done or skipped");
     say(std::string("an account of the service to sign in with: ") + kAccountEmail + ", password " +
         password.toStdString());
     say("results go to " + results.string());
+    // The link is the user's to try a later start with, which hands it to the running application, as a click on
+    // it would. Printed here, it stays out of every command line and file.
+    say("the studio's invite, to try a second start with while the application runs: " +
+        inviteLine.substr(0, inviteLine.size() - 1));
+    say("  e.g. XDG_RUNTIME_DIR=" + runtime.string() + " ZOLVANE_SERVICE_PROFILE=" + service.profileFile().string() +
+        " " + program.string() + " --join -   (then paste the link and press Enter)");
     say("keys: r records or stops a take, p plays or stops, c confirms the stopped takes");
 
     if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");
@@ -309,9 +331,21 @@ int rehearse(int argc, char** argv) {
     std::ofstream log(logFile);
     std::size_t logged = 0;
     const auto keepLog = [&] {
-        const std::string written = app.errors();
+        const std::string written = app->errors();
         log << std::string_view(written).substr(std::min(logged, written.size())) << std::flush;
         logged = std::max(logged, written.size());
+    };
+    int restarts = 0;
+    // A plain start: the resume record brings a hub session back, and the blackbox offers what it kept.
+    const auto startAgain = [&](int status) {
+        say("the application was ended by signal " + std::to_string(status - kSignalledStatus) +
+            "; it starts again as a musician would start it, and what its blackbox kept goes to the studio" +
+            (inRoom ? " once the performer is in the room again (call the studio from the main screen)" : ""));
+        keepLog();
+        log << "\n--- started again ---\n" << std::flush;
+        logged = 0;
+        app = std::make_unique<test::ChildProcess>(plainStart, environment);
+        ++restarts;
     };
     say("the application's log goes to " + logFile.string());
     bool joined = false;
@@ -343,12 +377,18 @@ int rehearse(int argc, char** argv) {
         joined = present;
         if (studio.producer().performer().session != 0) plan.tick(present);
         // The performer may look at the main screen after leaving, and in a room call again.
-        if (!app.running()) QCoreApplication::quit();
+        if (const std::optional<int> status = app->status()) {
+            if (*status > kSignalledStatus && restarts < kMostRestarts) {
+                startAgain(*status);
+            } else {
+                QCoreApplication::quit();
+            }
+        }
     });
     poll.start(kPollMs);
     QCoreApplication::exec();
     // Quitting closes the application's files, whose length is written only then.
-    if (app.running()) static_cast<void>(app.terminate());
+    if (app->running()) static_cast<void>(app->terminate());
 
     keepLog();
     rehearsal::reportTakes(studio, transport, atConfirmation, results, simulated, say);

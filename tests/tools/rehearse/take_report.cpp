@@ -1,5 +1,6 @@
 #include "tools/rehearse/take_report.h"
 
+#include "engine/blackbox/caf_file.h"
 #include "os/files.h"
 #include "runtime/json.h"
 
@@ -54,24 +55,24 @@ bool writeSessionWave(const std::filesystem::path& path, const standin::Producer
     return written;
 }
 
-/// Adds what one lossless file holds of the tags, by its side file.
+/// Adds what one lossless file holds of the tags, by its side file. It is read as the application's next start
+/// reads it: a file that a kill left open holds the audio up to its end, whatever its header and side file say.
 void readSegment(const std::filesystem::path& path, const json& span, const json& sidecar, zv_range tags,
                  HeldFrames& held) {
-    SF_INFO format{};
-    const std::unique_ptr<SNDFILE, decltype(&sf_close)> file(sf_open(path.c_str(), SFM_READ, &format), sf_close);
-    if (!file || format.channels != static_cast<int>(kChannels)) return;
+    const std::optional<CafFile> file = zv_caf_open_read(path.string());
+    if (!file || file->channels != kChannels) return;
     const auto skipped = span.at("from_frame").get<std::int64_t>();
     const std::int64_t firstTag = sidecar.at("c0").get<std::int64_t>() + skipped - sidecar.value("C", std::int64_t{0}) -
                                   span.at("delta_b").get<std::int64_t>();
     // The frames of the file that carry the take's tags.
     const std::int64_t from =
         std::max<std::int64_t>(skipped, static_cast<std::int64_t>(tags.from) - firstTag + skipped);
-    const std::int64_t to =
-        std::min<std::int64_t>(format.frames, static_cast<std::int64_t>(tags.to) - firstTag + skipped);
-    if (from >= to || sf_seek(file.get(), from, SEEK_SET) < 0) return;
+    const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(file->frames),
+                                                   static_cast<std::int64_t>(tags.to) - firstTag + skipped);
+    if (from >= to) return;
     std::vector<float> samples(static_cast<std::size_t>(to - from) * kChannels);
-    const sf_count_t read = sf_readf_float(file.get(), samples.data(), to - from);
-    for (sf_count_t frame = 0; frame < read; ++frame) {
+    const std::int64_t read = blackbox::readFrames(file->file.get(), static_cast<std::uint64_t>(from), samples);
+    for (std::int64_t frame = 0; frame < read; ++frame) {
         const auto tag = static_cast<std::uint64_t>(firstTag + from + frame - skipped);
         held[tag - tags.from] = Frame{samples[frame * kChannels], samples[frame * kChannels + 1]};
     }

@@ -12,7 +12,8 @@ enum class StageContent { waiting, video, lyrics, project };
 enum class StageLine { heard, talking, micOff };
 /// The pill in the header.
 enum class HeaderLink { ok, selfOnly, weak, connecting, connectingLong, reconnecting };
-enum class Connection { connecting, connectingLong, linked };
+/// `refused`: the hub turned the invitation down for good, and no attempt follows.
+enum class Connection { connecting, connectingLong, refused, linked };
 
 /// The card in the middle of the stage.
 struct CenterCard {

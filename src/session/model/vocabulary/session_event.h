@@ -143,6 +143,12 @@ struct Storage {
     std::optional<BlackBoxStorage> storage;
     bool operator==(const Storage&) const = default;
 };
+/// The engine would not start, so nothing records and nothing reaches the producer: the recordings disk has less
+/// free than it needs, in GB (10^9 bytes). None once an engine runs.
+struct NoRoomToRecord {
+    std::optional<double> neededGB;
+    bool operator==(const NoRoomToRecord&) const = default;
+};
 struct Seal {
     SealState state;
     bool operator==(const Seal&) const = default;
@@ -158,10 +164,11 @@ struct ProducerQuit {
     bool operator==(const ProducerQuit&) const = default;
 };
 
-using Any = std::variant<Session, TalkPeer, TalkName, Param, Link, Linked, ProducerTalking, RecordingStarted,
-                         RecordingStopped, TakeSaved, TakesToday, Troubles, Lyrics, Format, CardRate, WifiStall,
-                         EngineRtt, PeerLoss, PeerGrade, Talk, RemoteVideo, RemoteShare, VideoAspect, Camera, Me,
-                         TakeFill, NetServices, Notes, Storage, Seal, ProducerJoined, ProducerLeft, ProducerQuit>;
+using Any =
+    std::variant<Session, TalkPeer, TalkName, Param, Link, Linked, ProducerTalking, RecordingStarted, RecordingStopped,
+                 TakeSaved, TakesToday, Troubles, Lyrics, Format, CardRate, WifiStall, EngineRtt, PeerLoss, PeerGrade,
+                 Talk, RemoteVideo, RemoteShare, VideoAspect, Camera, Me, TakeFill, NetServices, Notes, Storage,
+                 NoRoomToRecord, Seal, ProducerJoined, ProducerLeft, ProducerQuit>;
 
 } // namespace SessionEvents
 

@@ -11,6 +11,10 @@ struct ZVMeterZones {
 
     constexpr bool operator==(const ZVMeterZones&) const = default;
 
+    /// The colour of a level in dB. A level on an edge belongs to the zone above it; one that is not a
+    /// number is green.
+    [[nodiscard]] constexpr ZVRGB color(double db) const;
+
     static const ZVMeterZones classic;
     static constexpr ZVRGB green = ZVVantrell::meterGreen;
     static constexpr ZVRGB yellow = ZVPalette::amber;
@@ -21,5 +25,10 @@ struct ZVMeterZones {
 };
 
 inline constexpr ZVMeterZones ZVMeterZones::classic{-12, -3};
+
+constexpr ZVRGB ZVMeterZones::color(double db) const {
+    if (!(db >= greenTo)) return green;
+    return db < yellowTo ? yellow : red;
+}
 
 } // namespace zv

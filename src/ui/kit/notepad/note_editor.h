@@ -3,6 +3,7 @@
 #include "runtime/clock.h"
 #include "ui/kit/design/view.h"
 #include "ui/kit/notepad/image_host.h"
+#include "ui/kit/notepad/note_layout.h"
 
 #include <map>
 #include <optional>
@@ -60,6 +61,10 @@ private:
 
     [[nodiscard]] Shown wanted() const;
     void apply(const Shown& next);
+    /// What of the note to restyle for `next`: all of it, or the UTF-16 span where its text or formats changed.
+    [[nodiscard]] std::optional<NoteSpan> changedSpan(const Shown& next) const;
+    /// Widens `touched_` by a change of the text view's contents.
+    void touch(int at, int removed, int added);
 
     /// Transfers are not observable, so they are polled for as long as an image has not settled.
     void watch();
@@ -72,6 +77,8 @@ private:
     NoteTextView* view_ = nullptr;
     std::optional<Shown> shown_;
     bool styled_ = false; ///< Whether the text view shows the formats of `shown_` too, or only its text.
+    /// Where the text view's contents changed since they were last styled, in UTF-16 offsets of its text.
+    std::optional<NoteSpan> touched_;
     std::vector<ZVNoteImageLook> looks_;
     Timer timer_;
     double interval_ = 0;

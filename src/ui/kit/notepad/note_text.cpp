@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace zv::ZVNoteText {
 namespace {
@@ -62,12 +63,12 @@ QTextCharFormat decorationOf(const ZVNoteRun& run, const std::map<int, QString>&
     return format;
 }
 
-/// By UTF-16 offset. Just after a keystroke the format still has the positions from before it; an image
-/// that it lists then stays on its character, rather than collapse and take the scroll position with it.
+/// By UTF-16 offset, in [from, to). Just after a keystroke the format still has the positions from before it; an
+/// image that it lists then stays on its character, rather than collapse and take the scroll position with it.
 std::map<int, ZVNoteImageRef> placeImages(const ZVNoteDocument& document, const QString& text,
-                                          const ZVNoteFormat& format) {
+                                          const ZVNoteFormat& format, int from, int to) {
     std::map<int, ZVNoteImageRef> placed;
-    for (int offset = 0; offset < text.size(); ++offset) {
+    for (int offset = std::max(from, 0); offset < std::min(to, int(text.size())); ++offset) {
         if (text[offset] != QChar::ObjectReplacementCharacter) continue;
         const auto listed = format.images.find(ZVNotePos::scalar(text, offset));
         const auto before = document.attachment(offset);
@@ -79,6 +80,13 @@ std::map<int, ZVNoteImageRef> placeImages(const ZVNoteDocument& document, const 
         }
     }
     return placed;
+}
+
+/// From scalars to UTF-16 offsets; without a surrogate in the text, a count of the one is the other.
+std::function<int(int)> utf16Of(const QString& text) {
+    if (std::none_of(text.begin(), text.end(), [](QChar unit) { return unit.isSurrogate(); }))
+        return [](int scalar) { return scalar; };
+    return [&text](int scalar) { return ZVNotePos::utf16(text, scalar); };
 }
 
 } // namespace
@@ -103,24 +111,34 @@ QFont font(ZVNoteStyle style, ZVNoteFont face, ZVNoteBits bits, double zoom) {
 
 void restyle(ZVNoteDocument& document, const ZVNoteFormat& format, double zoom, const std::map<int, QString>& names,
              const std::optional<ZVNoteImageHost>& images) {
+    restyle(document, format, zoom, names, images, 0, document.characterCount());
+}
+
+void restyle(ZVNoteDocument& document, const ZVNoteFormat& format, double zoom, const std::map<int, QString>& names,
+             const std::optional<ZVNoteImageHost>& images, int from, int to) {
     const QString text = document.text();
-    const auto placed = placeImages(document, text, format);
+    const QTextBlock first = document.findBlock(std::clamp(from, 0, int(text.size())));
+    const QTextBlock last = document.findBlock(std::clamp(std::max(from, to - 1), 0, int(text.size())));
+    const int spanFrom = first.position();
+    const int spanTo = endOf(last);
+    const auto placed = placeImages(document, text, format, spanFrom, spanTo);
+    const auto utf16 = utf16Of(text);
 
     QTextCursor batch(&document);
     batch.beginEditBlock();
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = first; block.isValid() && block.position() <= last.position(); block = block.next()) {
         styleParagraph(document, block, format.style(block.blockNumber()), zoom);
     }
     for (const ZVNoteRun& run : format.runs) {
-        const int from = ZVNotePos::utf16(text, run.from);
-        const int to = ZVNotePos::utf16(text, run.to);
-        if (from >= to) continue;
-        for (QTextBlock block = document.findBlock(from); block.isValid() && block.position() < to;
+        const int runFrom = std::max(utf16(run.from), spanFrom);
+        const int runTo = std::min(utf16(run.to), spanTo);
+        if (runFrom >= runTo) continue;
+        for (QTextBlock block = document.findBlock(runFrom); block.isValid() && block.position() < runTo;
              block = block.next()) {
             QTextCharFormat piece = decorationOf(run, names);
             piece.setFont(font(format.style(block.blockNumber()), run.font, run.bits, zoom),
                           QTextCharFormat::FontPropertiesSpecifiedOnly);
-            document.select(std::max(from, block.position()), std::min(to, endOf(block))).mergeCharFormat(piece);
+            document.select(std::max(runFrom, block.position()), std::min(runTo, endOf(block))).mergeCharFormat(piece);
         }
     }
     for (const auto& [offset, ref] : placed) {

@@ -35,6 +35,11 @@ inline constexpr double inset = 14;
 void restyle(ZVNoteDocument& document, const ZVNoteFormat& format, double zoom, const std::map<int, QString>& names,
              const std::optional<ZVNoteImageHost>& images);
 
+/// The same for the paragraphs that meet [`from`, `to`), in UTF-16 offsets, alone: the rest keeps its formats.
+/// The cost is that of those paragraphs and of the format, not of the whole note.
+void restyle(ZVNoteDocument& document, const ZVNoteFormat& format, double zoom, const std::map<int, QString>& names,
+             const std::optional<ZVNoteImageHost>& images, int from, int to);
+
 [[nodiscard]] std::unique_ptr<ZVNoteDocument> attributed(const QString& text, const ZVNoteFormat& format, double zoom,
                                                          const std::map<int, QString>& names,
                                                          const std::optional<ZVNoteImageHost>& images);

@@ -28,7 +28,6 @@ ZVAboutLink::ZVAboutLink(const LiveText& title, const Live<QUrl>& url, QWidget* 
     : Button(
           Plate(), row({.padding = pad(2, 0)}, {(new Label(title, ZVFont::small, ZVTabsColor::iconOn))->fixed()}),
           [url] { QDesktopServices::openUrl(url()); }, parent) {
-    setCursor(Qt::PointingHandCursor);
     followName(title);
 }
 

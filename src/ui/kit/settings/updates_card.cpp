@@ -39,9 +39,17 @@ QLayout* checkLine(const ZVUpdatesState& state, const Texts& texts, Clock& clock
                                          .action = [&state] { callHost(state.checkNow); },
                                          .enabled = [&state] { return state.canCheck(); }});
 
-    QBoxLayout* line = row({.spacing = 12}, {shownWhen(std::not_fn(checking), button),
-                                             shownWhen(checking, new ZVWaitIndicator(ControlSize::small)),
-                                             grow(new WrappingText(status, ZVFont::small, ZVSettingsColor::hint))});
+    const auto statusText = [&status] { return new WrappingText(status, ZVFont::small, ZVSettingsColor::hint); };
+    // During a check the button stays in place unseen, so that the line keeps its width, and the spinner lies
+    // over it.
+    QSizePolicy keepsItsPlace = button->sizePolicy();
+    keepsItsPlace.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(keepsItsPlace);
+    auto* progress =
+        shownWhen(checking, box(row({.spacing = 8}, {new ZVWaitIndicator(ControlSize::small), statusText()})));
+    QBoxLayout* line = row({.spacing = 12}, {layers({aligned(shownWhen(std::not_fn(checking), button), Qt::AlignLeft),
+                                                     aligned(progress, Qt::AlignLeft | Qt::AlignVCenter)}),
+                                             grow(shownWhen(std::not_fn(checking), statusText()))});
     // As tall without the button, so that the window keeps still during a check.
     line->addStrut(ZVSettingsMetrics::controlHeight);
     return line;

@@ -1,10 +1,12 @@
 #include "ui/screens/entry/idle_screen.h"
 
+#include "base/status/disk_copy.h"
 #include "ui/kit/contacts/contacts_views.h"
 #include "ui/kit/design/brand.h"
 #include "ui/kit/design/button.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/link/link_status_view.h"
 #include "ui/kit/settings/settings_text_field.h"
 #include "ui/screens/entry/account_button.h"
 #include "ui/screens/session/support/small_controls.h"
@@ -82,6 +84,8 @@ ArtistIdleScreen::Message ArtistIdleScreen::message(const ArtistIdle& idle) {
         return {RK::gj_idle_to, false, shown.target};
     }
     if (idle.endedByProducer() && !idle.fieldOpen()) return {RK::gj_idle_ended};
+    // No engine monitors either, so the headphones stay silent.
+    if (idle.roomNeededGB()) return {RK::gj_idle_no_room, true};
     return {RK::gj_idle_hint};
 }
 
@@ -108,10 +112,16 @@ QWidget* ArtistIdleScreen::makeHeader(const PerformerEnvironment& environment) c
                                           {.side = 32, .font = {16}, .plate = {8, ZVVantrell::card}},
                                           environment.openArtistSettings);
     }
+    // Told before a session is even joined: with no engine, none could record or be heard.
+    const auto refusal = [this] {
+        const std::optional<double> needed = idle_.roomNeededGB();
+        return needed ? ZVDiskCopy::refused(ZVDiskWarning::Place::recordings, *needed, t_.lang()) : ZVLinkStatusText{};
+    };
+    auto* noRoom = shownWhen([this] { return idle_.roomNeededGB().has_value(); }, new ZVLinkStatusView(refusal));
     auto* header = box(row({.spacing = 16, .padding = {18, 0, 16, 0}},
                            {new ZVBrandHeader(VantrellProduct::artist, live(t_, K::brand), kBrandHeight),
                             verticalRule(kDividerHeight, ZVVantrell::lineStrong),
-                            line(live(t_, RK::gj_idle_hdr), Font{14}, ZVVantrell::textDim), stretch(8),
+                            line(live(t_, RK::gj_idle_hdr), Font{14}, ZVVantrell::textDim)->fixed(), stretch(8), noRoom,
                             new ArtistAccountButton(t_, environment), settings}));
     header->setFixedHeight(kHeaderHeight);
     return header;

@@ -1,6 +1,7 @@
 // The five pages of the setup assistant: the interface, monitoring, the input level, talkback, and done.
 
 #include "base/audio/audio_setup.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/paint.h"
 #include "ui/kit/design/symbols.h"
@@ -8,6 +9,7 @@
 #include "ui/screens/entry/setup_assistant_view.h"
 #include "ui/screens/entry/setup_controls.h"
 #include "ui/screens/session/support/view_slot.h"
+#include "ui/screens/texts/performer_controls.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -40,6 +42,9 @@ View* rule() {
 QWidget* SetupAssistantView::interfacePage() {
     auto* list = column({});
     auto* content = zv::box(list);
+    // The rows fill the scrolled list, which would cut off a ring outside them.
+    constexpr double kRingInside = 3;
+    performerFocusRing(content, ZVKeyboardFocusCue::shared().visible, kRingInside);
     auto* scroller = scrolling(content);
     auto* card = setup::box(column({.padding = pad(1)}, {scroller}));
     const auto locked = [this] { return setup_.issue() == ArtistSetup::Issue::recording; };

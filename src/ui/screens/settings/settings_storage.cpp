@@ -20,11 +20,28 @@ namespace zv {
 namespace {
 
 constexpr double kGigabyte = 1e9;
+constexpr double kMegabyte = 1e6;
+/// The engine's own automatic limit: a tenth of the disk, up to 20 GB.
+constexpr double kAutoShare = 0.1;
+constexpr double kAutoMostGB = 20;
 const QString kUsedMark(QChar(0x0001));
 const QString kLimitMark(QChar(0x0002));
 
 QString gigabytes(double gb, const L10n& t) {
     return t.number(gb, gb < 10 ? 1 : 0);
+}
+
+/// Below a gigabyte in whole megabytes, which a small disk needs to read as more than "0 of 0".
+bool inMegabytes(double gb) {
+    return gb > 0 && gb < 1;
+}
+
+QString megabytes(double gb) {
+    return QString::number(std::llround(gb * kGigabyte / kMegabyte));
+}
+
+QString amountText(double gb, const L10n& t) {
+    return inMegabytes(gb) ? t(SK::as_bb_mb, {{"n", megabytes(gb)}}) : t(SK::as_bb_gb, {{"n", gigabytes(gb, t)}});
 }
 
 QWidget* amberLine(const LiveText& text, const ZVRGB& color) {
@@ -114,13 +131,15 @@ double ArtistSettingsView::effectiveLimitGB(BlackBoxLimit limit, std::optional<s
     case BlackBoxLimit::gb50: return 50;
     case BlackBoxLimit::automatic: break;
     }
-    if (!diskTotal || *diskTotal <= 0) return 20;
-    return std::min(std::floor(double(*diskTotal) / kGigabyte * 0.1), 20.0);
+    if (!diskTotal || *diskTotal <= 0) return kAutoMostGB;
+    return std::min(double(*diskTotal) / kGigabyte * kAutoShare, kAutoMostGB);
 }
 
 QString ArtistSettingsView::limitTitle(BlackBoxLimit limit, const L10n& t, double autoGB) {
     switch (limit) {
-    case BlackBoxLimit::automatic: return t(SK::as_limit_auto, {{"n", QString::number(qint64(autoGB))}});
+    case BlackBoxLimit::automatic:
+        if (inMegabytes(autoGB)) return t(SK::as_limit_auto_mb, {{"n", megabytes(autoGB)}});
+        return t(SK::as_limit_auto, {{"n", gigabytes(autoGB, t)}});
     case BlackBoxLimit::gb10: return t(SK::as_bb_gb, {{"n", "10"}});
     case BlackBoxLimit::gb20: return t(SK::as_bb_gb, {{"n", "20"}});
     case BlackBoxLimit::gb50: return t(SK::as_bb_gb, {{"n", "50"}});
@@ -129,15 +148,16 @@ QString ArtistSettingsView::limitTitle(BlackBoxLimit limit, const L10n& t, doubl
 }
 
 QString ArtistSettingsView::sizeText(std::int64_t bytes, const L10n& t, bool) {
-    const double gb = double(std::max<std::int64_t>(bytes, 0)) / kGigabyte;
-    return t(SK::as_bb_gb, {{"n", gigabytes(gb, t)}});
+    return amountText(double(std::max<std::int64_t>(bytes, 0)) / kGigabyte, t);
 }
 
 QStringList ArtistSettingsView::folderWarnings(const RecordingFolderStatus& status,
                                                const std::optional<RecordingFolderError>& error, const L10n& t) {
     QStringList lines;
-    if (error)
-        lines << t(error->kind == RecordingFolderError::network ? SK::as_folder_err_network : SK::as_folder_err_write);
+    if (error) {
+        constexpr SK kReasons[] = {SK::as_folder_err_network, SK::as_folder_err_write, SK::as_folder_err_owner};
+        lines << t(kReasons[error->kind]);
+    }
     if (status.custom) {
         if (!status.available) lines << t(SK::as_folder_away);
         if (status.cloud) lines << t(SK::as_folder_cloud, {{"service", *status.cloud}});
@@ -160,7 +180,7 @@ QString ArtistSettingsView::pendingText(int count, const L10n& t) {
 
 QStringList ArtistSettingsView::usesPieces(std::int64_t usedBytes, double limitGB, const L10n& t) {
     const QString sentence = t(SK::as_uses, {{"used", kUsedMark}, {"limit", kLimitMark}});
-    const QString values[] = {sizeText(usedBytes, t), t(SK::as_bb_gb, {{"n", gigabytes(limitGB, t)}})};
+    const QString values[] = {sizeText(usedBytes, t), amountText(limitGB, t)};
     QStringList pieces;
     QString piece;
     int value = 0;
@@ -240,8 +260,7 @@ std::vector<QWidget*> ArtistSettingsView::storage() {
     };
     const auto autoGB = [disk] {
         const std::optional<ZVDiskSpace> space = disk();
-        if (!space || space->total < 1) return 20.0;
-        return std::min(std::floor(double(space->total) / kGigabyte * 0.1), 20.0);
+        return effectiveLimitGB(BlackBoxLimit::automatic, space ? std::optional(space->total) : std::nullopt);
     };
 
     auto* diskBar = shownWhen([disk] { return disk().has_value(); },
@@ -276,11 +295,8 @@ std::vector<QWidget*> ArtistSettingsView::storage() {
             return storageFraction(report ? double(report->bytes) / kGigabyte : 0, limitGB());
         },
         text(SK::as_storage));
-    auto* cap = new Label(
-        [this, limitGB] {
-            return t()(SK::as_limit_cap, {{"limit", t()(SK::as_bb_gb, {{"n", gigabytes(limitGB(), t())}})}});
-        },
-        {12}, ZVVantrell::textDim);
+    auto* cap = new Label([this, limitGB] { return t()(SK::as_limit_cap, {{"limit", amountText(limitGB(), t())}}); },
+                          {12}, ZVVantrell::textDim);
     auto* usage =
         shownWhen([storageReport] { return storageReport().has_value(); },
                   box(column({.spacing = 8}, {row({}, {grow(uses), purge}), bar, row({}, {stretch(), cap})})));

@@ -409,6 +409,7 @@ std::vector<Problem> run(ZVLang lang, const std::optional<QString>& given, QSize
             if (card->kind == CenterCard::Kind::waiting) {
                 const K title = card->connection == Connection::connecting       ? K::conn_title
                                 : card->connection == Connection::connectingLong ? K::conn_long_title
+                                : card->connection == Connection::refused        ? K::conn_refused_title
                                                                                  : K::wait_title;
                 check("ожидание: заголовок", textWidth(named(t, title), Theme::fontTitle), I - 48);
                 check("ожидание: высота", idealHeight(new WaitingContent(model, card->connection, texts), I), M);

@@ -21,10 +21,10 @@ void performerControls(QWidget* root, Live<bool> focusVisible) {
     performerFocusRing(root, std::move(focusVisible));
 }
 
-void performerFocusRing(QWidget* root, Live<bool> focusVisible) {
-    observe(root, [root, focusVisible = std::move(focusVisible)] {
+void performerFocusRing(QWidget* root, Live<bool> focusVisible, double inset) {
+    observe(root, [root, inset, focusVisible = std::move(focusVisible)] {
         setEnvironment(root, &Environment::zvFocusRing,
-                       ZVFocusRing{Theme::accent, Theme::focusRing, Theme::focusRingInset, focusVisible()});
+                       ZVFocusRing{Theme::accent, Theme::focusRing, inset, focusVisible()});
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "ui/kit/controls/buttons.h"
 #include "ui/kit/controls/sliders.h"
+#include "ui/screens/texts/theme.h"
 
 #include <optional>
 
@@ -12,8 +13,9 @@ namespace zv {
 /// Hands every control in `root` the performer's least hit size and focus ring. The ring shows while
 /// `focusVisible`, which the screen takes from the keyboard focus cue.
 void performerControls(QWidget* root, Live<bool> focusVisible);
-/// Only the focus ring, for screens whose controls keep the sizes they were drawn with.
-void performerFocusRing(QWidget* root, Live<bool> focusVisible);
+/// Only the focus ring, for screens whose controls keep the sizes they were drawn with. A positive `inset` draws it
+/// inside the controls' edges, for controls that fill a scrolled list, which would cut off a ring outside them.
+void performerFocusRing(QWidget* root, Live<bool> focusVisible, double inset = Theme::focusRingInset);
 
 /// Whether keyboard focus is being shown at `widget`; false outside `performerControls`.
 [[nodiscard]] bool focusRingVisible(const QWidget* widget);

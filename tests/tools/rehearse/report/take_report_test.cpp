@@ -59,6 +59,20 @@ TEST_F(TakeReport, CountsWhatNeverReachedTheProducerApartFromWhatArrivedOther) {
     }
 }
 
+// A kill leaves the open segment's sidecar behind its audio, and the file's length unwritten. The next start takes
+// the audio for what it is, and so does the report: it counts what that start will offer.
+TEST_F(TakeReport, CountsWhatAKilledRunLeftAsTheNextStartWillOffer) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(3 * kSecond);
+    const zv_range take{0, 3 * kSecond};
+    const standin::TakeAssembly producer = producersCopy(session, {take});
+    run.reset(); // killed: nothing closes its files
+
+    EXPECT_EQ(rehearsal::blackboxCopy(folder, producer, take).held, take.length());
+    restart();
+    EXPECT_EQ(rehearsal::blackboxCopy(folder, producer, take).held, take.length()) << "after the next start's scan";
+}
+
 // The simulated card hears what it played: the backing track at the mix's Music level, which fades in 5 ms to a new
 // one. A take with the Music turned down is that, and a take that lost a frame is not.
 TEST(CardComparison, SeesTheBackingTrackAtTheMixsLevelAndSaysEvenOneFrameThatDiffers) {

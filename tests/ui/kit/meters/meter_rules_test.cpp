@@ -22,6 +22,15 @@ TEST(MeterScale, InterpolatesBetweenItsPointsAndStopsAtItsEnds) {
     EXPECT_NEAR(ZVMeterGradient::locations(ZVMeterScale::bridge(), ZVMeterZones::classic)[3], 0.83, 1e-9);
 }
 
+TEST(MeterZones, GiveALevelOnAnEdgeTheUpperZoneAndNotANumberGreen) {
+    const std::pair<double, ZVRGB> levels[] = {
+        {-120, ZVMeterZones::green},    {-12.001, ZVMeterZones::green},   {-12, ZVMeterZones::yellow},
+        {-3.001, ZVMeterZones::yellow}, {-3, ZVMeterZones::red},          {6, ZVMeterZones::red},
+        {NAN, ZVMeterZones::green},     {-INFINITY, ZVMeterZones::green}, {INFINITY, ZVMeterZones::red}};
+    for (const auto& [db, color] : levels) EXPECT_EQ(ZVMeterZones::classic.color(db), color) << db;
+    EXPECT_EQ((ZVMeterZones{0, -10}).color(-5), ZVMeterZones::green) << "thresholds are taken as they are given";
+}
+
 TEST(MeterBallistics, RisesAtOnceAndNeverFallsOnBadTime) {
     const struct {
         double current, target, dt, shown;

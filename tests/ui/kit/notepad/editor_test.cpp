@@ -4,6 +4,7 @@
 #include "support/views/view_host.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/notepad/note_editor.h"
+#include "ui/kit/notepad/note_text.h"
 #include "ui/kit/notepad/note_text_view.h"
 
 #include <QApplication>
@@ -199,6 +200,71 @@ TEST_F(SharedNote, AHiddenEditorTakesThePeersTypingWithoutRestylingAndRestylesOn
     settleViews();
     EXPECT_TRUE(isStyled(view));
     EXPECT_EQ(view.text(), typed);
+}
+
+TEST_F(SharedNote, AShownEditorRestylesWhereThePeersChangesFallAndShowsWhatAWholeRestyleWould) {
+    Observable<QString> text;
+    Observable<ZVNoteFormat> format;
+    auto* editor = new ZVNoteEditor({.text = [&] { return text(); }, .format = [&] { return format(); }});
+    const auto show = [&] {
+        exchange();
+        text = performer.held();
+        format =
+            ZVNoteFormat::parse(QString::fromStdString(zv_nt_fmt(*zv_nt_find(performer.book, performer.tab), false)));
+        settleViews();
+    };
+    // Every character and paragraph as a restyle of the whole note would format them.
+    const auto matchesAWholeRestyle = [&](const char* step) {
+        ZVNoteDocument& shown = editor->textView()->note();
+        const auto whole = ZVNoteText::attributed(text(), format().branded(), 1.0, {}, {});
+        ASSERT_EQ(shown.text(), whole->text()) << step;
+        for (QTextBlock a = shown.begin(), b = whole->begin(); a.isValid(); a = a.next(), b = b.next())
+            EXPECT_EQ(a.blockFormat(), b.blockFormat()) << step << ", paragraph " << a.blockNumber();
+        for (int offset = 1; offset <= shown.text().size(); ++offset) {
+            QTextCursor a(&shown);
+            QTextCursor b(whole.get());
+            a.setPosition(offset);
+            b.setPosition(offset);
+            EXPECT_EQ(a.charFormat(), b.charFormat()) << step << ", character " << offset - 1;
+        }
+    };
+    QString lines;
+    for (int line = 0; line < 40; ++line) lines += QString("line %1 of the verse\n").arg(line);
+    zv_nt_set_text(producer.book, producer.tab, lines.toStdString());
+    zv_nt_mark(producer.book, producer.tab, 0, 4, notebook::MarkKind::bold, "1");
+    zv_nt_mark(producer.book, producer.tab, 200, 230, notebook::MarkKind::marker, "gold");
+    ViewHost host(editor, QSize(300, 200));
+    show();
+    matchesAWholeRestyle("at first");
+
+    int lowest = -1;
+    QObject::connect(&editor->textView()->note(), &QTextDocument::contentsChange,
+                     [&lowest](int at, int, int) { lowest = lowest < 0 ? at : std::min(lowest, at); });
+    const int lastLine = static_cast<int>(lines.lastIndexOf("line 39"));
+    zv_nt_set_text(producer.book, producer.tab, (lines + "and").toStdString());
+    show();
+    EXPECT_GE(lowest, lastLine) << "a letter typed at the end restyled the note above it";
+    matchesAWholeRestyle("typed at the end");
+
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } changes[] = {
+        {"typed into the bold run",
+         [&] { zv_nt_set_text(producer.book, producer.tab, ("li!" + lines.mid(2) + "and").toStdString()); }},
+        {"marked further down",
+         [&] { zv_nt_mark(producer.book, producer.tab, 500, 540, notebook::MarkKind::underline, "1"); }},
+        {"two lines joined above a marker",
+         [&] {
+             zv_nt_set_text(producer.book, producer.tab, ("li!" + lines.mid(2).remove(20, 1) + "and").toStdString());
+         }},
+        {"the bold taken away", [&] { zv_nt_mark(producer.book, producer.tab, 0, 4, notebook::MarkKind::bold, "0"); }},
+    };
+    for (const auto& [step, change] : changes) {
+        change();
+        show();
+        matchesAWholeRestyle(step);
+    }
 }
 
 } // namespace

@@ -196,7 +196,7 @@ TEST(NoteImageDraw, DecodesAFileOnlyAsTheTypeThatItsNameGivesAndWithinTheLongest
     EXPECT_TRUE(drawn("fine.jpg", encoded(noise(8), "jpeg")));
 }
 
-TEST(NoteZoomModel, ZoomsTogglesAndRefitsAsTheWorkedExampleSays) {
+TEST(NoteZoomModel, ZoomsInStepsTogglesOnDoubleClickAndKeepsAFitWhenTheViewportChanges) {
     ZVNoteZoomModel model({2000, 1000});
     model.setViewport({800, 600});
     EXPECT_EQ(model.state(), (ZVNoteZoomState{0.4, {0, 100}, true}));

@@ -1,6 +1,9 @@
 #include "support/views/pointer.h"
 #include "support/views/view_host.h"
+#include "ui/kit/design/label.h"
 #include "ui/kit/design/symbols.h"
+#include "ui/kit/design/wait_indicator.h"
+#include "ui/kit/settings/about.h"
 #include "ui/kit/settings/devices_card.h"
 #include "ui/kit/settings/settings_buttons.h"
 #include "ui/kit/settings/shortcuts_view.h"
@@ -81,11 +84,26 @@ TEST(UpdatesCard, InstallingNeedsCheckingAndACheckLeavesTheHeightAlone) {
     test::ViewHost host(card);
     const int height = card->sizeHint().height();
 
-    test::Pointer().click(buttonNamed(host, "Check")).click(buttonNamed(host, "Now"));
+    Button* now = buttonNamed(host, "Now");
+    test::Pointer().click(buttonNamed(host, "Check")).click(now);
     EXPECT_FALSE(buttonNamed(host, "Install")->isEnabled());
     EXPECT_EQ(buttonNamed(host, "Install")->accessibility().checked, false);
-    EXPECT_FALSE(buttonNamed(host, "Now")->isVisible());
+    EXPECT_FALSE(now->isVisible());
     EXPECT_EQ(card->sizeHint().height(), height);
+
+    // The spinner lies over the button's place, and the status stands 8 beside it.
+    test::settleViews();
+    const auto* spinner = card->findChild<ZVWaitIndicator*>();
+    ASSERT_TRUE(spinner && spinner->isVisible());
+    const auto leftOf = [card](const QWidget* widget) { return widget->mapTo(card, QPoint()).x(); };
+    EXPECT_EQ(leftOf(spinner), leftOf(now));
+    const QWidget* status = spinner->parentWidget()->findChild<WrappingText*>();
+    ASSERT_TRUE(status && status->isVisible());
+    EXPECT_EQ(leftOf(status) - leftOf(spinner) - spinner->width(), 8);
+}
+
+TEST(AboutLink, KeepsThePointerAsItIs) {
+    EXPECT_EQ(ZVAboutLink("Privacy", QUrl()).cursor().shape(), Qt::ArrowCursor) << "it does not react to hovering";
 }
 
 struct ShortcutsEditor : testing::Test {

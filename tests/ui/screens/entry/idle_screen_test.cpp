@@ -1,10 +1,12 @@
 // The idle screen: its way in from a link, its message line, and its pictures in both languages.
 
+#include "base/status/disk_copy.h"
 #include "support/basics/build_paths.h"
 #include "support/qt/spin.h"
 #include "support/views/still_contacts.h"
 #include "support/views/view_host.h"
 #include "ui/kit/contacts/contacts_views.h"
+#include "ui/kit/link/link_status_view.h"
 #include "ui/kit/meters/render.h"
 #include "ui/kit/signin/sign_in_strings.h"
 #include "ui/screens/entry/idle_screen.h"
@@ -100,6 +102,25 @@ TEST_F(Idle, CtrlVOpensTheFieldWithTheCopiedLinkReturnJoinsAndEscapeCloses) {
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(Idle, AnEngineThatCannotRecordForWantOfSpaceIsToldBeforeAnySession) {
+    auto* screen = new ArtistIdleScreen(idle, L10n(ZVLang::en));
+    test::ViewHost host(screen, QSize(1280, 800));
+    const QString told = ZVDiskCopy::refused(ZVDiskWarning::Place::recordings, 2, ZVLang::en).full();
+    const auto shown = [screen, told] {
+        const QList<ZVLinkStatusView*> views = screen->findChildren<ZVLinkStatusView*>();
+        return std::ranges::any_of(views, [&](const ZVLinkStatusView* view) {
+            return view->isVisibleTo(screen) && view->accessibleName() == told &&
+                   view->form() == ZVLinkStatusView::Form::lines;
+        });
+    };
+    EXPECT_FALSE(shown());
+    idle.roomNeededGB = 2.0;
+    EXPECT_TRUE(test::spinUntil(shown));
+    EXPECT_EQ(ArtistIdleScreen::message(idle), (Message{RK::gj_idle_no_room, true}));
+    idle.roomNeededGB = std::nullopt;
+    EXPECT_TRUE(test::spinUntil([&] { return !shown(); }));
+}
+
 TEST_F(Idle, NoTextIsCutInEitherLanguageAtEitherSize) {
     const std::pair<const char*, std::function<void()>> states[] = {
         {"closed", [] {}},
@@ -113,6 +134,7 @@ TEST_F(Idle, NoTextIsCutInEitherLanguageAtEitherSize) {
              idle.showField();
              idle.linkText = kHubLink;
          }},
+        {"noroom", [this] { idle.roomNeededGB = 2.0; }},
     };
     for (const auto& [name, enter] : states) {
         idle.closeField();

@@ -1,4 +1,6 @@
+#include "base/status/disk_copy.h"
 #include "ui/kit/link/link_status_view.h"
+#include "ui/screens/session/bottom/bottom_status.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/header/artist_conn_stats.h"
 #include "ui/screens/session/header/artist_header.h"
@@ -26,6 +28,30 @@ TEST(ArtistHeader, SaysTheMostUrgentThing) {
     s.model->keyMismatch = true;
     EXPECT_EQ(info().line1, LinkStatus::status(*s.model, s.t)->line1);
     EXPECT_EQ(info().level, ZVHeaderInfo::Level::warning);
+}
+
+// With no engine nothing records and nothing reaches the producer, whatever the link, the disk or the microphone say.
+TEST(ArtistHeader, AnEngineRefusedForWantOfSpaceIsAllThatTheHeaderAndTheMicrophoneTell) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.model->diskProbe = [] {
+        return std::optional(ZVDiskReport{.place = ZVDiskWarning::Place::recordings, .main = ZVDiskSpace{310'000'000}});
+    };
+    const QString heard = BottomStatus::state(*s.model, s.t);
+    const QString unheard = s.t.named(BottomStatus::firstName(s.t))(K::mic_state_off);
+    ASSERT_NE(heard, unheard);
+    ASSERT_EQ(LinkStatus::status(*s.model, s.t)->line1,
+              ZVDiskCopy::status({ZVDiskWarning::Kind::full}, ZVLang::en).line1);
+
+    s.backend->inject(SessionEvents::NoRoomToRecord{2});
+    const ZVLinkStatusText refused = ZVDiskCopy::refused(ZVDiskWarning::Place::recordings, 2, ZVLang::en);
+    EXPECT_EQ(LinkStatus::status(*s.model, s.t), refused);
+    EXPECT_EQ(ArtistHeader::info(*s.model, s.t).line1, refused.line1);
+    EXPECT_EQ(ArtistHeader::info(*s.model, s.t).line2, refused.line2);
+    EXPECT_EQ(BottomStatus::state(*s.model, s.t), unheard);
+
+    s.backend->inject(SessionEvents::NoRoomToRecord{});
+    EXPECT_EQ(BottomStatus::state(*s.model, s.t), heard);
 }
 
 TEST(ArtistHeader, TheStatisticsShowEachWayOfVideoThatCarriesSomething) {

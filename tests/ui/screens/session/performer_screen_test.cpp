@@ -9,6 +9,8 @@
 #include "ui/screens/session/stage/artist_stage.h"
 #include "ui/screens/session/support/small_controls.h"
 
+#include <algorithm>
+
 namespace zv::test {
 namespace {
 
@@ -81,6 +83,34 @@ TEST(PerformerScreen, FollowsTheProducersNameAndShowsItLiterally) {
     s.backend->inject(SessionEvents::TalkName{"<b>x</b> y"});
     EXPECT_EQ(s.shown<ProducerTag>()->accessibleName(), "<b>x</b> y");
     EXPECT_TRUE(s.shown("<b>x</b> can hear you"));
+}
+
+/// Whether a visible view's accessible name holds the text.
+bool showsSome(const DemoSession& s, const QString& text) {
+    settleViews();
+    const QList<QWidget*> views = s.screen->findChildren<QWidget*>();
+    return std::ranges::any_of(
+        views, [&](const QWidget* view) { return view->isVisible() && view->accessibleName().contains(text); });
+}
+
+// The window says that the producer hears an open microphone only while their side is there, and a link that the hub
+// refused for good is said on the stage as in the header, not as a connection that is still tried.
+TEST(PerformerScreen, SaysThatTheProducerHearsOnlyWhileTheirSideIsThere) {
+    DemoSession linked;
+    linked.open();
+    EXPECT_TRUE(showsSome(linked, "Waiting for Tarvin"));
+    EXPECT_FALSE(showsSome(linked, "can hear you"));
+    linked.backend->producerJoin();
+    EXPECT_TRUE(linked.shown("Tarvin can hear you"));
+
+    DemoSession refused("Tarvin Oke", false);
+    refused.open();
+    refused.backend->inject(SessionEvents::Talk{TalkStatus{.hubRefused = true}});
+    refused.wait(20);
+    EXPECT_TRUE(refused.model->linkRefused());
+    EXPECT_TRUE(showsSome(refused, "This invite link no longer works"));
+    EXPECT_FALSE(showsSome(refused, "No answer from the studio"));
+    EXPECT_FALSE(showsSome(refused, "can hear you"));
 }
 
 TEST(PerformerScreen, MovingMetersRefreshNoOtherView) {

@@ -5,6 +5,7 @@
 #include "ui/kit/video/rounded_video_view.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/stage/artist_stage.h"
+#include "ui/screens/session/stage/invite_bar.h"
 #include "ui/screens/session/stage/placeholders.h"
 #include "ui/screens/session/stage/self_pip.h"
 #include "ui/screens/session/stage/share_face_circle.h"
@@ -295,6 +296,30 @@ TEST(ArtistStage, OffersAnInviteAndSwitchesOnlyWhenThatIsAllowed) {
     EXPECT_EQ(switched, 1);
     s.click(s.t(K::invite_dismiss));
     EXPECT_FALSE(s.shown(s.t(K::invite_new)));
+}
+
+TEST(ArtistStage, KeepsTheInviteBarStillWhileATakeComesAndGoesAndTheNameClearOfIt) {
+    Observable<std::optional<InviteOffer>> offer{InviteOffer{true, [] {}, [] {}}};
+    DemoSession s;
+    s.environment.inviteOffer = offer;
+    s.joinWithVideo();
+    s.model->soundOpen = true;
+    if (!s.model->textOpen()) s.model->toggleLyrics();
+    s.open({1024, 640});
+    s.wait(1); // the plates have moved aside for the drawer
+    const auto frameOf = [&](const QWidget* widget) {
+        return widget ? QRect(widget->mapTo(s.host.get(), QPoint()), widget->size()) : QRect();
+    };
+    const QRect before = frameOf(s.shown(s.t(K::invite_switch)));
+    ASSERT_FALSE(before.isNull());
+    s.backend->startRecording();
+    s.wait(0.5);
+    ASSERT_TRUE(s.shown(s.t(K::rec, 1)));
+    EXPECT_EQ(frameOf(s.shown(s.t(K::invite_switch))), before) << "a click meant for Switch lands on it";
+    const QRect name = frameOf(s.shown<ProducerTag>());
+    ASSERT_FALSE(name.isNull());
+    EXPECT_FALSE(name.intersects(frameOf(s.shown<InviteBar>()))) << "the producer's name stays in sight";
+    s.host->picture().save(QString::fromStdString(artifactPath("session/invite-bar-narrow-stage.png")));
 }
 
 TEST(ArtistStage, EndsADroppingSessionOnce) {

@@ -17,8 +17,10 @@ const L10n ru(ZVLang::ru);
 TEST(StorageTab, WordsSizesAndLimits) {
     EXPECT_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, 256'000'000'000), 20);
     EXPECT_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, 120'000'000'000), 12);
-    EXPECT_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, 64'000'000'000), 6);
-    EXPECT_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, 9'000'000'000), 0);
+    // As the engine keeps it: a tenth of the disk, however small.
+    EXPECT_DOUBLE_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, 64'000'000'000), 6.4);
+    EXPECT_DOUBLE_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, 9'000'000'000), 0.9);
+    EXPECT_DOUBLE_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, 31'457'280), 0.0031457280);
     EXPECT_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::automatic, std::nullopt), 20);
     EXPECT_EQ(ArtistSettingsView::effectiveLimitGB(BlackBoxLimit::gb50, 64'000'000'000), 50);
 
@@ -31,6 +33,13 @@ TEST(StorageTab, WordsSizesAndLimits) {
         EXPECT_EQ(ArtistSettingsView::sizeText(c.bytes, en), en(SK::as_bb_gb, {{"n", c.english}}));
         EXPECT_EQ(ArtistSettingsView::sizeText(c.bytes, ru), ru(SK::as_bb_gb, {{"n", c.russian}}));
     }
+    // Below a gigabyte a size reads in megabytes, so that a small disk's figures are not all "0".
+    EXPECT_EQ(ArtistSettingsView::sizeText(12'300'000, en), en(SK::as_bb_mb, {{"n", "12"}}));
+    EXPECT_EQ(ArtistSettingsView::sizeText(999'600'000, ru), ru(SK::as_bb_mb, {{"n", "1000"}}));
+    EXPECT_EQ(ArtistSettingsView::limitTitle(BlackBoxLimit::automatic, en, 0.0031457280),
+              en(SK::as_limit_auto_mb, {{"n", "3"}}));
+    EXPECT_EQ(ArtistSettingsView::limitTitle(BlackBoxLimit::automatic, ru, 6.4), ru(SK::as_limit_auto, {{"n", "6,4"}}));
+    EXPECT_EQ(ArtistSettingsView::limitTitle(BlackBoxLimit::automatic, en, 20), en(SK::as_limit_auto, {{"n", "20"}}));
 
     const SK one = SK::as_bb_pending_one, few = SK::as_bb_pending_few, many = SK::as_bb_pending_many;
     const std::pair<int, SK> russian[] = {{1, one},   {21, one},  {101, one},  {2, few},   {3, few},
@@ -47,6 +56,8 @@ TEST(StorageTab, WordsSizesAndLimits) {
     EXPECT_EQ(ArtistSettingsView::usesPieces(1'500'000'000, 20, en).join(""),
               en(SK::as_uses, {{"used", ArtistSettingsView::sizeText(1'500'000'000, en)},
                                {"limit", en(SK::as_bb_gb, {{"n", "20"}})}}));
+    EXPECT_EQ(ArtistSettingsView::usesPieces(0, 0.0031457280, en).join(""),
+              en(SK::as_uses, {{"used", en(SK::as_bb_gb, {{"n", "0"}})}, {"limit", en(SK::as_bb_mb, {{"n", "3"}})}}));
 }
 
 TEST(SoundTab, WordsGainsWithATrueMinus) {

@@ -15,7 +15,8 @@ using Names = std::set<QString>;
 
 /// The placeholders that the views fill, besides the producer's name; each entry lists keys, then names.
 const std::pair<const char*, const char*> kFilledByViews[] = {
-    {"rec saved uploading uploading_check preset_n preset_help au_buffer_n as_in_n as_out_n as_apply_refused as_bb_gb as_limit_auto "
+    {"rec saved uploading uploading_check preset_n preset_help au_buffer_n as_in_n as_out_n as_apply_refused as_bb_gb as_bb_mb as_limit_auto "
+     "as_limit_auto_mb "
      "as_bb_pending_one as_bb_pending_few as_bb_pending_many gj_upd_dl_n su_input_n su_knob su_samples",
      "n"},
     {"ax_volume ax_pan ax_mute ax_solo au_mono au_stereo", "ch"},
@@ -92,11 +93,11 @@ void expectComplete(const TextTable& table, ZVLang lang, int keyCount) {
 TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
     for (const ZVLang lang : kAllLangs) {
         const L10n texts(lang);
-        expectComplete<K>(texts.table(), lang, 203);
+        expectComplete<K>(texts.table(), lang, 205);
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
-        expectComplete<SK>(texts.settingsTable(), lang, 241);
-        expectComplete<RK>(texts.roomTable(), lang, 54);
+        expectComplete<SK>(texts.settingsTable(), lang, 245);
+        expectComplete<RK>(texts.roomTable(), lang, 55);
         expectComplete<UK>(texts.setupTable(), lang, 76);
     }
 }

@@ -38,12 +38,13 @@ void TalkButton::pressEnded(bool) {
 BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int> width, QWidget* parent)
     : View(parent) {
     const auto open = [&model] { return model.flag(ParamKey::mic); };
+    const auto heard = [&model, open] { return open() && !model.roomNeededGB(); };
     const auto sentence = [&model, t] {
         ZVRedraw::hit("right");
         return state(model, t);
     };
     auto* line =
-        new WrappingText(sentence, kStateFont, [open] { return open() ? ZVVantrell::text : ZVVantrell::amber; });
+        new WrappingText(sentence, kStateFont, [heard] { return heard() ? ZVVantrell::text : ZVVantrell::amber; });
     auto* hint =
         new WrappingText([t] { return withFirstName(t, K::mic_hint_off); }, ZVFont::small, ZVVantrell::textDim);
     auto* talk = shownWhen([&model] { return model.talkButtonVisible(); }, new TalkButton(model, t));
@@ -55,8 +56,10 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
 }
 
 QString BottomStatus::state(const SessionModel& model, const L10n& t) {
-    if (!model.flag(ParamKey::mic)) return withFirstName(t, K::mic_state_off);
-    if (model.peerLost()) return {};
+    // With no engine, nothing of the microphone reaches the producer, whatever its switch says.
+    if (!model.flag(ParamKey::mic) || model.roomNeededGB()) return withFirstName(t, K::mic_state_off);
+    // Nobody hears an open microphone before the producer's side is there, nor while it is lost.
+    if (model.peerLost() || !model.producerHere()) return {};
     return withFirstName(t, model.choice(ParamKey::hear) == HearMode::ptt ? K::mic_state_ptt : K::mic_state_on);
 }
 

@@ -26,7 +26,7 @@ class BottomStatus : public View {
 public:
     BottomStatus(SessionModel& model, const SessionTexts& t, Live<int> width, QWidget* parent = nullptr);
 
-    /// Empty while the microphone is open but the producer is lost.
+    /// Empty while the microphone is open but the producer's side is not there yet, or is lost.
     [[nodiscard]] static QString state(const SessionModel& model, const L10n& t);
     /// Of `text` on one line.
     [[nodiscard]] static int textWidth(const QString& text);

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int kPlateSide = 150;
 constexpr double kRingScale = 15.0 / 13;
-/// The ring's outer halo, enlarged.
+/// The ring's outer halo, enlarged, is 231 points across. A widget's painting is clipped to its frame, so the frame
+/// is as large as the halo rather than the 220 points that would leave its edge cut off.
 constexpr int kRingedSide = 232;
 constexpr Font kInitialFont{56, QFont::Light};
 

@@ -203,15 +203,44 @@ void ArtistStage::addProducerTag() {
     placeIn(area_, tag, [this, tag](QSize stage) {
         const int left = freeEdge() + plateInset;
         const int right = context_.model.soundOpen() ? stage.width() - plateInset : stage.width() / 2 - kRoomForPlate;
-        const QRect frame({left, plateInset}, sizeWithin(tag, right - left));
-        // Between the drawer and the notepad there may be no room for both; the tag then goes under the plate.
+        QRect frame({left, plateInset}, sizeWithin(tag, right - left));
+        // Between the drawer and the notepad there may be no room for the tag beside the column; it then goes under
+        // what it would meet there, so that the producer's name stays in sight.
         const bool hasPlate = topPlate(context_.model, context_.t) && plate_;
-        if (!hasPlate) return frame;
-        // The plate's least size, which its column gives it, is taller than the text that it asks room for.
-        const QRect plate = plateFrame(stage, sizeWithin(plate_, QWIDGETSIZE_MAX));
-        const bool collides = frame.right() >= plate.left();
-        return collides ? frame.translated(0, plate.bottom() + 1 + kGap - plateInset) : frame;
+        for (const auto& [view, shown] : column_) {
+            if (view == plate_ ? !hasPlate : !shown()) continue;
+            // The plate's least size, which its column gives it, is taller than the text that it asks room for.
+            const QRect item =
+                view == plate_ ? plateFrame(stage, sizeWithin(plate_, QWIDGETSIZE_MAX)) : columnFrame(stage, view);
+            if (frame.right() >= item.left() && frame.top() <= item.bottom())
+                frame.moveTop(std::max(frame.top(), item.bottom() + 1 + kGap));
+        }
+        return frame;
     });
+}
+
+QRect ArtistStage::columnFrame(QSize stage, const QWidget* view) const {
+    constexpr int kSpacing = 8;
+    const int edge = qRound(ArtistLayout::drawerEdge * platesAside_());
+    const int room = std::clamp(stage.width() - edge - 2 * plateInset, 0, kNoticeWidth);
+    const QSize size = sizeWithin(view, view->hasHeightForWidth() ? room : QWIDGETSIZE_MAX);
+    if (view == plate_) return plateFrame(stage, size);
+    int top = plateInset;
+    for (const auto& [above, shown] : column_) {
+        if (above == view) break;
+        // The notices keep the plate's place whether or not it shows, and whatever it says (the widest plate goes
+        // under the video-window button on a narrow stage), so that one does not jump from under the pointer when
+        // a take begins or ends, and a click meant for its button lands on it.
+        if (above == plate_) {
+            const QSize plate = sizeWithin(above, QWIDGETSIZE_MAX);
+            const int bottom = std::max(plateFrame(stage, plate).bottom(),
+                                        plateFrame(stage, {std::max(plate.width(), room), plate.height()}).bottom());
+            top = bottom + 1 + kSpacing;
+        } else if (shown()) {
+            top += sizeWithin(above, room).height() + kSpacing;
+        }
+    }
+    return QRect({(edge + stage.width() - size.width()) / 2, top}, size);
 }
 
 void ArtistStage::addPlateColumn(const PerformerEnvironment& environment) {
@@ -223,29 +252,15 @@ void ArtistStage::addPlateColumn(const PerformerEnvironment& environment) {
     plate_ = new StagePlate([current] { return current().value_or(Plate{}); });
 
     // Each is placed by itself: a column would take the clicks that are meant for what lies beside them.
-    const std::array<std::pair<QWidget*, Live<bool>>, 4> items{{
+    column_ = {
         {plate_, [current] { return current().has_value(); }},
         {onDarkGround(new ZVWarnBar([banner] { return banner().value_or(QString()); })),
          [banner] { return banner().has_value(); }},
         {onDarkGround(new InviteBar(offer, context_.t)), [offer] { return offer().has_value(); }},
         {onDarkGround(new RefusedLinkBar(refusal, context_.t)), [refusal] { return refusal().has_value(); }},
-    }};
-    for (const auto& item : items) {
-        placeIn(area_, shownWhen(item.second, item.first), [this, items, view = item.first](QSize stage) {
-            constexpr int kSpacing = 8;
-            const int edge = qRound(ArtistLayout::drawerEdge * platesAside_());
-            const int room = std::clamp(stage.width() - edge - 2 * plateInset, 0, kNoticeWidth);
-            const QSize size = sizeWithin(view, view->hasHeightForWidth() ? room : QWIDGETSIZE_MAX);
-            if (view == plate_) return plateFrame(stage, size);
-            int top = plateInset;
-            for (const auto& [above, shown] : items) {
-                if (above == view) break;
-                if (!shown()) continue;
-                top = above == plate_ ? plateFrame(stage, sizeWithin(above, QWIDGETSIZE_MAX)).bottom() + 1 + kSpacing
-                                      : top + sizeWithin(above, room).height() + kSpacing;
-            }
-            return QRect({(edge + stage.width() - size.width()) / 2, top}, size);
-        });
+    };
+    for (const auto& [view, shown] : column_) {
+        placeIn(area_, shownWhen(shown, view), [this, view](QSize stage) { return columnFrame(stage, view); });
     }
 }
 

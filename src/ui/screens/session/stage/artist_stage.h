@@ -61,8 +61,11 @@ private:
     /// Where the top plate of `size` goes on a stage of `stage`: centred over what the drawer leaves free, and on a
     /// narrow stage clear of the video-window button, beside it where there is room, else under it.
     [[nodiscard]] QRect plateFrame(QSize stage, QSize size) const;
+    /// Where an item of the plate column goes: the plate, then each shown notice under the one before.
+    [[nodiscard]] QRect columnFrame(QSize stage, const QWidget* view) const;
 
     QWidget* plate_ = nullptr;
+    std::vector<std::pair<QWidget*, Live<bool>>> column_; ///< The plate and the notices, with when each shows.
     QWidget* detachButton_ = nullptr;
     std::function<bool()> detachOffered_;
     Observable<bool> isShort_;

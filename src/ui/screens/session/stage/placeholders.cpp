@@ -36,7 +36,8 @@ protected:
     }
 };
 
-/// Room above the avatar that balances `hang` below the extra, less the spacing that the room brings itself.
+/// Room above the avatar that balances `hang` below the extra, less the spacing that the room brings itself. Without
+/// it the stack would be centred as a whole, and in a small window the avatar would rise under the take's plate.
 LayoutItem roomAbove(QWidget* extra, int hang) {
     if (!extra || hang <= 0) return space(0);
     return new RoomWhileShown(extra, std::max(hang - kAvatarStack.spacing, 0));
@@ -50,6 +51,7 @@ struct WaitingKeys {
 WaitingKeys keysOf(Connection connection) {
     if (connection == Connection::connecting) return {K::conn_title, K::conn_sub};
     if (connection == Connection::connectingLong) return {K::conn_long_title, K::conn_long_sub};
+    if (connection == Connection::refused) return {K::conn_refused_title, K::conn_refused_sub};
     return {K::wait_title, K::wait_sub};
 }
 
