@@ -93,7 +93,12 @@ TEST(CommandLine, RefusesAnOptionItDoesNotKnowAndOneWithoutItsValue) {
         {{"--join", "-", "--sim-card", "--talk-gain-db", "-6", "--shots", "out", "zolvane://join", "word"}, {}},
         {{"--join"}, "--join needs a value after it"},
         {{"--join", "--demo"}, "--join needs a value after it"},
-        {{"--shots"}, "--shots needs a value after it"},
+        // A run mode reads its own command line: the argument after its option is its value, and an option
+        // that is the last argument asks for nothing.
+        {{"--shots"}, {}},
+        {{"--r142-refs", "--shots"}, {}},
+        {{"--shots", "--selftest", "--no-such"}, {}},
+        {{"--sim-card", "--about-shot"}, {}},
         {{"--demo", "--sim-crad"}, "--sim-crad is no option of this program"},
         {{"-h"}, "-h is no option of this program"},
         {{"--bb-dir", "--bb-low-disk-ok"}, "--bb-dir needs a value after it"},

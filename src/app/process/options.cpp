@@ -33,8 +33,10 @@ constexpr std::array kOptions{
 std::optional<Option> known(const QString& argument) {
     const auto own = std::ranges::find_if(kOptions, [&](const Option& option) { return argument == option.name; });
     if (own != kOptions.end()) return *own;
+    // A run mode that the command line asks for has run before this check; one that is still here is the last
+    // argument, without its value, and asks for nothing.
     for (const RunMode& mode : runModes()) {
-        if (argument == mode.option) return Option{mode.option, mode.takes == RunMode::Takes::value};
+        if (argument == mode.option) return Option{mode.option, false};
     }
     return std::nullopt;
 }
@@ -47,6 +49,7 @@ bool looksLikeAnOption(const QString& argument) {
 } // namespace
 
 std::optional<QString> commandLineFault(const QStringList& arguments) {
+    if (chooseRunMode(runModes(), arguments)) return std::nullopt;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments[index];
         if (!looksLikeAnOption(argument)) continue;
