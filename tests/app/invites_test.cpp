@@ -39,7 +39,8 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     EXPECT_TRUE(session->guest.linkNeedsKey());
 
     // Said as the main screen's field says it: no invitation link, rather than one that stopped working.
-    for (const QString& text : {"zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate().value()), QString("hello")}) {
+    for (const QString& text :
+         {"zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate().value()), QString("hello")}) {
         session->guest.close();
         EXPECT_EQ(session->open(text), LinkVerdict::notValid);
         EXPECT_EQ(session->guest.screen(), Screen::link) << text.toStdString();
