@@ -32,6 +32,20 @@ TEST_F(SessionWatches, WeakShowsTwoSecondsAfterTheFirstReport) {
     EXPECT_EQ(model->headerLink(), HeaderLink::ok);
 }
 
+TEST_F(SessionWatches, AWeakLinkThatBreaksIsConnectingAndNotWeak) {
+    connectAudio();
+    backend->weakLink(true);
+    expectAfter(2, [&] { return model->headerLink() == HeaderLink::weak; });
+    backend->linkUp(false);
+    EXPECT_EQ(model->headerLink(), HeaderLink::connecting) << "the pill would give the gone link its last grade";
+    expectAfter(15, [&] { return model->centerCard() == CenterCard::lost(); });
+    EXPECT_EQ(model->headerLink(), HeaderLink::connectingLong);
+    backend->linkUp(true);
+    backend->weakLink(true);
+    EXPECT_FALSE(model->weakShown()) << "a weak spell of the new link begins anew";
+    expectAfter(2, [&] { return model->headerLink() == HeaderLink::weak; });
+}
+
 TEST_F(SessionWatches, AWatchThatWakesEarlyWaitsOutTheRemainder) {
     backend->weakLink(true);
     clock.setDate(clock.now() - 0.5);
