@@ -160,7 +160,7 @@ T02Session t02Model(const T02& c, ZVLang lang) {
         s.clock->advance(3);
         m.gradeTick();
     }
-    if (c.reconnecting) b.linkUp(false);
+    if (c.reconnecting) b.producerVanishes();
     if (c.lowSpace) b.troubles({Trouble::bbSpace});
     m.sessionTick();
     m.soundOpen = c.sound;

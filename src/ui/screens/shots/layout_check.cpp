@@ -155,7 +155,7 @@ struct Maker {
         Scenario s = timed(state, true);
         s.backend->producerJoin();
         if (recording) s.backend->startRecording();
-        s.backend->linkUp(false);
+        s.backend->producerVanishes();
         s.clock->advance(16);
         s.model->connectingTick();
         return s;
