@@ -110,7 +110,8 @@ struct SessionModel::EventHandler {
 
     void operator()(const Event::Link& event) const {
         model.link = event.quality;
-        if (event.quality == LinkQuality::good) {
+        // The engine goes on reporting a link that is down as weak; only a link that is up has a weak spell.
+        if (event.quality == LinkQuality::good || !model.linked()) {
             endWeakSpell();
         } else if (!model.weakSince()) {
             model.weakSince = now();

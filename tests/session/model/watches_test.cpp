@@ -38,7 +38,11 @@ TEST_F(SessionWatches, AWeakLinkThatBreaksIsConnectingAndNotWeak) {
     expectAfter(2, [&] { return model->headerLink() == HeaderLink::weak; });
     backend->linkUp(false);
     EXPECT_EQ(model->headerLink(), HeaderLink::connecting) << "the pill would give the gone link its last grade";
-    expectAfter(15, [&] { return model->centerCard() == CenterCard::lost(); });
+    backend->weakLink(true); // as the engine goes on saying of a link that is down
+    clock.advance(2.5);
+    model->weakTick();
+    EXPECT_EQ(model->headerLink(), HeaderLink::connecting);
+    expectAfter(12.5, [&] { return model->centerCard() == CenterCard::lost(); });
     EXPECT_EQ(model->headerLink(), HeaderLink::connectingLong);
     backend->linkUp(true);
     backend->weakLink(true);
@@ -47,6 +51,7 @@ TEST_F(SessionWatches, AWeakLinkThatBreaksIsConnectingAndNotWeak) {
 }
 
 TEST_F(SessionWatches, AWatchThatWakesEarlyWaitsOutTheRemainder) {
+    connectAudio();
     backend->weakLink(true);
     clock.setDate(clock.now() - 0.5);
     expectAfter(2.5, [&] { return model->weakShown(); });
