@@ -93,12 +93,12 @@ TEST(CommandLine, RefusesAnOptionItDoesNotKnowAndOneWithoutItsValue) {
         {{"--join", "-", "--sim-card", "--talk-gain-db", "-6", "--shots", "out", "zolvane://join", "word"}, {}},
         {{"--join"}, "--join needs a value after it"},
         {{"--join", "--demo"}, "--join needs a value after it"},
-        // A run mode reads its own command line: the argument after its option is its value, and an option
-        // that is the last argument asks for nothing.
+        // A shot mode without its folder is ignored, and the next mode in the order runs.
         {{"--shots"}, {}},
         {{"--r142-refs", "--shots"}, {}},
+        // A mode that runs reads its own command line: the argument after its option is its value.
         {{"--shots", "--selftest", "--no-such"}, {}},
-        {{"--sim-card", "--about-shot"}, {}},
+        {{"--selftest", "--no-such"}, {}},
         {{"--demo", "--sim-crad"}, "--sim-crad is no option of this program"},
         {{"-h"}, "-h is no option of this program"},
         {{"--bb-dir", "--bb-low-disk-ok"}, "--bb-dir needs a value after it"},
