@@ -159,12 +159,6 @@ void FakeBackend::linkUp(bool up) {
     inject(SessionEvents::Linked{up});
 }
 
-void FakeBackend::producerVanishes() {
-    inject(SessionEvents::TalkPeer{true});
-    linkUp(false);
-    inject(SessionEvents::TalkPeer{false});
-}
-
 void FakeBackend::fillBox(std::vector<BoxTake> takes) {
     box = std::move(takes);
     reportStorage();

@@ -64,8 +64,6 @@ public:
     void weakLink(bool weak) { inject(SessionEvents::Link{weak ? LinkQuality::weak : LinkQuality::good}); }
     void netServices(bool on) { inject(SessionEvents::NetServices{on}); }
     void linkUp(bool up);
-    /// The producer's talk link, up a moment before, goes with the audio link: what tells that the producer is lost.
-    void producerVanishes();
     void troubles(const Troubles& present) { inject(SessionEvents::Troubles{present}); }
     void fillBox(std::vector<BoxTake> takes);
     void confirmBox(int index);

@@ -155,7 +155,7 @@ struct Maker {
         Scenario s = timed(state, true);
         s.backend->producerJoin();
         if (recording) s.backend->startRecording();
-        s.backend->producerVanishes();
+        s.backend->linkUp(false);
         s.clock->advance(16);
         s.model->connectingTick();
         return s;
