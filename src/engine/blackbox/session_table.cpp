@@ -32,6 +32,14 @@ void SessionTable::reanchorNewest(SessionKey key, std::uint64_t takeStart, std::
     ++revision_;
 }
 
+void SessionTable::beginNewestEarlier(SessionKey key, std::uint64_t t0, std::uint64_t takeStart) {
+    const std::lock_guard lock(mutex_);
+    if (entries_.empty() || entries_.back().key() != key) return;
+    entries_.back().t0 = t0;
+    entries_.back().takeStart = takeStart;
+    ++revision_;
+}
+
 std::optional<SessionEntry> SessionTable::newest() const {
     const std::lock_guard lock(mutex_);
     if (entries_.empty()) return std::nullopt;

@@ -47,6 +47,8 @@ public:
 
     /// Moves the newest entry after a refinement of its anchor. Does nothing when it is another session's.
     void reanchorNewest(SessionKey key, std::uint64_t takeStart, std::int64_t deltaB);
+    /// The newest session begins earlier than its entry says, on the same Δ_B.
+    void beginNewestEarlier(SessionKey key, std::uint64_t t0, std::uint64_t takeStart);
 
     [[nodiscard]] std::optional<SessionEntry> newest() const;
     [[nodiscard]] bool holds(SessionKey key) const;
