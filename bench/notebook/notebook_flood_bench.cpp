@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -88,6 +89,18 @@ std::vector<std::string> typed(notebook::Id tab, std::size_t count, std::uint64_
         lines.push_back("I " + std::to_string(tab) + ' ' + std::to_string(id) + ' ' + std::to_string(after) + ' ' +
                         std::to_string(static_cast<int>(letter)) + '\n');
         after = id;
+    }
+    return lines;
+}
+
+/// Lines that can never apply, as many as the receiving side keeps waiting: deletions of characters that never come.
+std::vector<std::string> waitingForever(notebook::Id tab, std::size_t bytes) {
+    std::vector<std::string> lines;
+    std::size_t total = 0;
+    for (std::uint64_t clock = 90'000'000; total < bytes; ++clock) {
+        lines.push_back("X " + std::to_string(tab) + ' ' +
+                        std::to_string(notebook::idOf(clock, notebook::Role::producer)) + '\n');
+        total += lines.back().size();
     }
     return lines;
 }
@@ -172,6 +185,14 @@ void registerFloods() {
             return typed(tab, static_cast<std::size_t>(characters), 10'000'000);
         });
     }
+    // The same pace behind a queue of waiting lines filled first: each character that applies must not cost them.
+    run("60000 characters behind 60 KB of waiting lines", 0.1, false, [](standin::Producer& producer) {
+        const notebook::Id tab = producer.shareNotebookTab("Flood", "");
+        os::sleepSeconds(1);
+        std::vector<std::string> lines = waitingForever(tab, 60'000);
+        std::ranges::move(typed(tab, 60'000, 10'000'000), std::back_inserter(lines));
+        return lines;
+    });
 }
 
 } // namespace
