@@ -145,6 +145,11 @@ void flood(benchmark::State& state, const std::string& what, double secondsBetwe
         const double idle = secondsUntilIdle(app.pid());
         const double windowCpu = mainThreadCpuSeconds(app.pid()) - windowCpuBefore;
         os::sleepSeconds(1.5);
+        // A stalled link answers the PINGs of the flood late, or not at all: wait for one sent after it.
+        const std::size_t pingsAfter = producer.performer().roundTripsMs.size();
+        if (!test::waitUntil([&] { return producer.performer().roundTripsMs.size() > pingsAfter; },
+                             std::chrono::minutes(2)))
+            return state.SkipWithError("no PING answered after the flood");
         const std::vector<double> trips = producer.performer().roundTripsMs;
         const double worst = *std::max_element(trips.begin() + static_cast<std::ptrdiff_t>(pingsBefore), trips.end());
 
