@@ -120,9 +120,9 @@ void beginAtLateFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index) {
     perf.minus.writeSilence(index, laterT0);
     perf.reception.holes.add({index, laterT0});
     publish_session(perf, true);
-    perf.take.sessions.beginNewestEarlier({perf.session.id, static_cast<std::uint64_t>(laterT0)},
-                                          static_cast<std::uint64_t>(index),
-                                          saturatingCast<std::uint64_t>(perf.sender.live.next));
+    perf.take.sessions.reanchorNewest({perf.session.id, static_cast<std::uint64_t>(laterT0)},
+                                      static_cast<std::uint64_t>(index),
+                                      saturatingCast<std::uint64_t>(perf.sender.live.next), anchor.deltaB);
     zv_logf(perf.log,
             "сессия %lu: MINUS %ld пришёл после %ld — t0 = %ld, Δ_B прежний, TAKE с кадра карты %ld (был %ld)",
             perf.session.id, index, laterT0, index, perf.sender.live.next, laterStart);
@@ -149,8 +149,9 @@ void refine(zv_perf& perf, Refinement& refinement, Ticks arrival, MinusIndex ind
     anchor.deltaB -= decrease;
     perf.sender.live.next = takeFrameOf(perf, anchor.t0);
     publish_session(perf, true);
-    perf.take.sessions.reanchorNewest({perf.session.id, static_cast<std::uint64_t>(anchor.t0)},
-                                      saturatingCast<std::uint64_t>(perf.sender.live.next), anchor.deltaB);
+    const auto t0 = static_cast<std::uint64_t>(anchor.t0);
+    perf.take.sessions.reanchorNewest({perf.session.id, t0}, t0, saturatingCast<std::uint64_t>(perf.sender.live.next),
+                                      anchor.deltaB);
     perf.reception.levels.first.reset();
 }
 
