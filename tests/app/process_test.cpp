@@ -96,6 +96,9 @@ TEST(CommandLine, RefusesAnOptionItDoesNotKnowAndOneWithoutItsValue) {
         // A shot mode without its folder is ignored, and the next mode in the order runs.
         {{"--shots"}, {}},
         {{"--r142-refs", "--shots"}, {}},
+        // A mode that runs reads its own command line: the argument after its option is its value.
+        {{"--shots", "--selftest", "--no-such"}, {}},
+        {{"--selftest", "--no-such"}, {}},
         {{"--demo", "--sim-crad"}, "--sim-crad is no option of this program"},
         {{"-h"}, "-h is no option of this program"},
         {{"--bb-dir", "--bb-low-disk-ok"}, "--bb-dir needs a value after it"},
