@@ -116,6 +116,7 @@ public:
     /// The running session was opened from the resume record, and has not reached the producer yet.
     bool resumed = false;
     bool hasSavedResume = false;
+    /// The main screen shows though `--join` was given: its session ended, or its link was refused.
     bool wentHome = false;
 
     /// The one way in for a link, from the desktop, a later launch, the link field, the guest join or `--join`.

@@ -382,7 +382,11 @@ void AppSession::joinAfterUpdate() {
 
 void AppSession::openJoinArgument() {
     const std::optional<QString> join = value("--join");
-    if (join && QUrl(*join, QUrl::StrictMode).isValid()) open(*join);
+    if (!join) return;
+    const auto verdict = QUrl(*join, QUrl::StrictMode).isValid() ? open(*join) : LinkVerdict::notValid;
+    // A refused link starts no session: the main screen lies under its card, not a session that seems to wait for a
+    // server that nobody asked.
+    if (verdict != LinkVerdict::taken && verdict != LinkVerdict::waiting) wentHome = true;
 }
 
 bool AppSession::quitLeave(std::function<void()> then) {

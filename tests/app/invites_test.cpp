@@ -102,6 +102,23 @@ TEST_F(Invites, TheServerOfARefusedLinkForgesNoLineOfTheLog) {
     EXPECT_EQ(said.find("\nZOLVANE: FORGED"), std::string::npos) << said;
 }
 
+// A link given at start that is refused leaves the main screen under its card, not a session that waits for nobody.
+TEST_F(Invites, ALinkRefusedAtStartLeavesTheMainScreen) {
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
+    for (const QString& link :
+         {"zolvane://join?invite=abcdefgh&server=elsewhere.example%20#" + key,
+          "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:99999#" + key,
+          QString("zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:9"), QString("zolvane://nowhere"),
+          "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid /#" + key}) {
+        start({"--join", link});
+        EXPECT_FALSE(session->link()) << link.toStdString();
+        EXPECT_TRUE(session->isIdle()) << link.toStdString();
+    }
+    start({"--join", hubInvite("abcdefgh")});
+    EXPECT_TRUE(session->link());
+    EXPECT_FALSE(session->isIdle());
+}
+
 TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWithoutItsKey) {
     start();
     const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());

@@ -93,7 +93,9 @@ TEST(CommandLine, RefusesAnOptionItDoesNotKnowAndOneWithoutItsValue) {
         {{"--join", "-", "--sim-card", "--talk-gain-db", "-6", "--shots", "out", "zolvane://join", "word"}, {}},
         {{"--join"}, "--join needs a value after it"},
         {{"--join", "--demo"}, "--join needs a value after it"},
-        {{"--shots"}, "--shots needs a value after it"},
+        // A shot mode without its folder is ignored, and the next mode in the order runs.
+        {{"--shots"}, {}},
+        {{"--r142-refs", "--shots"}, {}},
         {{"--demo", "--sim-crad"}, "--sim-crad is no option of this program"},
         {{"-h"}, "-h is no option of this program"},
         {{"--bb-dir", "--bb-low-disk-ok"}, "--bb-dir needs a value after it"},

@@ -11,6 +11,8 @@ namespace {
 struct Option {
     const char* name;
     bool takesValue;
+    /// A run mode without its folder is ignored, as the next one in the order may still run.
+    bool valueMayLack = false;
 };
 
 /// Every option of an interactive start; the run modes bring their own.
@@ -34,7 +36,7 @@ std::optional<Option> known(const QString& argument) {
     const auto own = std::ranges::find_if(kOptions, [&](const Option& option) { return argument == option.name; });
     if (own != kOptions.end()) return *own;
     for (const RunMode& mode : runModes()) {
-        if (argument == mode.option) return Option{mode.option, mode.takes == RunMode::Takes::value};
+        if (argument == mode.option) return Option{mode.option, mode.takes == RunMode::Takes::value, true};
     }
     return std::nullopt;
 }
@@ -53,8 +55,10 @@ std::optional<QString> commandLineFault(const QStringList& arguments) {
         const std::optional<Option> option = known(argument);
         if (!option) return argument + " is no option of this program";
         if (!option->takesValue) continue;
-        if (index + 1 == arguments.size() || looksLikeAnOption(arguments[index + 1]))
+        if (index + 1 == arguments.size() || looksLikeAnOption(arguments[index + 1])) {
+            if (option->valueMayLack) continue;
             return argument + " needs a value after it";
+        }
         ++index;
     }
     return std::nullopt;
