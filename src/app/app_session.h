@@ -248,6 +248,8 @@ private:
     void startDemoOrIdle(const QProcessEnvironment& environment);
     void startDirectSession(EngineConfig config);
     void startSound();
+    /// Gives the idle screen what the monitoring engine says of the room to record, now and as it changes.
+    void tellIdleOfRoomToRecord();
     [[nodiscard]] EngineConfig withPreferences(EngineConfig config) const;
     [[nodiscard]] std::shared_ptr<SessionModel> makeModel(std::shared_ptr<SessionBackend> backend);
     /// The only way to change `model`.

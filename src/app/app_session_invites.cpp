@@ -318,7 +318,11 @@ void AppSession::backToMainScreen() {
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
     setModel(makeModel(fake()));
     restartCameraPreview();
-    if (!sound() && !simulatesCard()) startSound();
+    if (!sound() && !simulatesCard()) {
+        startSound();
+    } else {
+        tellIdleOfRoomToRecord();
+    }
 }
 
 void AppSession::leftSession() {
