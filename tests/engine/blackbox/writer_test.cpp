@@ -485,7 +485,7 @@ TEST_F(Writer, EndsASegmentWhereItsNextSessionWasLastAnchored) {
     run->record(100);
     const SessionEntry session = run->beginSession(1);
     run->record(0); // the sidecar names the session as first anchored
-    run->take.sessions.reanchorNewest(session.key(), session.takeStart + 50, session.deltaB + 50);
+    run->take.sessions.reanchorNewest(session.key(), session.t0, session.takeStart + 50, session.deltaB + 50);
     run->record(100);
     zv_bb_close(run->box);
 
