@@ -184,7 +184,7 @@ LinkVerdict AppSession::open(const QString& invite) {
         }
         log("invite link arrived during a session — offered to switch (banner)");
         bringToFront();
-        break;
+        return LinkVerdict::offered;
     }
     return LinkVerdict::taken;
 }
@@ -197,7 +197,7 @@ LinkVerdict AppSession::openDuringHubSession(const QString& roomLink) {
     }
     static_cast<void>(invites.arrived(roomLink.trimmed(), true, std::nullopt));
     log("invite link arrived during a session — offered to switch (banner)");
-    return LinkVerdict::taken;
+    return LinkVerdict::offered;
 }
 
 void AppSession::startLink(const QString& url) {

@@ -81,7 +81,7 @@ TEST_F(Invites, ARoomLinkDuringAHubSessionOpensNoCardUntilItsSwitch) {
     EXPECT_FALSE(session->linkRefusal());
     EXPECT_FALSE(session->inviteOffer());
 
-    EXPECT_EQ(session->open("https://" + host + "/j/ijklmnop#" + key), LinkVerdict::taken);
+    EXPECT_EQ(session->open("https://" + host + "/j/ijklmnop#" + key), LinkVerdict::offered);
     EXPECT_EQ(session->guest.screen(), Screen::none);
     EXPECT_FALSE(session->linkRefusal());
     ASSERT_TRUE(session->inviteOffer());
@@ -179,7 +179,7 @@ TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNev
     EXPECT_FALSE(session->inviteOffer());
 
     const QString second = hubInvite("ijklmnop");
-    session->open(second);
+    EXPECT_EQ(session->open(second), LinkVerdict::offered);
     EXPECT_EQ(session->link(), running);
     ASSERT_TRUE(session->inviteOffer());
     EXPECT_TRUE(session->inviteOffer()->canSwitch);
@@ -193,7 +193,7 @@ TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNev
     session->resumed = true;
     const std::shared_ptr<LinkBackend> resumed = session->link();
     const QString third = hubInvite("qrstuvwx");
-    session->open(third);
+    EXPECT_EQ(session->open(third), LinkVerdict::taken);
     EXPECT_TRUE(resumed->isLeft());
     EXPECT_EQ(session->link()->joinURL(), third);
     EXPECT_FALSE(session->inviteOffer());

@@ -49,6 +49,7 @@ bool looksLikeAnOption(const QString& argument) {
 } // namespace
 
 std::optional<QString> commandLineFault(const QStringList& arguments) {
+    if (chooseRunMode(runModes(), arguments)) return std::nullopt;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments[index];
         if (!looksLikeAnOption(argument)) continue;
