@@ -57,7 +57,12 @@ void applicationDemo(benchmark::State& state) {
 
         const test::JamulusCall jamulus(home.path(), true);
         if (!display.waitForWindow("Jamulus")) return state.SkipWithError("the Jamulus client shows no window");
+        const test::MachineTime givenBefore = test::givenProcessorsTime();
         const std::vector<double> percents = percentsOfOneCore({app.pid(), jamulus.client()}, 10);
+        // Both share the processors given to the run, with the display; how many, and how busy they kept them.
+        const test::GivenProcessors given = test::givenProcessorsBetween(givenBefore, test::givenProcessorsTime());
+        state.counters["processors given"] = given.count;
+        state.counters["% busy of the processors given"] = given.percentBusy;
         state.counters["% of one core"] = percents[0];
         state.counters["% of one core in the Jamulus client"] = percents[1];
         // A client that ended leaves nothing to judge against, which is a failure, not a pass.

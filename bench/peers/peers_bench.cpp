@@ -70,12 +70,20 @@ struct ThreadFigures {
 /// wake-up cost.
 class Conditions {
 public:
-    Conditions() : machineBefore_(test::machineTime()), loadBefore_(test::loadAverage()) {}
+    Conditions()
+        : machineBefore_(test::machineTime()),
+          givenBefore_(test::givenProcessorsTime()),
+          loadBefore_(test::loadAverage()) {}
 
     /// Ends the span; `measuredPercent` is what the row itself used of one core. Gives what an empty wake-up cost.
     test::WakeupProbe::Cost report(benchmark::State& state, double measuredPercent) {
         const test::WakeupProbe::Cost wakeup = probe_.stop();
         const test::MachineTime after = test::machineTime();
+        // The row and its programs have the processors that the run was given, to themselves: how many, and how
+        // busy they kept them, which stays well below full where nothing waits for a processor.
+        const test::GivenProcessors given = test::givenProcessorsBetween(givenBefore_, test::givenProcessorsTime());
+        state.counters["processors given"] = given.count;
+        state.counters["% busy of the processors given"] = given.percentBusy;
         state.counters["load average of the machine"] = std::max(loadBefore_, test::loadAverage());
         const double all = after.all - machineBefore_.all;
         if (all > 0 && after.processors > 0) {
@@ -91,6 +99,7 @@ public:
 
 private:
     test::MachineTime machineBefore_;
+    test::MachineTime givenBefore_;
     double loadBefore_ = 0;
     test::WakeupProbe probe_;
 };
@@ -173,10 +182,17 @@ private:
     std::optional<Conditions> conditions_;
 };
 
-/// The client and its JACK server over the span, and the lighter peer so far.
-void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char* clientName) {
+/// The client and its JACK server over the span, and the lighter peer so far. The tones that play into the call's
+/// inputs stand for the musicians, as the simulated card's voice does for the engine, and count apart.
+void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char* clientName,
+                 const std::vector<pid_t>& tones) {
     std::unique_ptr<Span> span;
-    for (auto _ : state) span = std::make_unique<Span>(std::vector{client, jackd});
+    std::vector<pid_t> processes{client, jackd};
+    processes.insert(processes.end(), tones.begin(), tones.end());
+    for (auto _ : state) span = std::make_unique<Span>(processes);
+    double tonePercent = 0;
+    for (std::size_t index = 2; index < processes.size(); ++index) tonePercent += span->percentOf(index);
+    state.counters["% of one core in the tones played in, apart"] = tonePercent;
     const double total = span->percentOf(0) + span->percentOf(1);
     state.counters["% of one core in " + std::string(clientName)] = span->percentOf(0);
     state.counters["% of one core in jackd"] = span->percentOf(1);
@@ -200,13 +216,18 @@ void peerJackTrip(benchmark::State& state) {
     test::ChildProcess client({"jacktrip", "-C", "127.0.0.1"}, clientCard.clientEnvironment());
     if (!client.waitForOutput("Received Connection from Peer!"))
         return state.SkipWithError("the JackTrip client does not connect");
-    measurePeer(state, client.pid(), clientCard.pid(), "jacktrip");
+    // Into the client's inputs, and into the hub's for this client, which it sends back: sound both ways.
+    const test::JackTone clientTone(clientCard);
+    const test::JackTone hubTone(serverCard);
+    measurePeer(state, client.pid(), clientCard.pid(), "jacktrip", {clientTone.pid(), hubTone.pid()});
 }
 
 void peerJamulus(benchmark::State& state) {
     const test::PrivateHome home;
     const test::JamulusCall call(home.path(), false);
-    measurePeer(state, call.client(), call.jackd(), "Jamulus");
+    // Into the client's inputs; the server sends the client its mix of them back: sound both ways.
+    const test::JackTone tone(call.card());
+    measurePeer(state, call.client(), call.jackd(), "Jamulus", {tone.pid()});
 }
 
 /// The engine over the span, and its ratio to the lighter peer against `targetRatio`.

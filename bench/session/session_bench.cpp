@@ -32,11 +32,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <numeric>
@@ -49,6 +51,8 @@
 
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace zv {
 namespace {
 
@@ -57,6 +61,7 @@ using namespace std::chrono_literals;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 constexpr int kFps = 30;
+constexpr std::uint32_t kRate = 48000;
 constexpr double kSettleSeconds = 5;
 constexpr double kMinuteSeconds = 60;
 /// What the application may take of one core beside one side of a real browser's call in the same minute.
@@ -207,7 +212,9 @@ class WholeSession {
 public:
     enum class Plan { steadyMinute, longSession };
 
-    explicit WholeSession(Plan plan) : plan_(plan), studio_(service_, studioOptions()) {
+    /// A long session rolls the takes of `minutes`, and starts none after them.
+    explicit WholeSession(Plan plan, int minutes = 0)
+        : plan_(plan), plannedSeconds_(minutes * kMinuteSeconds), studio_(service_, studioOptions()) {
         // The studio of the tests shows a small picture; a real one, its camera. On the machine that the
         // application keeps busy, the studio's encoder would trade that picture's size for its frame rate.
         studio_.peer().video.testKeepResolution();
@@ -293,11 +300,18 @@ public:
         studio_.startRecording();
     }
 
+    /// The takes that a long session's schedule starts: one at its beginning and one each period after, within
+    /// its minutes.
+    [[nodiscard]] int scheduledTakes() const {
+        return static_cast<int>(std::ceil(plannedSeconds_ / kTakePeriodSeconds));
+    }
+
     /// A long session's takes, once the one that records is stopped and each has been confirmed or has waited
-    /// long enough; and how each compared with the blackbox when it was confirmed.
+    /// long enough; and how each was judged when it was confirmed.
     struct Takes {
         int count = 0;
-        int whole = 0;      ///< Confirmed, and at the producer bit for bit as in the blackbox.
+        int asPlayed = 0; ///< Confirmed, and at the producer as the card played it and as the blackbox holds it.
+        int withoutFrames = 0;
         std::string unlike; ///< What the others lacked.
     };
     Takes finishTakes() {
@@ -311,23 +325,41 @@ public:
         Takes takes;
         for (const standin::StudioTransport::Take& take : transport_->takes()) {
             ++takes.count;
-            const auto copy = copies_.find(take.number);
-            if (take.confirmed && copy != copies_.end() && copy->second.equal()) {
-                ++takes.whole;
-                continue;
-            }
             const std::string name = "take " + std::to_string(take.number);
-            if (!take.confirmed) {
+            const auto judged = judged_.find(take.number);
+            if (!take.confirmed || judged == judged_.end()) {
                 takes.unlike += name + " never arrived whole; ";
                 continue;
             }
-            const rehearsal::BlackboxCopy& unlike = copy->second;
-            takes.unlike += name + ": of " + std::to_string(unlike.frames) + " frames the blackbox held " +
-                            std::to_string(unlike.held) + ", " + std::to_string(unlike.differing) +
-                            " of them other at the producer and " + std::to_string(unlike.notAtProducer) +
-                            " not there; ";
+            const rehearsal::TakeJudgement& judgement = judged->second;
+            if (judgement.blackbox.frames == 0) ++takes.withoutFrames;
+            if (judgement.asPlayed()) {
+                ++takes.asPlayed;
+                continue;
+            }
+            const rehearsal::BlackboxCopy& copy = judgement.blackbox;
+            takes.unlike += name + ": of " + std::to_string(copy.frames) + " frames " +
+                            std::to_string(judgement.notArrived) + " never reached the producer; the blackbox held " +
+                            std::to_string(copy.held) + ", " + std::to_string(copy.differing) +
+                            " of them with other bits at the producer and " + std::to_string(copy.notAtProducer) +
+                            " not there; " + judgement.card.said(static_cast<int>(take.number), kRate) + "; ";
         }
         return takes;
+    }
+
+    /// Keeps the application's logs, its probe log and the studio's log in `folder`, beside the run's table.
+    void keepLogs(const std::filesystem::path& folder) const {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        for (const auto& entry : std::filesystem::directory_iterator(os::folder(os::Folder::logs) / "ZOLVANE", error)) {
+            std::filesystem::copy_file(entry.path(), folder / entry.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+        }
+        std::filesystem::copy_file(probeLog_, folder / "probe.log", std::filesystem::copy_options::overwrite_existing,
+                                   error);
+        static_cast<void>(os::writeFileAtomically(folder / "application-errors.log", app_->errors()));
+        static_cast<void>(
+            os::writeFileAtomically(folder / "studio.log", studio_.peer().log.join('\n').toStdString() + '\n'));
     }
 
     [[nodiscard]] pid_t pid() const { return app_->pid(); }
@@ -345,6 +377,10 @@ private:
             options.switches = {.rolling = true, .acknowledges = true};
         } else {
             options.startsRelay = [this](const standin::Relay::Options& relay) { return startRelayProgram(relay); };
+            // Each take is judged against what the simulated card played, which its input hears again: the backing
+            // track, which then goes lossless, and no voice of the producer's, which would be in the take.
+            options.producer.opus = false;
+            options.toneAmplitude = 0;
         }
         return options;
     }
@@ -370,7 +406,7 @@ private:
     /// A take of two minutes every three, as a producer records, listens and records again.
     void roll() {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun_).count();
-        const bool due = std::fmod(seconds, kTakePeriodSeconds) < kTakeSeconds;
+        const bool due = seconds < plannedSeconds_ && std::fmod(seconds, kTakePeriodSeconds) < kTakeSeconds;
         if (due != (transport_->state() == standin::StudioTransport::State::recording)) {
             transport_->record();
             if (!due) transport_->confirm();
@@ -378,18 +414,26 @@ private:
         transport_->tick();
     }
 
-    /// Whether a whole take may be confirmed: once the blackbox holds all of it, or has had long enough to, when
-    /// it is compared with what reached the producer.
+    /// Whether a whole take may be confirmed: once it has been judged, on a thread of its own, when the blackbox
+    /// holds all of it or has had long enough to. Neither the wait nor the judgement holds up this thread, which
+    /// runs the studio's events, nor holds the producer's lock for long.
     bool compared(const standin::StudioTransport::Take& take) {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point now = Clock::now();
-        auto& [first, last] = looks_.try_emplace(take.number, now, Clock::time_point{}).first->second;
-        if (now - last < std::chrono::duration<double>(kBlackboxLookSeconds)) return false;
-        last = now;
-        const rehearsal::BlackboxCopy copy =
-            rehearsal::blackboxCopy(blackbox_, studio_.producer().take(take.session, take.tags), take.tags);
-        if (copy.held < copy.frames && now - first < std::chrono::duration<double>(kBlackboxWaitSeconds)) return false;
-        copies_[take.number] = copy;
+        if (judged_.contains(take.number)) return true;
+        auto [judging, fresh] = judging_.try_emplace(take.number);
+        if (fresh) {
+            judging->second = std::async(std::launch::async, [this, session = take.session, tags = take.tags,
+                                                              performer = studio_.producer().performer()] {
+                const auto first = std::chrono::steady_clock::now();
+                while (rehearsal::blackboxHolds(blackbox_, session, tags) < tags.length() &&
+                       std::chrono::steady_clock::now() - first < std::chrono::duration<double>(kBlackboxWaitSeconds)) {
+                    std::this_thread::sleep_for(std::chrono::duration<double>(kBlackboxLookSeconds));
+                }
+                return rehearsal::judgeTake(blackbox_, studio_.producer(), session, tags, performer);
+            });
+        }
+        if (judging->second.wait_for(0s) != std::future_status::ready) return false;
+        judged_[take.number] = judging->second.get();
+        judging_.erase(judging);
         return true;
     }
 
@@ -398,6 +442,7 @@ private:
     }
 
     const Plan plan_;
+    const double plannedSeconds_;
     const test::PrivateHome home_;
     const std::filesystem::path probeLog_ = home_.path() / "probe.log";
     const std::filesystem::path blackbox_ = home_.path() / "blackbox";
@@ -410,11 +455,11 @@ private:
     std::list<test::ChildProcess> relays_;
     mutable standin::Studio studio_;
     std::optional<standin::StudioTransport> transport_;
-    std::map<std::int64_t, std::pair<std::chrono::steady_clock::time_point, std::chrono::steady_clock::time_point>>
-        looks_;
-    std::map<std::int64_t, rehearsal::BlackboxCopy> copies_;
+    std::map<std::int64_t, rehearsal::TakeJudgement> judged_;
     std::chrono::steady_clock::time_point begun_;
     mutable std::optional<test::ChildProcess> app_;
+    /// Last, so that a judgement under way ends before what it reads.
+    std::map<std::int64_t, std::future<rehearsal::TakeJudgement>> judging_;
 };
 
 void reportFigures(benchmark::State& state, const Sample& sample) {
@@ -612,17 +657,34 @@ std::string browserProcessKind(pid_t process) {
     return line.substr(start, line.find_first_of(std::string_view(" \0", 2), start) - start);
 }
 
+/// The ways of the browser's call in one of its page's lines, each as its sending side's and its receiving side's
+/// statistics give it; none in a line that has no call yet.
+std::vector<Json> callWays(const Json& line) {
+    if (!line.is_object() || !line.contains("ways") || !line["ways"].is_array()) return {};
+    return line["ways"].get<std::vector<Json>>();
+}
+
+/// Whether one way carries what the application's call carries: 1280x720 sent and received in H.264's constrained
+/// baseline (a profile of 42 with the constraint flag of 0xe0), and frames decoded.
+bool carriesTheCall(const Json& way) {
+    return way.value("codec", "") == "video/H264" && way.value("codec_received", "") == "video/H264" &&
+           way.value("fmtp", "").find("profile-level-id=42e0") != std::string::npos &&
+           way.value("width", 0) == kWidth && way.value("height", 0) == kHeight &&
+           way.value("width_received", 0) == kWidth && way.value("frames_decoded", 0) > 0;
+}
+
 /// A real browser's video call, to judge the session's figure against in the same run: Debian's `chromium`, headless,
-/// shows browser_call.html, where one peer connection sends a picture drawn as the synthetic camera draws its own to
-/// another in the same page over the loopback, at 1280x720 and 30 frames a second, in H.264, and both pictures are
-/// shown. The whole call is both sides of one: it codes and decodes once each way, where the application codes its
-/// side's picture and decodes the other's. The browser codes H.264 in software, with OpenH264, as the application
-/// does: `--disable-gpu` leaves it no accelerated encoder, and the page's statistics name the encoder that it used.
+/// shows browser_call.html, where two peer connections in the same page call each other over the loopback, each
+/// sending its own picture drawn as the synthetic camera draws its own at 1280x720 and 30 frames a second in H.264's
+/// constrained baseline, and showing the other's. Each half of the page is one side, which codes its picture and
+/// decodes the other's, as the application does. The browser codes H.264 in software, with OpenH264, as the
+/// application does: `--disable-gpu` leaves it no accelerated encoder, and the page's statistics name the encoder
+/// that it used.
 class BrowserCall {
 public:
     BrowserCall()
         : process_({"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                    "--user-data-dir=" + profile_.path().string(), "--window-size=1280,720",
+                    "--user-data-dir=" + profile_.path().string(), "--window-size=2560,720",
                     // The camera that the page asks for to be told the encoder's name, and no question about it.
                     "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
                     // The network namespace has only the loopback, where peer connections look for no candidates.
@@ -631,22 +693,27 @@ public:
                     "--enable-logging=stderr", "--v=0",
                     "file://" + test::sourcePath("bench/session/browser_call.html").string()}) {}
 
-    /// Waits until the call sends and shows 1280x720 in H.264, and five seconds more; empty when it did, else what
-    /// is missing.
+    /// Waits until the call sends and shows 1280x720 in H.264's constrained baseline each way, and five seconds
+    /// more; empty when it did, else what is missing.
     std::string begin() {
         const auto sending = [&] {
             const Json line = this->line();
-            return line.is_object() && line.value("codec", "") == "video/H264" && line.value("width", 0) == kWidth &&
-                   line.value("width_received", 0) == kWidth && line.value("frames_decoded", 0) > 0;
+            return callWays(line).size() == 2 && std::ranges::all_of(callWays(line), carriesTheCall);
         };
         if (!test::spinUntil([&] { return process_.running() && sending(); })) {
             const Json last = line();
-            return "the browser's call does not send 1280x720 in H.264: " +
+            return "the browser's call does not send 1280x720 in H.264's constrained baseline both ways: " +
                    (last.is_null() ? test::lastLines(process_.errors(), 3) : last.dump());
         }
+        givePriorityOfThisProcess();
         test::spinFor(std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000)));
         return {};
     }
+
+    /// Threads of the browser that kept a lower priority than this process's, which the application's threads
+    /// inherit: those that the browser set lower itself, which the benchmark's namespaces may not raise. A thread
+    /// above it cannot be left, as lowering one is always allowed.
+    [[nodiscard]] int threadsAtLowerPriority() const { return lowerPriority_; }
 
     /// Its processes' user and system time so far, by kind.
     [[nodiscard]] std::map<std::string, double> cpuSeconds() const {
@@ -670,19 +737,41 @@ private:
         }
     }
 
+    /// Gives each of the browser's threads this process's priority, as the application's have it: the browser
+    /// starts its renderers at the default whatever it was started at, and some threads of its own above it.
+    void givePriorityOfThisProcess() {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, 0);
+        if (errno != 0) return;
+        for (const pid_t process : processTreeOf(process_.pid())) {
+            std::error_code error;
+            for (const auto& task :
+                 std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
+                const auto thread = static_cast<id_t>(std::strtol(task.path().filename().c_str(), nullptr, 10));
+                if (::setpriority(PRIO_PROCESS, thread, nice) != 0 && errno != ESRCH) ++lowerPriority_;
+            }
+        }
+    }
+
     const test::TempFolder profile_;
     mutable test::ChildProcess process_;
+    int lowerPriority_ = 0;
 };
 
-/// What the browser's call sent and how, as its page's statistics say.
+/// What the browser's call sent each way and how, as its page's statistics say.
 std::string describeBrowserCall(const Json& line) {
-    const auto text = [&](const char* key) { return line.value(key, std::string("unknown")); };
-    return text("codec") + " (" + text("fmtp") + ") coded by " + text("encoder") +
-           (line.value("power_efficient", Json()) == true ? " in hardware" : "") + ", decoded by " + text("decoder") +
-           ", limited by " + text("limit");
+    std::string said;
+    for (const Json& way : callWays(line)) {
+        const auto text = [&](const char* key) { return way.value(key, std::string("unknown")); };
+        said += (said.empty() ? "" : "; ") + text("from") + " to " + text("to") + " " + text("codec") + " (" +
+                text("fmtp") + ") coded by " + text("encoder") +
+                (way.value("power_efficient", Json()) == true ? " in hardware" : "") + ", decoded by " +
+                text("decoder") + ", limited by " + text("limit");
+    }
+    return said.empty() ? "unknown" : said;
 }
 
-/// The browser's call over the same minute as the application's, and the application's share as times one side's.
+/// The browser's call over its minute, and the application's share over its own as times one side's.
 void reportBrowser(benchmark::State& state, const std::map<std::string, double>& before,
                    const std::map<std::string, double>& after, const Json& first, const Json& last,
                    double percentOfOneCore) {
@@ -699,50 +788,60 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     if (bothSides <= 0) return state.SkipWithError("the browser's call used no processor time over the minute");
     state.counters["times one side of the browser's call"] = percentOfOneCore / (bothSides / 2);
     state.counters["times one side of the browser's call <="] = kTimesOneSideOfTheBrowser;
-    state.counters["width the browser sent"] = last.value("width", 0);
-    state.counters["width the browser sent >="] = kWidth;
-    state.counters["height the browser sent"] = last.value("height", 0);
-    const auto perSecond = [&](const char* key) { return countPerSecond(first, last, key); };
-    state.counters["frames a second the browser sent"] = perSecond("frames_sent");
-    state.counters["frames a second the browser decoded"] = perSecond("frames_decoded");
-    state.counters["frames a second the browser showed"] = perSecond("frames_shown");
-    state.counters["kbit/s the browser sent"] = perSecond("bytes_sent") * 8 / 1000;
+    const std::vector<Json> firstWays = callWays(first);
+    const std::vector<Json> lastWays = callWays(last);
+    if (firstWays.size() != 2 || lastWays.size() != 2) {
+        return state.SkipWithError("the browser's page did not say what its call carried both ways");
+    }
+    for (std::size_t index = 0; index < lastWays.size(); ++index) {
+        const Json& way = lastWays[index];
+        const std::string name = ", " + way.value("from", std::string("?")) + " to " + way.value("to", "?");
+        state.counters["width the browser sent" + name] = way.value("width", 0);
+        state.counters["width the browser sent" + name + " >="] = kWidth;
+        state.counters["height the browser sent" + name] = way.value("height", 0);
+        state.counters["height the browser sent" + name + " >="] = kHeight;
+        // Over the time between the page's two lines.
+        const auto perSecond = [&](const char* key) {
+            const double seconds = last.value("t", 0.0) - first.value("t", 0.0);
+            return seconds > 0 ? (way.value(key, 0.0) - firstWays[index].value(key, 0.0)) / seconds : 0.0;
+        };
+        state.counters["frames a second the browser sent" + name] = perSecond("frames_sent");
+        state.counters["frames a second the browser decoded" + name] = perSecond("frames_decoded");
+        state.counters["frames a second the browser showed" + name] = perSecond("frames_shown");
+        state.counters["kbit/s the browser sent" + name] = perSecond("bytes_sent") * 8 / 1000;
+    }
 }
 
-/// A steady minute of the session.
+/// The processors given to the run, and how busy one minute kept them: what it ran there, and anything else.
+void reportGivenProcessors(benchmark::State& state, const test::MachineTime& before, const std::string& minute) {
+    const test::GivenProcessors given = test::givenProcessorsBetween(before, test::givenProcessorsTime());
+    state.counters["processors given"] = given.count;
+    state.counters["% busy of the processors given, " + minute] = given.percentBusy;
+}
+
+/// A steady minute of the session, then a minute of the browser's call. Each has the processors given to the run to
+/// itself in its turn: the application with the stand-in studio and its display, then the browser, so that neither
+/// waits for a processor that the other holds.
 void sessionWith720pBothWays(benchmark::State& state) {
-    WholeSession session(WholeSession::Plan::steadyMinute);
-    if (const std::string missing = session.begin(); !missing.empty()) {
-        std::fputs(session.log().c_str(), stderr);
+    std::optional<WholeSession> session(std::in_place, WholeSession::Plan::steadyMinute);
+    if (const std::string missing = session->begin(); !missing.empty()) {
+        std::fputs(session->log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
     }
-    // A browser that is not installed, or does not start, is a row that says so rather than the end of the table.
-    std::optional<BrowserCall> browser;
-    try {
-        browser.emplace();
-    } catch (const std::exception& error) {
-        return state.SkipWithError(error.what());
-    }
-    if (const std::string missing = browser->begin(); !missing.empty()) return state.SkipWithError(missing.c_str());
     const double loadBefore = test::loadAverage();
     Json probeBefore;
     Json probeAfter;
-    Json browserBefore;
-    Json browserAfter;
+    Sample sample;
     for (auto _ : state) {
-        probeBefore = session.probe();
-        browserBefore = browser->line();
-        const auto browserUsedBefore = browser->cpuSeconds();
-        const auto threadsBefore = test::threadUseOf(session.pid());
+        probeBefore = session->probe();
+        const auto threadsBefore = test::threadUseOf(session->pid());
         const test::MachineTime machineBefore = test::machineTime();
-        const Sample sample = session.minute(1);
-        const auto browserUsedAfter = browser->cpuSeconds();
+        const test::MachineTime givenBefore = test::givenProcessorsTime();
+        sample = session->minute(1);
+        reportGivenProcessors(state, givenBefore, "the session's minute");
         const test::MachineTime machineAfter = test::machineTime();
-        const auto threadsAfter = test::threadUseOf(session.pid());
-        // The frames of this minute, not of the anchor's seconds after it.
-        probeAfter = session.probe();
-        browserAfter = browser->line();
-        reportBrowser(state, browserUsedBefore, browserUsedAfter, browserBefore, browserAfter, sample.percentOfOneCore);
+        const auto threadsAfter = test::threadUseOf(session->pid());
+        probeAfter = session->probe();
         reportMachine(state, machineBefore, machineAfter, sample.percentOfOneCore);
         reportFigures(state, sample);
         state.counters["threads"] = sample.threads;
@@ -763,7 +862,27 @@ void sessionWith720pBothWays(benchmark::State& state) {
         state.counters["wake-ups a second"] = wakeUps;
     }
     reportAnchor(state, measureAnchorBeside());
-    state.counters["peak MB"] = test::peakMegabytesOf(session.pid());
+    state.counters["peak MB"] = test::peakMegabytesOf(session->pid());
+    session.reset();
+
+    // A browser that is not installed, or does not start, is a row that says so rather than the end of the table.
+    std::optional<BrowserCall> browser;
+    try {
+        browser.emplace();
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+    if (const std::string missing = browser->begin(); !missing.empty()) return state.SkipWithError(missing.c_str());
+    state.counters["browser's threads left at a lower priority than the application's"] =
+        browser->threadsAtLowerPriority();
+    const Json browserBefore = browser->line();
+    const auto browserUsedBefore = browser->cpuSeconds();
+    const test::MachineTime givenBefore = test::givenProcessorsTime();
+    test::spinFor(std::chrono::milliseconds(static_cast<int>(kMinuteSeconds * 1000)));
+    const auto browserUsedAfter = browser->cpuSeconds();
+    reportGivenProcessors(state, givenBefore, "the browser's minute");
+    const Json browserAfter = browser->line();
+    reportBrowser(state, browserUsedBefore, browserUsedAfter, browserBefore, browserAfter, sample.percentOfOneCore);
     reportVideo(state, probeBefore, probeAfter, loadBefore,
                 "; the browser's call " + describeBrowserCall(browserAfter));
 }
@@ -775,14 +894,28 @@ struct Window {
     std::vector<double> roundTrips; ///< Of the session's link, by the engine's own pings, each half second.
     std::map<std::string, double> gradeSeconds;
     double underrunFramesBefore = 0;
+    /// Seconds in which the video sent, or received, was smaller than 1280x720.
+    double secondsSentSmaller = 0;
+    double secondsReceivedSmaller = 0;
+    /// The processors given to the run as the window began, and how busy they were over it; the machine's load
+    /// average at its end.
+    test::MachineTime givenBefore;
+    double percentBusyOfGiven = 0;
+    double loadAverage = 0;
     Json firstLine;
     Json lastLine;
 
-    /// Takes one line of the probe log: the time since the line before counts for the grade that it showed.
+    /// Takes one line of the probe log: the time since the line before counts for the grade and the picture sizes
+    /// that it showed.
     void see(const Json& line) {
         if (const double roundTrip = line.value("e_rtt", -1.0); roundTrip > 0) roundTrips.push_back(roundTrip);
         if (lastLine.is_object()) {
-            gradeSeconds[lastLine.value("grade", "none")] += line.value("t", 0.0) - lastLine.value("t", 0.0);
+            const double seconds = line.value("t", 0.0) - lastLine.value("t", 0.0);
+            gradeSeconds[lastLine.value("grade", "none")] += seconds;
+            if (lastLine.value("v_sw", 0) < kWidth || lastLine.value("v_sh", 0) < kHeight)
+                secondsSentSmaller += seconds;
+            if (lastLine.value("v_rw", 0) < kWidth || lastLine.value("v_rh", 0) < kHeight)
+                secondsReceivedSmaller += seconds;
         } else {
             firstLine = line;
         }
@@ -823,22 +956,26 @@ struct Window {
 };
 
 void printWindowHeading() {
-    std::fprintf(stderr, "\nminutes  round trip ms: median  p95  | seconds: Good  Fair  Poor  none | underrun frames"
-                         " | frames shown a second | app: %% of one core  PSS MB  own MB | relay MB  studio MB\n");
+    std::fprintf(stderr,
+                 "\nminutes  round trip ms: median  p95  | seconds: Good  Fair  Poor  none | underrun frames"
+                 " | frames shown a second | seconds below 720p: sent  received"
+                 " | app: %% of one core  PSS MB  own MB | relay MB  studio MB | load  %% busy of processors given\n");
 }
 
 void printWindow(const Window& window) {
     std::fprintf(stderr,
-                 "%3d-%-3d  %21.1f  %5.1f | %13.0f  %4.0f  %4.0f  %4.0f | %15.0f | %21.1f | %17.1f  %6.1f  %6.1f "
-                 "| %8.1f  %9.1f\n",
+                 "%3d-%-3d  %21.1f  %5.1f | %13.0f  %4.0f  %4.0f  %4.0f | %15.0f | %21.1f | %24.0f  %8.0f "
+                 "| %17.1f  %6.1f  %6.1f | %8.1f  %9.1f | %4.1f  %24.1f\n",
                  window.first, window.first + static_cast<int>(window.minutes.size()) - 1, window.roundTrip(0.5),
                  window.roundTrip(0.95), window.seconds("Good"), window.seconds("Fair"), window.seconds("Poor"),
-                 window.seconds("none"), window.underruns(), window.framesShownASecond(),
+                 window.seconds("none"), window.underruns(), window.framesShownASecond(), window.secondsSentSmaller,
+                 window.secondsReceivedSmaller,
                  window.mean([](const Sample& sample) { return sample.percentOfOneCore; }),
                  window.mean([](const Sample& sample) { return sample.pssMegabytes; }),
                  window.mean([](const Sample& sample) { return sample.ownBesides(); }),
                  window.mean([](const Sample& sample) { return sample.relayAnonymousMegabytes; }),
-                 window.mean([](const Sample& sample) { return sample.studioAnonymousMegabytes; }));
+                 window.mean([](const Sample& sample) { return sample.studioAnonymousMegabytes; }), window.loadAverage,
+                 window.percentBusyOfGiven);
 }
 
 /// The long session's verdicts by window: the round trip and memory at the end against the start, the link Good
@@ -862,6 +999,15 @@ void reportWindows(benchmark::State& state, const std::vector<Window>& windows) 
     state.counters["seconds not Good <="] = 0;
     state.counters["minus underrun frames"] = last.minutes.back().underrunFrames;
     state.counters["minus underrun frames <="] = 0;
+    // In every window, not only at the end: a drop for a few seconds in the middle is a fault that the end hides.
+    const auto total = [&](double Window::* seconds) {
+        return std::transform_reduce(windows.begin(), windows.end(), 0.0, std::plus<>(),
+                                     [&](const Window& window) { return window.*seconds; });
+    };
+    state.counters["seconds sending less than 1280x720"] = total(&Window::secondsSentSmaller);
+    state.counters["seconds sending less than 1280x720 <="] = 0;
+    state.counters["seconds receiving less than 1280x720"] = total(&Window::secondsReceivedSmaller);
+    state.counters["seconds receiving less than 1280x720 <="] = 0;
     const auto own = [](const Sample& sample) { return sample.ownBesides(); };
     const auto relay = [](const Sample& sample) { return sample.relayAnonymousMegabytes; };
     state.counters["own MB, last window / second"] = last.mean(own) / second.mean(own);
@@ -872,7 +1018,7 @@ void reportWindows(benchmark::State& state, const std::vector<Window>& windows) 
 
 /// A long session, a take of two minutes every three, with its figures each minute and each window.
 void sessionStaysFlat(benchmark::State& state, int minutes) {
-    WholeSession session(WholeSession::Plan::longSession);
+    WholeSession session(WholeSession::Plan::longSession, minutes);
     if (const std::string missing = session.begin(); !missing.empty()) {
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError(missing.c_str());
@@ -886,13 +1032,17 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
     for (auto _ : state) {
         for (int minute = 1; minute <= minutes && session.running(); ++minute) {
             if ((minute - 1) % kWindowMinutes == 0) {
-                windows.push_back(
-                    {.first = minute, .underrunFramesBefore = samples.empty() ? 0 : samples.back().underrunFrames});
+                windows.push_back({.first = minute,
+                                   .underrunFramesBefore = samples.empty() ? 0 : samples.back().underrunFrames,
+                                   .givenBefore = test::givenProcessorsTime()});
             }
             Window& window = windows.back();
             const Sample& sample =
                 samples.emplace_back(session.minute(minute, [&](const Json& line) { window.see(line); }));
             window.minutes.push_back(sample);
+            window.percentBusyOfGiven =
+                test::givenProcessorsBetween(window.givenBefore, test::givenProcessorsTime()).percentBusy;
+            window.loadAverage = test::loadAverage();
             std::fprintf(
                 stderr, "%6d  %13.1f  %6.1f  %12.1f  %16.1f  %10.1f  %14.1f  %7d  %11d  %12.1f  %18.1f  %19.1f\n",
                 minute, sample.percentOfOneCore, sample.pssMegabytes, sample.anonymousMegabytes,
@@ -904,16 +1054,26 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
             }
         }
     }
+    const std::filesystem::path logs = test::artifactPath("bench/long/logs");
     if (static_cast<int>(samples.size()) < minutes) {
+        session.keepLogs(logs);
         std::fputs(session.log().c_str(), stderr);
         return state.SkipWithError("the application ended");
     }
     const WholeSession::Takes takes = session.finishTakes();
-    std::fprintf(stderr, "\n%d takes, %d of them at the producer bit for bit as in the blackbox%s%s\n", takes.count,
-                 takes.whole, takes.unlike.empty() ? "" : ": ", takes.unlike.c_str());
+    std::fprintf(stderr,
+                 "\n%d takes of %d scheduled, %d of them at the producer as the simulated card played them and bit for "
+                 "bit as in the blackbox%s%s\n",
+                 takes.count, session.scheduledTakes(), takes.asPlayed, takes.unlike.empty() ? "" : ": ",
+                 takes.unlike.c_str());
     state.counters["takes"] = takes.count;
-    state.counters["takes not bit for bit"] = takes.count - takes.whole;
-    state.counters["takes not bit for bit <="] = 0;
+    state.counters["takes scheduled"] = session.scheduledTakes();
+    state.counters["takes more or fewer than scheduled"] = std::abs(takes.count - session.scheduledTakes());
+    state.counters["takes more or fewer than scheduled <="] = 0;
+    state.counters["takes of no frames"] = takes.withoutFrames;
+    state.counters["takes of no frames <="] = 0;
+    state.counters["takes not as the card played them"] = takes.count - takes.asPlayed;
+    state.counters["takes not as the card played them <="] = 0;
     reportWindows(state, windows);
 
     const auto fitted = std::span(samples).subspan(static_cast<std::size_t>(std::min(kWarmUpMinutes, minutes / 3)));
@@ -942,6 +1102,9 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
     state.counters["most MB besides the backing-track memory <="] = 400;
     state.counters["MB of the backing-track memory at the end"] = samples.back().backingTrackMegabytes;
     reportVideo(state, probeBefore, session.probe(), loadBefore);
+    // Whether it passed or not, what it ran on stays beside its table.
+    session.keepLogs(logs);
+    std::fprintf(stderr, "the logs of the application, its probe and the studio are in %s\n", logs.c_str());
 }
 
 /// `--minutes=N` asks for the long session, which bench/run leaves out.

@@ -5,12 +5,25 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace zv::test {
+namespace {
+
+/// Each server of a run under a name of its own: one that a row before ended may still be going with its registry
+/// when the next row's server of the same role starts, and the next row's clients would find it instead.
+int nextServerNumber() {
+    static std::atomic<int> number = 0;
+    return ++number;
+}
+
+} // namespace
 
 JackServer::JackServer(const std::string& role)
-    : name_("zv-peers-" + std::to_string(::getpid()) + "-" + role),
+    : name_("zv-peers-" + std::to_string(::getpid()) + "-" + role + "-" + std::to_string(nextServerNumber())),
       process_({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", std::to_string(kPeerRate), "-p",
                 std::to_string(kPeerPeriodFrames)},
                {{"JACK_NO_AUDIO_RESERVATION", "1"}}) {
@@ -26,6 +39,53 @@ EnvironmentChanges JackServer::clientEnvironment(bool shown) const {
     EnvironmentChanges environment{{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_START_SERVER", "1"}};
     if (!shown) environment["QT_QPA_PLATFORM"] = "offscreen";
     return environment;
+}
+
+namespace {
+
+constexpr std::string_view kToneClient = "jack_simple_client:";
+
+/// The input ports that a client other than the card and the tone has, from `jack_lsp -p`: each port's name on a
+/// line of its own, and its properties on the next.
+std::vector<std::string> clientInputs(const std::string& listing) {
+    std::vector<std::string> inputs;
+    std::string port;
+    for (std::size_t start = 0; start < listing.size();) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string_view line(listing.data() + start, end - start);
+        if (!line.starts_with('\t') && !line.starts_with(' ')) {
+            port = line;
+        } else if (line.find("properties:") != std::string_view::npos && line.find("input") != std::string_view::npos &&
+                   !port.starts_with("system:") && !port.starts_with(kToneClient)) {
+            inputs.push_back(port);
+        }
+        start = end + 1;
+    }
+    return inputs;
+}
+
+} // namespace
+
+JackTone::JackTone(const JackServer& server) : process_({"jack_simple_client"}, server.clientEnvironment()) {
+    const EnvironmentChanges environment = server.clientEnvironment();
+    const auto listing = [&] { return runCommand({"jack_lsp", "-p"}, environment).output; };
+    std::vector<std::string> inputs;
+    const auto ready = [&] {
+        const std::string ports = listing();
+        inputs = clientInputs(ports);
+        return ports.find(std::string(kToneClient) + "output2") != std::string::npos && !inputs.empty();
+    };
+    if (!waitUntil(ready)) {
+        throw std::runtime_error("no tone into a client's input on " + server.name() +
+                                 " (ports: " + lastLines(listing(), 20) + "; the server: " + server.lastWords() +
+                                 "; the tone: " + lastLines(process_.errors(), 2) + ")");
+    }
+    // Left to the first input of each pair, right to the second; a client of one input hears the left.
+    for (std::size_t index = 0; index < inputs.size(); ++index) {
+        const std::string output = std::string(kToneClient) + (index % 2 == 0 ? "output1" : "output2");
+        mustRun({"jack_connect", output, inputs[index]}, environment);
+    }
 }
 
 JamulusCall::JamulusCall(const std::filesystem::path& folder, bool shown) : card_("client") {

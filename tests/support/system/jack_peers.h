@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zv::test {
 
@@ -18,8 +19,8 @@ namespace zv::test {
 inline constexpr std::uint32_t kPeerRate = 48000;
 inline constexpr std::uint32_t kPeerPeriodFrames = 256;
 
-/// `jackd` on its dummy card at the engine's rate and period, under a name of its own (made from `role` and this
-/// process's id) so that no other server on the machine is touched. Throws when it does not start.
+/// `jackd` on its dummy card at the engine's rate and period, under a name of its own (made from `role`, a count and
+/// this process's id) so that no other server on the machine is touched. Throws when it does not start.
 class JackServer {
 public:
     explicit JackServer(const std::string& role);
@@ -27,9 +28,26 @@ public:
     /// For a client of this server, which must not start one of its own; with no window unless `shown`.
     [[nodiscard]] EnvironmentChanges clientEnvironment(bool shown = false) const;
     [[nodiscard]] pid_t pid() const { return process_.pid(); }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    /// The last lines that the server wrote, to say why a client went.
+    [[nodiscard]] std::string lastWords() const { return lastLines(process_.errors() + process_.output(), 3); }
 
 private:
     std::string name_;
+    ChildProcess process_;
+};
+
+/// A tone played into the inputs of the clients on a JACK server, as a musician's instrument would be: JACK's own
+/// example client, which sounds 240 Hz on one side and 720 Hz on the other at a fifth of full scale, with its outputs
+/// joined to every input port that a client other than the card has. Start it once the clients' ports are there;
+/// throws when it does not start or finds no input to join.
+class JackTone {
+public:
+    explicit JackTone(const JackServer& server);
+
+    [[nodiscard]] pid_t pid() const { return process_.pid(); }
+
+private:
     ChildProcess process_;
 };
 
@@ -41,6 +59,7 @@ public:
 
     [[nodiscard]] pid_t client() const { return client_->pid(); }
     [[nodiscard]] pid_t jackd() const { return card_.pid(); }
+    [[nodiscard]] const JackServer& card() const { return card_; }
 
 private:
     JackServer card_;

@@ -4,6 +4,7 @@
 
 #include "os/files.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <array>
@@ -164,28 +165,67 @@ struct MachineTime {
     int processors = 0;
 };
 
-[[nodiscard]] inline MachineTime machineTime() {
-    const std::string stat = os::readFile("/proc/stat").value_or("");
-    if (!stat.starts_with("cpu ")) return {};
+/// One processor's line of /proc/stat, or the line of all of them, from just after its name.
+[[nodiscard]] inline MachineTime processorTimeFrom(const char* at) {
     // user nice system idle iowait irq softirq steal, then guest time, which user time holds already.
     constexpr int kFields = 8;
     double field[kFields] = {};
-    const char* at = stat.c_str() + 4;
     for (double& value : field) {
         char* end = nullptr;
         value = std::strtod(at, &end);
         at = end;
-    }
-    int processors = 0;
-    for (std::size_t line = stat.find("\ncpu"); line != std::string::npos; line = stat.find("\ncpu", line + 1)) {
-        ++processors;
     }
     const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
     const auto [user, nice, system, idle, waiting, interrupts, softInterrupts, steal] = std::to_array(field);
     return {.busy = (user + nice + system + interrupts + softInterrupts) / tick,
             .steal = steal / tick,
             .all = (user + nice + system + idle + waiting + interrupts + softInterrupts + steal) / tick,
-            .processors = processors};
+            .processors = 1};
+}
+
+[[nodiscard]] inline MachineTime machineTime() {
+    const std::string stat = os::readFile("/proc/stat").value_or("");
+    if (!stat.starts_with("cpu ")) return {};
+    MachineTime time = processorTimeFrom(stat.c_str() + 4);
+    time.processors = 0;
+    for (std::size_t line = stat.find("\ncpu"); line != std::string::npos; line = stat.find("\ncpu", line + 1)) {
+        ++time.processors;
+    }
+    return time;
+}
+
+/// The time so far of the processors that this process may run on, which the programs that it starts inherit: what
+/// a row measured on them had of them, its own work and anything else that ran there.
+[[nodiscard]] inline MachineTime givenProcessorsTime() {
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    if (::sched_getaffinity(0, sizeof given, &given) != 0) return {};
+    const std::string stat = os::readFile("/proc/stat").value_or("");
+    MachineTime time;
+    for (std::size_t line = stat.find("\ncpu"); line != std::string::npos; line = stat.find("\ncpu", line + 1)) {
+        char* end = nullptr;
+        const long processor = std::strtol(stat.c_str() + line + 4, &end, 10);
+        if (end == stat.c_str() + line + 4 || processor < 0 || processor >= CPU_SETSIZE ||
+            !CPU_ISSET(processor, &given))
+            continue;
+        const MachineTime one = processorTimeFrom(end);
+        time.busy += one.busy;
+        time.steal += one.steal;
+        time.all += one.all;
+        ++time.processors;
+    }
+    return time;
+}
+
+/// The processors given to a row and how busy they were between two readings of them, as a share of all of them.
+struct GivenProcessors {
+    int count = 0;
+    double percentBusy = 0;
+};
+
+[[nodiscard]] inline GivenProcessors givenProcessorsBetween(const MachineTime& before, const MachineTime& after) {
+    const double all = after.all - before.all;
+    return {after.processors, all > 0 ? 100 * (after.busy - before.busy) / all : 0};
 }
 
 [[nodiscard]] inline double peakMegabytesOf(pid_t process) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -104,6 +105,11 @@ std::optional<Frame> producerFrame(const standin::TakeAssembly& producer, std::u
     if (after == received.begin() || std::prev(after)->to <= tag) return std::nullopt;
     const std::size_t at = (tag - producer.t0) * kChannels;
     return Frame{producer.samples[at], producer.samples[at + 1]};
+}
+
+/// The same bits in both frames.
+bool sameBits(Frame one, Frame other) {
+    return std::bit_cast<std::array<std::uint32_t, 2>>(one) == std::bit_cast<std::array<std::uint32_t, 2>>(other);
 }
 
 /// In tenths of a second; what would round to none of them, in frames.
@@ -254,10 +260,46 @@ BlackboxCopy blackboxCopy(const std::filesystem::path& folder, const standin::Ta
         const std::optional<Frame> atProducer = producerFrame(producer, tag);
         if (!atProducer)
             ++copy.notAtProducer;
-        else if (frame != atProducer)
+        else if (!sameBits(*frame, *atProducer))
             ++copy.differing;
     }
     return copy;
+}
+
+std::uint64_t blackboxHolds(const std::filesystem::path& folder, std::uint64_t session, zv_range tags) {
+    const HeldFrames held = heldFrames(folder, session, tags);
+    return static_cast<std::uint64_t>(std::ranges::count_if(held, [](const auto& frame) { return frame.has_value(); }));
+}
+
+TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer, std::uint64_t session,
+                        zv_range tags, const standin::PerformerView& performer) {
+    TakeJudgement judgement{.blackbox = {.frames = tags.length()}};
+    if (tags.to == kNoUpperBound) return judgement;
+    const HeldFrames held = heldFrames(folder, session, tags);
+    const std::uint64_t pieceFrames = std::max<std::uint32_t>(producer.takeProgress().rate, 1);
+    for (std::uint64_t from = tags.from; from < tags.to; from += pieceFrames) {
+        const zv_range piece{from, std::min(tags.to, from + pieceFrames)};
+        const standin::TakeAssembly copy = producer.take(session, piece);
+        const std::vector<float> played = standin::render(standin::testSignal, piece.from, piece.length());
+        for (std::uint64_t tag = piece.from; tag < piece.to; ++tag) {
+            const std::optional<Frame> atProducer = producerFrame(copy, tag);
+            if (const std::optional<Frame>& kept = held[tag - tags.from]) {
+                ++judgement.blackbox.held;
+                if (!atProducer)
+                    ++judgement.blackbox.notAtProducer;
+                else if (!sameBits(*kept, *atProducer))
+                    ++judgement.blackbox.differing;
+            }
+            if (!atProducer) {
+                ++judgement.notArrived;
+                continue;
+            }
+            const std::size_t offset = (tag - piece.from) * kChannels;
+            judgement.card.add(*atProducer, Frame{played[offset], played[offset + 1]},
+                               within(performer.microphoneOff, session, tag));
+        }
+    }
+    return judgement;
 }
 
 void reportTakes(standin::Studio& studio, const standin::StudioTransport& transport,

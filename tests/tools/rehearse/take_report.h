@@ -37,9 +37,35 @@ struct BlackboxCopy {
     [[nodiscard]] bool equal() const { return held == frames && differing == 0 && notAtProducer == 0; }
 };
 
-/// Reads the blackbox's files in `folder` for the tags of one take.
+/// Reads the blackbox's files in `folder` for the tags of one take. A frame is the same at the producer only with the
+/// same bits: -0 is not 0, and a NaN is itself.
 [[nodiscard]] BlackboxCopy blackboxCopy(const std::filesystem::path& folder, const standin::TakeAssembly& producer,
                                         zv_range tags);
+
+/// How many frames of a take's tags the blackbox's files in `folder` hold; it reads only them.
+[[nodiscard]] std::uint64_t blackboxHolds(const std::filesystem::path& folder, std::uint64_t session, zv_range tags);
+
+/// A stopped take as it reached the producer, against the blackbox's copy and against what the simulated card
+/// played: the take as a musician would check it, which a fault before the capture's ring (a wrong gain, a skip
+/// filled with zeros, a shift) fails though both copies agree.
+struct TakeJudgement {
+    BlackboxCopy blackbox;
+    std::uint64_t notArrived = 0; ///< Frames of it that never reached the producer.
+    CardComparison card;
+
+    /// Some frames, all of them at the producer, bit for bit the blackbox's, and each what the card played at the
+    /// mix's own level.
+    [[nodiscard]] bool asPlayed() const {
+        return blackbox.frames > 0 && notArrived == 0 && blackbox.equal() && card.differing == 0 &&
+               card.atOtherLevels.empty();
+    }
+};
+
+/// Judges one stopped take, reading the producer's copy a second at a time: its lock, which the producer's sending
+/// thread takes every few milliseconds, is never held for longer than one second's frames take to copy. Safe on a
+/// thread other than the producer's.
+[[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer,
+                                      std::uint64_t session, zv_range tags, const standin::PerformerView& performer);
 
 /// Writes the producer's copy of each take, and of the whole session, as WAV files into `results`, and says for each
 /// take how long it is, whether the producer's copy equaled the application's blackbox bit for bit when it was

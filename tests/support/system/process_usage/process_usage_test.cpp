@@ -141,5 +141,25 @@ TEST(ProcessUsage, GivesEachThreadsWaitsPreemptionsAndMigrations) {
     }
 }
 
+// A thread held to one processor and spinning on it: the processors given are that one, busy all the while, whatever
+// the rest of the machine does.
+TEST(ProcessUsage, GivesTheTimeOfOnlyTheProcessorsGiven) {
+    const std::vector<int> processors = allowedProcessors();
+    if (processors.empty()) GTEST_SKIP() << "no processor to be held to";
+    std::jthread([&] {
+        runOn(processors.back());
+        const test::MachineTime before = test::givenProcessorsTime();
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {}
+        const test::GivenProcessors given = test::givenProcessorsBetween(before, test::givenProcessorsTime());
+        EXPECT_EQ(given.count, 1);
+        // The kernel counts in ticks of 10 ms or less.
+        EXPECT_GT(given.percentBusy, 85);
+        EXPECT_LE(given.percentBusy, 100 + 1e-9);
+    }).join();
+    EXPECT_EQ(test::givenProcessorsTime().processors, static_cast<int>(processors.size()));
+    EXPECT_GE(test::machineTime().processors, static_cast<int>(processors.size()));
+}
+
 } // namespace
 } // namespace zv

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 namespace zv::test {
 namespace {
 
@@ -57,6 +59,13 @@ TEST_F(TakeReport, CountsWhatNeverReachedTheProducerApartFromWhatArrivedOther) {
         EXPECT_EQ(copy.notAtProducer, c.notAtProducer) << c.what;
         EXPECT_EQ(rehearsal::blackboxCopy(folder, producer.part(take), take).differing, 1U) << c.what;
     }
+
+    // The same value is not the same frame: a sign lost on a silent sample, which compares equal as a float.
+    producer = producersCopy(session, {{0, 3 * kSecond}});
+    const std::uint64_t negativeZero = kSecond + (7 - (session.takeStart + kSecond) % 7) % 7;
+    ASSERT_TRUE(std::signbit(producer.samples[2 * negativeZero + 1]));
+    producer.samples[2 * negativeZero + 1] = 0.0F;
+    EXPECT_EQ(rehearsal::blackboxCopy(folder, producer, {kSecond / 2, 3 * kSecond}).differing, 1U);
 }
 
 // A kill leaves the open segment's sidecar behind its audio, and the file's length unwritten. The next start takes
