@@ -66,6 +66,9 @@ constexpr double kSettleSeconds = 5;
 constexpr double kMinuteSeconds = 60;
 /// What the application may take of one core beside one side of a real browser's call in the same minute.
 constexpr double kTimesOneSideOfTheBrowser = 0.8;
+/// What each way of the browser's call must send and decode of its 30 frames a second to be the same work as the
+/// application's: a browser starved of a processor sends fewer, and would be cheaper for it.
+constexpr double kLeastBrowserFramesASecond = 0.9 * kFps;
 
 /// The slopes below which a long session counts as flat. Memory (its own, less the backing track's) that grew by this
 /// much a minute would add 120 MB over an eight-hour day, under a third of the budget; a fit over 25 minutes of the
@@ -670,7 +673,8 @@ bool carriesTheCall(const Json& way) {
     return way.value("codec", "") == "video/H264" && way.value("codec_received", "") == "video/H264" &&
            way.value("fmtp", "").find("profile-level-id=42e0") != std::string::npos &&
            way.value("width", 0) == kWidth && way.value("height", 0) == kHeight &&
-           way.value("width_received", 0) == kWidth && way.value("frames_decoded", 0) > 0;
+           way.value("width_received", 0) == kWidth && way.value("height_received", 0) == kHeight &&
+           way.value("frames_decoded", 0) > 0;
 }
 
 /// A real browser's video call, to judge the session's figure against in the same run: Debian's `chromium`, headless,
@@ -796,6 +800,13 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     for (std::size_t index = 0; index < lastWays.size(); ++index) {
         const Json& way = lastWays[index];
         const std::string name = ", " + way.value("from", std::string("?")) + " to " + way.value("to", "?");
+        // A way that no longer carries the call at the end of its minute did other work than the application's.
+        if (!carriesTheCall(way)) {
+            const std::string missing =
+                "the browser's call no longer carried 1280x720 in H.264's constrained baseline" + name + ": " +
+                way.dump();
+            return state.SkipWithError(missing.c_str());
+        }
         state.counters["width the browser sent" + name] = way.value("width", 0);
         state.counters["width the browser sent" + name + " >="] = kWidth;
         state.counters["height the browser sent" + name] = way.value("height", 0);
@@ -806,7 +817,9 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
             return seconds > 0 ? (way.value(key, 0.0) - firstWays[index].value(key, 0.0)) / seconds : 0.0;
         };
         state.counters["frames a second the browser sent" + name] = perSecond("frames_sent");
+        state.counters["frames a second the browser sent" + name + " >="] = kLeastBrowserFramesASecond;
         state.counters["frames a second the browser decoded" + name] = perSecond("frames_decoded");
+        state.counters["frames a second the browser decoded" + name + " >="] = kLeastBrowserFramesASecond;
         state.counters["frames a second the browser showed" + name] = perSecond("frames_shown");
         state.counters["kbit/s the browser sent" + name] = perSecond("bytes_sent") * 8 / 1000;
     }
