@@ -161,6 +161,8 @@ struct Sample {
     double relayPssMegabytes = 0;
     double relayAnonymousMegabytes = 0;
     double studioAnonymousMegabytes = 0;
+    /// The machine's load average over the last minute, as the minute ended.
+    double loadAverage = 0;
 
     /// What the budget counts.
     [[nodiscard]] double besides() const { return pssMegabytes - backingTrackMegabytes; }
@@ -288,7 +290,8 @@ public:
                       .descriptors = test::descriptorCountOf(pid()),
                       .underrunFrames = underrunFrames(status),
                       .engineStatusSeen = !status.empty(),
-                      .studioAnonymousMegabytes = test::anonymousMegabytesOf(::getpid())};
+                      .studioAnonymousMegabytes = test::anonymousMegabytesOf(::getpid()),
+                      .loadAverage = test::loadAverage()};
         if (!relays_.empty()) {
             sample.relayPssMegabytes = test::pssMegabytesOf(relays_.back().pid());
             sample.relayAnonymousMegabytes = test::anonymousMegabytesOf(relays_.back().pid());
@@ -910,11 +913,9 @@ struct Window {
     /// Seconds in which the video sent, or received, was smaller than 1280x720.
     double secondsSentSmaller = 0;
     double secondsReceivedSmaller = 0;
-    /// The processors given to the run as the window began, and how busy they were over it; the machine's load
-    /// average at its end.
+    /// The processors given to the run as the window began, and how busy they were over it.
     test::MachineTime givenBefore;
     double percentBusyOfGiven = 0;
-    double loadAverage = 0;
     Json firstLine;
     Json lastLine;
 
@@ -987,8 +988,8 @@ void printWindow(const Window& window) {
                  window.mean([](const Sample& sample) { return sample.pssMegabytes; }),
                  window.mean([](const Sample& sample) { return sample.ownBesides(); }),
                  window.mean([](const Sample& sample) { return sample.relayAnonymousMegabytes; }),
-                 window.mean([](const Sample& sample) { return sample.studioAnonymousMegabytes; }), window.loadAverage,
-                 window.percentBusyOfGiven);
+                 window.mean([](const Sample& sample) { return sample.studioAnonymousMegabytes; }),
+                 window.mean([](const Sample& sample) { return sample.loadAverage; }), window.percentBusyOfGiven);
 }
 
 /// The long session's verdicts by window: the round trip and memory at the end against the start, the link Good
@@ -1055,7 +1056,6 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
             window.minutes.push_back(sample);
             window.percentBusyOfGiven =
                 test::givenProcessorsBetween(window.givenBefore, test::givenProcessorsTime()).percentBusy;
-            window.loadAverage = test::loadAverage();
             std::fprintf(
                 stderr, "%6d  %13.1f  %6.1f  %12.1f  %16.1f  %10.1f  %14.1f  %7d  %11d  %12.1f  %18.1f  %19.1f\n",
                 minute, sample.percentOfOneCore, sample.pssMegabytes, sample.anonymousMegabytes,
