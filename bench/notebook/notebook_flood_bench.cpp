@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -92,6 +93,18 @@ std::vector<std::string> typed(notebook::Id tab, std::size_t count, std::uint64_
     return lines;
 }
 
+/// Lines that can never apply, as many as the receiving side keeps waiting: deletions of characters that never come.
+std::vector<std::string> waitingForever(notebook::Id tab, std::size_t bytes) {
+    std::vector<std::string> lines;
+    std::size_t total = 0;
+    for (std::uint64_t clock = 90'000'000; total < bytes; ++clock) {
+        lines.push_back("X " + std::to_string(tab) + ' ' +
+                        std::to_string(notebook::idOf(clock, notebook::Role::producer)) + '\n');
+        total += lines.back().size();
+    }
+    return lines;
+}
+
 /// The real program on a real display, connected to a producer that floods its notebook in CONTROL frames while
 /// the take streams: what the round trip, the take and the window make of it.
 void flood(benchmark::State& state, const std::string& what, double secondsBetweenFrames, bool notepadOpen,
@@ -132,6 +145,11 @@ void flood(benchmark::State& state, const std::string& what, double secondsBetwe
         const double idle = secondsUntilIdle(app.pid());
         const double windowCpu = mainThreadCpuSeconds(app.pid()) - windowCpuBefore;
         os::sleepSeconds(1.5);
+        // A stalled link answers the PINGs of the flood late, or not at all: wait for one sent after it.
+        const std::size_t pingsAfter = producer.performer().roundTripsMs.size();
+        if (!test::waitUntil([&] { return producer.performer().roundTripsMs.size() > pingsAfter; },
+                             std::chrono::minutes(2)))
+            return state.SkipWithError("no PING answered after the flood");
         const std::vector<double> trips = producer.performer().roundTripsMs;
         const double worst = *std::max_element(trips.begin() + static_cast<std::ptrdiff_t>(pingsBefore), trips.end());
 
@@ -172,6 +190,14 @@ void registerFloods() {
             return typed(tab, static_cast<std::size_t>(characters), 10'000'000);
         });
     }
+    // The same pace behind a queue of waiting lines filled first: each character that applies must not cost them.
+    run("60000 characters behind 60 KB of waiting lines", 0.1, false, [](standin::Producer& producer) {
+        const notebook::Id tab = producer.shareNotebookTab("Flood", "");
+        os::sleepSeconds(1);
+        std::vector<std::string> lines = waitingForever(tab, 60'000);
+        std::ranges::move(typed(tab, 60'000, 10'000'000), std::back_inserter(lines));
+        return lines;
+    });
 }
 
 } // namespace

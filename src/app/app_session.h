@@ -116,6 +116,7 @@ public:
     /// The running session was opened from the resume record, and has not reached the producer yet.
     bool resumed = false;
     bool hasSavedResume = false;
+    /// The main screen shows though `--join` was given: its session ended, or its link was refused.
     bool wentHome = false;
 
     /// The one way in for a link, from the desktop, a later launch, the link field, the guest join or `--join`.
@@ -247,6 +248,8 @@ private:
     void startDemoOrIdle(const QProcessEnvironment& environment);
     void startDirectSession(EngineConfig config);
     void startSound();
+    /// Gives the idle screen what the monitoring engine says of the room to record, now and as it changes.
+    void tellIdleOfRoomToRecord();
     [[nodiscard]] EngineConfig withPreferences(EngineConfig config) const;
     [[nodiscard]] std::shared_ptr<SessionModel> makeModel(std::shared_ptr<SessionBackend> backend);
     /// The only way to change `model`.

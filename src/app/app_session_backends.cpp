@@ -44,14 +44,22 @@ void AppSession::startSound() {
     monitoring->offMain = true;
     monitoring->setVisible(ZVIdleGovernor::shared().visible());
     if (!simulatesCard()) AudioWiring::bind(audio, monitoring, args);
-    // Until a session takes the engine over, the idle screen is the one to tell that it cannot record.
+    sound = monitoring;
+    tellIdleOfRoomToRecord();
+    monitoring->send(PerformerCommands::Join{});
+    log("sound: own monitoring without a session (R657)");
+}
+
+void AppSession::tellIdleOfRoomToRecord() {
+    const std::shared_ptr<EngineBackend> monitoring = sound();
+    if (!monitoring) return;
+    // Until a session takes the engine over, and again once it gives it back (a join may have started it), the idle
+    // screen is the one to tell that it cannot record.
+    if (idleModel) idleModel->roomNeededGB = monitoring->roomNeededGB();
     monitoring->attach(lifetime_.guard([this](const SessionEvent& event) {
         const auto* room = std::get_if<SessionEvents::NoRoomToRecord>(&event);
         if (room && idleModel) idleModel->roomNeededGB = room->neededGB;
     }));
-    sound = monitoring;
-    monitoring->send(PerformerCommands::Join{});
-    log("sound: own monitoring without a session (R657)");
 }
 
 EngineConfig AppSession::linkBase() const {

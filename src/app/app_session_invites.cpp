@@ -184,7 +184,7 @@ LinkVerdict AppSession::open(const QString& invite) {
         }
         log("invite link arrived during a session — offered to switch (banner)");
         bringToFront();
-        break;
+        return LinkVerdict::offered;
     }
     return LinkVerdict::taken;
 }
@@ -197,7 +197,7 @@ LinkVerdict AppSession::openDuringHubSession(const QString& roomLink) {
     }
     static_cast<void>(invites.arrived(roomLink.trimmed(), true, std::nullopt));
     log("invite link arrived during a session — offered to switch (banner)");
-    return LinkVerdict::taken;
+    return LinkVerdict::offered;
 }
 
 void AppSession::startLink(const QString& url) {
@@ -318,7 +318,11 @@ void AppSession::backToMainScreen() {
     fake = std::make_shared<FakeBackend>(QString(), std::nullopt, false);
     setModel(makeModel(fake()));
     restartCameraPreview();
-    if (!sound() && !simulatesCard()) startSound();
+    if (!sound() && !simulatesCard()) {
+        startSound();
+    } else {
+        tellIdleOfRoomToRecord();
+    }
 }
 
 void AppSession::leftSession() {
@@ -382,7 +386,11 @@ void AppSession::joinAfterUpdate() {
 
 void AppSession::openJoinArgument() {
     const std::optional<QString> join = value("--join");
-    if (join && QUrl(*join, QUrl::StrictMode).isValid()) open(*join);
+    if (!join) return;
+    const auto verdict = QUrl(*join, QUrl::StrictMode).isValid() ? open(*join) : LinkVerdict::notValid;
+    // A refused link starts no session: the main screen lies under its card, not a session that seems to wait for a
+    // server that nobody asked.
+    if (verdict != LinkVerdict::taken && verdict != LinkVerdict::waiting) wentHome = true;
 }
 
 bool AppSession::quitLeave(std::function<void()> then) {

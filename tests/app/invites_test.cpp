@@ -39,7 +39,8 @@ TEST_F(Invites, ALinkWithoutAKeyOrOfAnotherKindStartsNothing) {
     EXPECT_TRUE(session->guest.linkNeedsKey());
 
     // Said as the main screen's field says it: no invitation link, rather than one that stopped working.
-    for (const QString& text : {"zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate().value()), QString("hello")}) {
+    for (const QString& text :
+         {"zolvane://nowhere#" + ZVRoomSecret::hex(ZVRoomSecret::generate().value()), QString("hello")}) {
         session->guest.close();
         EXPECT_EQ(session->open(text), LinkVerdict::notValid);
         EXPECT_EQ(session->guest.screen(), Screen::link) << text.toStdString();
@@ -80,7 +81,7 @@ TEST_F(Invites, ARoomLinkDuringAHubSessionOpensNoCardUntilItsSwitch) {
     EXPECT_FALSE(session->linkRefusal());
     EXPECT_FALSE(session->inviteOffer());
 
-    EXPECT_EQ(session->open("https://" + host + "/j/ijklmnop#" + key), LinkVerdict::taken);
+    EXPECT_EQ(session->open("https://" + host + "/j/ijklmnop#" + key), LinkVerdict::offered);
     EXPECT_EQ(session->guest.screen(), Screen::none);
     EXPECT_FALSE(session->linkRefusal());
     ASSERT_TRUE(session->inviteOffer());
@@ -99,6 +100,23 @@ TEST_F(Invites, TheServerOfARefusedLinkForgesNoLineOfTheLog) {
     EXPECT_NE(said.find("the server evil.example\\nZOLVANE: FORGED\\x1b[2J is not the service's"), std::string::npos)
         << said;
     EXPECT_EQ(said.find("\nZOLVANE: FORGED"), std::string::npos) << said;
+}
+
+// A link given at start that is refused leaves the main screen under its card, not a session that waits for nobody.
+TEST_F(Invites, ALinkRefusedAtStartLeavesTheMainScreen) {
+    const QString key = ZVRoomSecret::hex(ZVRoomSecret::generate().value());
+    for (const QString& link :
+         {"zolvane://join?invite=abcdefgh&server=elsewhere.example%20#" + key,
+          "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:99999#" + key,
+          QString("zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid:9"), QString("zolvane://nowhere"),
+          "zolvane://join?invite=abcdefgh&server=hub.zolvane.invalid /#" + key}) {
+        start({"--join", link});
+        EXPECT_FALSE(session->link()) << link.toStdString();
+        EXPECT_TRUE(session->isIdle()) << link.toStdString();
+    }
+    start({"--join", hubInvite("abcdefgh")});
+    EXPECT_TRUE(session->link());
+    EXPECT_FALSE(session->isIdle());
 }
 
 TEST_F(Invites, ALinkToAServerOutsideTheServiceStartsNothingAndShowsTheRefusalWithoutItsKey) {
@@ -161,7 +179,7 @@ TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNev
     EXPECT_FALSE(session->inviteOffer());
 
     const QString second = hubInvite("ijklmnop");
-    session->open(second);
+    EXPECT_EQ(session->open(second), LinkVerdict::offered);
     EXPECT_EQ(session->link(), running);
     ASSERT_TRUE(session->inviteOffer());
     EXPECT_TRUE(session->inviteOffer()->canSwitch);
@@ -175,7 +193,7 @@ TEST_F(Invites, AnotherInviteDuringASessionWaitsForConsentUnlessTheSessionWasNev
     session->resumed = true;
     const std::shared_ptr<LinkBackend> resumed = session->link();
     const QString third = hubInvite("qrstuvwx");
-    session->open(third);
+    EXPECT_EQ(session->open(third), LinkVerdict::taken);
     EXPECT_TRUE(resumed->isLeft());
     EXPECT_EQ(session->link()->joinURL(), third);
     EXPECT_FALSE(session->inviteOffer());

@@ -93,7 +93,12 @@ TEST(CommandLine, RefusesAnOptionItDoesNotKnowAndOneWithoutItsValue) {
         {{"--join", "-", "--sim-card", "--talk-gain-db", "-6", "--shots", "out", "zolvane://join", "word"}, {}},
         {{"--join"}, "--join needs a value after it"},
         {{"--join", "--demo"}, "--join needs a value after it"},
-        {{"--shots"}, "--shots needs a value after it"},
+        // A shot mode without its folder is ignored, and the next mode in the order runs.
+        {{"--shots"}, {}},
+        {{"--r142-refs", "--shots"}, {}},
+        // A mode that runs reads its own command line: the argument after its option is its value.
+        {{"--shots", "--selftest", "--no-such"}, {}},
+        {{"--selftest", "--no-such"}, {}},
         {{"--demo", "--sim-crad"}, "--sim-crad is no option of this program"},
         {{"-h"}, "-h is no option of this program"},
         {{"--bb-dir", "--bb-low-disk-ok"}, "--bb-dir needs a value after it"},
@@ -135,6 +140,10 @@ TEST(Links, ALaterStartSaysWhatBecameOfEachLinkAndFailsUnlessTheRunningOneTookTh
         {"every link taken", two, std::vector{taken, taken}, front, true},
         {"one refused", two, std::vector{taken, foreign},
          front + "ZOLVANE refused the link to b.test: it leads to a server that is not ZOLVANE's\n", false},
+        {"one offered in the bar of the session that goes on", two, std::vector{offered, taken},
+         front + "ZOLVANE offered the link to a.test in its window: a session goes on there; to go to the new one "
+                 "instead, press Switch in the bar\n",
+         true},
         {"no answer for the links, as from one that did not answer in time", two, std::nullopt, front + unsaid, false},
         {"quitting", two, std::vector{notNow, notNow},
          "ZOLVANE is already running (pid 7): ZOLVANE is quitting and took no link: open it again once it has ended\n",
@@ -147,7 +156,7 @@ TEST(Links, ALaterStartSaysWhatBecameOfEachLinkAndFailsUnlessTheRunningOneTookTh
     }
 
     // The answer comes from whatever holds the socket: only one known verdict for each link counts.
-    EXPECT_EQ(readVerdicts("tkwr", 4), std::vector({taken, noKey, waiting, inRoom}));
+    EXPECT_EQ(readVerdicts("tkwro", 5), std::vector({taken, noKey, waiting, inRoom, offered}));
     EXPECT_EQ(readVerdicts("", 0), std::vector<LinkVerdict>{});
     EXPECT_EQ(readVerdicts("t", 2), std::nullopt) << "short";
     EXPECT_EQ(readVerdicts("ttt", 2), std::nullopt) << "long";

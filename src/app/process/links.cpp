@@ -40,7 +40,7 @@ QStringList handedLinks(const QStringList& arguments) {
     return links;
 }
 
-QString refusalLine(const QString& link, LinkVerdict verdict) {
+QString verdictLine(const QString& link, LinkVerdict verdict) {
     // The host alone: the rest of a link holds its invitation's token and its key. A refused server is said as the
     // link names it, since what a parser makes of it may be one of ours; escaped, since it reaches a terminal.
     const std::optional<QString> host =
@@ -49,6 +49,9 @@ QString refusalLine(const QString& link, LinkVerdict verdict) {
         host && !host->isEmpty() ? "the link to " + fromUtf8(os::loggable(host->toStdString())) : QString("a link");
     switch (verdict) {
     case LinkVerdict::taken: return {};
+    case LinkVerdict::offered:
+        return "ZOLVANE offered " + which +
+               " in its window: a session goes on there; to go to the new one instead, press Switch in the bar";
     case LinkVerdict::notValid: return "ZOLVANE did not take " + which + ": it is not an invitation link";
     case LinkVerdict::foreign: return "ZOLVANE refused " + which + ": it leads to a server that is not ZOLVANE's";
     case LinkVerdict::noKey:
@@ -72,6 +75,7 @@ std::optional<std::vector<LinkVerdict>> readVerdicts(std::string_view answer, st
         const auto verdict = static_cast<LinkVerdict>(byte);
         switch (verdict) {
         case LinkVerdict::taken:
+        case LinkVerdict::offered:
         case LinkVerdict::notValid:
         case LinkVerdict::foreign:
         case LinkVerdict::noKey:
@@ -87,7 +91,7 @@ std::optional<std::vector<LinkVerdict>> readVerdicts(std::string_view answer, st
 HandOff handOff(pid_t elder, const QStringList& links, const std::optional<std::vector<LinkVerdict>>& verdicts) {
     const QString running = QString("ZOLVANE is already running (pid %1): ").arg(elder);
     if (verdicts && !verdicts->empty() && verdicts->front() == LinkVerdict::notNow) {
-        return {.said = running + refusalLine(links.front(), LinkVerdict::notNow) + '\n', .allTaken = false};
+        return {.said = running + verdictLine(links.front(), LinkVerdict::notNow) + '\n', .allTaken = false};
     }
     HandOff report{.said = running + "brought it to front, not starting a second instance\n", .allTaken = true};
     if (links.isEmpty()) return report;
@@ -100,8 +104,8 @@ HandOff handOff(pid_t elder, const QStringList& links, const std::optional<std::
     for (qsizetype index = 0; index < links.size(); ++index) {
         const LinkVerdict verdict = (*verdicts)[static_cast<std::size_t>(index)];
         if (verdict == LinkVerdict::taken) continue;
-        report.said += refusalLine(links[index], verdict) + '\n';
-        report.allTaken = false;
+        report.said += verdictLine(links[index], verdict) + '\n';
+        if (verdict != LinkVerdict::offered) report.allTaken = false;
     }
     return report;
 }

@@ -15,7 +15,8 @@ namespace zv {
 
 /// What became of a link that the application was given.
 enum class LinkVerdict : char {
-    taken = 't',    ///< opened: a session, a join card, the offer bar, the window to front, or a sign-in's answer
+    taken = 't',    ///< opened: a session, a join card, the window to front, or a sign-in's answer
+    offered = 'o',  ///< waits in the invite bar of the session that goes on, for the performer to switch to it
     notValid = 'n', ///< no invitation link of either kind
     foreign = 'f',  ///< names a server outside the service
     noKey = 'k',    ///< an invitation without its room key; the window asks for the whole link
@@ -31,8 +32,8 @@ enum class LinkVerdict : char {
 /// Every link that this launch was given, the value of `--join` first: what a later launch hands to the first.
 [[nodiscard]] QStringList handedLinks(const QStringList& arguments);
 
-/// One line for a link that the running application did not take, without the link's key.
-[[nodiscard]] QString refusalLine(const QString& link, LinkVerdict verdict);
+/// One line for a link that the running application offered or did not take, without the link's key.
+[[nodiscard]] QString verdictLine(const QString& link, LinkVerdict verdict);
 
 /// The verdicts of a running instance's answer, one byte for each of `links` links; none when there is not one
 /// known verdict for each.
@@ -41,7 +42,7 @@ enum class LinkVerdict : char {
 /// What a later launch says of its hand-over to the instance `elder`.
 struct HandOff {
     QString said;          ///< lines for standard error, each ending in a line feed
-    bool allTaken = false; ///< the elder took every link, or there was none
+    bool allTaken = false; ///< the elder took or offered every link, or there was none
 };
 [[nodiscard]] HandOff handOff(pid_t elder, const QStringList& links,
                               const std::optional<std::vector<LinkVerdict>>& verdicts);

@@ -11,6 +11,8 @@ namespace {
 struct Option {
     const char* name;
     bool takesValue;
+    /// A run mode without its folder is ignored, as the next one in the order may still run.
+    bool valueMayLack = false;
 };
 
 /// Every option of an interactive start; the run modes bring their own.
@@ -34,7 +36,7 @@ std::optional<Option> known(const QString& argument) {
     const auto own = std::ranges::find_if(kOptions, [&](const Option& option) { return argument == option.name; });
     if (own != kOptions.end()) return *own;
     for (const RunMode& mode : runModes()) {
-        if (argument == mode.option) return Option{mode.option, mode.takes == RunMode::Takes::value};
+        if (argument == mode.option) return Option{mode.option, mode.takes == RunMode::Takes::value, true};
     }
     return std::nullopt;
 }
@@ -47,14 +49,17 @@ bool looksLikeAnOption(const QString& argument) {
 } // namespace
 
 std::optional<QString> commandLineFault(const QStringList& arguments) {
+    if (chooseRunMode(runModes(), arguments)) return std::nullopt;
     for (qsizetype index = 1; index < arguments.size(); ++index) {
         const QString& argument = arguments[index];
         if (!looksLikeAnOption(argument)) continue;
         const std::optional<Option> option = known(argument);
         if (!option) return argument + " is no option of this program";
         if (!option->takesValue) continue;
-        if (index + 1 == arguments.size() || looksLikeAnOption(arguments[index + 1]))
+        if (index + 1 == arguments.size() || looksLikeAnOption(arguments[index + 1])) {
+            if (option->valueMayLack) continue;
             return argument + " needs a value after it";
+        }
         ++index;
     }
     return std::nullopt;

@@ -30,6 +30,14 @@ bool isListed(const std::vector<std::string>& folders, const std::string& folder
     return std::ranges::find(folders, folder) != folders.end();
 }
 
+/// A folder that another user made at the chosen name, as one may in a folder that others can write, is theirs to
+/// read, replace and remove the takes in, whatever its rights say.
+bool isOfAnother(const std::string& folder) {
+    const os::FileDescriptor opened = openFolder(folder);
+    struct stat status{};
+    return opened && ::fstat(opened.get(), &status) == 0 && !isOwnFile(status);
+}
+
 } // namespace
 
 DefaultFolders zv_bb_default_dirs() {
@@ -41,7 +49,9 @@ FolderChoice zv_bb_pick_dirs(const char* chosen) {
     const DefaultFolders defaults = zv_bb_default_dirs();
     FolderChoice choice{.folder = defaults.current};
     // Another user's link at the chosen name is no folder of ours, as in every later use of it.
-    if (chosen != nullptr && isFolderThere(chosen) && ::access(chosen, W_OK) == 0) {
+    if (chosen != nullptr && isFolderThere(chosen) && isOfAnother(chosen)) {
+        choice.chosenOfAnother = true; // no disk to wait for: the name is taken
+    } else if (chosen != nullptr && isFolderThere(chosen) && ::access(chosen, W_OK) == 0) {
         choice.folder = chosen;
         choice.old.push_back(defaults.current);
     } else if (chosen != nullptr) {

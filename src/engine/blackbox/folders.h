@@ -24,6 +24,7 @@ struct FolderChoice {
     std::vector<std::string> old;
     std::string away;
     bool chosenUnavailable = false;
+    bool chosenOfAnother = false; ///< The chosen folder is there, but another user's: its takes would be theirs.
 };
 
 struct Folders {
@@ -43,7 +44,8 @@ struct Folders {
 
 [[nodiscard]] blackbox::DefaultFolders zv_bb_default_dirs();
 
-/// Records in `chosen` when it is a writable folder, else in the default folder. Null means that none was chosen.
+/// Records in `chosen` when it is a writable folder of the user's own, else in the default folder. Null means that
+/// none was chosen.
 [[nodiscard]] blackbox::FolderChoice zv_bb_pick_dirs(const char* chosen);
 
 /// Makes a folder private and asks backup tools to leave it out. Returns 0, or -1 with errno set.

@@ -287,10 +287,14 @@ bool isAtItsName(const zv_bb& box) {
     struct stat open{};
     if (::fstat(writer.file.get(), &open) != 0) return true; // a disk that went away, which the writes will show
     if (open.st_nlink == 0) return false;
+    // Nearly every turn the name still leads to the open file, which settles it with one look and no folder opened.
+    // Through the folder the name can only lead there too, or not be reached, which counts as at its name as well.
+    struct stat named{};
+    if (::lstat(writer.path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+        return true;
     // A folder that is away took the file with it.
     const FileInFolder place = locate(writer.path);
     if (!place.folder) return true;
-    struct stat named{};
     if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
     return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }

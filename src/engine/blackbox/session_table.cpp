@@ -24,9 +24,10 @@ std::optional<std::uint64_t> SessionTable::endNewest(const std::atomic<std::uint
     return end;
 }
 
-void SessionTable::reanchorNewest(SessionKey key, std::uint64_t takeStart, std::int64_t deltaB) {
+void SessionTable::reanchorNewest(SessionKey key, std::uint64_t t0, std::uint64_t takeStart, std::int64_t deltaB) {
     const std::lock_guard lock(mutex_);
     if (entries_.empty() || entries_.back().key() != key) return;
+    entries_.back().t0 = t0;
     entries_.back().takeStart = takeStart;
     entries_.back().deltaB = deltaB;
     ++revision_;

@@ -45,8 +45,9 @@ public:
     /// there on the frames belong to no session. Returns that frame.
     std::optional<std::uint64_t> endNewest(const std::atomic<std::uint64_t>& captureNext, std::uint32_t cardEpoch);
 
-    /// Moves the newest entry after a refinement of its anchor. Does nothing when it is another session's.
-    void reanchorNewest(SessionKey key, std::uint64_t takeStart, std::int64_t deltaB);
+    /// Moves the newest entry after its anchor was refined, or its session found to begin earlier. Does nothing when
+    /// it is another session's.
+    void reanchorNewest(SessionKey key, std::uint64_t t0, std::uint64_t takeStart, std::int64_t deltaB);
 
     [[nodiscard]] std::optional<SessionEntry> newest() const;
     [[nodiscard]] bool holds(SessionKey key) const;

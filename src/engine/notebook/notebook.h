@@ -10,12 +10,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zv {
+namespace notebook {
+
+/// What a received line waits for: a tab (character 0), or a character in a tab.
+struct Awaited {
+    Id tab = 0;
+    Id character = 0;
+    auto operator<=>(const Awaited&) const = default;
+};
+
+/// Received lines that refer to something that has not arrived, each filed under what it waits for, so that an
+/// arrival takes again only the lines that waited for it.
+struct PendingLines {
+    struct Line {
+        std::string text;
+        Awaited awaited;
+    };
+    std::map<std::uint64_t, Line> byArrival;
+    std::map<Awaited, std::vector<std::uint64_t>> byAwaited;
+    std::size_t bytes = 0; ///< Of the lines with a line feed each.
+    std::uint64_t nextArrival = 0;
+};
+
+} // namespace notebook
 
 struct zv_nt {
     /// In a key of `zv_nt_find`: asks for a view in place of the tab.
@@ -31,7 +55,9 @@ struct zv_nt {
 
     std::string output;                      ///< Lines that wait to be sent.
     std::optional<std::size_t> presenceLine; ///< Where in `output` the waiting Y line begins.
-    std::string pending;                     ///< Received lines that refer to something that has not arrived.
+    notebook::PendingLines pending;
+    notebook::Awaited awaited;               ///< What the last line that could not apply yet waits for.
+    std::vector<notebook::Awaited> arrivals; ///< What the last line that applied brought.
 
     bool versionSent = false;
     bool peerVersion2 = false;     ///< The peer has said "V 2" in this link.
@@ -43,6 +69,7 @@ struct zv_nt {
     std::uint64_t linesRefusedByRights = 0;
     std::uint64_t linesQueued = 0;
     std::uint64_t linesOverBounds = 0; ///< Received lines refused because the notebook was full.
+    std::uint64_t linesRetried = 0;    ///< Waiting lines taken again, once something they waited for came.
     std::uint64_t editsOverBounds = 0; ///< Local edits refused for the same reason.
 };
 

@@ -6,6 +6,7 @@
 #include "engine/notebook/utf8.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace zv {
@@ -49,17 +50,29 @@ Outcome changed(zv_nt& book) {
     return applied;
 }
 
+Outcome waitFor(zv_nt& book, Awaited awaited) {
+    book.awaited = awaited;
+    return notYet;
+}
+
 /// Applies `change` to a tab's contents if the peer may make it. `id` is the change's own; 0 when it has none.
+/// `needs` are the characters that the change refers to, 0 for the start of the tab.
 template <class Change>
-Outcome changeTab(zv_nt& book, const FieldReader& fields, Id tabId, Id id, Change change) {
+Outcome changeTab(zv_nt& book, const FieldReader& fields, Id tabId, Id id, std::initializer_list<Id> needs,
+                  Change change) {
     if (!fields.finished()) return refused;
     const bool isProducer = book.role == Role::producer;
     zv_nt_tab* tab = findTab(book, tabId);
-    if (tab == nullptr) return isProducer ? refused : notYet;
+    if (tab == nullptr) return isProducer ? refused : waitFor(book, {tabId, 0});
     if (isProducer && (!tab->shared || tab->closed || (id != 0 && authorOf(id) != Role::performer)))
         return refusedByRights;
 
-    if (const Outcome outcome = change(*tab); outcome != applied) return outcome;
+    if (const Outcome outcome = change(*tab); outcome != applied) {
+        if (outcome != notYet) return outcome;
+        const auto missing = std::ranges::find_if(
+            needs, [&](Id character) { return character != 0 && !tab->characterIds.contains(character); });
+        return waitFor(book, {tabId, missing == needs.end() ? 0 : *missing});
+    }
     raiseClock(book, clockOf(id));
     return changed(book);
 }
@@ -70,16 +83,19 @@ Outcome applyInsert(zv_nt& book, FieldReader& fields) {
     const std::uint64_t code = fields.number();
     fields.require(code != 0 && isUnicodeScalar(code));
     character.code = static_cast<char32_t>(code);
-    return changeTab(book, fields, tabId, character.id, [&](zv_nt_tab& tab) {
+    return changeTab(book, fields, tabId, character.id, {character.after}, [&](zv_nt_tab& tab) {
         if (!tab.characterIds.contains(character.id) && !hasRoomFor(book, tab, 1)) return overBounds;
-        return insertCharacter(tab, character);
+        const Outcome outcome = insertCharacter(tab, character);
+        if (outcome == applied) book.arrivals.push_back({tabId, character.id});
+        return outcome;
     });
 }
 
 Outcome applyDelete(zv_nt& book, FieldReader& fields) {
     const Id tabId = fields.number();
     const Id character = readId(fields);
-    return changeTab(book, fields, tabId, 0, [&](zv_nt_tab& tab) { return deleteCharacter(tab, character); });
+    return changeTab(book, fields, tabId, 0, {character},
+                     [&](zv_nt_tab& tab) { return deleteCharacter(tab, character); });
 }
 
 Outcome applyStyle(zv_nt& book, FieldReader& fields) {
@@ -87,7 +103,8 @@ Outcome applyStyle(zv_nt& book, FieldReader& fields) {
     const Id id = readId(fields);
     const Id lineFeed = readReference(fields);
     const StyleSetting setting{fields.style(), id};
-    return changeTab(book, fields, tabId, id, [&](zv_nt_tab& tab) { return storeStyle(tab, lineFeed, setting); });
+    return changeTab(book, fields, tabId, id, {lineFeed},
+                     [&](zv_nt_tab& tab) { return storeStyle(tab, lineFeed, setting); });
 }
 
 Outcome applyMark(zv_nt& book, FieldReader& fields) {
@@ -100,7 +117,8 @@ Outcome applyMark(zv_nt& book, FieldReader& fields) {
     mark.to = readReference(fields);
     mark.includesTo = readSide(fields);
     fields.require(isValidMarkValue(mark.kind, mark.value));
-    return changeTab(book, fields, tabId, mark.id, [&](zv_nt_tab& tab) { return storeMark(tab, mark); });
+    return changeTab(book, fields, tabId, mark.id, {mark.from, mark.to},
+                     [&](zv_nt_tab& tab) { return storeMark(tab, mark); });
 }
 
 Outcome applyImage(zv_nt& book, FieldReader& fields) {
@@ -109,7 +127,7 @@ Outcome applyImage(zv_nt& book, FieldReader& fields) {
     fields.require(fields.number() == 1);
     zv_nt_img image = fields.image();
     image.id = id;
-    return changeTab(book, fields, tabId, id, [&](zv_nt_tab& tab) { return storeImage(tab, image); });
+    return changeTab(book, fields, tabId, id, {id}, [&](zv_nt_tab& tab) { return storeImage(tab, image); });
 }
 
 Outcome applyPresence(zv_nt& book, FieldReader& fields) {
@@ -142,6 +160,7 @@ Outcome applyTabName(zv_nt& book, FieldReader& fields) {
 
     zv_nt_tab* const found = findOrAddTab(book, id);
     if (found == nullptr) return overBounds;
+    book.arrivals.push_back({id, 0});
     zv_nt_tab& tab = *found;
     tab.shared = true;
     tab.closed = tab.stale = tab.requested = false;
@@ -173,7 +192,7 @@ Outcome applyProducersTabLine(zv_nt& book, FieldReader& fields) {
     case 'E': return removeTabs(book, [](const zv_nt_tab& tab) { return tab.stale && !tab.requested; });
     case 'H': return removeTabs(book, [&](const zv_nt_tab& tab) { return tab.id == id; });
     case 'W':
-        if (id != 0 && findTab(book, id) == nullptr) return notYet;
+        if (id != 0 && findTab(book, id) == nullptr) return waitFor(book, {id, 0});
         book.shownTab = id;
         return changed(book);
     default: return refused;
@@ -188,6 +207,7 @@ Outcome applyTabRequest(zv_nt& book, FieldReader& fields) {
     const bool isNew = findTab(book, id) == nullptr;
     zv_nt_tab* const found = findOrAddTab(book, id);
     if (found == nullptr) return overBounds;
+    book.arrivals.push_back({id, 0});
     zv_nt_tab& tab = *found;
     if (isNew) tab = {.id = id, .nameRevision = clockOf(id), .name = cleanedName(name), .shared = true};
     raiseClock(book, clockOf(id));
@@ -238,20 +258,47 @@ Outcome applyLine(zv_nt& book, std::string_view line) {
     }
 }
 
-void keepForLater(zv_nt& book, std::string_view line) {
-    if (book.pending.size() + line.size() + 1 <= kMaxPendingBytes) book.pending.append(line).push_back('\n');
+/// Files a line under what it waits for; `arrival` keeps its place among the waiting lines.
+void file(PendingLines& pending, std::uint64_t arrival, std::string text, Awaited awaited) {
+    pending.bytes += text.size() + 1;
+    pending.byAwaited[awaited].push_back(arrival);
+    pending.byArrival.insert_or_assign(arrival, PendingLines::Line{std::move(text), awaited});
 }
 
-/// One pass over the waiting lines. Returns how many applied.
-int retryPending(zv_nt& book) {
-    const std::string waiting = std::exchange(book.pending, {});
+void keepForLater(zv_nt& book, std::string_view line) {
+    PendingLines& pending = book.pending;
+    if (pending.bytes + line.size() + 1 <= kMaxPendingBytes)
+        file(pending, pending.nextArrival++, std::string(line), book.awaited);
+}
+
+/// Takes again, in the order they came, the lines that waited for what the last applied line brought, and then for
+/// what those bring in turn. Each waiting line is taken again only when something that it waits for has come, so the
+/// work is linear in the lines. Returns how many applied.
+int applyWaiting(zv_nt& book) {
+    PendingLines& pending = book.pending;
+    std::vector<Awaited> arrived = std::exchange(book.arrivals, {});
     int count = 0;
-    for (std::string_view rest = waiting; !rest.empty();) {
-        const std::string_view line = takeLine(rest);
-        const Outcome outcome = applyLine(book, line);
-        if (outcome == applied) ++count;
-        if (outcome == notYet) keepForLater(book, line);
-        if (outcome == overBounds) ++book.linesOverBounds;
+    for (std::size_t next = 0; next < arrived.size(); ++next) {
+        auto waiters = pending.byAwaited.extract(arrived[next]);
+        if (waiters.empty()) continue;
+        std::vector<std::uint64_t>& arrivals = waiters.mapped();
+        std::ranges::sort(arrivals);
+        for (const std::uint64_t arrival : arrivals) {
+            auto line = pending.byArrival.extract(arrival);
+            pending.bytes -= line.mapped().text.size() + 1;
+            ++book.linesRetried;
+            switch (applyLine(book, line.mapped().text)) {
+            case applied:
+                ++count;
+                arrived.insert(arrived.end(), book.arrivals.begin(), book.arrivals.end());
+                break;
+            case notYet: file(pending, arrival, std::move(line.mapped().text), book.awaited); break;
+            case overBounds: ++book.linesOverBounds; break;
+            case refused:
+            case refusedByRights: break;
+            }
+            book.arrivals.clear();
+        }
     }
     return count;
 }
@@ -264,10 +311,9 @@ int zv_nt_rx(zv_nt& book, std::string_view lines) {
         const std::string_view line = takeLine(lines);
         if (line.empty() || line.size() > kMaxLineBytes) continue;
         ++book.linesReceived;
+        book.arrivals.clear();
         switch (applyLine(book, line)) {
-        case applied:
-            for (int more = 1; more > 0; more = retryPending(book)) count += more;
-            break;
+        case applied: count += 1 + applyWaiting(book); break;
         case notYet: keepForLater(book, line); break;
         case overBounds: ++book.linesOverBounds; [[fallthrough]];
         case refused: ++book.linesRefused; break;

@@ -31,7 +31,10 @@ blackbox::FolderChoice prepareRecordingFolder(const zv_pc_cfg& config) {
 
     const std::string& picked = config.bb_pick_dir;
     blackbox::FolderChoice choice = zv_bb_pick_dirs(picked.empty() ? nullptr : picked.c_str());
-    if (choice.chosenUnavailable) {
+    if (choice.chosenOfAnother) {
+        zv_logf(log, "ВНИМАНИЕ: выбранная папка записей %s принадлежит другому пользователю — пишу в %s",
+                picked.c_str(), choice.folder.c_str());
+    } else if (choice.chosenUnavailable) {
         zv_logf(log,
                 "ВНИМАНИЕ: выбранная папка записей %s недоступна (диск отключён?) — пишу на Mac в %s; выбор не забыт",
                 picked.c_str(), choice.folder.c_str());

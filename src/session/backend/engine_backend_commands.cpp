@@ -84,6 +84,8 @@ void EngineBackend::setBlackBoxLimit(BlackBoxLimit limit) {
 void EngineBackend::setRecordingFolders(std::optional<QString> pick, QStringList previous) {
     config_.bbPickDir = std::move(pick);
     config_.bbPrevDirs = std::move(previous);
+    // An engine that a full disk kept from starting tries the new folder at once; a running one keeps its folder.
+    if (roomNeededGB()) start();
 }
 
 std::optional<ParamValue> EngineBackend::param(const QString& key) const {

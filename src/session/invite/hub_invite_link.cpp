@@ -87,16 +87,26 @@ std::optional<QString> serverItem(const UrlParts& url) {
     return std::nullopt;
 }
 
-/// Whether a "server" item names a hub of the service: a plain host name of its domain, perhaps with a port, up to
-/// the first "/". What else comes before it (a blank, a tab, a "\" or an "@") could make the hub's connection read
-/// another host, or none at all, than the one that the name ends in.
+/// Whether a "server" item names a hub of the service: a plain host name of its domain, perhaps with a port from 1 to
+/// 65535, and perhaps a path of plain characters after a "/". What else comes there (a blank, a tab, a "\", an
+/// "@", a port that no socket has, or a "://" that makes the rest read as an address of its own) could make the
+/// hub's connection read another host, or none at all, than the one that the name ends in.
 bool namesServiceHub(const QString& server) {
+    constexpr qsizetype kMostPortDigits = 5;
+    constexpr std::int64_t kHighestPort = 65535;
+    const auto isDigit = [](QChar c) { return c >= '0' && c <= '9'; };
+    const auto isPathCharacter = [&](QChar c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || QStringView(u"-._~/").contains(c);
+    };
+
     const QString authority = server.section('/', 0, 0);
+    const QString path = server.mid(authority.size());
     const qsizetype colon = authority.indexOf(':');
     const QString port = colon < 0 ? QString() : authority.mid(colon + 1);
-    const bool portIsDigits =
-        !port.isEmpty() && std::ranges::all_of(port, [](QChar c) { return c >= '0' && c <= '9'; });
-    return (colon < 0 || portIsDigits) && isVantrellHost(authority.left(colon));
+    const auto portNumber =
+        port.size() <= kMostPortDigits && std::ranges::all_of(port, isDigit) ? parseInteger(port) : std::nullopt;
+    const bool portIsUsable = colon < 0 || (portNumber && *portNumber >= 1 && *portNumber <= kHighestPort);
+    return portIsUsable && std::ranges::all_of(path, isPathCharacter) && isVantrellHost(authority.left(colon));
 }
 
 } // namespace

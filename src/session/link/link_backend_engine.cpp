@@ -51,6 +51,9 @@ void LinkBackend::attachToSharedEngine() {
                                                   .roomSecret = base_.roomSecret,
                                                   .requireSecret = requireSecret,
                                                   .talk = talkHooks()});
+    // Joining again is what the performer is told to do once the disk has room: the engine that was refused for
+    // want of it tries anew, with the session.
+    if (attached && shared_->roomNeededGB()) shared_->start();
     if (attached) return;
     log_("сессия не встроилась в ядро (код " + QString::number(shared_->startCode()) + ")");
     engine_.reset(); // so that the tick asks again

@@ -110,10 +110,9 @@ struct SessionModel::EventHandler {
 
     void operator()(const Event::Link& event) const {
         model.link = event.quality;
-        if (event.quality == LinkQuality::good) {
-            model.weakSince = std::nullopt;
-            model.weakShown = false;
-            model.weakTask_.cancel();
+        // The engine goes on reporting a link that is down as weak; only a link that is up has a weak spell.
+        if (event.quality == LinkQuality::good || !model.linked()) {
+            endWeakSpell();
         } else if (!model.weakSince()) {
             model.weakSince = now();
             model.scheduleWeakTick();
@@ -184,8 +183,16 @@ private:
         model.connectTask_.cancel();
     }
 
+    void endWeakSpell() const {
+        model.weakSince = std::nullopt;
+        model.weakShown = false;
+        model.weakTask_.cancel();
+    }
+
     void linkWentDown() const {
         model.linkFeed.edit().sessionEnded();
+        // A weak spell ends with its link: shown on, it would tell a link that is gone by its last grade.
+        endWeakSpell();
         model.unlinkedSince = now();
         model.scheduleConnectingTick();
     }

@@ -24,7 +24,8 @@ bool SessionModel::reconnecting() const {
 
 HeaderLink SessionModel::headerLink() const {
     if (peerLost() || bothLost()) return HeaderLink::reconnecting;
-    if (weakShown()) return HeaderLink::weak;
+    // A weak link is one that carries something; one that is down is connecting again.
+    if (weakShown() && (linked() || talkPresent())) return HeaderLink::weak;
     if (talkPresent() && !(linked() && producerPresent()))
         return talk->link == TalkLink::weak ? HeaderLink::weak : HeaderLink::ok;
     if (linked()) return producerPresent() ? HeaderLink::ok : HeaderLink::selfOnly;

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace zv::test {
 namespace {
@@ -16,6 +17,7 @@ using testing::HasSubstr;
 using Way = standin::StudioOptions::Way;
 
 const std::string kAlreadyRunning = "brought it to front, not starting a second instance";
+const std::string kOffered = "in its window: a session goes on there; to go to the new one instead, press Switch";
 
 /// The other form of an invitation link: `https://HOST/j/TOKEN#KEY` and `zolvane://join?invite=TOKEN&server=HOST#KEY`.
 QString otherForm(const QString& link) {
@@ -59,12 +61,18 @@ protected:
         return hub;
     }
 
-    /// Handed over and taken: the later start ends well, saying only that the first one runs, which has the link.
-    void expectTaken(const QString& link, Road road) const {
+    /// Handed over and taken: the later start ends well, saying that the first one runs, which has the link, and
+    /// `offered` when it waits in the bar of the session there.
+    void expectTaken(const QString& link, Road road, const std::string& offered = {}) const {
         const int before = app->log().count("links from the desktop: 1");
         const CommandResult handed = startAgain(link, road);
         EXPECT_EQ(handed.status, 0) << handed.errors;
         EXPECT_THAT(handed.errors, HasSubstr(kAlreadyRunning));
+        if (offered.empty()) {
+            EXPECT_THAT(handed.errors, testing::Not(HasSubstr(kOffered)));
+        } else {
+            EXPECT_THAT(handed.errors, HasSubstr(offered));
+        }
         EXPECT_TRUE(spinUntil([&] { return app->log().count("links from the desktop: 1") == before + 1; }));
     }
 };
@@ -276,7 +284,8 @@ TEST_P(RoomLinkInAHubSession, OpensNoCardOverTheTake) {
     inRoom.way = Way::room;
     inRoom.admitsAtOnce = false;
     standin::Studio room(*service, inRoom);
-    expectTaken(room.inviteLink(), Road::input);
+    expectTaken(room.inviteLink(), Road::input,
+                "ZOLVANE offered the link to " + QUrl(room.inviteLink()).host().toStdString() + " " + kOffered);
     ASSERT_TRUE(app->waitFor(Wanted::containing(GetParam().offered)));
     app->saveScreenshot("room-link-in-hub-session-" + GetParam().language);
     EXPECT_FALSE(app->find(nameField)) << "no join card over the session";

@@ -158,6 +158,8 @@ TEST_F(DirectSession, WhenTheProducerVanishesItConnectsAgainAndSaysSoOnTheStage)
     producer.reset();
 
     EXPECT_TRUE(app->waitFor(Wanted::containing("No answer from the studio")));
+    EXPECT_TRUE(app->find(Wanted::containing("Still connecting")))
+        << "the header gives no grade to a link that is gone";
     EXPECT_FALSE(app->find(Wanted::containing("The session ends in")));
     app->saveScreenshot("producer-vanished");
     EXPECT_TRUE(quitBySignal());

@@ -219,7 +219,11 @@ TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANew
     app->openMenu(Wanted("Limit").withRole("button menu").inWindow("Settings"));
     // The entries: automatic, 10, 20 and 50 GB.
     display->xdotool({"key", "Down", "Down", "Return"});
-    EXPECT_TRUE(app->waitFor(Wanted("Using 0 GB of 10 GB").inWindow("Settings")));
+    // What the blackbox holds is under a gigabyte, and reads in megabytes.
+    EXPECT_TRUE(app->waitFor(Wanted("the new limit in use", [](const Control& control) {
+        return control.window == "Settings" && control.name.startsWith("Using ") &&
+               control.name.endsWith(" MB of 10 GB");
+    })));
     EXPECT_TRUE(waitUntil([&] { return fileHolds(log, "предел изменён на ходу"); })) << "the engine took the limit";
 
     const auto after = recordingsIn(recordings);

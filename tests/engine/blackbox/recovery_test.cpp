@@ -103,12 +103,14 @@ TEST_F(Recovery, FilesNothingUnderASessionAfterItsEnd) {
     const SessionEntry next = run->beginSession(2);
     run->record(kSecond);
 
-    const SessionEntry nobody{.takeStart = kCardStart + 3 * kSecond, .deltaB = left.deltaB};
+    // The end's own key, asked for the tags that its frames would carry.
+    const SessionEntry nobody{.takeStart = kCompensation};
+    const zv_range afterTheEnd{kCardStart + 3 * kSecond - kCompensation, kCardStart + 23 * kSecond - kCompensation};
     const auto expectOnlyTheTakeBefore = [&] {
         const Resent across = run->resend(left, {0, 10 * kSecond});
         EXPECT_EQ(rangesOf(across.sent), (Ranges{{0, 3 * kSecond}}));
         EXPECT_EQ(rangesOf(across.refused), (Ranges{{3 * kSecond, 10 * kSecond}}));
-        EXPECT_EQ(run->resend(nobody, {3 * kSecond, 4 * kSecond}).sent.count, 0);
+        EXPECT_EQ(run->resend(nobody, afterTheEnd).sent.count, 0);
         EXPECT_EQ(rangesOf(run->resend(next, {0, kSecond}).sent), (Ranges{{0, kSecond}}));
     };
     expectOnlyTheTakeBefore();
@@ -122,6 +124,12 @@ TEST_F(Recovery, FilesNothingUnderASessionAfterItsEnd) {
             offered[message.session] += entry.to - entry.from;
     }
     EXPECT_EQ(offered, (std::map<std::uint64_t, std::uint64_t>{{1, 3 * kSecond}, {2, kSecond}}));
+
+    // A confirm of the left session across its end reaches none of the frames after it, and what waits for the
+    // producer is the next session's take alone.
+    run->acknowledge(left, {{0, 30 * kSecond}});
+    EXPECT_EQ(run->take.figures.pendingTakes, 1);
+    EXPECT_EQ(rangesOf(run->resend(next, {0, kSecond}).sent), (Ranges{{0, kSecond}}));
 }
 
 TEST_F(Recovery, ResendsAtTheLivePaceToAProducerThatKeepsAskingForAllItLacks) {

@@ -311,6 +311,22 @@ TEST_F(Writer, TakesForTheFolderOnlyWhatALinkOfThePerformersOwnLeadsTo) {
     EXPECT_EQ(zv_bb_pick_dirs(own.c_str()).folder, own);
 }
 
+TEST_F(Writer, RecordsInNoChosenFolderThatAnotherUserMadeAtItsName) {
+    if (!inOwnNamespacesWithUsers()) return;
+    const std::string planted = folderThatOthersMayWrite() + "/Vantrell Blackbox";
+    std::filesystem::remove_all(planted);
+    const CommandResult made = runCommand(asUser(kFirstOtherUser, {}, {"mkdir", "-m", "0777", planted}));
+    ASSERT_EQ(made.status, 0) << made.errors;
+
+    // Open to all as it is, it stays theirs: the recordings go to the default folder, and it is no disk to wait for.
+    const blackbox::FolderChoice choice = zv_bb_pick_dirs(planted.c_str());
+    EXPECT_TRUE(choice.chosenOfAnother);
+    EXPECT_EQ(choice.folder, zv_bb_default_dirs().current);
+    EXPECT_EQ(choice.away, "");
+    EXPECT_EQ(choice.old, (Names{zv_bb_default_dirs().older}));
+    EXPECT_EQ(std::filesystem::status(planted).permissions(), std::filesystem::perms::all);
+}
+
 TEST_F(Writer, RecordsThroughALinkOfThePerformersOwnAtTheFolder) {
     // As one puts the recordings on a larger disk: the link is the performer's own, so it is followed.
     const std::string disk = temporary / "larger disk";
@@ -469,7 +485,7 @@ TEST_F(Writer, EndsASegmentWhereItsNextSessionWasLastAnchored) {
     run->record(100);
     const SessionEntry session = run->beginSession(1);
     run->record(0); // the sidecar names the session as first anchored
-    run->take.sessions.reanchorNewest(session.key(), session.takeStart + 50, session.deltaB + 50);
+    run->take.sessions.reanchorNewest(session.key(), session.t0, session.takeStart + 50, session.deltaB + 50);
     run->record(100);
     zv_bb_close(run->box);
 

@@ -1,13 +1,17 @@
 #include "engine/device/audio_card.h"
 
 #include "engine/device/aggregate.h"
+#include "engine/device/audio_device.h"
 #include "engine/device/microphone_access.h"
 #include "support/log/captured_log.h"
 #include "support/system/private_pipewire.h"
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <bit>
+#include <cstdio>
+#include <memory>
 #include <utility>
 
 namespace zv::test {
@@ -121,6 +125,20 @@ TEST(AudioCard, RefusesWhatTheDeviceLacksAndReportsTheBufferThatRuns) {
     EXPECT_THAT(log.text(), HasSubstr("просили 300, 256 кадров (пределы устройства 32…2048, было 1024) — НЕ ВСТАЛ"));
     EXPECT_THAT(log.text(), HasSubstr("просили 4096, вне пределов → 2048 кадров"));
     EXPECT_EQ(zv_mic_status(), kMicGranted);
+}
+
+// A device names itself: a line end or a terminal's escape in its name stays on its own line of the list.
+TEST(AudioCard, TheListOfDevicesEscapesTheControlCharactersOfTheirNames) {
+    // The daemon reads its properties as JSON, which writes a control character as an escape.
+    const PrivatePipeWire daemon({{.uid = "odd", .name = R"(Odd\u001b[2J\tcard\u007f \u0085«ok»\nFORGED)"}});
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> copy(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(copy);
+    zv_audio_list("Odd", copy.get());
+    std::rewind(copy.get());
+    std::array<char, 512> line{};
+    ASSERT_TRUE(std::fgets(line.data(), line.size(), copy.get()));
+    EXPECT_THAT(line.data(), testing::StartsWith(R"(«Odd\x1b[2J\tcard\x7f \u0085«ok»\nFORGED»  UID=odd  )"));
+    EXPECT_FALSE(std::fgets(line.data(), line.size(), copy.get())) << line.data();
 }
 
 TEST(AudioCard, CutsALongCycleIntoChunksAndWithholdsOneAtAForeignRate) {

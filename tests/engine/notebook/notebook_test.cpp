@@ -175,6 +175,34 @@ TEST_F(Notebooks, RefuseBadLinesAndHoldEarlyOnes) {
     EXPECT_EQ(textOf(performer, tab), "ac");
 }
 
+// A peer that fills the queue of waiting lines with lines that can never apply, and then sends lines that do, must
+// not cost the lines that wait for each that applies.
+TEST_F(Notebooks, TakeAgainOnlyTheWaitingLinesThatWhatCameWaitedFor) {
+    const std::string tabId = std::to_string(tab);
+    const auto character = [](std::uint64_t clock) { return std::to_string(idOf(clock, Role::producer)); };
+    std::string never;
+    for (std::uint64_t clock = 1'000'000; never.size() < 60'000; ++clock)
+        never += "X " + tabId + ' ' + character(clock) + '\n';
+    EXPECT_EQ(zv_nt_rx(performer, never), 0);
+
+    std::string typed;
+    for (std::uint64_t clock = 100; clock < 1100; ++clock)
+        typed += "I " + tabId + ' ' + character(clock) + ' ' + (clock == 100 ? "0" : character(clock - 1)) + " 97\n";
+    EXPECT_EQ(zv_nt_rx(performer, typed), 1000);
+    EXPECT_EQ(performer.linesRetried, 0U);
+
+    // Typed backwards, each line waits for the one after it: each is taken again once, when that one comes.
+    std::string backwards;
+    for (std::uint64_t clock = 2100; clock > 2000; --clock)
+        backwards += "I " + tabId + ' ' + character(clock) + ' ' + character(clock - 1) + " 98\n";
+    std::string mark =
+        "M " + tabId + ' ' + character(3000) + " b 1 " + character(2050) + " 0 " + character(2060) + " 1\n";
+    EXPECT_EQ(zv_nt_rx(performer, mark + backwards), 0);
+    EXPECT_EQ(zv_nt_rx(performer, "I " + tabId + ' ' + character(2000) + ' ' + character(1099) + " 98\n"), 102);
+    EXPECT_EQ(performer.linesRetried, 102U);
+    EXPECT_EQ(textOf(performer, tab), std::string(1000, 'a') + std::string(101, 'b'));
+}
+
 TEST_F(Notebooks, RefuseTabsBeyondTheirBoundAndGoOn) {
     std::string names;
     for (std::uint64_t clock = 100; clock < 100 + kMaxTabs; ++clock)

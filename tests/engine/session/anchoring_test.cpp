@@ -77,6 +77,32 @@ TEST_F(Anchoring, NoSessionAnchorsBeforeTheCardPlaysInItsNewRun) {
     EXPECT_TRUE(holdsTrack(assembledTake(rig, t0), rig.track, {t0, t0 + kJ}));
 }
 
+// The first block may come by a slower way than the next (over QUIC the stream, behind the next block's
+// datagram): the session still begins at the first block, and so does its take.
+TEST_F(Anchoring, AFirstBlockOvertakenByTheNextStillBeginsTheSession) {
+    constexpr std::uint32_t kBlock = 480;
+    rig.receiveMinus(kT0 + kBlock, kBlock);
+    rig.runCard(kCycle);
+    rig.receiveMinus(kT0, kBlock);
+    EXPECT_EQ(perf.session.anchor.t0, static_cast<std::int64_t>(kT0));
+    EXPECT_EQ(perf.take.sessions.newest()->key(), (SessionKey{7, kT0}));
+
+    rig.stream(kT0 + 2 * kBlock, 3 * kJ);
+    EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {kT0, kT0 + kJ}));
+    EXPECT_EQ(perf.reception.frames.late, 0U);
+}
+
+// In a new session inside a running link, a lower block may be one of the session before, still on its way.
+TEST_F(Anchoring, ALowerBlockAfterANewSessionInTheSameLinkBeginsNothing) {
+    const std::uint64_t index = rig.stream(kT0, 2 * kJ);
+    zv_welcome next = CoreRig::plainWelcome();
+    next.session = 8;
+    rig.receive(welcomeFrame(next));
+    rig.receiveMinus(index + 128, 128);
+    rig.receiveMinus(index, 128);
+    EXPECT_EQ(perf.take.sessions.newest()->key(), (SessionKey{8, index + 128}));
+}
+
 TEST_F(Anchoring, ASessionOutlivesItsLinkButNotItsEpoch) {
     rig.stream(kT0, kJ);
     const std::int64_t deltaB = perf.session.anchor.deltaB;

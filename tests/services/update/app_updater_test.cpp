@@ -229,6 +229,8 @@ TEST_F(Updates, AnUnsoundOrUnwantedReleaseInstallsNothing) {
         if (c.logged) EXPECT_TRUE(log.at(log.size() - 2).contains(c.logged)) << log.join('\n').toStdString();
         EXPECT_FALSE(updater->installAtQuit());
         EXPECT_EQ(nextStart(), "1.9");
+        // Nor is anything of a refused package left on the disk.
+        EXPECT_TRUE(!fs::exists(work / "root/downloads") || fs::is_empty(work / "root/downloads"));
     }
     launch();
     updater->setChannel(UpdateChannel::beta);

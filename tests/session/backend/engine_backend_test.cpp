@@ -209,6 +209,28 @@ TEST_F(Backend, AStartRefusedForWantOfDiskSpaceIsToldUntilAnEngineRuns) {
     EXPECT_THAT(later, testing::Contains(SessionEvent(Event::NoRoomToRecord{})));
 }
 
+TEST_F(Backend, AStartRefusedForWantOfDiskSpaceTriesAgainInTheFolderChosenNext) {
+    if (!test::inOwnNamespaces()) return;
+    const std::filesystem::path small = folder / "small";
+    const std::filesystem::path roomy = folder / "roomy";
+    test::mustRun({"mount", "--mkdir", "-t", "tmpfs", "-o", "size=30m", "tmpfs", small.string()});
+    std::filesystem::create_directory(roomy);
+    engine->restart({.simCard = true, .bbPickDir = fromPath(small)});
+    engine->start();
+    ASSERT_TRUE(spinUntil([this] { return failures == 1; }));
+    ASSERT_EQ(engine->roomNeededGB(), 2);
+
+    engine->setRecordingFolders(fromPath(roomy), {});
+    ASSERT_TRUE(comesUp());
+    EXPECT_EQ(engine->roomNeededGB(), std::nullopt);
+    EXPECT_TRUE(reports(Event::NoRoomToRecord{}));
+    EXPECT_TRUE(spinUntil([&] { return !std::filesystem::is_empty(roomy); }));
+
+    // One that runs keeps its folder until it starts again.
+    engine->setRecordingFolders(fromPath(small), {});
+    EXPECT_TRUE(engine->running());
+}
+
 TEST_F(Backend, ASinkMayRestartTheEngineOrDropTheBackendInTheMiddleOfAPoll) {
     engine->offMain = false;
     engine->start();

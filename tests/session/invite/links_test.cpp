@@ -65,10 +65,15 @@ TEST(HubInviteLink, AServerItemThatIsNotAPlainHostOfTheServiceIsForeign) {
          {"evil.test%20", "hub.zolvane.invalid%20", "hub.zolvane.invalid%09", "hub.zolvane.invalid%0A",
           "evil.test%5C%40hub.zolvane.invalid", "evil.test%40hub.zolvane.invalid", "evil.test%3F.hub.zolvane.invalid",
           "evil.test%23.hub.zolvane.invalid", "hub.zolvane.invalid:", "hub.zolvane.invalid:8x",
-          "hub.zolvane.invalid%FF", "hub.zolvane.invalid:%D9%A1"}) {
+          "hub.zolvane.invalid%FF", "hub.zolvane.invalid:%D9%A1",
+          // Ports that no socket has, and paths that make the rest read as another address or none.
+          "hub.zolvane.invalid:0", "hub.zolvane.invalid:65536", "hub.zolvane.invalid:99999",
+          "hub.zolvane.invalid:000443", "hub.zolvane.invalid/x://evil.test", "hub.zolvane.invalid/a%20b",
+          "hub.zolvane.invalid/a%5Cb", "hub.zolvane.invalid./"}) {
         EXPECT_TRUE(HubInviteLink::isForeign(invite + server + "#" + kKey)) << server.toStdString();
     }
-    for (const QString& server : {"hub.zolvane.invalid", "EU1.Zolvane.Invalid:8443", "hub.zolvane.invalid/signal"})
+    for (const QString& server : {"hub.zolvane.invalid", "EU1.Zolvane.Invalid:8443", "hub.zolvane.invalid/signal",
+                                  "hub.zolvane.invalid:1", "hub.zolvane.invalid:65535/v1/ws"})
         EXPECT_FALSE(HubInviteLink::isForeign(invite + server + "#" + kKey)) << server.toStdString();
     // A link that names no server is not foreign, only no invitation.
     EXPECT_FALSE(HubInviteLink::isForeign("zolvane://join?invite=abcdefgh&server=#" + kKey));

@@ -7,6 +7,7 @@
 #include "support/basics/temp_folder.h"
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
+#include "support/system/namespaces.h"
 #include "support/video/pictures.h"
 #include "ui/kit/chrome/video_frames.h"
 
@@ -194,6 +195,27 @@ TEST_F(Link, AsksAgainAfterTheApplicationsEngineRefusedAKeylessSession) {
     EXPECT_EQ(keyProblems, 1);
     clock.advance(3.01);
     EXPECT_EQ(timesSent(kWantEngine), 2);
+}
+
+TEST_F(Link, AJoinAgainStartsTheApplicationsEngineThatTheDiskHadNoRoomFor) {
+    if (!test::inOwnNamespaces()) return;
+    const std::filesystem::path small = folder.path() / "small";
+    test::mustRun({"mount", "--mkdir", "-t", "tmpfs", "-o", "size=30m", "tmpfs", small.string()});
+    EngineConfig monitoring = base;
+    monitoring.blackBoxDir = fromPath(small / "blackbox");
+    const auto shared = std::make_shared<EngineBackend>(monitoring);
+    shared->start();
+    ASSERT_TRUE(test::spinUntil([&] { return !shared->starting(); }));
+    ASSERT_TRUE(shared->roomNeededGB());
+
+    // The performer frees up room, then joins.
+    test::mustRun({"mount", "-o", "remount,size=3g", small.string()});
+    join(shared);
+    link->requireSecret = false;
+    hear(kDirectInvite);
+    EXPECT_TRUE(test::spinUntil([&] { return shared->running(); }));
+    EXPECT_EQ(shared->roomNeededGB(), std::nullopt);
+    EXPECT_THAT(events, Contains(SessionEvent(Event::NoRoomToRecord{})));
 }
 
 TEST_F(Link, NeverRevivesAKeylessEngineAfterADeviceChange) {

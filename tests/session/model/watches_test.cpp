@@ -32,7 +32,26 @@ TEST_F(SessionWatches, WeakShowsTwoSecondsAfterTheFirstReport) {
     EXPECT_EQ(model->headerLink(), HeaderLink::ok);
 }
 
+TEST_F(SessionWatches, AWeakLinkThatBreaksIsConnectingAndNotWeak) {
+    connectAudio();
+    backend->weakLink(true);
+    expectAfter(2, [&] { return model->headerLink() == HeaderLink::weak; });
+    backend->linkUp(false);
+    EXPECT_EQ(model->headerLink(), HeaderLink::connecting) << "the pill would give the gone link its last grade";
+    backend->weakLink(true); // as the engine goes on saying of a link that is down
+    clock.advance(2.5);
+    model->weakTick();
+    EXPECT_EQ(model->headerLink(), HeaderLink::connecting);
+    expectAfter(12.5, [&] { return model->centerCard() == CenterCard::lost(); });
+    EXPECT_EQ(model->headerLink(), HeaderLink::connectingLong);
+    backend->linkUp(true);
+    backend->weakLink(true);
+    EXPECT_FALSE(model->weakShown()) << "a weak spell of the new link begins anew";
+    expectAfter(2, [&] { return model->headerLink() == HeaderLink::weak; });
+}
+
 TEST_F(SessionWatches, AWatchThatWakesEarlyWaitsOutTheRemainder) {
+    connectAudio();
     backend->weakLink(true);
     clock.setDate(clock.now() - 0.5);
     expectAfter(2.5, [&] { return model->weakShown(); });

@@ -98,6 +98,36 @@ bool anchorOnFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uin
     return true;
 }
 
+/// Whether a block below the session's first can only be the session's own: the WELCOME named where the session
+/// begins, or no session before it sent a block on this link.
+bool isOwnEarlierBlock(const zv_perf& perf, Ticks arrival, MinusIndex index) {
+    const AnchorGate& gate = perf.session.gate;
+    return gate.lowestIndex != 0 ? !belongsToOldSession(perf, arrival, index) : gate.firstOnLink;
+}
+
+/// The first block can come after the next by a slower way (over QUIC it goes on the stream, the next as a
+/// datagram). The session begins at the first block on both sides, so while the block that came late can still
+/// play, the session begins there on the same Δ_B; until it comes the frames between are a hole.
+void beginAtLateFirstBlock(zv_perf& perf, Ticks arrival, MinusIndex index) {
+    Anchor& anchor = perf.session.anchor;
+    if (index >= anchor.t0 || !isOwnEarlierBlock(perf, arrival, index)) return;
+    const auto timing = perf.timeline.latestIo();
+    if (!timing || !isOnCardRun(*timing, anchor.cardEpoch)) return;
+    if (timing->earliestChangeable(perf.format.rate) > static_cast<double>(index + anchor.deltaB)) return;
+
+    const MinusIndex laterT0 = std::exchange(anchor.t0, index);
+    const CardFrame laterStart = std::exchange(perf.sender.live.next, takeFrameOf(perf, index));
+    perf.minus.writeSilence(index, laterT0);
+    perf.reception.holes.add({index, laterT0});
+    publish_session(perf, true);
+    perf.take.sessions.reanchorNewest({perf.session.id, static_cast<std::uint64_t>(laterT0)},
+                                      static_cast<std::uint64_t>(index),
+                                      saturatingCast<std::uint64_t>(perf.sender.live.next), anchor.deltaB);
+    zv_logf(perf.log,
+            "сессия %lu: MINUS %ld пришёл после %ld — t0 = %ld, Δ_B прежний, TAKE с кадра карты %ld (был %ld)",
+            perf.session.id, index, laterT0, index, perf.sender.live.next, laterStart);
+}
+
 void refine(zv_perf& perf, Refinement& refinement, Ticks arrival, MinusIndex index) {
     // Once the card has begun another run, and until the poll ends the session, no block tells where it plays.
     const auto timing = perf.timeline.latestIo();
@@ -119,8 +149,9 @@ void refine(zv_perf& perf, Refinement& refinement, Ticks arrival, MinusIndex ind
     anchor.deltaB -= decrease;
     perf.sender.live.next = takeFrameOf(perf, anchor.t0);
     publish_session(perf, true);
-    perf.take.sessions.reanchorNewest({perf.session.id, static_cast<std::uint64_t>(anchor.t0)},
-                                      saturatingCast<std::uint64_t>(perf.sender.live.next), anchor.deltaB);
+    const auto t0 = static_cast<std::uint64_t>(anchor.t0);
+    perf.take.sessions.reanchorNewest({perf.session.id, t0}, t0, saturatingCast<std::uint64_t>(perf.sender.live.next),
+                                      anchor.deltaB);
     perf.reception.levels.first.reset();
 }
 
@@ -219,7 +250,10 @@ void publish_session(zv_perf& perf, bool live) {
 bool anchorOnBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uint32_t frames) {
     if (!perf.session.anchor.live) return anchorOnFirstBlock(perf, arrival, index, frames);
     anchor_done(perf, arrival);
-    if (auto& refinement = perf.session.refinement) refine(perf, *refinement, arrival, index);
+    if (auto& refinement = perf.session.refinement) {
+        beginAtLateFirstBlock(perf, arrival, index);
+        refine(perf, *refinement, arrival, index);
+    }
     return true;
 }
 

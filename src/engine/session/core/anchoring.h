@@ -26,6 +26,7 @@ struct AnchorGate {
     MinusIndex lowestIndex = 0; ///< 0 lets every block anchor.
     Ticks openedAt = 0;
     bool newIndexScale = false; ///< Then the old session's indices may also lie far ahead.
+    bool firstOnLink = false;   ///< No session before it sent a block on this link.
 };
 
 /// It outlives a lost link, so that the next link can resume it.

@@ -86,7 +86,8 @@ void beginSession(zv_perf& perf, const zv_welcome& welcome) {
     perf.sender.tail.reset();
     restartReception(perf, welcome.epoch);
     session.id = welcome.session;
-    session.gate = {.lowestIndex = t0, .openedAt = perf.link.now, .newIndexScale = newEpoch};
+    session.gate = {
+        .lowestIndex = t0, .openedAt = perf.link.now, .newIndexScale = newEpoch, .firstOnLink = !perf.link.welcomed};
     if (newEpoch) session.epochSwitchId = welcome.session;
     const std::uint32_t previousJitter = std::exchange(session.jitterFrames, chooseJitter(perf, welcome));
     if (onPreviousPath) anchorOnPreviousPath(perf, t0, previousJitter);

@@ -55,19 +55,36 @@ void createFolders(fs::path folder, const fs::path& relative) {
     }
 }
 
-/// The archive's decompressed bytes so far, against what it may hold at most. They count its names, its folders
-/// and links as well as its files' data, so a flood of empty entries is bounded too.
-void holdToLimit(archive* reader, std::int64_t mostBytes) {
-    if (archive_filter_bytes(reader, 0) > mostBytes) refuse("it unpacks to more than the update feed declares");
-}
+/// What an archive may unpack to at most, in bytes. Counted twice: the decompressed stream, which holds its names,
+/// folders and links as well as its files' data, so that a flood of empty entries is bounded; and what is written,
+/// since a sparse entry writes the zeros of holes that the stream only names.
+class Allowance {
+public:
+    explicit Allowance(std::int64_t mostBytes) : mostBytes_(mostBytes) {}
 
-void copyData(archive* reader, const fs::path& path, bool executable, std::int64_t mostBytes) {
+    void checkRead(archive* reader) const {
+        if (archive_filter_bytes(reader, 0) > mostBytes_) overrun();
+    }
+    void spend(std::int64_t bytes) {
+        written_ += bytes;
+        if (written_ > mostBytes_) overrun();
+    }
+
+private:
+    [[noreturn]] static void overrun() { refuse("it unpacks to more than the update feed declares"); }
+
+    std::int64_t mostBytes_;
+    std::int64_t written_ = 0;
+};
+
+void copyData(archive* reader, const fs::path& path, bool executable, Allowance& allowance) {
     QFile file(fromPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) failToWrite(path, file.errorString());
     std::array<char, kBlockBytes> block;
     while (const auto count = archive_read_data(reader, block.data(), block.size())) {
         if (count < 0) refuseAsDamaged(reader);
-        holdToLimit(reader, mostBytes);
+        allowance.checkRead(reader);
+        allowance.spend(count);
         if (file.write(block.data(), count) != count) failToWrite(path, file.errorString());
     }
     if (!file.flush()) failToWrite(path, file.errorString());
@@ -76,7 +93,7 @@ void copyData(archive* reader, const fs::path& path, bool executable, std::int64
     }
 }
 
-void unpackEntry(archive* reader, archive_entry* entry, const fs::path& folder, std::int64_t mostBytes) {
+void unpackEntry(archive* reader, archive_entry* entry, const fs::path& folder, Allowance& allowance) {
     const char* name = archive_entry_pathname(entry);
     if (!name) refuse("an entry has no name");
     if (fs::path(name).is_absolute() || climbs(name)) refuse(fromUtf8(name) + " lies outside it");
@@ -85,7 +102,7 @@ void unpackEntry(archive* reader, archive_entry* entry, const fs::path& folder, 
     const auto type = archive_entry_hardlink(entry) ? 0 : archive_entry_filetype(entry);
     createFolders(folder, type == AE_IFDIR ? relative : relative.parent_path());
     if (type == AE_IFREG) {
-        copyData(reader, folder / relative, (archive_entry_perm(entry) & S_IXUSR) != 0, mostBytes);
+        copyData(reader, folder / relative, (archive_entry_perm(entry) & S_IXUSR) != 0, allowance);
     } else if (type == AE_IFLNK) {
         const char* target = archive_entry_symlink(entry);
         if (!target || !linkStaysInside(relative, target)) refuse(fromUtf8(name) + " links outside it");
@@ -107,11 +124,12 @@ void unpackArchive(const fs::path& path, const fs::path& folder, std::int64_t mo
         refuseAsDamaged(reader.get());
 
     const auto totalBytes = static_cast<double>(fs::file_size(path));
+    Allowance allowance(mostBytes);
     archive_entry* entry = nullptr;
     for (int status; (status = archive_read_next_header(reader.get(), &entry)) != ARCHIVE_EOF;) {
         if (status != ARCHIVE_OK) refuseAsDamaged(reader.get());
-        holdToLimit(reader.get(), mostBytes);
-        unpackEntry(reader.get(), entry, folder, mostBytes);
+        allowance.checkRead(reader.get());
+        unpackEntry(reader.get(), entry, folder, allowance);
         progress(std::min(1.0, static_cast<double>(archive_filter_bytes(reader.get(), -1)) / totalBytes));
     }
 }

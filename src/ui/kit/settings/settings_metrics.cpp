@@ -18,14 +18,16 @@ QRectF innerArea(const QRectF& visible) {
 } // namespace
 
 QRectF windowFrame(double contentHeight, const std::optional<QRectF>& current, const QRectF& visible, double chrome,
-                   std::optional<double> width) {
+                   std::optional<double> width, bool pointerOver) {
     const QRectF inner = innerArea(visible);
     QRectF frame(0, 0, atMost(inner.width(), width.value_or(window.width())),
                  atMost(inner.height(), std::max(contentHeight, 0.0) + chrome));
     if (current && !current->isEmpty()) {
         frame.moveTopLeft(current->topLeft());
-        // A frame that lies inside keeps its top edge, so the tabs stay under the pointer; taller content scrolls.
-        if (inner.contains(*current)) frame.setHeight(std::min(frame.height(), inner.bottom() - current->top()));
+        // Under the pointer that has just clicked a tab, a frame that lies inside keeps its top edge, so that the
+        // tabs stay where the next click goes; taller content scrolls. Elsewhere it rises to show its content.
+        if (pointerOver && inner.contains(*current))
+            frame.setHeight(std::min(frame.height(), inner.bottom() - current->top()));
     } else {
         frame.moveCenter(inner.center());
     }

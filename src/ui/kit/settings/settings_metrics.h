@@ -26,10 +26,11 @@ inline constexpr int popupSmall = 150;
 inline constexpr int screenMargin = 8;
 
 /// The frame for `contentHeight` under `chrome` points of title bar, shrunk and moved into `visible`.
-/// It keeps the top left corner of a `current` frame, and is centred without one. A `current` frame inside the
-/// area grows no further than the area's bottom, so that its top never moves.
+/// It keeps the top left corner of a `current` frame, and is centred without one; a frame too tall for the room
+/// below its top rises. With the pointer over it, a `current` frame inside the area grows no further than the
+/// area's bottom instead, so that its top does not move away from the pointer.
 QRectF windowFrame(double contentHeight, const std::optional<QRectF>& current, const QRectF& visible, double chrome,
-                   std::optional<double> width = {});
+                   std::optional<double> width = {}, bool pointerOver = false);
 
 /// As much of `content` as `visible` has room for.
 QSizeF fittedContent(const QRectF& visible, double chrome);

@@ -65,7 +65,7 @@ void ZVSettingsPanel::fit(std::optional<double> contentHeight, std::optional<QRe
     const std::optional<QRectF> current = isVisible() ? std::optional<QRectF>(frameGeometry()) : std::nullopt;
     const QRectF frame = ZVSettingsMetrics::windowFrame(contentHeight_.value_or(wanted.height()), current,
                                                         visibleFrame.value_or(screenArea()), chrome.height(),
-                                                        wanted.width() + chrome.width());
+                                                        wanted.width() + chrome.width(), current && underMouse());
 
     if (const QSize inside = (frame.size().toSize() - chrome).expandedTo({1, 1}); inside != size())
         setFixedSize(inside);

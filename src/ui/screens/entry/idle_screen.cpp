@@ -89,6 +89,10 @@ ArtistIdleScreen::Message ArtistIdleScreen::message(const ArtistIdle& idle) {
     return {RK::gj_idle_hint};
 }
 
+RK ArtistIdleScreen::title(const ArtistIdle& idle) {
+    return idle.roomNeededGB() ? RK::gj_idle_t_no_room : RK::gj_idle_t;
+}
+
 void ArtistIdleScreen::paint(QPainter& painter) {
     painter.fillRect(rect(), ZVVantrell::bg);
     painter.fillRect(QRectF(0, kHeaderHeight - 1, width(), 1), ZVVantrell::line);
@@ -129,7 +133,7 @@ QWidget* ArtistIdleScreen::makeHeader(const PerformerEnvironment& environment) c
 
 QWidget* ArtistIdleScreen::makeContent() {
     constexpr int kMarkHeight = 84;
-    auto* title = centred(live(t_, RK::gj_idle_t), Font{32})->limitLines(2);
+    auto* heading = centred([this] { return t_(title(idle_)); }, Font{32})->limitLines(2);
     auto* subtitle = centred(live(t_, RK::gj_idle_s), Font{15}, ZVVantrell::textDim);
     QWidget* way = switched([this] { return idle_.fieldOpen(); },
                             [this](bool open) { return open ? makeLinkField() : makeOpenButton(); });
@@ -157,7 +161,7 @@ QWidget* ArtistIdleScreen::makeContent() {
     paste->setContext(Qt::WindowShortcut);
 
     return box(column({.padding = pad(36), .align = Qt::AlignHCenter},
-                      {stretch(), new ZVBrandMark(kMarkHeight), space(30), title, space(12), subtitle, space(28),
+                      {stretch(), new ZVBrandMark(kMarkHeight), space(30), heading, space(12), subtitle, space(28),
                        aligned(way, Qt::AlignHCenter), space(22), aligned(note, Qt::AlignHCenter), stretch()}));
 }
 

@@ -30,6 +30,8 @@ public:
         bool operator==(const Message&) const = default;
     };
     [[nodiscard]] static Message message(const ArtistIdle& idle);
+    /// The title over the way in: ready, unless the engine cannot record for want of disk space.
+    [[nodiscard]] static RK title(const ArtistIdle& idle);
 
 protected:
     void paint(QPainter& painter) override;

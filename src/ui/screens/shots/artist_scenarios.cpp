@@ -160,7 +160,11 @@ T02Session t02Model(const T02& c, ZVLang lang) {
         s.clock->advance(3);
         m.gradeTick();
     }
-    if (c.reconnecting) b.linkUp(false);
+    if (c.reconnecting) {
+        // The producer dropped out without a goodbye, as the engine reports a peer that went silent.
+        b.linkUp(false);
+        b.inject(SessionEvents::ProducerLeft{});
+    }
     if (c.lowSpace) b.troubles({Trouble::bbSpace});
     m.sessionTick();
     m.soundOpen = c.sound;

@@ -97,5 +97,21 @@ with tarfile.open(sys.argv[1], "w:gz") as archive:
     EXPECT_EQ(fs::file_size(work / "out/more-zeros"), std::uintmax_t{64} << 20);
 }
 
+// A sparse entry names its holes rather than holding them: a tiny stream that decompresses to little still writes
+// every zero of its holes, and those count too.
+TEST(Unpack, CountsTheHolesOfASparseEntryAgainstTheDeclaredSize) {
+    const test::TempFolder work;
+    fs::create_directories(work / "in/bin");
+    fs::create_directory(work / "out");
+    test::mustRun(
+        {"sh", "-c",
+         "cd \"$0\" && : > bin/program && truncate -s 256M holes && printf x >> holes && tar -czSf ../sparse.tgz *",
+         work / "in"});
+    const std::string decompressed = test::mustRun({"sh", "-c", "gzip -dc < \"$0\" | wc -c", work / "sparse.tgz"});
+    ASSERT_LT(std::stoll(decompressed), 1 << 20);
+    EXPECT_THROW(unpackArchive(work / "sparse.tgz", work / "out", std::int64_t{16} << 20, [](double) {}), UpdateError);
+    EXPECT_LE(fs::exists(work / "out/holes") ? fs::file_size(work / "out/holes") : 0, std::uintmax_t{16} << 20);
+}
+
 } // namespace
 } // namespace zv

@@ -39,17 +39,20 @@ TEST(SettingsFrame, StaysInsideTheScreenAndKeepsItsCorner) {
         double height;
         std::optional<QRectF> current;
         QRectF visible, frame;
+        bool pointerOver = false;
     } cases[] = {
         {"centred", 400, {}, screen, {390, 190, 660, 420}},
         {"anchored", 400, QRectF(100, 50, 660, 700), screen, {100, 50, 660, 420}},
         {"too tall", 2000, {}, screen, {390, 8, 660, 784}},
-        {"keeps its top", 2000, QRectF(100, 300, 660, 420), screen, {100, 300, 660, 492}},
+        {"rises", 600, QRectF(100, 300, 660, 420), screen, {100, 172, 660, 620}},
+        {"keeps its top under the pointer", 2000, QRectF(100, 300, 660, 420), screen, {100, 300, 660, 492}, true},
         {"pulled back", 400, QRectF(1200, 700, 660, 420), screen, {772, 372, 660, 420}},
         {"negative", -50, QRectF(-90, -90, 660, 420), screen, {8, 8, 660, 20}},
         {"no room", 400, {}, {0, 0, 10, 10}, {5, 5, 0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ZVSettingsMetrics::windowFrame(c.height, c.current, c.visible, 20, 660), c.frame) << c.what;
+        EXPECT_EQ(ZVSettingsMetrics::windowFrame(c.height, c.current, c.visible, 20, 660, c.pointerOver), c.frame)
+            << c.what;
 }
 
 TEST(SettingsPanel, FitsItsContentAndScrollsOnASmallScreen) {
@@ -78,6 +81,22 @@ TEST(SettingsPanel, FitsItsContentAndScrollsOnASmallScreen) {
 
     pointer.click(test::findNamed(panel.get(), "Short"));
     EXPECT_EQ(panel->size(), first.size());
+}
+
+TEST(SettingsPanel, RisesToShowTallerContentWhenThePointerIsElsewhere) {
+    Observable<QString> tab{"300"};
+    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
+    panel->setContent(shellOver(tab));
+    panel->reveal();
+    test::settleViews();
+    const QRect first = panel->frameGeometry();
+
+    tab = "3000";
+    test::settleViews();
+    const QRect inner = panel->screen()->availableGeometry().adjusted(8, 8, -8, -8);
+    EXPECT_LT(panel->frameGeometry().top(), first.top());
+    EXPECT_EQ(panel->frameGeometry().top(), inner.top());
+    EXPECT_EQ(panel->frameGeometry().bottom(), inner.bottom());
 }
 
 TEST(SettingsPanel, ClosesOnEscapeAndCtrlWOnly) {

@@ -114,11 +114,15 @@ TEST_F(Idle, AnEngineThatCannotRecordForWantOfSpaceIsToldBeforeAnySession) {
         });
     };
     EXPECT_FALSE(shown());
+    EXPECT_EQ(ArtistIdleScreen::title(idle), RK::gj_idle_t);
     idle.roomNeededGB = 2.0;
     EXPECT_TRUE(test::spinUntil(shown));
     EXPECT_EQ(ArtistIdleScreen::message(idle), (Message{RK::gj_idle_no_room, true}));
+    // Nor does the title say that all is ready to record.
+    EXPECT_EQ(ArtistIdleScreen::title(idle), RK::gj_idle_t_no_room);
     idle.roomNeededGB = std::nullopt;
     EXPECT_TRUE(test::spinUntil([&] { return !shown(); }));
+    EXPECT_EQ(ArtistIdleScreen::title(idle), RK::gj_idle_t);
 }
 
 TEST_F(Idle, NoTextIsCutInEitherLanguageAtEitherSize) {

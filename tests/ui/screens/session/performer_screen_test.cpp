@@ -111,6 +111,20 @@ TEST(PerformerScreen, SaysThatTheProducerHearsOnlyWhileTheirSideIsThere) {
     EXPECT_TRUE(showsSome(refused, "This invite link no longer works"));
     EXPECT_FALSE(showsSome(refused, "No answer from the studio"));
     EXPECT_FALSE(showsSome(refused, "can hear you"));
+
+    // A direct session has no talk link: once its audio link breaks, nobody hears, and the engine's reports of a weak
+    // link are no grade of a link that is down.
+    DemoSession direct;
+    direct.open();
+    direct.backend->producerJoin();
+    direct.backend->linkUp(false);
+    for (int report = 0; report < 10; ++report) {
+        direct.backend->weakLink(true);
+        direct.wait(2);
+    }
+    ASSERT_TRUE(showsSome(direct, "No answer from the studio"));
+    EXPECT_EQ(direct.model->headerLink(), HeaderLink::connectingLong);
+    EXPECT_FALSE(showsSome(direct, "can hear you"));
 }
 
 TEST(PerformerScreen, MovingMetersRefreshNoOtherView) {

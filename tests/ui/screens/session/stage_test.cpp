@@ -1,6 +1,7 @@
 #include "support/basics/build_paths.h"
 #include "support/qt/spin.h"
 #include "support/video/pictures.h"
+#include "ui/kit/design/label.h"
 #include "ui/kit/video/picture_view.h"
 #include "ui/kit/video/rounded_video_view.h"
 #include "ui/screens/session/demo_session.h"
@@ -313,12 +314,22 @@ TEST(ArtistStage, KeepsTheInviteBarStillWhileATakeComesAndGoesAndTheNameClearOfI
     const QRect before = frameOf(s.shown(s.t(K::invite_switch)));
     ASSERT_FALSE(before.isNull());
     s.backend->startRecording();
+    offer = InviteOffer{false, [] {}, [] {}};
     s.wait(0.5);
     ASSERT_TRUE(s.shown(s.t(K::rec, 1)));
+    ASSERT_TRUE(s.shown(s.t(K::invite_after_take)));
     EXPECT_EQ(frameOf(s.shown(s.t(K::invite_switch))), before) << "a click meant for Switch lands on it";
     const QRect name = frameOf(s.shown<ProducerTag>());
     ASSERT_FALSE(name.isNull());
     EXPECT_FALSE(name.intersects(frameOf(s.shown<InviteBar>()))) << "the producer's name stays in sight";
+    // On this narrow stage the answers go under the text, which keeps its words whole.
+    const auto* text = s.shown<WrappingText>(s.shown<InviteBar>());
+    ASSERT_TRUE(text);
+    const QStringList words = text->text().split(' ');
+    for (const QString& line : wrapText(text->text(), ZVFont::body, text->width())) {
+        for (const QString& word : line.split(' ', Qt::SkipEmptyParts))
+            EXPECT_TRUE(words.contains(word)) << word.toStdString();
+    }
     s.host->picture().save(QString::fromStdString(artifactPath("session/invite-bar-narrow-stage.png")));
 }
 

@@ -97,7 +97,7 @@ TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
         expectComplete<SK>(texts.settingsTable(), lang, 245);
-        expectComplete<RK>(texts.roomTable(), lang, 55);
+        expectComplete<RK>(texts.roomTable(), lang, 56);
         expectComplete<UK>(texts.setupTable(), lang, 76);
     }
 }

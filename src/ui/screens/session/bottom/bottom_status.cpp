@@ -58,8 +58,9 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
 QString BottomStatus::state(const SessionModel& model, const L10n& t) {
     // With no engine, nothing of the microphone reaches the producer, whatever its switch says.
     if (!model.flag(ParamKey::mic) || model.roomNeededGB()) return withFirstName(t, K::mic_state_off);
-    // Nobody hears an open microphone before the producer's side is there, nor while it is lost.
-    if (model.peerLost() || !model.producerHere()) return {};
+    // Nobody hears an open microphone before the producer's side is there, nor while it is lost, nor while no link
+    // carries it.
+    if (model.peerLost() || !model.producerHere() || !(model.linked() || model.talkUp())) return {};
     return withFirstName(t, model.choice(ParamKey::hear) == HearMode::ptt ? K::mic_state_ptt : K::mic_state_on);
 }
 

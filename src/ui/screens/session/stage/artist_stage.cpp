@@ -31,6 +31,11 @@ constexpr double kDimVeil = 0.2;
 constexpr int kShortBelow = 480;
 constexpr int kNoticeWidth = 640;
 
+/// A notice of the column at its whole width `room`.
+QSize noticeSize(const QWidget* notice, int room) {
+    return {room, notice->hasHeightForWidth() ? notice->heightForWidth(room) : sizeWithin(notice, room).height()};
+}
+
 /// An effect draws the whole picture off screen at every frame, so it exists only while it shows.
 void setBlur(QWidget* view, double radius) {
     if (radius <= 0) return view->setGraphicsEffect(nullptr);
@@ -223,8 +228,10 @@ QRect ArtistStage::columnFrame(QSize stage, const QWidget* view) const {
     constexpr int kSpacing = 8;
     const int edge = qRound(ArtistLayout::drawerEdge * platesAside_());
     const int room = std::clamp(stage.width() - edge - 2 * plateInset, 0, kNoticeWidth);
-    const QSize size = sizeWithin(view, view->hasHeightForWidth() ? room : QWIDGETSIZE_MAX);
-    if (view == plate_) return plateFrame(stage, size);
+    if (view == plate_) return plateFrame(stage, sizeWithin(view, view->hasHeightForWidth() ? room : QWIDGETSIZE_MAX));
+    // A notice spans the column, so that none slides sideways as its content comes and goes: the invitation's
+    // Switch stays under the pointer when "After this take" leaves.
+    const QSize size = noticeSize(view, room);
     int top = plateInset;
     for (const auto& [above, shown] : column_) {
         if (above == view) break;
@@ -237,7 +244,7 @@ QRect ArtistStage::columnFrame(QSize stage, const QWidget* view) const {
                                         plateFrame(stage, {std::max(plate.width(), room), plate.height()}).bottom());
             top = bottom + 1 + kSpacing;
         } else if (shown()) {
-            top += sizeWithin(above, room).height() + kSpacing;
+            top += noticeSize(above, room).height() + kSpacing;
         }
     }
     return QRect({(edge + stage.width() - size.width()) / 2, top}, size);

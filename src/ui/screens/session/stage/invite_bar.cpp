@@ -12,6 +12,10 @@ constexpr double kRefusedOpacity = 0.35;
 QWidget* makeAnswers(const Live<std::optional<InviteOffer>>& offer, const SessionTexts& t) {
     const auto current = [offer] { return offer().value_or(InviteOffer{}); };
     auto* reason = new Label(t.live(K::invite_after_take), ZVFont::small, ZVColor::textDim);
+    // Its place stays while it is hidden, so that Switch does not move from under the pointer as a take ends.
+    QSizePolicy keepsPlace = reason->sizePolicy();
+    keepsPlace.setRetainSizeWhenHidden(true);
+    reason->setSizePolicy(keepsPlace);
     auto* accept = new ZVCapsuleButton(t.live(K::invite_switch), [current] {
         // A take may have begun since the button was last enabled.
         if (current().canSwitch) callHost(current().onSwitch);
