@@ -203,6 +203,25 @@ TEST_F(Notebooks, TakeAgainOnlyTheWaitingLinesThatWhatCameWaitedFor) {
     EXPECT_EQ(textOf(performer, tab), std::string(1000, 'a') + std::string(101, 'b'));
 }
 
+// A mark that names two characters which have not come waits for one of them; whichever comes first, it applies
+// once both are there.
+TEST(Notebook, TakesALineThatLacksTwoThingsOnceTheSecondComes) {
+    const auto id = [](std::uint64_t clock) { return std::to_string(idOf(clock, Role::producer)); };
+    const std::string tab = id(1);
+    const std::string from = "I " + tab + ' ' + id(500) + " 0 97\n";
+    const std::string to = "I " + tab + ' ' + id(501) + " 0 98\n";
+    const std::string mark = "M " + tab + ' ' + id(600) + " b 1 " + id(500) + " 0 " + id(501) + " 1\n";
+    for (const auto& [first, second] : {std::pair(from, to), std::pair(to, from)}) {
+        zv_nt book;
+        zv_nt_init(book, Role::performer);
+        zv_nt_rx(book, "N " + tab + " 1 Lyrics\n");
+        EXPECT_EQ(zv_nt_rx(book, mark), 0);
+        EXPECT_EQ(zv_nt_rx(book, first), 1);
+        EXPECT_EQ(zv_nt_rx(book, second), 2) << first << "came first";
+        EXPECT_EQ(zv_nt_find(book, idOf(1, Role::producer))->marks.size(), 1U) << first << "came first";
+    }
+}
+
 TEST_F(Notebooks, RefuseTabsBeyondTheirBoundAndGoOn) {
     std::string names;
     for (std::uint64_t clock = 100; clock < 100 + kMaxTabs; ++clock)

@@ -103,6 +103,48 @@ TEST_F(Anchoring, ALowerBlockAfterANewSessionInTheSameLinkBeginsNothing) {
     EXPECT_EQ(perf.take.sessions.newest()->key(), (SessionKey{8, index + 128}));
 }
 
+// A lower block begins the session only when it can be this session's, can still be heard, and comes on the card run
+// that the session is anchored on while its anchor may still move. Otherwise the take would begin over frames
+// already played, or over frames that another run counts alike.
+TEST(LateFirstBlock, BeginsTheSessionOnlyWhileItCanStillBeItsFirst) {
+    constexpr std::uint32_t kBlock = 480;
+    zv_welcome named = nextSession(kT0, 0); // from a producer that cannot switch at t0
+    zv_welcome namedLater = nextSession(kT0 + kBlock, 0);
+    const auto restartCard = [](CoreRig& rig) {
+        rig.position = 2 * kCycle;
+        rig.cycle();
+    };
+    const auto waitOutRefinement = [](CoreRig& rig) { rig.runCard(kJ / 2 + 2 * kCycle); };
+    const struct {
+        const char* what;
+        zv_welcome welcome;
+        std::uint64_t first;
+        std::function<void(CoreRig&)> between;
+        bool begins;
+    } cases[] = {
+        {"at the t0 that the WELCOME named", named, kT0 + kBlock, {}, true},
+        {"below the t0 that the WELCOME named", namedLater, kT0 + kBlock, {}, false},
+        {"too late to be heard", CoreRig::plainWelcome(), kT0 + kJ + kBlock, {}, false},
+        {"on another card run", CoreRig::plainWelcome(), kT0 + kBlock, restartCard, false},
+        {"once the anchor is settled", CoreRig::plainWelcome(), kT0 + kBlock, waitOutRefinement, false},
+    };
+    for (const auto& c : cases) {
+        CoreRig rig;
+        rig.receive(welcomeFrame(c.welcome));
+        rig.receiveMinus(c.first, kBlock);
+        const SessionEntry anchored = *rig.perf->take.sessions.newest();
+        if (c.between) c.between(rig);
+        rig.receiveMinus(kT0, kBlock);
+
+        const SessionEntry entry = *rig.perf->take.sessions.newest();
+        const std::uint64_t t0 = c.begins ? kT0 : c.first;
+        EXPECT_EQ(entry.key(), (SessionKey{c.welcome.session, t0})) << c.what;
+        EXPECT_EQ(entry.takeStart, anchored.takeStart - (c.first - t0)) << c.what;
+        EXPECT_EQ(entry.deltaB, anchored.deltaB) << c.what;
+        EXPECT_EQ(rig.perf->session.anchor.t0, static_cast<std::int64_t>(t0)) << c.what;
+    }
+}
+
 TEST_F(Anchoring, ASessionOutlivesItsLinkButNotItsEpoch) {
     rig.stream(kT0, kJ);
     const std::int64_t deltaB = perf.session.anchor.deltaB;

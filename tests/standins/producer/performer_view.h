@@ -19,6 +19,7 @@ struct PerformerView {
     int sessionsResumed = 0;
     int rateRefusals = 0;
     int byes = 0;
+    std::uint64_t sessionLeft = 0;          ///< The latest one that the performer ended with a BYE.
     std::vector<std::uint8_t> helloPayload; ///< Of the latest HELLO.
 
     std::uint64_t plainTakeBlocks = 0;

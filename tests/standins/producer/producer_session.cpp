@@ -39,7 +39,10 @@ void Producer::onFrame(const zv_frame& frame) {
     case FrameType::rsdata: return onResent(frame);
     case FrameType::binv: return onTagsReported(readInventory(frame), &TakeStore::offered);
     case FrameType::control: return onControl(frame);
-    case FrameType::bye: ++view_.byes; return;
+    case FrameType::bye:
+        ++view_.byes;
+        view_.sessionLeft = view_.session;
+        return;
     case FrameType::pong:
         if (const double roundTripMs = zv_nd_pong(diagnostics_, now, frame); roundTripMs >= 0)
             view_.roundTripsMs.push_back(roundTripMs);

@@ -370,8 +370,11 @@ int rehearse(int argc, char** argv) {
             answering = false;
             joined = false;
         }
-        // Joined once the studio hears the performer and has a session with it: a take needs the session.
-        const bool present = studio.peer().talk.stats().peerPresent && studio.producer().performer().session != 0;
+        // Joined once the studio hears the performer and has a session with it: a take needs the session. A session
+        // that the performer left with a goodbye records nothing more, as a producer sees it end.
+        const standin::PerformerView& performer = studio.producer().performer();
+        const bool present = studio.peer().talk.stats().peerPresent && performer.session != 0 &&
+                             performer.session != performer.sessionLeft;
         if (present && !joined) say("the performer has joined");
         if (joined && !present) say("the performer has left; quit the application to finish");
         joined = present;
