@@ -206,6 +206,17 @@ void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char*
     }
 }
 
+/// How loud the sound was that reached each side of a peer's call after its span, against the least that says the
+/// tones went through: a fifth of full scale played in is 0.14 of it as an RMS, and silence 0.
+constexpr double kLeastReceivedLoudness = 0.01;
+
+void reportSoundReceived(benchmark::State& state, const std::filesystem::path& folder, const test::JackServer& card,
+                         const std::string& side) {
+    const std::string figure = "RMS of full scale that " + side + " received";
+    state.counters[figure] = card.loudnessOfWhatClientsReceive(folder);
+    state.counters[figure + " >="] = kLeastReceivedLoudness;
+}
+
 void peerJackTrip(benchmark::State& state) {
     const test::PrivateHome home;
     const test::JackServer serverCard("hub"), clientCard("client");
@@ -220,6 +231,8 @@ void peerJackTrip(benchmark::State& state) {
     const test::JackTone clientTone(clientCard);
     const test::JackTone hubTone(serverCard);
     measurePeer(state, client.pid(), clientCard.pid(), "jacktrip", {clientTone.pid(), hubTone.pid()});
+    reportSoundReceived(state, home.path(), clientCard, "the client");
+    reportSoundReceived(state, home.path(), serverCard, "the hub");
 }
 
 void peerJamulus(benchmark::State& state) {
@@ -228,6 +241,8 @@ void peerJamulus(benchmark::State& state) {
     // Into the client's inputs; the server sends the client its mix of them back: sound both ways.
     const test::JackTone tone(call.card());
     measurePeer(state, call.client(), call.jackd(), "Jamulus", {tone.pid()});
+    // The client's outputs carry the server's mix, its own tone after the way there and back.
+    reportSoundReceived(state, home.path(), call.card(), "the client");
 }
 
 /// The engine over the span, and its ratio to the lighter peer against `targetRatio`.

@@ -66,6 +66,9 @@ constexpr double kSettleSeconds = 5;
 constexpr double kMinuteSeconds = 60;
 /// What the application may take of one core beside one side of a real browser's call in the same minute.
 constexpr double kTimesOneSideOfTheBrowser = 0.8;
+/// What each way of the browser's call must send and decode of its 30 frames a second to be the same work as the
+/// application's: a browser starved of a processor sends fewer, and would be cheaper for it.
+constexpr double kLeastBrowserFramesASecond = 0.9 * kFps;
 
 /// The slopes below which a long session counts as flat. Memory (its own, less the backing track's) that grew by this
 /// much a minute would add 120 MB over an eight-hour day, under a third of the budget; a fit over 25 minutes of the
@@ -158,6 +161,8 @@ struct Sample {
     double relayPssMegabytes = 0;
     double relayAnonymousMegabytes = 0;
     double studioAnonymousMegabytes = 0;
+    /// The machine's load average over the last minute, as the minute ended.
+    double loadAverage = 0;
 
     /// What the budget counts.
     [[nodiscard]] double besides() const { return pssMegabytes - backingTrackMegabytes; }
@@ -285,7 +290,8 @@ public:
                       .descriptors = test::descriptorCountOf(pid()),
                       .underrunFrames = underrunFrames(status),
                       .engineStatusSeen = !status.empty(),
-                      .studioAnonymousMegabytes = test::anonymousMegabytesOf(::getpid())};
+                      .studioAnonymousMegabytes = test::anonymousMegabytesOf(::getpid()),
+                      .loadAverage = test::loadAverage()};
         if (!relays_.empty()) {
             sample.relayPssMegabytes = test::pssMegabytesOf(relays_.back().pid());
             sample.relayAnonymousMegabytes = test::anonymousMegabytesOf(relays_.back().pid());
@@ -670,7 +676,8 @@ bool carriesTheCall(const Json& way) {
     return way.value("codec", "") == "video/H264" && way.value("codec_received", "") == "video/H264" &&
            way.value("fmtp", "").find("profile-level-id=42e0") != std::string::npos &&
            way.value("width", 0) == kWidth && way.value("height", 0) == kHeight &&
-           way.value("width_received", 0) == kWidth && way.value("frames_decoded", 0) > 0;
+           way.value("width_received", 0) == kWidth && way.value("height_received", 0) == kHeight &&
+           way.value("frames_decoded", 0) > 0;
 }
 
 /// A real browser's video call, to judge the session's figure against in the same run: Debian's `chromium`, headless,
@@ -796,6 +803,13 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     for (std::size_t index = 0; index < lastWays.size(); ++index) {
         const Json& way = lastWays[index];
         const std::string name = ", " + way.value("from", std::string("?")) + " to " + way.value("to", "?");
+        // A way that no longer carries the call at the end of its minute did other work than the application's.
+        if (!carriesTheCall(way)) {
+            const std::string missing =
+                "the browser's call no longer carried 1280x720 in H.264's constrained baseline" + name + ": " +
+                way.dump();
+            return state.SkipWithError(missing.c_str());
+        }
         state.counters["width the browser sent" + name] = way.value("width", 0);
         state.counters["width the browser sent" + name + " >="] = kWidth;
         state.counters["height the browser sent" + name] = way.value("height", 0);
@@ -806,7 +820,9 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
             return seconds > 0 ? (way.value(key, 0.0) - firstWays[index].value(key, 0.0)) / seconds : 0.0;
         };
         state.counters["frames a second the browser sent" + name] = perSecond("frames_sent");
+        state.counters["frames a second the browser sent" + name + " >="] = kLeastBrowserFramesASecond;
         state.counters["frames a second the browser decoded" + name] = perSecond("frames_decoded");
+        state.counters["frames a second the browser decoded" + name + " >="] = kLeastBrowserFramesASecond;
         state.counters["frames a second the browser showed" + name] = perSecond("frames_shown");
         state.counters["kbit/s the browser sent" + name] = perSecond("bytes_sent") * 8 / 1000;
     }
@@ -897,11 +913,9 @@ struct Window {
     /// Seconds in which the video sent, or received, was smaller than 1280x720.
     double secondsSentSmaller = 0;
     double secondsReceivedSmaller = 0;
-    /// The processors given to the run as the window began, and how busy they were over it; the machine's load
-    /// average at its end.
+    /// The processors given to the run as the window began, and how busy they were over it.
     test::MachineTime givenBefore;
     double percentBusyOfGiven = 0;
-    double loadAverage = 0;
     Json firstLine;
     Json lastLine;
 
@@ -974,8 +988,8 @@ void printWindow(const Window& window) {
                  window.mean([](const Sample& sample) { return sample.pssMegabytes; }),
                  window.mean([](const Sample& sample) { return sample.ownBesides(); }),
                  window.mean([](const Sample& sample) { return sample.relayAnonymousMegabytes; }),
-                 window.mean([](const Sample& sample) { return sample.studioAnonymousMegabytes; }), window.loadAverage,
-                 window.percentBusyOfGiven);
+                 window.mean([](const Sample& sample) { return sample.studioAnonymousMegabytes; }),
+                 window.mean([](const Sample& sample) { return sample.loadAverage; }), window.percentBusyOfGiven);
 }
 
 /// The long session's verdicts by window: the round trip and memory at the end against the start, the link Good
@@ -1042,7 +1056,6 @@ void sessionStaysFlat(benchmark::State& state, int minutes) {
             window.minutes.push_back(sample);
             window.percentBusyOfGiven =
                 test::givenProcessorsBetween(window.givenBefore, test::givenProcessorsTime()).percentBusy;
-            window.loadAverage = test::loadAverage();
             std::fprintf(
                 stderr, "%6d  %13.1f  %6.1f  %12.1f  %16.1f  %10.1f  %14.1f  %7d  %11d  %12.1f  %18.1f  %19.1f\n",
                 minute, sample.percentOfOneCore, sample.pssMegabytes, sample.anonymousMegabytes,

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -45,10 +47,10 @@ namespace {
 
 constexpr std::string_view kToneClient = "jack_simple_client:";
 
-/// The input ports that a client other than the card and the tone has, from `jack_lsp -p`: each port's name on a
-/// line of its own, and its properties on the next.
-std::vector<std::string> clientInputs(const std::string& listing) {
-    std::vector<std::string> inputs;
+/// The ports of one direction ("input" or "output") that a client other than the card and the tone has, from
+/// `jack_lsp -p`: each port's name on a line of its own, and its properties on the next.
+std::vector<std::string> clientPorts(const std::string& listing, std::string_view direction) {
+    std::vector<std::string> ports;
     std::string port;
     for (std::size_t start = 0; start < listing.size();) {
         std::size_t end = listing.find('\n', start);
@@ -56,16 +58,62 @@ std::vector<std::string> clientInputs(const std::string& listing) {
         const std::string_view line(listing.data() + start, end - start);
         if (!line.starts_with('\t') && !line.starts_with(' ')) {
             port = line;
-        } else if (line.find("properties:") != std::string_view::npos && line.find("input") != std::string_view::npos &&
-                   !port.starts_with("system:") && !port.starts_with(kToneClient)) {
-            inputs.push_back(port);
+        } else if (line.find("properties:") != std::string_view::npos &&
+                   line.find(direction) != std::string_view::npos && !port.starts_with("system:") &&
+                   !port.starts_with(kToneClient)) {
+            ports.push_back(port);
         }
         start = end + 1;
     }
-    return inputs;
+    return ports;
+}
+
+/// The RMS of full scale of the 16-bit samples in a WAV file's data; none when it holds no such data. The file is
+/// the one that jack_rec wrote for this process, read whole; its chunks are walked within its length.
+std::optional<double> rmsOfWave(const std::string& bytes) {
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return std::nullopt;
+    bool sixteenBits = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t length = word(at + 4);
+        const std::size_t body = at + 8;
+        if (length > bytes.size() - body) return std::nullopt;
+        if (bytes.compare(at, 4, "fmt ") == 0 && length >= 16) {
+            std::uint16_t bits = 0;
+            std::memcpy(&bits, bytes.data() + body + 14, sizeof bits);
+            sixteenBits = bits == 16;
+        } else if (bytes.compare(at, 4, "data") == 0) {
+            if (!sixteenBits || length < 2) return std::nullopt;
+            double power = 0;
+            const std::size_t samples = length / 2;
+            for (std::size_t index = 0; index < samples; ++index) {
+                std::int16_t sample = 0;
+                std::memcpy(&sample, bytes.data() + body + 2 * index, sizeof sample);
+                power += static_cast<double>(sample) * sample;
+            }
+            return std::sqrt(power / static_cast<double>(samples)) / 32768;
+        }
+        at = body + length + length % 2;
+    }
+    return std::nullopt;
 }
 
 } // namespace
+
+double JackServer::loudnessOfWhatClientsReceive(const std::filesystem::path& folder) const {
+    const EnvironmentChanges environment = clientEnvironment();
+    const std::vector<std::string> outputs = clientPorts(runCommand({"jack_lsp", "-p"}, environment).output, "output");
+    if (outputs.empty()) return 0;
+    const std::filesystem::path wave = folder / (name_ + "-received.wav");
+    Command record{"jack_rec", "-f", wave.string(), "-d", "1"};
+    record.insert(record.end(), outputs.begin(), outputs.end());
+    if (runCommand(record, environment).status != 0) return 0;
+    return rmsOfWave(os::readFile(wave).value_or("")).value_or(0);
+}
 
 JackTone::JackTone(const JackServer& server) : process_({"jack_simple_client"}, server.clientEnvironment()) {
     const EnvironmentChanges environment = server.clientEnvironment();
@@ -73,7 +121,7 @@ JackTone::JackTone(const JackServer& server) : process_({"jack_simple_client"}, 
     std::vector<std::string> inputs;
     const auto ready = [&] {
         const std::string ports = listing();
-        inputs = clientInputs(ports);
+        inputs = clientPorts(ports, "input");
         return ports.find(std::string(kToneClient) + "output2") != std::string::npos && !inputs.empty();
     };
     if (!waitUntil(ready)) {

@@ -29,6 +29,10 @@ public:
     [[nodiscard]] EnvironmentChanges clientEnvironment(bool shown = false) const;
     [[nodiscard]] pid_t pid() const { return process_.pid(); }
     [[nodiscard]] const std::string& name() const { return name_; }
+    /// How loud, as the RMS of full scale over a second, the outputs of the clients on this server are: what each
+    /// received from the other side of its call. Recorded into `folder`; 0 when there is no such output or nothing
+    /// could be recorded.
+    [[nodiscard]] double loudnessOfWhatClientsReceive(const std::filesystem::path& folder) const;
     /// The last lines that the server wrote, to say why a client went.
     [[nodiscard]] std::string lastWords() const { return lastLines(process_.errors() + process_.output(), 3); }
 

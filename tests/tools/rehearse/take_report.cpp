@@ -271,17 +271,18 @@ std::uint64_t blackboxHolds(const std::filesystem::path& folder, std::uint64_t s
     return static_cast<std::uint64_t>(std::ranges::count_if(held, [](const auto& frame) { return frame.has_value(); }));
 }
 
-TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer, std::uint64_t session,
-                        zv_range tags, const standin::PerformerView& performer) {
+TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
+                        const ProducerPiece& piece, std::uint64_t pieceFrames, const standin::BackingTrack& played,
+                        const standin::PerformerView& performer) {
     TakeJudgement judgement{.blackbox = {.frames = tags.length()}};
     if (tags.to == kNoUpperBound) return judgement;
     const HeldFrames held = heldFrames(folder, session, tags);
-    const std::uint64_t pieceFrames = std::max<std::uint32_t>(producer.takeProgress().rate, 1);
+    pieceFrames = std::max<std::uint64_t>(pieceFrames, 1);
     for (std::uint64_t from = tags.from; from < tags.to; from += pieceFrames) {
-        const zv_range piece{from, std::min(tags.to, from + pieceFrames)};
-        const standin::TakeAssembly copy = producer.take(session, piece);
-        const std::vector<float> played = standin::render(standin::testSignal, piece.from, piece.length());
-        for (std::uint64_t tag = piece.from; tag < piece.to; ++tag) {
+        const zv_range part{from, std::min(tags.to, from + pieceFrames)};
+        const standin::TakeAssembly copy = piece(part);
+        const std::vector<float> card = standin::render(played, part.from, part.length());
+        for (std::uint64_t tag = part.from; tag < part.to; ++tag) {
             const std::optional<Frame> atProducer = producerFrame(copy, tag);
             if (const std::optional<Frame>& kept = held[tag - tags.from]) {
                 ++judgement.blackbox.held;
@@ -294,12 +295,19 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Prod
                 ++judgement.notArrived;
                 continue;
             }
-            const std::size_t offset = (tag - piece.from) * kChannels;
-            judgement.card.add(*atProducer, Frame{played[offset], played[offset + 1]},
+            const std::size_t offset = (tag - part.from) * kChannels;
+            judgement.card.add(*atProducer, Frame{card[offset], card[offset + 1]},
                                within(performer.microphoneOff, session, tag));
         }
     }
     return judgement;
+}
+
+TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer, std::uint64_t session,
+                        zv_range tags, const standin::PerformerView& performer) {
+    return judgeTake(
+        folder, session, tags, [&](zv_range part) { return producer.take(session, part); },
+        producer.takeProgress().rate, standin::testSignal, performer);
 }
 
 void reportTakes(standin::Studio& studio, const standin::StudioTransport& transport,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "standins/producer/backing_track.h"
 #include "standins/studio/studio.h"
 #include "standins/studio/studio_transport.h"
 
@@ -61,9 +62,18 @@ struct TakeJudgement {
     }
 };
 
-/// Judges one stopped take, reading the producer's copy a second at a time: its lock, which the producer's sending
-/// thread takes every few milliseconds, is never held for longer than one second's frames take to copy. Safe on a
-/// thread other than the producer's.
+/// A piece of the producer's copy of a session, by its tags.
+using ProducerPiece = std::function<standin::TakeAssembly(zv_range tags)>;
+
+/// Judges one stopped take against the blackbox's files in `folder` and against `played`, what the card played at
+/// each tag, reading the producer's copy through `piece` at most `pieceFrames` at a time.
+[[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
+                                      const ProducerPiece& piece, std::uint64_t pieceFrames,
+                                      const standin::BackingTrack& played, const standin::PerformerView& performer);
+
+/// Judges one stopped take against the simulated card's backing track, reading the producer's copy a second at a
+/// time: its lock, which the producer's sending thread takes every few milliseconds, is never held for longer than
+/// one second's frames take to copy. Safe on a thread other than the producer's.
 [[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer,
                                       std::uint64_t session, zv_range tags, const standin::PerformerView& performer);
 

@@ -12,7 +12,7 @@ namespace {
 using TakeReport = BlackboxTest;
 
 /// The producer's copy of the tags of a session that reached it, as the card heard them.
-standin::TakeAssembly producersCopy(const SessionEntry& session, std::initializer_list<zv_range> arrived) {
+standin::TakeAssembly producersCopy(const SessionEntry& session, const std::vector<zv_range>& arrived) {
     standin::TakeAssembly take{.session = session.session, .t0 = 0, .rate = kSecond};
     for (const zv_range& tags : arrived)
         take.add({.firstTag = tags.from, .samples = Recorder::input(session.takeStart + tags.from, tags.length())});
@@ -66,6 +66,82 @@ TEST_F(TakeReport, CountsWhatNeverReachedTheProducerApartFromWhatArrivedOther) {
     ASSERT_TRUE(std::signbit(producer.samples[2 * negativeZero + 1]));
     producer.samples[2 * negativeZero + 1] = 0.0F;
     EXPECT_EQ(rehearsal::blackboxCopy(folder, producer, {kSecond / 2, 3 * kSecond}).differing, 1U);
+}
+
+// A long session judges each take as a musician would check it: against what the card played, and the producer's
+// copy bit for bit against the blackbox's. A fault before the capture's ring leaves both copies alike but not what
+// was played; one on the way leaves the producer's copy short or other in a single bit that compares equal as a float.
+TEST_F(TakeReport, JudgesATakeAgainstWhatTheCardPlayedAndTheBlackboxBitForBit) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(3 * kSecond);
+    zv_bb_close(run->box);
+    const zv_range take{kSecond / 2, 5 * kSecond / 2};
+    const standin::BackingTrack heard = [&](std::uint64_t tag) { return inputAt(session.takeStart + tag); };
+    // A frame whose right side is -0 and its left not silent: as a float the same as +0, and as loud.
+    const std::uint64_t negativeZero = kSecond + 1 + (7 - (session.takeStart + kSecond + 1) % 7) % 7;
+
+    struct Case {
+        const char* what;
+        standin::BackingTrack played;
+        std::function<void(standin::TakeAssembly&)> onTheWay;
+        bool asPlayed;
+        std::uint64_t notArrived = 0;
+        std::uint64_t otherBits = 0; ///< At the producer against the blackbox.
+        std::uint64_t otherThanPlayed = 0;
+        std::size_t otherLevels = 0;
+        std::vector<zv_range> arrived = {{0, 3 * kSecond}};
+    };
+    const auto none = [](standin::TakeAssembly&) {};
+    const Case cases[] = {
+        {"as the card played it", heard, none, true},
+        {"at half the card's level, in both copies",
+         [&](std::uint64_t tag) {
+             const auto [left, right] = heard(tag);
+             return standin::StereoSample{2 * left, 2 * right};
+         },
+         none, false, 0, 0, 0, 1},
+        {"a frame behind what the card played", [&](std::uint64_t tag) { return heard(tag + 1); }, none, false, 0, 0,
+         2 * kSecond},
+        {"256 frames that the card played otherwise, filled in before the ring",
+         [&](std::uint64_t tag) {
+             return tag >= kSecond && tag < kSecond + 256 ? standin::StereoSample{0.3F, -0.3F} : heard(tag);
+         },
+         none, false, 0, 0, 256},
+        {"256 frames lost on the way", heard, none, false, 256, 0, 0, 0, {{0, kSecond}, {kSecond + 256, 3 * kSecond}}},
+        {"a sign lost on the way", heard,
+         [&](standin::TakeAssembly& copy) {
+             if (copy.t0 <= negativeZero && negativeZero < copy.end())
+                 copy.samples[2 * (negativeZero - copy.t0) + 1] = 0.0F;
+         },
+         false, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const standin::TakeAssembly producer = producersCopy(session, c.arrived);
+        std::uint64_t longestPiece = 0;
+        // Pieces that do not divide the take, so that one straddles each second.
+        const rehearsal::ProducerPiece piece = [&](zv_range part) {
+            longestPiece = std::max(longestPiece, part.length());
+            standin::TakeAssembly copy = producer.part(part);
+            c.onTheWay(copy);
+            return copy;
+        };
+        const rehearsal::TakeJudgement judged =
+            rehearsal::judgeTake(folder, session.session, take, piece, 3001, c.played, {});
+        EXPECT_EQ(judged.asPlayed(), c.asPlayed) << c.what;
+        EXPECT_EQ(judged.blackbox.frames, take.length()) << c.what;
+        EXPECT_EQ(judged.blackbox.held, take.length()) << c.what;
+        EXPECT_EQ(judged.notArrived, c.notArrived) << c.what;
+        EXPECT_EQ(judged.blackbox.differing, c.otherBits) << c.what;
+        EXPECT_EQ(judged.card.differing, c.otherThanPlayed) << c.what;
+        EXPECT_EQ(judged.card.atOtherLevels.size(), c.otherLevels) << c.what;
+        EXPECT_EQ(longestPiece, 3001U) << c.what;
+    }
+
+    // A take of no frames is no take as played, nor is one that never stopped.
+    const standin::TakeAssembly producer = producersCopy(session, {{0, 3 * kSecond}});
+    const rehearsal::ProducerPiece piece = [&](zv_range part) { return producer.part(part); };
+    for (const zv_range tags : {zv_range{kSecond, kSecond}, zv_range{kSecond, kNoUpperBound}})
+        EXPECT_FALSE(rehearsal::judgeTake(folder, session.session, tags, piece, kSecond, heard, {}).asPlayed());
 }
 
 // A kill leaves the open segment's sidecar behind its audio, and the file's length unwritten. The next start takes
