@@ -20,8 +20,6 @@
 namespace zv::test {
 namespace {
 
-using Writer = BlackboxTest;
-
 /// A group's folder, as the performer may choose for the recordings; /run is the namespaces' own.
 std::string folderThatOthersMayWrite() {
     const std::string shared = "/run/group-recordings";
@@ -29,6 +27,19 @@ std::string folderThatOthersMayWrite() {
     std::filesystem::permissions(shared, std::filesystem::perms::all);
     return shared;
 }
+
+/// The writer's tests, some of them in a folder that other users of the computer may write into.
+class Writer : public BlackboxTest {
+protected:
+    /// Starts a run in a folder that another user may write, in namespaces with such a user; false where there are
+    /// none, and the test is skipped.
+    bool recordsWhereOthersMayWrite() {
+        if (!inOwnNamespacesWithUsers()) return false;
+        folder = folderThatOthersMayWrite();
+        restart();
+        return true;
+    }
+};
 
 /// Lets the test's thread, root of its own namespaces, be held to a right as an ordinary user is.
 void giveUp(int capability) {
@@ -183,9 +194,7 @@ TEST_F(Writer, SaysWhatFailedWhenASidecarCannotBeWrittenAndWritesItOnceItCan) {
 }
 
 TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTheirs) {
-    if (!inOwnNamespacesWithUsers()) return;
-    folder = folderThatOthersMayWrite();
-    restart();
+    if (!recordsWhereOthersMayWrite()) return;
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
     // A segment of the other user's, of the same shape as the performer's, whose samples are not the card's.
@@ -228,9 +237,7 @@ TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTh
 }
 
 TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDoublesNoFrame) {
-    if (!inOwnNamespacesWithUsers()) return;
-    folder = folderThatOthersMayWrite();
-    restart();
+    if (!recordsWhereOthersMayWrite()) return;
     const SessionEntry session = run->beginSession(5);
     std::uint64_t recorded = 0;
     const auto record = [&](std::uint64_t frames) {
@@ -352,9 +359,7 @@ TEST_F(Writer, RecordsThroughALinkOfThePerformersOwnAtTheFolder) {
 }
 
 TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
-    if (!inOwnNamespacesWithUsers()) return;
-    folder = folderThatOthersMayWrite();
-    restart();
+    if (!recordsWhereOthersMayWrite()) return;
     run->record(100);
     zv_bb_close(run->box);
     // What the links lead to: a segment of the performer's kept elsewhere, and a marks file.
@@ -390,9 +395,7 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
 }
 
 TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {
-    if (!inOwnNamespacesWithUsers()) return;
-    folder = folderThatOthersMayWrite();
-    restart();
+    if (!recordsWhereOthersMayWrite()) return;
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
     restart();

@@ -32,6 +32,14 @@ ZVSettingsShell* shellOver(Observable<QString>& tab) {
     });
 }
 
+/// A settings panel over those tabs, shown.
+std::unique_ptr<ZVSettingsPanel> revealedOver(Observable<QString>& tab) {
+    auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
+    panel->setContent(shellOver(tab));
+    panel->reveal();
+    return panel;
+}
+
 TEST(SettingsFrame, StaysInsideTheScreenAndKeepsItsCorner) {
     const QRectF screen(0, 0, 1440, 800);
     const struct {
@@ -57,9 +65,7 @@ TEST(SettingsFrame, StaysInsideTheScreenAndKeepsItsCorner) {
 
 TEST(SettingsPanel, FitsItsContentAndScrollsOnASmallScreen) {
     Observable<QString> tab{"200"};
-    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
-    panel->setContent(shellOver(tab));
-    panel->reveal();
+    const auto panel = revealedOver(tab);
     test::settleViews();
     const QScrollBar* scroll = panel->findChild<QScrollArea*>()->verticalScrollBar();
     const QRect first = panel->geometry();
@@ -85,9 +91,7 @@ TEST(SettingsPanel, FitsItsContentAndScrollsOnASmallScreen) {
 
 TEST(SettingsPanel, RisesToShowTallerContentWhenThePointerIsElsewhere) {
     Observable<QString> tab{"300"};
-    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
-    panel->setContent(shellOver(tab));
-    panel->reveal();
+    const auto panel = revealedOver(tab);
     test::settleViews();
     const QRect first = panel->frameGeometry();
 
@@ -145,9 +149,7 @@ TEST(SettingsPanel, UnderAWindowManagerFitsWithItsFrameAndStaysAboveTheMainWindo
     ASSERT_TRUE(test::spinUntil([&] { return main.isActiveWindow(); }));
 
     Observable<QString> tab{"3000"};
-    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
-    panel->setContent(shellOver(tab));
-    panel->reveal();
+    const auto panel = revealedOver(tab);
     const QRect inner = panel->screen()->availableGeometry().adjusted(8, 8, -8, -8);
     EXPECT_TRUE(test::spinUntil([&] {
         const QRect frame = panel->frameGeometry();
@@ -178,9 +180,7 @@ TEST(SettingsPanel, UnderAWindowManagerFitsWithItsFrameAndStaysAboveTheMainWindo
 TEST(SettingsPanel, BeforeItsFrameIsKnownLeavesRoomForATitleBar) {
     if (!test::onRealDisplay()) return;
     Observable<QString> tab{"3000"};
-    const auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
-    panel->setContent(shellOver(tab));
-    panel->reveal();
+    const auto panel = revealedOver(tab);
     ASSERT_EQ(panel->frameGeometry(), panel->geometry()) << "framed already";
     const QRect inner = panel->screen()->availableGeometry().adjusted(8, 8, -8, -8);
     EXPECT_LE(panel->y() + ZVSettingsMetrics::titleBar + panel->height() - 1, inner.bottom());
