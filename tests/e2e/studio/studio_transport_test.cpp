@@ -60,7 +60,8 @@ TEST(StudioTransport, MarksEveryTakeOfASessionOfHours) {
         const std::vector<zv_mark_msg> marks = performer.marks();
         if (marks.size() < 2) return false;
         last.assign(marks.end() - 2, marks.end());
-        return last[1].horizon == sent.back().to;
+        // Every part carries the horizon, and part 0 comes last: between the two, the newest is still part 1.
+        return last[1].partIndex == 0 && last[1].horizon == sent.back().to;
     }));
     EXPECT_EQ(last[0].partIndex, 1U);
     EXPECT_EQ(last[1].partIndex, 0U);
