@@ -93,6 +93,7 @@ std::optional<webrtc::SdpVideoFormat> constrainedBaseline(const std::vector<webr
 } // namespace
 
 CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSecond, double seconds) {
+    if (kbitsPerSecond < 1) return {.error = "no bit rate that the session sent, to code the floor at"};
     CodecFloor floor;
     const auto encoders = ZVTVideoCodecs::encoderFactory();
     const auto decoders = ZVTVideoCodecs::decoderFactory();

@@ -862,9 +862,10 @@ void reportGivenProcessors(benchmark::State& state, const test::MachineTime& bef
     state.counters["% busy of the processors given, " + minute] = given.percentBusy;
 }
 
-/// A steady minute of the session, then a minute of the browser's call. Each has the processors given to the run to
-/// itself in its turn: the application with the stand-in studio and its display, then the browser, so that neither
-/// waits for a processor that the other holds.
+/// A steady minute of the session, then the floor that our codec sets for the same work, then a minute of the
+/// browser's call. Each has the processors given to the run to itself in its turn: the application with the stand-in
+/// studio and its display, then the codec alone, then the browser, so that none waits for a processor that another
+/// holds.
 void sessionWith720pBothWays(benchmark::State& state) {
     std::optional<WholeSession> session(std::in_place, WholeSession::Plan::steadyMinute);
     if (const std::string missing = session->begin(); !missing.empty()) {
