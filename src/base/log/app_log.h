@@ -18,7 +18,8 @@ inline constexpr std::int64_t maxTotalBytes = 200 * 1024 * 1024; ///< of one rol
 [[nodiscard]] QString fileName(const QString& role, double now);
 
 /// Sends both standard streams into a new file in `dir` and returns its path. Without `force`, only when
-/// standard error is a character device other than a terminal, where nobody would read it.
+/// standard error is a character device other than a terminal, where nobody would read it. Nothing but a plain file of
+/// this user's, reached by no link, is written at the path: otherwise standard error is told why, and stays.
 /// Call once, before any thread starts.
 std::optional<QString> redirect(const QString& role, const QString& dir, bool force, double now);
 
