@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,11 @@ std::optional<std::string> pointStandardStreamsAt(const QString& path) {
     return std::nullopt;
 }
 
+void writeToolkitMessage(QtMsgType /*type*/, const QMessageLogContext& context, const QString& text) {
+    const bool named = context.category != nullptr && std::strcmp(context.category, "default") != 0;
+    line(named ? QString::fromUtf8(context.category) + ": " + text : text);
+}
+
 } // namespace
 
 QString defaultDir() {
@@ -97,6 +103,10 @@ int sweep(const QString& dir, const QString& role, const QString& keep, double n
         ++deleted;
     }
     return deleted;
+}
+
+void takeToolkitMessages() {
+    qInstallMessageHandler(writeToolkitMessage);
 }
 
 void line(const QString& text) {

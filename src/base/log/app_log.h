@@ -27,6 +27,11 @@ std::optional<QString> redirect(const QString& role, const QString& dir, bool fo
 /// Returns how many it set out to delete.
 int sweep(const QString& dir, const QString& role, const QString& keep, double now);
 
+/// Sends the toolkit's messages, `qWarning` and its like from our code and from the libraries', through `line`, so
+/// that a peer's or a file's text in one of them keeps to its line as in every other. A message of several lines
+/// becomes one, its line feeds escaped as the engine's are. Call once, before any thread starts.
+void takeToolkitMessages();
+
 /// Writes one line, stamped with the time and its control characters escaped (`os::loggable`), to standard error.
 /// Any thread; lines do not interleave.
 void line(const QString& text);
