@@ -1,9 +1,12 @@
+#include "engine/dsp/effects/compressor.h"
 #include "engine/dsp/mix_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -83,6 +86,70 @@ TEST(Compressor, HasTheSlopeOfItsRatioAndFadesOutWhole) {
         EXPECT_NEAR(zv_pmix_gr_db(rig.mix), c.makeUpDb - upper, 0.02);
         rig.set({{comp, "0"}});
         EXPECT_NEAR(outputDb(rig, 0), 0, 1e-4);
+    }
+}
+
+// Levels from the detector's floor to far above full scale, every 4099th float between them.
+TEST(Compressor, TakesTheDecibelsOfALevelWithinTwoStepsOfAFloat) {
+    const auto from = std::bit_cast<std::uint32_t>(1e-9F);
+    const auto to = std::bit_cast<std::uint32_t>(1e6F);
+    std::uint32_t farthest = 0;
+    for (std::uint32_t bits = from; bits <= to; bits += 4099) {
+        const auto level = std::bit_cast<float>(bits);
+        const auto exact = static_cast<float>(20 * std::log10(static_cast<double>(level)));
+        const float taken = dsp::decibelsOfLevel(level);
+        // Apart by so many floats: the two have the same sign, as 1 lies on the grid.
+        const auto steps = [](float value) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(value)); };
+        const std::int64_t apart = (exact < 0) == (taken < 0) ? std::abs(steps(exact) - steps(taken)) : 1 << 30;
+        farthest = std::max(farthest, static_cast<std::uint32_t>(apart));
+        ASSERT_LE(apart, 2) << level << ": " << taken << " against " << exact;
+    }
+    EXPECT_EQ(dsp::decibelsOfLevel(1), 0);
+    EXPECT_EQ(dsp::decibelsOfLevel(std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+    EXPECT_GT(farthest, 0U) << "the two ways differ somewhere, or the test compares a thing with itself";
+}
+
+// Each held level, from 45 dB below full scale to 12 above it, against the curve worked out in double precision; the
+// level rises step by step, so that the fast attack settles the detector on each.
+TEST(Compressor, FollowsItsCurveAtEveryHeldLevel) {
+    constexpr double kRate = 48000;
+    constexpr std::size_t kBlockFrames = 256;
+    const struct {
+        MixRig::Settings settings;
+        double amount, ratio, extraMakeUpDb;
+    } cases[] = {
+        {{{comp, "0.3"}}, 0.3, 1 + 7 * 0.3, 0},
+        {{{comp, "1"}}, 1, 8, 0},
+        {{{comp, "0.5"}, {cp_ratio, "1"}}, 0.5, 1.5 * 6.6667, 0},
+        {{{comp, "0.5"}, {cp_mk, "0.4"}}, 0.5, 1 + 7 * 0.5, 30 * 0.4 - 6},
+    };
+    for (const auto& c : cases) {
+        RealtimeParams params;
+        for (const auto& [param, text] : c.settings) params.publish(param, parsedValue(param, text).value());
+        dsp::Compressor compressor;
+        const double threshold = -6 - 24 * c.amount;
+        const double slope = 1 - 1 / c.ratio;
+        bool first = true;
+        for (double levelDb = -45; levelDb <= 12; levelDb += 0.25) {
+            const auto level = static_cast<float>(std::pow(10, levelDb / 20));
+            std::vector<dsp::Stereo> voice;
+            for (int block = 0; block < 20; ++block) {
+                voice.assign(kBlockFrames, dsp::Stereo{level, -level});
+                compressor.process({.params = params,
+                                    .frames = kBlockFrames,
+                                    .rate = kRate,
+                                    .levelStep = dsp::rampStep(dsp::kLevelRampSeconds, kRate),
+                                    .first = first},
+                                   voice);
+                first = false;
+            }
+            const double overDb = slope * std::max(levelDb - threshold, 0.0);
+            const double gainDb = -0.5 * threshold * slope - overDb + c.extraMakeUpDb;
+            EXPECT_NEAR(20 * std::log10(voice.back().left / level), gainDb, 2e-4)
+                << c.settings[0].second << " at " << levelDb << " dB";
+            EXPECT_EQ(voice.back().right, -voice.back().left);
+            EXPECT_NEAR(compressor.gainReductionDb(), overDb >= 0.05 ? overDb : 0, 2e-4);
+        }
     }
 }
 

@@ -352,11 +352,11 @@ struct CompressorCase {
 
 // Blocks of 1 to 1,024 frames, so that the glides and the detector's stretches end anywhere in one.
 const CompressorCase kCompressorCases[] = {
-    {1, 14424447801644039426U},    {2, 3389420951756494547U},     {3, 18407962548240791211U},
-    {7, 16718204315882191389U},    {63, 12909929429273060917U},   {64, 7322343559740165097U},
-    {65, 15574940925168815370U},   {100, 4937501304629474214U},   {128, 684591987550611198U},
-    {129, 8783940407754953454U},   {256, 10818342552598783051U},  {333, 1913917508874688141U},
-    {1000, 13031599897964177326U}, {1024, 14514511770743181299U},
+    {1, 13948817295119480203U},   {2, 13394773974692863619U},   {3, 7282653877595478478U},
+    {7, 11976936018776910677U},   {63, 10172206695871437149U},  {64, 7624772016515152328U},
+    {65, 1052179099998078736U},   {100, 15438748166726925768U}, {128, 115619928889403962U},
+    {129, 13244085965422863701U}, {256, 6704695024428633089U},  {333, 3869249346450647746U},
+    {1000, 8550194943816393245U}, {1024, 9233692165223228191U},
 };
 
 TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
@@ -402,18 +402,18 @@ struct OddFrameCase {
 // One frame among silence, on either side and of either sign: only a left of ±0 beside a right of ±0 or a NaN
 // leaves the block silent.
 const OddFrameCase kOddFrameCases[] = {
-    {"sound on the right", {0.0F, 0.9F}, 17377411111889691508U},
-    {"sound on the right, below zero", {-0.0F, -0.9F}, 7953733444005815156U},
-    {"sound on the left, below zero", {-0.9F, 0.0F}, 11238134859832184436U},
-    {"sound on the left", {0.9F, -0.0F}, 17943416052632997492U},
+    {"sound on the right", {0.0F, 0.9F}, 3615636934344139619U},
+    {"sound on the right, below zero", {-0.0F, -0.9F}, 8589863070667203427U},
+    {"sound on the left, below zero", {-0.9F, 0.0F}, 409108645045120271U},
+    {"sound on the left", {0.9F, -0.0F}, 11833004126578715919U},
     {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 11936260240676598977U},
     {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 11026292713743299777U},
     {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 12111976599896044737U},
-    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 16174774085129860121U},
-    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 8884850765408977021U},
-    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 1941731756584068129U},
-    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 8937016360534926369U},
-    {"zeros below zero", {-0.0F, -0.0F}, 6644448638033060897U},
+    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 5795031833575271665U},
+    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 5343959735953121601U},
+    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 1803053422536321081U},
+    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 17045712950835570745U},
+    {"zeros below zero", {-0.0F, -0.0F}, 18288417792960260153U},
 };
 
 TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {

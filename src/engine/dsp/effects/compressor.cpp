@@ -127,7 +127,7 @@ void Compressor::followQuietLevel(float threshold) noexcept {
 /// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
 float Compressor::levelDb() const noexcept {
     if (envelope_ <= quietEnvelope_) return kSilentLevelDb;
-    return envelope_ > kSilentEnvelope ? 20 * std::log10(envelope_) : kSilentLevelDb;
+    return envelope_ > kSilentEnvelope ? decibelsOfLevel(envelope_) : kSilentLevelDb;
 }
 
 float Compressor::gainOf(float decibels) noexcept {
