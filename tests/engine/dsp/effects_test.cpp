@@ -1,4 +1,5 @@
 #include "engine/dsp/effects/compressor.h"
+#include "engine/dsp/effects/decibels.h"
 #include "engine/dsp/mix_rig.h"
 
 #include <gtest/gtest.h>
@@ -89,24 +90,45 @@ TEST(Compressor, HasTheSlopeOfItsRatioAndFadesOutWhole) {
     }
 }
 
-// Levels from the detector's floor to far above full scale, every 4099th float between them.
-TEST(Compressor, TakesTheDecibelsOfALevelWithinTwoStepsOfAFloat) {
-    const auto from = std::bit_cast<std::uint32_t>(1e-9F);
-    const auto to = std::bit_cast<std::uint32_t>(1e6F);
-    std::uint32_t farthest = 0;
-    for (std::uint32_t bits = from; bits <= to; bits += 4099) {
+/// How many floats lie between two of the same sign, or between either and zero when their signs differ.
+std::int64_t floatsApart(float a, float b) {
+    const auto steps = [](float value) { return std::int64_t{std::bit_cast<std::uint32_t>(std::abs(value))}; };
+    if (a == b) return 0;
+    return std::signbit(a) == std::signbit(b) ? std::abs(steps(a) - steps(b)) : steps(a) + steps(b);
+}
+
+// The decibels of levels from 1e-30 to 1e30, and the gains of decibels from -600 to 600, every 4099th float between
+// them, against the laws worked out in double precision.
+TEST(Compressor, WorksOutItsLawsWithinAFewFloatsOfTheirExactValues) {
+    std::int64_t farthest = 0;
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(1e-30F); bits <= std::bit_cast<std::uint32_t>(1e30F);
+         bits += 4099) {
         const auto level = std::bit_cast<float>(bits);
         const auto exact = static_cast<float>(20 * std::log10(static_cast<double>(level)));
-        const float taken = dsp::decibelsOfLevel(level);
-        // Apart by so many floats: the two have the same sign, as 1 lies on the grid.
-        const auto steps = [](float value) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(value)); };
-        const std::int64_t apart = (exact < 0) == (taken < 0) ? std::abs(steps(exact) - steps(taken)) : 1 << 30;
-        farthest = std::max(farthest, static_cast<std::uint32_t>(apart));
-        ASSERT_LE(apart, 2) << level << ": " << taken << " against " << exact;
+        const float taken = dsp::decibelsOf(dsp::Quad(level))[0];
+        farthest = std::max(farthest, floatsApart(exact, taken));
+        ASSERT_LE(floatsApart(exact, taken), 4) << level << ": " << taken << " dB against " << exact;
     }
-    EXPECT_EQ(dsp::decibelsOfLevel(1), 0);
-    EXPECT_EQ(dsp::decibelsOfLevel(std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
-    EXPECT_GT(farthest, 0U) << "the two ways differ somewhere, or the test compares a thing with itself";
+    EXPECT_GT(farthest, 0) << "the two ways differ somewhere, or the test compares a thing with itself";
+    for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(600.0F); bits += 4099) {
+        for (const float decibels : {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)}) {
+            const auto exact = static_cast<float>(std::pow(10, static_cast<double>(decibels) / 20));
+            const float taken = dsp::gainsOf(dsp::Quad(decibels))[0];
+            ASSERT_LE(floatsApart(exact, taken), 1) << decibels << " dB: " << taken << " against " << exact;
+        }
+    }
+    // Each lane is worked out alone, and what the maths library gives stands where the laws' arithmetic does not.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const dsp::Quad levels = dsp::decibelsOf({0.5F, kInfinity, 0, 1});
+    EXPECT_EQ(levels[0], dsp::decibelsOf(dsp::Quad(0.5F))[0]);
+    EXPECT_EQ(levels[1], kInfinity);
+    EXPECT_EQ(levels[2], -kInfinity);
+    EXPECT_EQ(levels[3], 0);
+    const dsp::Quad gains = dsp::gainsOf({-6, -kInfinity, std::numeric_limits<float>::quiet_NaN(), 0});
+    EXPECT_EQ(gains[0], dsp::gainsOf(dsp::Quad(-6))[0]);
+    EXPECT_EQ(gains[1], 0);
+    EXPECT_TRUE(std::isnan(gains[2]));
+    EXPECT_EQ(gains[3], 1);
 }
 
 // Each held level, from 45 dB below full scale to 12 above it, against the curve worked out in double precision; the

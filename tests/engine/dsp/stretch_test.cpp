@@ -352,11 +352,11 @@ struct CompressorCase {
 
 // Blocks of 1 to 1,024 frames, so that the glides and the detector's stretches end anywhere in one.
 const CompressorCase kCompressorCases[] = {
-    {1, 13948817295119480203U},   {2, 13394773974692863619U},   {3, 7282653877595478478U},
-    {7, 11976936018776910677U},   {63, 10172206695871437149U},  {64, 7624772016515152328U},
-    {65, 1052179099998078736U},   {100, 15438748166726925768U}, {128, 115619928889403962U},
-    {129, 13244085965422863701U}, {256, 6704695024428633089U},  {333, 3869249346450647746U},
-    {1000, 8550194943816393245U}, {1024, 9233692165223228191U},
+    {1, 3716476100439111929U},    {2, 15149593388432178160U},   {3, 13078124870078697632U},
+    {7, 5071033683212179727U},    {63, 6717658472811010149U},   {64, 12721734782290712311U},
+    {65, 2039044818164806300U},   {100, 16002673041712902458U}, {128, 2504977020846632571U},
+    {129, 13080076191612812036U}, {256, 18149572962778185801U}, {333, 11039869520154164473U},
+    {1000, 1536034992753572228U}, {1024, 4259202169677424874U},
 };
 
 TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
@@ -402,18 +402,18 @@ struct OddFrameCase {
 // One frame among silence, on either side and of either sign: only a left of ±0 beside a right of ±0 or a NaN
 // leaves the block silent.
 const OddFrameCase kOddFrameCases[] = {
-    {"sound on the right", {0.0F, 0.9F}, 3615636934344139619U},
-    {"sound on the right, below zero", {-0.0F, -0.9F}, 8589863070667203427U},
-    {"sound on the left, below zero", {-0.9F, 0.0F}, 409108645045120271U},
-    {"sound on the left", {0.9F, -0.0F}, 11833004126578715919U},
-    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 11936260240676598977U},
-    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 11026292713743299777U},
-    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 12111976599896044737U},
-    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 5795031833575271665U},
-    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 5343959735953121601U},
-    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 1803053422536321081U},
-    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 17045712950835570745U},
-    {"zeros below zero", {-0.0F, -0.0F}, 18288417792960260153U},
+    {"sound on the right", {0.0F, 0.9F}, 15039382484354990211U},
+    {"sound on the right, below zero", {-0.0F, -0.9F}, 11963504417958133891U},
+    {"sound on the left, below zero", {-0.9F, 0.0F}, 1620691237153749083U},
+    {"sound on the left", {0.9F, -0.0F}, 8002892113637488731U},
+    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 7910919618055928133U},
+    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 3798507480315885893U},
+    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 7177224259450992965U},
+    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 6850000486333114367U},
+    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 13047792899729960335U},
+    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 15080544028798591639U},
+    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 3475921161297961623U},
+    {"zeros below zero", {-0.0F, -0.0F}, 3060037064795726487U},
 };
 
 TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {

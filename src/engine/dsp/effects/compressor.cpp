@@ -1,9 +1,11 @@
 #include "engine/dsp/effects/compressor.h"
 
+#include "engine/dsp/effects/decibels.h"
 #include "engine/util/cycle_code.h"
 #include "engine/util/independent_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -101,9 +103,23 @@ ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcep
     const Setting setting(*this);
     followQuietLevel(setting.thresholdDb);
     float deepestDb = 0;
-    for (Stereo& frame : voice) {
-        followEnvelope(frame.peak());
-        deepestDb = std::max(deepestDb, compress(frame, setting));
+    // What `compress` does for each frame, four frames at a time once the detector has followed them: the lanes of a
+    // block's last frames short of four hold the envelope that they end with, and give nothing.
+    std::array<float, kQuadLanes> envelopes{};
+    for (std::size_t at = 0; at < voice.size(); at += kQuadLanes) {
+        const std::span<Stereo> frames = voice.subspan(at, std::min(kQuadLanes, voice.size() - at));
+        for (std::size_t i = 0; i < kQuadLanes; ++i) {
+            if (i < frames.size()) followEnvelope(frames[i].peak());
+            envelopes[i] = envelope_;
+        }
+        const Quad reductionDb =
+            setting.slope * maxOf(levelsDb(loadQuad(envelopes.data())) - setting.thresholdDb, Quad(0));
+        const Quad gains = gainsOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
+        const Quad shownDb = setting.enable * reductionDb;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            frames[i] = frames[i] * gains[i];
+            deepestDb = std::max(deepestDb, shownDb[i]);
+        }
     }
     return deepestDb;
 }
@@ -125,15 +141,20 @@ void Compressor::followQuietLevel(float threshold) noexcept {
 }
 
 /// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
+Quad Compressor::levelsDb(Quad envelopes) const noexcept {
+    const decibels_detail::QuadInts heard = ~(envelopes <= quietEnvelope_) & (envelopes > kSilentEnvelope);
+    if (!decibels_detail::anyOf(heard)) return kSilentLevelDb;
+    return decibels_detail::chosen(heard, decibelsOf(envelopes), Quad(kSilentLevelDb));
+}
+
 float Compressor::levelDb() const noexcept {
-    if (envelope_ <= quietEnvelope_) return kSilentLevelDb;
-    return envelope_ > kSilentEnvelope ? decibelsOfLevel(envelope_) : kSilentLevelDb;
+    return levelsDb(Quad(envelope_))[0];
 }
 
 float Compressor::gainOf(float decibels) noexcept {
     if (decibels != lastGainDb_) {
         lastGainDb_ = decibels;
-        lastGain_ = gainOfDecibels(decibels);
+        lastGain_ = gainsOf(Quad(decibels))[0];
     }
     return lastGain_;
 }

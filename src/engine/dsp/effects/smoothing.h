@@ -56,13 +56,6 @@ inline float gainOfDecibels(float decibels) noexcept {
     return std::exp(decibels * (std::numbers::ln10_v<float> / 20));
 }
 
-/// `20 log10(level)` as the natural logarithm scaled, one call into the maths library where `log10f` makes two:
-/// within two floats of the exact value over the detector's range, as `log10f` is.
-inline float decibelsOfLevel(float level) noexcept {
-    constexpr auto kDecibelsPerNeper = static_cast<float>(20 / std::numbers::ln10);
-    return kDecibelsPerNeper * std::log(level);
-}
-
 /// The law of most controls: `lowest` at 0, and `span` times that at 1.
 inline double exponentialLaw(float control, double lowest, double span) noexcept {
     return lowest * std::pow(span, std::clamp<double>(control, 0, 1));
