@@ -321,7 +321,6 @@ private:
 constexpr int kSessionWaitMs = 2;
 constexpr double kIdleStepSeconds = 0.005;
 constexpr double kBlackboxTurnSeconds = 0.020;
-constexpr double kIdleTalkSeconds = 0.050;
 
 /// A socket on which nothing arrives, to wait on as the network thread does.
 class QuietSocket {
@@ -353,7 +352,8 @@ auto cardCycles(std::atomic<std::uint64_t>& cycles) {
     };
 }
 
-/// The engine's rounds with nothing in them: what its periods alone cost on this machine, by the engine's thread.
+/// The engine's rounds with nothing in them: what its periods alone cost on this machine, by the engine's thread. The
+/// talk thread has none here: with nobody to talk to, as in these rows, it waits for callbacks without waking.
 class EmptyRounds {
 public:
     explicit EmptyRounds(bool inSession) {
@@ -367,7 +367,6 @@ public:
         }
         rounds_.start("zv-sim-card", cardCycles(cycles_));
         rounds_.start("zv-blackbox", [] { os::sleepSeconds(kBlackboxTurnSeconds); });
-        rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
     }
 
     std::map<std::string, ThreadFigures> stop(double seconds) { return rounds_.stop(seconds); }
@@ -552,7 +551,6 @@ public:
         }
         rounds_.start("zv-sim-card", cardCycles(cycles_));
         rounds_.start("zv-blackbox", BlackboxFloor(folder, cycles_));
-        rounds_.start("zv-talk", [] { os::sleepSeconds(kIdleTalkSeconds); });
     }
 
     std::map<std::string, ThreadFigures> stop(double seconds) { return rounds_.stop(seconds); }

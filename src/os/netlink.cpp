@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace zv::os::netlink {
 namespace {
@@ -91,12 +92,13 @@ std::optional<std::vector<Message>> Request::exchange(std::uint16_t flags) const
     if (!kernel || ::send(kernel.get(), buffer.data(), buffer.size(), 0) < 0) return std::nullopt;
 
     std::vector<Message> answers;
-    buffer.resize(kReceiveBytes);
+    // Only what the kernel writes is read, so the buffer need not be cleared first.
+    const auto received = std::make_unique_for_overwrite<std::uint8_t[]>(kReceiveBytes);
     for (;;) {
-        const ssize_t received = ::recv(kernel.get(), buffer.data(), buffer.size(), 0);
-        if (received < 0 && errno == EINTR) continue;
-        if (received <= 0) return std::nullopt;
-        const std::optional<int> ending = collect(ByteView(buffer).first(static_cast<std::size_t>(received)), answers);
+        const ssize_t count = ::recv(kernel.get(), received.get(), kReceiveBytes, 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::nullopt;
+        const std::optional<int> ending = collect(ByteView(received.get(), static_cast<std::size_t>(count)), answers);
         if (!ending) continue;
         errno = *ending;
         return *ending == 0 ? std::optional(std::move(answers)) : std::nullopt;

@@ -9,6 +9,7 @@
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
@@ -154,10 +155,26 @@ std::optional<std::string> gatewayHardwareAddress(const DefaultRoute& route) {
 std::optional<std::string> interfaceToward(const std::string& numericHost) {
     const std::optional<std::string> source = sourceAddressToward(numericHost);
     if (!source) return std::nullopt;
-    for (const NetworkInterface& interface : networkInterfaces()) {
-        if (contains(interface.addresses, *source)) return interface.name;
-    }
-    return std::nullopt;
+    // The addresses alone name the interface, the first by index where several hold it: neither the links nor the
+    // wireless ones need asking.
+    std::optional<unsigned> owner;
+    forEach<ifaddrmsg>(RTM_GETADDR, [&](const ifaddrmsg& address, const Attributes& attributes) {
+        if (addressText(attributes.find(attributes.find(IFA_LOCAL) ? IFA_LOCAL : IFA_ADDRESS)) == *source)
+            owner = std::min(owner.value_or(address.ifa_index), address.ifa_index);
+    });
+    if (!owner) return std::nullopt;
+    std::string name = interfaceName(*owner);
+    return name.empty() ? std::nullopt : std::optional(std::move(name));
+}
+
+std::optional<LinkState> linkState(const std::string& name) {
+    ifreq request{};
+    if (name.empty() || name.size() >= sizeof request.ifr_name) return std::nullopt;
+    name.copy(request.ifr_name, name.size());
+    const FileDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket || ::ioctl(socket.get(), SIOCGIFFLAGS, &request) != 0) return std::nullopt;
+    const auto flags = static_cast<unsigned>(request.ifr_flags);
+    return LinkState{.up = (flags & IFF_UP) != 0, .running = (flags & IFF_RUNNING) != 0};
 }
 
 NetworkPath currentNetworkPath() {

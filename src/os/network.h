@@ -44,6 +44,14 @@ struct DefaultRoute {
 /// The interface whose address packets to a numeric host would carry.
 [[nodiscard]] std::optional<std::string> interfaceToward(const std::string& numericHost);
 
+struct LinkState {
+    bool up = false;
+    bool running = false; ///< It has a carrier.
+};
+
+/// Of the interface of that name; nothing when there is none, or the system does not tell.
+[[nodiscard]] std::optional<LinkState> linkState(const std::string& name);
+
 /// The ways out of this machine.
 struct NetworkPath {
     bool usable = false;                      ///< Some running interface has a default route.

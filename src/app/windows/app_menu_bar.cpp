@@ -41,6 +41,7 @@ void AppMenuBar::addApplicationMenu(Action quit) {
     add(menu,
         {.title = [this] { return session_.strings(UK::su_menu); }, .action = [this] { session_.setupWindow.show(); }});
     menu->addSeparator();
+    // Quitting asks nothing either, during a take too: the blackbox keeps what the producer has not confirmed.
     add(menu, {.title = standardTitle("quit"), .action = std::move(quit), .key = QKeySequence(Qt::CTRL | Qt::Key_Q)});
 }
 

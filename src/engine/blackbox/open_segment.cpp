@@ -114,6 +114,14 @@ NewFile createNextFile(const zv_bb& box) {
     return next;
 }
 
+/// Makes `file` the one that the writer writes, with its number on its disk for the turns' look at its name.
+void writeInto(Writer& writer, os::FileDescriptor file) {
+    writer.file = std::move(file);
+    writer.fileNumber.reset();
+    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0)
+        writer.fileNumber = Writer::FileNumber{.device = status.st_dev, .inode = status.st_ino};
+}
+
 void beginCardEpoch(Writer& writer, const TakeRecord& take) {
     writer.cardEpoch = take.cardEpoch.load();
     writer.epochStart = take.captureStart.load();
@@ -248,7 +256,7 @@ bool open_segment(zv_bb& box) {
 
     const bool continuation = writerIsOnCardEpoch(box);
     if (!continuation) beginCardEpoch(writer, *box.take);
-    writer.file = std::move(next.file);
+    writeInto(writer, std::move(next.file));
     writer.path = std::move(next.path);
     writer.segmentNumber = next.number;
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент %d → %s (c0 = %" PRIu64 ", эпоха карты %u%s)", writer.segmentNumber,
@@ -270,6 +278,7 @@ void close_segment(zv_bb& box) {
     if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) segment.identity = identityOf(status);
     storeFinalSidecar(box, segment);
     writer.file.reset();
+    writer.fileNumber.reset();
     segment.bytesOnDisk = seg_bytes(segment.path);
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент %d закрыт, %" PRIu64 " кадров (%.1f с), дыр %zu%s", writer.segmentNumber,
             segment.frames, box.seconds(segment.frames), writer.gaps.size(),
@@ -284,19 +293,27 @@ void close_segment(zv_bb& box) {
 
 bool isAtItsName(const zv_bb& box) {
     const Writer& writer = box.writer;
+    // Nearly every turn the name still leads to the open file, whose number on its disk is known from when it opened:
+    // one look settles it, with no folder opened. Through the folder the name can only lead there too, or not be
+    // reached, which counts as at its name as well.
+    struct stat named{};
+    const auto isOpenFile = [](const struct stat& status, dev_t device, ino_t inode) {
+        return status.st_dev == device && status.st_ino == inode;
+    };
+    if (writer.fileNumber && ::lstat(writer.path.c_str(), &named) == 0 &&
+        isOpenFile(named, writer.fileNumber->device, writer.fileNumber->inode)) {
+        return true;
+    }
     struct stat open{};
     if (::fstat(writer.file.get(), &open) != 0) return true; // a disk that went away, which the writes will show
     if (open.st_nlink == 0) return false;
-    // Nearly every turn the name still leads to the open file, which settles it with one look and no folder opened.
-    // Through the folder the name can only lead there too, or not be reached, which counts as at its name as well.
-    struct stat named{};
-    if (::lstat(writer.path.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino)
+    if (!writer.fileNumber && ::lstat(writer.path.c_str(), &named) == 0 && isOpenFile(named, open.st_dev, open.st_ino))
         return true;
     // A folder that is away took the file with it.
     const FileInFolder place = locate(writer.path);
     if (!place.folder) return true;
     if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
-    return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+    return isOpenFile(named, open.st_dev, open.st_ino);
 }
 
 MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure) {
@@ -324,7 +341,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure)
     writer.move.reset();
     const std::string lost = std::exchange(writer.path, std::move(move.path));
     const int lostNumber = std::exchange(writer.segmentNumber, move.number);
-    writer.file = std::move(move.file);
+    writeInto(writer, std::move(move.file));
     // Our sidecar at the old name describes a file that is no longer there.
     if (struct stat status{}; statFile(sidecarPathOf(lost), status) == 0 && isOwnFile(status))
         static_cast<void>(removeFile(sidecarPathOf(lost)));

@@ -68,7 +68,14 @@ struct Move {
 
 /// The segment being written, or the last one that was.
 struct Writer {
+    /// An open file's number on its disk, which stays its own while it is open.
+    struct FileNumber {
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
     os::FileDescriptor file;
+    std::optional<FileNumber> fileNumber; ///< Of `file`, taken when it opened; none when that could not be asked.
     std::string path;
     int segmentNumber = 0; ///< 0 until the first segment opens.
     std::uint32_t cardEpoch = 0;

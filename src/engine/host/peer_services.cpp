@@ -89,10 +89,9 @@ const char* adviceText(unsigned state) {
 } // namespace
 
 std::optional<bool> awdlInterfaceState() {
-    for (const os::NetworkInterface& interface : os::networkInterfaces()) {
-        if (interface.name == "awdl0") return interface.up && interface.running;
-    }
-    return std::nullopt;
+    const std::optional<os::LinkState> awdl = os::linkState("awdl0");
+    if (!awdl) return std::nullopt;
+    return awdl->up && awdl->running;
 }
 
 unsigned zv_aw_read(const zv_aw_src* hooks, const std::string& peer) {

@@ -10,8 +10,6 @@ namespace zv {
 namespace {
 
 constexpr double kStepMs = 2;
-/// With nobody to talk to and no device to meter, the thread need not wake 500 times a second.
-constexpr double kIdleStepMs = 50;
 
 double talkSeconds(std::uint64_t samples) {
     return static_cast<double>(samples) / kTalkRate;
@@ -60,13 +58,28 @@ void TalkService::openDevice(const zv_pc_cfg& config, zv_perf& perf) {
 }
 
 void TalkService::run(const std::stop_token& stop) {
-    for (; !stop.stop_requested(); zv_sleep_ms(hasCallbacks_ || device_ ? kStepMs : kIdleStepMs)) zv_talk_step(*path_);
+    while (!stop.stop_requested()) {
+        zv_talk_step(*path_);
+        if (hasCallbacks_ || device_) {
+            zv_sleep_ms(kStepMs);
+            continue;
+        }
+        // With nobody to talk to and no device to meter, a step has nothing to read, send or take: the thread sleeps
+        // until callbacks come, rather than waking to find none.
+        std::unique_lock lock(idleMutex_);
+        callbacksCame_.wait(lock, stop, [this] { return hasCallbacks_.load(); });
+    }
 }
 
 void TalkService::setCallbacks(TalkPull pull, TalkPush push) {
     if (!path_ || testing_) return;
-    hasCallbacks_ = pull || push;
+    const bool any = pull || push;
     zv_talk_set_hooks(*path_, std::move(pull), std::move(push));
+    {
+        const std::lock_guard lock(idleMutex_);
+        hasCallbacks_ = any;
+    }
+    callbacksCame_.notify_one();
 }
 
 void TalkService::describe(zv_pc_snap& snapshot) const {

@@ -5,7 +5,9 @@
 #include "engine/session/snapshot.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace zv {
@@ -19,7 +21,7 @@ public:
     TalkService(const zv_pc_cfg& config, zv_perf& perf);
 
     /// Once it returns, the callbacks before are not called again. An engine in talk test keeps its own. One call at
-    /// a time (the engine's attach lock): two at once could leave the thread stepping idly with callbacks set.
+    /// a time (the engine's attach lock): two at once could leave the thread waiting for callbacks that are set.
     void setCallbacks(TalkPull pull, TalkPush push);
 
     /// For the calls that any thread may make; null without a talk path.
@@ -38,7 +40,9 @@ private:
     TalkTestPair testPair_;
     std::unique_ptr<zv_tkdev> device_;
     zv_talk_ptr path_;
-    std::atomic<bool> hasCallbacks_{false};
+    std::mutex idleMutex_;
+    std::condition_variable_any callbacksCame_;
+    std::atomic<bool> hasCallbacks_{false}; ///< Set under `idleMutex_`, so that a thread about to wait sees it.
     std::jthread thread_;
 };
 

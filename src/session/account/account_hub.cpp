@@ -238,6 +238,7 @@ void ZVAccountHub::openSignIn(bool create) {
     dialogSignIn_ = makeSignIn(step, [this] { closeSignInDialog(); });
     auto* dialog = new QDialog(dialogParent());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The form in this window names the account's service Vantrell, in its brand line and its texts: so does the title.
     dialog->setWindowTitle("Vantrell " + appName.left(1) + appName.mid(1).toLower());
     const ZVSignInStrings strings = ZVSignInStrings::forLocale(locale());
     auto* form = new ZVSignInView(dialogSignIn_, appName, strings,

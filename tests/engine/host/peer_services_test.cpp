@@ -31,6 +31,9 @@ TEST(PeerServices, OnThisSystemNoServiceIsOnAndTheRouteIsReal) {
     zv_wifi_wait(60);
     EXPECT_THAT(log.text(),
                 testing::ContainsRegex("rtt 250 мс.*AWDL awdl0 поднят.*связь: не Wi-Fi \\(eth0\\); awdl0 поднят\n"));
+
+    mustRun({"ip", "link", "set", "awdl0", "down"});
+    EXPECT_EQ(zv_aw_read(nullptr, "10.1.0.1:47811"), kAwRouteKnown);
 }
 
 TEST(PeerServices, TheWatchLogsEveryChangeButThatOfAwdlAlone) {

@@ -721,6 +721,8 @@ QWidget* contactsSection(ZVContactsScreen& screen, bool studio) {
     QWidget* search = studio ? new ZVSearchField(bindTo(screen.search), textOf(screen, K::search), 220, 30, CX::field,
                                                  CX::fieldStroke)
                              : nullptr;
+    // Signed out, as with nobody added yet, the caption stands alone: the page has no layout of its own for either,
+    // and the idle screen shows it to a performer who is signed out all the same.
     View* contacts = box(
         column({.spacing = 8}, {box(row({}, {new ZVSectionCaption(textOf(screen, K::contacts)), stretch(), search})),
                                 box(column({.padding = {-12, 0, -12, 0}}, {list}))}));

@@ -1,5 +1,7 @@
 #include "support/qt/spin.h"
 #include "ui/screens/texts/l10n.h"
+
+#include "base/language/kit_catalog.h"
 #include "ui/screens/texts/strings_file.h"
 
 #include <QRegularExpression>
@@ -99,6 +101,19 @@ TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
         expectComplete<SK>(texts.settingsTable(), lang, 245);
         expectComplete<RK>(texts.roomTable(), lang, 56);
         expectComplete<UK>(texts.setupTable(), lang, 76);
+    }
+}
+
+TEST(TextTables, TwoActsThatAPersonMeetsTogetherHaveTwoWords) {
+    // Leaving the session and quitting the program; joining a session and signing in to the account.
+    for (const ZVLang lang : kAllLangs) {
+        const L10n texts(lang);
+        const std::pair<QString, QString> acts[] = {
+            {texts(K::leave), ZVKitCatalog::text("menu.quit", lang)},
+            {texts(RK::gj_join), ZVKitCatalog::text("account.signInButton", lang)},
+            {ZVKitCatalog::text("contacts.join", lang), ZVKitCatalog::text("signin.signInButton", lang)},
+        };
+        for (const auto& [one, other] : acts) EXPECT_NE(one, other) << rawValue(lang).toStdString();
     }
 }
 

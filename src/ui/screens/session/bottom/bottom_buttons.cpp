@@ -90,7 +90,8 @@ BottomButtons::BottomButtons(SessionModel& model, const SessionTexts& t, Live<st
         add({.icon = ZVIcon::headphones, .title = t.live(K::sound), .selected = model.soundOpen, .action = [&model] {
                  model.soundOpen = !model.soundOpen();
              }});
-    // Leaving may end this screen and, with it, the model's last owner.
+    // Leaving may end this screen and, with it, the model's last owner. It asks nothing, during a take too: what the
+    // take had reached stays in the blackbox, unconfirmed, until the producer has it.
     BarButton* leave = add(
         {.icon = ZVIcon::exit, .title = t.live(K::leave), .action = [&model] { model.shared_from_this()->leave(); }});
 
