@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace zv::dsp {
 namespace {
@@ -103,21 +104,46 @@ ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcep
     const Setting setting(*this);
     followQuietLevel(setting.thresholdDb);
     float deepestDb = 0;
-    // What `compress` does for each frame, four frames at a time once the detector has followed them: the lanes of a
-    // block's last frames short of four hold the envelope that they end with, and give nothing.
-    std::array<float, kQuadLanes> envelopes{};
-    for (std::size_t at = 0; at < voice.size(); at += kQuadLanes) {
-        const std::span<Stereo> frames = voice.subspan(at, std::min(kQuadLanes, voice.size() - at));
+    // What `compress` does for each frame, four frames at a time once the detector has followed them. Each of the
+    // four places keeps the deepest reduction of its own frames, which the block's deepest is the deepest of: a NaN,
+    // which `std::max` passes over, is passed over there too.
+    // Laid inline in both loops below: called, it kept a fifth more instructions a frame.
+    const auto gainsOfFour = [&](Quad envelopes, Quad& shownDb) __attribute__((always_inline)) {
+        const Quad reductionDb = setting.slope * maxOf(levelsDb(envelopes) - setting.thresholdDb, Quad(0));
+        shownDb = setting.enable * reductionDb;
+        return gainsOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
+    };
+    static_assert(sizeof(Stereo) == 2 * sizeof(float));
+    Quad deepest = 0;
+    std::size_t at = 0;
+    for (; at + kQuadLanes <= voice.size(); at += kQuadLanes) {
+        Quad envelopes;
         for (std::size_t i = 0; i < kQuadLanes; ++i) {
-            if (i < frames.size()) followEnvelope(frames[i].peak());
+            followEnvelope(voice[at + i].peak());
             envelopes[i] = envelope_;
         }
-        const Quad reductionDb =
-            setting.slope * maxOf(levelsDb(loadQuad(envelopes.data())) - setting.thresholdDb, Quad(0));
-        const Quad gains = gainsOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
-        const Quad shownDb = setting.enable * reductionDb;
-        for (std::size_t i = 0; i < frames.size(); ++i) {
-            frames[i] = frames[i] * gains[i];
+        Quad shownDb;
+        const Quad gains = gainsOfFour(envelopes, shownDb);
+        deepest = maxOf(deepest, shownDb);
+        // Two frames a quad, each frame's gain on both of its sides.
+        std::array<Quad, 2> frames;
+        std::memcpy(frames.data(), &voice[at], sizeof frames);
+        frames[0] *= __builtin_shufflevector(gains, gains, 0, 0, 1, 1);
+        frames[1] *= __builtin_shufflevector(gains, gains, 2, 2, 3, 3);
+        std::memcpy(&voice[at], frames.data(), sizeof frames);
+    }
+    for (std::size_t i = 0; i < kQuadLanes; ++i) deepestDb = std::max(deepestDb, deepest[i]);
+    // A block's last frames short of four: the lanes past them hold the envelope that they end with, and give nothing.
+    if (at < voice.size()) {
+        Quad envelopes;
+        for (std::size_t i = 0; i < kQuadLanes; ++i) {
+            if (at + i < voice.size()) followEnvelope(voice[at + i].peak());
+            envelopes[i] = envelope_;
+        }
+        Quad shownDb;
+        const Quad gains = gainsOfFour(envelopes, shownDb);
+        for (std::size_t i = 0; at + i < voice.size(); ++i) {
+            voice[at + i] = voice[at + i] * gains[i];
             deepestDb = std::max(deepestDb, shownDb[i]);
         }
     }
