@@ -107,7 +107,7 @@ ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcep
     // What `compress` does for each frame, four frames at a time once the detector has followed them. Each of the
     // four places keeps the deepest reduction of its own frames, which the block's deepest is the deepest of: a NaN,
     // which `std::max` passes over, is passed over there too.
-    // Laid inline in both loops below: called, it kept a fifth more instructions a frame.
+    // Laid inline in both loops below: as a call it cost the loop a ninth more instructions.
     const auto gainsOfFour = [&](Quad envelopes, Quad& shownDb) __attribute__((always_inline)) {
         const Quad reductionDb = setting.slope * maxOf(levelsDb(envelopes) - setting.thresholdDb, Quad(0));
         shownDb = setting.enable * reductionDb;
