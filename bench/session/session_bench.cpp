@@ -26,6 +26,8 @@
 #include "support/system/run_benchmarks.h"
 #include "tools/rehearse/take_report.h"
 
+#include "codec_floor.h"
+
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
@@ -64,8 +66,15 @@ constexpr int kFps = 30;
 constexpr std::uint32_t kRate = 48000;
 constexpr double kSettleSeconds = 5;
 constexpr double kMinuteSeconds = 60;
-/// What the application may take of one core beside one side of a real browser's call in the same minute.
-constexpr double kTimesOneSideOfTheBrowser = 0.8;
+/// What the application may take of one core beside one side of a real browser's call in the same minute, where our
+/// own codec leaves room for it.
+constexpr double kTimesOneSideOfTheBrowser = 0.5;
+/// Where our codec alone takes more than that, the row is judged against what the codec takes with this much of one
+/// side beside it for the rest of what a session must do: the engine's audio, the camera's pictures handed to the
+/// encoder, the transport of both ways and two pictures shown at 30 frames a second (bench/README.md).
+constexpr double kBeyondTheCodec = 0.3;
+/// Seconds over which the codec floor is measured, after two to settle.
+constexpr double kCodecFloorSeconds = 30;
 /// What each way of the browser's call must send and decode of its 30 frames a second to be the same work as the
 /// application's: a browser starved of a processor sends fewer, and would be cheaper for it.
 constexpr double kLeastBrowserFramesASecond = 0.9 * kFps;
@@ -778,10 +787,22 @@ std::string describeBrowserCall(const Json& line) {
     return said.empty() ? "unknown" : said;
 }
 
+/// Which of our codecs the floor ran, and what the row is judged against where the floor lies above the target.
+std::string describeCodecFloor(const CodecFloor& floor, double timesOneSide) {
+    std::string said = "encoded by " + floor.encoder + ", decoded by " + floor.decoder;
+    if (timesOneSide >= kTimesOneSideOfTheBrowser) {
+        char judged[160];
+        std::snprintf(judged, sizeof judged, " at %.2f times one side, above the target of %.2f: judged against %.2f",
+                      timesOneSide, kTimesOneSideOfTheBrowser, timesOneSide + kBeyondTheCodec);
+        said += judged;
+    }
+    return said;
+}
+
 /// The browser's call over its minute, and the application's share over its own as times one side's.
 void reportBrowser(benchmark::State& state, const std::map<std::string, double>& before,
                    const std::map<std::string, double>& after, const Json& first, const Json& last,
-                   double percentOfOneCore) {
+                   double percentOfOneCore, const CodecFloor& floor) {
     double all = 0;
     for (const auto& [kind, seconds] : after) {
         const auto earlier = before.find(kind);
@@ -793,8 +814,14 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     state.counters["% of one core in the browser's call, both sides"] = bothSides;
     // A browser that ended during the minute leaves nothing to judge against, which is a failure, not a pass.
     if (bothSides <= 0) return state.SkipWithError("the browser's call used no processor time over the minute");
-    state.counters["times one side of the browser's call"] = percentOfOneCore / (bothSides / 2);
-    state.counters["times one side of the browser's call <="] = kTimesOneSideOfTheBrowser;
+    const double oneSide = bothSides / 2;
+    state.counters["times one side of the browser's call"] = percentOfOneCore / oneSide;
+    // Below what our own codec takes for the same work nothing is left to cut in the application; above the
+    // target, the floor with room for the rest of a session is the target.
+    const double codecFloor = floor.percentOfOneCore / oneSide;
+    state.counters["codec floor, times one side of the browser's call"] = codecFloor;
+    state.counters["times one side of the browser's call <="] =
+        codecFloor < kTimesOneSideOfTheBrowser ? kTimesOneSideOfTheBrowser : codecFloor + kBeyondTheCodec;
     const std::vector<Json> firstWays = callWays(first);
     const std::vector<Json> lastWays = callWays(last);
     if (firstWays.size() != 2 || lastWays.size() != 2) {
@@ -835,9 +862,10 @@ void reportGivenProcessors(benchmark::State& state, const test::MachineTime& bef
     state.counters["% busy of the processors given, " + minute] = given.percentBusy;
 }
 
-/// A steady minute of the session, then a minute of the browser's call. Each has the processors given to the run to
-/// itself in its turn: the application with the stand-in studio and its display, then the browser, so that neither
-/// waits for a processor that the other holds.
+/// A steady minute of the session, then the floor that our codec sets for the same work, then a minute of the
+/// browser's call. Each has the processors given to the run to itself in its turn: the application with the stand-in
+/// studio and its display, then the codec alone, then the browser, so that none waits for a processor that another
+/// holds.
 void sessionWith720pBothWays(benchmark::State& state) {
     std::optional<WholeSession> session(std::in_place, WholeSession::Plan::steadyMinute);
     if (const std::string missing = session->begin(); !missing.empty()) {
@@ -881,6 +909,19 @@ void sessionWith720pBothWays(benchmark::State& state) {
     state.counters["peak MB"] = test::peakMegabytesOf(session->pid());
     session.reset();
 
+    // Our own codec alone, at the bit rate that the session sent, on the same processors with nothing else of the
+    // run on them.
+    const test::MachineTime floorGivenBefore = test::givenProcessorsTime();
+    const CodecFloor floor =
+        measureCodecFloor(kWidth, kHeight, kFps, probeAfter.value("v_skbps", 0.0), kCodecFloorSeconds);
+    reportGivenProcessors(state, floorGivenBefore, "the codec floor's span");
+    if (!floor.error.empty()) return state.SkipWithError(floor.error.c_str());
+    state.counters["% of one core in the codec floor"] = floor.percentOfOneCore;
+    state.counters["frames a second the codec floor encoded"] = floor.framesEncodedASecond;
+    state.counters["frames a second the codec floor encoded >="] = kLeastBrowserFramesASecond;
+    state.counters["frames a second the codec floor decoded"] = floor.framesDecodedASecond;
+    state.counters["kbit/s the codec floor sent"] = floor.kbitsPerSecond;
+
     // A browser that is not installed, or does not start, is a row that says so rather than the end of the table.
     std::optional<BrowserCall> browser;
     try {
@@ -898,9 +939,13 @@ void sessionWith720pBothWays(benchmark::State& state) {
     const auto browserUsedAfter = browser->cpuSeconds();
     reportGivenProcessors(state, givenBefore, "the browser's minute");
     const Json browserAfter = browser->line();
-    reportBrowser(state, browserUsedBefore, browserUsedAfter, browserBefore, browserAfter, sample.percentOfOneCore);
+    reportBrowser(state, browserUsedBefore, browserUsedAfter, browserBefore, browserAfter, sample.percentOfOneCore,
+                  floor);
+    const auto codecFloor = state.counters.find("codec floor, times one side of the browser's call");
     reportVideo(state, probeBefore, probeAfter, loadBefore,
-                "; the browser's call " + describeBrowserCall(browserAfter));
+                "; the codec floor " +
+                    describeCodecFloor(floor, codecFloor == state.counters.end() ? 0 : codecFloor->second.value) +
+                    "; the browser's call " + describeBrowserCall(browserAfter));
 }
 
 /// Five minutes of a long session, as the probe log and the samples of its minutes tell them.
