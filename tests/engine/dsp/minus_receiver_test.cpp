@@ -105,8 +105,6 @@ TEST(MinusReceiver, ConcealsALossIgnoresARepeatAndKeepsTheClickOnItsFrame) {
     EXPECT_THAT(rig.clicks, testing::ElementsAre(std::pair(rig.kStart + 900, 1234)));
 }
 
-/// Blocks of silent clicks before the first sound, the staging ring wrapping long after it, and a new session whose
-/// indices start again where the old one played a click: each frame's click is what its own block said.
 /// The stream's first block, overtaken by the next: its packets were concealed, and when they come after all they
 /// are decoded at their place as the stream's first, while the stream's decoder goes on from where it was.
 TEST(MinusReceiver, DecodesTheStreamsFirstPacketsWhenTheyComeAfterTheNextAtEveryRate) {
@@ -153,6 +151,8 @@ TEST(MinusReceiver, DecodesTheStreamsFirstPacketsWhenTheyComeAfterTheNextAtEvery
     }
 }
 
+/// Blocks of silent clicks before the first sound, the staging ring wrapping long after it, and a new session whose
+/// indices start again where the old one played a click: each frame's click is what its own block said.
 TEST(MinusReceiver, PlaysEachClickFromItsOwnBlockBeforeTheFirstSoundAndAfterASessionRestarts) {
     constexpr std::uint32_t kPackets = 8;
     constexpr std::uint32_t kFrames = kPackets * 120;
