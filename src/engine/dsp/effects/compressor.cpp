@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -237,8 +238,12 @@ bool Compressor::controlsRest() const noexcept {
     return same(enable_, isOn ? 1 : 0) && rests(makeUp_) && rests(detailBlend_) && detailControl_ == detailTarget_;
 }
 
+/// A sample that is not a number, or is infinite, tells nothing of the voice's level and is passed over: followed, it
+/// would leave the envelope a NaN for good, and with it the voice at its make-up gain, uncompressed, from then on
+/// (after an infinity, the meter at an endless reduction too).
 void Compressor::followEnvelope(float peak) noexcept {
-    envelope_ = flushed(envelope_ + (peak > envelope_ ? attack_ : release_) * (peak - envelope_));
+    const float next = envelope_ + (peak > envelope_ ? attack_ : release_) * (peak - envelope_);
+    if (std::isfinite(next)) envelope_ = flushed(next);
 }
 
 float Compressor::ratio() const noexcept {
