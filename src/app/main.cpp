@@ -31,6 +31,7 @@ constexpr const char* kLogFileVariable = "ZOLVANE_LOG_FILE";
 constexpr int kUsageStatus = 2;
 
 void redirectLog() {
+    ZVAppLog::takeToolkitMessages();
     const bool force = qEnvironmentVariableIsSet(kLogFileVariable);
     ZVAppLog::redirect("artist", ZVAppLog::defaultDir(), force, systemClock().now());
 }

@@ -112,6 +112,28 @@ std::error_code writeAll(int descriptor, std::string_view content) noexcept {
     return {};
 }
 
+AppendFile openLogForAppending(const Path& path, mode_t mode) {
+    // Not blocking keeps a pipe from holding up the open; only a plain file is written after all.
+    constexpr int kFlags = O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    AppendFile opened{.file = FileDescriptor(::open(path.c_str(), kFlags, mode))};
+    struct stat status{};
+    if (!opened.file) {
+        opened.refusal = errno == ENXIO ? "не обычный файл" : errorText(errno);
+    } else if (::fstat(opened.file.get(), &status) != 0) {
+        opened.refusal = errorText(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        opened.refusal = "не обычный файл";
+    } else if (status.st_uid != ::geteuid()) {
+        opened.refusal = "файл другого пользователя";
+    } else {
+        ::fchmod(opened.file.get(), mode);
+        opened.bytes = static_cast<std::uint64_t>(status.st_size);
+        return opened;
+    }
+    opened.file.reset();
+    return opened;
+}
+
 std::error_code writeFileAtomically(const Path& path, std::string_view content, mode_t mode) {
     const Path parent = parentOf(path);
     if (const auto error = createPrivateFolders(parent)) return error;

@@ -3,6 +3,8 @@
 /// Whole-file reads and writes that survive a crash or a power cut. Any thread.
 /// A result of type `std::error_code` is false on success.
 
+#include "os/file_descriptor.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -49,6 +51,18 @@ struct SecretLine {
 
 /// Writes everything to a blocking descriptor, across short writes and signals.
 [[nodiscard]] std::error_code writeAll(int descriptor, std::string_view content) noexcept;
+
+/// A log opened for appending, or why there is none.
+struct AppendFile {
+    FileDescriptor file;
+    std::uint64_t bytes = 0; ///< what it held when opened
+    std::string refusal;     ///< when there is no file: "не обычный файл", "файл другого пользователя", or the system's
+};
+
+/// Opens a log for appending, created with `mode` and set to it again, as a name in a folder that others may write to
+/// must be: reached by no link, with no wait on a pipe planted at the name, and only a plain file of this user's, so
+/// that nobody else is handed the lines.
+[[nodiscard]] AppendFile openLogForAppending(const std::filesystem::path& path, mode_t mode = kPrivateFileMode);
 
 /// Makes the creations, renames and removals in a folder durable.
 std::error_code syncFolder(const std::filesystem::path& path);

@@ -5,16 +5,19 @@
 #include "os/folders.h"
 #include "os/log_text.h"
 #include "runtime/resources.h"
+#include "runtime/text.h"
 
 #include <QDateTime>
 #include <QDir>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zv::ZVAppLog {
@@ -45,18 +48,22 @@ std::vector<LogFile> logsOldestFirst(const QDir& folder, const QString& role, co
     return logs;
 }
 
-bool pointStandardStreamsAt(const QString& path) {
-    const int file = ::open(qUtf8Printable(path), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, os::kPrivateFileMode);
-    if (file < 0) return false;
-    ::fchmod(file, os::kPrivateFileMode);
-    ::dup2(file, STDOUT_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    if (file > STDERR_FILENO) ::close(file);
+/// Points both streams at the log, or says why they stay where they are.
+std::optional<std::string> pointStandardStreamsAt(const QString& path) {
+    os::AppendFile opened = os::openLogForAppending(toPath(path));
+    if (!opened.file) return std::move(opened.refusal);
+    ::dup2(opened.file.get(), STDOUT_FILENO);
+    ::dup2(opened.file.get(), STDERR_FILENO);
     // With a buffer of its own, or a stream that has been written to before would go on gathering lines.
     static char lineBuffer[BUFSIZ];
     std::setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    return true;
+    return std::nullopt;
+}
+
+void writeToolkitMessage(QtMsgType /*type*/, const QMessageLogContext& context, const QString& text) {
+    const bool named = context.category != nullptr && std::strcmp(context.category, "default") != 0;
+    line(named ? QString::fromUtf8(context.category) + ": " + text : text);
 }
 
 } // namespace
@@ -75,7 +82,10 @@ std::optional<QString> redirect(const QString& role, const QString& dir, bool fo
 
     QString path = QDir(dir).filePath(fileName(role, now));
     sweep(dir, role, path, now);
-    if (!pointStandardStreamsAt(path)) return std::nullopt;
+    if (const std::optional<std::string> refusal = pointStandardStreamsAt(path)) {
+        line("журнал " + path + ": " + fromUtf8(*refusal) + " — его нет, строки идут в стандартный поток ошибок");
+        return std::nullopt;
+    }
     line(role + " pid " + QString::number(::getpid()) + ", журнал " + path);
     return path;
 }
@@ -93,6 +103,10 @@ int sweep(const QString& dir, const QString& role, const QString& keep, double n
         ++deleted;
     }
     return deleted;
+}
+
+void takeToolkitMessages() {
+    qInstallMessageHandler(writeToolkitMessage);
 }
 
 void line(const QString& text) {

@@ -59,21 +59,36 @@ Entry entryAt(int folder, const char* name) {
     return isOwnFile(status) ? Entry::ownFile : Entry::anotherUsersFile;
 }
 
-bool isOwnPlainFile(int folder, const char* name) {
-    return entryAt(folder, name) == Entry::ownFile;
-}
+/// What a scan takes from a folder: the names of the user's own segments and unfinished remnants.
+struct Listing {
+    std::vector<std::string> names;
+    int anotherUsers = 0; ///< Segments of another user's, among what was read.
+    bool full = false;    ///< Reading stopped at the most names that a listing keeps.
+};
 
-/// The names in a folder, or none with errno set.
-std::optional<std::vector<std::string>> namesIn(int folder) {
+/// What a folder holds of ours, or nothing with errno set. Another member of a shared folder may fill it with any
+/// number of entries: only a file of the user's own under a name of our form is kept, and at most `most` of them.
+std::optional<Listing> listOurs(int folder, std::size_t most) {
     // Listing needs a descriptor of its own, which the directory stream closes.
     os::FileDescriptor listed(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const std::unique_ptr<DIR, int (*)(DIR*)> entries(listed ? ::fdopendir(listed.get()) : nullptr, ::closedir);
     if (!entries) return std::nullopt;
     static_cast<void>(listed.release());
-    std::vector<std::string> names;
-    for (errno = 0; const dirent* entry = ::readdir(entries.get()); errno = 0) names.emplace_back(entry->d_name);
+    Listing listing;
+    for (errno = 0; const dirent* entry = ::readdir(entries.get()); errno = 0) {
+        const std::string_view name = entry->d_name;
+        if (!isUnfinishedRemnant(name) && !isSegment(name)) continue;
+        const Entry kind = entryAt(folder, entry->d_name);
+        if (kind == Entry::anotherUsersFile && isSegment(name)) ++listing.anotherUsers;
+        if (kind != Entry::ownFile) continue;
+        if (listing.names.size() == most) {
+            listing.full = true;
+            return listing;
+        }
+        listing.names.emplace_back(name);
+    }
     if (errno != 0) return std::nullopt;
-    return names;
+    return listing;
 }
 
 /// Lists a segment of the user's own that no record holds yet.
@@ -96,37 +111,41 @@ void addSegment(zv_bb& box, const std::string& folder, const std::string& path, 
 /// Adds to `found`, and returns how many segments were new.
 int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     const os::FileDescriptor descriptor = openFolder(folder);
-    const std::optional<std::vector<std::string>> names =
-        descriptor ? namesIn(descriptor.get()) : std::optional<std::vector<std::string>>();
+    const std::optional<Listing> listing =
+        descriptor ? listOurs(descriptor.get(), box.settings.maxListedFiles) : std::optional<Listing>();
     const int error = errno;
-    if (!names && error != ENOENT) {
+    if (!listing && error != ENOENT) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папку %s не прочитать: %s — её сегменты не досылаются и не убираются",
                 folder.c_str(), errnoText(error).c_str());
+    }
+    if (listing && listing->full) {
+        zv_logf(box.log,
+                "!!! ЧЁРНЫЙ ЯЩИК: в папке %s моих файлов больше %zu — столько ящик не пишет; дальше не читаю: "
+                "непрочитанные не досылаются и не убираются (не удаляю)",
+                folder.c_str(), box.settings.maxListedFiles);
     }
 
     std::unordered_set<std::string> known{box.writer.path};
     for (const zv_bbseg& segment : box.inventory) known.insert(segment.path);
 
     const int before = found.segments;
-    int anotherUsers = 0;
-    for (const std::string& name : names.value_or(std::vector<std::string>())) {
+    const std::vector<std::string> none;
+    for (const std::string& name : listing ? listing->names : none) {
         const std::string path = std::string(folder).append("/").append(name);
         if (isUnfinishedRemnant(name)) {
-            if (isOwnPlainFile(descriptor.get(), name.c_str()) && removeFile(path) == 0)
+            if (removeFile(path) == 0)
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
-        } else if (isSegment(name)) {
-            const Entry entry = entryAt(descriptor.get(), name.c_str());
-            if (entry == Entry::anotherUsersFile) ++anotherUsers;
-            if (entry == Entry::ownFile && !known.contains(path)) addSegment(box, folder, path, found);
+        } else if (!known.contains(path)) {
+            addSegment(box, folder, path, found);
         }
     }
     // Recordings that a disk brought from a computer where the user had another number are such files too.
-    if (anotherUsers > 0) {
+    if (listing && listing->anotherUsers > 0) {
         zv_logf(box.log,
                 "ЧЁРНЫЙ ЯЩИК: в папке %s сегментов другого пользователя — %d: не мои, не читаю, не досылаю и не "
                 "удаляю",
-                folder.c_str(), anotherUsers);
+                folder.c_str(), listing->anotherUsers);
     }
     return found.segments - before;
 }

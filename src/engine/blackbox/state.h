@@ -48,6 +48,9 @@ struct Settings {
     std::uint64_t trimMarginFrames = 0;   ///< Kept on each side of an unconfirmed part; half a second.
     std::uint64_t trimMergeGapFrames = 0; ///< Remnants closer than this become one; a second.
     double trimSettleSeconds = 120;
+
+    /// Files of ours that a scan lists in one folder, far beyond what a disk of takes holds; it reads no further.
+    std::size_t maxListedFiles = 100'000;
 };
 
 /// A series of failed writes.

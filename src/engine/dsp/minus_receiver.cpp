@@ -92,22 +92,39 @@ bool failDecoding(zv_mop_rx& receiver) noexcept {
     return false;
 }
 
-/// Decodes the next packet, or conceals it when `packet` is empty.
-bool dec_one(zv_mop_rx& receiver, ByteView packet, const MinusConsumer& consumer) {
+/// Decodes the next packet, or conceals it when `packet` is empty. False when the decoder failed.
+bool dec_one(zv_mop_rx& receiver, zv_mop_rx::Decoding& decoding, ByteView packet, const MinusConsumer& consumer) {
     zv_mop_rx::Stream& stream = receiver.stream;
-    const int frames = stream.decoder->decode(packet, stream.decoded);
-    if (frames < 0) return failDecoding(receiver);
+    const int frames = decoding.decoder->decode(packet, stream.decoded);
+    if (frames < 0) return false;
     ++(packet.empty() ? receiver.counters.packetsConcealed : receiver.counters.packetsDecoded);
-    ++stream.nextPacket;
+    ++decoding.nextPacket;
 
     // A new decoder's first frames are only the chain's delay.
-    const std::int64_t first = static_cast<std::int64_t>(stream.framesDecoded) - stream.decoder->latencyFrames();
+    const std::int64_t first = static_cast<std::int64_t>(decoding.framesDecoded) - decoding.decoder->latencyFrames();
     const auto skipped =
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(stream.firstFrameToEmit) - first, 0, frames);
-    stream.framesDecoded += static_cast<std::uint64_t>(frames);
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(decoding.firstFrameToEmit) - first, 0, frames);
+    decoding.framesDecoded += static_cast<std::uint64_t>(frames);
     emit(receiver, stream.start + static_cast<std::uint64_t>(first + skipped),
          std::span(stream.decoded).subspan(skipped * kStereo, (frames - skipped) * kStereo), packet.empty(), consumer);
     return true;
+}
+
+bool decodeNext(zv_mop_rx& receiver, ByteView packet, const MinusConsumer& consumer) {
+    return dec_one(receiver, receiver.stream.decoding, packet, consumer) || failDecoding(receiver);
+}
+
+/// The next packet of the concealed lead. Whatever goes wrong with it, the stream goes on as it was.
+void decodeLead(zv_mop_rx& receiver, ByteView packet, const MinusConsumer& consumer) {
+    zv_mop_rx::Stream& stream = receiver.stream;
+    zv_mop_rx::Decoding& lead = stream.lead;
+    if (!lead.decoder) lead.decoder = receiver.codec->newDecoder(stream.sampleRate);
+    const bool decoded = lead.decoder && dec_one(receiver, lead, packet, consumer);
+    if (!decoded) ++receiver.counters.decoderErrors;
+    if (!decoded || lead.nextPacket == stream.concealedLead) {
+        stream.concealedLead = 0;
+        lead = {};
+    }
 }
 
 bool openStream(zv_mop_rx& receiver, const OpusBlockHead& head, std::uint32_t rate) {
@@ -118,7 +135,7 @@ bool openStream(zv_mop_rx& receiver, const OpusBlockHead& head, std::uint32_t ra
         return false;
     }
     std::vector<float> decoded(static_cast<std::size_t>(decoder->maxOutputFrames()) * kStereo);
-    receiver.stream = {.decoder = std::move(decoder),
+    receiver.stream = {.decoding = {.decoder = std::move(decoder)},
                        .id = head.streamId,
                        .sampleRate = rate,
                        .start = head.streamStart,
@@ -134,34 +151,41 @@ bool resyncAt(zv_mop_rx& receiver, std::uint32_t number, ByteView packet, const 
     stream.resyncing = !framesBefore;
     if (!framesBefore) {
         ++receiver.counters.failedResyncs;
-        stream.nextPacket = std::uint64_t{number} + 1;
+        stream.decoding.nextPacket = std::uint64_t{number} + 1;
         return true;
     }
     std::unique_ptr<MinusDecoder> fresh = receiver.codec->newDecoder(stream.sampleRate);
     if (!fresh) return failDecoding(receiver);
-    stream.decoder = std::move(fresh);
-    stream.framesDecoded = stream.firstFrameToEmit = *framesBefore;
-    stream.nextPacket = number;
+    zv_mop_rx::Decoding& decoding = stream.decoding;
+    decoding.decoder = std::move(fresh);
+    decoding.framesDecoded = decoding.firstFrameToEmit = *framesBefore;
+    decoding.nextPacket = number;
     ++receiver.counters.resyncs;
-    return dec_one(receiver, packet, consumer);
+    return decodeNext(receiver, packet, consumer);
 }
 
 bool takePacket(zv_mop_rx& receiver, std::uint32_t number, ByteView packet, const MinusConsumer& consumer) {
     zv_mop_rx::Stream& stream = receiver.stream;
-    if (number < stream.nextPacket) {
-        ++receiver.counters.packetsBehind;
+    std::uint64_t& next = stream.decoding.nextPacket;
+    if (number < next) {
+        if (number < stream.concealedLead && number == stream.lead.nextPacket) {
+            decodeLead(receiver, packet, consumer);
+        } else {
+            ++receiver.counters.packetsBehind;
+        }
         return true;
     }
-    if (stream.resyncing || number - stream.nextPacket > kMostConcealedPackets) {
+    if (stream.resyncing || number - next > kMostConcealedPackets) {
         if (receiver.codec->seek) return resyncAt(receiver, number, packet, consumer);
         ++receiver.counters.deadStreams;
         stream.dead = true;
         return true;
     }
-    while (stream.nextPacket < number) {
-        if (!dec_one(receiver, {}, consumer)) return false;
+    if (next == 0) stream.concealedLead = number;
+    while (next < number) {
+        if (!decodeNext(receiver, {}, consumer)) return false;
     }
-    return dec_one(receiver, packet, consumer);
+    return decodeNext(receiver, packet, consumer);
 }
 
 int refuse(zv_mop_rx& receiver) noexcept {
@@ -204,7 +228,7 @@ int zv_mop_rx_block(zv_mop_rx& receiver, std::uint32_t sessionRate, const zv_aud
     stageClick(receiver, message);
 
     const zv_mop_rx::Stream& stream = receiver.stream;
-    if (!stream.decoder || stream.id != block->head.streamId || stream.sampleRate != sessionRate) {
+    if (!stream.decoding.decoder || stream.id != block->head.streamId || stream.sampleRate != sessionRate) {
         if (!openStream(receiver, block->head, sessionRate)) return -1;
     } else if (stream.start != block->head.streamStart) {
         return refuse(receiver);

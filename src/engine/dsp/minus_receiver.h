@@ -1,7 +1,8 @@
 #pragma once
 
 /// Turns the Opus blocks of MINUS frames into plain audio at its exact minus indices:
-/// it decodes in order, conceals lost packets and finds its place again after a long gap. Network thread.
+/// it decodes in order, conceals lost packets and finds its place again after a long gap. The stream's first packets,
+/// concealed when a later one came before them, it still decodes when they come. Network thread.
 
 #include "engine/dsp/minus_codec.h"
 #include "engine/wire/audio_frames.h"
@@ -44,16 +45,26 @@ struct zv_mop_rx {
         std::uint64_t failedResyncs = 0;
     };
 
-    struct Stream {
-        std::unique_ptr<MinusDecoder> decoder; ///< Null while no stream is active.
-        std::uint32_t id = 0;
-        std::uint32_t sampleRate = 0;
-        std::uint64_t start = 0;
+    /// A decoder and where it has come to in the stream.
+    struct Decoding {
+        std::unique_ptr<MinusDecoder> decoder;
         std::uint64_t framesDecoded = 0;
         std::uint64_t firstFrameToEmit = 0; ///< Counted from the start.
         std::uint64_t nextPacket = 0;
+    };
+
+    struct Stream {
+        Decoding decoding; ///< Its decoder is null while no stream is active.
+        std::uint32_t id = 0;
+        std::uint32_t sampleRate = 0;
+        std::uint64_t start = 0;
         bool resyncing = false;
         bool dead = false; ///< It could not be followed; only a new stream decodes again.
+        /// The packets from the stream's first on that were concealed because a later one came first. Should they
+        /// still come, from the first on, a decoder of their own gives their audio at its place: the stream's decoder
+        /// has gone on from what it made up, and a packet from before would spoil what it makes next.
+        std::uint64_t concealedLead = 0;
+        Decoding lead;
         std::vector<float> decoded;
     };
 

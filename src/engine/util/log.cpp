@@ -3,7 +3,7 @@
 #include "engine/util/directories.h"
 #include "engine/util/format.h"
 #include "engine/util/log_sweep.h"
-#include "os/file_descriptor.h"
+#include "os/files.h"
 #include "os/log_text.h"
 
 #include <algorithm>
@@ -14,10 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -38,7 +36,6 @@ constexpr std::uint64_t kRotationBytes = 20 * 1024 * 1024;
 constexpr std::size_t kMaxTextBytes = 2047;
 constexpr int kMaxRotationsPerSecond = 999;
 constexpr std::chrono::hours kSweepPeriod{1};
-constexpr mode_t kPrivateFile = 0600;
 
 struct LocalTime {
     std::tm fields{};
@@ -55,19 +52,12 @@ LocalTime localTimeNow() {
 
 /// Opens the log's file, or says why it will not be written.
 std::optional<std::string> openFile(zv_log& log) {
-    // Not blocking keeps a pipe from holding up the open; only a plain file is written after all.
-    os::FileDescriptor descriptor(
-        open(log.path.c_str(), O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kPrivateFile));
-    struct stat status{};
-    if (!descriptor) return errno == ENXIO ? "не обычный файл" : errnoText(errno);
-    if (fstat(descriptor.get(), &status) != 0) return errnoText(errno);
-    if (!S_ISREG(status.st_mode)) return "не обычный файл";
-    if (status.st_uid != geteuid()) return "файл другого пользователя";
-    fchmod(descriptor.get(), kPrivateFile);
-    log.fileBytes = static_cast<std::uint64_t>(status.st_size);
-    log.file.reset(fdopen(descriptor.get(), "a"));
+    os::AppendFile opened = os::openLogForAppending(log.path);
+    if (!opened.file) return std::move(opened.refusal);
+    log.fileBytes = opened.bytes;
+    log.file.reset(fdopen(opened.file.get(), "a"));
     if (!log.file) return errnoText(errno);
-    static_cast<void>(descriptor.release());
+    static_cast<void>(opened.file.release());
     return std::nullopt;
 }
 

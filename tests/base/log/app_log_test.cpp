@@ -4,17 +4,21 @@
 #include "os/files.h"
 #include "runtime/resources.h"
 #include "support/basics/temp_folder.h"
+#include "support/basics/wait.h"
 #include "support/qt/spin.h"
+#include "support/system/namespaces.h"
 
 #include <QDir>
 #include <QRegularExpression>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace zv {
@@ -56,6 +60,27 @@ protected:
         ::waitpid(child, &status, 0);
         ::close(descriptor);
         return status == 0;
+    }
+
+    /// Starts up with a log forced, standard error going to a file, and returns what it said there. A start that
+    /// waits is let go by a reader at the log's name, and says "waited".
+    [[nodiscard]] std::string startBesidePlantedLog() {
+        const fs::path said = home / "said";
+        std::fflush(nullptr);
+        child = ::fork();
+        if (child == 0) {
+            ::dup2(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+            ZVAppLog::redirect("artist", fromPath(logs), true, now);
+            ZVAppLog::line("the performer's own");
+            ::_exit(0);
+        }
+        int status = -1;
+        const bool ended = test::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+        if (ended) return os::readFile(said).value_or("");
+        const int reader = ::open((logs / toPath(logName)).c_str(), O_RDONLY | O_NONBLOCK);
+        ::waitpid(child, &status, 0);
+        ::close(reader);
+        return "waited";
     }
 
     const test::TempFolder home;
@@ -107,6 +132,26 @@ TEST_F(AppLog, DoesNotWriteThroughALinkPlantedAtItsName) {
     fs::create_symlink(logs / "victim", logs / toPath(logName));
     EXPECT_FALSE(startWithStandardError(::open("/dev/null", O_WRONLY)));
     EXPECT_EQ(fs::file_size(logs / "victim"), 0u);
+}
+
+TEST_F(AppLog, WaitsOnNoPipeAtItsNameAndSaysSo) {
+    ASSERT_FALSE(os::createPrivateFolders(logs));
+    ASSERT_EQ(::mkfifo((logs / toPath(logName)).c_str(), 0600), 0);
+    EXPECT_THAT(startBesidePlantedLog(),
+                testing::MatchesRegex(".*журнал .*artist-.*\\.log: не обычный файл — .*\n.*the performer's own\n"));
+}
+
+TEST_F(AppLog, WritesIntoNoFileOfAnotherUsersAtItsName) {
+    if (!test::inOwnNamespacesWithUsers()) return;
+    // Left there while the folder was open to others, before it was made private.
+    ASSERT_FALSE(os::createPrivateFolders(logs));
+    const fs::path planted = logs / toPath(logName);
+    ASSERT_FALSE(os::writeFileAtomically(planted, "", 0666));
+    ASSERT_EQ(::chown(planted.c_str(), test::kFirstOtherUser, test::kFirstOtherUser), 0);
+
+    EXPECT_THAT(startBesidePlantedLog(),
+                testing::MatchesRegex(".*журнал .*: файл другого пользователя — .*\n.*the performer's own\n"));
+    EXPECT_EQ(fs::file_size(planted), 0U);
 }
 
 TEST_F(AppLog, SweepsByAgeThenBySizeAndOnlyItsOwnFiles) {

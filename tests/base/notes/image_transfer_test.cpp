@@ -1,5 +1,6 @@
 #include "base/notes/note_image_link.h"
 
+#include "base/log/app_log.h"
 #include "base/notes/image_prep.h"
 
 #include "base/notes/pictures.h"
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace zv {
@@ -236,6 +238,24 @@ TEST_F(ImageTransfer, TakesOnlyAPngOrJpegOfTheTypeItsOfferNamesAndWithinTheLonge
     }
     EXPECT_EQ(artist.images->image(sendAsHostileProducer(*artist.images, *producer.images->bytes(id), kJpegMime, id)),
               ZVImageState::ready(fromPath(artistFile(".jpg")), 300, 200));
+}
+
+TEST_F(ImageTransfer, AColourProfileNamedByTheProducerKeepsToItsLineInTheLog) {
+    // A pixel whose colour profile, named "x\n[00:00:00.000] FORGED\x1b[2J", is noise: the decoder's warning names it.
+    const QByteArray forged = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAAyGlDQ1B4ClswMDowMDowMC4wMDBdIEZPUkdFRBtbMkoAAHicAaAAX/8AAACgpU3K"
+        "GCUwux1tEyze1iN7LtkeP3IfyxlxF0SU1kk8nVw0YL4xIB5p/tqg7ui5mX9cfCmZ/a/lkyU81lSvTfrXFCegrrP+6SMvivIhH57kkcWxC+y1Vjv8"
+        "Hm+TQn7LyP4pVeXNjkbcjtS3wnZNKlpNdncG+F2GkAJK1r2jQBvpyMvMyTX2zR9hImrhUziuGjQATTO6DSRqwEyBsbryhqRNtnN5B5YAAAAMSURB"
+        "VHicY2BgYAAAAAQAAfYXOFUAAAAASUVORK5CYII=");
+    ZVAppLog::takeToolkitMessages();
+    testing::internal::CaptureStderr();
+    sendAsHostileProducer(*artist.images, forged, kPngMime, ZVImagePrep::sha(forged));
+    const std::string logged = testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(nullptr);
+
+    EXPECT_THAT(logged, testing::HasSubstr(R"(profile 'x\n[00:00:00.000] FORGED\x1b[2J')"));
+    EXPECT_THAT(logged, testing::Not(testing::HasSubstr("\n[00:00:00.000] FORGED")));
+    EXPECT_THAT(logged, testing::Not(testing::HasSubstr("\x1b")));
 }
 
 TEST_F(ImageTransfer, AnIdInUpperCaseIsTheSameImageAsInLowerCase) {

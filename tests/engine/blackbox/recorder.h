@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -40,13 +41,16 @@ struct Resent {
 /// One run of the engine as the blackbox sees it. Destroying it without `zv_bb_close` is a crash.
 class Recorder {
 public:
-    explicit Recorder(const std::string& folder, std::string_view card = "card", zv_log* log = nullptr) {
+    /// `beforeScan` sets what the engine start sets between the two.
+    explicit Recorder(const std::string& folder, std::string_view card = "card", zv_log* log = nullptr,
+                      const std::function<void(zv_bb&)>& beforeScan = {}) {
         take.sampleRate = kSecond;
         take.compensation = kCompensation;
         take.cardName = card;
         zv_fring_alloc(take.ring, TakeRecord::kRingFrames);
         restartCard(kCardStart);
         zv_bb_init(box, take, folder, "take-20260101-120000", log);
+        if (beforeScan) beforeScan(box);
         zv_bb_scan(box);
     }
 
@@ -169,7 +173,9 @@ protected:
     }
 
     /// Ends the run as a kill would, and starts the next within the same second.
-    void restart() { run = std::make_unique<Recorder>(folder, "card", log.get()); }
+    void restart(const std::function<void(zv_bb&)>& beforeScan = {}) {
+        run = std::make_unique<Recorder>(folder, "card", log.get(), beforeScan);
+    }
 
     /// What every run of the test has logged.
     [[nodiscard]] std::string logged() const { return os::readFile(temporary / "engine.log").value_or(""); }

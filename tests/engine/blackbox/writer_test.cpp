@@ -394,6 +394,32 @@ TEST_F(Writer, ReadsNoLinkThatAnotherUserPlantsInAFolderThatUserMayWrite) {
     EXPECT_THAT(logged(), testing::HasSubstr("в папке " + folder + " сегментов другого пользователя — 1: не мои"));
 }
 
+TEST_F(Writer, ListsOfAFolderThatAnotherMemberFloodsOnlyItsOwnFilesAndNoMoreThanItsBound) {
+    if (!recordsWhereOthersMayWrite()) return;
+    run->box.settings.segmentFrames = 1000;
+    run->beginSession(5);
+    run->record(4500);
+    const Names own = segments();
+    ASSERT_EQ(own.size(), 5U);
+    const CommandResult flooded = runCommand(asUser(
+        kFirstOtherUser, {},
+        {"sh", "-c", R"(for i in $(seq 3000); do : > "$0/notes-$i.txt"; : > "$0/take-$i-seg01.caf"; done)", folder}));
+    ASSERT_EQ(flooded.status, 0) << flooded.errors;
+    const Names everything = segments();
+    const auto restartListing = [&](std::size_t most) {
+        restart([&](zv_bb& box) { box.settings.maxListedFiles = most; });
+        return run->box.inventory.size();
+    };
+
+    EXPECT_EQ(restartListing(own.size()), own.size());
+    EXPECT_THAT(logged(), testing::HasSubstr("сегментов другого пользователя — 3000: не мои"));
+    EXPECT_THAT(logged(), testing::Not(testing::HasSubstr("столько ящик не пишет")));
+
+    EXPECT_EQ(restartListing(3), 3U);
+    EXPECT_THAT(logged(), testing::HasSubstr("в папке " + folder + " моих файлов больше 3 — столько ящик не пишет"));
+    EXPECT_EQ(segments(), everything) << "what the scan did not read stays";
+}
+
 TEST_F(Writer, WaitsOnNoPipeThatAnotherUserPutsAtTheNameOfASegment) {
     if (!recordsWhereOthersMayWrite()) return;
     const SessionEntry session = run->beginSession(5);

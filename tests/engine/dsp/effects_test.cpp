@@ -1,9 +1,13 @@
+#include "engine/dsp/effects/compressor.h"
+#include "engine/dsp/effects/decibels.h"
 #include "engine/dsp/mix_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -83,6 +87,91 @@ TEST(Compressor, HasTheSlopeOfItsRatioAndFadesOutWhole) {
         EXPECT_NEAR(zv_pmix_gr_db(rig.mix), c.makeUpDb - upper, 0.02);
         rig.set({{comp, "0"}});
         EXPECT_NEAR(outputDb(rig, 0), 0, 1e-4);
+    }
+}
+
+/// How many floats lie between two of the same sign, or between either and zero when their signs differ.
+std::int64_t floatsApart(float a, float b) {
+    const auto steps = [](float value) { return std::int64_t{std::bit_cast<std::uint32_t>(std::abs(value))}; };
+    if (a == b) return 0;
+    return std::signbit(a) == std::signbit(b) ? std::abs(steps(a) - steps(b)) : steps(a) + steps(b);
+}
+
+// The decibels of levels from 1e-30 to 1e30, and the gains of decibels from -600 to 600, every 4099th float between
+// them, against the laws worked out in double precision.
+TEST(Compressor, WorksOutItsLawsWithinAFewFloatsOfTheirExactValues) {
+    std::int64_t farthest = 0;
+    for (std::uint32_t bits = std::bit_cast<std::uint32_t>(1e-30F); bits <= std::bit_cast<std::uint32_t>(1e30F);
+         bits += 4099) {
+        const auto level = std::bit_cast<float>(bits);
+        const auto exact = static_cast<float>(20 * std::log10(static_cast<double>(level)));
+        const float taken = dsp::decibelsOf(dsp::Quad(level))[0];
+        farthest = std::max(farthest, floatsApart(exact, taken));
+        ASSERT_LE(floatsApart(exact, taken), 4) << level << ": " << taken << " dB against " << exact;
+    }
+    EXPECT_GT(farthest, 0) << "the two ways differ somewhere, or the test compares a thing with itself";
+    for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(600.0F); bits += 4099) {
+        for (const float decibels : {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)}) {
+            const auto exact = static_cast<float>(std::pow(10, static_cast<double>(decibels) / 20));
+            const float taken = dsp::gainsOf(dsp::Quad(decibels))[0];
+            ASSERT_LE(floatsApart(exact, taken), 1) << decibels << " dB: " << taken << " against " << exact;
+        }
+    }
+    // Each lane is worked out alone, and what the maths library gives stands where the laws' arithmetic does not.
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const dsp::Quad levels = dsp::decibelsOf({0.5F, kInfinity, 0, 1});
+    EXPECT_EQ(levels[0], dsp::decibelsOf(dsp::Quad(0.5F))[0]);
+    EXPECT_EQ(levels[1], kInfinity);
+    EXPECT_EQ(levels[2], -kInfinity);
+    EXPECT_EQ(levels[3], 0);
+    const dsp::Quad gains = dsp::gainsOf({-6, -kInfinity, std::numeric_limits<float>::quiet_NaN(), 0});
+    EXPECT_EQ(gains[0], dsp::gainsOf(dsp::Quad(-6))[0]);
+    EXPECT_EQ(gains[1], 0);
+    EXPECT_TRUE(std::isnan(gains[2]));
+    EXPECT_EQ(gains[3], 1);
+}
+
+// Each held level, from 45 dB below full scale to 12 above it, against the curve worked out in double precision; the
+// level rises step by step, so that the fast attack settles the detector on each.
+TEST(Compressor, FollowsItsCurveAtEveryHeldLevel) {
+    constexpr double kRate = 48000;
+    constexpr std::size_t kBlockFrames = 256;
+    const struct {
+        MixRig::Settings settings;
+        double amount, ratio, extraMakeUpDb;
+    } cases[] = {
+        {{{comp, "0.3"}}, 0.3, 1 + 7 * 0.3, 0},
+        {{{comp, "1"}}, 1, 8, 0},
+        {{{comp, "0.5"}, {cp_ratio, "1"}}, 0.5, 1.5 * 6.6667, 0},
+        {{{comp, "0.5"}, {cp_mk, "0.4"}}, 0.5, 1 + 7 * 0.5, 30 * 0.4 - 6},
+    };
+    for (const auto& c : cases) {
+        RealtimeParams params;
+        for (const auto& [param, text] : c.settings) params.publish(param, parsedValue(param, text).value());
+        dsp::Compressor compressor;
+        const double threshold = -6 - 24 * c.amount;
+        const double slope = 1 - 1 / c.ratio;
+        bool first = true;
+        for (double levelDb = -45; levelDb <= 12; levelDb += 0.25) {
+            const auto level = static_cast<float>(std::pow(10, levelDb / 20));
+            std::vector<dsp::Stereo> voice;
+            for (int block = 0; block < 20; ++block) {
+                voice.assign(kBlockFrames, dsp::Stereo{level, -level});
+                compressor.process({.params = params,
+                                    .frames = kBlockFrames,
+                                    .rate = kRate,
+                                    .levelStep = dsp::rampStep(dsp::kLevelRampSeconds, kRate),
+                                    .first = first},
+                                   voice);
+                first = false;
+            }
+            const double overDb = slope * std::max(levelDb - threshold, 0.0);
+            const double gainDb = -0.5 * threshold * slope - overDb + c.extraMakeUpDb;
+            EXPECT_NEAR(20 * std::log10(voice.back().left / level), gainDb, 2e-4)
+                << c.settings[0].second << " at " << levelDb << " dB";
+            EXPECT_EQ(voice.back().right, -voice.back().left);
+            EXPECT_NEAR(compressor.gainReductionDb(), overDb >= 0.05 ? overDb : 0, 2e-4);
+        }
     }
 }
 

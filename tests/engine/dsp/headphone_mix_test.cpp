@@ -244,7 +244,7 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     }
     // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
     for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig, digest);
-    EXPECT_EQ(digest, 1962056973680368285U);
+    EXPECT_EQ(digest, 792242423650930407U);
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsWhenTalkAndClicksStartAfterTheirFadersMovedInSilence) {
@@ -419,7 +419,7 @@ TEST(HeadphoneMix, GivesTheSameBitsWhileTheVoiceIsSilentAndWhatFollowsItRingsOrM
             }
         }
     }
-    EXPECT_EQ(digest, 10356457690499399295U);
+    EXPECT_EQ(digest, 17078624250148541215U);
 }
 
 TEST(HeadphoneMix, HearsSilenceOfPositiveZerosAsItHearsSilenceOfNegativeZeros) {

@@ -31,6 +31,10 @@ struct OpusRig {
         return packOpusBlock({stream, kStart, first}, std::span(packets).subspan(first, count));
     }
 
+    int deliver(const Bytes& packed, const MinusConsumer& consumer) {
+        return zv_mop_rx_block(receiver, rate, {.index = kStart, .codec = ZV_CODEC_OPUS, .packed = packed}, consumer);
+    }
+
     int deliver(const Bytes& packed, zv_audio_msg message = {.index = kStart, .codec = ZV_CODEC_OPUS}) {
         message.packed = packed;
         return zv_mop_rx_block(receiver, rate, message, [this](const zv_audio_msg& piece) {
@@ -103,6 +107,52 @@ TEST(MinusReceiver, ConcealsALossIgnoresARepeatAndKeepsTheClickOnItsFrame) {
 
 /// Blocks of silent clicks before the first sound, the staging ring wrapping long after it, and a new session whose
 /// indices start again where the old one played a click: each frame's click is what its own block said.
+/// The stream's first block, overtaken by the next: its packets were concealed, and when they come after all they
+/// are decoded at their place as the stream's first, while the stream's decoder goes on from where it was.
+TEST(MinusReceiver, DecodesTheStreamsFirstPacketsWhenTheyComeAfterTheNextAtEveryRate) {
+    struct Piece {
+        std::uint64_t index = 0;
+        bool concealed = false;
+        std::vector<float> left;
+        [[nodiscard]] std::uint64_t end() const { return index + left.size(); }
+    };
+    for (const std::uint32_t rate : kCardRateCodes) {
+        SCOPED_TRACE(rate);
+        OpusRig inOrder(rate, 0.05);
+        ASSERT_EQ(inOrder.deliver(inOrder.block(0, 8)), 0);
+        OpusRig rig(rate, 0.05);
+        std::vector<Piece> pieces;
+        const MinusConsumer keep = [&](const zv_audio_msg& piece) {
+            Piece& kept = pieces.emplace_back(piece.index, (piece.flags & kAudioFlagGap) != 0);
+            ByteReader audio(piece.pcm);
+            for (std::uint32_t i = 0; i < piece.frames; ++i, audio.f32()) kept.left.push_back(audio.f32());
+        };
+        ASSERT_EQ(rig.deliver(rig.block(4, 4), keep), 0);
+        const auto firstDecoded = std::ranges::find(pieces, false, &Piece::concealed);
+        ASSERT_NE(firstDecoded, pieces.end());
+        const std::uint64_t leadEnd = firstDecoded->index;
+        const std::uint64_t decodedEnd = pieces.back().end();
+
+        pieces.clear();
+        ASSERT_EQ(rig.deliver(rig.block(0, 4), keep), 0);
+        ASSERT_EQ(rig.deliver(rig.block(0, 4), keep), 0);
+        EXPECT_EQ(rig.receiver.counters.packetsBehind, 4U) << "the repeat";
+        std::vector<float> lead;
+        for (const Piece& piece : pieces) {
+            EXPECT_FALSE(piece.concealed);
+            EXPECT_EQ(piece.index, rig.kStart + lead.size());
+            lead.insert(lead.end(), piece.left.begin(), piece.left.end());
+        }
+        EXPECT_EQ(rig.kStart + lead.size(), leadEnd);
+        EXPECT_TRUE(std::ranges::equal(lead, std::span(inOrder.heard).first(lead.size())));
+
+        pieces.clear();
+        ASSERT_EQ(rig.deliver(rig.block(8, 1), keep), 0);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces.front().index, decodedEnd);
+    }
+}
+
 TEST(MinusReceiver, PlaysEachClickFromItsOwnBlockBeforeTheFirstSoundAndAfterASessionRestarts) {
     constexpr std::uint32_t kPackets = 8;
     constexpr std::uint32_t kFrames = kPackets * 120;

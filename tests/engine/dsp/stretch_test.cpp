@@ -352,11 +352,11 @@ struct CompressorCase {
 
 // Blocks of 1 to 1,024 frames, so that the glides and the detector's stretches end anywhere in one.
 const CompressorCase kCompressorCases[] = {
-    {1, 14424447801644039426U},    {2, 3389420951756494547U},     {3, 18407962548240791211U},
-    {7, 16718204315882191389U},    {63, 12909929429273060917U},   {64, 7322343559740165097U},
-    {65, 15574940925168815370U},   {100, 4937501304629474214U},   {128, 684591987550611198U},
-    {129, 8783940407754953454U},   {256, 10818342552598783051U},  {333, 1913917508874688141U},
-    {1000, 13031599897964177326U}, {1024, 14514511770743181299U},
+    {1, 3716476100439111929U},    {2, 15149593388432178160U},   {3, 13078124870078697632U},
+    {7, 5071033683212179727U},    {63, 6717658472811010149U},   {64, 12721734782290712311U},
+    {65, 2039044818164806300U},   {100, 16002673041712902458U}, {128, 2504977020846632571U},
+    {129, 13080076191612812036U}, {256, 18149572962778185801U}, {333, 11039869520154164473U},
+    {1000, 1536034992753572228U}, {1024, 4259202169677424874U},
 };
 
 TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
@@ -402,18 +402,18 @@ struct OddFrameCase {
 // One frame among silence, on either side and of either sign: only a left of ±0 beside a right of ±0 or a NaN
 // leaves the block silent.
 const OddFrameCase kOddFrameCases[] = {
-    {"sound on the right", {0.0F, 0.9F}, 17377411111889691508U},
-    {"sound on the right, below zero", {-0.0F, -0.9F}, 7953733444005815156U},
-    {"sound on the left, below zero", {-0.9F, 0.0F}, 11238134859832184436U},
-    {"sound on the left", {0.9F, -0.0F}, 17943416052632997492U},
-    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 11936260240676598977U},
-    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 11026292713743299777U},
-    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 12111976599896044737U},
-    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 16174774085129860121U},
-    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 8884850765408977021U},
-    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 1941731756584068129U},
-    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 8937016360534926369U},
-    {"zeros below zero", {-0.0F, -0.0F}, 6644448638033060897U},
+    {"sound on the right", {0.0F, 0.9F}, 15039382484354990211U},
+    {"sound on the right, below zero", {-0.0F, -0.9F}, 11963504417958133891U},
+    {"sound on the left, below zero", {-0.9F, 0.0F}, 1620691237153749083U},
+    {"sound on the left", {0.9F, -0.0F}, 8002892113637488731U},
+    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 7910919618055928133U},
+    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 3798507480315885893U},
+    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 7177224259450992965U},
+    {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 6850000486333114367U},
+    {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 13047792899729960335U},
+    {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 15080544028798591639U},
+    {"a signalling NaN on the right", {0.0F, std::numeric_limits<float>::signaling_NaN()}, 3475921161297961623U},
+    {"zeros below zero", {-0.0F, -0.0F}, 3060037064795726487U},
 };
 
 TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {

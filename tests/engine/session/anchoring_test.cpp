@@ -1,4 +1,8 @@
+#include "engine/dsp/minus_receiver.h"
 #include "engine/session/rig_test.h"
+
+#include <limits>
+#include <numeric>
 
 namespace zv::test {
 namespace {
@@ -90,6 +94,86 @@ TEST_F(Anchoring, AFirstBlockOvertakenByTheNextStillBeginsTheSession) {
     rig.stream(kT0 + 2 * kBlock, 3 * kJ);
     EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {kT0, kT0 + kJ}));
     EXPECT_EQ(perf.reception.frames.late, 0U);
+}
+
+/// The track from kT0 on as a producer sends it with the codec: blocks of 10 ms, each of four packets.
+struct OpusBlocks {
+    static constexpr std::uint32_t kFrames = 480;
+
+    OpusBlocks(const standin::BackingTrack& track, std::size_t count) {
+        const auto encoder = zv_mcodec_opus().newEncoder(CoreRig::kRate);
+        std::uint32_t next = 0;
+        for (std::size_t block = 0; block < count; ++block) {
+            std::vector<std::vector<std::uint8_t>> packets;
+            encoder->push(standin::render(track, indexOf(block), kFrames),
+                          [&](ByteView packet, std::uint32_t) { packets.emplace_back(packet.begin(), packet.end()); });
+            bodies.push_back(packOpusBlock({.streamId = 1, .streamStart = kT0, .firstPacket = next}, packets));
+            next += static_cast<std::uint32_t>(packets.size());
+        }
+    }
+
+    static std::uint64_t indexOf(std::size_t block) { return kT0 + block * kFrames; }
+
+    [[nodiscard]] standin::FrameBytes frame(std::size_t block) const {
+        return standin::minusFrame(
+            {.index = indexOf(block), .frames = kFrames, .codec = ZV_CODEC_OPUS, .packed = bodies[block]});
+    }
+
+    /// What a receiver of its own makes of the blocks in this order: interleaved from kT0 on, NaN where nothing.
+    [[nodiscard]] std::vector<float> decoded(std::span<const std::size_t> order) const {
+        std::vector<float> samples(bodies.size() * kFrames * kStereo, std::numeric_limits<float>::quiet_NaN());
+        zv_mop_rx receiver;
+        zv_mop_rx_init(receiver, &zv_mcodec_opus());
+        for (const std::size_t block : order) {
+            const zv_audio_msg message{.index = indexOf(block), .codec = ZV_CODEC_OPUS, .packed = bodies[block]};
+            zv_mop_rx_block(receiver, CoreRig::kRate, message, [&](const zv_audio_msg& piece) {
+                ByteReader(piece.pcm).copyTo(
+                    std::span(samples).subspan((piece.index - kT0) * kStereo, std::size_t{piece.frames} * kStereo));
+            });
+        }
+        return samples;
+    }
+
+    std::vector<std::vector<std::uint8_t>> bodies;
+};
+
+bool holdsSamples(const standin::TakeAssembly& take, const std::vector<float>& fromT0, zv_range tags) {
+    const std::size_t at = (tags.from - kT0) * kStereo;
+    return tags.to <= take.end() &&
+           std::memcmp(&take.samples[at], &fromT0[at], tags.length() * kStereo * sizeof(float)) == 0;
+}
+
+// The same with the codec: the decoder concealed the first block's packets when the next came, and the first block,
+// decoded on its own, still begins the session with its audio, while what the decoder made of the rest stays as it
+// was.
+TEST(LateFirstBlock, OfTheCodecBeginsTheSessionWithItsOwnAudio) {
+    CoreRig rig(0, [](zv_perf& perf) { zv_perf_minus_codec(perf, &zv_mcodec_opus()); });
+    rig.receive(welcomeFrame(CoreRig::plainWelcome()));
+    const OpusBlocks blocks(rig.track, 3 * kJ / OpusBlocks::kFrames);
+    rig.receive(blocks.frame(1));
+    rig.runCard(kCycle);
+    rig.receive(blocks.frame(0));
+    std::uint64_t played = kCycle;
+    for (std::size_t block = 2; block < blocks.bodies.size(); ++block) {
+        rig.receive(blocks.frame(block));
+        for (; played < block * OpusBlocks::kFrames; played += kCycle) rig.runCard(kCycle);
+    }
+    rig.runCard(kJ);
+
+    const SessionEntry entry = *rig.perf->take.sessions.newest();
+    EXPECT_EQ(entry.key(), (SessionKey{7, kT0}));
+    EXPECT_EQ(entry.takeStart - entry.deltaB, kT0);
+    EXPECT_EQ(rig.perf->session.anchor.t0, static_cast<std::int64_t>(kT0));
+
+    std::vector<std::size_t> inOrder(blocks.bodies.size());
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    const std::vector<std::size_t> withoutTheFirst(inOrder.begin() + 1, inOrder.end());
+    const std::vector<float> whole = blocks.decoded(inOrder);
+    const std::vector<float> concealed = blocks.decoded(withoutTheFirst);
+    const std::uint64_t decodedOnItsOwn = kT0 + OpusBlocks::kFrames - 120; // the codec's delay
+    const standin::TakeAssembly take = assembledTake(rig);
+    EXPECT_TRUE(holdsSamples(take, whole, {kT0, decodedOnItsOwn}));
+    EXPECT_TRUE(holdsSamples(take, concealed, {decodedOnItsOwn, kT0 + 2 * kJ}));
 }
 
 // In a new session inside a running link, a lower block may be one of the session before, still on its way.

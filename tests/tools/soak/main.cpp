@@ -20,13 +20,13 @@ using namespace zv;
 
 constexpr const char* kUsage =
     R"(Usage: zv-soak [--seed N] [--faults N] [--seconds S] [--transport tcp|quic|tcp-plain|udp] [--card sim|pipewire]
-               [--kinds KIND,...]
+               [--kinds KIND,...] [--opus]
 Runs the engine, a relay and a producer through a bad network and breaks them FAULTS times over about S
 seconds: loss, delay, blackouts, relay restarts, SIGKILL of the engine, a killed producer, a full disk and,
 with the PipeWire card, removal of the device. Then it judges every frame of every take against the
 blackbox, and exits with 1 if any was lost, corrupted, left unmarked or deleted unconfirmed. The same seed
 draws the same faults. --kinds draws only from the kinds named: loss, delay, blackout, relay, kill,
-producer, disk and device.
+producer, disk and device. With --opus the producer sends the backing track in Opus.
 )";
 
 /// Marks the copy of this program that runs in namespaces of its own.
@@ -42,6 +42,7 @@ test::SoakOptions optionsFrom(const test::CommandLine& line) {
     const std::string card = line.text("--card").value_or("sim");
     if (card != "sim" && card != "pipewire") throw std::invalid_argument("--card takes sim or pipewire");
     options.pipeWireCard = card == "pipewire";
+    options.opus = line.has("--opus");
     if (const std::optional<std::string> kinds = line.text("--kinds")) {
         for (const auto word : std::views::split(*kinds, ',')) {
             const std::string kind(word.begin(), word.end());

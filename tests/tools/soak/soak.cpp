@@ -165,9 +165,10 @@ public:
     }
 
     SoakVerdict run() {
-        std::printf("soak: seed %u, %d faults over %.0f s, transport %s, %s, blackbox on a tmpfs of %llu MB\n",
+        std::printf("soak: seed %u, %d faults over %.0f s, transport %s, %s, backing track %s, blackbox on a tmpfs of "
+                    "%llu MB\n",
                     options_.seed, options_.faults, options_.seconds, zv_xt_name(options_.transport),
-                    pipeWire_ ? "a PipeWire device" : "the simulated card",
+                    pipeWire_ ? "a PipeWire device" : "the simulated card", options_.opus ? "in Opus" : "plain",
                     static_cast<unsigned long long>(diskBytes_ >> 20));
         if (!waitUntil([&] { return producer_->take().frames() > 0; })) throw std::runtime_error("no take arrived");
 
@@ -323,7 +324,7 @@ private:
     }
 
     void startProducer() {
-        standin::ProducerOptions options{.jitterSeconds = 0.5, .delaySeconds = 1.5};
+        standin::ProducerOptions options{.jitterSeconds = 0.5, .delaySeconds = 1.5, .opus = options_.opus};
         options.link = relayedEnd(kRelayAddress, options_.transport);
         producer_.emplace(options);
     }

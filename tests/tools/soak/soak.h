@@ -17,6 +17,7 @@ struct SoakOptions {
     int transport = 0;    ///< As `zv_xt_parse` gives it.
     /// A device of a private PipeWire, which can be unplugged, in place of the simulated card.
     bool pipeWireCard = false;
+    bool opus = false; ///< The producer sends the backing track with the codec.
     /// The kinds of fault to draw from, by their short names (see `faultKinds`); empty for all of them.
     std::vector<std::string> kinds;
 };

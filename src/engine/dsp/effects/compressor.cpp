@@ -1,11 +1,14 @@
 #include "engine/dsp/effects/compressor.h"
 
+#include "engine/dsp/effects/decibels.h"
 #include "engine/util/cycle_code.h"
 #include "engine/util/independent_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace zv::dsp {
 namespace {
@@ -101,9 +104,48 @@ ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcep
     const Setting setting(*this);
     followQuietLevel(setting.thresholdDb);
     float deepestDb = 0;
-    for (Stereo& frame : voice) {
-        followEnvelope(frame.peak());
-        deepestDb = std::max(deepestDb, compress(frame, setting));
+    // What `compress` does for each frame, four frames at a time once the detector has followed them. Each of the
+    // four places keeps the deepest reduction of its own frames, which the block's deepest is the deepest of: a NaN,
+    // which `std::max` passes over, is passed over there too.
+    // Laid inline in both loops below: as a call it cost the loop a ninth more instructions.
+    const auto gainsOfFour = [&](Quad envelopes, Quad& shownDb) __attribute__((always_inline)) {
+        const Quad reductionDb = setting.slope * maxOf(levelsDb(envelopes) - setting.thresholdDb, Quad(0));
+        shownDb = setting.enable * reductionDb;
+        return gainsOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
+    };
+    static_assert(sizeof(Stereo) == 2 * sizeof(float));
+    Quad deepest = 0;
+    std::size_t at = 0;
+    for (; at + kQuadLanes <= voice.size(); at += kQuadLanes) {
+        Quad envelopes;
+        for (std::size_t i = 0; i < kQuadLanes; ++i) {
+            followEnvelope(voice[at + i].peak());
+            envelopes[i] = envelope_;
+        }
+        Quad shownDb;
+        const Quad gains = gainsOfFour(envelopes, shownDb);
+        deepest = maxOf(deepest, shownDb);
+        // Two frames a quad, each frame's gain on both of its sides.
+        std::array<Quad, 2> frames;
+        std::memcpy(frames.data(), &voice[at], sizeof frames);
+        frames[0] *= __builtin_shufflevector(gains, gains, 0, 0, 1, 1);
+        frames[1] *= __builtin_shufflevector(gains, gains, 2, 2, 3, 3);
+        std::memcpy(&voice[at], frames.data(), sizeof frames);
+    }
+    for (std::size_t i = 0; i < kQuadLanes; ++i) deepestDb = std::max(deepestDb, deepest[i]);
+    // A block's last frames short of four: the lanes past them hold the envelope that they end with, and give nothing.
+    if (at < voice.size()) {
+        Quad envelopes;
+        for (std::size_t i = 0; i < kQuadLanes; ++i) {
+            if (at + i < voice.size()) followEnvelope(voice[at + i].peak());
+            envelopes[i] = envelope_;
+        }
+        Quad shownDb;
+        const Quad gains = gainsOfFour(envelopes, shownDb);
+        for (std::size_t i = 0; at + i < voice.size(); ++i) {
+            voice[at + i] = voice[at + i] * gains[i];
+            deepestDb = std::max(deepestDb, shownDb[i]);
+        }
     }
     return deepestDb;
 }
@@ -125,15 +167,20 @@ void Compressor::followQuietLevel(float threshold) noexcept {
 }
 
 /// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
+Quad Compressor::levelsDb(Quad envelopes) const noexcept {
+    const decibels_detail::QuadInts heard = ~(envelopes <= quietEnvelope_) & (envelopes > kSilentEnvelope);
+    if (!decibels_detail::anyOf(heard)) return kSilentLevelDb;
+    return decibels_detail::chosen(heard, decibelsOf(envelopes), Quad(kSilentLevelDb));
+}
+
 float Compressor::levelDb() const noexcept {
-    if (envelope_ <= quietEnvelope_) return kSilentLevelDb;
-    return envelope_ > kSilentEnvelope ? 20 * std::log10(envelope_) : kSilentLevelDb;
+    return levelsDb(Quad(envelope_))[0];
 }
 
 float Compressor::gainOf(float decibels) noexcept {
     if (decibels != lastGainDb_) {
         lastGainDb_ = decibels;
-        lastGain_ = gainOfDecibels(decibels);
+        lastGain_ = gainsOf(Quad(decibels))[0];
     }
     return lastGain_;
 }

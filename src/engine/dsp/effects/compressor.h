@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/effects/quad.h"
 #include "engine/dsp/effects/smoothing.h"
 
 #include <limits>
@@ -42,6 +43,8 @@ private:
     void followQuietLevel(float threshold) noexcept;
     /// The detector's level, as `followQuietLevel` last left the threshold.
     [[nodiscard]] float levelDb() const noexcept;
+    /// The same for four envelopes.
+    [[nodiscard]] Quad levelsDb(Quad envelopes) const noexcept;
     [[nodiscard]] float gainOf(float decibels) noexcept;
     /// How far the meter falls over a block: the same for every block of a card.
     [[nodiscard]] double meterFall(const Block& block) noexcept;
