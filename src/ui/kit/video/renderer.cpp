@@ -127,10 +127,6 @@ QRect croppedOf(const ZVVFrame& frame, const VideoPlacement& placement) {
     return wholePixels(cropPixels, QRect(0, 0, frame.width, frame.height));
 }
 
-} // namespace
-
-namespace {
-
 /// Whether a picture is shown at half its size or less, both ways: shrunk in its own planes before it is converted,
 /// it converts only the pixels shown, and costs less than converting the rows that a stretch reads and stretching
 /// them. Larger, the planes' general shrink costs more than that, and the picture is converted and stretched.
@@ -147,14 +143,14 @@ const PixelView& ZVVRenderer::shrunk(const ZVVFrame& frame, const Geometry& geom
     // own nearest.
     const QRectF area = geometry.area.translated(geometry.cropped.topLeft());
     const QRect from = wholePixels(area, QRect(0, 0, pixels.width, pixels.height));
+    const QRect chromaFrom = wholePixels(QRectF(area.topLeft() / 2, area.size() / 2),
+                                         QRect(0, 0, (pixels.width + 1) / 2, (pixels.height + 1) / 2));
     const QSize size = geometry.shown.size();
     Shrunk& kept = shrunk_;
-    if (kept.frame == frame.seq && kept.from == from && kept.size == size && kept.view.format == pixels.format) {
+    if (kept.frame == frame.seq && kept.from == from && kept.chromaFrom == chromaFrom && kept.size == size) {
         return kept.view;
     }
     const QSize chromaSize((size.width() + 1) / 2, (size.height() + 1) / 2);
-    const QRect chromaFrom = wholePixels(QRectF(area.topLeft() / 2, area.size() / 2),
-                                         QRect(0, 0, (pixels.width + 1) / 2, (pixels.height + 1) / 2));
     kept.luma.resize(static_cast<std::size_t>(size.width()) * size.height());
     kept.chroma.resize(static_cast<std::size_t>(chromaSize.width()) * 2 * chromaSize.height());
     const PixelView::Plane& luma = pixels.planes[0];
@@ -166,6 +162,7 @@ const PixelView& ZVVRenderer::shrunk(const ZVVFrame& frame, const Geometry& geom
                     chromaSize.width(), chromaSize.height(), libyuv::kFilterBilinear);
     kept.frame = frame.seq;
     kept.from = from;
+    kept.chromaFrom = chromaFrom;
     kept.size = size;
     kept.view = {.format = pixels.format,
                  .width = size.width(),

@@ -61,7 +61,7 @@ private:
     /// The frame last shrunk, and what of it to what size; its planes, luma then chroma.
     struct Shrunk {
         std::uint64_t frame = 0;
-        QRect from;
+        QRect from, chromaFrom;
         QSize size;
         PixelView view;
         std::vector<std::uint8_t> luma, chroma;
