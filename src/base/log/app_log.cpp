@@ -54,6 +54,8 @@ std::optional<std::string> pointStandardStreamsAt(const QString& path) {
     if (!opened.file) return std::move(opened.refusal);
     ::dup2(opened.file.get(), STDOUT_FILENO);
     ::dup2(opened.file.get(), STDERR_FILENO);
+    // Started with a standard stream closed, the log took its number: that one is the stream now, and stays open.
+    if (opened.file.get() <= STDERR_FILENO) static_cast<void>(opened.file.release());
     // With a buffer of its own, or a stream that has been written to before would go on gathering lines.
     static char lineBuffer[BUFSIZ];
     std::setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);

@@ -48,7 +48,8 @@ protected:
         std::fflush(nullptr);
         child = ::fork();
         if (child == 0) {
-            ::dup2(descriptor, STDERR_FILENO);
+            // A negative one starts with standard error closed, as a launcher may leave it.
+            descriptor < 0 ? ::close(STDERR_FILENO) : ::dup2(descriptor, STDERR_FILENO);
             const bool redirected = ZVAppLog::redirect("artist", fromPath(logs), force, now).has_value();
             if (redirected) std::puts("from a library");
             ZVAppLog::line("связь: есть");
@@ -58,7 +59,7 @@ protected:
         }
         int status = -1;
         ::waitpid(child, &status, 0);
-        ::close(descriptor);
+        if (descriptor >= 0) ::close(descriptor);
         return status == 0;
     }
 
@@ -106,6 +107,14 @@ TEST_F(AppLog, AProcessWhoseErrorsGoNowhereWritesAPrivateLogAndSweepsOldOnes) {
                       "[] связь: \\n[] FORGED\\x1b[2J\n")
                   .arg(child)
                   .arg(fromPath(file)));
+}
+
+TEST_F(AppLog, StartedWithStandardErrorClosedWritesItsLinesIntoTheLog) {
+    ASSERT_TRUE(startWithStandardError(-1, true));
+    const std::string written = os::readFile(logs / toPath(logName)).value_or("");
+    EXPECT_THAT(written, testing::HasSubstr("] artist pid "));
+    EXPECT_THAT(written, testing::HasSubstr("from a library\n"));
+    EXPECT_THAT(written, testing::HasSubstr("] связь: есть\n"));
 }
 
 TEST_F(AppLog, OnATerminalOrAPipeNothingIsCreatedUnlessForced) {

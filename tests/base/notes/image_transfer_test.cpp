@@ -253,7 +253,8 @@ TEST_F(ImageTransfer, AColourProfileNamedByTheProducerKeepsToItsLineInTheLog) {
     const std::string logged = testing::internal::GetCapturedStderr();
     qInstallMessageHandler(nullptr);
 
-    EXPECT_THAT(logged, testing::HasSubstr(R"(profile 'x\n[00:00:00.000] FORGED\x1b[2J')"));
+    // Only the name is looked for: the words around it are the decoder's, and may change with its version.
+    EXPECT_THAT(logged, testing::HasSubstr(R"(x\n[00:00:00.000] FORGED\x1b[2J)"));
     EXPECT_THAT(logged, testing::Not(testing::HasSubstr("\n[00:00:00.000] FORGED")));
     EXPECT_THAT(logged, testing::Not(testing::HasSubstr("\x1b")));
 }

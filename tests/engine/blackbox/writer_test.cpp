@@ -236,6 +236,30 @@ TEST_F(Writer, KeepsRecordingWhatAnotherUserRemovesOrReplacesAndSendsNothingOfTh
     EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), Ranges{});
 }
 
+// The file that writing left is still on the disk, and comes back in place of the one it went on in.
+TEST_F(Writer, MovesAgainWhenTheFileItMovedFromIsPutAtItsNewName) {
+    if (!recordsWhereOthersMayWrite()) return;
+    const SessionEntry session = run->beginSession(5);
+    run->record(1000);
+    const auto asTheOtherUser = [&](const char* script) {
+        const CommandResult done =
+            runCommand(asUser(kFirstOtherUser, {}, {"sh", "-c", script, pathOf("seg01.caf"), pathOf("seg02.caf")}));
+        ASSERT_EQ(done.status, 0) << done.errors;
+    };
+
+    asTheOtherUser(R"(mv "$0" "$0.kept")");
+    run->record(500);
+    ASSERT_EQ(run->box.writer.path, pathOf("seg02.caf"));
+    asTheOtherUser(R"(mv "$0.kept" "$1")");
+    run->record(500);
+    EXPECT_EQ(run->box.writer.path, pathOf("seg03.caf"));
+    EXPECT_THAT(logged(), testing::HasSubstr("сегмент 2 (" + pathOf("seg02.caf") + ") удалён или подменён не нами"));
+
+    zv_bb_close(run->box);
+    restart();
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2000}).sent), (Ranges{{0, 2000}}));
+}
+
 TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDoublesNoFrame) {
     if (!recordsWhereOthersMayWrite()) return;
     const SessionEntry session = run->beginSession(5);

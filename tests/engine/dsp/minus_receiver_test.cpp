@@ -105,28 +105,32 @@ TEST(MinusReceiver, ConcealsALossIgnoresARepeatAndKeepsTheClickOnItsFrame) {
     EXPECT_THAT(rig.clicks, testing::ElementsAre(std::pair(rig.kStart + 900, 1234)));
 }
 
-/// Blocks of silent clicks before the first sound, the staging ring wrapping long after it, and a new session whose
-/// indices start again where the old one played a click: each frame's click is what its own block said.
+/// A piece as the receiver handed it over: where it goes, whether it was made up, and its left channel.
+struct Piece {
+    std::uint64_t index = 0;
+    bool concealed = false;
+    std::vector<float> left;
+    [[nodiscard]] std::uint64_t end() const { return index + left.size(); }
+};
+
+MinusConsumer keepInto(std::vector<Piece>& pieces) {
+    return [&pieces](const zv_audio_msg& piece) {
+        Piece& kept = pieces.emplace_back(piece.index, (piece.flags & kAudioFlagGap) != 0);
+        ByteReader audio(piece.pcm);
+        for (std::uint32_t i = 0; i < piece.frames; ++i, audio.f32()) kept.left.push_back(audio.f32());
+    };
+}
+
 /// The stream's first block, overtaken by the next: its packets were concealed, and when they come after all they
 /// are decoded at their place as the stream's first, while the stream's decoder goes on from where it was.
 TEST(MinusReceiver, DecodesTheStreamsFirstPacketsWhenTheyComeAfterTheNextAtEveryRate) {
-    struct Piece {
-        std::uint64_t index = 0;
-        bool concealed = false;
-        std::vector<float> left;
-        [[nodiscard]] std::uint64_t end() const { return index + left.size(); }
-    };
     for (const std::uint32_t rate : kCardRateCodes) {
         SCOPED_TRACE(rate);
         OpusRig inOrder(rate, 0.05);
         ASSERT_EQ(inOrder.deliver(inOrder.block(0, 8)), 0);
         OpusRig rig(rate, 0.05);
         std::vector<Piece> pieces;
-        const MinusConsumer keep = [&](const zv_audio_msg& piece) {
-            Piece& kept = pieces.emplace_back(piece.index, (piece.flags & kAudioFlagGap) != 0);
-            ByteReader audio(piece.pcm);
-            for (std::uint32_t i = 0; i < piece.frames; ++i, audio.f32()) kept.left.push_back(audio.f32());
-        };
+        const MinusConsumer keep = keepInto(pieces);
         ASSERT_EQ(rig.deliver(rig.block(4, 4), keep), 0);
         const auto firstDecoded = std::ranges::find(pieces, false, &Piece::concealed);
         ASSERT_NE(firstDecoded, pieces.end());
@@ -153,6 +157,45 @@ TEST(MinusReceiver, DecodesTheStreamsFirstPacketsWhenTheyComeAfterTheNextAtEvery
     }
 }
 
+/// Of the concealed first packets, only those that come in turn from the stream's first are decoded: a decoder given
+/// a packet out of its turn would put that packet's audio where an earlier one's belongs.
+TEST(MinusReceiver, DecodesTheConcealedFirstPacketsOnlyInTurnFromTheFirst) {
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> firstPackets; ///< Of blocks of four that come after the block of packets 8 to 11.
+        std::uint32_t decoded;                   ///< Packets from the stream's first that give their audio.
+        std::uint64_t behind;
+    } cases[] = {
+        {"in turn", {0, 4}, 8, 0},
+        {"the second before the first", {4, 0}, 4, 4},
+        {"the first lost for good", {4}, 0, 4},
+    };
+    for (const std::uint32_t rate : kCardRateCodes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, " << c.what);
+            OpusRig inOrder(rate, 0.05);
+            ASSERT_EQ(inOrder.deliver(inOrder.block(0, c.decoded)), 0);
+            OpusRig rig(rate, 0.05);
+            std::vector<Piece> pieces;
+            ASSERT_EQ(rig.deliver(rig.block(8, 4), keepInto(pieces)), 0);
+            pieces.clear();
+            for (const std::uint32_t first : c.firstPackets) {
+                ASSERT_EQ(rig.deliver(rig.block(first, 4), keepInto(pieces)), 0);
+            }
+            std::vector<float> lead;
+            for (const Piece& piece : pieces) {
+                EXPECT_FALSE(piece.concealed);
+                EXPECT_EQ(piece.index, rig.kStart + lead.size());
+                lead.insert(lead.end(), piece.left.begin(), piece.left.end());
+            }
+            EXPECT_TRUE(std::ranges::equal(lead, inOrder.heard));
+            EXPECT_EQ(rig.receiver.counters.packetsBehind, c.behind);
+        }
+    }
+}
+
+/// Blocks of silent clicks before the first sound, the staging ring wrapping long after it, and a new session whose
+/// indices start again where the old one played a click: each frame's click is what its own block said.
 TEST(MinusReceiver, PlaysEachClickFromItsOwnBlockBeforeTheFirstSoundAndAfterASessionRestarts) {
     constexpr std::uint32_t kPackets = 8;
     constexpr std::uint32_t kFrames = kPackets * 120;

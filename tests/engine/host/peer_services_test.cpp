@@ -19,11 +19,16 @@ TEST(PeerServices, OnThisSystemNoServiceIsOnAndTheRouteIsReal) {
     joinByVeth({"eth0", "10.1.0.2/24"}, router, {"lan", "10.1.0.1/24"});
     joinByVeth({"awdl0", "10.2.0.2/24"}, router, {"air", ""});
     mustRun({"ip", "route", "add", "default", "via", "10.1.0.1"});
+    mustRun({"ip", "address", "add", "fd00:2::2/64", "dev", "awdl0", "nodad"});
 
     EXPECT_EQ(zv_aw_read(nullptr, "10.1.0.1:47811"), kAwRouteKnown | kAwAwdlUp);
-    const std::pair<const char*, const char*> routes[] = {
-        {"", "eth0"},          {"relay.zolvane.test:443", "eth0"}, {"10.2.0.9:1", "awdl0"},
-        {"10.2.0.9", "awdl0"}, {"[::ffff:x]:1", "eth0"},           {"[127.0.0.1]:1", "lo"}};
+    const std::pair<const char*, const char*> routes[] = {{"", "eth0"},
+                                                          {"relay.zolvane.test:443", "eth0"},
+                                                          {"10.2.0.9:1", "awdl0"},
+                                                          {"10.2.0.9", "awdl0"},
+                                                          {"[::ffff:x]:1", "eth0"},
+                                                          {"[127.0.0.1]:1", "lo"},
+                                                          {"[fd00:2::9]:1", "awdl0"}};
     for (const auto& [peer, interface] : routes) EXPECT_EQ(zv_aw_route_name(nullptr, peer), interface) << peer;
 
     const CapturedLog log;
