@@ -69,10 +69,15 @@ constexpr double kMinuteSeconds = 60;
 /// What the application may take of one core beside one side of a real browser's call in the same minute, where our
 /// own codec leaves room for it.
 constexpr double kTimesOneSideOfTheBrowser = 0.5;
-/// Where our codec alone takes more than that, the row is judged against what the codec takes with this much of one
-/// side beside it for the rest of what a session must do: the engine's audio, the camera's pictures handed to the
-/// encoder, the transport of both ways and two pictures shown at 30 frames a second (bench/README.md).
+/// What a session must do beyond the codec at the periods that it is given, as times one side: the engine's threads,
+/// talk's Opus, the transport of both ways and two pictures shown at 30 frames a second (bench/README.md). The least
+/// that the row can take is the codec's floor with this beside it.
 constexpr double kBeyondTheCodec = 0.3;
+
+/// What the row is judged against: the target, or the least that the session can take where that lies above it.
+double judgedAgainst(double codecFloor) {
+    return std::max(kTimesOneSideOfTheBrowser, codecFloor + kBeyondTheCodec);
+}
 /// Seconds over which the codec floor is measured, after two to settle.
 constexpr double kCodecFloorSeconds = 30;
 /// What each way of the browser's call must send and decode of its 30 frames a second to be the same work as the
@@ -787,16 +792,22 @@ std::string describeBrowserCall(const Json& line) {
     return said.empty() ? "unknown" : said;
 }
 
-/// Which of our codecs the floor ran, and what the row is judged against where the floor lies above the target.
+/// Which of our codecs the floor ran, and which of the target and the floor with the rest of a session the row is
+/// judged against.
 std::string describeCodecFloor(const CodecFloor& floor, double timesOneSide) {
     std::string said = "encoded by " + floor.encoder + ", decoded by " + floor.decoder;
-    if (timesOneSide >= kTimesOneSideOfTheBrowser) {
-        char judged[160];
-        std::snprintf(judged, sizeof judged, " at %.2f times one side, above the target of %.2f: judged against %.2f",
-                      timesOneSide, kTimesOneSideOfTheBrowser, timesOneSide + kBeyondTheCodec);
-        said += judged;
+    char judged[200];
+    const double least = timesOneSide + kBeyondTheCodec;
+    if (least > kTimesOneSideOfTheBrowser) {
+        std::snprintf(judged, sizeof judged,
+                      " at %.2f times one side, with %.2f beside it above the target of %.2f: judged against %.2f",
+                      timesOneSide, kBeyondTheCodec, kTimesOneSideOfTheBrowser, least);
+    } else {
+        std::snprintf(judged, sizeof judged,
+                      " at %.2f times one side, with %.2f beside it within the target: judged against %.2f",
+                      timesOneSide, kBeyondTheCodec, kTimesOneSideOfTheBrowser);
     }
-    return said;
+    return said + judged;
 }
 
 /// The browser's call over its minute, and the application's share over its own as times one side's.
@@ -816,12 +827,11 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
     if (bothSides <= 0) return state.SkipWithError("the browser's call used no processor time over the minute");
     const double oneSide = bothSides / 2;
     state.counters["times one side of the browser's call"] = percentOfOneCore / oneSide;
-    // Below what our own codec takes for the same work nothing is left to cut in the application; above the
-    // target, the floor with room for the rest of a session is the target.
+    // The codec's floor with what the rest of a session must do beside it is the least that the application can
+    // take; where that lies above the target, it is what the row is judged against.
     const double codecFloor = floor.percentOfOneCore / oneSide;
     state.counters["codec floor, times one side of the browser's call"] = codecFloor;
-    state.counters["times one side of the browser's call <="] =
-        codecFloor < kTimesOneSideOfTheBrowser ? kTimesOneSideOfTheBrowser : codecFloor + kBeyondTheCodec;
+    state.counters["times one side of the browser's call <="] = judgedAgainst(codecFloor);
     const std::vector<Json> firstWays = callWays(first);
     const std::vector<Json> lastWays = callWays(last);
     if (firstWays.size() != 2 || lastWays.size() != 2) {

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 namespace zv {
 namespace {
 
@@ -78,13 +80,17 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
 void drawVideoFrame(benchmark::State& state, VideoPlacement placement, QSize target) {
     TestPattern pattern(1280, 720);
     ZVVPool pool;
-    const ZVVFramePtr frame = pool.frameFromBuffer(pattern.nextFrame(0), 0, 0, 0);
+    // Two frames in turn, so that each drawing is of a frame that the renderer has not drawn just before.
+    const std::array frames = {pool.frameFromBuffer(pattern.nextFrame(0), 0, 0, 0),
+                               pool.frameFromBuffer(pattern.nextFrame(1.0 / 30), 0, 0, 0)};
     QImage picture(target, ZVVRenderer::kTargetFormat);
     ZVVRenderer renderer;
-    renderer.draw(*frame, picture, placement);
+    renderer.draw(*frames[1], picture, placement);
     const QRect kept = renderer.drawn();
+    std::size_t next = 0;
     const double start = os::threadCpuSeconds();
-    for ([[maybe_unused]] const auto pass : state) renderer.draw(*frame, picture, placement, kept);
+    for ([[maybe_unused]] const auto pass : state)
+        renderer.draw(*frames[next++ % frames.size()], picture, placement, kept);
     state.counters["ms a frame"] = (os::threadCpuSeconds() - start) * 1000 / static_cast<double>(state.iterations());
 }
 

@@ -175,6 +175,57 @@ TEST(Compressor, FollowsItsCurveAtEveryHeldLevel) {
     }
 }
 
+// A held voice with one bad sample in it, among four frames or in a block's last few, while the knob rests, glides or
+// is off, against the same voice without it: a few blocks later the two are compressed and metered alike, not left at
+// their make-up gain for good.
+TEST(Compressor, GoesOnCompressingAfterASampleThatIsNotANumber) {
+    constexpr float kLevel = 0.9F;
+    constexpr std::size_t kBlockFrames = 255;
+    constexpr int kBadBlock = 5;
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const dsp::Stereo badFrames[] = {{kNan, kLevel}, {-kNan, 0}, {kLevel, kInfinity}, {-kInfinity, kLevel}};
+    const struct {
+        const char *first, *withTheBadSample, *after;
+    } knobs[] = {{"1", "1", "1"}, {"1", "0.8", "0.8"}, {"0", "0", "1"}};
+    for (const auto& knob : knobs) {
+        for (const std::size_t badFrame : {kBlockFrames / 2, kBlockFrames - 1}) {
+            for (const dsp::Stereo bad : badFrames) {
+                SCOPED_TRACE(testing::Message()
+                             << "knob " << knob.first << " " << knob.withTheBadSample << " " << knob.after << ", frame "
+                             << badFrame << ": " << bad.left << " | " << bad.right);
+                RealtimeParams params;
+                dsp::Compressor heard;
+                dsp::Compressor clean;
+                float farthest = 0;
+                float farthestMeterDb = 0;
+                for (int block = 0; block < 30; ++block) {
+                    const char* knobNow =
+                        block < kBadBlock ? knob.first : (block == kBadBlock ? knob.withTheBadSample : knob.after);
+                    params.publish(comp, parsedValue(comp, knobNow).value());
+                    std::vector<dsp::Stereo> voice(kBlockFrames, dsp::Stereo{kLevel, -kLevel});
+                    std::vector<dsp::Stereo> cleanVoice = voice;
+                    if (block == kBadBlock) voice[badFrame] = bad;
+                    const dsp::Block at{.params = params,
+                                        .frames = kBlockFrames,
+                                        .rate = kRate,
+                                        .levelStep = dsp::rampStep(dsp::kLevelRampSeconds, kRate),
+                                        .first = block == 0};
+                    heard.process(at, voice);
+                    clean.process(at, cleanVoice);
+                    if (block < 12) continue;
+                    farthest = std::max(farthest, std::abs(voice.back().left - cleanVoice.back().left));
+                    farthestMeterDb =
+                        std::max(farthestMeterDb, std::abs(heard.gainReductionDb() - clean.gainReductionDb()));
+                }
+                EXPECT_LT(farthest, 1e-4F);
+                EXPECT_LT(farthestMeterDb, 0.01F);
+                EXPECT_GT(clean.gainReductionDb(), 10) << "it compressed";
+            }
+        }
+    }
+}
+
 TEST(Delay, EchoesOnTheNoteValueOfTheTempo) {
     const struct {
         const char* type;

@@ -352,11 +352,11 @@ struct CompressorCase {
 
 // Blocks of 1 to 1,024 frames, so that the glides and the detector's stretches end anywhere in one.
 const CompressorCase kCompressorCases[] = {
-    {1, 3716476100439111929U},    {2, 15149593388432178160U},   {3, 13078124870078697632U},
-    {7, 5071033683212179727U},    {63, 6717658472811010149U},   {64, 12721734782290712311U},
-    {65, 2039044818164806300U},   {100, 16002673041712902458U}, {128, 2504977020846632571U},
-    {129, 13080076191612812036U}, {256, 18149572962778185801U}, {333, 11039869520154164473U},
-    {1000, 1536034992753572228U}, {1024, 4259202169677424874U},
+    {1, 5094732684521922502U},     {2, 5012195028660113882U},     {3, 7809585310818481778U},
+    {7, 7612892223070338886U},     {63, 7258057879626147860U},    {64, 12554111140790027247U},
+    {65, 15665450577682133298U},   {100, 1934638182430130991U},   {128, 10416734475723272416U},
+    {129, 12085045332377489037U},  {256, 3381836953282525699U},   {333, 3057280806665980399U},
+    {1000, 14754467386570316381U}, {1024, 11256689473245848254U},
 };
 
 TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
@@ -406,9 +406,9 @@ const OddFrameCase kOddFrameCases[] = {
     {"sound on the right, below zero", {-0.0F, -0.9F}, 11963504417958133891U},
     {"sound on the left, below zero", {-0.9F, 0.0F}, 1620691237153749083U},
     {"sound on the left", {0.9F, -0.0F}, 8002892113637488731U},
-    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 7910919618055928133U},
-    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 3798507480315885893U},
-    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 7177224259450992965U},
+    {"a NaN on the left", {std::numeric_limits<float>::quiet_NaN(), 0.0F}, 1168025020449792663U},
+    {"a NaN below zero on the left", {-std::numeric_limits<float>::quiet_NaN(), -0.0F}, 16740519805071499927U},
+    {"an infinity below zero on the right", {0.0F, -std::numeric_limits<float>::infinity()}, 13244719075158762135U},
     {"a denormal on the left", {std::numeric_limits<float>::denorm_min(), 0.0F}, 6850000486333114367U},
     {"a denormal below zero on the right", {0.0F, -std::numeric_limits<float>::denorm_min()}, 13047792899729960335U},
     {"a NaN on the right", {-0.0F, -std::numeric_limits<float>::quiet_NaN()}, 15080544028798591639U},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -98,7 +99,12 @@ inline float Compressor::compress(Stereo& frame, const Setting& setting) noexcep
 /// While every control rests the setting holds for the whole block, and only the detector moves.
 ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcept {
     if (enable_ == 0) {
-        for (const Stereo frame : voice) followEnvelope(frame.peak());
+        const float envelopeBefore = envelope_;
+        for (const Stereo frame : voice) envelope_ = envelopeAfter(frame.peak());
+        if (envelopeWentBad()) [[unlikely]] {
+            envelope_ = envelopeBefore;
+            for (const Stereo frame : voice) followEnvelope(frame.peak());
+        }
         return 0;
     }
     const Setting setting(*this);
@@ -117,10 +123,19 @@ ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcep
     Quad deepest = 0;
     std::size_t at = 0;
     for (; at + kQuadLanes <= voice.size(); at += kQuadLanes) {
+        const float envelopeBefore = envelope_;
         Quad envelopes;
         for (std::size_t i = 0; i < kQuadLanes; ++i) {
-            followEnvelope(voice[at + i].peak());
+            envelope_ = envelopeAfter(voice[at + i].peak());
             envelopes[i] = envelope_;
+        }
+        // The last of the four tells whether a frame of them was bad, and only then are they followed again.
+        if (envelopeWentBad()) [[unlikely]] {
+            envelope_ = envelopeBefore;
+            for (std::size_t i = 0; i < kQuadLanes; ++i) {
+                followEnvelope(voice[at + i].peak());
+                envelopes[i] = envelope_;
+            }
         }
         Quad shownDb;
         const Quad gains = gainsOfFour(envelopes, shownDb);
@@ -237,8 +252,20 @@ bool Compressor::controlsRest() const noexcept {
     return same(enable_, isOn ? 1 : 0) && rests(makeUp_) && rests(detailBlend_) && detailControl_ == detailTarget_;
 }
 
+/// A sample that is not a number, or is infinite, tells nothing of the voice's level and is passed over: followed, it
+/// would leave the envelope a NaN for good, and with it the voice at its make-up gain, uncompressed, from then on
+/// (after an infinity, the meter at an endless reduction too).
 void Compressor::followEnvelope(float peak) noexcept {
-    envelope_ = flushed(envelope_ + (peak > envelope_ ? attack_ : release_) * (peak - envelope_));
+    if (const float next = envelopeAfter(peak); std::isfinite(next)) envelope_ = next;
+}
+
+float Compressor::envelopeAfter(float peak) const noexcept {
+    return flushed(envelope_ + (peak > envelope_ ? attack_ : release_) * (peak - envelope_));
+}
+
+bool Compressor::envelopeWentBad() const noexcept {
+    // The envelope is never below 0.
+    return !(envelope_ <= std::numeric_limits<float>::max());
 }
 
 float Compressor::ratio() const noexcept {

@@ -38,6 +38,11 @@ private:
     /// Whether `advanceControls` would leave every control as it is.
     [[nodiscard]] bool controlsRest() const noexcept;
     void followEnvelope(float peak) noexcept;
+    /// What `followEnvelope` would make the envelope, a bad sample not passed over.
+    [[nodiscard]] float envelopeAfter(float peak) const noexcept;
+    /// Whether `envelopeAfter` made the envelope a NaN or an infinity, which it then stays whatever follows: a run of
+    /// frames followed so tells by its last envelope whether a frame of it was bad, to be followed again.
+    [[nodiscard]] bool envelopeWentBad() const noexcept;
     [[nodiscard]] float ratio() const noexcept;
     /// Finds the envelope below which a level is a decibel or more below `threshold`, when the threshold moved.
     void followQuietLevel(float threshold) noexcept;

@@ -6,6 +6,9 @@
 
 #include <QTransform>
 #include <QVector3D>
+#include <libyuv/planar_functions.h>
+#include <libyuv/scale.h>
+#include <libyuv/scale_uv.h>
 
 #include <algorithm>
 #include <array>
@@ -124,11 +127,77 @@ QRect croppedOf(const ZVVFrame& frame, const VideoPlacement& placement) {
     return wholePixels(cropPixels, QRect(0, 0, frame.width, frame.height));
 }
 
+/// Whether a picture is shown at half its size or less, both ways: shrunk in its own planes before it is converted,
+/// it converts only the pixels shown, and costs less than converting the rows that a stretch reads and stretching
+/// them. Larger, the planes' general shrink costs more than that, and the picture is converted and stretched.
+bool shrinks(const PixelView& pixels, const QSize& shown, const QRectF& area) {
+    return pixels.format != PixelFormat::bgra && shown.width() * 2 <= area.width() &&
+           shown.height() * 2 <= area.height();
+}
+
 } // namespace
+
+const PixelView& ZVVRenderer::shrunk(const ZVVFrame& frame, const Geometry& geometry) {
+    const PixelView pixels = frame.pixelBuffer->view();
+    // The source's whole pixels nearest the area; of chroma, which has one sample for each two of them both ways, its
+    // own nearest.
+    const QRectF area = geometry.area.translated(geometry.cropped.topLeft());
+    const QRect from = wholePixels(area, QRect(0, 0, pixels.width, pixels.height));
+    const QRect chromaFrom = wholePixels(QRectF(area.topLeft() / 2, area.size() / 2),
+                                         QRect(0, 0, (pixels.width + 1) / 2, (pixels.height + 1) / 2));
+    const QSize size = geometry.shown.size();
+    Shrunk& kept = shrunk_;
+    if (kept.frame == frame.seq && kept.from == from && kept.chromaFrom == chromaFrom && kept.size == size) {
+        return kept.view;
+    }
+    const QSize chromaSize((size.width() + 1) / 2, (size.height() + 1) / 2);
+    kept.luma.resize(static_cast<std::size_t>(size.width()) * size.height());
+    kept.chroma.resize(static_cast<std::size_t>(chromaSize.width()) * 2 * chromaSize.height());
+    const PixelView::Plane& luma = pixels.planes[0];
+    const PixelView::Plane& chroma = pixels.planes[1];
+    libyuv::ScalePlane(luma.row(from.top()) + from.left(), luma.stride, from.width(), from.height(), kept.luma.data(),
+                       size.width(), size.width(), size.height(), libyuv::kFilterBilinear);
+    libyuv::UVScale(chroma.row(chromaFrom.top()) + std::ptrdiff_t{2} * chromaFrom.left(), chroma.stride,
+                    chromaFrom.width(), chromaFrom.height(), kept.chroma.data(), chromaSize.width() * 2,
+                    chromaSize.width(), chromaSize.height(), libyuv::kFilterBilinear);
+    kept.frame = frame.seq;
+    kept.from = from;
+    kept.chromaFrom = chromaFrom;
+    kept.size = size;
+    kept.view = {.format = pixels.format,
+                 .width = size.width(),
+                 .height = size.height(),
+                 .planes = {{{kept.luma.data(), size.width()}, {kept.chroma.data(), chromaSize.width() * 2}, {}}}};
+    return kept.view;
+}
+
+void ZVVRenderer::shrinkRows(const ZVVFrame& frame, const Geometry& geometry, const QRect& within, std::uint8_t* out,
+                             qsizetype stride, bool mirrored) {
+    const QRect part = within.translated(-geometry.shown.topLeft()) & QRect(QPoint(), geometry.shown.size());
+    if (part.isEmpty()) return;
+    out += (part.top() + geometry.shown.top() - within.top()) * stride +
+           static_cast<qsizetype>(part.left() + geometry.shown.left() - within.left()) * sizeof(QRgb);
+    const PixelView& pixels = shrunk(frame, geometry);
+    // Mirrored, the part's columns come from the other side of the picture, in the other order.
+    const int first = mirrored ? pixels.width - 1 - part.right() : part.left();
+    RowConversion rows(pixels, first, first + part.width());
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint8_t*>(rows.row(y) + first);
+        if (mirrored) {
+            libyuv::ARGBMirror(row, 0, out, 0, part.width(), 1);
+        } else {
+            std::memcpy(out, row, static_cast<std::size_t>(part.width()) * sizeof(QRgb));
+        }
+        out += stride;
+    }
+}
 
 void ZVVRenderer::stretchRows(const ZVVFrame& frame, const Geometry& geometry, const QRect& within, std::uint8_t* out,
                               qsizetype stride, bool mirrored) {
     const PixelView pixels = frame.pixelBuffer->view();
+    if (shrinks(pixels, geometry.shown.size(), geometry.area)) {
+        return shrinkRows(frame, geometry, within, out, stride, mirrored);
+    }
     const QRect& cropped = geometry.cropped;
     const QRect part = within.translated(-geometry.shown.topLeft());
     // Only the columns that the part's pixels read are converted.

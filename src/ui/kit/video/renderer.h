@@ -7,6 +7,9 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <cstdint>
+#include <vector>
+
 namespace zv {
 
 struct VideoPlacement {
@@ -45,10 +48,24 @@ private:
     [[nodiscard]] static Geometry geometryOf(QSize pictureSize, QSize target, const VideoPlacement& placement);
     void stretchRows(const ZVVFrame& frame, const Geometry& geometry, const QRect& within, std::uint8_t* out,
                      qsizetype stride, bool mirrored);
+    /// Of an NV12 frame shown at half its area's size or less, writes the pixels `within` from the frame shrunk in its
+    /// own planes to the size shown: only the pixels shown are converted, and there is no stretch of converted rows.
+    void shrinkRows(const ZVVFrame& frame, const Geometry& geometry, const QRect& within, std::uint8_t* out,
+                    qsizetype stride, bool mirrored);
+    /// The frame's area shrunk to the size shown, made once for each frame and geometry.
+    const PixelView& shrunk(const ZVVFrame& frame, const Geometry& geometry);
 
     QImage converted_; ///< A turned frame, which is converted whole to be turned.
     Stretch stretch_;
     QImage small_;
+    /// The frame last shrunk, and what of it to what size; its planes, luma then chroma.
+    struct Shrunk {
+        std::uint64_t frame = 0;
+        QRect from, chromaFrom;
+        QSize size;
+        PixelView view;
+        std::vector<std::uint8_t> luma, chroma;
+    } shrunk_;
     QRect drawn_;
 };
 

@@ -20,9 +20,12 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTest>
+#include <QTransform>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <utility>
@@ -145,38 +148,6 @@ TEST(VideoRenderer, ConvertsEveryColourAsThePlainLoopDoes) {
     }
 }
 
-// Shown smaller, a frame is converted only where the stretch reads it; the picture is the same as from all of it.
-TEST(VideoRenderer, ShrinksAPictureAsFromTheWholeConvertedFrame) {
-    const auto buffer = std::make_shared<PixelBuffer>(PixelFormat::nv12Video, 64, 48);
-    std::uint32_t noise = 1;
-    for (int plane = 0; plane < 2; ++plane) {
-        for (int y = 0; y < 48 / (plane + 1); ++y) {
-            for (int x = 0; x < 64; ++x) buffer->row(plane, y)[x] = static_cast<std::uint8_t>((noise *= 69069) >> 24);
-        }
-    }
-    QImage whole(64, 48, ZVVRenderer::kTargetFormat);
-    convertToRgb(buffer->view(), whole);
-    const struct {
-        const char* what;
-        QRectF crop;
-        QSize target;
-        QRect expectedFrom;
-    } cases[] = {
-        {"whole", {}, {20, 15}, {0, 0, 64, 48}},
-        {"lower half", {0, 0.5, 1, 0.5}, {40, 15}, {0, 24, 64, 24}},
-    };
-    for (const auto& c : cases) {
-        QImage expected(c.target, ZVVRenderer::kTargetFormat);
-        // The stretch writes into the pixels that its target shares.
-        stretchImage(
-            whole.copy(c.expectedFrom), QRectF(QPointF(), c.expectedFrom.size()),
-            QImage(expected.bits(), c.target.width(), c.target.height(), expected.bytesPerLine(), expected.format()));
-        QImage drawn(c.target, ZVVRenderer::kTargetFormat);
-        EXPECT_TRUE(ZVVRenderer().draw(ZVVFrame(buffer, 0, 0, 0), drawn, {.crop = c.crop})) << c.what;
-        EXPECT_EQ(drawn, expected) << c.what;
-    }
-}
-
 // A stretch that keeps its taps works them out again for an area that moves by any amount, even one that Qt's
 // comparison of rectangles lets go, and gives what a new stretch does. Half a 256th moves the first tap's weight.
 TEST(VideoRenderer, KeepsAStretchsTapsOnlyForTheSameAreaToTheBit) {
@@ -243,6 +214,100 @@ std::uint64_t fingerprint(const QImage& image) {
     return hash;
 }
 
+/// A picture of smooth shades with a soft-edged disc in it, as a camera sees a room: each pixel differs from its
+/// neighbours by a few levels, and the disc's edge by about twenty over three pixels.
+ZVVFramePtr softPicture(int width, int height) {
+    const auto buffer = std::make_shared<PixelBuffer>(PixelFormat::nv12Video, width, height);
+    const auto wave = [](double along, double period) { return 0.5 + 0.5 * std::sin(along * 2 * M_PI / period); };
+    const auto disc = [&](double x, double y, double edge) {
+        const double distance = std::hypot(x - width * 0.6, y - height * 0.4) - height * 0.25;
+        return std::clamp(0.5 - distance / edge, 0.0, 1.0);
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double level = 40 + 120 * wave(x + 0.7 * y, 97) + 60 * disc(x, y, 3);
+            buffer->row(0, y)[x] = static_cast<std::uint8_t>(std::lround(level));
+        }
+    }
+    for (int y = 0; y < buffer->rows(1); ++y) {
+        for (int x = 0; x < (width + 1) / 2; ++x) {
+            const double inDisc = disc(2 * x + 0.5, 2 * y + 0.5, 16);
+            buffer->row(1, y)[2 * x] = static_cast<std::uint8_t>(std::lround(90 + 50 * wave(y, 150) + 30 * inDisc));
+            buffer->row(1, y)[2 * x + 1] =
+                static_cast<std::uint8_t>(std::lround(160 - 40 * wave(x, 170) - 30 * inDisc));
+        }
+    }
+    return std::make_shared<ZVVFrame>(buffer, 0, 0, 0);
+}
+
+// Shown at half its size or less, a frame is shrunk in its own planes before it is converted; the picture stays what
+// stretching the whole converted frame makes of it, within what the two ways' roundings and chroma's grid at the size
+// shown leave: in green, which carries little of the chroma, two levels on average and eight at most; in red and blue,
+// whose chroma now changes every two pixels shown rather than every two of the frame's, three and a half and 28, met at
+// the disc's edge. A frame shown larger than half its size is stretched as ever, to the bit. A half, less, more, the
+// same, larger, odd sizes, cropped and mirrored.
+TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
+    struct Bound {
+        double mean;
+        int most;
+    };
+    constexpr Bound kGreen{2, 8}, kRedOrBlue{3.5, 28};
+    const struct {
+        QSize frame;
+        QRectF crop;
+        QSize target;
+        bool mirrored;
+        bool exact;
+    } cases[] = {
+        {{320, 180}, {}, {160, 90}, false, false}, {{320, 180}, {}, {97, 55}, false, false},
+        {{320, 180}, {}, {211, 119}, true, true},  {{320, 180}, {0, 0.5, 1, 0.5}, {100, 28}, false, false},
+        {{333, 187}, {}, {149, 84}, true, false},  {{1280, 720}, {}, {636, 358}, true, false},
+        {{320, 180}, {}, {320, 180}, false, true}, {{320, 180}, {}, {320, 180}, true, true},
+        {{320, 180}, {}, {500, 281}, true, true},  {{320, 180}, {0.25, 0, 0.5, 1}, {160, 180}, false, true},
+    };
+    for (const auto& c : cases) {
+        const ZVVFramePtr frame = softPicture(c.frame.width(), c.frame.height());
+        QImage whole(c.frame, ZVVRenderer::kTargetFormat);
+        convertToRgb(frame->pixelBuffer->view(), whole);
+        const QRect cropped =
+            c.crop.isEmpty() ? whole.rect()
+                             : QTransform::fromScale(c.frame.width(), c.frame.height()).mapRect(c.crop).toAlignedRect();
+        QImage expected(c.target, ZVVRenderer::kTargetFormat);
+        // The stretch writes into the pixels that its target shares.
+        stretchImage(
+            whole.copy(cropped), QRectF(QPointF(), cropped.size()),
+            QImage(expected.bits(), c.target.width(), c.target.height(), expected.bytesPerLine(), expected.format()),
+            c.mirrored);
+        QImage drawn(c.target, ZVVRenderer::kTargetFormat);
+        const std::string what = std::to_string(c.frame.width()) + "x" + std::to_string(c.frame.height()) + " into " +
+                                 std::to_string(c.target.width()) + "x" + std::to_string(c.target.height()) +
+                                 (c.mirrored ? ", mirrored" : "");
+        ASSERT_TRUE(ZVVRenderer().draw(*frame, drawn, {.mirrored = c.mirrored, .crop = c.crop})) << what;
+        if (c.exact) {
+            EXPECT_EQ(drawn, expected) << what;
+            continue;
+        }
+        for (const int shift : {16, 8, 0}) {
+            double sum = 0;
+            int most = 0;
+            for (int y = 0; y < c.target.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+                const auto* expectedRow = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+                for (int x = 0; x < c.target.width(); ++x) {
+                    const int difference = std::abs(static_cast<int>((row[x] >> shift & 0xFF)) -
+                                                    static_cast<int>(expectedRow[x] >> shift & 0xFF));
+                    sum += difference;
+                    most = std::max(most, difference);
+                }
+            }
+            const double mean = sum / (c.target.width() * c.target.height());
+            const Bound bound = shift == 8 ? kGreen : kRedOrBlue;
+            EXPECT_LE(mean, bound.mean) << what << ", channel at bit " << shift;
+            EXPECT_LE(most, bound.most) << what << ", channel at bit " << shift;
+        }
+    }
+}
+
 // Every picture, at every size and placement, keeps the pixels that it has always had, to the bit: the shots and
 // the session's pictures are compared byte for byte from one build to the next.
 TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
@@ -263,7 +328,7 @@ TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
          {52, 29},
          {.mirrored = true, .fill = true},
          false,
-         5151144256634501781ULL},
+         631060026314558533ULL},
         {"full range, larger",
          nv12Full,
          {90, 50},
@@ -280,7 +345,7 @@ TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
          2277645243789613976ULL},
         {"same size", nv12Video, {64, 36}, {64, 36}, {}, false, 7950508816937282767ULL},
         {"screen, mirrored", bgra, {100, 60}, {77, 61}, {.mirrored = true}, false, 3956855482171821763ULL},
-        {"backdrop", nv12Video, {320, 180}, {200, 150}, {.fill = true}, true, 6488472412996909131ULL},
+        {"backdrop", nv12Video, {320, 180}, {200, 150}, {.fill = true}, true, 12227456795192538840ULL},
     };
     for (const auto& c : cases) {
         QImage target(c.target, ZVVRenderer::kTargetFormat);
