@@ -157,12 +157,8 @@ TEST(SettingsPanel, UnderAWindowManagerFitsWithItsFrameAndStaysAboveTheMainWindo
                frame.bottom() == inner.bottom();
     }));
 
-    // The window manager of the test's display focuses no window that is clicked: each comes in front as a taskbar
-    // brings it.
-    const auto activate = [](const QWidget& window) {
-        test::xdotool({"windowactivate", std::to_string(window.winId())});
-    };
-    activate(main);
+    test::movePointerTo(&main, QPoint(20, 200));
+    test::xdotool({"click", "1"});
     ASSERT_TRUE(test::spinUntil([&] { return main.isActiveWindow(); }));
     const QString panelID = QString::number(panel->winId(), 16);
     EXPECT_TRUE(test::spinUntil([&] {
@@ -171,8 +167,6 @@ TEST(SettingsPanel, UnderAWindowManagerFitsWithItsFrameAndStaysAboveTheMainWindo
     }));
     EXPECT_TRUE(main.isActiveWindow());
 
-    activate(*panel);
-    ASSERT_TRUE(test::spinUntil([&] { return panel->isFront(); }));
     test::movePointerTo(test::findNamed(panel.get(), "Short"));
     test::xdotool({"click", "1"});
     EXPECT_TRUE(test::spinUntil([&] { return panel->isFront() && panel->height() < 400; }));
