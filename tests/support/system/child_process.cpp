@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kSignalStatusBase = 128;
 constexpr int kCouldNotExecute = 127;
+/// Of each stream, in the account of a program that did not end in time.
+constexpr std::size_t kLinesShown = 5;
 
 std::string findProgram(const std::string& name) {
     if (name.find('/') != std::string::npos && ::access(name.c_str(), X_OK) == 0) return name;
@@ -80,6 +82,7 @@ std::string sanitizerReport(const std::string& errors) {
     return {};
 }
 
+/// The words of a command line in /proc, which ends each of them with a NUL, joined by spaces.
 std::string withoutNulls(std::string text) {
     std::ranges::replace(text, '\0', ' ');
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -191,8 +194,8 @@ std::string ChildProcess::whatItIsDoing() const {
         text += "; its threads:";
         for (const std::string& thread : threads) text += (&thread == &threads.front() ? " " : ", ") + thread;
     }
-    return text + "; it wrote \"" + lastLines(output(), 5) + "\" to its output and \"" + lastLines(errors(), 5) +
-           "\" to its errors";
+    return text + "; it wrote \"" + lastLines(output(), kLinesShown) + "\" to its output and \"" +
+           lastLines(errors(), kLinesShown) + "\" to its errors";
 }
 
 bool ChildProcess::waitForOutput(std::string_view text, std::chrono::milliseconds patience) {

@@ -57,9 +57,13 @@ PrivatePipeWire::PrivatePipeWire(const std::vector<NullDevice>& devices, int sam
 
 void PrivatePipeWire::start() {
     daemon_.emplace(Command{"pipewire", "-c", folder_ / "pipewire.conf"});
-    const auto answers = [] { return runCommand({"pw-link", "--input"}).status == 0; };
+    CommandResult asked;
+    const auto answers = [&] { return (asked = runCommand({"pw-link", "--input"})).status == 0; };
     if (!waitUntil([&] { return !daemon_->running() || answers(); }) || !daemon_->running()) {
-        throw std::runtime_error("pipewire did not start: " + daemon_->errors());
+        const std::string stuck = asked.stuck.empty() ? ""
+                                                      : "; pw-link --input did not end: " + asked.stuck +
+                                                            "; the daemon " + daemon_->whatItIsDoing();
+        throw std::runtime_error("pipewire did not start: " + daemon_->errors() + stuck);
     }
 }
 
