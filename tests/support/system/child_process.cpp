@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr int kSignalStatusBase = 128;
 constexpr int kCouldNotExecute = 127;
+/// Of each stream, in the account of a program that did not end in time.
+constexpr std::size_t kLinesShown = 5;
 
 std::string findProgram(const std::string& name) {
     if (name.find('/') != std::string::npos && ::access(name.c_str(), X_OK) == 0) return name;
@@ -77,6 +80,36 @@ std::string sanitizerReport(const std::string& errors) {
         }
     }
     return {};
+}
+
+/// The words of a command line in /proc, which ends each of them with a NUL, joined by spaces.
+std::string withoutNulls(std::string text) {
+    std::ranges::replace(text, '\0', ' ');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+/// As in ps: "S (sleeping)".
+std::string stateName(char state) {
+    switch (state) {
+    case 'R': return "R (running)";
+    case 'S': return "S (sleeping)";
+    case 'D': return "D (waiting for a device)";
+    case 'T': return "T (stopped)";
+    case 't': return "t (stopped by a tracer)";
+    case 'Z': return "Z (ended, not yet reaped)";
+    default: return std::string(1, state);
+    }
+}
+
+/// One thread, or a whole process, from its folder in /proc: "state S (sleeping) in do_epoll_wait".
+std::string taskState(const std::string& folder) {
+    const std::string stat = os::readFile(folder + "/stat").value_or("");
+    // The name in parentheses may hold any character, so the state is the first field after the last ')'.
+    const std::size_t nameEnd = stat.rfind(')');
+    const char state = nameEnd != std::string::npos && nameEnd + 2 < stat.size() ? stat[nameEnd + 2] : '?';
+    const std::string wchan = os::readFile(folder + "/wchan").value_or("");
+    return "state " + stateName(state) + (wchan.empty() || wchan == "0" ? "" : " in " + wchan);
 }
 
 /// Between fork and exec, so system calls only.
@@ -136,6 +169,35 @@ std::string ChildProcess::errors() const {
     return captured(errors_);
 }
 
+std::string ChildProcess::whatItIsDoing() const {
+    const std::string folder = "/proc/" + std::to_string(pid_);
+    std::error_code ignored;
+    const std::filesystem::path program = std::filesystem::read_symlink(folder + "/exe", ignored);
+    const std::string commandLine = withoutNulls(os::readFile(folder + "/cmdline").value_or(""));
+    std::string text = "pid " + std::to_string(pid_);
+    if (program.empty()) {
+        text += " has ended";
+    } else if (program == std::filesystem::read_symlink("/proc/self/exe", ignored) &&
+               commandLine == withoutNulls(os::readFile("/proc/self/cmdline").value_or(""))) {
+        text += " is still a copy of the test that has not yet started its program";
+    } else {
+        text += " runs " + program.string() + " as \"" + commandLine + "\"";
+    }
+    text += ", " + taskState(folder);
+    std::vector<std::string> threads;
+    for (const auto& task : std::filesystem::directory_iterator(folder + "/task", ignored)) {
+        const std::string name = os::readFile(task.path() / "comm").value_or("");
+        threads.push_back(task.path().filename().string() + " (" + name.substr(0, name.find('\n')) + ") " +
+                          taskState(task.path()));
+    }
+    if (threads.size() > 1) {
+        text += "; its threads:";
+        for (const std::string& thread : threads) text += (&thread == &threads.front() ? " " : ", ") + thread;
+    }
+    return text + "; it wrote \"" + lastLines(output(), kLinesShown) + "\" to its output and \"" +
+           lastLines(errors(), kLinesShown) + "\" to its errors";
+}
+
 bool ChildProcess::waitForOutput(std::string_view text, std::chrono::milliseconds patience) {
     const auto seen = [&] {
         return output().find(text) != std::string::npos || errors().find(text) != std::string::npos;
@@ -181,19 +243,27 @@ std::optional<int> ChildProcess::kill() {
     return wait();
 }
 
-CommandResult runCommand(const Command& command, const EnvironmentChanges& environment, std::string_view input) {
+CommandResult runCommand(const Command& command, const EnvironmentChanges& environment, std::string_view input,
+                         std::chrono::milliseconds patience) {
     ChildProcess child(command, environment);
     child.send(input);
     child.closeInput();
-    const int status = child.wait().value_or(-1);
-    return {.status = status, .output = child.output(), .errors = child.errors()};
+    const std::optional<int> status = child.wait(patience);
+    return {.status = status.value_or(-1),
+            .output = child.output(),
+            .errors = child.errors(),
+            .stuck = status ? "" : child.whatItIsDoing()};
 }
 
-std::string mustRun(const Command& command, const EnvironmentChanges& environment) {
-    const CommandResult result = runCommand(command, environment);
+std::string mustRun(const Command& command, const EnvironmentChanges& environment, std::chrono::milliseconds patience) {
+    const CommandResult result = runCommand(command, environment, {}, patience);
     if (result.status == 0) return result.output;
     std::string words;
     for (const std::string& word : command) words += word + " ";
+    if (!result.stuck.empty()) {
+        throw std::runtime_error(words + "did not end within " + std::to_string(patience.count()) +
+                                 " ms: " + result.stuck);
+    }
     throw std::runtime_error(words + "ended with " + std::to_string(result.status) + ": " + result.errors);
 }
 

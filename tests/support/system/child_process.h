@@ -37,6 +37,10 @@ public:
     [[nodiscard]] std::string output() const;
     [[nodiscard]] std::string errors() const;
 
+    /// For a program that outlived its patience: whether it had become the program yet, its state and where the
+    /// kernel holds each of its threads, and the last lines of what it wrote.
+    [[nodiscard]] std::string whatItIsDoing() const;
+
     /// Until either stream holds `text`; false when the program ended, or patience ran out, without it.
     [[nodiscard]] bool waitForOutput(std::string_view text, std::chrono::milliseconds patience = kPatience);
 
@@ -66,16 +70,18 @@ struct CommandResult {
     int status = -1; ///< As `ChildProcess::status`; -1 when the program did not end in time.
     std::string output;
     std::string errors;
+    std::string stuck; ///< When it did not end in time, `ChildProcess::whatItIsDoing` just before it was killed.
 };
 
 /// The last few lines of what a program wrote, on one line, to give why it failed.
 [[nodiscard]] std::string lastLines(const std::string& text, std::size_t count);
 
-/// Runs a program to its end.
+/// Runs a program to its end, or for `patience` at most.
 CommandResult runCommand(const Command& command, const EnvironmentChanges& environment = {},
-                         std::string_view input = {});
+                         std::string_view input = {}, std::chrono::milliseconds patience = kPatience);
 
 /// The same for a step that must succeed: returns its standard output, or throws with its errors.
-std::string mustRun(const Command& command, const EnvironmentChanges& environment = {});
+std::string mustRun(const Command& command, const EnvironmentChanges& environment = {},
+                    std::chrono::milliseconds patience = kPatience);
 
 } // namespace zv::test

@@ -44,10 +44,6 @@ std::string nodeProperties(const NullDevice& device) {
            " }";
 }
 
-bool hasPorts(const std::string& uid) {
-    return ("\n" + mustRun({"pw-link", "--input"})).find("\n" + uid + ":") != std::string::npos;
-}
-
 } // namespace
 
 PrivatePipeWire::PrivatePipeWire(const std::vector<NullDevice>& devices, int sampleRate)
@@ -61,10 +57,27 @@ PrivatePipeWire::PrivatePipeWire(const std::vector<NullDevice>& devices, int sam
 
 void PrivatePipeWire::start() {
     daemon_.emplace(Command{"pipewire", "-c", folder_ / "pipewire.conf"});
-    const auto answers = [] { return runCommand({"pw-link", "--input"}).status == 0; };
+    CommandResult asked;
+    const auto answers = [&] { return (asked = runCommand({"pw-link", "--input"})).status == 0; };
     if (!waitUntil([&] { return !daemon_->running() || answers(); }) || !daemon_->running()) {
-        throw std::runtime_error("pipewire did not start: " + daemon_->errors());
+        const std::string stuck = asked.stuck.empty() ? ""
+                                                      : "; pw-link --input did not end: " + asked.stuck +
+                                                            "; the daemon " + daemon_->whatItIsDoing();
+        throw std::runtime_error("pipewire did not start: " + daemon_->errors() + stuck);
     }
+}
+
+std::string PrivatePipeWire::mustAsk(const Command& command) const {
+    try {
+        return mustRun(command);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string(error.what()) + "; the daemon " +
+                                 (daemon_ ? daemon_->whatItIsDoing() : "was not running"));
+    }
+}
+
+bool PrivatePipeWire::hasPorts(const std::string& uid) const {
+    return ("\n" + mustAsk({"pw-link", "--input"})).find("\n" + uid + ":") != std::string::npos;
 }
 
 void PrivatePipeWire::kill() {
@@ -72,12 +85,12 @@ void PrivatePipeWire::kill() {
 }
 
 void PrivatePipeWire::plug(const NullDevice& device) {
-    mustRun({"pw-cli", "create-node", "adapter", nodeProperties(device)});
+    mustAsk({"pw-cli", "create-node", "adapter", nodeProperties(device)});
     if (!waitUntil([&] { return hasPorts(device.uid); })) throw std::runtime_error(device.uid + " did not appear");
 }
 
 void PrivatePipeWire::unplug(const std::string& uid) {
-    mustRun({"pw-cli", "destroy", uid});
+    mustAsk({"pw-cli", "destroy", uid});
     if (!waitUntil([&] { return !hasPorts(uid); })) throw std::runtime_error(uid + " did not go");
 }
 
@@ -90,15 +103,15 @@ void PrivatePipeWire::setDefaultInput(const std::string& uid) {
 }
 
 void PrivatePipeWire::setDefault(const char* key, const std::string& uid) {
-    mustRun({"pw-metadata", "-n", "default", "0", key, "{ \"name\": \"" + uid + "\" }", "Spa:String:JSON"});
+    mustAsk({"pw-metadata", "-n", "default", "0", key, "{ \"name\": \"" + uid + "\" }", "Spa:String:JSON"});
 }
 
 void PrivatePipeWire::forceQuantum(int frames) {
-    mustRun({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(frames)});
+    mustAsk({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(frames)});
 }
 
 void PrivatePipeWire::connect(const std::string& outputPort, const std::string& inputPort) {
-    mustRun({"pw-link", outputPort, inputPort});
+    mustAsk({"pw-link", outputPort, inputPort});
 }
 
 } // namespace zv::test

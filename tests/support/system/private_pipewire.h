@@ -56,6 +56,9 @@ public:
 
 private:
     void setDefault(const char* key, const std::string& uid);
+    /// Runs one of PipeWire's tools to its end; when it fails, what the daemon was doing is part of the error.
+    std::string mustAsk(const Command& command) const;
+    [[nodiscard]] bool hasPorts(const std::string& uid) const;
 
     TempFolder folder_{"/tmp"};
     ScopedVariable runtimeFolder_;
