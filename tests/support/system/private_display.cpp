@@ -1,6 +1,7 @@
 #include "support/system/private_display.h"
 
 #include "os/crypto.h"
+#include "support/basics/build_paths.h"
 
 #include <stdexcept>
 
@@ -38,8 +39,14 @@ PrivateDisplay::PrivateDisplay(int width, int height)
     // focused window instead. Typed before openbox starts, the first key makes the switch while nobody listens, and
     // the server, which never resets, keeps it.
     xdotool({"key", "shift"});
-    // Openbox runs its start-up command once it manages the screen.
-    windowManager_.emplace(Command{"openbox", "--sm-disable", "--startup", "echo managing"});
+    // Openbox runs its start-up command once it manages the screen. Its configuration is the tests' own, whose
+    // windows take a click as it comes, with no window manager in between to freeze the pointer under load.
+    const std::filesystem::path configuration = sourcePath("tests/support/system/openbox_rc.xml");
+    if (!std::filesystem::is_regular_file(configuration)) {
+        throw std::runtime_error("no configuration for openbox at " + configuration.string());
+    }
+    windowManager_.emplace(
+        Command{"openbox", "--sm-disable", "--config-file", configuration.string(), "--startup", "echo managing"});
     if (!windowManager_->waitForOutput("managing")) {
         throw std::runtime_error("openbox did not start: " + windowManager_->errors());
     }

@@ -9,7 +9,8 @@
 
 namespace zv::test {
 
-/// An X server with a window manager, which is DISPLAY for as long as it lives.
+/// An X server with a window manager, which is DISPLAY for as long as it lives. A click goes straight to the window
+/// under the pointer: the window manager does not focus or raise it, though a Qt window asks for that itself.
 class PrivateDisplay {
 public:
     explicit PrivateDisplay(int width = 1920, int height = 1200);
