@@ -56,9 +56,9 @@ namespace {
 /// moved by half from one row's minute to the next: each row measured in rounds, interleaved with the others, meets
 /// the same states of the machine as they do, and the median of the rounds leaves out the one that met it alone.
 constexpr int kRounds = 3;
-/// A row's span in each round; the rounds together measure each row as long as it was measured in one span when the
-/// engine was first compared with the peers.
-constexpr double kSpanSeconds = 10;
+/// A row's span in each round. Together the rounds measure each row for 21 s, where one span of 30 s did before:
+/// each program now starts and settles once a round, and the whole run takes about as long as it did.
+constexpr double kSpanSeconds = 7;
 constexpr std::uint32_t kRate = test::kPeerRate;
 constexpr std::uint32_t kPeriodFrames = test::kPeerPeriodFrames;
 
