@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -464,8 +465,9 @@ TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
 
 // A row between two, as a picture shown with fewer rows than its frame reads it, is what converting the two rows'
 // samples mixed by libyuv gives, in either build and of any columns: luma and chroma mixed, or the chroma of one row
-// where both rows share it; of the first row alone at no weight. Widths around and of the vector loops' sixteens, and
-// parts that begin and end within them, as above.
+// where both rows share it; of the first row alone at no weight. A row of the frame asked for after it is the frame's
+// own, not coloured by the mixed chroma. Widths around and of the vector loops' sixteens, and parts that begin and
+// end within them, as above.
 TEST(VideoRenderer, ConvertsARowBetweenTwoAsTheirSamplesMixedInEitherBuild) {
     using enum PixelFormat;
     constexpr int kHeight = 5;
@@ -473,6 +475,8 @@ TEST(VideoRenderer, ConvertsARowBetweenTwoAsTheirSamplesMixedInEitherBuild) {
         for (const int width : {1, 2, 15, 17, 33, 97, 1280}) {
             const ZVVFramePtr frame = noise(format, width, kHeight);
             const PixelView pixels = frame->pixelBuffer->view();
+            QImage whole(width, kHeight, ZVVRenderer::kTargetFormat);
+            convertToRgb(pixels, whole, PixelLoops::plain);
             for (const auto [first, second] : {std::pair(0, 1), std::pair(1, 2), std::pair(3, 4), std::pair(4, 4)}) {
                 for (const int weight : {0, 1, 77, 128, 255}) {
                     PixelBuffer mixed(format, width, 1);
@@ -492,14 +496,24 @@ TEST(VideoRenderer, ConvertsARowBetweenTwoAsTheirSamplesMixedInEitherBuild) {
                         for (const PixelLoops loops : {PixelLoops::plain, PixelLoops::avx2}) {
                             if (loops == PixelLoops::avx2 && !hasAvx2()) continue;
                             RowConversion rows(pixels, from, to, loops);
-                            // A row of the frame asked for before, as a stretch asks for one at no weight.
+                            // Rows of the frame asked for before, as a stretch asks for one at no weight: the
+                            // lower one, and the first of the upper one's pair, whose chroma is then loaded.
                             rows.row(second);
+                            rows.row(first / 2 * 2);
                             const QRgb* converted = rows.between(first, second, weight);
+                            const std::string what =
+                                std::to_string(static_cast<int>(format)) + ", " + std::to_string(width) +
+                                " wide, rows " + std::to_string(first) + " and " + std::to_string(second) + " at " +
+                                std::to_string(weight) + ", columns " + std::to_string(from) + " up to " +
+                                std::to_string(to) + (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops");
                             ASSERT_EQ(std::vector(converted + from, converted + to),
                                       std::vector(expectedRow + from, expectedRow + to))
-                                << static_cast<int>(format) << ", " << width << " wide, rows " << first << " and "
-                                << second << " at " << weight << ", columns " << from << " up to " << to
-                                << (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops");
+                                << what;
+                            const QRgb* upper = rows.row(first);
+                            const auto* upperRow = reinterpret_cast<const QRgb*>(whole.constScanLine(first));
+                            ASSERT_EQ(std::vector(upper + from, upper + to),
+                                      std::vector(upperRow + from, upperRow + to))
+                                << what << ", the upper row after it";
                         }
                     }
                 }
