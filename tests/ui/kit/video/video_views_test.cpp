@@ -8,6 +8,7 @@
 #include "support/views/view_host.h"
 #include "ui/kit/design/pixel_loops.h"
 #include "ui/kit/video/colour_conversion.h"
+#include "ui/kit/video/column_mix.h"
 #include "ui/kit/video/face_focus.h"
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
@@ -175,6 +176,50 @@ TEST(VideoRenderer, KeepsAStretchsTapsOnlyForTheSameAreaToTheBit) {
     stretch(source.size(), rows, before, into(target));
     stretch(source.size(), rows, after, into(target));
     EXPECT_EQ(target, expected);
+}
+
+// A stretch of rows that its source mixes itself mixes their columns as a stretch of the rows mixes them, into the
+// pixels of the part that lie in the target alone, for areas whose columns are stretched or taken one to one from any
+// first column, straight or mirrored. Every row of the source is the same, so that the rows mixed are exactly it
+// whatever their weights.
+TEST(VideoRenderer, MixesTheColumnsOfRowsMixedBeforeAsAStretchOfTheRows) {
+    constexpr QRgb kUntouched = 0xDEADBEEF;
+    constexpr int kMargin = 4;
+    const QSize source(61, 45);
+    std::vector<QRgb> row(source.width());
+    std::uint32_t state = 3;
+    std::ranges::generate(row, [&state] { return (state *= 69069) | 0xFF000000; });
+    const SourceRows rows = [&row](int) { return row.data(); };
+    const MixedRows mixed = [&row, &source](const Tap& tap) {
+        EXPECT_TRUE(tap.first >= 0 && tap.second < source.height() && tap.second - tap.first <= 1);
+        return row.data();
+    };
+    const struct {
+        QRectF area;
+        QSize target;
+    } cases[] = {{{0, 0, 61, 45}, {61, 30}},
+                 {{7, 3, 50, 40}, {50, 31}},
+                 {{0, 0, 61, 45}, {47, 30}},
+                 {{2.5, 1, 55, 44}, {29, 20}}};
+    for (const auto& c : cases) {
+        const QSize target = c.target;
+        for (const QRect within : {QRect(QPoint(), target), QRect(3, 2, 20, 5), QRect(-3, -2, 20, 6),
+                                   QRect(target.width() - 9, target.height() - 3, 13, 7)}) {
+            for (const bool mirrored : {false, true}) {
+                // The part's pixels outside the target lie in a margin around it.
+                QImage expected(target.grownBy({kMargin, kMargin, kMargin, kMargin}), ZVVRenderer::kTargetFormat);
+                expected.fill(kUntouched);
+                QImage drawn = expected.copy();
+                const auto at = [&within](QImage& image) {
+                    return image.scanLine(kMargin + within.top()) + (kMargin + within.left()) * sizeof(QRgb);
+                };
+                Stretch()(source, rows, c.area, target, within, at(expected), expected.bytesPerLine(), mirrored);
+                Stretch().mixColumns(source, mixed, c.area, target, within, at(drawn), drawn.bytesPerLine(), mirrored);
+                EXPECT_EQ(drawn, expected) << target.width() << "x" << target.height() << ", part at " << within.left()
+                                           << ", " << within.top() << (mirrored ? ", mirrored" : "");
+            }
+        }
+    }
 }
 
 // A stretch into no pixels, of a target of no width or no height or of a part outside its target, writes nothing
