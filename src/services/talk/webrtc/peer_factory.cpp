@@ -80,9 +80,9 @@ private:
 };
 
 /// What this process asks of WebRTC beside its defaults, for every factory. The pacer and the send controller of
-/// each connection run their tasks on the media thread, which receives the packets and their feedback, as the
-/// browser's do, rather than each on a thread of its own that every packet sent, every frame and every report woke.
-/// WebRTC keeps the text and reads it until the process ends.
+/// each connection run their tasks on the media thread, which receives the packets and their feedback in any case,
+/// rather than each on a thread of its own that every packet sent, every frame and every report woke. The packets,
+/// the pacer's rates and the feedback stay the same. WebRTC keeps the text and reads it until the process ends.
 constexpr const char* kFieldTrials = "WebRTC-SendPacketsOnWorkerThread/Enabled/";
 
 void prepareProcess() {
