@@ -88,9 +88,10 @@ constexpr const char* kFieldTrials = "WebRTC-SendPacketsOnWorkerThread/Enabled/"
 void prepareProcess() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // First, since WebRTC tells of its field trials, and of more, below that level.
+        rtc::LogMessage::LogToDebug(rtc::LS_ERROR);
         webrtc::field_trial::InitFieldTrialsFromString(kFieldTrials);
         rtc::InitializeSSL();
-        rtc::LogMessage::LogToDebug(rtc::LS_ERROR);
     });
 }
 
