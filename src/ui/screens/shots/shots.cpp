@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace zv::Shots {
 namespace {
@@ -25,6 +26,13 @@ bool save(const std::optional<ZVBitmap>& picture, const QString& file) {
     if (!png) return false;
     QFile out(file);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*png) == png->size() && out.flush();
+}
+
+/// Whether `file` can be made where it is to go. Drawing and encoding a picture cost far more than this look,
+/// so a folder that could not be made or written costs none of them.
+bool canWrite(const QString& file) {
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    return folder.isDir() && folder.isWritable();
 }
 
 } // namespace
@@ -51,11 +59,11 @@ void makeFolder(const QString& folder) {
 }
 
 bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file) {
-    return save(ZVRender::image(view, size, scale, background), file);
+    return canWrite(file) && save(ZVRender::image(view, size, scale, background), file);
 }
 
 bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file) {
-    return save(ZVRender::settingsWindow(view, width, scale, background), file);
+    return canWrite(file) && save(ZVRender::settingsWindow(view, width, scale, background), file);
 }
 
 QString numbered(int index, const QString& name) {

@@ -41,7 +41,8 @@ struct Shot {
 
 /// Makes `folder` and the folders above it; a failure shows as failed writes.
 void makeFolder(const QString& folder);
-/// Draws `view` at `size` and writes it to `file`; true when the file was written.
+/// Draws `view` at `size` and writes it to `file`; true when the file was written. Nothing is drawn when the
+/// file's folder is missing or cannot be written.
 bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
 /// The same at the height that the view asks for at `width`.
 bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
