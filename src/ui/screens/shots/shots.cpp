@@ -66,6 +66,34 @@ bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& backgroun
     return canWrite(file) && save(ZVRender::settingsWindow(view, width, scale, background), file);
 }
 
+Writer::~Writer() {
+    while (!encoding_.empty()) finishOldest();
+}
+
+void Writer::write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file) {
+    if (canWrite(file)) hand(ZVRender::image(view, size, scale, background), file);
+}
+
+void Writer::writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file) {
+    if (canWrite(file)) hand(ZVRender::settingsWindow(view, width, scale, background), file);
+}
+
+int Writer::written() {
+    while (!encoding_.empty()) finishOldest();
+    return written_;
+}
+
+void Writer::hand(std::optional<ZVBitmap> picture, const QString& file) {
+    if (encoding_.size() >= kEncoding) finishOldest();
+    encoding_.push_back(
+        std::async(std::launch::async, [picture = std::move(picture), file] { return save(picture, file); }));
+}
+
+void Writer::finishOldest() {
+    written_ += encoding_.front().get() ? 1 : 0;
+    encoding_.pop_front();
+}
+
 QString numbered(int index, const QString& name) {
     return QString("%1 %2.png").arg(index + 1, 2, 10, QChar('0')).arg(name);
 }
@@ -91,7 +119,7 @@ QWidget* screen(const std::shared_ptr<SessionModel>& model, const L10n& strings,
 }
 
 int render(const QString& folder) {
-    int written = 0;
+    Writer writer;
     for (const QSize size : sizes()) {
         for (const ZVLang lang : kAllLangs) {
             const QString dir =
@@ -101,28 +129,25 @@ int render(const QString& folder) {
             for (std::size_t index = 0; index < scenarios.size(); ++index) {
                 const std::unique_ptr<QWidget> view(screen(scenarios[index].model, L10n(lang)));
                 const QString file = dir + "/" + numbered(static_cast<int>(index), scenarios[index].name);
-                written += write(*view, size, 1, ZVColor::bg, file) ? 1 : 0;
+                writer.write(*view, size, 1, ZVColor::bg, file);
             }
         }
     }
-    return written;
+    return writer.written();
 }
 
 int renderAudio(const QString& folder) {
-    int written = 0;
+    Writer writer;
     for (const ZVLang lang : kAllLangs) {
         const QString dir = folder + "/settings/" + folderWord(lang);
         makeFolder(dir);
         const std::vector<Shot> shots = AudioShots::scenarios(L10n(lang), names(lang), performers(lang));
         for (std::size_t index = 0; index < shots.size(); ++index) {
             const std::unique_ptr<QWidget> view(shots[index].view());
-            written +=
-                write(*view, shots[index].size, 1, ZVColor::bg, dir + "/" + numbered(int(index), shots[index].name))
-                    ? 1
-                    : 0;
+            writer.write(*view, shots[index].size, 1, ZVColor::bg, dir + "/" + numbered(int(index), shots[index].name));
         }
     }
-    return written;
+    return writer.written();
 }
 
 } // namespace zv::Shots

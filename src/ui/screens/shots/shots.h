@@ -12,8 +12,11 @@
 #include <QSize>
 #include <QString>
 
+#include <deque>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -21,6 +24,7 @@ class QWidget;
 namespace zv {
 
 class MeterHub;
+class ZVBitmap;
 class SessionModel;
 
 namespace Shots {
@@ -46,6 +50,35 @@ void makeFolder(const QString& folder);
 bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
 /// The same at the height that the view asks for at `width`.
 bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
+/// Draws pictures on the calling thread, the main one, and encodes and writes each on a thread of its own while
+/// the next is drawn: encoding takes most of a picture's time. A renderer makes one, hands it its pictures and
+/// asks it at the end how many were written.
+class Writer {
+public:
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    /// Waits for the files still being written.
+    ~Writer();
+
+    /// As `write` and `writeNatural` below, but the file is written later.
+    void write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
+    void writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
+
+    /// Waits for every file handed over; how many of them were written.
+    [[nodiscard]] int written();
+
+private:
+    /// Pictures encoded at once, beside the one being drawn; each holds its pixels until written.
+    static constexpr std::size_t kEncoding = 2;
+
+    void hand(std::optional<ZVBitmap> picture, const QString& file);
+    void finishOldest();
+
+    std::deque<std::future<bool>> encoding_;
+    int written_ = 0;
+};
+
 /// "%02d NAME.png" for the entry at `index` of a list.
 [[nodiscard]] QString numbered(int index, const QString& name);
 
