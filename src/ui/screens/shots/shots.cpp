@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace zv::Shots {
 namespace {
 
@@ -84,13 +86,15 @@ int Writer::written() {
 }
 
 void Writer::hand(std::optional<ZVBitmap> picture, const QString& file) {
-    if (encoding_.size() >= kEncoding) finishOldest();
-    encoding_.push_back(
-        std::async(std::launch::async, [picture = std::move(picture), file] { return save(picture, file); }));
+    const auto same = [&file](const Encoding& earlier) { return earlier.file == file; };
+    while (encoding_.size() >= kEncoding || std::ranges::any_of(encoding_, same)) finishOldest();
+    encoding_.push_back({.file = file, .written = std::async(std::launch::async, [picture = std::move(picture), file] {
+                                           return save(picture, file);
+                                       })});
 }
 
 void Writer::finishOldest() {
-    written_ += encoding_.front().get() ? 1 : 0;
+    written_ += encoding_.front().written.get() ? 1 : 0;
     encoding_.pop_front();
 }
 

@@ -52,7 +52,8 @@ bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, con
 bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
 /// Draws pictures on the calling thread, the main one, and encodes and writes each on a thread of its own while
 /// the next is drawn: encoding takes most of a picture's time. A renderer makes one, hands it its pictures and
-/// asks it at the end how many were written.
+/// asks it at the end how many were written. Files are written in the order handed: a file handed again waits for
+/// its earlier picture.
 class Writer {
 public:
     Writer() = default;
@@ -72,10 +73,15 @@ private:
     /// Pictures encoded at once, beside the one being drawn; each holds its pixels until written.
     static constexpr std::size_t kEncoding = 2;
 
+    struct Encoding {
+        QString file;
+        std::future<bool> written;
+    };
+
     void hand(std::optional<ZVBitmap> picture, const QString& file);
     void finishOldest();
 
-    std::deque<std::future<bool>> encoding_;
+    std::deque<Encoding> encoding_;
     int written_ = 0;
 };
 

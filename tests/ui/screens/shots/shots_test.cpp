@@ -203,6 +203,18 @@ TEST(Shots, AWriteReplacesAnEarlierPictureAndAFailedOneIsNoPicture) {
     ASSERT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, file));
     EXPECT_EQ(QImage(file).size(), QSize(1280, 800));
     EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/a.png")));
+
+    // Handed over to be written later, in the order handed.
+    Shots::Writer writer;
+    writer.write(*view, {1024, 640}, 2, ZVColor::bg, folder.filePath("b.png"));
+    writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/b.png"));
+    writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("b.png"));
+    const std::unique_ptr<QWidget> settings(
+        ArtistSettingsShots::view(ArtistSettingsShots::shots().front(), ZVLang::en));
+    writer.writeNatural(*settings, 660, 1, ZVColor::bg, folder.filePath("c.png"));
+    EXPECT_EQ(writer.written(), 3);
+    EXPECT_EQ(QImage(folder.filePath("b.png")).size(), QSize(1280, 800));
+    EXPECT_EQ(QImage(folder.filePath("c.png")).width(), 660);
 }
 
 TEST(ArtistSettingsShots, EachShotSetsUpTheAudioAndTheSessionItNames) {
@@ -273,12 +285,15 @@ TEST(Shots, ScenarioPicturesForReview) {
     for (const auto& list : {ArtistShots::t03(), ArtistShots::t05()}) all.insert(all.end(), list.begin(), list.end());
     all.push_back(ArtistShots::t04("Corvelinus Tamberlyn", "t04-long", ZVScribbleStyle::twoLines));
     QDir().mkpath(QString::fromStdString(artifactPath("shots")));
+    Shots::Writer writer;
+    int handed = 0;
     for (const ZVLang lang : kAllLangs) {
         for (const auto& scenario : all) {
             const std::unique_ptr<QWidget> view(ArtistShots::t02View(scenario, lang));
             const auto file =
                 artifactPath("shots/" + scenario.name.toStdString() + "-" + rawValue(lang).toStdString() + ".png");
-            EXPECT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, QString::fromStdString(file)));
+            writer.write(*view, {1280, 800}, 1, ZVColor::bg, QString::fromStdString(file));
+            ++handed;
         }
         // The layout states with the long name that the layout check measures, at the smallest size.
         const auto states = LayoutCheck::scenarios(LayoutCheck::longName(lang));
@@ -286,14 +301,16 @@ TEST(Shots, ScenarioPicturesForReview) {
             const std::unique_ptr<QWidget> view(Shots::screen(states[index].model, L10n(lang)));
             const auto file = artifactPath("shots/long-" + rawValue(lang).toStdString() + "-" +
                                            Shots::numbered(int(index), states[index].name).toStdString());
-            EXPECT_TRUE(Shots::write(*view, {1024, 640}, 1, ZVColor::bg, QString::fromStdString(file)));
+            writer.write(*view, {1024, 640}, 1, ZVColor::bg, QString::fromStdString(file));
+            ++handed;
         }
         for (const auto& list : {ArtistSettingsShots::t05(), ArtistSettingsShots::t06()}) {
             for (const auto& shot : list) {
                 const std::unique_ptr<QWidget> view(ArtistSettingsShots::view(shot, lang));
                 const auto file = artifactPath("shots/settings-" + shot.name.toStdString() + "-" +
                                                rawValue(lang).toStdString() + ".png");
-                EXPECT_TRUE(Shots::write(*view, {660, 700}, 1, ZVColor::bg, QString::fromStdString(file)));
+                writer.write(*view, {660, 700}, 1, ZVColor::bg, QString::fromStdString(file));
+                ++handed;
             }
         }
         const ArtistShots::T02 notepad{.name = "t13", .t13 = ArtistShots::T13Notepad::window};
@@ -301,9 +318,11 @@ TEST(Shots, ScenarioPicturesForReview) {
             const std::unique_ptr<QWidget> view(ArtistShots::t13WindowView(notepad, lang, size));
             const auto file = artifactPath("shots/t13-window-" + std::to_string(size.width()) + "-" +
                                            rawValue(lang).toStdString() + ".png");
-            EXPECT_TRUE(Shots::write(*view, size, 1, ZVColor::bg, QString::fromStdString(file)));
+            writer.write(*view, size, 1, ZVColor::bg, QString::fromStdString(file));
+            ++handed;
         }
     }
+    EXPECT_EQ(writer.written(), handed);
 }
 
 } // namespace
