@@ -39,7 +39,7 @@ void undoGain(const zv_mem& store, SegmentId segment, Index index, std::span<Fra
 }
 
 void takeFromRing(const zv_mem& store, SegmentId segment, Index index, std::span<Frame> out) {
-    for (std::int64_t i = 0; i < std::ssize(out); ++i) out[asSize(i)] = store.live.at(index + i);
+    store.live.read(index, out);
     undoGain(store, segment, index, out);
 }
 
@@ -268,7 +268,7 @@ void zv_mem_live(zv_mem& store, Index index, std::span<const Frame> frames) {
     counters.lateFrames += asSize(first - index);
     counters.repeatedFrames += asSize(std::clamp(stream.liveEnd, first, end) - first);
     counters.liveFrames += asSize(end - first);
-    for (Index at = first; at < end; ++at) store.live.put(at, frames[asSize(at - index)]);
+    store.live.putAll(first, frames.subspan(asSize(first - index)));
     stream.liveEnd = std::max(stream.liveEnd, end);
 }
 

@@ -18,8 +18,8 @@ bool LockSignals::feed(Index index, std::span<const Frame> frames) {
     if (liveEnd_ == kNone) liveEnd_ = index;
     if (index + std::ssize(frames) <= liveEnd_ - kLiveReach) return false;
     live_.forget(liveEnd_, index);
-    for (const Frame frame : frames) live_.put(index++, frame.mono());
-    liveEnd_ = std::max(liveEnd_, index);
+    live_.putAll(index, frames, &Frame::mono);
+    liveEnd_ = std::max(liveEnd_, index + std::ssize(frames));
     return true;
 }
 
@@ -34,10 +34,7 @@ double LockSignals::live_valid(Index from, Index to) const {
 }
 
 void LockSignals::liveMono(Index from, std::span<float> out) const {
-    for (float& sample : out) {
-        sample = live_.has(from) ? live_.at(from) : 0;
-        ++from;
-    }
+    live_.readPresent(from, out, 0.0F);
 }
 
 bool LockSignals::mem_mono(Place from, std::span<float> out) {
