@@ -299,6 +299,45 @@ TEST(Effects, GiveTheBitsOfTheirSampleBySampleArithmetic) {
     }
 }
 
+TEST(Delay, TheSecondLinesFilterDiesOutAfterItsLineRangOutAtTheLongestTap) {
+    // At 30 beats a minute the tap lies at the line's far end, so that the second line's last echo leaves its filter
+    // only a few samples before the line counts as rung out: the filter's state must go on dying out while the first
+    // line is heard alone. Once the first line has died out too, what the filter kept would come back as an echo of
+    // its own when the ping-pong returns.
+    constexpr double kRate = 48000;
+    constexpr std::size_t kBlockFrames = 16;
+    RealtimeParams params;
+    params.publish(dl_hi, parsedValue(dl_hi, "0").value());
+    params.publish(dl_fb, parsedValue(dl_fb, "0.1").value());
+    TempoDelay delay(kRate);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::uint64_t digest = 14695981039346656037U;
+    std::vector<float> send(kBlockFrames);
+    std::vector<Stereo> echo(kBlockFrames);
+    bool first = true;
+    const struct {
+        const char* type;
+        bool sounds;
+        double seconds;
+    } phases[] = {{"pingpong", true, 3}, {"quarter", false, 45}, {"pingpong", false, 2.5}};
+    for (const auto& phase : phases) {
+        params.publish(dl_type, parsedValue(dl_type, phase.type).value());
+        for (std::size_t done = 0; done < static_cast<std::size_t>(kRate * phase.seconds); done += kBlockFrames) {
+            std::ranges::generate(send, [&] { return phase.sounds ? uniform(random) : 0.0F; });
+            const Block block{.params = params,
+                              .frames = kBlockFrames,
+                              .rate = kRate,
+                              .levelStep = rampStep(kLevelRampSeconds, kRate),
+                              .first = first};
+            first = false;
+            delay.process(block, 30'000, send, echo);
+            for (const Stereo frame : echo) digest = digestOf(frame.right, digestOf(frame.left, digest));
+        }
+    }
+    EXPECT_EQ(digest, 7749541369061149670U);
+}
+
 /// What the compressor hears in one of its passes: sound about its thresholds, floors and the flush, silence, and
 /// odd values (infinities and NaNs, which leave its detector a NaN for good, come last in a pass of their own).
 std::vector<Stereo> compressorInput(std::size_t frames, std::size_t pass, bool first, std::mt19937& random) {

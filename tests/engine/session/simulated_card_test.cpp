@@ -36,27 +36,31 @@ TEST(SimulatedCard, HearsWhatItPlayedThroughATwentyFourBitInput) {
         kInfinity,    -kInfinity,    std::nanf(""), 0.5F * kStep,  -0.5F * kStep, 1.5F * kStep,
         2.5F * kStep, -2.5F * kStep, 0.3F,          -0.3F,         1 - kStep / 2, -1 + kStep / 4,
         1e-40F,       -1e-40F,       0.999F,        1 - 3 * kStep, 0.25F + kStep, -0.125F - kStep / 2};
-    zv_pc_cfg config;
-    config.sim_in24 = true;
-    const auto card = audio::openSimulatedCard(config, kFrames);
-    ASSERT_TRUE(card);
+    // A buffer of 33 frames leaves two samples after the last four that go at once.
+    for (const std::uint32_t frames : {kFrames, 33U}) {
+        SCOPED_TRACE(frames);
+        zv_pc_cfg config;
+        config.sim_in24 = true;
+        const auto card = audio::openSimulatedCard(config, frames);
+        ASSERT_TRUE(card);
 
-    // The loop gives each cycle's output back two cycles later; what the first cycles hear is still silence.
-    std::vector<float> heard(2 * kFrames);
-    std::atomic<int> cycles = 0;
-    const std::span<float> loop = card->loopOutput();
-    ASSERT_TRUE(card->start([&](const IoBlock& block) {
-        for (std::size_t at = 0; at < loop.size(); ++at) loop[at] = played[at % played.size()];
-        if (cycles == 3) std::ranges::copy(block.input, heard.begin());
-        ++cycles;
-    }));
-    ASSERT_TRUE(waitUntil([&] { return cycles > 3; }));
-    card->stop();
+        // The loop gives each cycle's output back two cycles later; what the first cycles hear is still silence.
+        std::vector<float> heard(2 * frames);
+        std::atomic<int> cycles = 0;
+        const std::span<float> loop = card->loopOutput();
+        ASSERT_TRUE(card->start([&](const IoBlock& block) {
+            for (std::size_t at = 0; at < loop.size(); ++at) loop[at] = played[at % played.size()];
+            if (cycles == 3) std::ranges::copy(block.input, heard.begin());
+            ++cycles;
+        }));
+        ASSERT_TRUE(waitUntil([&] { return cycles > 3; }));
+        card->stop();
 
-    for (std::size_t at = 0; at < heard.size(); ++at) {
-        const float sample = played[at % played.size()];
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(heard[at]), std::bit_cast<std::uint32_t>(convertedTo24Bits(sample)))
-            << "played " << sample << ", heard " << heard[at];
+        for (std::size_t at = 0; at < heard.size(); ++at) {
+            const float sample = played[at % played.size()];
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(heard[at]), std::bit_cast<std::uint32_t>(convertedTo24Bits(sample)))
+                << "played " << sample << ", heard " << heard[at];
+        }
     }
 }
 

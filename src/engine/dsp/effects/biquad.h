@@ -82,6 +82,8 @@ public:
         for (Stereo& frame : frames) frame = filter_.process(frame);
     }
     void endBlock() noexcept { filter_.endBlock(); }
+    /// Out of the signal path for this block: `process` gives its input back.
+    [[nodiscard]] bool isBypassed() const noexcept { return !active_; }
     /// A 0 passes as a 0 and changes nothing but the gliding of the coefficients, which `endBlock` completes.
     [[nodiscard]] bool isSilent() const noexcept { return !active_ || filter_.isSilent(); }
 

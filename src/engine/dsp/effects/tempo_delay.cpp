@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 namespace zv::dsp {
 namespace {
@@ -166,7 +168,11 @@ ZV_CYCLE_CODE void TempoDelay::stepFirstLine(DelayLine::Age age, float pingPong,
         first_.interpolated(age, taps);
         // Only the filters go from sample to sample; the rest of each sample then goes several at once. What the
         // feedback's filters give each tap waits in the echo's frame, which the second loop reads before it fills it.
-        for (std::size_t i = 0; i < frames; ++i) echoes[i] = filtered({taps[i], 0});
+        if (rightRestsInItsFilters()) {
+            filterLeftAlone(taps, echoes);
+        } else {
+            for (std::size_t i = 0; i < frames; ++i) echoes[i] = filtered({taps[i], 0});
+        }
         ZV_INDEPENDENT_ITERATIONS
         for (std::size_t i = 0; i < frames; ++i) {
             const Stereo tapped{taps[i], 0};
@@ -194,6 +200,21 @@ Stereo TempoDelay::readTaps(bool bothLines) noexcept {
 Stereo TempoDelay::readAt(Tap& tap, bool bothLines) const noexcept {
     tap.samples += tempoGlide_ * (tap.target - tap.samples);
     return {first_.interpolated(tap.samples), bothLines ? second_.interpolated(tap.samples) : 0};
+}
+
+bool TempoDelay::rightRestsInItsFilters() const noexcept {
+    return std::bit_cast<std::uint32_t>(highCutState_.right) == 0 && lowCut_.isBypassed();
+}
+
+/// What `filtered` gives taps whose right is +0 while `rightRestsInItsFilters`: the low-pass's crossfade of +0 and
+/// +0 is +0 at any finite coefficient, and the high-pass is out of the path, so only the left is worked out.
+ZV_CYCLE_CODE void TempoDelay::filterLeftAlone(std::span<const float> taps, std::span<Stereo> filteredTaps) noexcept {
+    float state = highCutState_.left;
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        state = flushed(crossfade(state, taps[i], highCut_.next()));
+        filteredTaps[i] = {state, 0};
+    }
+    highCutState_.left = state;
 }
 
 Stereo TempoDelay::filtered(Stereo taps) noexcept {

@@ -47,6 +47,9 @@ private:
     Stereo readTaps(bool bothLines) noexcept;
     Stereo readAt(Tap& tap, bool bothLines) const noexcept;
     Stereo filtered(Stereo taps) noexcept;
+    /// Whether the right of the feedback's filters holds +0 and gives +0 for +0 through this block.
+    [[nodiscard]] bool rightRestsInItsFilters() const noexcept;
+    void filterLeftAlone(std::span<const float> taps, std::span<Stereo> filteredTaps) noexcept;
 
     double rate_;
     double tempoGlide_;

@@ -152,6 +152,29 @@ void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<c
     storeQuad(&sums.squares[output_meter::musicLeft], squares);
 }
 
+/// The largest `Stereo::peak` of whole frames, as `std::max` takes them one after the other from 0. A largest
+/// magnitude that is never a NaN or -0 is the same in any order, so four frames go at a time, each lane keeping its
+/// own, and they meet at the end; a right that is a NaN is passed over by `maxOf` as by `Stereo::peak`. A frame whose
+/// left is a NaN has a peak that is a NaN, which `std::max` passes over with its right: such a block
+/// (`leftMayBeNaN`) goes frame by frame.
+ZV_CYCLE_CODE float outputPeak(std::span<const float> io, bool leftMayBeNaN) noexcept {
+    static_assert(kQuadLanes == 2 * kStereo);
+    std::size_t at = 0;
+    float peak = 0;
+    if (!leftMayBeNaN) {
+        Quad first{};
+        Quad second{};
+        for (; at + 2 * kQuadLanes <= io.size(); at += 2 * kQuadLanes) {
+            first = maxOf(first, magnitudes(loadQuad(&io[at])));
+            second = maxOf(second, magnitudes(loadQuad(&io[at + kQuadLanes])));
+        }
+        const Quad places = maxOf(first, second);
+        peak = std::max(std::max(places[0], places[1]), std::max(places[2], places[3]));
+    }
+    for (; at < io.size(); at += kStereo) peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
+    return peak;
+}
+
 /// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
 template <typename Apply>
 void eachFrame(const Block& block, Ramp& level, Apply apply) noexcept {
@@ -528,15 +551,16 @@ ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> samples) noexc
     const std::span<const float> io = samples.first(samples.size() - samples.size() % kStereo);
     if (isSilent(io)) return measureSilence(io.size() / kStereo);
     // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame.
+    // The squares are never below 0, so a sum that is a NaN took one from a left of this block, or from before it.
     const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);
-    float peak = 0;
+    bool leftMayBeNaN = false;
     for (std::size_t at = 0; at < io.size();) {
         const std::size_t frames = std::min<std::size_t>((io.size() - at) / kStereo, framesPerRms - rmsFrames_);
         double squares = leftSquares_;
         for (std::size_t end = at + frames * kStereo; at < end; at += kStereo) {
-            peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
             squares += static_cast<double>(io[at]) * io[at];
         }
+        leftMayBeNaN = leftMayBeNaN || std::isnan(squares);
         leftSquares_ = squares;
         rmsFrames_ += static_cast<std::uint32_t>(frames);
         if (rmsFrames_ < framesPerRms) continue;
@@ -544,6 +568,7 @@ ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> samples) noexc
         leftSquares_ = 0;
         rmsFrames_ = 0;
     }
+    const float peak = outputPeak(io, leftMayBeNaN);
     mix_.outputPeakMillionths.store(saturatingCast<std::uint32_t>(std::min<double>(peak, kLargestPeak) * 1e6),
                                     std::memory_order_relaxed);
 }

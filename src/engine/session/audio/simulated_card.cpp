@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <immintrin.h>
 #include <numbers>
 #include <stop_token>
 #include <vector>
@@ -49,6 +50,26 @@ float roundedTo24Bits(float sample) {
     // As through an integer on a real card: no negative zero, and nothing for a NaN. Every step is a select or
     // plain arithmetic, so that a block is rounded several samples at once.
     return (scaled == scaled ? whole + 0.0F : 0.0F) * (1 / kFullScale);
+}
+
+/// `roundedTo24Bits` of every sample, four at a time through the processor's conversion to an integer, which
+/// rounds to the nearest step, ties to even, in the same rounding mode as the sums above, and gives neither a
+/// negative zero nor anything of a NaN, which the limits turn into a number and the mask into +0.
+void roundTo24Bits(std::span<float> samples) {
+    constexpr float kFullScale = 1 << 23;
+    const __m128 scale = _mm_set1_ps(kFullScale);
+    const __m128 lowest = _mm_set1_ps(-kFullScale);
+    const __m128 highest = _mm_set1_ps(kFullScale - 1);
+    const __m128 step = _mm_set1_ps(1 / kFullScale);
+    constexpr std::size_t kLanes = 4;
+    std::size_t at = 0;
+    for (; at + kLanes <= samples.size(); at += kLanes) {
+        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(&samples[at]), scale);
+        const __m128 limited = _mm_min_ps(_mm_max_ps(scaled, lowest), highest);
+        const __m128 whole = _mm_cvtepi32_ps(_mm_cvtps_epi32(limited));
+        _mm_storeu_ps(&samples[at], _mm_and_ps(_mm_mul_ps(whole, step), _mm_cmpord_ps(scaled, scaled)));
+    }
+    for (; at < samples.size(); ++at) samples[at] = roundedTo24Bits(samples[at]);
 }
 
 class SimulatedCard final : public Card {
@@ -133,7 +154,7 @@ private:
         }
         // Rounding gives a block of positive zeros, the input of an engine without a session, back as it was.
         if (roundsTo24Bits_ && !input.silent && !isPositiveZeros(input.samples)) {
-            for (float& sample : input.samples) sample = roundedTo24Bits(sample);
+            roundTo24Bits(input.samples);
         }
         return input.samples;
     }
