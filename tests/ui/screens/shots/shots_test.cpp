@@ -203,12 +203,18 @@ TEST(Shots, AWriteReplacesAnEarlierPictureAndAFailedOneIsNoPicture) {
     ASSERT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, file));
     EXPECT_EQ(QImage(file).size(), QSize(1280, 800));
     EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/a.png")));
+    // A name taken by a folder fails only when the file is opened; an empty size draws nothing.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken"));
+    EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("taken")));
+    EXPECT_FALSE(Shots::write(*view, {0, 800}, 1, ZVColor::bg, folder.filePath("empty.png")));
 
     // Handed over to be written later, in the order handed.
     Shots::Writer writer;
     writer.write(*view, {1024, 640}, 2, ZVColor::bg, folder.filePath("b.png"));
     writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/b.png"));
     writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("b.png"));
+    writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("taken"));
+    writer.write(*view, {0, 800}, 1, ZVColor::bg, folder.filePath("empty.png"));
     const std::unique_ptr<QWidget> settings(
         ArtistSettingsShots::view(ArtistSettingsShots::shots().front(), ZVLang::en));
     writer.writeNatural(*settings, 660, 1, ZVColor::bg, folder.filePath("c.png"));
