@@ -60,14 +60,6 @@ void makeFolder(const QString& folder) {
     QDir().mkpath(folder);
 }
 
-bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file) {
-    return canWrite(file) && save(ZVRender::image(view, size, scale, background), file);
-}
-
-bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file) {
-    return canWrite(file) && save(ZVRender::settingsWindow(view, width, scale, background), file);
-}
-
 Writer::~Writer() {
     while (!encoding_.empty()) finishOldest();
 }

@@ -45,11 +45,6 @@ struct Shot {
 
 /// Makes `folder` and the folders above it; a failure shows as failed writes.
 void makeFolder(const QString& folder);
-/// Draws `view` at `size` and writes it to `file`; true when the file was written. Nothing is drawn when the
-/// file's folder is missing or cannot be written.
-bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
-/// The same at the height that the view asks for at `width`.
-bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
 /// Draws pictures on the calling thread, the main one, and encodes and writes each on a thread of its own while
 /// the next is drawn: encoding takes most of a picture's time. A renderer makes one, hands it its pictures and
 /// asks it at the end how many were written. Files are written in the order handed: a file handed again waits for
@@ -62,8 +57,10 @@ public:
     /// Waits for the files still being written.
     ~Writer();
 
-    /// As `write` and `writeNatural` below, but the file is written later.
+    /// Draws `view` at `size` now and writes it to `file` later. Nothing is drawn when the file's folder is
+    /// missing or cannot be written.
     void write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
+    /// The same at the height that the view asks for at `width`.
     void writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
 
     /// Waits for every file handed over; how many of them were written.

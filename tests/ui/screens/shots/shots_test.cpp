@@ -197,18 +197,23 @@ TEST(Shots, AWriteReplacesAnEarlierPictureAndAFailedOneIsNoPicture) {
     QTemporaryDir folder;
     const auto& first = ArtistShots::shots().front();
     const std::unique_ptr<QWidget> view(ArtistShots::view(first, ZVLang::en));
+    const auto writeOne = [&view](QSize size, double scale, const QString& file) {
+        Shots::Writer writer;
+        writer.write(*view, size, scale, ZVColor::bg, file);
+        return writer.written() == 1;
+    };
     const QString file = folder.filePath("a.png");
-    ASSERT_TRUE(Shots::write(*view, {1024, 640}, 2, ZVColor::bg, file));
+    ASSERT_TRUE(writeOne({1024, 640}, 2, file));
     EXPECT_EQ(QImage(file).size(), QSize(2048, 1280));
-    ASSERT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, file));
+    ASSERT_TRUE(writeOne({1280, 800}, 1, file));
     EXPECT_EQ(QImage(file).size(), QSize(1280, 800));
-    EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/a.png")));
+    EXPECT_FALSE(writeOne({1280, 800}, 1, folder.filePath("none/a.png")));
     // A name taken by a folder fails only when the file is opened; an empty size draws nothing.
     ASSERT_TRUE(QDir(folder.path()).mkdir("taken"));
-    EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("taken")));
-    EXPECT_FALSE(Shots::write(*view, {0, 800}, 1, ZVColor::bg, folder.filePath("empty.png")));
+    EXPECT_FALSE(writeOne({1280, 800}, 1, folder.filePath("taken")));
+    EXPECT_FALSE(writeOne({0, 800}, 1, folder.filePath("empty.png")));
 
-    // Handed over to be written later, in the order handed.
+    // Several handed over at once are written in the order handed.
     Shots::Writer writer;
     writer.write(*view, {1024, 640}, 2, ZVColor::bg, folder.filePath("b.png"));
     writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/b.png"));
