@@ -8,6 +8,7 @@
 #include "ui/kit/video/cloned_for_avx2.h"
 
 #include <immintrin.h>
+#include <libyuv/planar_functions.h>
 
 #include <algorithm>
 #include <cstring>
@@ -212,6 +213,21 @@ RowConversion::RowConversion(const PixelView& pixels, int from, int to, PixelLoo
 
 RowConversion::~RowConversion() = default;
 
+std::pair<int, int> RowConversion::chromaLoaded() const {
+    constexpr int kLoaded = 32;
+    const int wanted = (to_ - from_ / 2 * 2 + kLoaded - 1) / kLoaded * kLoaded;
+    const int start = std::max(0, std::min(from_, pixels_.width - wanted)) / 2 * 2;
+    return {start, std::max(to_, std::min(start + wanted, pixels_.width))};
+}
+
+std::pair<int, int> RowConversion::lumaRead() const {
+    // As `ChromaRow::colour` covers the pixels with sixteens, or more.
+    constexpr int kSixteen = 16;
+    const int covered = (to_ - from_ + kSixteen - 1) / kSixteen * kSixteen;
+    const int start = std::max(0, std::min(from_, pixels_.width - covered));
+    return {start, std::max(to_, std::min(pixels_.width, start + covered))};
+}
+
 const QRgb* RowConversion::row(int y) {
     Row& kept = rows_[y % 2];
     if (std::exchange(kept.y, y) == y) return kept.pixels.data();
@@ -223,13 +239,35 @@ const QRgb* RowConversion::row(int y) {
     // Each pair of pixels shares its chroma. The vector loop loads sixteen pairs at a time: whole sixteens of them
     // within the row, where they fit, spare it the rest's pairs one by one.
     if (std::exchange(chromaRow_, y / 2) != y / 2) {
-        constexpr int kLoaded = 32;
-        const int wanted = (to_ - from_ / 2 * 2 + kLoaded - 1) / kLoaded * kLoaded;
-        const int start = std::max(0, std::min(from_, pixels_.width - wanted)) / 2 * 2;
-        chroma_->load(pixels_.planes[1].row(y / 2), start, std::max(to_, std::min(start + wanted, pixels_.width)));
+        const auto [start, end] = chromaLoaded();
+        chroma_->load(pixels_.planes[1].row(y / 2), start, end);
     }
     chroma_->colour(pixels_.planes[0].row(y), kept.pixels.data(), from_, to_);
     return kept.pixels.data();
+}
+
+const QRgb* RowConversion::between(int first, int second, int weight) {
+    if (weight == 0 || first == second) return row(first);
+    const auto mix = [weight](const std::uint8_t* upper, const std::uint8_t* lower, std::vector<std::uint8_t>& into,
+                              std::pair<int, int> bytes) {
+        const auto [start, end] = bytes;
+        into.resize(std::max(into.size(), static_cast<std::size_t>(end)));
+        libyuv::InterpolatePlane(upper + start, 0, lower + start, 0, into.data() + start, 0, end - start, 1, weight);
+        return into.data();
+    };
+    // The chroma is loaded in pairs, a whole pair at the row's end as well.
+    const auto [chromaStart, chromaEnd] = chromaLoaded();
+    const std::pair<int, int> chromaBytes{chromaStart, chromaStart + (chromaEnd - chromaStart + 1) / 2 * 2};
+    const PixelView::Plane& chroma = pixels_.planes[1];
+    const std::uint8_t* mixedChroma =
+        first / 2 == second / 2 ? chroma.row(first / 2)
+                                : mix(chroma.row(first / 2), chroma.row(second / 2), mixedChroma_, chromaBytes);
+    chroma_->load(mixedChroma, chromaStart, chromaEnd);
+    chromaRow_ = -1;
+    const PixelView::Plane& luma = pixels_.planes[0];
+    between_.pixels.resize(pixels_.width);
+    chroma_->colour(mix(luma.row(first), luma.row(second), mixedLuma_, lumaRead()), between_.pixels.data(), from_, to_);
+    return between_.pixels.data();
 }
 
 } // namespace zv

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -29,9 +30,18 @@ public:
     /// The pixels of row `y`, converted unless they are already. They stay until a row of the other parity than the
     /// one before is asked for: two rows in a row are there at once.
     const QRgb* row(int y);
+    /// The pixels of a row that lies `weight` 256ths of the way from row `first` to row `second` below it: the luma
+    /// and chroma of the two mixed as libyuv mixes two rows of bytes, then converted, each pixel where it lies in the
+    /// row. Mixing the samples before converting them converts one row where mixing converted rows converts two. Of
+    /// NV12; they stay until the next row is asked for.
+    const QRgb* between(int first, int second, int weight);
 
 private:
     class Chroma;
+    /// The pixels whose chroma a row's conversion loads, from and up to: whole sixteens of pairs where they fit.
+    [[nodiscard]] std::pair<int, int> chromaLoaded() const;
+    /// The pixels whose luma it reads.
+    [[nodiscard]] std::pair<int, int> lumaRead() const;
 
     const PixelView& pixels_;
     std::unique_ptr<Chroma> chroma_; ///< Null for BGRA.
@@ -42,6 +52,8 @@ private:
         std::vector<QRgb> pixels;
     };
     std::array<Row, 2> rows_;
+    Row between_;
+    std::vector<std::uint8_t> mixedLuma_, mixedChroma_;
 };
 
 } // namespace zv

@@ -177,6 +177,27 @@ void ColumnMix::mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t
                         to - done, out + done);
 }
 
+void ColumnMix::mixInto(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const {
+    // The blocks that lie within those pixels go by the vector loop, the pixels beside them one by one.
+    std::size_t first = to;
+    std::size_t last = to;
+    if (!pairs_.empty()) {
+        first = std::min((from + kBlock - 1) / kBlock * kBlock, to);
+        last = std::max(first, std::min(to / kBlock, windows_.size()) * kBlock);
+        if (first < last) {
+            mixBlocksAvx2(pixels, windows_.data() + first / kBlock, places_.data() + first, pairs_.data() + first,
+                          channelWeights_.data() + first * kChannels, (last - first) / kBlock, out + (first - from));
+        }
+    }
+    const auto mixOneByOne = [&](std::size_t start, std::size_t end) {
+        if (start >= end) return;
+        runBuildOf<mixEach>(loops_, pixels, firsts_.data() + start, seconds_.data() + start, weights_.data() + start,
+                            end - start, out + (start - from));
+    };
+    mixOneByOne(from, first);
+    mixOneByOne(last, to);
+}
+
 // The vector loop reads other pixels of the row beside a block's neighbours, but weighs them by nought or leaves
 // them out of what it writes there, and mixes others beside those asked for from pixels of their own.
 std::pair<int, int> ColumnMix::read(std::size_t from, std::size_t to) const {

@@ -35,6 +35,9 @@ public:
     void mix(const QRgb* pixels, QRgb* out) const;
     /// Writes the pixels from `from` up to `to` of those, each as `mix` writes it, and may write others beside them.
     void mix(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const;
+    /// Writes the pixels from `from` up to `to`, each as `mix` writes it, into `out` from its first pixel on, and no
+    /// others: into a window's pixels, where those beside a part are not its own.
+    void mixInto(const QRgb* pixels, QRgb* out, std::size_t from, std::size_t to) const;
     /// The pixels of the source row, from the first up to the last, that `mix` of the pixels from `from` up to `to`
     /// reads. Of none (`from` equal to `to`), none: the first then lies past the last.
     [[nodiscard]] std::pair<int, int> read(std::size_t from, std::size_t to) const;

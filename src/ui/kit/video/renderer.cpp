@@ -2,6 +2,7 @@
 
 #include "services/video/core/picture_fit.h"
 #include "ui/kit/video/colour_conversion.h"
+#include "ui/kit/video/column_mix.h"
 #include "ui/kit/video/stretch.h"
 
 #include <QTransform>
@@ -135,6 +136,13 @@ bool shrinks(const PixelView& pixels, const QSize& shown, const QRectF& area) {
            shown.height() * 2 <= area.height();
 }
 
+/// Whether an NV12 picture shown with fewer rows than its area has mixes each pair of rows in its planes before it
+/// converts them: each row shown then converts one row of the frame, where the stretch of converted rows converted
+/// nearly every row of the frame and mixed twice the bytes. Enlarged, a row converted serves several shown.
+bool mixesBeforeConverting(const PixelView& pixels, const QSize& shown, const QRectF& area) {
+    return pixels.format != PixelFormat::bgra && shown.height() < area.height();
+}
+
 } // namespace
 
 const PixelView& ZVVRenderer::shrunk(const ZVVFrame& frame, const Geometry& geometry) {
@@ -205,6 +213,14 @@ void ZVVRenderer::stretchRows(const ZVVFrame& frame, const Geometry& geometry, c
         stretch_.columnsRead(geometry.pictureSize, geometry.area, geometry.shown.size(), part, mirrored);
     if (first > last) return;
     RowConversion rows(pixels, cropped.left() + first, cropped.left() + last + 1);
+    if (mixesBeforeConverting(pixels, geometry.shown.size(), geometry.area)) {
+        const MixedRows mixedRows = [&](const Tap& tap) {
+            return rows.between(cropped.top() + tap.first, cropped.top() + tap.second, tap.weight) + cropped.left();
+        };
+        stretch_.mixColumns(geometry.pictureSize, mixedRows, geometry.area, geometry.shown.size(), part, out, stride,
+                            mirrored);
+        return;
+    }
     const SourceRows cropRows = [&](int y) { return rows.row(cropped.top() + y) + cropped.left(); };
     stretch_(geometry.pictureSize, cropRows, geometry.area, geometry.shown.size(), part, out, stride, mirrored);
 }

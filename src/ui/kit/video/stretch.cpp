@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,26 @@ void Stretch::operator()(QSize sourceSize, const SourceRows& source, const QRect
         const std::uint8_t* upper = plan.row(source, tap.first);
         const std::uint8_t* lower = plan.row(source, tap.second);
         libyuv::ARGBInterpolate(upper + left, 0, lower + left, 0, out, 0, part.width(), 1, tap.weight);
+        out += stride;
+    }
+}
+
+void Stretch::mixColumns(QSize sourceSize, const MixedRows& rows, const QRectF& area, QSize targetSize,
+                         const QRect& within, std::uint8_t* out, qsizetype stride, bool mirrored) {
+    const QRect part = within & QRect(QPoint(), targetSize);
+    if (part.isEmpty()) return;
+    Plan& plan = planFor(sourceSize, area, targetSize, mirrored);
+    for (Plan::Row& row : plan.kept) row.y = -1;
+    out += (part.top() - within.top()) * stride + static_cast<qsizetype>(part.left() - within.left()) * sizeof(QRgb);
+    const auto from = static_cast<std::size_t>(part.left());
+    const auto to = static_cast<std::size_t>(part.right()) + 1;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const QRgb* source = rows(plan.rows[y]);
+        if (plan.columns.oneToOne()) {
+            std::memcpy(out, source + plan.columns.firstColumn() + from, (to - from) * sizeof(QRgb));
+        } else {
+            plan.columns.mixInto(source, reinterpret_cast<QRgb*>(out), from, to);
+        }
         out += stride;
     }
 }

@@ -13,6 +13,11 @@ namespace zv {
 /// row asked for before stay valid until the next one is asked for, since each target row mixes two neighbours.
 using SourceRows = std::function<const QRgb*(int y)>;
 
+struct Tap;
+/// Where a stretch reads, for each target row, the pixels of the source that lie at its place between two rows of
+/// the source, already mixed by the tap's weight: the columns of the area, valid until the next row is asked for.
+using MixedRows = std::function<const QRgb*(const Tap& rows)>;
+
 /// Fills `target` with an area of a source of `sourceSize`, both of 32-bit pixels, by linear filtering, reading each
 /// row of the source as it needs it.
 /// Qt's scaler takes three times as long, and libyuv's loses a hundredth of every channel, opacity too.
@@ -31,6 +36,12 @@ public:
     /// Writes only the pixels `within` of a target of `targetSize`, each as the whole stretch writes it, into rows
     /// `stride` bytes apart of which the first begins with the pixel at `within.topLeft()`.
     void operator()(QSize sourceSize, const SourceRows& rows, const QRectF& area, QSize targetSize, const QRect& within,
+                    std::uint8_t* out, qsizetype stride, bool mirrored = false);
+
+    /// The same, of rows that the source mixes itself: each target row reads one row from `rows`, and only the columns
+    /// are mixed here. A source that mixes its samples before it converts them gives each target row one converted
+    /// row rather than two.
+    void mixColumns(QSize sourceSize, const MixedRows& rows, const QRectF& area, QSize targetSize, const QRect& within,
                     std::uint8_t* out, qsizetype stride, bool mirrored = false);
 
     /// The columns of the source, from the first to the last, that writing the pixels `within` reads: those that

@@ -172,8 +172,9 @@ std::vector<std::pair<std::size_t, std::size_t>> partsOf(std::size_t width) {
 
 // The taps of every stretch between rows of up to 90 pixels, whole or of a part, straight or mirrored, are mixed by
 // each build of the loops as the plain loop mixes them, for the whole row and for any pixels of it alone: each
-// block's neighbours span up to and past the window, and a part may begin and end within a block. Each row is
-// exactly its pixels, so that a sanitizer sees a vector read past its end.
+// block's neighbours span up to and past the window, and a part may begin and end within a block. Mixed into the
+// part's own pixels alone, nothing beside them is written. Each row is exactly its pixels, so that a sanitizer sees a
+// vector read past its end.
 TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
     constexpr QRgb kUntouched = 0xDEADBEEF;
     std::uint32_t noise = 1;
@@ -206,6 +207,16 @@ TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
                                 << source << " to " << target << " from " << start << (mirrored ? ", mirrored" : "")
                                 << (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops") << ", pixels "
                                 << from << " up to " << to;
+                            // Into the part's own pixels, with one on either side that is not its own.
+                            std::vector<QRgb> into(to - from + 2, kUntouched);
+                            mix.mixInto(pixels.data(), into.data() + 1, from, to);
+                            ASSERT_EQ(std::vector(into.begin() + 1, into.end() - 1), part(whole))
+                                << source << " to " << target << " into the part alone, from " << start
+                                << (mirrored ? ", mirrored" : "")
+                                << (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops") << ", pixels "
+                                << from << " up to " << to;
+                            ASSERT_EQ(into.front(), kUntouched);
+                            ASSERT_EQ(into.back(), kUntouched);
                         }
                     }
                 }

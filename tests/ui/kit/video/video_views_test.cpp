@@ -8,6 +8,7 @@
 #include "support/views/view_host.h"
 #include "ui/kit/design/pixel_loops.h"
 #include "ui/kit/video/colour_conversion.h"
+#include "ui/kit/video/column_mix.h"
 #include "ui/kit/video/face_focus.h"
 #include "ui/kit/video/stretch.h"
 #include "ui/kit/video/video_window.h"
@@ -23,11 +24,13 @@
 #include <QTransform>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <libyuv/planar_functions.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -175,6 +178,50 @@ TEST(VideoRenderer, KeepsAStretchsTapsOnlyForTheSameAreaToTheBit) {
     EXPECT_EQ(target, expected);
 }
 
+// A stretch of rows that its source mixes itself mixes their columns as a stretch of the rows mixes them, into the
+// pixels of the part that lie in the target alone, for areas whose columns are stretched or taken one to one from any
+// first column, straight or mirrored. Every row of the source is the same, so that the rows mixed are exactly it
+// whatever their weights.
+TEST(VideoRenderer, MixesTheColumnsOfRowsMixedBeforeAsAStretchOfTheRows) {
+    constexpr QRgb kUntouched = 0xDEADBEEF;
+    constexpr int kMargin = 4;
+    const QSize source(61, 45);
+    std::vector<QRgb> row(source.width());
+    std::uint32_t state = 3;
+    std::ranges::generate(row, [&state] { return (state *= 69069) | 0xFF000000; });
+    const SourceRows rows = [&row](int) { return row.data(); };
+    const MixedRows mixed = [&row, &source](const Tap& tap) {
+        EXPECT_TRUE(tap.first >= 0 && tap.second < source.height() && tap.second - tap.first <= 1);
+        return row.data();
+    };
+    const struct {
+        QRectF area;
+        QSize target;
+    } cases[] = {{{0, 0, 61, 45}, {61, 30}},
+                 {{7, 3, 50, 40}, {50, 31}},
+                 {{0, 0, 61, 45}, {47, 30}},
+                 {{2.5, 1, 55, 44}, {29, 20}}};
+    for (const auto& c : cases) {
+        const QSize target = c.target;
+        for (const QRect within : {QRect(QPoint(), target), QRect(3, 2, 20, 5), QRect(-3, -2, 20, 6),
+                                   QRect(target.width() - 9, target.height() - 3, 13, 7)}) {
+            for (const bool mirrored : {false, true}) {
+                // The part's pixels outside the target lie in a margin around it.
+                QImage expected(target.grownBy({kMargin, kMargin, kMargin, kMargin}), ZVVRenderer::kTargetFormat);
+                expected.fill(kUntouched);
+                QImage drawn = expected.copy();
+                const auto at = [&within](QImage& image) {
+                    return image.scanLine(kMargin + within.top()) + (kMargin + within.left()) * sizeof(QRgb);
+                };
+                Stretch()(source, rows, c.area, target, within, at(expected), expected.bytesPerLine(), mirrored);
+                Stretch().mixColumns(source, mixed, c.area, target, within, at(drawn), drawn.bytesPerLine(), mirrored);
+                EXPECT_EQ(drawn, expected) << target.width() << "x" << target.height() << ", part at " << within.left()
+                                           << ", " << within.top() << (mirrored ? ", mirrored" : "");
+            }
+        }
+    }
+}
+
 // A stretch into no pixels, of a target of no width or no height or of a part outside its target, writes nothing
 // and reads nothing of its source.
 TEST(VideoRenderer, StretchesIntoNoPixelsWithoutReadingTheSource) {
@@ -244,26 +291,39 @@ ZVVFramePtr softPicture(int width, int height) {
 // stretching the whole converted frame makes of it, within what the two ways' roundings and chroma's grid at the size
 // shown leave: in green, which carries little of the chroma, two levels on average and eight at most; in red and blue,
 // whose chroma now changes every two pixels shown rather than every two of the frame's, three and a half and 28, met at
-// the disc's edge. A frame shown larger than half its size is stretched as ever, to the bit. A half, less, more, the
-// same, larger, odd sizes, cropped and mirrored.
+// the disc's edge. Shown with fewer rows than it has but more than half, as the stage shows a 720p frame, each pair of
+// rows is mixed in the planes and converted once: within a quarter of a level on average in green and three at most,
+// and in red and blue a third and eight, met where one of the two rows mixed is clamped at its brightest and their mix
+// is not.
+// A frame shown with as many rows or more is stretched as ever, to the bit. A half, less, more, the same, larger, odd
+// sizes, cropped and mirrored.
 TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
     struct Bound {
         double mean;
         int most;
     };
-    constexpr Bound kGreen{2, 8}, kRedOrBlue{3.5, 28};
+    enum class Way { shrunk, mixed, stretched };
+    using enum Way;
+    struct Bounds {
+        Bound green, redOrBlue;
+    };
+    const auto boundsOf = [](Way way) {
+        return way == shrunk ? Bounds{{2, 8}, {3.5, 28}} : Bounds{{0.25, 3}, {0.3, 8}};
+    };
     const struct {
         QSize frame;
         QRectF crop;
         QSize target;
         bool mirrored;
-        bool exact;
+        Way way;
     } cases[] = {
-        {{320, 180}, {}, {160, 90}, false, false}, {{320, 180}, {}, {97, 55}, false, false},
-        {{320, 180}, {}, {211, 119}, true, true},  {{320, 180}, {0, 0.5, 1, 0.5}, {100, 28}, false, false},
-        {{333, 187}, {}, {149, 84}, true, false},  {{1280, 720}, {}, {636, 358}, true, false},
-        {{320, 180}, {}, {320, 180}, false, true}, {{320, 180}, {}, {320, 180}, true, true},
-        {{320, 180}, {}, {500, 281}, true, true},  {{320, 180}, {0.25, 0, 0.5, 1}, {160, 180}, false, true},
+        {{320, 180}, {}, {160, 90}, false, shrunk},     {{320, 180}, {}, {97, 55}, false, shrunk},
+        {{320, 180}, {}, {211, 119}, true, mixed},      {{320, 180}, {0, 0.5, 1, 0.5}, {100, 28}, false, shrunk},
+        {{333, 187}, {}, {149, 84}, true, shrunk},      {{1280, 720}, {}, {636, 358}, true, shrunk},
+        {{1280, 720}, {}, {1032, 580}, false, mixed},   {{1280, 720}, {}, {1032, 580}, true, mixed},
+        {{333, 187}, {}, {301, 169}, false, mixed},     {{320, 180}, {0.1, 0.2, 0.8, 0.7}, {230, 113}, true, mixed},
+        {{320, 180}, {}, {320, 180}, false, stretched}, {{320, 180}, {}, {320, 180}, true, stretched},
+        {{320, 180}, {}, {500, 281}, true, stretched},  {{320, 180}, {0.25, 0, 0.5, 1}, {160, 180}, false, stretched},
     };
     for (const auto& c : cases) {
         const ZVVFramePtr frame = softPicture(c.frame.width(), c.frame.height());
@@ -283,7 +343,7 @@ TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
                                  std::to_string(c.target.width()) + "x" + std::to_string(c.target.height()) +
                                  (c.mirrored ? ", mirrored" : "");
         ASSERT_TRUE(ZVVRenderer().draw(*frame, drawn, {.mirrored = c.mirrored, .crop = c.crop})) << what;
-        if (c.exact) {
+        if (c.way == stretched) {
             EXPECT_EQ(drawn, expected) << what;
             continue;
         }
@@ -301,7 +361,7 @@ TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
                 }
             }
             const double mean = sum / (c.target.width() * c.target.height());
-            const Bound bound = shift == 8 ? kGreen : kRedOrBlue;
+            const Bound bound = shift == 8 ? boundsOf(c.way).green : boundsOf(c.way).redOrBlue;
             EXPECT_LE(mean, bound.mean) << what << ", channel at bit " << shift;
             EXPECT_LE(most, bound.most) << what << ", channel at bit " << shift;
         }
@@ -309,7 +369,8 @@ TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
 }
 
 // Every picture, at every size and placement, keeps the pixels that it has always had, to the bit: the shots and
-// the session's pictures are compared byte for byte from one build to the next.
+// the session's pictures are compared byte for byte from one build to the next. The stage's picture fitted smaller
+// has those of its rows mixed in the frame's planes since they are (see above).
 TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
     using enum PixelFormat;
     const struct {
@@ -321,7 +382,7 @@ TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
         bool backdrop;
         std::uint64_t expected;
     } cases[] = {
-        {"stage, fitted smaller", nv12Video, {320, 180}, {301, 200}, {}, false, 6590767685583280149ULL},
+        {"stage, fitted smaller", nv12Video, {320, 180}, {301, 200}, {}, false, 15258835694629735862ULL},
         {"self view, filled, mirrored",
          nv12Video,
          {320, 180},
@@ -443,6 +504,65 @@ TEST(VideoRenderer, DrawsAnyPartOfAPictureAsTheWholeAndNothingAroundIt) {
             QPainter(&expected).drawImage(kGuard, kGuard, whole.copy(part));
             EXPECT_EQ(into, expected) << c.target.width() << "x" << c.target.height() << " at " << part.x() << ","
                                       << part.y() << " " << part.width() << "x" << part.height();
+        }
+    }
+}
+
+// A row between two, as a picture shown with fewer rows than its frame reads it, is what converting the two rows'
+// samples mixed by libyuv gives, in either build and of any columns: luma and chroma mixed, or the chroma of one row
+// where both rows share it; of the first row alone at no weight. A row of the frame asked for after it is the frame's
+// own, not coloured by the mixed chroma. Widths around and of the vector loops' sixteens, and parts that begin and
+// end within them, as above.
+TEST(VideoRenderer, ConvertsARowBetweenTwoAsTheirSamplesMixedInEitherBuild) {
+    using enum PixelFormat;
+    constexpr int kHeight = 5;
+    for (const PixelFormat format : {nv12Video, nv12Full}) {
+        for (const int width : {1, 2, 15, 17, 33, 97, 1280}) {
+            const ZVVFramePtr frame = noise(format, width, kHeight);
+            const PixelView pixels = frame->pixelBuffer->view();
+            QImage whole(width, kHeight, ZVVRenderer::kTargetFormat);
+            convertToRgb(pixels, whole, PixelLoops::plain);
+            for (const auto [first, second] : {std::pair(0, 1), std::pair(1, 2), std::pair(3, 4), std::pair(4, 4)}) {
+                for (const int weight : {0, 1, 77, 128, 255}) {
+                    PixelBuffer mixed(format, width, 1);
+                    for (const int plane : {0, 1}) {
+                        const int upper = plane == 0 ? first : first / 2;
+                        const int lower = plane == 0 ? second : second / 2;
+                        libyuv::InterpolatePlane(pixels.planes[plane].row(upper), 0, pixels.planes[plane].row(lower), 0,
+                                                 mixed.row(plane, 0), 0, plane == 0 ? width : (width + 1) / 2 * 2, 1,
+                                                 weight);
+                    }
+                    QImage expected(width, 1, ZVVRenderer::kTargetFormat);
+                    convertToRgb(mixed.view(), expected, PixelLoops::plain);
+                    const auto* expectedRow = reinterpret_cast<const QRgb*>(expected.constScanLine(0));
+                    for (const auto [from, to] : {std::pair(0, width), std::pair(width - 1, width),
+                                                  std::pair(width / 3, width / 2 + 1), std::pair(7, 40)}) {
+                        if (from >= to || to > width) continue;
+                        for (const PixelLoops loops : {PixelLoops::plain, PixelLoops::avx2}) {
+                            if (loops == PixelLoops::avx2 && !hasAvx2()) continue;
+                            RowConversion rows(pixels, from, to, loops);
+                            // Rows of the frame asked for before, as a stretch asks for one at no weight: the
+                            // lower one, and the first of the upper one's pair, whose chroma is then loaded.
+                            rows.row(second);
+                            rows.row(first / 2 * 2);
+                            const QRgb* converted = rows.between(first, second, weight);
+                            const std::string what =
+                                std::to_string(static_cast<int>(format)) + ", " + std::to_string(width) +
+                                " wide, rows " + std::to_string(first) + " and " + std::to_string(second) + " at " +
+                                std::to_string(weight) + ", columns " + std::to_string(from) + " up to " +
+                                std::to_string(to) + (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops");
+                            ASSERT_EQ(std::vector(converted + from, converted + to),
+                                      std::vector(expectedRow + from, expectedRow + to))
+                                << what;
+                            const QRgb* upper = rows.row(first);
+                            const auto* upperRow = reinterpret_cast<const QRgb*>(whole.constScanLine(first));
+                            ASSERT_EQ(std::vector(upper + from, upper + to),
+                                      std::vector(upperRow + from, upperRow + to))
+                                << what << ", the upper row after it";
+                        }
+                    }
+                }
+            }
         }
     }
 }
