@@ -60,34 +60,12 @@ void makeFolder(const QString& folder) {
     QDir().mkpath(folder);
 }
 
-Writer::~Writer() {
-    while (!encoding_.empty()) finishOldest();
-}
-
 void Writer::write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file) {
-    if (canWrite(file)) hand(ZVRender::image(view, size, scale, background), file);
+    if (canWrite(file)) written_ += save(ZVRender::image(view, size, scale, background), file) ? 1 : 0;
 }
 
 void Writer::writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file) {
-    if (canWrite(file)) hand(ZVRender::settingsWindow(view, width, scale, background), file);
-}
-
-int Writer::written() {
-    while (!encoding_.empty()) finishOldest();
-    return written_;
-}
-
-void Writer::hand(std::optional<ZVBitmap> picture, const QString& file) {
-    const auto same = [&file](const Encoding& earlier) { return earlier.file == file; };
-    while (encoding_.size() >= kEncoding || std::ranges::any_of(encoding_, same)) finishOldest();
-    encoding_.push_back({.file = file, .written = std::async(std::launch::async, [picture = std::move(picture), file] {
-                                           return save(picture, file);
-                                       })});
-}
-
-void Writer::finishOldest() {
-    written_ += encoding_.front().written.get() ? 1 : 0;
-    encoding_.pop_front();
+    if (canWrite(file)) written_ += save(ZVRender::settingsWindow(view, width, scale, background), file) ? 1 : 0;
 }
 
 QString numbered(int index, const QString& name) {

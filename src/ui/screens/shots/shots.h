@@ -12,9 +12,7 @@
 #include <QSize>
 #include <QString>
 
-#include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,40 +43,20 @@ struct Shot {
 
 /// Makes `folder` and the folders above it; a failure shows as failed writes.
 void makeFolder(const QString& folder);
-/// Draws pictures on the calling thread, the main one, and encodes and writes each on a thread of its own while
-/// the next is drawn: encoding takes most of a picture's time. A renderer makes one, hands it its pictures and
-/// asks it at the end how many were written. Files are written in the order handed: a file handed again waits for
-/// its earlier picture.
+/// Draws, encodes and writes pictures on the calling thread, the main one, one after the other. A renderer makes
+/// one, hands it its pictures and asks it at the end how many were written.
 class Writer {
 public:
-    Writer() = default;
-    Writer(const Writer&) = delete;
-    Writer& operator=(const Writer&) = delete;
-    /// Waits for the files still being written.
-    ~Writer();
-
-    /// Draws `view` at `size` now and writes it to `file` later. Nothing is drawn when the file's folder is
-    /// missing or cannot be written.
+    /// Draws `view` at `size` and writes it to `file`. Nothing is drawn when the file's folder is missing or cannot
+    /// be written.
     void write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
     /// The same at the height that the view asks for at `width`.
     void writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
 
-    /// Waits for every file handed over; how many of them were written.
-    [[nodiscard]] int written();
+    /// How many of the files handed over were written.
+    [[nodiscard]] int written() const { return written_; }
 
 private:
-    /// Pictures encoded at once, beside the one being drawn; each holds its pixels until written.
-    static constexpr std::size_t kEncoding = 2;
-
-    struct Encoding {
-        QString file;
-        std::future<bool> written;
-    };
-
-    void hand(std::optional<ZVBitmap> picture, const QString& file);
-    void finishOldest();
-
-    std::deque<Encoding> encoding_;
     int written_ = 0;
 };
 
