@@ -787,7 +787,7 @@ std::string describeBrowserCall(const Json& line) {
         said += (said.empty() ? "" : "; ") + text("from") + " to " + text("to") + " " + text("codec") + " (" +
                 text("fmtp") + ") coded by " + text("encoder") +
                 (way.value("power_efficient", Json()) == true ? " in hardware" : "") + ", decoded by " +
-                text("decoder") + ", limited by " + text("limit");
+                text("decoder") + ", limited by " + text("limit") + ", sealed with " + text("srtp");
     }
     return said.empty() ? "unknown" : said;
 }

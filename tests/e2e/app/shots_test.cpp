@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace zv::test {
 namespace {
@@ -14,7 +16,7 @@ namespace fs = std::filesystem;
 using testing::EndsWith;
 using testing::HasSubstr;
 
-/// Drawing every picture takes a while on a busy machine; the run ends by itself.
+/// Drawing every picture of a mode takes a while on a busy machine; the run ends by itself.
 constexpr std::chrono::minutes kDrawing{10};
 
 CommandResult runLong(const fs::path& program, const Command& arguments) {
@@ -38,9 +40,11 @@ std::string pngSize(const fs::path& file) {
     return number(16) + "x" + number(20);
 }
 
+using Census = std::map<std::string, std::map<std::string, int>>;
+
 /// How many pictures of each pixel size lie in each folder below `root`.
-std::map<std::string, std::map<std::string, int>> census(const fs::path& root) {
-    std::map<std::string, std::map<std::string, int>> found;
+Census census(const fs::path& root) {
+    Census found;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (entry.path().extension() != ".png") continue;
         ++found[fs::relative(entry.path().parent_path(), root)][pngSize(entry.path())];
@@ -48,62 +52,88 @@ std::map<std::string, std::map<std::string, int>> census(const fs::path& root) {
     return found;
 }
 
-TEST(ShotModes, WriteTheirPicturesAtTheirSizesAndFailOnAFolderThatCannotBeWritten) {
+/// One run of a shot mode into a folder of its own, and what it must leave there. Each is a test of its own, so
+/// that the modes draw side by side.
+struct ShotMode {
+    std::string name;
+    std::string option;
+    /// Below the test's home; an absolute path stands for itself.
+    fs::path folder;
+    int status = 0;
+    /// The mode's line, which names the folder after an arrow where `namesFolder`.
+    std::string said;
+    bool namesFolder = false;
+    /// How many pictures of each size lie in each folder below `folder`, when it was made.
+    std::optional<Census> census;
+    std::vector<fs::path> files;
+};
+
+void PrintTo(const ShotMode& mode, std::ostream* out) {
+    *out << mode.option << ' ' << mode.folder;
+}
+
+class ShotModes : public testing::TestWithParam<ShotMode> {};
+
+TEST_P(ShotModes, WriteTheirPicturesAtTheirSizesAndFailOnAFolderThatCannotBeWritten) {
+    const ShotMode& mode = GetParam();
     const PrivateHome home;
-    const fs::path program = RunningApplication::builtProgram();
-    const fs::path all = home.path() / "all";
-    const CommandResult shots = runLong(program, {"--shots", all});
-    EXPECT_EQ(shots.status, 0) << shots.errors;
-    EXPECT_EQ(shots.output, "shots: 252 PNG → " + all.string() + "\n");
-    const std::map<std::string, std::map<std::string, int>> expected{
-        {"1280x800/en", {{"1280x800", 32}}},
-        {"1280x800/ru", {{"1280x800", 32}}},
-        {"1024x640/en", {{"1024x640", 32}}},
-        {"1024x640/ru", {{"1024x640", 32}}},
-        {"settings/en", {{"640x560", 12}, {"1280x800", 1}, {"1024x640", 1}}},
-        {"settings/ru", {{"640x560", 12}, {"1280x800", 1}, {"1024x640", 1}}},
-        {"r131/en", {{"1280x800", 5}, {"1024x640", 1}, {"1920x1080", 1}}},
-        {"r131/ru", {{"1280x800", 5}, {"1024x640", 1}, {"1920x1080", 1}}},
-        {"r135/en", {{"1280x800", 2}, {"1024x640", 1}, {"960x540", 1}}},
-        {"r135/ru", {{"1280x800", 2}, {"1024x640", 1}, {"960x540", 1}}},
-        {"r142", {{"2560x1600", 24}, {"2048x1280", 24}}},
-        {"r143/en", {{"1320x1400", 13}}},
-        {"r143/ru", {{"1320x1400", 13}}},
-    };
-    EXPECT_EQ(census(all), expected);
-    EXPECT_TRUE(fs::exists(all / "1280x800/ru/09 слабая.png"));
-    EXPECT_TRUE(fs::exists(all / "r142/our-rec-hold-1024-ru.png"));
-    EXPECT_TRUE(fs::exists(all / "settings/en/14 main-screen-banner-1024.png"));
+    const fs::path folder = home.path() / mode.folder;
+    const CommandResult run = runLong(RunningApplication::builtProgram(), {mode.option, folder});
+    EXPECT_EQ(run.status, mode.status) << run.errors;
+    EXPECT_EQ(run.output, mode.said + (mode.namesFolder ? " → " + folder.string() : "") + "\n");
+    if (mode.census) EXPECT_EQ(census(folder), *mode.census);
+    for (const fs::path& file : mode.files) EXPECT_TRUE(fs::exists(folder / file)) << file;
+}
 
-    const fs::path flat = home.path() / "flat";
-    const CommandResult r142 = runLong(program, {"--r142-shots", flat});
-    EXPECT_EQ(r142.status, 0);
-    EXPECT_EQ(r142.output, "r142-shots: 48 PNG\n");
-    EXPECT_TRUE(fs::exists(flat / "our-normal-1280-en.png"));
-    EXPECT_TRUE(fs::exists(flat / "our-weak-1024-ru.png"));
+INSTANTIATE_TEST_SUITE_P(
+    EachMode, ShotModes,
+    testing::Values(ShotMode{.name = "All",
+                             .option = "--shots",
+                             .folder = "all",
+                             .said = "shots: 252 PNG",
+                             .namesFolder = true,
+                             .census = Census{{"1280x800/en", {{"1280x800", 32}}},
+                                              {"1280x800/ru", {{"1280x800", 32}}},
+                                              {"1024x640/en", {{"1024x640", 32}}},
+                                              {"1024x640/ru", {{"1024x640", 32}}},
+                                              {"settings/en", {{"640x560", 12}, {"1280x800", 1}, {"1024x640", 1}}},
+                                              {"settings/ru", {{"640x560", 12}, {"1280x800", 1}, {"1024x640", 1}}},
+                                              {"r131/en", {{"1280x800", 5}, {"1024x640", 1}, {"1920x1080", 1}}},
+                                              {"r131/ru", {{"1280x800", 5}, {"1024x640", 1}, {"1920x1080", 1}}},
+                                              {"r135/en", {{"1280x800", 2}, {"1024x640", 1}, {"960x540", 1}}},
+                                              {"r135/ru", {{"1280x800", 2}, {"1024x640", 1}, {"960x540", 1}}},
+                                              {"r142", {{"2560x1600", 24}, {"2048x1280", 24}}},
+                                              {"r143/en", {{"1320x1400", 13}}},
+                                              {"r143/ru", {{"1320x1400", 13}}}},
+                             .files = {"1280x800/ru/09 слабая.png", "r142/our-rec-hold-1024-ru.png",
+                                       "settings/en/14 main-screen-banner-1024.png"}},
+                    ShotMode{.name = "MainWindow",
+                             .option = "--r142-shots",
+                             .folder = "flat",
+                             .said = "r142-shots: 48 PNG",
+                             .census = Census{{".", {{"2560x1600", 24}, {"2048x1280", 24}}}},
+                             .files = {"our-normal-1280-en.png", "our-weak-1024-ru.png"}},
+                    ShotMode{.name = "AudioVariants",
+                             .option = "--r462-shots",
+                             .folder = "audio",
+                             .said = "r462-shots: 12 PNG",
+                             .census = Census{{".", {{"660x700", 6}, {"1320x1400", 6}}}},
+                             .files = {"artist-audio-stereo-guitar-ru@2x.png"}},
+                    ShotMode{.name = "References",
+                             .option = "--r435-shots",
+                             .folder = "references",
+                             .said = "r435-shots: 16 PNG",
+                             .census = Census{{".", {{"660x700", 8}, {"1320x1400", 8}}}},
+                             .files = {"settings-artist-signin@2x.png"}},
+                    ShotMode{.name = "FolderThatCannotBeMade",
+                             .option = "--r142-shots",
+                             .folder = "/proc/no-such-folder",
+                             .status = 1,
+                             .said = "r142-shots: 0 PNG"}),
+    [](const testing::TestParamInfo<ShotMode>& info) { return info.param.name; });
 
-    const fs::path audio = home.path() / "audio";
-    const CommandResult r462 = runLong(program, {"--r462-shots", audio});
-    EXPECT_EQ(r462.status, 0);
-    EXPECT_EQ(r462.output, "r462-shots: 12 PNG\n");
-    EXPECT_EQ(census(audio),
-              (std::map<std::string, std::map<std::string, int>>{{".", {{"660x700", 6}, {"1320x1400", 6}}}}));
-    EXPECT_TRUE(fs::exists(audio / "artist-audio-stereo-guitar-ru@2x.png"));
-
-    const fs::path references = home.path() / "references";
-    const CommandResult r435 = runLong(program, {"--r435-shots", references});
-    EXPECT_EQ(r435.status, 0);
-    EXPECT_EQ(r435.output, "r435-shots: 16 PNG\n");
-    EXPECT_EQ(census(references),
-              (std::map<std::string, std::map<std::string, int>>{{".", {{"660x700", 8}, {"1320x1400", 8}}}}));
-    EXPECT_TRUE(fs::exists(references / "settings-artist-signin@2x.png"));
-
-    const CommandResult refused = runLong(program, {"--r142-shots", "/proc/no-such-folder"});
-    EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.output, "r142-shots: 0 PNG\n");
-
-    // A folder option without its folder asks for nothing.
-    const CommandResult refs = runLong(program, {"--r142-refs", "--shots"});
+TEST(ShotList, AFolderOptionWithoutItsFolderAsksForNothing) {
+    const CommandResult refs = runLong(RunningApplication::builtProgram(), {"--r142-refs", "--shots"});
     EXPECT_EQ(refs.status, 0);
     EXPECT_THAT(refs.output, testing::StartsWith("normal logic=stop&numbers=true&initDrawer=false&initNotes=false\n"));
     EXPECT_THAT(refs.output, EndsWith("weak logic=stop&numbers=true&initDrawer=false&initNotes=false&link=weak\n"));

@@ -5,6 +5,7 @@
 #include "standins/talk_peer/coturn.h"
 #include "standins/talk_peer/talk_peer.h"
 #include "support/basics/build_paths.h"
+#include "support/system/process_usage.h"
 #include "support/video/pictures.h"
 #include "support/views/view_host.h"
 #include "ui/kit/video/video_views.h"
@@ -164,6 +165,24 @@ TEST(VideoCall, ThePatternArrivesAsH264AndItsTimeCodeReadsFromAScreenshot) {
 
     call.artist.camera->stop();
     EXPECT_TRUE(spinUntil([&] { return call.producer.video.remoteBus()->state() == ZVVState::off; }));
+}
+
+// Each side's pacer and send controller run on WebRTC's media thread, with the voice processed (the producer's
+// factory) and without (the artist's), and a call both ways goes on carrying the voice and the pictures.
+TEST(VideoCall, PacesAndSendsOnTheMediaThreadWhileBothWaysCarryVoiceAndPictures) {
+    if (!test::inOwnNamespaces(Service::hosts())) return;
+    Call call;
+    call.artist.showPicture();
+    call.producer.showPicture();
+    ASSERT_TRUE(call.connects());
+    ASSERT_TRUE(call.tonesCross());
+    for (TalkPeer* side : {&call.producer, &call.artist}) {
+        ASSERT_TRUE(spinUntil([&] { return side->video.stats().framesReceived > 30; }));
+    }
+    const auto threads = test::threadUseOf(::getpid());
+    EXPECT_TRUE(threads.contains("zolvane.media"));
+    EXPECT_FALSE(threads.contains("TaskQueuePacedS"));
+    EXPECT_FALSE(threads.contains("rtp_send_contro"));
 }
 
 TEST(VideoCall, ATakeQueueOf60MillisecondsPausesVideoWhichResumesAt350Kbps) {

@@ -18,6 +18,7 @@
 #include <modules/audio_processing/include/audio_processing.h>
 #include <rtc_base/logging.h>
 #include <rtc_base/ssl_adapter.h>
+#include <system_wrappers/include/field_trial.h>
 
 #include <mutex>
 
@@ -78,11 +79,19 @@ private:
     webrtc::AudioTransport* transport_ = nullptr;
 };
 
+/// What this process asks of WebRTC beside its defaults, for every factory. The pacer and the send controller of
+/// each connection run their tasks on the media thread, which receives the packets and their feedback in any case,
+/// rather than each on a thread of its own that every packet sent, every frame and every report woke. The packets,
+/// the pacer's rates and the feedback stay the same. WebRTC keeps the text and reads it until the process ends.
+constexpr const char* kFieldTrials = "WebRTC-SendPacketsOnWorkerThread/Enabled/";
+
 void prepareProcess() {
     static std::once_flag once;
     std::call_once(once, [] {
-        rtc::InitializeSSL();
+        // First, since WebRTC tells of its field trials, and of more, below that level.
         rtc::LogMessage::LogToDebug(rtc::LS_ERROR);
+        webrtc::field_trial::InitFieldTrialsFromString(kFieldTrials);
+        rtc::InitializeSSL();
     });
 }
 

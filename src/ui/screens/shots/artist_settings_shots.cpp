@@ -277,16 +277,16 @@ QWidget* view(const Shot& shot, ZVLang lang) {
 }
 
 int render(const QString& folder) {
-    int written = 0;
+    Shots::Writer writer;
     for (const ZVLang lang : kAllLangs) {
         const QString dir = folder + "/r143/" + Shots::folderWord(lang);
         Shots::makeFolder(dir);
         for (const Shot& shot : shots()) {
             const std::unique_ptr<QWidget> window(view(shot, lang));
-            written += Shots::write(*window, kWindow, 2, ZVColor::bg, dir + "/our-settings-" + shot.name + ".png");
+            writer.write(*window, kWindow, 2, ZVColor::bg, dir + "/our-settings-" + shot.name + ".png");
         }
     }
-    return written;
+    return writer.written();
 }
 
 namespace {
@@ -367,24 +367,24 @@ int renderR435(const QString& folder, ZVLang lang) {
         {.name = "account-guest", .tab = account, .account = false},
     };
     Shots::makeFolder(folder);
-    int written = 0;
+    Shots::Writer writer;
     for (const int scale : {1, 2}) {
         const auto file = [&](const QString& name) {
             return QString("%1/settings-artist-%2@%3x.png").arg(folder, name).arg(scale);
         };
         for (const Shot& shot : windows) {
             const std::unique_ptr<QWidget> window(view(shot, lang));
-            written += Shots::writeNatural(*window, kWindow.width(), scale, kR462Ground, file(shot.name));
+            writer.writeNatural(*window, kWindow.width(), scale, kR462Ground, file(shot.name));
         }
         const std::unique_ptr<QWidget> composite(signInOverWindow(lang));
-        written += Shots::write(*composite, kWindow, scale, kR462Ground, file("signin"));
+        writer.write(*composite, kWindow, scale, kR462Ground, file("signin"));
     }
-    return written;
+    return writer.written();
 }
 
 int renderR462(const QString& folder) {
     Shots::makeFolder(folder);
-    int written = 0;
+    Shots::Writer writer;
     for (const ZVLang lang : kAllLangs) {
         for (const char* variant : {"mono", "stereo-guitar", "missing"}) {
             const Shot shot{
@@ -393,11 +393,11 @@ int renderR462(const QString& folder) {
                 const std::unique_ptr<QWidget> window(view(shot, lang));
                 const QString file =
                     QString("%1/artist-audio-%2-%3@%4x.png").arg(folder, variant, Shots::folderWord(lang)).arg(scale);
-                written += Shots::writeNatural(*window, kWindow.width(), scale, kR462Ground, file);
+                writer.writeNatural(*window, kWindow.width(), scale, kR462Ground, file);
             }
         }
     }
-    return written;
+    return writer.written();
 }
 
 } // namespace zv::ArtistSettingsShots

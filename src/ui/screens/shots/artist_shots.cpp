@@ -185,18 +185,18 @@ QWidget* view(const Shot& shot, ZVLang lang) {
 int render(const QString& folder, bool flat) {
     const QString dir = flat ? folder : folder + "/r142";
     Shots::makeFolder(dir);
-    int written = 0;
+    Shots::Writer writer;
     for (const Shot& shot : shots()) {
         for (const QSize size : sizes()) {
             for (const ZVLang lang : kAllLangs) {
                 const std::unique_ptr<QWidget> screen(view(shot, lang));
                 const QString file =
                     QString("%1/our-%2-%3-%4.png").arg(dir, shot.name).arg(size.width()).arg(Shots::folderWord(lang));
-                written += Shots::write(*screen, size, 2, ZVColor::bg, file) ? 1 : 0;
+                writer.write(*screen, size, 2, ZVColor::bg, file);
             }
         }
     }
-    return written;
+    return writer.written();
 }
 
 } // namespace ArtistShots

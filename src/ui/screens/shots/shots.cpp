@@ -15,6 +15,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace zv::Shots {
 namespace {
@@ -25,6 +28,13 @@ bool save(const std::optional<ZVBitmap>& picture, const QString& file) {
     if (!png) return false;
     QFile out(file);
     return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*png) == png->size() && out.flush();
+}
+
+/// Whether `file` can be made where it is to go. Drawing and encoding a picture cost far more than this look,
+/// so a folder that could not be made or written costs none of them.
+bool canWrite(const QString& file) {
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    return folder.isDir() && folder.isWritable();
 }
 
 } // namespace
@@ -50,12 +60,12 @@ void makeFolder(const QString& folder) {
     QDir().mkpath(folder);
 }
 
-bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file) {
-    return save(ZVRender::image(view, size, scale, background), file);
+void Writer::write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file) {
+    if (canWrite(file)) written_ += save(ZVRender::image(view, size, scale, background), file) ? 1 : 0;
 }
 
-bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file) {
-    return save(ZVRender::settingsWindow(view, width, scale, background), file);
+void Writer::writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file) {
+    if (canWrite(file)) written_ += save(ZVRender::settingsWindow(view, width, scale, background), file) ? 1 : 0;
 }
 
 QString numbered(int index, const QString& name) {
@@ -83,7 +93,7 @@ QWidget* screen(const std::shared_ptr<SessionModel>& model, const L10n& strings,
 }
 
 int render(const QString& folder) {
-    int written = 0;
+    Writer writer;
     for (const QSize size : sizes()) {
         for (const ZVLang lang : kAllLangs) {
             const QString dir =
@@ -93,28 +103,25 @@ int render(const QString& folder) {
             for (std::size_t index = 0; index < scenarios.size(); ++index) {
                 const std::unique_ptr<QWidget> view(screen(scenarios[index].model, L10n(lang)));
                 const QString file = dir + "/" + numbered(static_cast<int>(index), scenarios[index].name);
-                written += write(*view, size, 1, ZVColor::bg, file) ? 1 : 0;
+                writer.write(*view, size, 1, ZVColor::bg, file);
             }
         }
     }
-    return written;
+    return writer.written();
 }
 
 int renderAudio(const QString& folder) {
-    int written = 0;
+    Writer writer;
     for (const ZVLang lang : kAllLangs) {
         const QString dir = folder + "/settings/" + folderWord(lang);
         makeFolder(dir);
         const std::vector<Shot> shots = AudioShots::scenarios(L10n(lang), names(lang), performers(lang));
         for (std::size_t index = 0; index < shots.size(); ++index) {
             const std::unique_ptr<QWidget> view(shots[index].view());
-            written +=
-                write(*view, shots[index].size, 1, ZVColor::bg, dir + "/" + numbered(int(index), shots[index].name))
-                    ? 1
-                    : 0;
+            writer.write(*view, shots[index].size, 1, ZVColor::bg, dir + "/" + numbered(int(index), shots[index].name));
         }
     }
-    return written;
+    return writer.written();
 }
 
 } // namespace zv::Shots

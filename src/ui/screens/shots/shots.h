@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -21,6 +22,7 @@ class QWidget;
 namespace zv {
 
 class MeterHub;
+class ZVBitmap;
 class SessionModel;
 
 namespace Shots {
@@ -41,10 +43,23 @@ struct Shot {
 
 /// Makes `folder` and the folders above it; a failure shows as failed writes.
 void makeFolder(const QString& folder);
-/// Draws `view` at `size` and writes it to `file`; true when the file was written.
-bool write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
-/// The same at the height that the view asks for at `width`.
-bool writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
+/// Draws, encodes and writes pictures on the calling thread, the main one, one after the other. A renderer makes
+/// one, hands it its pictures and asks it at the end how many were written.
+class Writer {
+public:
+    /// Draws `view` at `size` and writes it to `file`. Nothing is drawn when the file's folder is missing or cannot
+    /// be written.
+    void write(QWidget& view, QSize size, double scale, const ZVRGB& background, const QString& file);
+    /// The same at the height that the view asks for at `width`.
+    void writeNatural(QWidget& view, int width, double scale, const ZVRGB& background, const QString& file);
+
+    /// How many of the files handed over were written.
+    [[nodiscard]] int written() const { return written_; }
+
+private:
+    int written_ = 0;
+};
+
 /// "%02d NAME.png" for the entry at `index` of a list.
 [[nodiscard]] QString numbered(int index, const QString& name);
 

@@ -46,16 +46,16 @@ QWidget* screenOf(const Session& s, ZVLang lang, const PerformerVideoViews& view
 }
 
 int renderSet(const QString& folder, const char* set, const std::function<std::vector<Shots::Shot>(ZVLang)>& shotsOf) {
-    int written = 0;
+    Shots::Writer writer;
     for (const ZVLang lang : kAllLangs) {
         const QString dir = QString("%1/%2/%3").arg(folder, set, Shots::folderWord(lang));
         Shots::makeFolder(dir);
         for (const Shots::Shot& shot : shotsOf(lang)) {
             const std::unique_ptr<QWidget> view(shot.view());
-            written += Shots::write(*view, shot.size, 1, ZVColor::bg, dir + "/" + shot.name + ".png") ? 1 : 0;
+            writer.write(*view, shot.size, 1, ZVColor::bg, dir + "/" + shot.name + ".png");
         }
     }
-    return written;
+    return writer.written();
 }
 
 } // namespace

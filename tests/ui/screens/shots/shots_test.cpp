@@ -197,12 +197,35 @@ TEST(Shots, AWriteReplacesAnEarlierPictureAndAFailedOneIsNoPicture) {
     QTemporaryDir folder;
     const auto& first = ArtistShots::shots().front();
     const std::unique_ptr<QWidget> view(ArtistShots::view(first, ZVLang::en));
+    const auto writeOne = [&view](QSize size, double scale, const QString& file) {
+        Shots::Writer writer;
+        writer.write(*view, size, scale, ZVColor::bg, file);
+        return writer.written() == 1;
+    };
     const QString file = folder.filePath("a.png");
-    ASSERT_TRUE(Shots::write(*view, {1024, 640}, 2, ZVColor::bg, file));
+    ASSERT_TRUE(writeOne({1024, 640}, 2, file));
     EXPECT_EQ(QImage(file).size(), QSize(2048, 1280));
-    ASSERT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, file));
+    ASSERT_TRUE(writeOne({1280, 800}, 1, file));
     EXPECT_EQ(QImage(file).size(), QSize(1280, 800));
-    EXPECT_FALSE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/a.png")));
+    EXPECT_FALSE(writeOne({1280, 800}, 1, folder.filePath("none/a.png")));
+    // A name taken by a folder fails only when the file is opened; an empty size draws nothing.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken"));
+    EXPECT_FALSE(writeOne({1280, 800}, 1, folder.filePath("taken")));
+    EXPECT_FALSE(writeOne({0, 800}, 1, folder.filePath("empty.png")));
+
+    // Several handed over at once are written in the order handed.
+    Shots::Writer writer;
+    writer.write(*view, {1024, 640}, 2, ZVColor::bg, folder.filePath("b.png"));
+    writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("none/b.png"));
+    writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("b.png"));
+    writer.write(*view, {1280, 800}, 1, ZVColor::bg, folder.filePath("taken"));
+    writer.write(*view, {0, 800}, 1, ZVColor::bg, folder.filePath("empty.png"));
+    const std::unique_ptr<QWidget> settings(
+        ArtistSettingsShots::view(ArtistSettingsShots::shots().front(), ZVLang::en));
+    writer.writeNatural(*settings, 660, 1, ZVColor::bg, folder.filePath("c.png"));
+    EXPECT_EQ(writer.written(), 3);
+    EXPECT_EQ(QImage(folder.filePath("b.png")).size(), QSize(1280, 800));
+    EXPECT_EQ(QImage(folder.filePath("c.png")).width(), 660);
 }
 
 TEST(ArtistSettingsShots, EachShotSetsUpTheAudioAndTheSessionItNames) {
@@ -273,12 +296,15 @@ TEST(Shots, ScenarioPicturesForReview) {
     for (const auto& list : {ArtistShots::t03(), ArtistShots::t05()}) all.insert(all.end(), list.begin(), list.end());
     all.push_back(ArtistShots::t04("Corvelinus Tamberlyn", "t04-long", ZVScribbleStyle::twoLines));
     QDir().mkpath(QString::fromStdString(artifactPath("shots")));
+    Shots::Writer writer;
+    int handed = 0;
     for (const ZVLang lang : kAllLangs) {
         for (const auto& scenario : all) {
             const std::unique_ptr<QWidget> view(ArtistShots::t02View(scenario, lang));
             const auto file =
                 artifactPath("shots/" + scenario.name.toStdString() + "-" + rawValue(lang).toStdString() + ".png");
-            EXPECT_TRUE(Shots::write(*view, {1280, 800}, 1, ZVColor::bg, QString::fromStdString(file)));
+            writer.write(*view, {1280, 800}, 1, ZVColor::bg, QString::fromStdString(file));
+            ++handed;
         }
         // The layout states with the long name that the layout check measures, at the smallest size.
         const auto states = LayoutCheck::scenarios(LayoutCheck::longName(lang));
@@ -286,14 +312,16 @@ TEST(Shots, ScenarioPicturesForReview) {
             const std::unique_ptr<QWidget> view(Shots::screen(states[index].model, L10n(lang)));
             const auto file = artifactPath("shots/long-" + rawValue(lang).toStdString() + "-" +
                                            Shots::numbered(int(index), states[index].name).toStdString());
-            EXPECT_TRUE(Shots::write(*view, {1024, 640}, 1, ZVColor::bg, QString::fromStdString(file)));
+            writer.write(*view, {1024, 640}, 1, ZVColor::bg, QString::fromStdString(file));
+            ++handed;
         }
         for (const auto& list : {ArtistSettingsShots::t05(), ArtistSettingsShots::t06()}) {
             for (const auto& shot : list) {
                 const std::unique_ptr<QWidget> view(ArtistSettingsShots::view(shot, lang));
                 const auto file = artifactPath("shots/settings-" + shot.name.toStdString() + "-" +
                                                rawValue(lang).toStdString() + ".png");
-                EXPECT_TRUE(Shots::write(*view, {660, 700}, 1, ZVColor::bg, QString::fromStdString(file)));
+                writer.write(*view, {660, 700}, 1, ZVColor::bg, QString::fromStdString(file));
+                ++handed;
             }
         }
         const ArtistShots::T02 notepad{.name = "t13", .t13 = ArtistShots::T13Notepad::window};
@@ -301,9 +329,11 @@ TEST(Shots, ScenarioPicturesForReview) {
             const std::unique_ptr<QWidget> view(ArtistShots::t13WindowView(notepad, lang, size));
             const auto file = artifactPath("shots/t13-window-" + std::to_string(size.width()) + "-" +
                                            rawValue(lang).toStdString() + ".png");
-            EXPECT_TRUE(Shots::write(*view, size, 1, ZVColor::bg, QString::fromStdString(file)));
+            writer.write(*view, size, 1, ZVColor::bg, QString::fromStdString(file));
+            ++handed;
         }
     }
+    EXPECT_EQ(writer.written(), handed);
 }
 
 } // namespace
