@@ -1,7 +1,9 @@
-// The engine beside two other programs that carry live audio between musicians, measured one after the other in
-// one run: each peer's client with its own JACK server on a dummy card at the engine's rate and period, then the
-// engine on its simulated card, and the same timers as the engine's with no work in them, with only the work that
-// the codec and the wire fix in a session, and with only the blackbox's writes without one.
+// The engine beside two other programs that carry live audio between musicians, measured in rounds within the same
+// few minutes: in each round each peer's client with its own JACK server on a dummy card at the engine's rate and
+// period, then the engine on its simulated card, and the same timers as the engine's with no work in them, with only
+// the work that the codec and the wire fix in a session, and with only the blackbox's writes without one, each alone
+// on the processors given for a span of its own. Each round compares its rows with the lighter peer of that round,
+// and the table gives the median of the rounds with the least and the most of them beside it.
 
 #include "engine/blackbox/caf_file.h"
 #include "engine/dsp/minus_codec.h"
@@ -16,9 +18,9 @@
 #include "support/engine/engine_process.h"
 #include "support/system/child_process.h"
 #include "support/system/jack_peers.h"
+#include "support/system/measured_rounds.h"
 #include "support/system/namespaces.h"
 #include "support/system/process_usage.h"
-#include "support/system/run_benchmarks.h"
 #include "support/system/wakeup_probe.h"
 
 #include <fcntl.h>
@@ -32,14 +34,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -49,20 +52,28 @@
 namespace zv {
 namespace {
 
-/// As long as each peer was measured when the engine was first compared with them.
-constexpr double kMeasuredSeconds = 30;
+/// How many times each row is measured. The machine's price of a wake-up, which is most of what every row costs,
+/// moved by half from one row's minute to the next: each row measured in rounds, interleaved with the others, meets
+/// the same states of the machine as they do, and the median of the rounds leaves out the one that met it alone.
+constexpr int kRounds = 3;
+/// A row's span in each round. Together the rounds measure each row for 21 s, where one span of 30 s did before:
+/// each program now starts and settles once a round, and the whole run takes about as long as it did.
+constexpr double kSpanSeconds = 7;
 constexpr std::uint32_t kRate = test::kPeerRate;
 constexpr std::uint32_t kPeriodFrames = test::kPeerPeriodFrames;
-
-/// The lighter peer so far, client and JACK server together, as a share of one core.
-double lighterPeerPercent = std::numeric_limits<double>::infinity();
-/// What an empty wake-up took while the lighter peer was measured, in µs of processor time.
-double lighterPeerWakeupMicroseconds = 0;
 
 /// What one thread used over a span.
 struct ThreadFigures {
     double percent = 0; ///< Of one core.
     double wakeupsPerSecond = 0;
+};
+
+/// A row's figures from one span, and what its round compares: the share of one core that the row stands for, and
+/// what an empty wake-up cost beside it.
+struct SpanFigures {
+    test::Figures counters;
+    double percent = 0;
+    double wakeupMicroseconds = 0;
 };
 
 /// What the machine was like while a row was measured, to tell a row whose conditions moved from one whose work
@@ -76,24 +87,23 @@ public:
           loadBefore_(test::loadAverage()) {}
 
     /// Ends the span; `measuredPercent` is what the row itself used of one core. Gives what an empty wake-up cost.
-    test::WakeupProbe::Cost report(benchmark::State& state, double measuredPercent) {
+    test::WakeupProbe::Cost report(test::Figures& counters, double measuredPercent) {
         const test::WakeupProbe::Cost wakeup = probe_.stop();
         const test::MachineTime after = test::machineTime();
         // The row and its programs have the processors that the run was given, to themselves: how many, and how
         // busy they kept them, which stays well below full where nothing waits for a processor.
         const test::GivenProcessors given = test::givenProcessorsBetween(givenBefore_, test::givenProcessorsTime());
-        state.counters["processors given"] = given.count;
-        state.counters["% busy of the processors given"] = given.percentBusy;
-        state.counters["load average of the machine"] = std::max(loadBefore_, test::loadAverage());
+        counters["processors given"] = given.count;
+        counters["% busy of the processors given"] = given.percentBusy;
+        counters["load average of the machine"] = std::max(loadBefore_, test::loadAverage());
         const double all = after.all - machineBefore_.all;
         if (all > 0 && after.processors > 0) {
             const double busy = (after.busy - machineBefore_.busy) / (all / after.processors);
-            state.counters["processors busy besides it"] = std::max(0.0, busy - measuredPercent / 100);
-            state.counters["% of the machine's time stolen by its host"] =
-                100 * (after.steal - machineBefore_.steal) / all;
+            counters["processors busy besides it"] = std::max(0.0, busy - measuredPercent / 100);
+            counters["% of the machine's time stolen by its host"] = 100 * (after.steal - machineBefore_.steal) / all;
         }
-        state.counters["µs of processor an empty wake-up takes"] = wakeup.processorMicroseconds;
-        state.counters["µs late an empty wake-up comes"] = wakeup.lateMicroseconds;
+        counters["µs of processor an empty wake-up takes"] = wakeup.processorMicroseconds;
+        counters["µs late an empty wake-up comes"] = wakeup.lateMicroseconds;
         return wakeup;
     }
 
@@ -118,7 +128,7 @@ public:
         before.reserve(processes_.size());
         for (const pid_t process : processes_) before.push_back(useOf(process));
         conditions_.emplace();
-        os::sleepSeconds(kMeasuredSeconds);
+        os::sleepSeconds(kSpanSeconds);
         for (std::size_t index = 0; index < processes_.size(); ++index) {
             Use used = useOf(processes_[index]);
             used.cpuSeconds -= before[index].cpuSeconds;
@@ -127,25 +137,23 @@ public:
         }
     }
 
-    [[nodiscard]] double percentOf(std::size_t index) const {
-        return 100 * used_.at(index).cpuSeconds / kMeasuredSeconds;
-    }
+    [[nodiscard]] double percentOf(std::size_t index) const { return 100 * used_.at(index).cpuSeconds / kSpanSeconds; }
     /// The times a second that its threads were given a processor, which is mostly their wake-ups.
-    [[nodiscard]] double wakeupsOf(std::size_t index) const { return all(index).runs / kMeasuredSeconds; }
+    [[nodiscard]] double wakeupsOf(std::size_t index) const { return all(index).runs / kSpanSeconds; }
     [[nodiscard]] double megabytesOf(std::size_t index) const { return test::pssMegabytesOf(processes_.at(index)); }
 
     /// By thread name.
     [[nodiscard]] std::map<std::string, ThreadFigures> threadsOf(std::size_t index) const {
         std::map<std::string, ThreadFigures> threads;
         for (const auto& [thread, use] : used_.at(index).threads) {
-            threads[thread] = {100 * use.cpuSeconds / kMeasuredSeconds, use.runs / kMeasuredSeconds};
+            threads[thread] = {100 * use.cpuSeconds / kSpanSeconds, use.runs / kSpanSeconds};
         }
         return threads;
     }
 
     /// How the scheduler served the processes given, together, and the machine's conditions, beside the row's
     /// figures: a wake-up's price, the runs that were preemptions rather than wake-ups, the wait for a processor.
-    test::WakeupProbe::Cost reportConditions(benchmark::State& state, std::initializer_list<std::size_t> indices) {
+    test::WakeupProbe::Cost reportConditions(test::Figures& counters, std::initializer_list<std::size_t> indices) {
         test::ThreadUse together;
         double percent = 0;
         for (const std::size_t index : indices) {
@@ -153,13 +161,12 @@ public:
             percent += percentOf(index);
         }
         const double wakeups = together.runs - together.preemptions;
-        if (wakeups > 0) state.counters["µs of processor a wake-up"] = 1e6 * together.cpuSeconds / wakeups;
-        state.counters["preemptions a second"] = together.preemptions / kMeasuredSeconds;
-        if (together.runs > 0) {
-            state.counters["µs waiting for a processor a run"] = 1e6 * together.waitingSeconds / together.runs;
-        }
-        state.counters["migrations a second"] = together.migrations / kMeasuredSeconds;
-        return conditions_->report(state, percent);
+        if (wakeups > 0) counters["µs of processor a wake-up"] = 1e6 * together.cpuSeconds / wakeups;
+        counters["preemptions a second"] = together.preemptions / kSpanSeconds;
+        if (together.runs > 0)
+            counters["µs waiting for a processor a run"] = 1e6 * together.waitingSeconds / together.runs;
+        counters["migrations a second"] = together.migrations / kSpanSeconds;
+        return conditions_->report(counters, percent);
     }
 
 private:
@@ -182,107 +189,103 @@ private:
     std::optional<Conditions> conditions_;
 };
 
-/// The client and its JACK server over the span, and the lighter peer so far. The tones that play into the call's
-/// inputs stand for the musicians, as the simulated card's voice does for the engine, and count apart.
-void measurePeer(benchmark::State& state, pid_t client, pid_t jackd, const char* clientName,
-                 const std::vector<pid_t>& tones) {
-    std::unique_ptr<Span> span;
+/// The client and its JACK server over a span. The tones that play into the call's inputs stand for the musicians,
+/// as the simulated card's voice does for the engine, and count apart.
+SpanFigures measurePeer(pid_t client, pid_t jackd, const char* clientName, const std::vector<pid_t>& tones) {
     std::vector<pid_t> processes{client, jackd};
     processes.insert(processes.end(), tones.begin(), tones.end());
-    for (auto _ : state) span = std::make_unique<Span>(processes);
+    Span span(processes);
+    SpanFigures figures;
+    test::Figures& counters = figures.counters;
     double tonePercent = 0;
-    for (std::size_t index = 2; index < processes.size(); ++index) tonePercent += span->percentOf(index);
-    state.counters["% of one core in the tones played in, apart"] = tonePercent;
-    const double total = span->percentOf(0) + span->percentOf(1);
-    state.counters["% of one core in " + std::string(clientName)] = span->percentOf(0);
-    state.counters["% of one core in jackd"] = span->percentOf(1);
-    state.counters["% of one core, client and jackd"] = total;
-    state.counters["wake-ups a second, client and jackd"] = span->wakeupsOf(0) + span->wakeupsOf(1);
-    state.counters["MB, client and jackd"] = span->megabytesOf(0) + span->megabytesOf(1);
-    const test::WakeupProbe::Cost wakeup = span->reportConditions(state, {0, 1});
-    if (total < lighterPeerPercent) {
-        lighterPeerPercent = total;
-        lighterPeerWakeupMicroseconds = wakeup.processorMicroseconds;
-    }
+    for (std::size_t index = 2; index < processes.size(); ++index) tonePercent += span.percentOf(index);
+    counters["% of one core in the tones played in, apart"] = tonePercent;
+    figures.percent = span.percentOf(0) + span.percentOf(1);
+    counters["% of one core in " + std::string(clientName)] = span.percentOf(0);
+    counters["% of one core in jackd"] = span.percentOf(1);
+    counters["% of one core, client and jackd"] = figures.percent;
+    counters["wake-ups a second, client and jackd"] = span.wakeupsOf(0) + span.wakeupsOf(1);
+    counters["MB, client and jackd"] = span.megabytesOf(0) + span.megabytesOf(1);
+    figures.wakeupMicroseconds = span.reportConditions(counters, {0, 1}).processorMicroseconds;
+    return figures;
 }
 
 /// How loud the sound was that reached each side of a peer's call after its span, against the least that says the
 /// tones went through: a fifth of full scale played in is 0.14 of it as an RMS, and silence 0.
 constexpr double kLeastReceivedLoudness = 0.01;
 
-void reportSoundReceived(benchmark::State& state, const std::filesystem::path& folder, const test::JackServer& card,
-                         const std::string& side) {
-    const std::string figure = "RMS of full scale that " + side + " received";
-    state.counters[figure] = card.loudnessOfWhatClientsReceive(folder);
-    state.counters[figure + " >="] = kLeastReceivedLoudness;
+std::string soundReceived(const std::string& side) {
+    return "RMS of full scale that " + side + " received";
 }
 
-void peerJackTrip(benchmark::State& state) {
+void measureSoundReceived(test::Figures& counters, const std::filesystem::path& folder, const test::JackServer& card,
+                          const std::string& side) {
+    counters[soundReceived(side)] = card.loudnessOfWhatClientsReceive(folder);
+    counters[soundReceived(side) + " >="] = kLeastReceivedLoudness;
+}
+
+SpanFigures peerJackTrip() {
     const test::PrivateHome home;
     const test::JackServer serverCard("hub"), clientCard("client");
     test::ChildProcess hub({"jacktrip", "-S"}, serverCard.clientEnvironment());
     // The hub takes its first client only once it listens.
     if (!hub.waitForOutput("Waiting for client connections"))
-        return state.SkipWithError("the JackTrip hub does not listen");
+        throw std::runtime_error("the JackTrip hub does not listen");
     test::ChildProcess client({"jacktrip", "-C", "127.0.0.1"}, clientCard.clientEnvironment());
-    if (!client.waitForOutput("Received Connection from Peer!"))
-        return state.SkipWithError("the JackTrip client does not connect");
+    if (!client.waitForOutput("Received Connection from Peer!")) {
+        throw std::runtime_error("the JackTrip client does not connect");
+    }
     // Into the client's inputs, and into the hub's for this client, which it sends back: sound both ways.
     const test::JackTone clientTone(clientCard);
     const test::JackTone hubTone(serverCard);
-    measurePeer(state, client.pid(), clientCard.pid(), "jacktrip", {clientTone.pid(), hubTone.pid()});
-    reportSoundReceived(state, home.path(), clientCard, "the client");
-    reportSoundReceived(state, home.path(), serverCard, "the hub");
+    SpanFigures figures = measurePeer(client.pid(), clientCard.pid(), "jacktrip", {clientTone.pid(), hubTone.pid()});
+    measureSoundReceived(figures.counters, home.path(), clientCard, "the client");
+    measureSoundReceived(figures.counters, home.path(), serverCard, "the hub");
+    return figures;
 }
 
-void peerJamulus(benchmark::State& state) {
+SpanFigures peerJamulus() {
     const test::PrivateHome home;
     const test::JamulusCall call(home.path(), false);
     // Into the client's inputs; the server sends the client its mix of them back: sound both ways.
     const test::JackTone tone(call.card());
-    measurePeer(state, call.client(), call.jackd(), "Jamulus", {tone.pid()});
+    SpanFigures figures = measurePeer(call.client(), call.jackd(), "Jamulus", {tone.pid()});
     // The client's outputs carry the server's mix, its own tone after the way there and back.
-    reportSoundReceived(state, home.path(), call.card(), "the client");
+    measureSoundReceived(figures.counters, home.path(), call.card(), "the client");
+    return figures;
 }
 
-/// The engine over the span, and its ratio to the lighter peer against `targetRatio`.
-void measureEngine(benchmark::State& state, pid_t engine, double targetRatio) {
-    std::unique_ptr<Span> span;
-    for (auto _ : state) span = std::make_unique<Span>(std::vector{engine});
-    state.counters["% of one core"] = span->percentOf(0);
-    state.counters["wake-ups a second"] = span->wakeupsOf(0);
-    for (const auto& [thread, use] : span->threadsOf(0)) {
+/// The engine over a span, by thread.
+SpanFigures measureEngine(pid_t engine) {
+    Span span(std::vector{engine});
+    SpanFigures figures;
+    test::Figures& counters = figures.counters;
+    figures.percent = span.percentOf(0);
+    counters["% of one core"] = figures.percent;
+    counters["wake-ups a second"] = span.wakeupsOf(0);
+    for (const auto& [thread, use] : span.threadsOf(0)) {
         if (use.wakeupsPerSecond < 1) continue; // the main thread, which only waits for the end
-        state.counters["% of one core in " + thread] = use.percent;
-        state.counters["wake-ups a second in " + thread] = use.wakeupsPerSecond;
+        counters["% of one core in " + thread] = use.percent;
+        counters["wake-ups a second in " + thread] = use.wakeupsPerSecond;
     }
-    state.counters["MB"] = span->megabytesOf(0);
-    if (std::isfinite(lighterPeerPercent)) {
-        state.counters["times the lighter peer"] = span->percentOf(0) / lighterPeerPercent;
-        state.counters["times the lighter peer <="] = targetRatio;
-    }
-    const test::WakeupProbe::Cost wakeup = span->reportConditions(state, {0});
-    // Far from 1, the ratio compares the engine and the peer at different prices of a wake-up, which is most of
-    // what either costs: the machine moved between the two rows, not only the work.
-    if (lighterPeerWakeupMicroseconds > 0) {
-        state.counters["an empty wake-up's price, times the lighter peer's"] =
-            wakeup.processorMicroseconds / lighterPeerWakeupMicroseconds;
-    }
+    counters["MB"] = span.megabytesOf(0);
+    figures.wakeupMicroseconds = span.reportConditions(counters, {0}).processorMicroseconds;
+    return figures;
 }
 
-void engineBesideThePeers(benchmark::State& state) {
+SpanFigures engineInSession() {
     const test::PrivateHome home;
     const standin::Producer producer({.opus = true}, {.rolling = true, .acknowledges = true});
     test::ChildProcess engine(test::engineCommand(home, producer.address()));
-    if (!test::waitUntil([&] { return producer.take().frames() > 0; })) return state.SkipWithError("no take arrives");
-    measureEngine(state, engine.pid(), 1.2);
+    if (!test::waitUntil([&] { return producer.take().frames() > 0; })) throw std::runtime_error("no take arrives");
+    return measureEngine(engine.pid());
 }
 
-void engineWithoutSessionBesideThePeers(benchmark::State& state) {
+SpanFigures engineWithoutSession() {
     const test::PrivateHome home;
     test::ChildProcess engine(test::engineCommand(home, ""));
-    if (!test::waitUntilTheCardRuns(home)) return state.SkipWithError("the card does not run");
-    measureEngine(state, engine.pid(), 0.5);
+    if (!test::waitUntilTheCardRuns(home)) throw std::runtime_error("the card does not run");
+    return measureEngine(engine.pid());
 }
 
 /// Threads that stand for the engine's, under their names, each repeating one round until it is stopped, and what
@@ -561,43 +564,161 @@ private:
     Rounds rounds_; // last, so that its threads end first
 };
 
-/// The rounds that `start` makes, over the span, by thread and together.
+/// The rounds that `start` makes, over a span, by thread and together.
 template <typename Start>
-void measureRounds(benchmark::State& state, Start start) {
-    std::map<std::string, ThreadFigures> figures;
+SpanFigures measureRounds(Start start) {
+    std::map<std::string, ThreadFigures> threads;
     std::optional<Conditions> conditions;
-    for (auto _ : state) {
+    {
         auto rounds = start();
         conditions.emplace();
-        os::sleepSeconds(kMeasuredSeconds);
-        figures = rounds.stop(kMeasuredSeconds);
+        os::sleepSeconds(kSpanSeconds);
+        threads = rounds.stop(kSpanSeconds);
     }
+    SpanFigures figures;
+    test::Figures& counters = figures.counters;
     ThreadFigures total;
-    for (const auto& [thread, used] : figures) {
-        state.counters["% of one core in " + thread + "'s rounds"] = used.percent;
-        state.counters["wake-ups a second in " + thread + "'s rounds"] = used.wakeupsPerSecond;
+    for (const auto& [thread, used] : threads) {
+        counters["% of one core in " + thread + "'s rounds"] = used.percent;
+        counters["wake-ups a second in " + thread + "'s rounds"] = used.wakeupsPerSecond;
         total.percent += used.percent;
         total.wakeupsPerSecond += used.wakeupsPerSecond;
     }
-    state.counters["% of one core"] = total.percent;
-    state.counters["wake-ups a second"] = total.wakeupsPerSecond;
-    if (std::isfinite(lighterPeerPercent))
-        state.counters["times the lighter peer"] = total.percent / lighterPeerPercent;
-    const test::WakeupProbe::Cost wakeup = conditions->report(state, total.percent);
+    figures.percent = total.percent;
+    counters["% of one core"] = total.percent;
+    counters["wake-ups a second"] = total.wakeupsPerSecond;
+    const test::WakeupProbe::Cost wakeup = conditions->report(counters, total.percent);
+    figures.wakeupMicroseconds = wakeup.processorMicroseconds;
     // A round is one wake-up: what the floor's rounds cost beyond what the machine charges for waking at all.
     if (total.wakeupsPerSecond > 0 && wakeup.processorMicroseconds > 0) {
-        state.counters["µs a round, times an empty wake-up's"] =
+        counters["µs a round, times an empty wake-up's"] =
             1e4 * total.percent / total.wakeupsPerSecond / wakeup.processorMicroseconds;
+    }
+    return figures;
+}
+
+SpanFigures emptyRounds(bool inSession) {
+    return measureRounds([inSession] { return EmptyRounds(inSession); });
+}
+
+SpanFigures fixedWork(bool inSession) {
+    const test::PrivateHome home;
+    return measureRounds([&] { return FixedWork(home.path(), inSession); });
+}
+
+/// A row of the table: what it measures in a span, and what its round compares it with.
+struct Row {
+    enum class Kind {
+        peer,   ///< The lighter of the round's peers is what the others are compared with.
+        engine, ///< Judged against the lighter peer of its round, at the price of a wake-up beside each.
+        floor,  ///< Shown against the lighter peer of its round.
+    };
+
+    std::string name;
+    Kind kind;
+    std::function<SpanFigures()> measure;
+    double mostTimesTheLighterPeer = 0; ///< The engine's target.
+};
+
+std::vector<Row> allRows() {
+    using enum Row::Kind;
+    return {
+        {"peerJackTrip", peer, peerJackTrip},
+        {"peerJamulus", peer, peerJamulus},
+        {"engineBesideThePeers", engine, engineInSession, 1.2},
+        {"engineWithoutSessionBesideThePeers", engine, engineWithoutSession, 0.5},
+        {"emptyRoundsOfASession", floor, [] { return emptyRounds(true); }},
+        {"emptyRoundsWithoutSession", floor, [] { return emptyRounds(false); }},
+        {"fixedWorkOfASession", floor, [] { return fixedWork(true); }},
+        {"fixedWorkWithoutASession", floor, [] { return fixedWork(false); }},
+    };
+}
+
+/// The rows that `--benchmark_filter` picks, matched as the library matches it: a search for the pattern, an
+/// extended regular expression, in the row's whole name, or for what does not match it where the pattern begins
+/// with `-`.
+std::vector<Row> chosenRows() {
+    std::string pattern = benchmark::GetBenchmarkFilter();
+    if (pattern.empty() || pattern == "all") pattern = ".";
+    const bool leftOut = pattern.front() == '-';
+    const std::regex expression(leftOut ? pattern.substr(1) : pattern, std::regex::extended);
+    std::vector<Row> rows = allRows();
+    std::erase_if(rows,
+                  [&](const Row& row) { return std::regex_search(row.name + "/iterations:1", expression) == leftOut; });
+    return rows;
+}
+
+/// One row's rounds: the figures of each round that measured it, and why the first that could not did not.
+struct MeasuredRow {
+    std::vector<test::Figures> rounds;
+    std::string error;
+};
+
+/// Each engine's and floor's figures in a round as multiples of the lighter peer of the same round.
+void compareWithTheLighterPeer(const std::vector<Row>& rows, std::vector<std::optional<SpanFigures>>& round) {
+    const SpanFigures* lighter = nullptr;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index].kind == Row::Kind::peer && round[index] &&
+            (!lighter || round[index]->percent < lighter->percent))
+            lighter = &*round[index];
+    }
+    if (!lighter || lighter->percent <= 0) return;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (rows[index].kind == Row::Kind::peer || !round[index]) continue;
+        SpanFigures& figures = *round[index];
+        figures.counters["times the lighter peer"] = figures.percent / lighter->percent;
+        // Far from 1, the ratio compares the engine and the peer at different prices of a wake-up, which is most
+        // of what either costs: the machine moved between the two spans, not only the work.
+        if (rows[index].kind == Row::Kind::engine && lighter->wakeupMicroseconds > 0) {
+            figures.counters["an empty wake-up's price, times the lighter peer's"] =
+                figures.wakeupMicroseconds / lighter->wakeupMicroseconds;
+        }
     }
 }
 
-void emptyRounds(benchmark::State& state, bool inSession) {
-    measureRounds(state, [inSession] { return EmptyRounds(inSession); });
+/// Every row once a round, in the order of the table and then back, so that no row is always measured nearest the
+/// peers or always last.
+std::vector<MeasuredRow> measureInRounds(const std::vector<Row>& rows) {
+    std::vector<MeasuredRow> measured(rows.size());
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::optional<SpanFigures>> figures(rows.size());
+        for (std::size_t step = 0; step < rows.size(); ++step) {
+            const std::size_t index = round % 2 == 0 ? step : rows.size() - 1 - step;
+            try {
+                figures[index] = rows[index].measure();
+            } catch (const std::exception& error) {
+                // A peer that is not installed, or does not start, is a row that says so rather than the end of
+                // the table.
+                if (measured[index].error.empty()) {
+                    measured[index].error = "round " + std::to_string(round + 1) + ": " + error.what();
+                }
+            }
+        }
+        compareWithTheLighterPeer(rows, figures);
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            if (figures[index]) measured[index].rounds.push_back(std::move(figures[index]->counters));
+        }
+    }
+    return measured;
 }
 
-void fixedWork(benchmark::State& state, bool inSession) {
-    const test::PrivateHome home;
-    measureRounds(state, [&] { return FixedWork(home.path(), inSession); });
+/// The figures that a newcomer compares, with the least and the most of the rounds beside their medians.
+const std::set<std::string> kSpreadShown = {
+    "% of one core", "% of one core, client and jackd", "times the lighter peer",
+    "an empty wake-up's price, times the lighter peer's", "µs of processor an empty wake-up takes"};
+/// What every round must pass, so the least of the rounds: the sound that each side of a peer's call received.
+const std::set<std::string> kChecks = {soundReceived("the client"), soundReceived("the hub")};
+
+void publish(benchmark::State& state, const Row& row, const MeasuredRow& measured) {
+    if (!measured.error.empty()) return state.SkipWithError(measured.error.c_str());
+    for (auto _ : state) {
+        for (const auto& [name, value] : test::figuresOfRounds(measured.rounds, kSpreadShown, kChecks)) {
+            state.counters[name] = value;
+        }
+    }
+    if (row.mostTimesTheLighterPeer > 0 && state.counters.contains("times the lighter peer")) {
+        state.counters["times the lighter peer <="] = row.mostTimesTheLighterPeer;
+    }
 }
 
 } // namespace
@@ -608,26 +729,22 @@ int main(int argc, char** argv) try {
     // The JACK servers' registry, sockets and semaphores live in /dev/shm: what a killed server left there
     // would keep the next one from starting ("Too many servers already active").
     zv::test::usePrivateSharedMemory();
-    // A peer that is not installed, or does not start, is a row that says so rather than the end of the table.
-    const auto add = [](const char* name, auto function) {
-        const auto guarded = [function](benchmark::State& state) {
-            try {
-                function(state);
-            } catch (const std::exception& error) {
-                state.SkipWithError(error.what());
-            }
-        };
-        benchmark::RegisterBenchmark(name, guarded)->Iterations(1)->Unit(benchmark::kSecond);
-    };
-    add("peerJackTrip", zv::peerJackTrip);
-    add("peerJamulus", zv::peerJamulus);
-    add("engineBesideThePeers", zv::engineBesideThePeers);
-    add("engineWithoutSessionBesideThePeers", zv::engineWithoutSessionBesideThePeers);
-    add("emptyRoundsOfASession", [](benchmark::State& state) { zv::emptyRounds(state, true); });
-    add("emptyRoundsWithoutSession", [](benchmark::State& state) { zv::emptyRounds(state, false); });
-    add("fixedWorkOfASession", [](benchmark::State& state) { zv::fixedWork(state, true); });
-    add("fixedWorkWithoutASession", [](benchmark::State& state) { zv::fixedWork(state, false); });
-    return zv::test::runRegisteredBenchmarks(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // All rounds first, so that every row's spans lie within the same minutes; then the table of them.
+    const std::vector<zv::Row> rows = zv::chosenRows();
+    const std::vector<zv::MeasuredRow> measured = zv::measureInRounds(rows);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        benchmark::RegisterBenchmark(rows[index].name.c_str(),
+                                     [&row = rows[index], &figures = measured[index]](benchmark::State& state) {
+                                         zv::publish(state, row, figures);
+                                     })
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_peers: %s\n", error.what());
     return 2;

@@ -37,6 +37,11 @@ JackServer::JackServer(const std::string& role)
     }
 }
 
+JackServer::~JackServer() {
+    // One that does not end within the patience is killed, as before.
+    process_.terminate();
+}
+
 EnvironmentChanges JackServer::clientEnvironment(bool shown) const {
     EnvironmentChanges environment{{"JACK_DEFAULT_SERVER", name_}, {"JACK_NO_START_SERVER", "1"}};
     if (!shown) environment["QT_QPA_PLATFORM"] = "offscreen";

@@ -24,6 +24,11 @@ inline constexpr std::uint32_t kPeerPeriodFrames = 256;
 class JackServer {
 public:
     explicit JackServer(const std::string& role);
+    /// Asks the server to end, so that it takes its entry out of JACK's registry in /dev/shm: a killed server leaves
+    /// it there, and the registry holds eight servers, so that a run's ninth would not start.
+    ~JackServer();
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
 
     /// For a client of this server, which must not start one of its own; with no window unless `shown`.
     [[nodiscard]] EnvironmentChanges clientEnvironment(bool shown = false) const;
