@@ -14,7 +14,7 @@ namespace zv {
 
 /// WebRTC's built-in video codecs, with H.264 announced at level 4.0 or above, so that a peer may share its
 /// screen at 1080 lines. Each encoder clears the upper halves of its thread's vector registers before it codes a
-/// picture. The peer connection's factory calls these on WebRTC's own threads.
+/// picture. `PeerFactory` makes the factories once; WebRTC makes and calls the codecs on its own threads.
 struct ZVTVideoCodecs {
     [[nodiscard]] static std::unique_ptr<webrtc::VideoEncoderFactory> encoderFactory();
     [[nodiscard]] static std::unique_ptr<webrtc::VideoDecoderFactory> decoderFactory();
