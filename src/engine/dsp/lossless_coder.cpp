@@ -231,7 +231,7 @@ bool sameBits(float left, float right) noexcept {
     return std::bit_cast<std::uint32_t>(left) == std::bit_cast<std::uint32_t>(right);
 }
 
-bool sidesAreIdentical(FrameView frames) noexcept {
+[[gnu::always_inline]] inline bool sidesAreIdentical(FrameView frames) noexcept {
     for (std::size_t at = 0; at < frames.size(); at += kStereo) {
         if (!sameBits(frames[at], frames[at + 1])) return false;
     }
@@ -240,7 +240,7 @@ bool sidesAreIdentical(FrameView frames) noexcept {
 
 /// Writes one side's integers where they are coded from, and says whether every sample comes back from its
 /// integer bit for bit, which -0.0 does not. Every sample is looked at, with no branch, so that several go at a step.
-bool toIntegers(FrameView frames, std::size_t side, Residuals& samples) noexcept {
+[[gnu::always_inline]] inline bool toIntegers(FrameView frames, std::size_t side, Residuals& samples) noexcept {
     std::int32_t* integers = samples.begin();
     bool exact = true;
     for (std::size_t i = 0; i < kBlockFrames; ++i) {
@@ -410,27 +410,6 @@ struct CodedChannel {
     }
 }
 
-/// The search over orders and parameters for one channel. Each way is the same code; the builds' processors
-/// differ in how many samples their vectors hold.
-using Search = void(Residuals& samples, CodedChannel& channel) noexcept;
-
-void searchPlainly(Residuals& samples, CodedChannel& channel) noexcept {
-    code(samples, channel);
-}
-
-#if defined(__x86_64__)
-/// The same search for processors with 256-bit integer vectors, whose loops go eight samples at a step. Every
-/// integer that it computes is the same, so the bytes are.
-[[gnu::target("avx2")]] void searchWidely(Residuals& samples, CodedChannel& channel) noexcept {
-    code(samples, channel);
-}
-
-bool canWiden() noexcept {
-    static const bool can = __builtin_cpu_supports("avx2");
-    return can;
-}
-#endif
-
 /// A Rice code's zeros, stop bit and low bits go as one when they fit one word.
 void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     constexpr unsigned kLongestPut = 32;
@@ -466,7 +445,8 @@ void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> c
 }
 
 /// Codes one block, of which only the first `realFrames` are not padding, and appends its check bytes.
-void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, Search& search, ByteWriter& block) noexcept {
+[[gnu::always_inline]] inline void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed,
+                                           ByteWriter& block) noexcept {
     const bool isMono = sidesAreIdentical(frames);
     std::array<Residuals, kStereo> integers;
     std::array<CodedChannel, kStereo> channels;
@@ -478,7 +458,7 @@ void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, Search&
         channelCount = 2;
     }
     if (channelCount > 0) {
-        for (std::size_t channel = 0; channel < channelCount; ++channel) search(integers[channel], channels[channel]);
+        for (std::size_t channel = 0; channel < channelCount; ++channel) code(integers[channel], channels[channel]);
         writeIntegers(block, channelCount == 1 ? Mode::integerMono : Mode::integerStereo,
                       std::span(channels).first(channelCount));
     } else if (isMono && monoAllowed) {
@@ -489,6 +469,28 @@ void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, Search&
     }
     block.writeBigEndian(zv_llc_check(block.written()));
 }
+
+/// The coding of one block. Each way is the same code; the builds' processors differ in how many samples their
+/// vectors hold.
+using BlockCoder = void(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept;
+
+void encodeBlockPlainly(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
+    enc_blk(frames, realFrames, monoAllowed, block);
+}
+
+#if defined(__x86_64__)
+/// The same coding for processors with 256-bit integer vectors, whose loops go eight samples at a step. Every
+/// integer that it computes is the same, so the bytes are.
+[[gnu::target("avx2")]] void encodeBlockWidely(FrameView frames, std::size_t realFrames, bool monoAllowed,
+                                               ByteWriter& block) noexcept {
+    enc_blk(frames, realFrames, monoAllowed, block);
+}
+
+bool canWiden() noexcept {
+    static const bool can = __builtin_cpu_supports("avx2");
+    return can;
+}
+#endif
 
 /// A whole block is read where it lies. A short last block is completed in `padded` by repeating its last frame.
 FrameView completed(std::span<const float> samples, Frames& padded) noexcept {
@@ -504,9 +506,9 @@ std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool
                               [[maybe_unused]] bool plainly) noexcept {
     const std::size_t frames = samples.size() / kStereo;
     if (frames > kMaxAudioFrames) return 0;
-    Search* search = &searchPlainly;
+    BlockCoder* encodeBlock = &encodeBlockPlainly;
 #if defined(__x86_64__)
-    if (!plainly && canWiden()) search = &searchWidely;
+    if (!plainly && canWiden()) encodeBlock = &encodeBlockWidely;
 #endif
     ByteWriter take(out);
     for (std::size_t first = 0; first < frames; first += kBlockFrames) {
@@ -516,8 +518,8 @@ std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool
         if (length.empty()) return 0;
         ByteWriter block(out.subspan(take.size()));
         Frames padded;
-        enc_blk(completed(samples.subspan(first * kStereo, realFrames * kStereo), padded), realFrames, monoAllowed,
-                *search, block);
+        encodeBlock(completed(samples.subspan(first * kStereo, realFrames * kStereo), padded), realFrames, monoAllowed,
+                    block);
         if (!block.ok()) return 0;
         ByteWriter(length).u16(static_cast<std::uint16_t>(block.size()));
         take.reserve(block.size());
