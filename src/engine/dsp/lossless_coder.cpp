@@ -411,7 +411,7 @@ struct CodedChannel {
 }
 
 /// A Rice code's zeros, stop bit and low bits go as one when they fit one word.
-void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
+[[gnu::always_inline]] inline void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     constexpr unsigned kLongestPut = 32;
     if (channel.coding.order == kVerbatimOrder) {
         for (const std::uint32_t code : channel.keptCodes()) bits.put(code, kSampleBits);
@@ -431,7 +431,8 @@ void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     }
 }
 
-void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> channels) noexcept {
+[[gnu::always_inline]] inline void writeIntegers(ByteWriter& block, Mode mode,
+                                                 std::span<const CodedChannel> channels) noexcept {
     block.u8(static_cast<std::uint8_t>(mode));
     for (const CodedChannel& channel : channels) {
         block.u8(static_cast<std::uint8_t>(channel.coding.order << kOrderShift | channel.coding.riceParameter));
@@ -481,13 +482,13 @@ void encodeBlockPlainly(FrameView frames, std::size_t realFrames, bool monoAllow
 #if defined(__x86_64__)
 /// The same coding for processors with 256-bit integer vectors, whose loops go eight samples at a step. Every
 /// integer that it computes is the same, so the bytes are.
-[[gnu::target("avx2")]] void encodeBlockWidely(FrameView frames, std::size_t realFrames, bool monoAllowed,
-                                               ByteWriter& block) noexcept {
+[[gnu::target("avx2,bmi2")]] void encodeBlockWidely(FrameView frames, std::size_t realFrames, bool monoAllowed,
+                                                    ByteWriter& block) noexcept {
     enc_blk(frames, realFrames, monoAllowed, block);
 }
 
 bool canWiden() noexcept {
-    static const bool can = __builtin_cpu_supports("avx2");
+    static const bool can = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
     return can;
 }
 #endif
