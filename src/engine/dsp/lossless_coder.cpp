@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -372,30 +373,26 @@ struct NearbySums {
     return coding;
 }
 
-/// A channel of a block with how it is written and the codes that it writes: those of the best coding so far, and
-/// room for the next candidate's, which takes their place by a turn of `kept` when it is better.
+/// A channel of a block with how it is written and the codes that it writes.
 struct CodedChannel {
     ChannelCoding coding;
-    std::array<Codes, 2> codes;
-    std::size_t kept = 0;
-
-    [[nodiscard]] const Codes& keptCodes() const noexcept { return codes[kept]; }
+    Codes* codes = nullptr;
 };
 
 /// Tries every order against the samples written verbatim and keeps the codes of the best, which are written as
-/// they are. The samples are raised order by order into two sets of residuals in turn. An order that no Rice
+/// they are. The samples are raised order by order into two sets of residuals in turn. Each candidate's codes are
+/// made in `spare`, and a better candidate's codes and the channel's change places. An order that no Rice
 /// parameter could make cheaper than the best so far is not searched.
-[[gnu::always_inline]] inline void code(Residuals& samples, CodedChannel& channel) noexcept {
+[[gnu::always_inline]] inline void code(Residuals& samples, CodedChannel& channel, Codes*& spare) noexcept {
     channel.coding = {};
-    channel.kept = 0;
-    std::transform(samples.begin(), samples.begin() + kBlockFrames, channel.codes[0].begin(),
+    std::transform(samples.begin(), samples.begin() + kBlockFrames, channel.codes->begin(),
                    [](std::int32_t sample) { return static_cast<std::uint32_t>(sample) % (1U << kSampleBits); });
     samples.values[Residuals::kLead - 1] = 0;
     Residuals raised;
     raised.values[Residuals::kLead - 1] = 0;
     const std::array<Residuals*, 2> residuals{&samples, &raised};
     for (unsigned order = 0; order <= kHighestOrder; ++order) {
-        Codes& candidate = channel.codes[1 - channel.kept];
+        Codes& candidate = *spare;
         if (order == 0) {
             std::transform(samples.begin(), samples.begin() + kBlockFrames, candidate.begin(), zigzag);
         } else {
@@ -405,7 +402,7 @@ struct CodedChannel {
         if (fewestBits(codeSum) >= channel.coding.bits) continue;
         if (const ChannelCoding coding = riceCoding(candidate, order, codeSum); coding.bits < channel.coding.bits) {
             channel.coding = coding;
-            channel.kept = 1 - channel.kept;
+            std::swap(channel.codes, spare);
         }
     }
 }
@@ -414,12 +411,12 @@ struct CodedChannel {
 [[gnu::always_inline]] inline void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     constexpr unsigned kLongestPut = 32;
     if (channel.coding.order == kVerbatimOrder) {
-        for (const std::uint32_t code : channel.keptCodes()) bits.put(code, kSampleBits);
+        for (const std::uint32_t code : *channel.codes) bits.put(code, kSampleBits);
         return;
     }
     const unsigned parameter = channel.coding.riceParameter;
     const std::uint32_t stopBit = 1U << parameter;
-    for (const std::uint32_t code : channel.keptCodes()) {
+    for (const std::uint32_t code : *channel.codes) {
         const std::uint32_t zeros = code >> parameter;
         const std::uint32_t tail = stopBit | (code & (stopBit - 1));
         if (zeros + parameter + 1 <= kLongestPut) {
@@ -451,6 +448,9 @@ struct CodedChannel {
     const bool isMono = sidesAreIdentical(frames);
     std::array<Residuals, kStereo> integers;
     std::array<CodedChannel, kStereo> channels;
+    // Each channel's codes and one more set for the candidate being tried, which a channel done leaves to the next.
+    std::array<Codes, kStereo + 1> codes;
+    Codes* spare = &codes[kStereo];
     const bool leftIsExact = toIntegers(frames, 0, integers[0]);
     std::size_t channelCount = 0;
     if (leftIsExact && isMono) {
@@ -459,7 +459,10 @@ struct CodedChannel {
         channelCount = 2;
     }
     if (channelCount > 0) {
-        for (std::size_t channel = 0; channel < channelCount; ++channel) code(integers[channel], channels[channel]);
+        for (std::size_t channel = 0; channel < channelCount; ++channel) {
+            channels[channel].codes = &codes[channel];
+            code(integers[channel], channels[channel], spare);
+        }
         writeIntegers(block, channelCount == 1 ? Mode::integerMono : Mode::integerStereo,
                       std::span(channels).first(channelCount));
     } else if (isMono && monoAllowed) {
