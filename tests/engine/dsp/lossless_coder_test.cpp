@@ -192,6 +192,23 @@ TEST(LosslessCoder, SearchesAlikeWithVectorsOfEveryWidth) {
     for (const unsigned order : {0U, 1U, 2U, 3U, 4U, 7U}) EXPECT_GT(orders[order], 0) << order;
 }
 
+/// Codes that all lie just below a multiple of 2^22 cost exactly the least that their sum allows, so an order that
+/// undercuts verbatim by one bit is found only where no bound on an order's cost is above its real cost; one more
+/// bit ties with verbatim, which is kept. Each block alternates quarters and three quarters below zero, whose
+/// differences cost more than either.
+TEST(LosslessCoder, KeepsAnOrderThatUndercutsVerbatimByOneBit) {
+    const struct {
+        float last;
+        std::uint8_t channelByte;
+    } cases[] = {{-0.5F, 22}, {-0.75F, 0xE0}};
+    for (const auto& c : cases) {
+        const Bytes bytes = packed(128, [&](auto i, int) { return i == 127 ? c.last : i % 2 ? -0.75F : -0.25F; });
+        ASSERT_EQ(bytes.size(), 2 + 1 + 1 + 3072 / 8 + 2) << c.last;
+        EXPECT_EQ(bytes[2], 0x80) << c.last;
+        EXPECT_EQ(bytes[3], c.channelByte) << c.last;
+    }
+}
+
 /// The check bit by bit as its definition gives it, for every length a block can have and around it, from every
 /// place within 16 bytes, with every byte value in every place of the fold; by folding and by the tables alike.
 TEST(LosslessCoder, ChecksEveryLengthAsTheCheckIsDefined) {
