@@ -3,6 +3,7 @@
 #include "engine/link/rate_ladder.h"
 #include "engine/link/sink_record.h"
 #include "engine/seal/sealed_session.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <numeric>
@@ -266,7 +267,7 @@ void zv_tr_sent_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes,
     commitAtOnce(tr, trafficClass, bytes, now);
 }
 
-void zv_tr_flush(zv_tr& tr, Ticks now) {
+ZV_ROUND_CODE void zv_tr_flush(zv_tr& tr, Ticks now) {
     if (!tr.sink) return;
     if (!koStreamRuns(tr)) return drainQueues(tr, now);
 

@@ -1,5 +1,6 @@
 #include "engine/meters/meter_messages.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ std::optional<zv_ctl_msg> MeterMessages::spectrum(const MeterReadings& readings,
     return message;
 }
 
-void MeterMessages::subscribeToSpectrum(bool wanted) {
+ZV_ROUND_CODE void MeterMessages::subscribeToSpectrum(bool wanted) {
     if (wanted == spectrumWanted_) return;
     spectrumWanted_ = wanted;
     spectrum_ = {};

@@ -8,3 +8,9 @@
 /// functions on each, and last those of the program that ran outside the section: a function that the cycle has come
 /// to call and that lacks this word shows there.
 #define ZV_CYCLE_CODE [[gnu::section("zv_cycle")]]
+
+/// Put before the definition of a function that the network thread's round calls, session or none: the linker lays
+/// them together in a section of their own beside the cycle's, for the same reason. A round without a session wakes
+/// every 5 ms to some hundred lines of code, which lay on some twenty pages among the functions that start, end and
+/// report a session; `bench/cycle_lines.py --pages` over the round lists what runs outside both sections.
+#define ZV_ROUND_CODE [[gnu::section("zv_round")]]

@@ -1,6 +1,7 @@
 #include "engine/session/core/anchoring.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -331,7 +332,7 @@ void endSessionAtLeave(zv_perf& perf) {
     perf.session.id = 0;
 }
 
-void endSessionIfCardRestarted(zv_perf& perf) {
+ZV_ROUND_CODE void endSessionIfCardRestarted(zv_perf& perf) {
     if (!perf.session.anchor.live || isResumable(perf)) return;
     zv_logf(perf.log, "IOProc карты начался заново (эпоха карты %u) — сессия %lu рвётся, нужна новая",
             perf.take.cardEpoch.load(), perf.session.id);

@@ -1,6 +1,7 @@
 #include "engine/session/core/producer_link.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 
 #include <vector>
 
@@ -53,7 +54,7 @@ bool ProducerLink::sendControl(TrafficClass trafficClass, const zv_ctl_msg& mess
     return true;
 }
 
-void flushControl(zv_perf& perf) {
+ZV_ROUND_CODE void flushControl(zv_perf& perf) {
     if (!perf.link.welcomed) return;
     perf.control.flush();
     if (perf.link.isClear(kClassControl)) perf.control.sendOneSideLine();
