@@ -23,7 +23,7 @@ ZV_ROUND_CODE int zv_sleep_ms(double milliseconds) noexcept {
     return nanosleep(&request, nullptr);
 }
 
-Ticks ticksFromSeconds(double seconds) noexcept {
+ZV_CYCLE_CODE Ticks ticksFromSeconds(double seconds) noexcept {
     return saturatingCast<Ticks>(seconds * zv_ticks_per_sec());
 }
 
