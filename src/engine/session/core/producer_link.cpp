@@ -37,13 +37,13 @@ void sendHello(zv_perf& perf) {
 
 } // namespace
 
-bool ProducerLink::isClear(TrafficClass trafficClass) const {
+ZV_SESSION_ROUND_CODE bool ProducerLink::isClear(TrafficClass trafficClass) const {
     const auto& [controlQueue, liveQueue, resendQueue] = transport.q;
     if (isLive(trafficClass)) return liveQueue.empty();
     return trafficClass == kClassResend ? resendQueue.empty() : controlQueue.empty();
 }
 
-bool ProducerLink::sendControl(TrafficClass trafficClass, const zv_ctl_msg& message) {
+ZV_SESSION_ROUND_CODE bool ProducerLink::sendControl(TrafficClass trafficClass, const zv_ctl_msg& message) {
     // Notebook and side-channel lines can be far longer than the buffer that serves every other frame.
     const std::size_t size = zv_ctl_frame_bytes(message);
     std::vector<std::uint8_t> longer(size > frameBuffer.size() ? size : 0);
