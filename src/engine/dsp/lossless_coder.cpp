@@ -1,5 +1,6 @@
 #include "engine/dsp/lossless_coder.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 #include "engine/wire/audio_frames.h"
 
@@ -147,7 +148,7 @@ constexpr std::size_t kFoldBytes = 16;
 /// is A's high half times x^192 plus its low half times x^128, plus B; modulo the polynomial both products are
 /// below x^80. The register left at the end is reduced the same way, a half at a time, to A modulo the polynomial,
 /// and the check is that times x^16.
-[[gnu::target("pclmul,ssse3,sse4.1")]] std::uint16_t checkByFolding(ByteView bytes) noexcept {
+ZV_SESSION_ROUND_CODE [[gnu::target("pclmul,ssse3,sse4.1")]] std::uint16_t checkByFolding(ByteView bytes) noexcept {
     // The first two bytes and what comes before the first whole register behind them.
     const std::size_t firstBytes = (bytes.size() - 2) % kFoldBytes + 2;
     std::array<std::uint8_t, 2 * kFoldBytes> first{};
@@ -179,7 +180,7 @@ bool canFold() noexcept {
 
 } // namespace
 
-std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
+ZV_SESSION_ROUND_CODE std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
 #if defined(__x86_64__)
     if (!plainly && bytes.size() >= 2 && canFold()) return checkByFolding(bytes);
 #endif
@@ -478,15 +479,16 @@ struct CodedChannel {
 /// vectors hold.
 using BlockCoder = void(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept;
 
-void encodeBlockPlainly(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
+ZV_SESSION_ROUND_CODE void encodeBlockPlainly(FrameView frames, std::size_t realFrames, bool monoAllowed,
+                                              ByteWriter& block) noexcept {
     enc_blk(frames, realFrames, monoAllowed, block);
 }
 
 #if defined(__x86_64__)
 /// The same coding for processors with 256-bit integer vectors, whose loops go eight samples at a step. Every
 /// integer that it computes is the same, so the bytes are.
-[[gnu::target("avx2,bmi2")]] void encodeBlockWidely(FrameView frames, std::size_t realFrames, bool monoAllowed,
-                                                    ByteWriter& block) noexcept {
+ZV_SESSION_ROUND_CODE [[gnu::target("avx2,bmi2")]] void
+encodeBlockWidely(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
     enc_blk(frames, realFrames, monoAllowed, block);
 }
 
@@ -506,8 +508,8 @@ FrameView completed(std::span<const float> samples, Frames& padded) noexcept {
 
 } // namespace
 
-std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed,
-                              [[maybe_unused]] bool plainly) noexcept {
+ZV_SESSION_ROUND_CODE std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed,
+                                                    [[maybe_unused]] bool plainly) noexcept {
     const std::size_t frames = samples.size() / kStereo;
     if (frames > kMaxAudioFrames) return 0;
     BlockCoder* encodeBlock = &encodeBlockPlainly;
