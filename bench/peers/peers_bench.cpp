@@ -702,10 +702,17 @@ std::vector<MeasuredRow> measureInRounds(const std::vector<Row>& rows) {
     return measured;
 }
 
-/// The figures that a newcomer compares, with the least and the most of the rounds beside their medians.
-const std::set<std::string> kSpreadShown = {
-    "% of one core", "% of one core, client and jackd", "times the lighter peer",
-    "an empty wake-up's price, times the lighter peer's", "µs of processor an empty wake-up takes"};
+/// The figures that a newcomer compares, with the least and the most of the rounds beside their medians; and beside a
+/// share that moved, whether its work moved (the wake-ups a second, which the periods fix) or only the price of each
+/// (the processor time a wake-up, and an empty one's).
+const std::set<std::string> kSpreadShown = {"% of one core",
+                                            "% of one core, client and jackd",
+                                            "times the lighter peer",
+                                            "an empty wake-up's price, times the lighter peer's",
+                                            "µs of processor an empty wake-up takes",
+                                            "wake-ups a second",
+                                            "wake-ups a second, client and jackd",
+                                            "µs of processor a wake-up"};
 /// What every round must pass, so the least of the rounds: the sound that each side of a peer's call received.
 const std::set<std::string> kChecks = {soundReceived("the client"), soundReceived("the hub")};
 
