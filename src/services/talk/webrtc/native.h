@@ -2,6 +2,8 @@
 
 /// WebRTC's own objects. For this module's sources only.
 
+#include "services/talk/webrtc/media_thread.h"
+
 #include <api/peer_connection_interface.h>
 #include <rtc_base/thread.h>
 
@@ -13,7 +15,7 @@ namespace zv {
 /// runs the media engine's work (receiving, the pacer, the send controller) that each packet calls for, in the same
 /// task rather than in a task posted to another thread that a wake-up then runs.
 struct NativeFactory {
-    std::unique_ptr<rtc::Thread> media = rtc::Thread::CreateWithSocketServer();
+    std::unique_ptr<rtc::Thread> media = makeMediaThread();
     std::unique_ptr<rtc::Thread> signaling = rtc::Thread::Create();
     rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory;
 };
