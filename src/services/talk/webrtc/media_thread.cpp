@@ -13,7 +13,7 @@ class MediaSocketServer final : public rtc::PhysicalSocketServer {
 public:
     bool Wait(webrtc::TimeDelta longest, bool processIo) override {
         waiter_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        ++waits_; // A wait may begin inside another, from a socket's event.
+        ++waits_; // A socket's event is handled inside the wait, and what it posts must end the wait.
         const bool woken = PhysicalSocketServer::Wait(longest, processIo);
         --waits_;
         return woken;
