@@ -1,5 +1,6 @@
 #include "engine/dsp/lossless_coder.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 #include "engine/wire/audio_frames.h"
 
@@ -137,7 +138,7 @@ constexpr std::size_t kFoldBytes = 16;
 /// is A's high half times x^192 plus its low half times x^128, plus B; modulo the polynomial both products are
 /// below x^80. The register left at the end is reduced the same way, a half at a time, to A modulo the polynomial,
 /// and the check is that times x^16.
-[[gnu::target("pclmul,ssse3,sse4.1")]] std::uint16_t checkByFolding(ByteView bytes) noexcept {
+ZV_SESSION_ROUND_CODE [[gnu::target("pclmul,ssse3,sse4.1")]] std::uint16_t checkByFolding(ByteView bytes) noexcept {
     // The first two bytes and what comes before the first whole register behind them.
     const std::size_t firstBytes = (bytes.size() - 2) % kFoldBytes + 2;
     std::array<std::uint8_t, 2 * kFoldBytes> first{};
@@ -169,7 +170,7 @@ bool canFold() noexcept {
 
 } // namespace
 
-std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
+ZV_SESSION_ROUND_CODE std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
 #if defined(__x86_64__)
     if (!plainly && bytes.size() >= 2 && canFold()) return checkByFolding(bytes);
 #endif
@@ -282,7 +283,7 @@ std::uint64_t sumOf(const Codes& codes, unsigned shift) noexcept {
 
 /// Starts at the parameter that the mean suggests and walks downhill. The sums of the parameter and of its
 /// neighbours, which is as far as the walk mostly goes, are taken before it starts.
-ChannelCoding riceCoding(const Codes& codes, unsigned order) noexcept {
+ZV_SESSION_ROUND_CODE ChannelCoding riceCoding(const Codes& codes, unsigned order) noexcept {
     const std::uint64_t halfMean = sumOf(codes, 0) / (2 * kBlockFrames);
     const unsigned start = std::min<unsigned>(std::bit_width(halfMean), kLargestRiceParameter);
 
@@ -316,7 +317,7 @@ struct CodedChannel {
 
 /// Tries every order against the samples written verbatim and keeps the codes of the best, which are written as
 /// they are. The samples are raised to each order where they lie.
-void code(Integers& samples, CodedChannel& channel) noexcept {
+ZV_SESSION_ROUND_CODE void code(Integers& samples, CodedChannel& channel) noexcept {
     channel.coding = {};
     std::ranges::transform(samples, channel.codes.begin(), [](std::int32_t sample) {
         return static_cast<std::uint32_t>(sample) % (1U << kSampleBits);
@@ -353,7 +354,8 @@ void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     }
 }
 
-void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> channels) noexcept {
+ZV_SESSION_ROUND_CODE void writeIntegers(ByteWriter& block, Mode mode,
+                                         std::span<const CodedChannel> channels) noexcept {
     block.u8(static_cast<std::uint8_t>(mode));
     for (const CodedChannel& channel : channels) {
         block.u8(static_cast<std::uint8_t>(channel.coding.order << kOrderShift | channel.coding.riceParameter));
@@ -399,7 +401,8 @@ FrameView completed(std::span<const float> samples, Frames& padded) noexcept {
 
 } // namespace
 
-std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept {
+ZV_SESSION_ROUND_CODE std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out,
+                                                    bool monoAllowed) noexcept {
     const std::size_t frames = samples.size() / kStereo;
     if (frames > kMaxAudioFrames) return 0;
     ByteWriter take(out);
