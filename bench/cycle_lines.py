@@ -13,7 +13,8 @@ With `--pages`, it also prints each page of data that those rounds touched: its 
 touches on average, and the functions that touched them first in a round (a library's code counts as "(a library)"),
 so that a page that a round touches for a line or two shows where it lies; and then each page of code that they ran,
 with the lines of it that a round runs on average and the functions that ran on them, and last the program's own
-functions that ran outside the section `zv_cycle`, where the source lays those that the card's cycle calls.
+functions that ran outside the sections `zv_cycle`, `zv_round` and `zv_session_round`, where the source lays those that
+the card's cycle and the network thread's rounds call.
 
 With `--where UNSTRIPPED` (the same build before `strip -g`) it also prints the last round's lines of data page by page,
 each with the code that touched it first, as `llvm-symbolizer-19` names it (the inlined functions, innermost first); a
@@ -31,8 +32,8 @@ import sys
 # Where valgrind loads a position-independent program.
 LOAD_ADDRESS = 0x108000
 ROUNDS = 300
-# The section in which the source lays the functions that the card's cycle calls.
-CYCLE_SECTION = "zv_cycle"
+# The sections in which the source lays the functions that the card's cycle and the network thread's rounds call.
+CYCLE_SECTIONS = ("zv_cycle", "zv_round", "zv_session_round")
 
 
 def functions_of(program):
@@ -57,13 +58,13 @@ def address_of(functions, name, program):
 
 
 def code_sections(program):
-    """Where the program's own code lies once loaded: its .text, and the section that gathers the card's cycle, each
-    by its name."""
+    """Where the program's own code lies once loaded: its .text, and the sections that gather the card's cycle and the
+    network thread's rounds, each by its name."""
     sections = subprocess.run(["readelf", "-SW", program], capture_output=True, text=True, check=True).stdout
     spans = {}
     for line in sections.splitlines():
         fields = line.replace("[ ", "[").split()
-        if len(fields) > 5 and fields[1] in (".text", CYCLE_SECTION):
+        if len(fields) > 5 and fields[1] in (".text", *CYCLE_SECTIONS):
             start = LOAD_ADDRESS + int(fields[3], 16)
             spans[fields[1]] = start, start + int(fields[5], 16)
     if ".text" not in spans:
@@ -137,8 +138,10 @@ def print_pages(functions, sections, touched, ran, steady):
             page_functions[line >> 6].update(function_at(at) for at in instructions)
             outside.update(function_at(at) for at in instructions if text[0] <= at < text[1])
     print_counted("code page", page_lines, page_functions)
-    if CYCLE_SECTION in sections:
-        print(f"the program's own functions that ran outside {CYCLE_SECTION}: {', '.join(sorted(outside)) or 'none'}")
+    gathered = [name for name in CYCLE_SECTIONS if name in sections]
+    if gathered:
+        names = ", ".join(gathered[:-1]) + " and " + gathered[-1] if len(gathered) > 1 else gathered[0]
+        print(f"the program's own functions that ran outside {names}: {', '.join(sorted(outside)) or 'none'}")
 
 
 def print_where(unstripped, data):

@@ -45,7 +45,8 @@ void publish(benchmark::State& state, double cpuSeconds, std::size_t packedBytes
     state.counters["% of 24-bit size"] = 100.0 * static_cast<double>(packedBytes) / (kSeconds * kRate * 2 * 3);
 }
 
-void LosslessCoding(benchmark::State& state) {
+/// The coder as this processor runs it, and with `plainly` as one without 256-bit integer vectors would.
+void codeTakes(benchmark::State& state, bool plainly) {
     const std::vector<float> samples = sungNote();
     std::vector<std::uint8_t> packed(kTakeBlockSamples * sizeof(float) - 1);
     std::size_t packedBytes = 0;
@@ -53,13 +54,22 @@ void LosslessCoding(benchmark::State& state) {
     for (auto _ : state) {
         packedBytes = 0;
         for (std::size_t at = 0; at < samples.size(); at += kTakeBlockSamples) {
-            packedBytes += zv_llc_take_enc_m(std::span(samples).subspan(at, kTakeBlockSamples), packed, true);
+            packedBytes += zv_llc_take_enc_m(std::span(samples).subspan(at, kTakeBlockSamples), packed, true, plainly);
         }
     }
     publish(state, os::threadCpuSeconds() - before, packedBytes);
     state.counters["times real time >="] = 300;
 }
+
+void LosslessCoding(benchmark::State& state) {
+    codeTakes(state, false);
+}
 BENCHMARK(LosslessCoding)->Iterations(5);
+
+void LosslessCodingPlainly(benchmark::State& state) {
+    codeTakes(state, true);
+}
+BENCHMARK(LosslessCodingPlainly)->Iterations(5);
 
 double childrenCpuSeconds() {
     rusage usage{};

@@ -2,6 +2,7 @@
 
 #include "engine/control/control_state.h"
 #include "engine/control/param_messages.h"
+#include "engine/util/cycle_code.h"
 
 #include <utility>
 
@@ -30,7 +31,7 @@ std::string_view leadingLines(std::string_view text) {
 
 } // namespace
 
-void ControlState::flush() {
+ZV_SESSION_ROUND_CODE void ControlState::flush() {
     const std::lock_guard lock(mutex_);
     flushParameters();
     flushMutes();
@@ -38,7 +39,7 @@ void ControlState::flush() {
     flushAwdl();
 }
 
-void ControlState::sendOneSideLine() {
+ZV_SESSION_ROUND_CODE void ControlState::sendOneSideLine() {
     const std::lock_guard lock(mutex_);
     const std::string* line = sideChannel_.nextOutgoing();
     if (line && send(bytesEvent("blb", *line))) sideChannel_.markSent();
@@ -61,7 +62,7 @@ void ControlState::sendState(Param param) {
     send(paramMessage(control_op::state, definitionOf(param).name, values_[indexOf(param)]));
 }
 
-void ControlState::flushParameters() {
+ZV_SESSION_ROUND_CODE void ControlState::flushParameters() {
     if (fullStateDue_) unsent_.set();
     for (std::size_t index = 0; unsent_.any(); ++index) {
         if (unsent_[index]) sendState(static_cast<Param>(index));
@@ -69,7 +70,7 @@ void ControlState::flushParameters() {
     if (std::exchange(fullStateDue_, false)) send({.op = control_op::snapshot, .name = "snapshot"});
 }
 
-void ControlState::flushMutes() {
+ZV_SESSION_ROUND_CODE void ControlState::flushMutes() {
     for (MuteTable::Interval& interval : mutes_.intervals) {
         if (interval.endSent == interval.endTag) continue;
         zv_ctl_msg message = performerEvent("mute", ControlKind::list);
@@ -79,7 +80,7 @@ void ControlState::flushMutes() {
     }
 }
 
-void ControlState::flushNotebook() {
+ZV_SESSION_ROUND_CODE void ControlState::flushNotebook() {
     for (;;) {
         const std::string_view lines = leadingLines(zv_nt_out(notebook_));
         if (lines.empty() || !send(bytesEvent("nts", lines))) return;

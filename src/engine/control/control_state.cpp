@@ -3,6 +3,7 @@
 #include "engine/control/control_state.h"
 
 #include "engine/control/preset.h"
+#include "engine/util/cycle_code.h"
 
 namespace zv {
 namespace {
@@ -17,7 +18,7 @@ ControlState::ControlState(Sender sender, zv_log* log) : sender_(std::move(sende
     zv_nt_init(notebook_, notebook::Role::performer);
 }
 
-bool ControlState::producerWantsSpectrum(Ticks now) const noexcept {
+ZV_ROUND_CODE bool ControlState::producerWantsSpectrum(Ticks now) const noexcept {
     const Ticks requestedAt = spectrumRequestedAt_;
     return requestedAt != 0 && ticksToSeconds(ticksSince(requestedAt, now)) < kSpectrumRequestSeconds;
 }

@@ -1,5 +1,7 @@
 #include "engine/control/side_channel.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 
 namespace zv {
@@ -27,7 +29,7 @@ int SideChannel::queueOutgoing(std::string_view line) {
     return enqueue(outgoing_, kOutgoingLines, line);
 }
 
-const std::string* SideChannel::nextOutgoing() const {
+ZV_SESSION_ROUND_CODE const std::string* SideChannel::nextOutgoing() const {
     return outgoing_.empty() ? nullptr : &outgoing_.front();
 }
 

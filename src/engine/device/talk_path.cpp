@@ -3,6 +3,7 @@
 #include "engine/device/talk_converter.h"
 #include "engine/device/talk_fade.h"
 #include "engine/device/talk_sender.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <array>
@@ -105,11 +106,11 @@ void zv_talk_set_gain_db(zv_talk& talk, float decibels) noexcept {
     talk.gainDb = std::isnan(decibels) ? 0 : std::clamp(decibels, -kLargestGainDb, kLargestGainDb);
 }
 
-float zv_talk_gain_db(const zv_talk& talk) noexcept {
+ZV_ROUND_CODE float zv_talk_gain_db(const zv_talk& talk) noexcept {
     return talk.gainDb;
 }
 
-zv_talk_statistics zv_talk_stats(const zv_talk& talk) {
+ZV_ROUND_CODE zv_talk_statistics zv_talk_stats(const zv_talk& talk) {
     const std::lock_guard lock(talk.statisticsMutex);
     zv_talk_statistics statistics = talk.statistics;
     statistics.mixUnderruns = talk.core.mix.talkUnderruns;

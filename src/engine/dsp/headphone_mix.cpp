@@ -68,7 +68,7 @@ std::uint32_t zv_pmix_talk_write(zv_pmix& mix, std::span<const float> samples) n
     return static_cast<std::uint32_t>(mix.talkRing.write(samples));
 }
 
-float zv_pmix_gr_db(const zv_pmix& mix) noexcept {
+ZV_ROUND_CODE float zv_pmix_gr_db(const zv_pmix& mix) noexcept {
     return mix.gainReductionDb.load(std::memory_order_relaxed);
 }
 
@@ -82,7 +82,7 @@ int zv_pmix_spec(zv_pmix& mix, bool on) {
     return result;
 }
 
-bool zv_pmix_spec_is_on(const zv_pmix& mix) noexcept {
+ZV_ROUND_CODE bool zv_pmix_spec_is_on(const zv_pmix& mix) noexcept {
     return mix.analyzer && mix.analyzer->on.load(std::memory_order_acquire);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/dsp/lossless_coder.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 #include "engine/wire/audio_frames.h"
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -31,7 +33,16 @@ enum class Mode : std::uint8_t { rawStereo = 0x00, rawMono = 0x20, integerStereo
 using Frames = std::array<float, kBlockFrames * kStereo>;
 /// A block's frames, where they lie: in the caller's samples for a whole block, in a completed copy for a short one.
 using FrameView = std::span<const float, kBlockFrames * kStereo>;
-using Integers = std::array<std::int32_t, kBlockFrames>;
+/// One channel's residuals of an order, behind a zero that stands before the first sample, so that every residual
+/// of the next order is a difference of two neighbours.
+struct Residuals {
+    static constexpr std::size_t kLead = 8;
+    alignas(32) std::array<std::int32_t, kLead + kBlockFrames> values;
+
+    std::int32_t* begin() noexcept { return values.data() + kLead; }
+    [[nodiscard]] const std::int32_t* begin() const noexcept { return values.data() + kLead; }
+};
+
 using Codes = std::array<std::uint32_t, kBlockFrames>;
 
 constexpr std::uint32_t kCrcPolynomial = 0x1021;
@@ -137,7 +148,7 @@ constexpr std::size_t kFoldBytes = 16;
 /// is A's high half times x^192 plus its low half times x^128, plus B; modulo the polynomial both products are
 /// below x^80. The register left at the end is reduced the same way, a half at a time, to A modulo the polynomial,
 /// and the check is that times x^16.
-[[gnu::target("pclmul,ssse3,sse4.1")]] std::uint16_t checkByFolding(ByteView bytes) noexcept {
+ZV_SESSION_ROUND_CODE [[gnu::target("pclmul,ssse3,sse4.1")]] std::uint16_t checkByFolding(ByteView bytes) noexcept {
     // The first two bytes and what comes before the first whole register behind them.
     const std::size_t firstBytes = (bytes.size() - 2) % kFoldBytes + 2;
     std::array<std::uint8_t, 2 * kFoldBytes> first{};
@@ -169,7 +180,7 @@ bool canFold() noexcept {
 
 } // namespace
 
-std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
+ZV_SESSION_ROUND_CODE std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]] bool plainly) noexcept {
 #if defined(__x86_64__)
     if (!plainly && bytes.size() >= 2 && canFold()) return checkByFolding(bytes);
 #endif
@@ -222,7 +233,7 @@ bool sameBits(float left, float right) noexcept {
     return std::bit_cast<std::uint32_t>(left) == std::bit_cast<std::uint32_t>(right);
 }
 
-bool sidesAreIdentical(FrameView frames) noexcept {
+[[gnu::always_inline]] inline bool sidesAreIdentical(FrameView frames) noexcept {
     for (std::size_t at = 0; at < frames.size(); at += kStereo) {
         if (!sameBits(frames[at], frames[at + 1])) return false;
     }
@@ -231,7 +242,8 @@ bool sidesAreIdentical(FrameView frames) noexcept {
 
 /// Writes one side's integers where they are coded from, and says whether every sample comes back from its
 /// integer bit for bit, which -0.0 does not. Every sample is looked at, with no branch, so that several go at a step.
-bool toIntegers(FrameView frames, std::size_t side, Integers& integers) noexcept {
+[[gnu::always_inline]] inline bool toIntegers(FrameView frames, std::size_t side, Residuals& samples) noexcept {
+    std::int32_t* integers = samples.begin();
     bool exact = true;
     for (std::size_t i = 0; i < kBlockFrames; ++i) {
         const float sample = frames[i * kStereo + side];
@@ -250,98 +262,162 @@ struct ChannelCoding {
     std::uint64_t bits = kBlockFrames * kSampleBits;
 };
 
-/// The residual of one order is the difference of the residuals of the order below.
-/// The first samples have too few predecessors and keep the residual that they have.
-void raiseToOrder(Integers& residuals, unsigned order) noexcept {
-    for (std::size_t i = kBlockFrames - 1; i >= order; --i) residuals[i] -= residuals[i - 1];
-}
-
-std::uint32_t zigzag(std::int32_t residual) noexcept {
+[[gnu::always_inline]] inline std::uint32_t zigzag(std::int32_t residual) noexcept {
     return (static_cast<std::uint32_t>(residual) << 1) ^ static_cast<std::uint32_t>(residual >> 31);
 }
 
+/// Eight samples or codes side by side, as one register of 256 bits or two of 128, whichever the processor has.
+constexpr std::size_t kLanes = 8;
+using Lanes = std::uint32_t __attribute__((vector_size(kLanes * sizeof(std::uint32_t))));
+using SignedLanes = std::int32_t __attribute__((vector_size(kLanes * sizeof(std::int32_t))));
+using WideLanes = std::uint64_t __attribute__((vector_size(kLanes * sizeof(std::uint64_t))));
+static_assert(kBlockFrames % kLanes == 0);
+
+/// The residual of one order is the difference of the residuals of the order below. The first samples have too few
+/// predecessors and keep the residual that they have. Writes the residuals and their codes. No residual of order 4
+/// or below leaves 28 bits, so no difference overflows.
+[[gnu::always_inline]] inline void raiseToOrder(const Residuals& lower, unsigned order, Residuals& raised,
+                                                Codes& codes) noexcept {
+    const std::int32_t* from = lower.begin();
+    std::int32_t* to = raised.begin();
+    // The vectors are copied in and out, as they need not lie at multiples of their size; no function takes or
+    // gives one, whose registers would depend on the processor.
+    for (std::size_t i = 0; i < kBlockFrames; i += kLanes) {
+        SignedLanes now;
+        SignedLanes before;
+        std::memcpy(&now, from + i, sizeof now);
+        std::memcpy(&before, from + i - 1, sizeof before);
+        const SignedLanes residuals = now - before;
+        const Lanes zigzagged = reinterpret_cast<Lanes>(residuals) << 1 ^ reinterpret_cast<Lanes>(residuals >> 31);
+        std::memcpy(to + i, &residuals, sizeof residuals);
+        std::memcpy(codes.data() + i, &zigzagged, sizeof zigzagged);
+    }
+    for (std::size_t i = 1; i < order; ++i) {
+        to[i] = from[i];
+        codes[i] = zigzag(to[i]);
+    }
+}
+
 /// The sum of every code shifted right by `shift`. A residual of order 4 or below is at most 16 times a 24-bit
-/// sample, so no code is above 2^28 and eight of them add up within 32 bits: the sums go in four lanes of 32 bits,
-/// eight codes to a lane, before they join the whole.
-std::uint64_t sumOf(const Codes& codes, unsigned shift) noexcept {
-    constexpr std::size_t kLanes = 4;
+/// sample, so no code is above 2^28 and eight of them add up within 32 bits: the sums go in eight lanes of 32 bits,
+/// eight codes to a lane, before they join the whole in lanes of 64.
+[[gnu::always_inline]] inline std::uint64_t sumOf(const Codes& codes, unsigned shift) noexcept {
     constexpr std::size_t kCodesPerLane = 8;
     static_assert(kBlockFrames % (kLanes * kCodesPerLane) == 0);
     static_assert(kCodesPerLane * (std::uint64_t{1} << (kSampleBits + kHighestOrder)) <= UINT32_MAX);
-    std::uint64_t sum = 0;
+    WideLanes whole{};
     for (std::size_t chunk = 0; chunk < kBlockFrames; chunk += kLanes * kCodesPerLane) {
-        std::array<std::uint32_t, kLanes> lanes{};
+        Lanes lanes{};
         for (std::size_t step = 0; step < kCodesPerLane; ++step) {
-            for (std::size_t lane = 0; lane < kLanes; ++lane)
-                lanes[lane] += codes[chunk + step * kLanes + lane] >> shift;
+            Lanes some;
+            std::memcpy(&some, codes.data() + chunk + step * kLanes, sizeof some);
+            lanes += some >> shift;
         }
-        for (const std::uint32_t lane : lanes) sum += lane;
+        whole += __builtin_convertvector(lanes, WideLanes);
     }
+    std::uint64_t sum = 0;
+    for (std::size_t lane = 0; lane < kLanes; ++lane) sum += whole[lane];
     return sum;
 }
 
+/// No Rice parameter codes the block in fewer bits. A code u takes m + 1 + floor(u / 2^m) bits, and
+/// floor(u / 2^m) >= (u + 1) / 2^m - 1, so with S the sum of the codes and T = S + 128, no parameter m takes fewer
+/// than 128 m + floor(T / 2^m) bits. That bound falls while floor(T / 2^m) > 256 and rises after (each step saves
+/// ceil(floor(T / 2^m) / 2) bits for 128 more), so it is least at the first m with T < 257 * 2^m.
+[[gnu::always_inline]] inline std::uint64_t fewestBits(std::uint64_t codeSum) noexcept {
+    const std::uint64_t above = codeSum + kBlockFrames;
+    const unsigned parameter =
+        std::min<unsigned>(std::bit_width(above / (2 * kBlockFrames + 1)), kLargestRiceParameter);
+    return kBlockFrames * parameter + (above >> parameter);
+}
+
+/// The sums of a parameter and of its neighbours, which is as far as the walk downhill mostly goes.
+struct NearbySums {
+    static constexpr unsigned kCount = 3;
+    unsigned lowest = 0;
+    std::array<std::uint64_t, kCount> sums{};
+};
+
+[[gnu::always_inline]] inline std::uint64_t costOf(const Codes& codes, const NearbySums& nearby,
+                                                   unsigned parameter) noexcept {
+    const bool isNearby = parameter >= nearby.lowest && parameter < nearby.lowest + NearbySums::kCount;
+    return kBlockFrames * (parameter + 1) +
+           (isNearby ? nearby.sums[parameter - nearby.lowest] : sumOf(codes, parameter));
+}
+
 /// Starts at the parameter that the mean suggests and walks downhill. The sums of the parameter and of its
-/// neighbours, which is as far as the walk mostly goes, are taken before it starts.
-ChannelCoding riceCoding(const Codes& codes, unsigned order) noexcept {
-    const std::uint64_t halfMean = sumOf(codes, 0) / (2 * kBlockFrames);
+/// neighbours are taken before it starts.
+[[gnu::always_inline]] inline ChannelCoding riceCoding(const Codes& codes, unsigned order,
+                                                       std::uint64_t codeSum) noexcept {
+    const std::uint64_t halfMean = codeSum / (2 * kBlockFrames);
     const unsigned start = std::min<unsigned>(std::bit_width(halfMean), kLargestRiceParameter);
 
-    constexpr unsigned kNearby = 3;
-    const unsigned lowest = start > 0 ? start - 1 : 0;
-    std::array<std::uint64_t, kNearby> nearby{};
-    for (unsigned k = 0; k < kNearby; ++k) nearby[k] = sumOf(codes, lowest + k);
-    const auto costOf = [&](unsigned parameter) {
-        const bool isNearby = parameter >= lowest && parameter < lowest + kNearby;
-        return kBlockFrames * (parameter + 1) + (isNearby ? nearby[parameter - lowest] : sumOf(codes, parameter));
-    };
+    NearbySums nearby{.lowest = start > 0 ? start - 1 : 0};
+    for (unsigned k = 0; k < NearbySums::kCount; ++k) {
+        const unsigned parameter = nearby.lowest + k;
+        nearby.sums[k] = parameter == 0 ? codeSum : sumOf(codes, parameter);
+    }
 
-    ChannelCoding coding{.order = order, .riceParameter = start, .bits = costOf(start)};
-    const auto improvesTo = [&](unsigned parameter) {
-        const std::uint64_t bits = costOf(parameter);
-        if (bits >= coding.bits) return false;
-        coding.riceParameter = parameter;
+    ChannelCoding coding{.order = order, .riceParameter = start, .bits = costOf(codes, nearby, start)};
+    while (coding.riceParameter > 0) {
+        const std::uint64_t bits = costOf(codes, nearby, coding.riceParameter - 1);
+        if (bits >= coding.bits) break;
+        --coding.riceParameter;
         coding.bits = bits;
-        return true;
-    };
-    while (coding.riceParameter > 0 && improvesTo(coding.riceParameter - 1)) {}
-    while (coding.riceParameter < kLargestRiceParameter && improvesTo(coding.riceParameter + 1)) {}
+    }
+    while (coding.riceParameter < kLargestRiceParameter) {
+        const std::uint64_t bits = costOf(codes, nearby, coding.riceParameter + 1);
+        if (bits >= coding.bits) break;
+        ++coding.riceParameter;
+        coding.bits = bits;
+    }
     return coding;
 }
 
 /// A channel of a block with how it is written and the codes that it writes.
 struct CodedChannel {
     ChannelCoding coding;
-    Codes codes;
+    Codes* codes = nullptr;
 };
 
 /// Tries every order against the samples written verbatim and keeps the codes of the best, which are written as
-/// they are. The samples are raised to each order where they lie.
-void code(Integers& samples, CodedChannel& channel) noexcept {
+/// they are. The samples are raised order by order into two sets of residuals in turn. Each candidate's codes are
+/// made in `spare`, and a better candidate's codes and the channel's change places. An order that no Rice
+/// parameter could make cheaper than the best so far is not searched.
+[[gnu::always_inline]] inline void code(Residuals& samples, CodedChannel& channel, Codes*& spare) noexcept {
     channel.coding = {};
-    std::ranges::transform(samples, channel.codes.begin(), [](std::int32_t sample) {
-        return static_cast<std::uint32_t>(sample) % (1U << kSampleBits);
-    });
-    Codes candidate;
+    std::transform(samples.begin(), samples.begin() + kBlockFrames, channel.codes->begin(),
+                   [](std::int32_t sample) { return static_cast<std::uint32_t>(sample) % (1U << kSampleBits); });
+    samples.values[Residuals::kLead - 1] = 0;
+    Residuals raised;
+    raised.values[Residuals::kLead - 1] = 0;
+    const std::array<Residuals*, 2> residuals{&samples, &raised};
     for (unsigned order = 0; order <= kHighestOrder; ++order) {
-        if (order > 0) raiseToOrder(samples, order);
-        std::ranges::transform(samples, candidate.begin(), zigzag);
-        if (const ChannelCoding coding = riceCoding(candidate, order); coding.bits < channel.coding.bits) {
+        Codes& candidate = *spare;
+        if (order == 0) {
+            std::transform(samples.begin(), samples.begin() + kBlockFrames, candidate.begin(), zigzag);
+        } else {
+            raiseToOrder(*residuals[(order + 1) % 2], order, *residuals[order % 2], candidate);
+        }
+        const std::uint64_t codeSum = sumOf(candidate, 0);
+        if (fewestBits(codeSum) >= channel.coding.bits) continue;
+        if (const ChannelCoding coding = riceCoding(candidate, order, codeSum); coding.bits < channel.coding.bits) {
             channel.coding = coding;
-            channel.codes = candidate;
+            std::swap(channel.codes, spare);
         }
     }
 }
 
 /// A Rice code's zeros, stop bit and low bits go as one when they fit one word.
-void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
+[[gnu::always_inline]] inline void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     constexpr unsigned kLongestPut = 32;
     if (channel.coding.order == kVerbatimOrder) {
-        for (const std::uint32_t code : channel.codes) bits.put(code, kSampleBits);
+        for (const std::uint32_t code : *channel.codes) bits.put(code, kSampleBits);
         return;
     }
     const unsigned parameter = channel.coding.riceParameter;
     const std::uint32_t stopBit = 1U << parameter;
-    for (const std::uint32_t code : channel.codes) {
+    for (const std::uint32_t code : *channel.codes) {
         const std::uint32_t zeros = code >> parameter;
         const std::uint32_t tail = stopBit | (code & (stopBit - 1));
         if (zeros + parameter + 1 <= kLongestPut) {
@@ -353,7 +429,8 @@ void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
     }
 }
 
-void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> channels) noexcept {
+[[gnu::always_inline]] inline void writeIntegers(ByteWriter& block, Mode mode,
+                                                 std::span<const CodedChannel> channels) noexcept {
     block.u8(static_cast<std::uint8_t>(mode));
     for (const CodedChannel& channel : channels) {
         block.u8(static_cast<std::uint8_t>(channel.coding.order << kOrderShift | channel.coding.riceParameter));
@@ -367,19 +444,28 @@ void writeIntegers(ByteWriter& block, Mode mode, std::span<const CodedChannel> c
 }
 
 /// Codes one block, of which only the first `realFrames` are not padding, and appends its check bytes.
-void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
+[[gnu::always_inline]] inline void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed,
+                                           ByteWriter& block) noexcept {
     const bool isMono = sidesAreIdentical(frames);
-    Integers left;
-    Integers right;
+    std::array<Residuals, kStereo> integers;
     std::array<CodedChannel, kStereo> channels;
-    const bool leftIsExact = toIntegers(frames, 0, left);
+    // Each channel's codes and one more set for the candidate being tried, which a channel done leaves to the next.
+    std::array<Codes, kStereo + 1> codes;
+    Codes* spare = &codes[kStereo];
+    const bool leftIsExact = toIntegers(frames, 0, integers[0]);
+    std::size_t channelCount = 0;
     if (leftIsExact && isMono) {
-        code(left, channels[0]);
-        writeIntegers(block, Mode::integerMono, std::span(channels).first(1));
-    } else if (leftIsExact && toIntegers(frames, 1, right)) {
-        code(left, channels[0]);
-        code(right, channels[1]);
-        writeIntegers(block, Mode::integerStereo, channels);
+        channelCount = 1;
+    } else if (leftIsExact && toIntegers(frames, 1, integers[1])) {
+        channelCount = 2;
+    }
+    if (channelCount > 0) {
+        for (std::size_t channel = 0; channel < channelCount; ++channel) {
+            channels[channel].codes = &codes[channel];
+            code(integers[channel], channels[channel], spare);
+        }
+        writeIntegers(block, channelCount == 1 ? Mode::integerMono : Mode::integerStereo,
+                      std::span(channels).first(channelCount));
     } else if (isMono && monoAllowed) {
         block.u8(static_cast<std::uint8_t>(Mode::rawMono));
         for (std::size_t i = 0; i < realFrames; ++i) block.f32(frames[i * kStereo]);
@@ -388,6 +474,29 @@ void enc_blk(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWri
     }
     block.writeBigEndian(zv_llc_check(block.written()));
 }
+
+/// The coding of one block. Each way is the same code; the builds' processors differ in how many samples their
+/// vectors hold.
+using BlockCoder = void(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept;
+
+ZV_SESSION_ROUND_CODE void encodeBlockPlainly(FrameView frames, std::size_t realFrames, bool monoAllowed,
+                                              ByteWriter& block) noexcept {
+    enc_blk(frames, realFrames, monoAllowed, block);
+}
+
+#if defined(__x86_64__)
+/// The same coding for processors with 256-bit integer vectors, whose loops go eight samples at a step. Every
+/// integer that it computes is the same, so the bytes are.
+ZV_SESSION_ROUND_CODE [[gnu::target("avx2,bmi2")]] void
+encodeBlockWidely(FrameView frames, std::size_t realFrames, bool monoAllowed, ByteWriter& block) noexcept {
+    enc_blk(frames, realFrames, monoAllowed, block);
+}
+
+bool canWiden() noexcept {
+    static const bool can = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+    return can;
+}
+#endif
 
 /// A whole block is read where it lies. A short last block is completed in `padded` by repeating its last frame.
 FrameView completed(std::span<const float> samples, Frames& padded) noexcept {
@@ -399,9 +508,14 @@ FrameView completed(std::span<const float> samples, Frames& padded) noexcept {
 
 } // namespace
 
-std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept {
+ZV_SESSION_ROUND_CODE std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed,
+                                                    [[maybe_unused]] bool plainly) noexcept {
     const std::size_t frames = samples.size() / kStereo;
     if (frames > kMaxAudioFrames) return 0;
+    BlockCoder* encodeBlock = &encodeBlockPlainly;
+#if defined(__x86_64__)
+    if (!plainly && canWiden()) encodeBlock = &encodeBlockWidely;
+#endif
     ByteWriter take(out);
     for (std::size_t first = 0; first < frames; first += kBlockFrames) {
         const std::size_t realFrames = std::min(kBlockFrames, frames - first);
@@ -410,8 +524,8 @@ std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool
         if (length.empty()) return 0;
         ByteWriter block(out.subspan(take.size()));
         Frames padded;
-        enc_blk(completed(samples.subspan(first * kStereo, realFrames * kStereo), padded), realFrames, monoAllowed,
-                block);
+        encodeBlock(completed(samples.subspan(first * kStereo, realFrames * kStereo), padded), realFrames, monoAllowed,
+                    block);
         if (!block.ok()) return 0;
         ByteWriter(length).u16(static_cast<std::uint16_t>(block.size()));
         take.reserve(block.size());

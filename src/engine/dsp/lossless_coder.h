@@ -15,8 +15,10 @@ namespace zv {
 
 /// Packs 1 to 1,024 interleaved stereo frames. Returns the bytes written, or 0 when they do not fit into `out`
 /// (whose bytes are then no take).
-/// `monoAllowed` says that the producer knows the raw mono mode.
-[[nodiscard]] std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed) noexcept;
+/// `monoAllowed` says that the producer knows the raw mono mode. `plainly` takes the way of a processor without
+/// 256-bit integer vectors, which the others' bytes are held to.
+[[nodiscard]] std::size_t zv_llc_take_enc_m(std::span<const float> samples, ByteSpan out, bool monoAllowed,
+                                            bool plainly = false) noexcept;
 
 /// The check that ends each block, CRC-16/CCITT-FALSE. `plainly` takes the way of a processor without carry-less
 /// products, which the others' results are held to.

@@ -1,5 +1,7 @@
 #include "engine/link/sink_record.h"
 
+#include "engine/util/cycle_code.h"
+
 namespace zv {
 namespace {
 
@@ -20,7 +22,7 @@ ByteSpan putRecord(zv_buf& buffer, TrafficClass trafficClass, Ticks deadline, By
     return whole.subspan(kHeaderBytes);
 }
 
-std::optional<SinkRecord> recordAt(zv_buf& buffer, std::size_t offset) {
+ZV_SESSION_ROUND_CODE std::optional<SinkRecord> recordAt(zv_buf& buffer, std::size_t offset) {
     if (offset + kHeaderBytes > buffer.size()) return std::nullopt;
     const ByteSpan rest = buffer.unread().subspan(offset);
     ByteReader header(rest);

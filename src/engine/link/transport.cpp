@@ -3,6 +3,7 @@
 #include "engine/link/rate_ladder.h"
 #include "engine/link/sink_record.h"
 #include "engine/seal/sealed_session.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <numeric>
@@ -146,7 +147,7 @@ bool drainQueue(zv_tr& tr, Queue queue, Ticks now) {
     return true;
 }
 
-void drainQueues(zv_tr& tr, Ticks now) {
+ZV_SESSION_ROUND_CODE void drainQueues(zv_tr& tr, Ticks now) {
     for (const Queue queue : {kControlQueue, kLiveQueue, kResendQueue}) {
         // With one sink for all, a later queue must not overtake a blocked one.
         if (!drainQueue(tr, queue, now) && !tr.sink_b) return;
@@ -236,7 +237,7 @@ int zv_tr_unsink(zv_tr& tr, zv_buf* buffer) {
     return takenBack;
 }
 
-int zv_tr_send(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks deadline, Ticks now) {
+ZV_SESSION_ROUND_CODE int zv_tr_send(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks deadline, Ticks now) {
     if (!tr.sink) return -1;
     trafficClass = knownClass(trafficClass);
     if (!isLive(trafficClass)) deadline = 0;
@@ -254,7 +255,8 @@ int zv_tr_send(zv_tr& tr, TrafficClass trafficClass, ByteView frame, Ticks deadl
     return kSent;
 }
 
-ByteSpan zv_tr_room_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks deadline, Ticks now) {
+ZV_SESSION_ROUND_CODE ByteSpan zv_tr_room_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes,
+                                                  Ticks deadline, Ticks now) {
     if (!tr.sink || trafficClass >= kTrafficClasses) return {};
     // The frames that `zv_tr_send` might drop or thin go through it, where the drop hook sees them whole.
     const bool mayBeDropped = isLive(trafficClass) && hasPassed(deadline, now);
@@ -262,11 +264,11 @@ ByteSpan zv_tr_room_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t by
     return goesAtOnce(tr, trafficClass) ? zv_buf_reserve(*tr.sink, bytes) : ByteSpan{};
 }
 
-void zv_tr_sent_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks now) {
+ZV_SESSION_ROUND_CODE void zv_tr_sent_at_once(zv_tr& tr, TrafficClass trafficClass, std::size_t bytes, Ticks now) {
     commitAtOnce(tr, trafficClass, bytes, now);
 }
 
-void zv_tr_flush(zv_tr& tr, Ticks now) {
+ZV_ROUND_CODE void zv_tr_flush(zv_tr& tr, Ticks now) {
     if (!tr.sink) return;
     if (!koStreamRuns(tr)) return drainQueues(tr, now);
 
@@ -277,7 +279,7 @@ void zv_tr_flush(zv_tr& tr, Ticks now) {
     if (tr.queued[kLiveQueue] != liveBefore) drainQueues(tr, now);
 }
 
-std::uint64_t zv_tr_backlog(const zv_tr& tr) {
+ZV_SESSION_ROUND_CODE std::uint64_t zv_tr_backlog(const zv_tr& tr) {
     std::uint64_t bytes = queuedBytes(tr);
     if (tr.sink) bytes += tr.sink->size();
     // Beside the UDP leg the resend sink is the main sink itself.

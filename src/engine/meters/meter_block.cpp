@@ -1,6 +1,7 @@
 #include "engine/meters/meter_block.h"
 
 #include "engine/util/bytes.h"
+#include "engine/util/cycle_code.h"
 
 #include <string_view>
 
@@ -73,7 +74,7 @@ std::optional<MeterReadings> decode(const Words& words) {
 
 } // namespace
 
-void publishMeters(zv_meter_block& block, const MeterReadings& readings) noexcept {
+ZV_ROUND_CODE void publishMeters(zv_meter_block& block, const MeterReadings& readings) noexcept {
     auto& sequence = block.words[kSequenceWord];
     const std::uint32_t writing = sequence.load(std::memory_order_relaxed) | 1U;
     const Words words = encode(readings, writing);

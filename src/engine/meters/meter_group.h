@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -63,7 +65,7 @@ public:
     }
 
     /// Audio thread: every member has been given `frames` more samples.
-    void endBlock(std::uint32_t frames) noexcept {
+    ZV_CYCLE_CODE void endBlock(std::uint32_t frames) noexcept {
         running_.frames += frames;
         if (running_.frames < framesPerEntry_) return;
         const std::uint32_t written = written_.load(std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/meters/meter_group.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,7 @@ public:
         for (const double frames : windowFrames) windows_.at(windowCount_++).frames = wholeFrames(frames);
     }
 
-    void add(const MeterGroup::Entry& entry) {
+    ZV_ROUND_CODE void add(const MeterGroup::Entry& entry) {
         const std::uint64_t index = added_++;
         framesAdded_ += entry.frames;
         Lanes peaks;
@@ -77,7 +78,7 @@ public:
     }
 
     /// Every member's highest peak in a window.
-    [[nodiscard]] Lanes highestPeaks(std::size_t window) const {
+    ZV_ROUND_CODE [[nodiscard]] Lanes highestPeaks(std::size_t window) const {
         const std::uint64_t oldest = windows_[window].oldest;
         Lanes highest{};
         // Where no entry of the window peaked above 0, every member's highest is the 0 that the walk starts from:
@@ -144,7 +145,7 @@ private:
     [[nodiscard]] std::size_t runSlot(std::uint64_t index) const { return (index / kRun) & runMask_; }
 
     /// The run that ends with `last` is whole: each of its entries gets the highest peaks from it to the end.
-    void endRun(std::uint64_t last) {
+    ZV_ROUND_CODE void endRun(std::uint64_t last) {
         Lanes highest = levels_[slot(last)].peaks;
         toRunEnd_[slot(last)] = highest;
         for (std::uint64_t index = last; index-- > last + 1 - kRun;) {

@@ -1,5 +1,6 @@
 #include "engine/meters/meter_hub.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/directories.h"
 #include "os/file_descriptor.h"
 #include "os/files.h"
@@ -79,20 +80,20 @@ EngineMeterHub::EngineMeterHub(std::uint32_t rate, std::shared_ptr<zv_meter_bloc
     publishMeters(*block_, readings_);
 }
 
-void EngineMeterHub::setGainReduction(float decibels) {
+ZV_ROUND_CODE void EngineMeterHub::setGainReduction(float decibels) {
     float& stored = readings_.slots[meter_point::voice].gainReductionDb;
     if (!(decibels >= 0) || decibels == stored) return;
     stored = decibels;
     changed_ = true;
 }
 
-void EngineMeterHub::setMuted(bool muted) {
+ZV_ROUND_CODE void EngineMeterHub::setMuted(bool muted) {
     const std::int32_t state = muted ? 1 : 0;
     changed_ = changed_ || readings_.muted != state;
     readings_.muted = state;
 }
 
-void EngineMeterHub::setSpectrum(ByteView bands, Ticks now) {
+ZV_ROUND_CODE void EngineMeterHub::setSpectrum(ByteView bands, Ticks now) {
     if (bands.empty() && readings_.spectrumBands == 0) return;
     bands = bands.first(std::min(bands.size(), kMaxSpectrumBands));
     readings_.spectrum = {};
@@ -102,7 +103,7 @@ void EngineMeterHub::setSpectrum(ByteView bands, Ticks now) {
     changed_ = true;
 }
 
-void EngineMeterHub::tick(Ticks now, bool force) {
+ZV_ROUND_CODE void EngineMeterHub::tick(Ticks now, bool force) {
     for (Source& source : sources_) collect(source);
     const double waitedSeconds = ticksToSeconds(ticksSince(lastPublication_, now));
     if (!force && waitedSeconds < kFastestPeriodSeconds) return;
@@ -119,7 +120,7 @@ void EngineMeterHub::collect(Source& source) {
     for (MeterGroup::Entry entry; source.group.pop(entry); source.updated = true) source.history.add(entry);
 }
 
-void EngineMeterHub::measure(Source& source, Ticks now) {
+ZV_ROUND_CODE void EngineMeterHub::measure(Source& source, Ticks now) {
     const MeterHistory::Lanes peak = source.history.highestPeaks(peakWindow);
     const MeterHistory::Energy rms = source.history.energy(rmsWindow);
     const MeterHistory::Lanes held = source.history.highestPeaks(holdWindow);

@@ -1,5 +1,6 @@
 #include "engine/meters/meter_messages.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ std::uint8_t clippedMeters(const MeterReadings& readings, std::int64_t nowUs) {
 
 } // namespace
 
-std::optional<zv_ctl_msg> MeterMessages::meters(const MeterReadings& readings, Ticks now) {
+ZV_SESSION_ROUND_CODE std::optional<zv_ctl_msg> MeterMessages::meters(const MeterReadings& readings, Ticks now) {
     if (!meters_.isDue(now, kMeterMessagesPerSecond)) return std::nullopt;
     meters_.lastSent = now;
     const auto nowUs = static_cast<std::int64_t>(ticksToMicroseconds(now));
@@ -86,7 +87,7 @@ std::optional<zv_ctl_msg> MeterMessages::meters(const MeterReadings& readings, T
     return message;
 }
 
-std::optional<zv_ctl_msg> MeterMessages::spectrum(const MeterReadings& readings, Ticks now) {
+ZV_SESSION_ROUND_CODE std::optional<zv_ctl_msg> MeterMessages::spectrum(const MeterReadings& readings, Ticks now) {
     const std::int64_t ageUs = static_cast<std::int64_t>(ticksToMicroseconds(now)) - readings.spectrumTimeUs;
     const bool isNews = readings.spectrumBands > 0 && readings.spectrumTimeUs != spectrumSentTimeUs_;
     if (!spectrumWanted_ || !isNews || ageUs > kMeterFreshUs || !spectrum_.isDue(now, kSpectrumMessagesPerSecond)) {
@@ -102,7 +103,7 @@ std::optional<zv_ctl_msg> MeterMessages::spectrum(const MeterReadings& readings,
     return message;
 }
 
-void MeterMessages::subscribeToSpectrum(bool wanted) {
+ZV_ROUND_CODE void MeterMessages::subscribeToSpectrum(bool wanted) {
     if (wanted == spectrumWanted_) return;
     spectrumWanted_ = wanted;
     spectrum_ = {};

@@ -1,6 +1,7 @@
 #include "engine/notebook/outbox.h"
 
 #include "engine/notebook/fields.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <utility>
@@ -139,7 +140,7 @@ void zv_nt_link(zv_nt& book, bool up) {
     }
 }
 
-std::string_view zv_nt_out(const zv_nt& book) {
+ZV_SESSION_ROUND_CODE std::string_view zv_nt_out(const zv_nt& book) {
     return book.output;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/session/talk_service.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/thread.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ void TalkService::setCallbacks(TalkPull pull, TalkPush push) {
     callbacksCame_.notify_one();
 }
 
-void TalkService::describe(zv_pc_snap& snapshot) const {
+ZV_ROUND_CODE void TalkService::describe(zv_pc_snap& snapshot) const {
     if (!path_) return;
     const zv_talk_statistics statistics = zv_talk_stats(*path_);
     snapshot.talk_tx = statistics.samplesPushed;

@@ -1,5 +1,7 @@
 #include "engine/util/buffer.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -18,14 +20,14 @@ void moveUnreadToFront(zv_buf& buffer) {
 
 } // namespace
 
-ByteSpan zv_buf_reserve(zv_buf& buffer, std::size_t count) {
+ZV_SESSION_ROUND_CODE ByteSpan zv_buf_reserve(zv_buf& buffer, std::size_t count) {
     const auto fits = [&] { return buffer.endOffset + count <= buffer.memory.size(); };
     if (!fits()) moveUnreadToFront(buffer);
     if (!fits()) buffer.memory.resize(std::max(kFirstCapacity, std::bit_ceil(buffer.endOffset + count)));
     return ByteSpan(buffer.memory).subspan(buffer.endOffset, count);
 }
 
-void zv_buf_commit(zv_buf& buffer, std::size_t count) noexcept {
+ZV_SESSION_ROUND_CODE void zv_buf_commit(zv_buf& buffer, std::size_t count) noexcept {
     buffer.endOffset += count;
 }
 

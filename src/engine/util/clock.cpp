@@ -1,5 +1,6 @@
 #include "engine/util/clock.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 #include "os/clock.h"
 
@@ -12,17 +13,17 @@ constexpr Ticks kTicksPerSecond = static_cast<Ticks>(zv_ticks_per_sec());
 
 } // namespace
 
-Ticks zv_now() noexcept {
+ZV_ROUND_CODE Ticks zv_now() noexcept {
     return os::monotonicNanoseconds();
 }
 
-int zv_sleep_ms(double milliseconds) noexcept {
+ZV_ROUND_CODE int zv_sleep_ms(double milliseconds) noexcept {
     const Ticks span = ticksFromMs(milliseconds);
     const timespec request{static_cast<time_t>(span / kTicksPerSecond), static_cast<long>(span % kTicksPerSecond)};
     return nanosleep(&request, nullptr);
 }
 
-Ticks ticksFromSeconds(double seconds) noexcept {
+ZV_CYCLE_CODE Ticks ticksFromSeconds(double seconds) noexcept {
     return saturatingCast<Ticks>(seconds * zv_ticks_per_sec());
 }
 

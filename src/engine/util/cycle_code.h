@@ -8,3 +8,15 @@
 /// functions on each, and last those of the program that ran outside the section: a function that the cycle has come
 /// to call and that lacks this word shows there.
 #define ZV_CYCLE_CODE [[gnu::section("zv_cycle")]]
+
+/// Put before the definition of a function that the network thread's round calls, with a session or without: the
+/// linker lays them together in a section of their own beside the cycle's, for the same reason. Among the functions
+/// that start, end and report a session, the hundred lines of code of a round without a session lay on some twenty
+/// pages.
+#define ZV_ROUND_CODE [[gnu::section("zv_round")]]
+
+/// Put before the definition of a function that only a session's round of the network thread calls, taking in the
+/// backing track, coding and sending the take and the control frames: a section of their own beside the round's, so
+/// that a round without a session keeps to the few pages of `ZV_ROUND_CODE` and a session's round runs on both.
+/// `bench/cycle_lines.py --pages` over a round lists what ran outside the three sections.
+#define ZV_SESSION_ROUND_CODE [[gnu::section("zv_session_round")]]

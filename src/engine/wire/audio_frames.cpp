@@ -1,5 +1,6 @@
 #include "engine/wire/audio_frames.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/wire/click_block.h"
 
 #include <algorithm>
@@ -51,8 +52,8 @@ std::uint32_t flagsToWrite(FrameType type, const zv_audio_msg& message) {
     return flags;
 }
 
-ByteWriter beginAudioFrame(ByteSpan out, FrameType type, std::uint32_t seq, const zv_audio_msg& message,
-                           std::size_t bodyBytes) {
+ZV_SESSION_ROUND_CODE ByteWriter beginAudioFrame(ByteSpan out, FrameType type, std::uint32_t seq,
+                                                 const zv_audio_msg& message, std::size_t bodyBytes) {
     const bool take = type == FrameType::take;
     ByteWriter writer = beginFrame(out, type, seq, (take ? kTakeHeadBytes : kMinusHeadBytes) + bodyBytes);
     writer.u64(message.index).u32(message.frames | (message.codec != 0 ? kPackedFramesBit : 0));
@@ -96,7 +97,8 @@ bool readPackedBody(FrameType type, ByteReader& reader, zv_audio_msg& message) {
 
 } // namespace
 
-std::size_t zv_enc_audio(ByteSpan out, FrameType type, std::uint32_t seq, const zv_audio_msg& message) noexcept {
+ZV_SESSION_ROUND_CODE std::size_t zv_enc_audio(ByteSpan out, FrameType type, std::uint32_t seq,
+                                               const zv_audio_msg& message) noexcept {
     if (message.codec != 0) {
         return zv_enc_pack_part(out, type, seq, message, 0, message.packed.size() + message.click.size());
     }
@@ -105,8 +107,9 @@ std::size_t zv_enc_audio(ByteSpan out, FrameType type, std::uint32_t seq, const 
     return writer.bytes(message.pcm).bytes(message.click).size();
 }
 
-std::size_t zv_enc_pack_part(ByteSpan out, FrameType type, std::uint32_t seq, const zv_audio_msg& message,
-                             std::size_t offset, std::size_t length) noexcept {
+ZV_SESSION_ROUND_CODE std::size_t zv_enc_pack_part(ByteSpan out, FrameType type, std::uint32_t seq,
+                                                   const zv_audio_msg& message, std::size_t offset,
+                                                   std::size_t length) noexcept {
     const std::size_t audioBytes = message.packed.size();
     const std::size_t total = audioBytes + message.click.size();
     if (!isWritable(type, message) || message.partial || !isPacking(message.codec)) return 0;
@@ -141,7 +144,7 @@ std::size_t zv_enc_audio_part(ByteSpan out, FrameType type, std::uint32_t seq, c
     return zv_enc_audio(out, type, seq, part);
 }
 
-int zv_dec_audio(const zv_frame& frame, zv_audio_msg& message) noexcept {
+ZV_SESSION_ROUND_CODE int zv_dec_audio(const zv_frame& frame, zv_audio_msg& message) noexcept {
     message = {};
     ByteReader reader(frame.payload);
     message.index = reader.u64();
@@ -172,7 +175,7 @@ bool splitPackedBlock(FrameType type, ByteView block, zv_audio_msg& message) noe
     return true;
 }
 
-void stampTakeFrame(ByteSpan frameBytes, std::uint64_t takeStamp, bool gap) noexcept {
+ZV_SESSION_ROUND_CODE void stampTakeFrame(ByteSpan frameBytes, std::uint64_t takeStamp, bool gap) noexcept {
     constexpr std::size_t kFlagsOffset = kFrameHeaderBytes + sizeof(std::uint64_t) + sizeof(std::uint32_t);
     if (frameBytes.size() < kFrameHeaderBytes + kTakeHeadBytes) return;
     const ByteSpan flagsAndStamp = frameBytes.subspan(kFlagsOffset);

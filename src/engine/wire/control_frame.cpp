@@ -1,5 +1,7 @@
 #include "engine/wire/control_frame.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -58,13 +60,13 @@ bool isVisibleAscii(char character) {
 
 } // namespace
 
-std::size_t zv_ctl_frame_bytes(const zv_ctl_msg& message) noexcept {
+ZV_SESSION_ROUND_CODE std::size_t zv_ctl_frame_bytes(const zv_ctl_msg& message) noexcept {
     const auto value = encodedValue(message);
     if (!value || !withinLimits(message, *value)) return 0;
     return kFrameHeaderBytes + kHeadBytes + message.name.size() + value->size();
 }
 
-std::size_t zv_enc_ctl(ByteSpan out, std::uint32_t seq, const zv_ctl_msg& message) noexcept {
+ZV_SESSION_ROUND_CODE std::size_t zv_enc_ctl(ByteSpan out, std::uint32_t seq, const zv_ctl_msg& message) noexcept {
     const std::size_t frameBytes = zv_ctl_frame_bytes(message);
     if (frameBytes == 0) return 0;
     const ByteView value = *encodedValue(message);

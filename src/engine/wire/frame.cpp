@@ -1,5 +1,7 @@
 #include "engine/wire/frame.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <string_view>
 
 namespace zv {
@@ -9,7 +11,7 @@ constexpr std::string_view kMagic = "ZVNK";
 
 } // namespace
 
-int zv_parse(ByteView bytes, zv_frame& frame, std::size_t& consumed) noexcept {
+ZV_SESSION_ROUND_CODE int zv_parse(ByteView bytes, zv_frame& frame, std::size_t& consumed) noexcept {
     // A stream that starts wrongly is refused at its first wrong byte.
     if (!kMagic.starts_with(asText(bytes).substr(0, kMagic.size()))) return -1;
 
@@ -33,8 +35,8 @@ bool parseWholeFrame(ByteView bytes, zv_frame& frame) noexcept {
     return zv_parse(bytes, frame, consumed) == 1 && consumed == bytes.size();
 }
 
-ByteWriter beginFrame(ByteSpan out, FrameType type, std::uint32_t seq, std::size_t payloadBytes,
-                      std::uint16_t version) noexcept {
+ZV_SESSION_ROUND_CODE ByteWriter beginFrame(ByteSpan out, FrameType type, std::uint32_t seq, std::size_t payloadBytes,
+                                            std::uint16_t version) noexcept {
     ByteWriter writer(out);
     if (payloadBytes > kMaxFramePayloadBytes || out.size() < kFrameHeaderBytes + payloadBytes) writer.fail();
     writer.text(kMagic).u16(version).u16(static_cast<std::uint16_t>(type));

@@ -86,6 +86,7 @@ TEST(LosslessCoder, WritesTheBytesThatItAlwaysWroteForATableOfTakes) {
     std::array<int, 8> orders{};
     std::vector<float> samples;
     Bytes out;
+    Bytes plainOut; // The same takes the plain way, where this processor's vectors are wider.
     for (int take = 0; take < 4000; ++take) {
         const std::size_t frames = take % 5 == 0 ? 1 + below(1024) : 128 * (1 + below(8)) - below(2);
         const unsigned bits = below(25); // Of the noise over the signal.
@@ -112,8 +113,12 @@ TEST(LosslessCoder, WritesTheBytesThatItAlwaysWroteForATableOfTakes) {
             const std::size_t frame = below(static_cast<std::uint32_t>(frames));
             samples[2 * frame] = samples[2 * frame + 1] = 0.25F / (1 << 23);
         }
+        const bool monoAllowed = below(2) == 0;
         out.assign(8 * frames - 1, 0);
-        out.resize(zv_llc_take_enc_m(samples, out, below(2) == 0));
+        out.resize(zv_llc_take_enc_m(samples, out, monoAllowed));
+        plainOut.assign(8 * frames - 1, 0);
+        plainOut.resize(zv_llc_take_enc_m(samples, plainOut, monoAllowed, true));
+        ASSERT_EQ(out, plainOut) << "take " << take;
         all.insert(all.end(), {static_cast<std::uint8_t>(out.size() >> 8), static_cast<std::uint8_t>(out.size())});
         all.insert(all.end(), out.begin(), out.end());
         for (ByteReader blocks(out); blocks.remaining() > 0;) {
@@ -130,6 +135,78 @@ TEST(LosslessCoder, WritesTheBytesThatItAlwaysWroteForATableOfTakes) {
     for (const unsigned order : {0U, 1U, 2U, 3U, 4U, 7U}) EXPECT_GT(orders[order], 0) << order;
     EXPECT_EQ(all.size(), 8163872U);
     EXPECT_EQ(ByteReader(os::sha256(all)).readBigEndian<std::uint64_t>(), 0x7CEA337262328D6B);
+}
+
+/// Every sample's bits mixed with every other's, unlike `noise`, whose neighbours differ by a constant.
+std::int64_t whiteNoise(std::int64_t frame, int side) {
+    auto bits = static_cast<std::uint64_t>(frame * 2 + side);
+    bits = (bits ^ bits >> 33) * 0xFF51AFD7ED558CCD;
+    bits = (bits ^ bits >> 33) * 0xC4CEB9FE1A85EC53;
+    return static_cast<std::int64_t>((bits ^ bits >> 33) >> 40) - (1 << 23);
+}
+
+/// Both ways of the search, on every length up to a few blocks and the samples at both ends of the 24-bit range:
+/// the lanes' sums at their largest, short last blocks, and every order winning somewhere.
+TEST(LosslessCoder, SearchesAlikeWithVectorsOfEveryWidth) {
+    const auto at24Bits = [](std::int64_t value) {
+        return from24Bits(static_cast<double>(std::clamp<std::int64_t>(value, -(1 << 23), (1 << 23) - 1)));
+    };
+    const Signal shapes[] = {
+        [&](auto i, int side) { return at24Bits(i % 2 == side ? (1 << 23) - 1 : -(1 << 23)); },
+        [&](auto i, int) { return at24Bits((i / 3) % 2 ? (1 << 23) - 1 : -(1 << 23)); },
+        [&](auto, int side) { return at24Bits(side ? (1 << 23) - 1 : -(1 << 23)); },
+        [&](auto i, int side) { return at24Bits(whiteNoise(i, side)); },
+        [&](auto i, int side) { return at24Bits(whiteNoise(i, side) >> 12); },
+        [&](auto i, int side) { return at24Bits(whiteNoise(i, side) >> (i % 24)); },
+        [&](auto i, int side) { return at24Bits(i * (side + 1) * 4099 - (1 << 22)); },
+        [&](auto i, int side) { return at24Bits((i * i * (side + 2)) % (1 << 23)); },
+        [&](auto i, int) { return at24Bits(i * i * i / 8 - (1 << 22)); },
+        [&](auto i, int side) {
+            const std::int64_t x = i % 128; // Each block starting from silence, as a predictor's first samples want.
+            return at24Bits(x * x * x * x / (32 + side));
+        },
+        [&](auto i, int side) { return at24Bits(i % 97 == 0 ? (side ? -(1 << 23) : (1 << 23) - 1) : 0); },
+    };
+    std::array<int, 8> orders{};
+    Bytes wide;
+    Bytes plain;
+    std::vector<float> samples;
+    for (std::size_t shape = 0; shape < std::size(shapes); ++shape) {
+        for (std::int64_t frames = 1; frames <= 3 * 128 + 1; ++frames) {
+            samples.clear();
+            for (std::int64_t i = 0; i < frames; ++i)
+                samples.insert(samples.end(), {shapes[shape](i, 0), shapes[shape](i, 1)});
+            wide.assign(8 * frames, 0);
+            wide.resize(zv_llc_take_enc_m(samples, wide, true));
+            plain.assign(8 * frames, 0);
+            plain.resize(zv_llc_take_enc_m(samples, plain, true, true));
+            ASSERT_EQ(wide, plain) << "shape " << shape << ", " << frames << " frames";
+            for (ByteReader blocks(wide); blocks.remaining() > 0;) {
+                ByteReader block(blocks.bytes(blocks.u16()));
+                const std::uint8_t mode = block.u8();
+                for (int channel = 0; channel < (mode == 0x40 ? 2 : mode == 0x80 ? 1 : 0); ++channel)
+                    ++orders[block.u8() >> 5];
+            }
+        }
+    }
+    for (const unsigned order : {0U, 1U, 2U, 3U, 4U, 7U}) EXPECT_GT(orders[order], 0) << order;
+}
+
+/// Codes that all lie just below a multiple of 2^22 cost exactly the least that their sum allows, so an order that
+/// undercuts verbatim by one bit is found only where no bound on an order's cost is above its real cost; one more
+/// bit ties with verbatim, which is kept. Each block alternates quarters and three quarters below zero, whose
+/// differences cost more than either.
+TEST(LosslessCoder, KeepsAnOrderThatUndercutsVerbatimByOneBit) {
+    const struct {
+        float last;
+        std::uint8_t channelByte;
+    } cases[] = {{-0.5F, 22}, {-0.75F, 0xE0}};
+    for (const auto& c : cases) {
+        const Bytes bytes = packed(128, [&](auto i, int) { return i == 127 ? c.last : i % 2 ? -0.75F : -0.25F; });
+        ASSERT_EQ(bytes.size(), 2 + 1 + 1 + 3072 / 8 + 2) << c.last;
+        EXPECT_EQ(bytes[2], 0x80) << c.last;
+        EXPECT_EQ(bytes[3], c.channelByte) << c.last;
+    }
 }
 
 /// The check bit by bit as its definition gives it, for every length a block can have and around it, from every

@@ -1,6 +1,7 @@
 #include "engine/session/core/anchoring.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -224,7 +225,7 @@ void makeSwitch(zv_perf& perf, const SwitchPlan& plan, std::uint64_t newId) {
 
 } // namespace
 
-bool isResumable(const zv_perf& perf) {
+ZV_SESSION_ROUND_CODE bool isResumable(const zv_perf& perf) {
     return perf.session.anchor.live && perf.session.anchor.cardEpoch == perf.take.cardEpoch;
 }
 
@@ -247,7 +248,7 @@ void publish_session(zv_perf& perf, bool live) {
     perf.timeline.anchor.store(anchor);
 }
 
-bool anchorOnBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uint32_t frames) {
+ZV_SESSION_ROUND_CODE bool anchorOnBlock(zv_perf& perf, Ticks arrival, MinusIndex index, std::uint32_t frames) {
     if (!perf.session.anchor.live) return anchorOnFirstBlock(perf, arrival, index, frames);
     anchor_done(perf, arrival);
     if (auto& refinement = perf.session.refinement) {
@@ -301,7 +302,7 @@ void sess_reply(zv_perf& perf, std::uint64_t sessionId, bool accepted) {
     perf.link.sendControl(kClassService, answer);
 }
 
-void anchor_done(zv_perf& perf, Ticks now) {
+ZV_SESSION_ROUND_CODE void anchor_done(zv_perf& perf, Ticks now) {
     Session& session = perf.session;
     if (!session.refinement || now < session.refinement->windowEnd) return;
     const Refinement done = *std::exchange(session.refinement, std::nullopt);
@@ -331,7 +332,7 @@ void endSessionAtLeave(zv_perf& perf) {
     perf.session.id = 0;
 }
 
-void endSessionIfCardRestarted(zv_perf& perf) {
+ZV_ROUND_CODE void endSessionIfCardRestarted(zv_perf& perf) {
     if (!perf.session.anchor.live || isResumable(perf)) return;
     zv_logf(perf.log, "IOProc карты начался заново (эпоха карты %u) — сессия %lu рвётся, нужна новая",
             perf.take.cardEpoch.load(), perf.session.id);

@@ -192,7 +192,7 @@ void zv_perf_set_in_gain_db(zv_perf& perf, double decibels) {
     perf.capture.gain.setDb(decibels);
 }
 
-float zv_perf_in_gain_db(const zv_perf& perf) {
+ZV_ROUND_CODE float zv_perf_in_gain_db(const zv_perf& perf) {
     return perf.capture.gain.db();
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/session/core/perf.h"
 #include "engine/session/core/session_life.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ void onControl(zv_perf& perf, const zv_frame& frame) {
 }
 
 /// Every frame but a segment of the K/O stream. False when the link must close.
-bool dispatch(zv_perf& perf, const zv_frame& frame) {
+ZV_SESSION_ROUND_CODE bool dispatch(zv_perf& perf, const zv_frame& frame) {
     switch (frame.type) {
     case FrameType::welcome: onWelcome(perf, frame); break;
     case FrameType::reject: onReject(perf, frame); return false;
@@ -102,7 +103,7 @@ bool dispatchKoSegment(zv_perf& perf, const zv_frame& segment) {
 } // namespace
 } // namespace core
 
-int zv_perf_msg(zv_perf& perf, Ticks now, const zv_frame& frame) {
+ZV_SESSION_ROUND_CODE int zv_perf_msg(zv_perf& perf, Ticks now, const zv_frame& frame) {
     perf.link.now = now;
     const bool keepOpen =
         frame.type == FrameType::koData ? core::dispatchKoSegment(perf, frame) : core::dispatch(perf, frame);

@@ -1,13 +1,14 @@
 #include "engine/session/core/input_watch.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
 
 namespace zv::core {
 
-void watchForSilence(zv_perf& perf) {
+ZV_ROUND_CODE void watchForSilence(zv_perf& perf) {
     InputWatch& watch = perf.inputWatch;
     const std::uint64_t run = perf.capture.zeroRunFrames;
     const auto threshold = saturatingRound<std::uint64_t>(watch.silenceThresholdSeconds * perf.format.rate);
@@ -27,7 +28,7 @@ void watchForSilence(zv_perf& perf) {
     watch.silentFrames = watch.silent ? run : 0;
 }
 
-void reportMutes(zv_perf& perf) {
+ZV_ROUND_CODE void reportMutes(zv_perf& perf) {
     const MuteLog& mutes = perf.capture.mutes;
     const auto report = [&](CardFrame start, std::optional<CardFrame> end) {
         if (!perf.session.anchor.live) return;
@@ -47,11 +48,11 @@ void reportMutes(zv_perf& perf) {
     if (openSince != MuteLog::kNone) report(openSince, std::nullopt);
 }
 
-bool isMicrophoneClosed(const zv_perf& perf) {
+ZV_ROUND_CODE bool isMicrophoneClosed(const zv_perf& perf) {
     return !perf.control.realtime().isOn(Param::mic) || perf.capture.mutes.openSince != MuteLog::kNone;
 }
 
-std::int64_t openMuteFrames(const zv_perf& perf) {
+ZV_ROUND_CODE std::int64_t openMuteFrames(const zv_perf& perf) {
     const CardFrame since = perf.capture.mutes.openSince;
     if (since == MuteLog::kNone) return 0;
     return std::max<std::int64_t>(0, static_cast<CardFrame>(perf.take.captureNext) - since);

@@ -1,6 +1,7 @@
 #include "engine/session/core/meter_feed.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 
 namespace zv::core {
 namespace {
@@ -32,7 +33,7 @@ void sendToProducer(ProducerLink& link, MeterMessages& messages, const MeterRead
 
 } // namespace
 
-void feedMeters(zv_perf& perf) {
+ZV_ROUND_CODE void feedMeters(zv_perf& perf) {
     if (!perf.meters.hub) return;
     EngineMeterHub& hub = *perf.meters.hub;
     zv_mhub_gr(hub, zv_pmix_gr_db(perf.mix));

@@ -1,6 +1,7 @@
 #include "engine/session/core/minus_reception.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ void noteArrival(zv_perf& perf, Ticks arrival, const zv_audio_msg& block, double
     if (level < perf.session.jitterFrames / 2.0) noteLateMinus(perf, arrival);
 }
 
-void minus_pcm(zv_perf& perf, Ticks arrival, const zv_audio_msg& block) {
+ZV_SESSION_ROUND_CODE void minus_pcm(zv_perf& perf, Ticks arrival, const zv_audio_msg& block) {
     if (dropIfAbsurd(perf, block) || !anchorOnBlock(perf, arrival, startOf(block), block.frames)) return;
     MinusCounters& counted = perf.reception.frames;
     const double playing = zv_perf_play_idx(perf, arrival);
@@ -163,7 +164,7 @@ void MinusLevels::note(double level) {
     largestLateness = std::max(largestLateness, *first - level);
 }
 
-void onMinus(zv_perf& perf, const zv_frame& frame) {
+ZV_SESSION_ROUND_CODE void onMinus(zv_perf& perf, const zv_frame& frame) {
     zv_audio_msg block;
     if (!perf.link.welcomed || zv_dec_audio(frame, block) != 0 || dropIfAbsurd(perf, block)) return;
     if (block.codec == 0) {

@@ -1,5 +1,7 @@
 #include "engine/session/core/minus_track.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,7 +13,8 @@ bool MinusTrack::allocate() {
     return zv_fring_alloc(samples_, kFrames) == 0;
 }
 
-void MinusTrack::write(const zv_audio_msg& block, MinusIndex from, MinusIndex to, Origin origin) noexcept {
+ZV_SESSION_ROUND_CODE void MinusTrack::write(const zv_audio_msg& block, MinusIndex from, MinusIndex to,
+                                             Origin origin) noexcept {
     if (to <= from) return;
     const auto frames = static_cast<std::uint64_t>(to - from);
     const std::uint64_t skipped = static_cast<std::uint64_t>(from) - block.index;
@@ -42,7 +45,7 @@ void MinusTrack::write(const zv_audio_msg& block, MinusIndex from, MinusIndex to
     }
 }
 
-void MinusTrack::writeSilence(MinusIndex from, MinusIndex to) noexcept {
+ZV_SESSION_ROUND_CODE void MinusTrack::writeSilence(MinusIndex from, MinusIndex to) noexcept {
     for (MinusIndex index = std::max(from, to - kFrames); index < to; ++index) {
         std::ranges::fill(samples_.frame(slot(index)), 0.0F);
         click_[slot(index)] = 0;

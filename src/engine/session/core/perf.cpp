@@ -77,7 +77,7 @@ ZV_CYCLE_CODE void zv_perf_io(zv_perf& perf, const IoBlock& block) noexcept {
     ++perf.take.ioCycles;
 }
 
-void zv_perf_poll(zv_perf& perf, Ticks now) {
+ZV_ROUND_CODE void zv_perf_poll(zv_perf& perf, Ticks now) {
     perf.link.now = now;
     zv_tr_flush(perf.link.transport, now);
     core::watchForSilence(perf);
@@ -91,7 +91,7 @@ void zv_perf_poll(zv_perf& perf, Ticks now) {
     core::reportStatusEachSecond(perf);
 }
 
-std::uint32_t zv_perf_flags(const zv_perf& perf) {
+ZV_ROUND_CODE std::uint32_t zv_perf_flags(const zv_perf& perf) {
     std::uint32_t flags = perf.take.troubles;
     if (core::isMicrophoneClosed(perf)) flags |= snap_flag::muted;
     if (perf.inputWatch.silent) flags |= snap_flag::inputSilent;

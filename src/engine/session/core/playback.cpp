@@ -204,7 +204,7 @@ void zv_perf_set_ear(zv_perf& perf, bool on) {
     perf.playback.hearsOwnVoice = on;
 }
 
-bool zv_perf_ear(const zv_perf& perf) {
+ZV_ROUND_CODE bool zv_perf_ear(const zv_perf& perf) {
     return perf.playback.hearsOwnVoice;
 }
 

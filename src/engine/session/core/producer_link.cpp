@@ -1,6 +1,7 @@
 #include "engine/session/core/producer_link.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 
 #include <vector>
 
@@ -36,13 +37,13 @@ void sendHello(zv_perf& perf) {
 
 } // namespace
 
-bool ProducerLink::isClear(TrafficClass trafficClass) const {
+ZV_SESSION_ROUND_CODE bool ProducerLink::isClear(TrafficClass trafficClass) const {
     const auto& [controlQueue, liveQueue, resendQueue] = transport.q;
     if (isLive(trafficClass)) return liveQueue.empty();
     return trafficClass == kClassResend ? resendQueue.empty() : controlQueue.empty();
 }
 
-bool ProducerLink::sendControl(TrafficClass trafficClass, const zv_ctl_msg& message) {
+ZV_SESSION_ROUND_CODE bool ProducerLink::sendControl(TrafficClass trafficClass, const zv_ctl_msg& message) {
     // Notebook and side-channel lines can be far longer than the buffer that serves every other frame.
     const std::size_t size = zv_ctl_frame_bytes(message);
     std::vector<std::uint8_t> longer(size > frameBuffer.size() ? size : 0);
@@ -53,7 +54,7 @@ bool ProducerLink::sendControl(TrafficClass trafficClass, const zv_ctl_msg& mess
     return true;
 }
 
-void flushControl(zv_perf& perf) {
+ZV_ROUND_CODE void flushControl(zv_perf& perf) {
     if (!perf.link.welcomed) return;
     perf.control.flush();
     if (perf.link.isClear(kClassControl)) perf.control.sendOneSideLine();

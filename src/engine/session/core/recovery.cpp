@@ -2,6 +2,7 @@
 
 #include "engine/link/rate_ladder.h"
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <bit>
@@ -193,7 +194,7 @@ void noteLateMinus(zv_perf& perf, Ticks now) {
     perf.resendQueue->pacing.disturbanceTime = std::max<Ticks>(now, 1);
 }
 
-void sendInventory(zv_perf& perf) {
+ZV_ROUND_CODE void sendInventory(zv_perf& perf) {
     if (!perf.inventoryQueue || !perf.link.producerHas(ZV_CAP_BINV) || !perf.link.isIdle()) return;
     zv_binv_tx& queue = *perf.inventoryQueue;
     if (!hasPassedSince(queue.lastSentTime, perf.link.now, kInventoryIntervalSeconds)) return;
@@ -208,7 +209,7 @@ void sendInventory(zv_perf& perf) {
     ++queue.messagesSent;
 }
 
-void sendResendAnswers(zv_perf& perf) {
+ZV_ROUND_CODE void sendResendAnswers(zv_perf& perf) {
     if (!perf.resendQueue || !perf.link.welcomed) return;
     zv_rsv& queue = *perf.resendQueue;
     sendRegrets(perf, queue);

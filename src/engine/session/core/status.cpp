@@ -1,6 +1,7 @@
 #include "engine/session/core/status.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 
 #include <utility>
 
@@ -29,14 +30,14 @@ void reportStatus(zv_perf& perf) {
 
 } // namespace
 
-void reportStatusEachSecond(zv_perf& perf) {
+ZV_ROUND_CODE void reportStatusEachSecond(zv_perf& perf) {
     const Ticks second = ticksFromSeconds(1);
     if (perf.lastStatusRound == 0) perf.lastStatusRound = perf.link.now;
     for (; ticksSince(perf.lastStatusRound, perf.link.now) >= second; perf.lastStatusRound += second)
         reportStatus(perf);
 }
 
-double minusReserveMs(const zv_perf& perf) {
+ZV_ROUND_CODE double minusReserveMs(const zv_perf& perf) {
     if (!perf.session.anchor.live) return 0;
     return perf.format.milliseconds(static_cast<double>(perf.minus.end()) - zv_perf_play_idx(perf, perf.link.now));
 }

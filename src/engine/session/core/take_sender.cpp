@@ -2,6 +2,7 @@
 
 #include "engine/dsp/lossless_coder.h"
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ void packIfWorthwhile(zv_perf& perf, std::span<const float> samples, zv_audio_ms
     sender.packedBytes += bytes;
 }
 
-void sendUpTo(zv_perf& perf, TakeCursor& cursor, CardFrame end, std::int64_t deltaB) {
+ZV_SESSION_ROUND_CODE void sendUpTo(zv_perf& perf, TakeCursor& cursor, CardFrame end, std::int64_t deltaB) {
     while (cursor.next < end && zv_tr_backlog(perf.link.transport) < kBacklogLimitBytes) {
         const auto frames = static_cast<std::uint32_t>(std::min<std::int64_t>(end - cursor.next, kMaxAudioFrames));
         const std::int64_t tag = cursor.next - perf.format.compensation - deltaB;
@@ -85,7 +86,7 @@ void sendTail(zv_perf& perf, const Captured& captured) {
 
 } // namespace
 
-void sendTake(zv_perf& perf) {
+ZV_SESSION_ROUND_CODE void sendTake(zv_perf& perf) {
     const auto end = static_cast<CardFrame>(perf.take.captureNext.load(std::memory_order_acquire));
     const auto start = static_cast<CardFrame>(perf.take.captureStart.load(std::memory_order_acquire));
     // Positions of a new card run must not be sent under the old run's tags.
@@ -111,7 +112,7 @@ Ticks take_deadline(const zv_perf& perf, Ticks now, std::int64_t tag) {
     return now + ticksFromSeconds(perf.format.seconds(framesLeft)) + 1;
 }
 
-void tr_wire(zv_perf& perf, TrafficClass trafficClass, ByteSpan frame, Ticks now) {
+ZV_SESSION_ROUND_CODE void tr_wire(zv_perf& perf, TrafficClass trafficClass, ByteSpan frame, Ticks now) {
     if (trafficClass != kClassTake) return;
     const auto playing = static_cast<std::uint64_t>(saturatingRound<MinusIndex>(zv_perf_play_idx(perf, now)));
     stampTakeFrame(frame, playing, std::exchange(perf.sender.droppedSinceLastSent, false));

@@ -1,6 +1,7 @@
 #include "engine/session/core/timeline.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <thread>
@@ -30,7 +31,7 @@ std::optional<IoTiming> Timeline::latestIo() const noexcept {
 
 } // namespace core
 
-double zv_perf_play_idx(const zv_perf& perf, Ticks now) {
+ZV_SESSION_ROUND_CODE double zv_perf_play_idx(const zv_perf& perf, Ticks now) {
     const auto timing = perf.timeline.latestIo();
     if (!timing) return 0;
     const double position = timing->positionAt(now, perf.format.rate);

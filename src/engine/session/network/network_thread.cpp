@@ -4,6 +4,7 @@
 #include "engine/host/power_hold.h"
 #include "engine/session/engine_record.h"
 #include "engine/session/network/session_link.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/interval.h"
 
 namespace zv::network {
@@ -63,7 +64,7 @@ void serveSession(zv_pc& engine, SessionOrder order, const std::stop_token& stop
 
 } // namespace
 
-void runNetworkThread(zv_pc& engine, const std::stop_token& stop) {
+ZV_ROUND_CODE void runNetworkThread(zv_pc& engine, const std::stop_token& stop) {
     for (Interval snapshots(SnapshotBoard::kPeriodSeconds); !stop.stop_requested();) {
         if (auto order = engine.desk.takeSession()) {
             serveSession(engine, std::move(*order), stop);

@@ -2,6 +2,7 @@
 
 #include "engine/link/connect.h"
 #include "engine/link/relay_lines.h"
+#include "engine/util/cycle_code.h"
 
 #include <utility>
 
@@ -70,7 +71,7 @@ bool SessionDesk::requestMove(Destination destination) {
     return true;
 }
 
-std::optional<SessionOrder> SessionDesk::takeSession() {
+ZV_ROUND_CODE std::optional<SessionOrder> SessionDesk::takeSession() {
     // Asked every round without a session: the lock is taken only once there is something to hand out.
     if (!hasPending_) return std::nullopt;
     const std::lock_guard lock(mutex_);

@@ -3,6 +3,7 @@
 #include "engine/session/core/status.h"
 #include "engine/session/engine.h"
 #include "engine/session/engine_record.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ void describeBlackbox(const zv_bb& box, zv_pc_snap& snapshot) {
 
 } // namespace
 
-void SnapshotBoard::publish(const zv_pc& engine, const LinkReport& link, Ticks now) {
+ZV_ROUND_CODE void SnapshotBoard::publish(const zv_pc& engine, const LinkReport& link, Ticks now) {
     const zv_perf& perf = *engine.perf;
     zv_pc_snap snapshot;
     describeSession(perf, now, snapshot);

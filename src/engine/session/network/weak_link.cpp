@@ -1,5 +1,6 @@
 #include "engine/session/network/weak_link.h"
 
+#include "engine/util/cycle_code.h"
 namespace zv::network {
 namespace {
 
@@ -10,7 +11,7 @@ constexpr double kHoldSeconds = 3;
 
 } // namespace
 
-int weakLinkReasons(const zv_pc_snap& snapshot) {
+ZV_ROUND_CODE int weakLinkReasons(const zv_pc_snap& snapshot) {
     if (!snapshot.anchored) return snapshot.peer_linked && !snapshot.stat_no_welcome ? weak_reason::linkLost : 0;
     int reasons = 0;
     if (snapshot.peer_x17_bits) reasons |= weak_reason::producerTrouble;
@@ -22,7 +23,7 @@ int weakLinkReasons(const zv_pc_snap& snapshot) {
     return reasons;
 }
 
-bool WeakLinkHold::update(int reasons, double nowSeconds) {
+ZV_ROUND_CODE bool WeakLinkHold::update(int reasons, double nowSeconds) {
     if (reasons != 0) {
         goodSince_.reset();
         return weak_ = true;

@@ -8,8 +8,67 @@
 #include <api/video_codecs/video_decoder.h>
 #include <api/video_codecs/video_encoder.h>
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace zv {
 namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+/// Zeroes the upper halves of the calling thread's wide vector registers. Only for a processor that has them.
+__attribute__((target("avx"))) void zeroUpperHalves() {
+    _mm256_zeroupper();
+}
+#endif
+
+/// Leaves the calling thread's wide vector registers with nothing in their upper halves. While wide code that ran
+/// before on the thread, or on the one that started it, has left something there, every instruction of the older
+/// 128-bit kind waits for those halves as for a partial register. OpenH264's hand-written loops are of that kind:
+/// with the halves left set, the same coding of a 720p picture took a third longer.
+void clearUpperVectorHalves() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide) zeroUpperHalves();
+#endif
+}
+
+/// An encoder that starts each of its calls to encode with the upper vector halves cleared, and is otherwise the
+/// one it wraps. Called where the one it wraps is: on WebRTC's encoder queue.
+class ClearingEncoder final : public webrtc::VideoEncoder {
+public:
+    explicit ClearingEncoder(std::unique_ptr<webrtc::VideoEncoder> encoder) : encoder_(std::move(encoder)) {}
+
+    void SetFecControllerOverride(webrtc::FecControllerOverride* controller) override {
+        encoder_->SetFecControllerOverride(controller);
+    }
+    int InitEncode(const webrtc::VideoCodec* codec, const Settings& settings) override {
+        return encoder_->InitEncode(codec, settings);
+    }
+    std::int32_t RegisterEncodeCompleteCallback(webrtc::EncodedImageCallback* callback) override {
+        return encoder_->RegisterEncodeCompleteCallback(callback);
+    }
+    std::int32_t Release() override { return encoder_->Release(); }
+    std::int32_t Encode(const webrtc::VideoFrame& frame,
+                        const std::vector<webrtc::VideoFrameType>* frameTypes) override {
+        clearUpperVectorHalves();
+        return encoder_->Encode(frame, frameTypes);
+    }
+    void SetRates(const RateControlParameters& parameters) override { encoder_->SetRates(parameters); }
+    void OnPacketLossRateUpdate(float lossRate) override { encoder_->OnPacketLossRateUpdate(lossRate); }
+    void OnRttUpdate(std::int64_t roundTripMilliseconds) override { encoder_->OnRttUpdate(roundTripMilliseconds); }
+    void OnLossNotification(const LossNotification& notification) override {
+        encoder_->OnLossNotification(notification);
+    }
+    [[nodiscard]] EncoderInfo GetEncoderInfo() const override { return encoder_->GetEncoderInfo(); }
+
+private:
+    const std::unique_ptr<webrtc::VideoEncoder> encoder_;
+};
 
 class ZVTEncoderFactory final : public webrtc::VideoEncoderFactory {
 public:
@@ -17,7 +76,7 @@ public:
         return ZVTVideoCodecs::raised(builtIn_->GetSupportedFormats());
     }
     std::unique_ptr<webrtc::VideoEncoder> CreateVideoEncoder(const webrtc::SdpVideoFormat& format) override {
-        return builtIn_->CreateVideoEncoder(format);
+        return ZVTVideoCodecs::clearingVectorHalves(builtIn_->CreateVideoEncoder(format));
     }
 
 private:
@@ -41,6 +100,12 @@ private:
 
 std::unique_ptr<webrtc::VideoEncoderFactory> ZVTVideoCodecs::encoderFactory() {
     return std::make_unique<ZVTEncoderFactory>();
+}
+
+std::unique_ptr<webrtc::VideoEncoder>
+ZVTVideoCodecs::clearingVectorHalves(std::unique_ptr<webrtc::VideoEncoder> encoder) {
+    if (!encoder) return nullptr;
+    return std::make_unique<ClearingEncoder>(std::move(encoder));
 }
 
 std::unique_ptr<webrtc::VideoDecoderFactory> ZVTVideoCodecs::decoderFactory() {
