@@ -257,7 +257,7 @@ TEST(HeadphoneMix, GivesTheSameBitsWhileTheDimHoldsOverPannedAndMutedSources) {
         {{mute_click, "on"}, {pan_music, "13"}},
         {{mute_voice, "on"}},
     };
-    constexpr std::size_t kStretch = kRate / 8;
+    constexpr std::size_t kStretch = kRate / 8 + 3; // the last block of each stretch 115 frames long
     const Samples sung = tone(440, 0.3, kRate, kStretch);
     const Samples backing = tone(110, 0.2, kRate, kStretch);
     const Samples said = tone(300, 0.1, kRate, kStretch);
@@ -286,7 +286,7 @@ TEST(HeadphoneMix, GivesTheSameBitsWhileTheDimHoldsOverPannedAndMutedSources) {
             digest = digestOf(heard, metered, digest);
         }
     }
-    EXPECT_EQ(digest, 10833144987414529267U);
+    EXPECT_EQ(digest, 10908952781599373795U);
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsWhenTalkAndClicksStartAfterTheirFadersMovedInSilence) {
