@@ -167,9 +167,9 @@ TEST(VideoCall, ThePatternArrivesAsH264AndItsTimeCodeReadsFromAScreenshot) {
     EXPECT_TRUE(spinUntil([&] { return call.producer.video.remoteBus()->state() == ZVVState::off; }));
 }
 
-// Each side's pacer and send controller run on WebRTC's media thread, with the voice processed (the producer's
-// factory) and without (the artist's), and a call both ways goes on carrying the voice and the pictures.
-TEST(VideoCall, PacesAndSendsOnTheMediaThreadWhileBothWaysCarryVoiceAndPictures) {
+// Each side's pacer, send controller and sockets run on WebRTC's one media thread, with the voice processed (the
+// producer's factory) and without (the artist's), and a call both ways goes on carrying the voice and the pictures.
+TEST(VideoCall, PacesSendsAndCarriesThePacketsOnOneMediaThreadWhileBothWaysCarryVoiceAndPictures) {
     if (!test::inOwnNamespaces(Service::hosts())) return;
     Call call;
     call.artist.showPicture();
@@ -181,6 +181,7 @@ TEST(VideoCall, PacesAndSendsOnTheMediaThreadWhileBothWaysCarryVoiceAndPictures)
     }
     const auto threads = test::threadUseOf(::getpid());
     EXPECT_TRUE(threads.contains("zolvane.media"));
+    EXPECT_FALSE(threads.contains("zolvane.network"));
     EXPECT_FALSE(threads.contains("TaskQueuePacedS"));
     EXPECT_FALSE(threads.contains("rtp_send_contro"));
 }

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -224,7 +225,9 @@ struct GivenProcessors {
 };
 
 [[nodiscard]] inline GivenProcessors givenProcessorsBetween(const MachineTime& before, const MachineTime& after) {
-    const double all = after.all - before.all;
+    // The kernel's idle and waiting counts of a processor that sleeps without its tick may step back by a little
+    // between two readings, so the span is at least what the processors were counted busy and stolen in it.
+    const double all = std::max(after.all - before.all, after.busy - before.busy + after.steal - before.steal);
     return {after.processors, all > 0 ? 100 * (after.busy - before.busy) / all : 0};
 }
 

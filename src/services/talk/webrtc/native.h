@@ -2,6 +2,8 @@
 
 /// WebRTC's own objects. For this module's sources only.
 
+#include "services/talk/webrtc/media_thread.h"
+
 #include <api/peer_connection_interface.h>
 #include <rtc_base/thread.h>
 
@@ -9,9 +11,11 @@
 
 namespace zv {
 
+/// The media thread is also WebRTC's network thread: it reads and writes the sockets, seals and opens each packet, and
+/// runs the media engine's work (receiving, the pacer, the send controller) that each packet calls for, in the same
+/// task rather than in a task posted to another thread that a wake-up then runs.
 struct NativeFactory {
-    std::unique_ptr<rtc::Thread> network = rtc::Thread::CreateWithSocketServer();
-    std::unique_ptr<rtc::Thread> worker = rtc::Thread::Create();
+    std::unique_ptr<rtc::Thread> media = makeMediaThread();
     std::unique_ptr<rtc::Thread> signaling = rtc::Thread::Create();
     rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> factory;
 };

@@ -110,7 +110,7 @@ rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> withProcessing(Native
                                                                           AudioModule module) {
     // This build's ready-made audio factories lack Opus.
     return webrtc::CreatePeerConnectionFactory(
-        native.network.get(), native.worker.get(), native.signaling.get(),
+        native.media.get(), native.media.get(), native.signaling.get(),
         rtc::make_ref_counted<TalkAudioModule>(std::move(device)),
         webrtc::CreateAudioEncoderFactory<webrtc::AudioEncoderOpus>(),
         webrtc::CreateAudioDecoderFactory<webrtc::AudioDecoderOpus>(),
@@ -124,10 +124,10 @@ rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface> withProcessing(Native
 rtc::scoped_refptr<webrtc::PeerConnectionFactoryInterface>
 withoutProcessing(NativeFactory& native, const PeerFactory::Options& options, std::shared_ptr<ZVTAudioDevice> device) {
     webrtc::PeerConnectionFactoryDependencies parts;
-    parts.network_thread = native.network.get();
-    parts.worker_thread = native.worker.get();
+    parts.network_thread = native.media.get();
+    parts.worker_thread = native.media.get();
     parts.signaling_thread = native.signaling.get();
-    parts.socket_factory = native.network->socketserver();
+    parts.socket_factory = native.media->socketserver();
     parts.trials = std::make_unique<webrtc::FieldTrialBasedConfig>();
     parts.task_queue_factory = webrtc::CreateDefaultTaskQueueFactory(parts.trials.get());
     parts.call_factory = webrtc::CreateCallFactory();
@@ -151,8 +151,7 @@ std::shared_ptr<NativeFactory> makeNative(const PeerFactory::Options& options, s
                                           AudioModule module) {
     prepareProcess();
     auto native = std::make_shared<NativeFactory>();
-    start(*native->network, "zolvane.network");
-    start(*native->worker, "zolvane.media");
+    start(*native->media, "zolvane.media");
     start(*native->signaling, "zolvane.talk");
 
     native->factory = options.processing || module

@@ -161,5 +161,31 @@ TEST(ProcessUsage, GivesTheTimeOfOnlyTheProcessorsGiven) {
     EXPECT_GE(test::machineTime().processors, static_cast<int>(processors.size()));
 }
 
+// Two readings of the processors given: busy is a share of the span, never more than all of it, even where the idle
+// count stepped back between them.
+TEST(ProcessUsage, CountsTheProcessorsGivenBusyAtMostAllTheTime) {
+    struct Case {
+        test::MachineTime before, after;
+        double percentBusy;
+    };
+    const Case cases[] = {
+        {{.busy = 10, .steal = 0, .all = 20, .processors = 2},
+         {.busy = 15, .steal = 0, .all = 30, .processors = 2},
+         50},
+        {{.busy = 10, .steal = 1, .all = 20, .processors = 1},
+         {.busy = 10.3, .steal = 1, .all = 20.29, .processors = 1},
+         100},
+        {{.busy = 10, .steal = 1, .all = 20, .processors = 1},
+         {.busy = 10.2, .steal = 1.2, .all = 20.3, .processors = 1},
+         50},
+        {{.busy = 5, .steal = 0, .all = 9, .processors = 1}, {.busy = 5, .steal = 0, .all = 9, .processors = 1}, 0},
+    };
+    for (const Case& c : cases) {
+        const test::GivenProcessors given = test::givenProcessorsBetween(c.before, c.after);
+        EXPECT_EQ(given.count, c.after.processors);
+        EXPECT_NEAR(given.percentBusy, c.percentBusy, 1e-9);
+    }
+}
+
 } // namespace
 } // namespace zv
