@@ -142,9 +142,10 @@ private:
         const __m256i low = _mm256_set1_epi16(0xFF);
         int x = from;
         for (; x + kThirtyTwo <= to; x += kThirtyTwo) {
-            // Cb is the low byte of each pair, Cr the high one. With the pairs' quarters in the order first, third,
-            // second, fourth, each half of the vector holds the pairs of a pixel's sixteen and of the next one's, so
-            // that doubling each half's low levels, and its high ones, gives each sixteen's levels in order.
+            // Cb is the low byte of each pair, Cr the high one. With the quarters in the order first, third, second,
+            // fourth, each half holds four pairs of the first sixteen pixels, then four of the next sixteen: the low
+            // four levels of both halves, each doubled, are the first sixteen pixels' in order, the high four the
+            // next sixteen's.
             const __m256i pairs = _mm256_permute4x64_epi64(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + x)), 0b11'01'10'00);
             const __m256i cb = _mm256_sub_epi16(_mm256_and_si256(pairs, low), middle);
@@ -157,8 +158,8 @@ private:
         return x;
     }
 
-    /// Sixteen levels, each written for the two pixels of its pair: the low levels of both halves are the first
-    /// sixteen pixels' at `to`, the high ones the next sixteen's.
+    /// Sixteen levels, each written for the two pixels of its pair: the low four of both halves for the sixteen
+    /// pixels at `to`, the high four for the next sixteen.
     [[gnu::target("avx2")]] static void storeTwice(Fixed* to, __m256i levels) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi16(levels, levels));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + kSixteen), _mm256_unpackhi_epi16(levels, levels));
