@@ -247,6 +247,48 @@ TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
     EXPECT_EQ(digest, 792242423650930407U);
 }
 
+/// The producer talks on and on, so the music stays dimmed for many blocks while pans and mutes rest away from 1:
+/// with meters and without, every source sounding, and each mute shown on its own meter.
+TEST(HeadphoneMix, GivesTheSameBitsWhileTheDimHoldsOverPannedAndMutedSources) {
+    const MixRig::Settings cases[] = {
+        {},
+        {{pan_music, "-40"}, {pan_voice, "50"}, {pan_click, "-7"}, {pan_talk, "25"}},
+        {{mute_talk, "on"}},
+        {{mute_click, "on"}, {pan_music, "13"}},
+        {{mute_voice, "on"}},
+    };
+    constexpr std::size_t kStretch = kRate / 8 + 3; // the last block of each stretch 115 frames long
+    const Samples sung = tone(440, 0.3, kRate, kStretch);
+    const Samples backing = tone(110, 0.2, kRate, kStretch);
+    const Samples said = tone(300, 0.1, kRate, kStretch);
+    const auto bitsOf = [](const MixRig::Heard& heard) {
+        std::uint64_t bits = 14695981039346656037U;
+        for (const Samples* side : {&heard.left, &heard.right}) {
+            for (const float sample : *side) bits = digestOf(sample, bits);
+        }
+        return bits;
+    };
+    std::uint64_t digest = 14695981039346656037U;
+    for (const MixRig::Settings& settings : cases) {
+        MeteredMixRig metered;
+        MixRig plain;
+        for (MixRig* rig : {static_cast<MixRig*>(&metered), &plain}) {
+            rig->set({{click, "0.8"}, {talk, "0.7"}});
+            rig->set(settings);
+            zv_pmix_grid(rig->mix, 0, 6000 * kPeriodUnit, 0, true);
+        }
+        for (int stretch = 0; stretch < 4; ++stretch) {
+            zv_pmix_talk_write(metered.mix, said);
+            zv_pmix_talk_write(plain.mix, said);
+            const MixRig::Heard heard = metered.run(sung, backing);
+            EXPECT_EQ(bitsOf(plain.run(sung, backing)), bitsOf(heard)) << "the meters change nothing that is heard";
+            EXPECT_EQ(metered.mix.dimPerMille.load(), 1000U) << "held from the first block";
+            digest = digestOf(heard, metered, digest);
+        }
+    }
+    EXPECT_EQ(digest, 10908952781599373795U);
+}
+
 TEST(HeadphoneMix, GivesTheSameBitsWhenTalkAndClicksStartAfterTheirFadersMovedInSilence) {
     MeteredMixRig rig;
     rig.set({{click, "0.8"}, {talk, "0.7"}});

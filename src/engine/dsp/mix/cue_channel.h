@@ -19,6 +19,15 @@ public:
     /// The gains for the next frame.
     Stereo next() noexcept { return Stereo{left_.next(step_), right_.next(step_)} * open_.next(step_); }
 
+    /// The gains that `next` gives for every frame of the block while each has reached its target, else none.
+    [[nodiscard]] std::optional<Stereo> steadyGains() noexcept {
+        const std::optional<float> left = left_.steady();
+        const std::optional<float> right = right_.steady();
+        const std::optional<float> open = open_.steady();
+        if (!left || !right || !open) return std::nullopt;
+        return Stereo{*left, *right} * *open;
+    }
+
     /// Whether every gain rests at 1, so that the channel passes its signal as it is.
     [[nodiscard]] bool restsOpen() const noexcept { return left_.restsAt(1) && right_.restsAt(1) && open_.restsAt(1); }
 

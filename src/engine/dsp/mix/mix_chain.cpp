@@ -443,6 +443,7 @@ ZV_CYCLE_CODE bool MixChain::sumChannels(const Block& block, std::span<float> io
     }
 
     if (!factorsApply) return sumResting(block, io);
+    if (sumSteady(block, io)) return false;
     OutputSums sums = mix_.meters ? mix_.meters->running<output_meter::talk + 1>() : OutputSums{};
     for (std::size_t i = 0; i < block.frames; ++i) {
         float& left = io[i * kStereo];
@@ -464,6 +465,78 @@ ZV_CYCLE_CODE bool MixChain::sumChannels(const Block& block, std::span<float> io
     mix_.meters->keep(sums);
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
     return false;
+}
+
+/// Every factor rests, some of them away from 1: a dim held while the producer talks, a pan, a mute. Each frame's
+/// factors are then the same, which `next` would give frame after frame, so they are taken once for the block, and
+/// the sum and the meters are those of the loop in `sumChannels`, in the same order. Returns whether it summed.
+ZV_CYCLE_CODE bool MixChain::sumSteady(const Block& block, std::span<float> io) noexcept {
+    const std::optional<float> dim = dimmer_.steadyGain();
+    if (!dim) return false;
+    const std::optional<Stereo> music = musicCue_.steadyGains();
+    const std::optional<Stereo> voice = voiceCue_.steadyGains();
+    const std::optional<Stereo> click = clickCue_.steadyGains();
+    const std::optional<Stereo> talk = talkCue_.steadyGains();
+    if (!music || !voice || !click || !talk) return false;
+    const std::size_t frames = block.frames;
+    // As plain floats and pointers, channel by channel in the order of the sum of pairs that they stand for, so that
+    // the loops below run several frames at once.
+    const float dimGain = *dim;
+    const Stereo musicGains = *music;
+    const Stereo voiceGains = *voice;
+    const Stereo clickGains = *click;
+    const Stereo talkGains = *talk;
+    float* samples = io.data();
+    const Stereo* dry = voice_.data();
+    const Stereo* returned = returns_.data();
+    const float* clicks = click_.data();
+    const float* talks = talk_.data();
+    const auto dimFrame = [&](std::size_t i) {
+        samples[i * kStereo] = samples[i * kStereo] * dimGain * musicGains.left;
+        samples[i * kStereo + 1] = samples[i * kStereo + 1] * dimGain * musicGains.right;
+    };
+    const auto addToFrame = [&](std::size_t i) {
+        samples[i * kStereo] = samples[i * kStereo] + (dry[i].left + returned[i].left) * voiceGains.left +
+                               clickGains.left * clicks[i] + talkGains.left * talks[i];
+        samples[i * kStereo + 1] = samples[i * kStereo + 1] + (dry[i].right + returned[i].right) * voiceGains.right +
+                                   clickGains.right * clicks[i] + talkGains.right * talks[i];
+    };
+    if (!mix_.meters) {
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < frames; ++i) {
+            dimFrame(i);
+            addToFrame(i);
+        }
+        return true;
+    }
+    OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
+    const float voiceOpen = voiceCue_.openness();
+    const float clickOpen = clickCue_.openness();
+    const float talkOpen = talkCue_.openness();
+    if (voiceOpen == 1 && clickOpen == 1 && talkOpen == 1) {
+        // A sample times 1 is the sample: the meters read the dimmed music where the block holds it, beside the
+        // voice and the click as they lie, and the other sources are added to it after.
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < frames; ++i) dimFrame(i);
+        meterSideBySide(sums, io.first(frames * kStereo), std::span<const Stereo>(voice_).first(frames),
+                        [&](std::size_t i) { return click_[i]; });
+        for (std::size_t i = 0; i < frames; ++i) meter(sums, output_meter::talk, talk_[i]);
+        ZV_INDEPENDENT_ITERATIONS
+        for (std::size_t i = 0; i < frames; ++i) addToFrame(i);
+    } else {
+        for (std::size_t i = 0; i < frames; ++i) {
+            dimFrame(i);
+            meter(sums, output_meter::musicLeft, samples[i * kStereo]);
+            meter(sums, output_meter::musicRight, samples[i * kStereo + 1]);
+            meter(sums, output_meter::voice, voice_[i].peak() * voiceOpen);
+            meter(sums, output_meter::click, click_[i] * clickOpen);
+            meter(sums, output_meter::talk, talk_[i] * talkOpen);
+            addToFrame(i);
+        }
+    }
+    mix_.meters->keep(sums);
+    mix_.meters->endBlock(static_cast<std::uint32_t>(frames));
+    return true;
 }
 
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.

@@ -82,6 +82,7 @@ private:
     void scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept;
     /// Whether the block is left as it was, +0 in every sample.
     bool sumChannels(const Block& block, std::span<float> io) noexcept;
+    bool sumSteady(const Block& block, std::span<float> io) noexcept;
     bool sumResting(const Block& block, std::span<float> io) noexcept;
     void meterResting(const Block& block, std::span<const float> io) noexcept;
     void measureOutput(std::span<const float> io) noexcept;

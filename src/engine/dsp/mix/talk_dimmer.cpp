@@ -15,6 +15,11 @@ constexpr float kDeepestDimDb = -40;
 enum class TalkKey { old, off, on };
 constexpr int kProducerMicOpen = 0;
 
+/// The music's gain at an amount of dim from 0 to 1.
+float gainOfDim(float amount) noexcept {
+    return amount > 0 ? gainOfDecibels(kDeepestDimDb * amount) : 1;
+}
+
 } // namespace
 
 ZV_CYCLE_CODE void TalkDimmer::beginBlock(const Block& block, std::span<const float> talk) noexcept {
@@ -27,8 +32,14 @@ ZV_CYCLE_CODE void TalkDimmer::beginBlock(const Block& block, std::span<const fl
 }
 
 float TalkDimmer::next() noexcept {
-    const float amount = depth_.next(depthStep_) * state_.next(stateStep_);
-    return amount > 0 ? gainOfDecibels(kDeepestDimDb * amount) : 1;
+    return gainOfDim(depth_.next(depthStep_) * state_.next(stateStep_));
+}
+
+std::optional<float> TalkDimmer::steadyGain() noexcept {
+    const std::optional<float> depth = depth_.steady();
+    const std::optional<float> state = state_.steady();
+    if (!depth || !state) return std::nullopt;
+    return gainOfDim(*depth * *state);
 }
 
 void TalkDimmer::detectTalk(const Block& block, std::span<const float> talk) noexcept {

@@ -3,6 +3,7 @@
 #include "engine/dsp/effects/smoothing.h"
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 namespace zv::dsp {
@@ -15,6 +16,10 @@ public:
 
     /// The music's gain for the next frame.
     float next() noexcept;
+
+    /// The gain that `next` gives for every frame of the block while the dim and its depth have reached their
+    /// targets, else none.
+    [[nodiscard]] std::optional<float> steadyGain() noexcept;
 
     /// Whether the music's gain stays 1 for the whole block, with nothing to move.
     [[nodiscard]] bool rests() const noexcept { return state_.restsAt(0) && depth_.value() == depth_.target(); }
