@@ -1,6 +1,7 @@
 #include "engine/session/core/perf.h"
 #include "os/clock.h"
 #include "standins/producer/frames.h"
+#include "support/basics/vector_halves.h"
 #include "support/engine/busy_core.h"
 #include "support/engine/core_rig.h"
 
@@ -94,9 +95,11 @@ void cycleWithColdCaches(benchmark::State& state) {
 }
 BENCHMARK(cycleWithColdCaches)->Iterations(1);
 
-/// 128 frames of a session, in which the card hears back the backing track that it played: the voice's compressor,
-/// delay and reverb at their defaults work on sound all the time, and the reverb rings.
-void soundingCallback(benchmark::State& state) {
+/// 20,000 cycles of 128 frames of a session, in which the card hears back the backing track that it played: the
+/// voice's compressor, delay and reverb at their defaults work on sound all the time, and the reverb rings. With
+/// `halvesSet`, each cycle starts with an upper vector half set, as the application's card threads found them before
+/// they were cleared.
+void soundingCycles(benchmark::State& state, bool halvesSet) {
     constexpr std::uint64_t kFirstIndex = 5'000'000;
     CycleTimes times;
     for (auto _ : state) {
@@ -105,13 +108,30 @@ void soundingCallback(benchmark::State& state) {
         std::uint64_t index = rig.stream(kFirstIndex, 2 * test::CoreRig::kJitterFrames);
         for (int cycle = 0; cycle < 20000; ++cycle, index += test::CoreRig::kBufferFrames) {
             rig.receiveMinus(index, test::CoreRig::kBufferFrames);
+#if defined(__x86_64__)
+            if (halvesSet) test::setAnUpperHalf();
+#endif
             rig.cycle(std::ref(times));
             zv_perf_poll(*rig.perf, rig.now);
         }
     }
     times.report(state);
 }
+
+void soundingCallback(benchmark::State& state) {
+    soundingCycles(state, false);
+}
 BENCHMARK(soundingCallback)->Iterations(1);
+
+#if defined(__x86_64__)
+/// The same cycles with an upper vector half left set before each: what the card's loops of 128-bit instructions
+/// pay for it, beside `soundingCallback`.
+void soundingCallbackWithAnUpperVectorHalfSet(benchmark::State& state) {
+    if (!test::haveWideVectors()) return state.SkipWithError("this processor has no wide vector registers");
+    soundingCycles(state, true);
+}
+BENCHMARK(soundingCallbackWithAnUpperVectorHalfSet)->Iterations(1);
+#endif
 
 /// What a network round of a session does once the card has run: takes one MINUS frame and polls the core, which
 /// codes and queues the cycle's take and feeds the meters. Out of line, so that a profiler can count it alone.

@@ -5,6 +5,7 @@
 #include "engine/util/format.h"
 #include "engine/util/frame_ring.h"
 #include "engine/util/saturate.h"
+#include "os/vector_halves.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -170,6 +171,10 @@ void zv_audio_stop(zv_audio& card) {
 }
 
 void zv_audio_cycle(zv_audio& card, const os::AudioCycle& cycle) noexcept {
+    // The audio server's thread is started by its library from ours, with whatever vector state they had; in the
+    // application the toolkit's start leaves the upper halves set, and each 128-bit instruction of the mix, the
+    // effects and the meters would wait on them.
+    os::clearUpperVectorHalves();
     const Ticks began = zv_now();
     if (cycle.frames == 0 || cycle.sampleRate == 0) return;
     // Samples at another rate would spoil the take unnoticed; without cycles the IO watchdog speaks up.

@@ -72,7 +72,7 @@ int zv_audio_start(zv_audio& card, IoCallback callback);
 /// After it returns the callback is not running. Safe on a card that never started.
 void zv_audio_stop(zv_audio& card);
 
-/// One cycle of the stream, on the audio thread.
+/// One cycle of the stream, on the audio thread; the callback runs with the upper vector halves clear.
 void zv_audio_cycle(zv_audio& card, const os::AudioCycle& cycle) noexcept;
 
 } // namespace zv

@@ -12,7 +12,8 @@ enum class ThreadPriority {
 };
 
 /// A thread with a name of at most 15 bytes, as debuggers and `top` show it. The body's stop token lies on the
-/// thread's own stack and shares the thread's stop state.
+/// thread's own stack and shares the thread's stop state. The body starts with the upper vector halves clear,
+/// whatever its starter left in them (`os::clearUpperVectorHalves`).
 [[nodiscard]] std::jthread startThread(const char* name, ThreadPriority priority,
                                        std::function<void(const std::stop_token&)> body);
 

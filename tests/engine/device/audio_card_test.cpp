@@ -3,6 +3,7 @@
 #include "engine/device/aggregate.h"
 #include "engine/device/audio_device.h"
 #include "engine/device/microphone_access.h"
+#include "support/basics/vector_halves.h"
 #include "support/log/captured_log.h"
 #include "support/system/private_pipewire.h"
 
@@ -174,6 +175,34 @@ TEST(AudioCard, CutsALongCycleIntoChunksAndWithholdsOneAtAForeignRate) {
     EXPECT_EQ(blocks.size(), 3U);
     EXPECT_EQ(card.counters.cycles, 1U);
 }
+
+#if defined(__x86_64__)
+/// The audio server's thread comes with whatever vector state its starter left: each block is still mixed with the
+/// upper vector halves clear.
+TEST(AudioCard, RunsEachBlockWithNoUpperVectorHalfLeftSet) {
+    if (!test::haveWideVectors()) GTEST_SKIP() << "this processor has no wide vector registers";
+    const PrivatePipeWire daemon({{.uid = "desk"}});
+    zv_audio card;
+    ASSERT_EQ(zv_audio_open(card, "desk", {0, 2}, {1, 0}, nullptr), 0);
+    card.runningRate = 48000;
+    std::vector<bool> seen;
+    seen.reserve(3);
+    card.callback = [&](const IoBlock&) { seen.push_back(test::upperHalfSet()); };
+
+    std::vector<float> captured(256);
+    std::vector<float> played(captured.size());
+    const std::array inputs{std::as_const(captured).data()};
+    const std::array outputs{played.data()};
+    const os::AudioCycle cycle{
+        .frames = 256, .sampleRate = 48000, .hostNanoseconds = 1, .inputs = inputs, .outputs = outputs};
+    for (int round = 0; round < 3; ++round) {
+        test::setAnUpperHalf();
+        ASSERT_TRUE(test::upperHalfSet());
+        zv_audio_cycle(card, cycle);
+    }
+    EXPECT_EQ(seen, std::vector<bool>(3, false));
+}
+#endif
 
 TEST(MicrophoneAccess, AnAnswerCountsWhenTheStatusStaysUndecided) {
     const struct {

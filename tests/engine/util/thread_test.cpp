@@ -1,5 +1,7 @@
 #include "engine/util/thread.h"
 
+#include "support/basics/vector_halves.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,6 +44,23 @@ TEST(StartThread, StopsTheBodysLoopWhenTheThreadIsStoppedAndNotBefore) {
     EXPECT_TRUE(endedOnTheStop) << "the body's token did not hear the thread's stop";
     EXPECT_FALSE(thread.joinable());
 }
+
+#if defined(__x86_64__)
+/// A thread starts with its starter's vector state: started where the upper halves are left set, as the
+/// application's main thread has them, the body must still find them clear, whichever priority it runs at.
+TEST(StartThread, StartsTheBodyWithNoUpperVectorHalfLeftSet) {
+    if (!test::haveWideVectors()) GTEST_SKIP() << "this processor has no wide vector registers";
+    for (const ThreadPriority priority : {ThreadPriority::normal, ThreadPriority::interactive}) {
+        std::atomic<int> found{-1};
+        test::setAnUpperHalf();
+        ASSERT_TRUE(test::upperHalfSet());
+        std::jthread thread =
+            startThread("zv-test", priority, [&](const std::stop_token&) { found = test::upperHalfSet() ? 1 : 0; });
+        stopThread(thread);
+        EXPECT_EQ(found.load(), 0) << "the body found an upper half set";
+    }
+}
+#endif
 
 } // namespace
 } // namespace zv

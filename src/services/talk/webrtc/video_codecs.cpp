@@ -1,5 +1,6 @@
 #include "services/talk/webrtc/video_codecs.h"
 
+#include "os/vector_halves.h"
 #include "services/video/core/h264_level.h"
 
 #include <absl/strings/match.h>
@@ -12,30 +13,8 @@
 #include <memory>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace zv {
 namespace {
-
-#if defined(__x86_64__) || defined(__i386__)
-/// Zeroes the upper halves of the calling thread's wide vector registers. Only for a processor that has them.
-__attribute__((target("avx"))) void zeroUpperHalves() {
-    _mm256_zeroupper();
-}
-#endif
-
-/// Leaves the calling thread's wide vector registers with nothing in their upper halves. While wide code that ran
-/// before on the thread, or on the one that started it, has left something there, every instruction of the older
-/// 128-bit kind waits for those halves as for a partial register. OpenH264's hand-written loops are of that kind:
-/// with the halves left set, the same coding of a 720p picture took a third longer.
-void clearUpperVectorHalves() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool wide = __builtin_cpu_supports("avx");
-    if (wide) zeroUpperHalves();
-#endif
-}
 
 /// An encoder that starts each of its calls to encode with the upper vector halves cleared, and is otherwise the
 /// one it wraps. Called where the one it wraps is: on WebRTC's encoder queue.
@@ -55,7 +34,9 @@ public:
     std::int32_t Release() override { return encoder_->Release(); }
     std::int32_t Encode(const webrtc::VideoFrame& frame,
                         const std::vector<webrtc::VideoFrameType>* frameTypes) override {
-        clearUpperVectorHalves();
+        // OpenH264's hand-written loops are of the older kind: with the halves left set by whatever ran before on
+        // this thread, the same coding of a 720p picture took a third longer.
+        os::clearUpperVectorHalves();
         return encoder_->Encode(frame, frameTypes);
     }
     void SetRates(const RateControlParameters& parameters) override { encoder_->SetRates(parameters); }

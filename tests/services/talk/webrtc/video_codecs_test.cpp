@@ -1,5 +1,7 @@
 #include "services/talk/webrtc/video_codecs.h"
 
+#include "support/basics/vector_halves.h"
+
 #include <api/video/i420_buffer.h>
 #include <api/video/video_frame.h>
 #include <api/video_codecs/builtin_video_encoder_factory.h>
@@ -19,18 +21,6 @@ namespace zv {
 namespace {
 
 #if defined(__x86_64__)
-/// Sets the upper half of one wide vector register, as wide code that does not clear up leaves it.
-void setAnUpperHalf() {
-    asm volatile("vcmpps $15, %%ymm15, %%ymm15, %%ymm15" ::: "xmm15");
-}
-
-/// Whether that register's upper half holds anything, read through another so that it stays as it is.
-bool upperHalfSet() {
-    std::uint64_t low = 0;
-    asm volatile("vextractf128 $1, %%ymm15, %%xmm14\n\tvmovq %%xmm14, %0" : "=r"(low) : : "xmm14");
-    return low != 0;
-}
-
 /// Notes, on each call to encode, whether the upper half was left set.
 class Watching final : public webrtc::VideoEncoder {
 public:
@@ -38,7 +28,7 @@ public:
     std::int32_t RegisterEncodeCompleteCallback(webrtc::EncodedImageCallback*) override { return 0; }
     std::int32_t Release() override { return 0; }
     std::int32_t Encode(const webrtc::VideoFrame&, const std::vector<webrtc::VideoFrameType>*) override {
-        seen_.push_back(upperHalfSet());
+        seen_.push_back(test::upperHalfSet());
         return 0;
     }
     void SetRates(const RateControlParameters&) override {}
@@ -48,14 +38,14 @@ private:
 };
 
 TEST(VideoCodecs, EachPictureIsCodedWithNoUpperVectorHalfLeftSet) {
-    if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "this processor has no wide vector registers";
+    if (!test::haveWideVectors()) GTEST_SKIP() << "this processor has no wide vector registers";
     std::vector<bool> seen;
     const auto encoder = ZVTVideoCodecs::clearingVectorHalves(std::make_unique<Watching>(seen));
     const webrtc::VideoFrame frame =
         webrtc::VideoFrame::Builder().set_video_frame_buffer(webrtc::I420Buffer::Create(16, 16)).build();
     for (int picture = 0; picture < 3; ++picture) {
-        setAnUpperHalf();
-        ASSERT_TRUE(upperHalfSet());
+        test::setAnUpperHalf();
+        ASSERT_TRUE(test::upperHalfSet());
         encoder->Encode(frame, nullptr);
     }
     EXPECT_EQ(seen, std::vector<bool>(3, false));
