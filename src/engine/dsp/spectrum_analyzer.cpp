@@ -3,6 +3,7 @@
 #include "engine/dsp/band_meter.h"
 #include "engine/util/clock.h"
 #include "engine/util/saturate.h"
+#include "os/vector_halves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,9 @@ bool waitUntilOn(zv_spec& analyzer) {
 }
 
 void zv_spec_thread(zv_spec& analyzer) {
+    // Started from whichever thread first switches it on, in the application the main thread, whose upper vector
+    // halves the toolkit leaves set: each 128-bit instruction of the transform would wait on them.
+    os::clearUpperVectorHalves();
     while (waitUntilOn(analyzer)) {
         ++analyzer.wakeUps;
         zv_spec_step(analyzer);

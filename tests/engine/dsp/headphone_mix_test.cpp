@@ -1,4 +1,5 @@
 #include "engine/dsp/mix_rig.h"
+#include "support/basics/vector_halves.h"
 #include "support/basics/wait.h"
 
 #include <gmock/gmock.h>
@@ -162,6 +163,21 @@ TEST(SpectrumAnalyzer, HearsTheVoiceBeforeItsFaderOnItsOwnThread) {
     }));
     EXPECT_EQ(std::ranges::max_element(frame) - frame.begin(), 31);
 }
+
+#if defined(__x86_64__)
+/// The analyzer's thread starts with the vector state of the thread that first switches it on, in the application
+/// the main thread with its upper halves left set: it still measures with them clear.
+TEST(SpectrumAnalyzer, MeasuresOnItsThreadWithNoUpperVectorHalfLeftSet) {
+    if (!haveWideVectors()) GTEST_SKIP() << "this processor has no wide vector registers";
+    if (!kCanLookAtAnotherThread) GTEST_SKIP() << "another thread's registers cannot be looked at here";
+    zv_spec analyzer(kRate);
+    setAnUpperHalf();
+    ASSERT_TRUE(upperHalfSet());
+    ASSERT_EQ(zv_spec_set(analyzer, true, false), 0);
+    ASSERT_TRUE(waitUntil([&] { return analyzer.wakeUps.load() > 0; }));
+    EXPECT_FALSE(upperHalfSetOn(analyzer.thread.native_handle()));
+}
+#endif
 
 TEST(SpectrumAnalyzer, TheMixFeedsItAsTheLastOfTwoThreadsThatSwitchedItAtOnceLeftIt) {
     // The performer's switch and the producer's ask come from two threads; the mix's copy of the switch must end as

@@ -1,7 +1,8 @@
 // libyuv caps the weight of Cb in blue at 2, which visibly dulls saturated blues and yellows. These loops keep
 // the standard's weights, in 16 bits so that the compiler can do many pixels at a time. Where the processor has
 // 256-bit vectors, a loop of our own colours sixteen pixels at a time: it clamps each level as it packs it into a
-// byte and interleaves the bytes, where the compiler's loop clamps, shifts and merges 16-bit halves.
+// byte and interleaves the bytes, where the compiler's loop clamps, shifts and merges 16-bit halves; and another
+// loads sixteen pairs of chroma at a time, each tint worked out once for its two pixels.
 
 #include "ui/kit/video/colour_conversion.h"
 
@@ -107,6 +108,7 @@ public:
 
     /// Of the pixels from `from` (even) up to `to`.
     void load(const std::uint8_t* chroma, int from, int to) {
+        if (loops_ == PixelLoops::avx2) from = loadThirtyTwos(chroma, from, to);
         runBuildOf<loadChroma>(loops_, matrix_, chroma + from, red_.data() + from, green_.data() + from,
                                blue_.data() + from, static_cast<std::ptrdiff_t>(to - from));
     }
@@ -125,6 +127,43 @@ public:
 
 private:
     static constexpr int kSixteen = 16;
+    static constexpr int kThirtyTwo = 32;
+
+    /// Sixteen pairs of chroma at a time, thirty-two pixels, from `from` while they lie before `to`; returns where
+    /// it stopped. Each sample's tint is worked out once and written for both pixels of its pair, where the
+    /// compiler's loop gathered and scattered every other level.
+    [[gnu::target("avx2")]] int loadThirtyTwos(const std::uint8_t* __restrict chroma, int from, int to) {
+        // Copies that the stores below cannot reach, so that the weights are set up once, not with each store.
+        const Matrix matrix = matrix_;
+        Fixed* const red = red_.data();
+        Fixed* const green = green_.data();
+        Fixed* const blue = blue_.data();
+        const __m256i middle = _mm256_set1_epi16(128);
+        const __m256i low = _mm256_set1_epi16(0xFF);
+        int x = from;
+        for (; x + kThirtyTwo <= to; x += kThirtyTwo) {
+            // Cb is the low byte of each pair, Cr the high one. With the quarters in the order first, third, second,
+            // fourth, each half holds four pairs of the first sixteen pixels, then four of the next sixteen: the low
+            // four levels of both halves, each doubled, are the first sixteen pixels' in order, the high four the
+            // next sixteen's.
+            const __m256i pairs = _mm256_permute4x64_epi64(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + x)), 0b11'01'10'00);
+            const __m256i cb = _mm256_sub_epi16(_mm256_and_si256(pairs, low), middle);
+            const __m256i cr = _mm256_sub_epi16(_mm256_srli_epi16(pairs, 8), middle);
+            storeTwice(red + x, matrix.crInRed.of(cr));
+            storeTwice(green + x, _mm256_sub_epi16(_mm256_sub_epi16(_mm256_setzero_si256(), matrix.cbInGreen.of(cb)),
+                                                   matrix.crInGreen.of(cr)));
+            storeTwice(blue + x, matrix.cbInBlue.of(cb));
+        }
+        return x;
+    }
+
+    /// Sixteen levels, each written for the two pixels of its pair: the low four of both halves for the sixteen
+    /// pixels at `to`, the high four for the next sixteen.
+    [[gnu::target("avx2")]] static void storeTwice(Fixed* to, __m256i levels) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), _mm256_unpacklo_epi16(levels, levels));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + kSixteen), _mm256_unpackhi_epi16(levels, levels));
+    }
 
     void colourPlain(const std::uint8_t* luma, QRgb* out, int from, int to) const {
         runBuildOf<colourEach>(loops_, matrix_, luma + from, red_.data() + from, green_.data() + from,

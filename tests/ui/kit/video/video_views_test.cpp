@@ -25,12 +25,16 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <libyuv/planar_functions.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -594,6 +598,82 @@ TEST(VideoRenderer, ConvertsAnyColumnsOfARowAsTheWholeFrameInEitherBuild) {
                             << static_cast<int>(format) << ", " << width << " wide, row " << y << ", columns " << from
                             << " up to " << to << (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops");
                     }
+                }
+            }
+        }
+    }
+}
+
+/// Bytes that end where a page that may not be read begins, as a plane that a camera or a decoder hands over may end
+/// with its last row: a loop that reads one byte past them stops the test.
+class GuardedBytes {
+public:
+    explicit GuardedBytes(std::size_t size) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        length_ = (size + page - 1) / page * page + page;
+        void* mapped = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
+        base_ = static_cast<std::uint8_t*>(mapped);
+        if (mprotect(base_ + length_ - page, page, PROT_NONE) != 0) {
+            throw std::system_error(errno, std::generic_category(), "mprotect");
+        }
+        data_ = base_ + length_ - page - size;
+    }
+    ~GuardedBytes() { munmap(base_, length_); }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+
+    [[nodiscard]] std::uint8_t* data() const { return data_; }
+
+private:
+    std::uint8_t* base_ = nullptr;
+    std::uint8_t* data_ = nullptr;
+    std::size_t length_ = 0;
+};
+
+// A frame whose rows are no longer than its pixels and whose planes end where the readable memory does is converted
+// whole, by columns and between its last two rows, in either build, without a byte read past a plane and to the
+// same bits as the same frame in rows with room to spare: at widths about the vector loops' sixteens and
+// thirty-twos, of an odd height, so that the last row of chroma serves one row of luma.
+TEST(VideoRenderer, ConvertsAPictureWhosePlanesEndAtTheirLastPixelWithinThem) {
+    constexpr int kHeight = 5;
+    for (const PixelFormat format : {PixelFormat::nv12Video, PixelFormat::nv12Full}) {
+        for (const int width : {1, 2, 17, 30, 31, 32, 33, 62, 63, 64, 65, 1280}) {
+            const ZVVFramePtr frame = noise(format, width, kHeight);
+            const PixelView roomy = frame->pixelBuffer->view();
+            const int chromaStride = (width + 1) / 2 * 2;
+            const int chromaRows = (kHeight + 1) / 2;
+            const GuardedBytes luma(static_cast<std::size_t>(width) * kHeight);
+            const GuardedBytes chroma(static_cast<std::size_t>(chromaStride) * chromaRows);
+            for (int y = 0; y < kHeight; ++y) std::copy_n(roomy.planes[0].row(y), width, luma.data() + y * width);
+            for (int y = 0; y < chromaRows; ++y) {
+                std::copy_n(roomy.planes[1].row(y), chromaStride, chroma.data() + y * chromaStride);
+            }
+            PixelView tight{format, width, kHeight};
+            tight.planes[0] = {luma.data(), width};
+            tight.planes[1] = {chroma.data(), chromaStride};
+            QImage expected(width, kHeight, ZVVRenderer::kTargetFormat);
+            convertToRgb(roomy, expected, PixelLoops::plain);
+            for (const PixelLoops loops : {PixelLoops::plain, PixelLoops::avx2}) {
+                if (loops == PixelLoops::avx2 && !hasAvx2()) continue;
+                const std::string what = std::to_string(static_cast<int>(format)) + ", " + std::to_string(width) +
+                                         " wide" + (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops");
+                QImage whole(width, kHeight, ZVVRenderer::kTargetFormat);
+                convertToRgb(tight, whole, loops);
+                ASSERT_EQ(whole, expected) << what;
+                for (const auto [from, to] :
+                     {std::pair(0, width), std::pair(width - 1, width), std::pair(width / 3, width)}) {
+                    RowConversion rows(tight, from, to, loops);
+                    const QRgb* last = rows.row(kHeight - 1);
+                    const auto* lastExpected = reinterpret_cast<const QRgb*>(expected.constScanLine(kHeight - 1));
+                    ASSERT_EQ(std::vector(last + from, last + to), std::vector(lastExpected + from, lastExpected + to))
+                        << what << ", columns " << from << " up to " << to;
+                    RowConversion roomyRows(roomy, from, to, loops);
+                    const QRgb* between = rows.between(kHeight - 2, kHeight - 1, 77);
+                    const QRgb* betweenExpected = roomyRows.between(kHeight - 2, kHeight - 1, 77);
+                    ASSERT_EQ(std::vector(between + from, between + to),
+                              std::vector(betweenExpected + from, betweenExpected + to))
+                        << what << ", columns " << from << " up to " << to << ", between the last two rows";
                 }
             }
         }
