@@ -3,6 +3,7 @@
 #include "os/clock.h"
 #include "services/video/frames/frame_pool.h"
 #include "services/video/sources/test_pattern.h"
+#include "support/basics/vector_halves.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/video/renderer.h"
 #include "ui/kit/video/video_views.h"
@@ -76,8 +77,10 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
 }
 
 // The renderer alone: converting and scaling one 720p frame into a picture of the view's size, as each new frame is,
-// on this thread. No target: it says what the frame's own work costs, beside the whole painting above.
-void drawVideoFrame(benchmark::State& state, VideoPlacement placement, QSize target) {
+// on this thread. No target: it says what the frame's own work costs, beside the whole painting above. With
+// `halfSet`, each frame is drawn with an upper vector half left set before it, as Qt's hashing of a string leaves
+// the main thread's.
+void drawFrames(benchmark::State& state, VideoPlacement placement, QSize target, bool halfSet) {
     TestPattern pattern(1280, 720);
     ZVVPool pool;
     // Two frames in turn, so that each drawing is of a frame that the renderer has not drawn just before.
@@ -89,10 +92,27 @@ void drawVideoFrame(benchmark::State& state, VideoPlacement placement, QSize tar
     const QRect kept = renderer.drawn();
     std::size_t next = 0;
     const double start = os::threadCpuSeconds();
-    for ([[maybe_unused]] const auto pass : state)
+    for ([[maybe_unused]] const auto pass : state) {
+#if defined(__x86_64__)
+        if (halfSet) test::setAnUpperHalf();
+#endif
         renderer.draw(*frames[next++ % frames.size()], picture, placement, kept);
+    }
     state.counters["ms a frame"] = (os::threadCpuSeconds() - start) * 1000 / static_cast<double>(state.iterations());
 }
+
+void drawVideoFrame(benchmark::State& state, VideoPlacement placement, QSize target) {
+    drawFrames(state, placement, target, false);
+}
+
+#if defined(__x86_64__)
+/// The same with an upper vector half left set before each frame: what the conversion and stretch pay for it, beside
+/// `drawVideoFrame`.
+void drawVideoFrameWithAnUpperVectorHalfSet(benchmark::State& state, VideoPlacement placement, QSize target) {
+    if (!test::haveWideVectors()) return state.SkipWithError("this processor has no wide vector registers");
+    drawFrames(state, placement, target, true);
+}
+#endif
 
 // Drawing part of the stage's picture again from the frame held, as the stage beneath the self view's rounded corners
 // repaints with each of its frames: two bands of ten rows of the self view's width, at its top and bottom corners.
@@ -121,6 +141,10 @@ void drawVideoPart(benchmark::State& state) {
 BENCHMARK(drawVideoPart);
 BENCHMARK_CAPTURE(drawVideoFrame, stage, {}, QSize(1260, 580));
 BENCHMARK_CAPTURE(drawVideoFrame, small, {.mirrored = true, .fill = true}, QSize(208, 117));
+#if defined(__x86_64__)
+BENCHMARK_CAPTURE(drawVideoFrameWithAnUpperVectorHalfSet, stage, {}, QSize(1260, 580));
+BENCHMARK_CAPTURE(drawVideoFrameWithAnUpperVectorHalfSet, small, {.mirrored = true, .fill = true}, QSize(208, 117));
+#endif
 
 BENCHMARK_CAPTURE(paintVideoFrame, fitted, {});
 BENCHMARK_CAPTURE(paintVideoFrame, filled, {.mirrored = true, .fill = true, .cornerRadius = 14});
