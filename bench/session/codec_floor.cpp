@@ -156,6 +156,8 @@ CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSeco
     const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     const auto end = settled + std::chrono::duration<double>(seconds);
     double codingSeconds = 0;
+    double encodingSeconds = 0;
+    std::int64_t framesInSpan = 0;
     std::int64_t encodedInSpan = 0;
     std::int64_t decodedBeforeSpan = 0;
     std::size_t bytesInSpan = 0;
@@ -185,6 +187,7 @@ CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSeco
         if (encoder->Encode(frame, number == 0 ? &key : nullptr) != 0) {
             return {.error = "the application's H.264 encoder failed on frame " + std::to_string(number)};
         }
+        const double encoded = threadSeconds();
         for (const webrtc::EncodedImage& image : coded.images) {
             if (decoder->Decode(image, false, 0) != 0) {
                 return {.error = "the application's H.264 decoder failed on frame " + std::to_string(number)};
@@ -192,6 +195,8 @@ CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSeco
         }
         if (measuring) {
             codingSeconds += threadSeconds() - before;
+            encodingSeconds += encoded - before;
+            ++framesInSpan;
             encodedInSpan += static_cast<std::int64_t>(coded.images.size());
             for (const webrtc::EncodedImage& image : coded.images) bytesInSpan += image.size();
         }
@@ -205,6 +210,8 @@ CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSeco
     encoder->Release();
     decoder->Release();
     floor.percentOfOneCore = 100 * codingSeconds / seconds;
+    floor.encoderPercentOfOneCore = 100 * encodingSeconds / seconds;
+    floor.encoderMillisecondsAFrame = framesInSpan > 0 ? 1000 * encodingSeconds / static_cast<double>(framesInSpan) : 0;
     floor.framesEncodedASecond = static_cast<double>(encodedInSpan) / seconds;
     floor.framesDecodedASecond = static_cast<double>(decoded.frames - decodedBeforeSpan) / seconds;
     floor.kbitsPerSecond = static_cast<double>(bytesInSpan) * 8 / 1000 / seconds;

@@ -11,6 +11,9 @@ namespace zv {
 /// nothing else of the benchmark running.
 struct CodecFloor {
     double percentOfOneCore = 0;
+    /// The encoder's calls alone, beside the application's encoder thread: its share, and its processor time a frame.
+    double encoderPercentOfOneCore = 0;
+    double encoderMillisecondsAFrame = 0;
     double framesEncodedASecond = 0;
     double framesDecodedASecond = 0;
     double kbitsPerSecond = 0; ///< What the encoder made of its target.

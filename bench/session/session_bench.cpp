@@ -927,6 +927,8 @@ void sessionWith720pBothWays(benchmark::State& state) {
     reportGivenProcessors(state, floorGivenBefore, "the codec floor's span");
     if (!floor.error.empty()) return state.SkipWithError(floor.error.c_str());
     state.counters["% of one core in the codec floor"] = floor.percentOfOneCore;
+    state.counters["% of one core in the codec floor's encoder"] = floor.encoderPercentOfOneCore;
+    state.counters["ms a frame in the codec floor's encoder"] = floor.encoderMillisecondsAFrame;
     state.counters["frames a second the codec floor encoded"] = floor.framesEncodedASecond;
     state.counters["frames a second the codec floor encoded >="] = kLeastBrowserFramesASecond;
     state.counters["frames a second the codec floor decoded"] = floor.framesDecodedASecond;
