@@ -589,7 +589,12 @@ ZV_CYCLE_CODE bool MixChain::sumResting(const Block& block, std::span<float> io)
 ZV_CYCLE_CODE void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
     const std::size_t frames = block.frames;
-    const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
+    // A sounding block's music is most often told by its first frame, without the pass.
+    const auto musicSounds = [&] {
+        if (frames > 0 && (isLoudEnough(io[0]) || isLoudEnough(io[1]))) return true;
+        const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
+        return music[0] || music[1];
+    };
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is. Looked at
     // only when the music is too quiet to let the block in on its own, as the click is.
     const auto voiceSounds = [&] {
@@ -602,7 +607,7 @@ ZV_CYCLE_CODE void MixChain::meterResting(const Block& block, std::span<const fl
         return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
                                                     [](std::uint32_t lane) { return lane != 0; });
     };
-    if (music[0] || music[1] || voiceSounds() || mono(click_, clickQuiet_)) {
+    if (musicSounds() || voiceSounds() || mono(click_, clickQuiet_)) {
         const auto musicFrames = io.first(frames * kStereo);
         const auto voiceFrames = std::span<const Stereo>(voice_).first(frames);
         // A silent click's +0 counts for nothing, and its buffer is left alone.
