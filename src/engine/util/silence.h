@@ -17,8 +17,9 @@ namespace zv {
 }
 
 /// Whether every sample is +0, the bits of silence that rounding, scaling and summing zeros give back as they were.
-/// Without a branch for each sample, as `isSilent`.
+/// Without a branch for each sample, and told by the first sample where it can be, as `isSilent`.
 [[nodiscard]] inline bool isPositiveZeros(std::span<const float> samples) noexcept {
+    if (!samples.empty() && std::bit_cast<std::uint32_t>(samples.front()) != 0) return false;
     std::uint32_t bits = 0;
     for (const float sample : samples) bits |= std::bit_cast<std::uint32_t>(sample);
     return bits == 0;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,20 +15,25 @@ TEST(Silence, IsToldByEverySampleWhateverTheFirstOne) {
     struct Case {
         std::string name;
         std::vector<float> samples;
-        bool silent;
+        bool silent;        ///< `isSilent`: zeros of either sign.
+        bool positiveZeros; ///< `isPositiveZeros`.
     };
     const std::vector<Case> cases = {
-        {"no samples", {}, true},
-        {"+0 throughout", {0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, true},
-        {"-0 throughout", {-0.0F, -0.0F, -0.0F}, true},
-        {"-0 first, then +0", {-0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, true},
-        {"a sound first", {0.25F, 0.0F, 0.0F}, false},
-        {"-0 first, a sound last", {-0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, -0.5F}, false},
-        {"the smallest denormal last", {0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, tiniest}, false},
-        {"a NaN among zeros", {0.0F, 0.0F, nan, 0.0F}, false},
-        {"a NaN first", {nan, 0.0F}, false},
+        {"no samples", {}, true, true},
+        {"+0 throughout", {0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, true, true},
+        {"-0 throughout", {-0.0F, -0.0F, -0.0F}, true, false},
+        {"-0 first, then +0", {-0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, true, false},
+        {"+0 first, -0 last", {0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, -0.0F}, true, false},
+        {"a sound first", {0.25F, 0.0F, 0.0F}, false, false},
+        {"+0 first, a sound last", {0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, -0.5F}, false, false},
+        {"the smallest denormal last", {0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, 0.0F, tiniest}, false, false},
+        {"a NaN among zeros", {0.0F, 0.0F, nan, 0.0F}, false, false},
+        {"a NaN first", {nan, 0.0F}, false, false},
     };
-    for (const Case& each : cases) EXPECT_EQ(isSilent(each.samples), each.silent) << each.name;
+    for (const Case& each : cases) {
+        EXPECT_EQ(isSilent(each.samples), each.silent) << each.name;
+        EXPECT_EQ(isPositiveZeros(each.samples), each.positiveZeros) << each.name;
+    }
 }
 
 } // namespace
