@@ -36,11 +36,6 @@ bool isPositiveZero(float value) noexcept {
     return std::bit_cast<std::uint32_t>(value) == 0;
 }
 
-/// Whether every sample is +0. A sounding block is told by its first sample most often, without the pass.
-bool startsAndStaysPositiveZero(std::span<const float> samples) noexcept {
-    return samples.empty() || (isPositiveZero(samples.front()) && isPositiveZeros(samples));
-}
-
 /// One bad sample from a driver must not lodge in a feedback loop and silence the headphones for good.
 float finiteOrSilent(float sample) noexcept {
     return std::isfinite(sample) ? sample : 0;
@@ -240,7 +235,7 @@ ZV_CYCLE_CODE void MixChain::shapeVoice(const Block& block, const Sources& sourc
     // Samples that are all +0 give +0 in every frame, which a buffer that holds it already need not be given again.
     // A mono voice's frames are looked at whole, which can only take a silent voice for sound, never the reverse.
     const auto takeUnlessHeld = [&](std::span<const float> read, const float* left, auto toRight, auto stride) {
-        const bool silent = startsAndStaysPositiveZero(read);
+        const bool silent = isPositiveZeros(read);
         if (silent && voiceHeld_.covers(block.frames)) return;
         take(left, toRight, stride);
         voiceHeld_.heldAfter(silent, block.frames);
@@ -544,7 +539,7 @@ ZV_CYCLE_CODE bool MixChain::sumResting(const Block& block, std::span<float> io)
     // Music of +0 with every other source +0: each sample's sum is +0, which the block holds already, and no member
     // has a sample that may count. So is the music without a backing track, in every block without a session.
     if (clickQuiet_.silent && talkQuiet_.silent && voiceHeld_.covers(block.frames) && returnsSilent_ &&
-        startsAndStaysPositiveZero(io.first(block.frames * kStereo))) {
+        isPositiveZeros(io.first(block.frames * kStereo))) {
         if (mix_.meters) mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
         return true;
     }
@@ -589,7 +584,12 @@ ZV_CYCLE_CODE bool MixChain::sumResting(const Block& block, std::span<float> io)
 ZV_CYCLE_CODE void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
     const std::size_t frames = block.frames;
-    const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
+    // A sounding block's music is most often told by its first frame, without the pass.
+    const auto musicSounds = [&] {
+        if (frames > 0 && (isLoudEnough(io[0]) || isLoudEnough(io[1]))) return true;
+        const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
+        return music[0] || music[1];
+    };
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is. Looked at
     // only when the music is too quiet to let the block in on its own, as the click is.
     const auto voiceSounds = [&] {
@@ -602,7 +602,7 @@ ZV_CYCLE_CODE void MixChain::meterResting(const Block& block, std::span<const fl
         return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
                                                     [](std::uint32_t lane) { return lane != 0; });
     };
-    if (music[0] || music[1] || voiceSounds() || mono(click_, clickQuiet_)) {
+    if (musicSounds() || voiceSounds() || mono(click_, clickQuiet_)) {
         const auto musicFrames = io.first(frames * kStereo);
         const auto voiceFrames = std::span<const Stereo>(voice_).first(frames);
         // A silent click's +0 counts for nothing, and its buffer is left alone.
