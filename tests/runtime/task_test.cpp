@@ -139,8 +139,9 @@ TEST_F(Tasks, EndingTheWorkerThreadsLetsGoWhatEachKeptAndLaterWorkStillRuns) {
         std::atomic<int>& ended;
         ~Kept() { ++ended; }
     };
-    static std::atomic<int> ended = 0;
+    static std::atomic<int> ended;
     static QThreadStorage<Kept*> kept;
+    ended = 0; // Each run of the test counts its own thread, however often the program repeats it.
     test::await(inBackground([] { kept.setLocalData(new Kept{ended}); }));
     ASSERT_EQ(ended, 0) << "the thread is still there, idle";
     detail::endWorkerThreads();
