@@ -1,5 +1,6 @@
 #include "standins/producer/backing_track.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zv::standin {
@@ -42,6 +43,23 @@ std::vector<float> render(const BackingTrack& track, std::uint64_t firstIndex, s
         for (const float sample : track(firstIndex + offset)) samples.push_back(sample);
     }
     return samples;
+}
+
+HeardTrack heard(const BackingTrack& track, std::uint64_t firstIndex, std::uint64_t frames, std::uint32_t rate,
+                 const zv_rsg& silent, const zv_rsg& unplaced) {
+    HeardTrack heard{.samples = render(track, firstIndex, frames)};
+    const zv_range whole{firstIndex, firstIndex + frames};
+    const std::uint64_t fade = fadeInFrames(rate);
+    for (const zv_range& gap : silent.ranges) {
+        const zv_range inside = gap.clippedTo(whole);
+        if (inside.empty()) continue;
+        std::fill(heard.samples.begin() + static_cast<std::ptrdiff_t>(2 * (inside.from - firstIndex)),
+                  heard.samples.begin() + static_cast<std::ptrdiff_t>(2 * (inside.to - firstIndex)), 0.0F);
+        static_cast<void>(zv_rsg_add(heard.unjudged, gap.to, gap.to + fade));
+    }
+    for (const zv_range& span : unplaced.ranges)
+        static_cast<void>(zv_rsg_add(heard.unjudged, span.from, span.to + fade));
+    return heard;
 }
 
 } // namespace zv::standin

@@ -55,6 +55,11 @@ std::uint64_t Producer::backingTrackLeftOut() const {
     return minus_.leftOutFrames() + minusDropped_;
 }
 
+Producer::PerformerGaps Producer::performerGaps() const {
+    const std::lock_guard lock(mutex_);
+    return performerGaps_;
+}
+
 std::uint64_t Producer::playhead() const {
     const std::lock_guard lock(mutex_);
     return minus_.nextIndex();

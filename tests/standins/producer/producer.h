@@ -52,6 +52,15 @@ public:
     /// Frames of the backing track that it never got out: left out for falling too far behind the clock, when its
     /// own thread was held up, or dropped by the link for being late. The performer plays silence there.
     [[nodiscard]] std::uint64_t backingTrackLeftOut() const;
+    /// Where the performer played silence for want of the backing track, by its own account in STAT.
+    struct PerformerGaps {
+        zv_rsg silent;   ///< The gaps it named.
+        zv_rsg unplaced; ///< Stretches that hold gaps it only counted.
+        /// Every gap before this index is in the sets; -1 before the first report. An overflowed report, which
+        /// leaves gaps unknown, leaves it at -2 for good.
+        std::int64_t frontier = -1;
+    };
+    [[nodiscard]] PerformerGaps performerGaps() const;
     /// The tag of the backing track that goes out now: where a take that starts now begins.
     [[nodiscard]] std::uint64_t playhead() const;
 
@@ -104,6 +113,7 @@ private:
     void onResent(const zv_frame& frame);
     void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeStore::* list);
     void onControl(const zv_frame& frame);
+    void onStat(const zv_frame& frame);
 
     /// Of the given session, or of the latest; none for an unknown one.
     [[nodiscard]] const TakeStore* findTake(std::uint64_t session) const;
@@ -129,6 +139,7 @@ private:
     const std::filesystem::path takeFolder_; ///< Where each session's take is kept.
     MinusStream minus_;
     std::uint64_t minusDropped_ = 0; ///< In frames.
+    PerformerGaps performerGaps_;
     std::unique_ptr<zv_pjoin> takeParts_ = std::make_unique<zv_pjoin>();
     zv_nt notebook_;
     zv_nd diagnostics_;

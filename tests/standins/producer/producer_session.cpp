@@ -1,5 +1,6 @@
 // What the stand-in producer does by itself, always under its lock.
 
+#include "engine/session/core/minus_gap_log.h"
 #include "engine/session/core/producer_status.h"
 #include "standins/producer/producer.h"
 
@@ -47,7 +48,7 @@ void Producer::onFrame(const zv_frame& frame) {
         if (const double roundTripMs = zv_nd_pong(diagnostics_, now, frame); roundTripMs >= 0)
             view_.roundTripsMs.push_back(roundTripMs);
         return;
-    case FrameType::stat: zv_nd_stat_rx(diagnostics_, now, frame); return view_.noteStat(frame);
+    case FrameType::stat: zv_nd_stat_rx(diagnostics_, now, frame); return onStat(frame);
     case FrameType::rsnone: {
         zv_tagset none;
         const bool valid = zv_dec_tagset(frame, FrameType::rsnone, none) == 0;
@@ -150,6 +151,34 @@ void Producer::onControl(const zv_frame& frame) {
     } else {
         view_.noteControl(message);
     }
+}
+
+void Producer::onStat(const zv_frame& frame) {
+    view_.noteStat(frame);
+    // The performer's report of the gaps in what it played: the frontier, the gaps it names as pairs, then those
+    // it only counts, with the first one's start and the largest end.
+    constexpr std::size_t kFrontier = 23, kListed = 24, kPairs = 25, kMaxListed = 8, kFurther = 41, kFirst = 43,
+                          kLargestEnd = 44;
+    constexpr std::int64_t kOverflowed = core::MinusGapLog::kOverflowed;
+    const std::vector<std::uint64_t>& values = view_.statExtras;
+    PerformerGaps& gaps = performerGaps_;
+    if (values.size() <= kLargestEnd || gaps.frontier == kOverflowed) return;
+    const auto frontier = static_cast<std::int64_t>(values[kFrontier]);
+    if (frontier == kOverflowed || values[kListed] > kMaxListed) {
+        gaps.frontier = kOverflowed;
+        return;
+    }
+    for (std::size_t gap = 0; gap < values[kListed]; ++gap) {
+        const std::uint64_t from = values[kPairs + 2 * gap];
+        static_cast<void>(zv_rsg_add(gaps.silent, from, from + values[kPairs + 2 * gap + 1]));
+    }
+    if (values[kFurther] > 0) static_cast<void>(zv_rsg_add(gaps.unplaced, values[kFirst], values[kLargestEnd]));
+    // A set that could not take a gap leaves it unknown.
+    if (gaps.silent.overflow > 0 || gaps.unplaced.overflow > 0) {
+        gaps.frontier = kOverflowed;
+        return;
+    }
+    gaps.frontier = std::max(gaps.frontier, frontier);
 }
 
 void Producer::onTake(const zv_frame& frame) {

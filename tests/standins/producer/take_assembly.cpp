@@ -53,10 +53,13 @@ zv_rs TakeAssembly::missing() const {
     return missingFrames(offered, received, notHeld, t0, end());
 }
 
-std::string TakeAssembly::differencesFrom(const std::vector<float>& played) const {
+std::string TakeAssembly::differencesFrom(const std::vector<float>& played, const zv_rsg& unjudged) const {
     std::uint64_t first = 0, last = 0, count = 0, silent = 0, arrived = 0;
+    auto skipped = unjudged.ranges.begin();
     for (std::uint64_t frame = 0; frame < frames() && 2 * frame + 1 < played.size(); ++frame) {
         const std::size_t at = 2 * frame;
+        while (skipped != unjudged.ranges.end() && skipped->to <= t0 + frame) ++skipped;
+        if (skipped != unjudged.ranges.end() && skipped->contains(t0 + frame)) continue;
         if (samples[at] == played[at] && samples[at + 1] == played[at + 1]) continue;
         if (count++ == 0) first = frame;
         last = frame;
@@ -66,6 +69,7 @@ std::string TakeAssembly::differencesFrom(const std::vector<float>& played) cons
             ++arrived;
         }
     }
+    if (count == 0 && played.size() == samples.size()) return {};
     std::ostringstream text;
     text << count << " of " << frames() << " frames, first at tag " << t0 + first << ", last at " << t0 + last << "; "
          << silent << " silent, " << arrived << " arrived; " << resentFrames << " resent, " << conflictingSamples

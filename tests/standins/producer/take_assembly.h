@@ -49,8 +49,8 @@ struct TakeAssembly {
     [[nodiscard]] bool isWhole() const { return missing().count == 0 && notHeld.count == 0; }
 
     /// Which frames differ from `played` (interleaved, from `t0` on), whether they arrived, and whether they
-    /// hold silence: what a failed comparison says.
-    [[nodiscard]] std::string differencesFrom(const std::vector<float>& played) const;
+    /// hold silence: what a failed comparison says. Empty when every frame outside `unjudged` is the same.
+    [[nodiscard]] std::string differencesFrom(const std::vector<float>& played, const zv_rsg& unjudged = {}) const;
 
     /// 32-bit float. False when the file could not be written.
     [[nodiscard]] bool writeWav(const std::filesystem::path& path) const;

@@ -1,5 +1,6 @@
 #include "standins/studio/studio.h"
 
+#include "engine/session/core/minus_gap_log.h"
 #include "runtime/encoding.h"
 #include "services/account/account_config.h"
 #include "services/room/url_transport.h"
@@ -228,10 +229,24 @@ std::optional<std::string> Studio::takeMismatch(std::uint64_t moreFrames) {
         })) {
         return "only " + std::to_string(progress.frames) + " frames, or not whole";
     }
-    const std::vector<float> played = render(testSignal, take.t0, take.frames());
-    if (take.samples == played) return std::nullopt;
-    return "the take differs: " + take.differencesFrom(played) + "; the studio never got " +
-           std::to_string(producer_.backingTrackLeftOut()) + " frames of the backing track out";
+    // What the card played: the backing track, silent where the performer had none of it in time, which its
+    // STAT names once a second. A busy machine may hold up the studio, its relay or the performer's link; the
+    // silence that follows is no fault of the take, but silence anywhere else is.
+    Producer::PerformerGaps gaps;
+    if (!test::spinUntil([&] {
+            gaps = producer_.performerGaps();
+            return gaps.frontier >= static_cast<std::int64_t>(take.end());
+        })) {
+        return gaps.frontier == core::MinusGapLog::kOverflowed
+                   ? "the performer's account of its gaps overflowed"
+                   : "the performer has not said what it played up to tag " + std::to_string(take.end());
+    }
+    const HeardTrack heard = standin::heard(testSignal, take.t0, take.frames(), take.rate, gaps.silent, gaps.unplaced);
+    const std::string differences = take.differencesFrom(heard.samples, heard.unjudged);
+    if (differences.empty()) return std::nullopt;
+    return "the take differs: " + differences + "; the performer played " + std::to_string(zv_rsg_total(gaps.silent)) +
+           " frames of silence, the studio never got " + std::to_string(producer_.backingTrackLeftOut()) +
+           " frames of the backing track out";
 }
 
 void Studio::end() {
