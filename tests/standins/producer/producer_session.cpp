@@ -1,10 +1,12 @@
 // What the stand-in producer does by itself, always under its lock.
 
 #include "engine/session/core/minus_gap_log.h"
+#include "engine/session/core/performer_status.h"
 #include "engine/session/core/producer_status.h"
 #include "standins/producer/producer.h"
 
 #include <array>
+#include <tuple>
 
 namespace zv::standin {
 
@@ -157,8 +159,10 @@ void Producer::onStat(const zv_frame& frame) {
     view_.noteStat(frame);
     // The performer's report of the gaps in what it played: the frontier, the gaps it names as pairs, then those
     // it only counts, with the first one's start and the largest end.
-    constexpr std::size_t kFrontier = 23, kListed = 24, kPairs = 25, kMaxListed = 8, kFurther = 41, kFirst = 43,
-                          kLargestEnd = 44;
+    namespace at = performer_stat;
+    constexpr std::size_t kFrontier = at::gapFrontier, kListed = at::gapsListed, kPairs = at::firstListedGap,
+                          kMaxListed = std::tuple_size_v<decltype(core::MinusGapLog::Report::listed)>,
+                          kFurther = at::furtherGaps, kFirst = at::furtherGapsFrom, kLargestEnd = at::furtherGapsTo;
     constexpr std::int64_t kOverflowed = core::MinusGapLog::kOverflowed;
     const std::vector<std::uint64_t>& values = view_.statExtras;
     PerformerGaps& gaps = performerGaps_;
