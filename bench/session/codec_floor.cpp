@@ -4,6 +4,7 @@
 #include "services/talk/webrtc/video_codecs.h"
 #include "services/video/frames/pixel_buffer.h"
 #include "services/video/sources/test_pattern.h"
+#include "support/h264/h264_coding.h"
 
 #include <api/video/i420_buffer.h>
 #include <api/video/video_frame.h>
@@ -77,19 +78,6 @@ std::set<pid_t> threadsOfThisProcess() {
     return threads;
 }
 
-/// The constrained baseline format that the session agrees on, with the application's own announcement.
-std::optional<webrtc::SdpVideoFormat> constrainedBaseline(const std::vector<webrtc::SdpVideoFormat>& formats) {
-    for (const webrtc::SdpVideoFormat& format : formats) {
-        const auto id = format.parameters.find("profile-level-id");
-        const auto mode = format.parameters.find("packetization-mode");
-        if (format.name == "H264" && id != format.parameters.end() && id->second.starts_with("42e0") &&
-            mode != format.parameters.end() && mode->second == "1") {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSecond, double seconds) {
@@ -97,33 +85,12 @@ CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSeco
     CodecFloor floor;
     const auto encoders = ZVTVideoCodecs::encoderFactory();
     const auto decoders = ZVTVideoCodecs::decoderFactory();
-    const auto format = constrainedBaseline(encoders->GetSupportedFormats());
+    const auto format = test::constrainedBaseline(encoders->GetSupportedFormats());
     if (!format) return {.error = "the application's encoders offer no H.264 in its constrained baseline"};
     const std::set<pid_t> threadsBefore = threadsOfThisProcess();
 
     const auto kbits = static_cast<unsigned>(kbitsPerSecond);
-    webrtc::VideoCodec codec;
-    codec.codecType = webrtc::kVideoCodecH264;
-    codec.width = static_cast<std::uint16_t>(width);
-    codec.height = static_cast<std::uint16_t>(height);
-    codec.maxFramerate = static_cast<std::uint32_t>(fps);
-    codec.startBitrate = kbits;
-    codec.maxBitrate = kbits;
-    codec.minBitrate = std::min(kbits, 30U);
-    codec.qpMax = 51;
-    codec.active = true;
-    codec.mode = webrtc::VideoCodecMode::kRealtimeVideo;
-    codec.numberOfSimulcastStreams = 1;
-    codec.simulcastStream[0] = {.width = codec.width,
-                                .height = codec.height,
-                                .maxFramerate = static_cast<float>(fps),
-                                .numberOfTemporalLayers = 1,
-                                .maxBitrate = kbits,
-                                .targetBitrate = kbits,
-                                .minBitrate = codec.minBitrate,
-                                .qpMax = codec.qpMax,
-                                .active = true};
-    *codec.H264() = webrtc::VideoEncoder::GetDefaultH264Settings();
+    webrtc::VideoCodec codec = test::h264Settings(width, height, fps, kbits);
     codec.SetFrameDropEnabled(true);
     const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
 

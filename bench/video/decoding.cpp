@@ -5,6 +5,7 @@
 #include "services/video/frames/frame_pool.h"
 #include "services/video/frames/i420_view.h"
 #include "services/video/sources/test_pattern.h"
+#include "support/h264/h264_coding.h"
 
 #include <api/video/i420_buffer.h>
 #include <api/video/video_frame.h>
@@ -42,52 +43,12 @@ public:
     std::vector<webrtc::EncodedImage> images;
 };
 
-std::optional<webrtc::SdpVideoFormat> constrainedBaseline(const std::vector<webrtc::SdpVideoFormat>& formats) {
-    for (const webrtc::SdpVideoFormat& format : formats) {
-        const auto id = format.parameters.find("profile-level-id");
-        const auto mode = format.parameters.find("packetization-mode");
-        if (format.name == "H264" && id != format.parameters.end() && id->second.starts_with("42e0") &&
-            mode != format.parameters.end() && mode->second == "1") {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
 /// The synthetic camera's pictures, coded as the session codes them.
 std::vector<webrtc::EncodedImage> codedPictures(const webrtc::SdpVideoFormat& format) {
-    webrtc::VideoCodec codec;
-    codec.codecType = webrtc::kVideoCodecH264;
-    codec.width = kWidth;
-    codec.height = kHeight;
-    codec.maxFramerate = kFps;
-    codec.startBitrate = kKbitsPerSecond;
-    codec.maxBitrate = kKbitsPerSecond;
-    codec.minBitrate = 30;
-    codec.qpMax = 51;
-    codec.active = true;
-    codec.mode = webrtc::VideoCodecMode::kRealtimeVideo;
-    codec.numberOfSimulcastStreams = 1;
-    codec.simulcastStream[0] = {.width = kWidth,
-                                .height = kHeight,
-                                .maxFramerate = kFps,
-                                .numberOfTemporalLayers = 1,
-                                .maxBitrate = kKbitsPerSecond,
-                                .targetBitrate = kKbitsPerSecond,
-                                .minBitrate = 30,
-                                .qpMax = 51,
-                                .active = true};
-    *codec.H264() = webrtc::VideoEncoder::GetDefaultH264Settings();
+    const webrtc::VideoCodec codec = test::h264Settings(kWidth, kHeight, kFps, kKbitsPerSecond);
     const auto encoder = ZVTVideoCodecs::encoderFactory()->CreateVideoEncoder(format);
     Kept kept;
-    if (!encoder || encoder->InitEncode(&codec, webrtc::VideoEncoder::Settings(
-                                                    webrtc::VideoEncoder::Capabilities(false), 1, 1200)) != 0) {
-        return {};
-    }
-    encoder->RegisterEncodeCompleteCallback(&kept);
-    webrtc::VideoBitrateAllocation allocation;
-    allocation.SetBitrate(0, 0, kKbitsPerSecond * 1000);
-    encoder->SetRates(webrtc::VideoEncoder::RateControlParameters(allocation, kFps));
+    if (!encoder || !test::startEncoder(*encoder, codec, kept)) return {};
     TestPattern pattern(kWidth, kHeight);
     for (int number = 0; number < kPictures; ++number) {
         const PixelView pixels = pattern.nextFrame(static_cast<double>(number) / kFps);
@@ -188,7 +149,7 @@ private:
 
 void decodeReceivedPicture(benchmark::State& state, bool copies, bool read = false) {
     const auto decoders = ZVTVideoCodecs::decoderFactory();
-    const auto format = constrainedBaseline(ZVTVideoCodecs::encoderFactory()->GetSupportedFormats());
+    const auto format = test::constrainedBaseline(ZVTVideoCodecs::encoderFactory()->GetSupportedFormats());
     const std::vector<webrtc::EncodedImage> coded =
         format ? codedPictures(*format) : std::vector<webrtc::EncodedImage>{};
     const auto decoder = format ? decoders->CreateVideoDecoder(*format) : nullptr;

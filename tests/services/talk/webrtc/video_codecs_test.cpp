@@ -1,6 +1,7 @@
 #include "services/talk/webrtc/video_codecs.h"
 
 #include "support/basics/vector_halves.h"
+#include "support/h264/h264_coding.h"
 
 #include <api/video/i420_buffer.h>
 #include <api/video/video_frame.h>
@@ -178,36 +179,10 @@ std::vector<std::vector<std::uint8_t>> coded(webrtc::VideoEncoderFactory& factor
     constexpr int kHeight = 240;
     constexpr unsigned kKbits = 300;
     const std::unique_ptr<webrtc::VideoEncoder> encoder = factory.CreateVideoEncoder(format);
-    webrtc::VideoCodec codec;
-    codec.codecType = webrtc::kVideoCodecH264;
-    codec.width = kWidth;
-    codec.height = kHeight;
-    codec.maxFramerate = 30;
-    codec.startBitrate = kKbits;
-    codec.maxBitrate = kKbits;
-    codec.minBitrate = 30;
-    codec.qpMax = 51;
-    codec.active = true;
-    codec.numberOfSimulcastStreams = 1;
-    codec.simulcastStream[0] = {.width = kWidth,
-                                .height = kHeight,
-                                .maxFramerate = 30,
-                                .numberOfTemporalLayers = 1,
-                                .maxBitrate = kKbits,
-                                .targetBitrate = kKbits,
-                                .minBitrate = 30,
-                                .qpMax = 51,
-                                .active = true};
-    *codec.H264() = webrtc::VideoEncoder::GetDefaultH264Settings();
+    const webrtc::VideoCodec codec = test::h264Settings(kWidth, kHeight, 30, kKbits);
     Kept kept;
-    if (!encoder || encoder->InitEncode(&codec, webrtc::VideoEncoder::Settings(
-                                                    webrtc::VideoEncoder::Capabilities(false), 1, 1200)) != 0) {
-        return {};
-    }
-    encoder->RegisterEncodeCompleteCallback(&kept);
+    if (!encoder || !test::startEncoder(*encoder, codec, kept)) return {};
     webrtc::VideoBitrateAllocation allocation;
-    allocation.SetBitrate(0, 0, kKbits * 1000);
-    encoder->SetRates(webrtc::VideoEncoder::RateControlParameters(allocation, 30));
     // A later rate, as the link's estimate moves, must reach the encoder too.
     allocation.SetBitrate(0, 0, kKbits * 1000 / 3);
     for (int number = 0; number < 30; ++number) {
