@@ -28,16 +28,6 @@
 namespace zv {
 namespace {
 
-/// What the encoder gives for each frame, kept to be decoded once `Encode` has returned.
-class Coded final : public webrtc::EncodedImageCallback {
-public:
-    Result OnEncodedImage(const webrtc::EncodedImage& image, const webrtc::CodecSpecificInfo*) override {
-        images.push_back(image);
-        return Result(Result::OK);
-    }
-    std::vector<webrtc::EncodedImage> images;
-};
-
 class Counted final : public webrtc::DecodedImageCallback {
 public:
     std::int32_t Decoded(webrtc::VideoFrame&) override {
@@ -109,7 +99,7 @@ CodecFloor measureCodecFloor(int width, int height, int fps, double kbitsPerSeco
     }
     floor.encoder = encoder->GetEncoderInfo().implementation_name;
     floor.decoder = decoder->GetDecoderInfo().implementation_name;
-    Coded coded;
+    test::KeptImages coded;
     Counted decoded;
     encoder->RegisterEncodeCompleteCallback(&coded);
     decoder->RegisterDecodeCompleteCallback(&decoded);

@@ -34,20 +34,11 @@ constexpr unsigned kKbitsPerSecond = 1800;
 /// Two seconds of the synthetic camera's picture, the first a key frame, decoded over and over.
 constexpr int kPictures = 60;
 
-class Kept final : public webrtc::EncodedImageCallback {
-public:
-    Result OnEncodedImage(const webrtc::EncodedImage& image, const webrtc::CodecSpecificInfo*) override {
-        images.push_back(image);
-        return Result(Result::OK);
-    }
-    std::vector<webrtc::EncodedImage> images;
-};
-
 /// The synthetic camera's pictures, coded as the session codes them.
 std::vector<webrtc::EncodedImage> codedPictures(const webrtc::SdpVideoFormat& format) {
     const webrtc::VideoCodec codec = test::h264Settings(kWidth, kHeight, kFps, kKbitsPerSecond);
     const auto encoder = ZVTVideoCodecs::encoderFactory()->CreateVideoEncoder(format);
-    Kept kept;
+    test::KeptImages kept;
     if (!encoder || !test::startEncoder(*encoder, codec, kept)) return {};
     TestPattern pattern(kWidth, kHeight);
     for (int number = 0; number < kPictures; ++number) {
