@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace zv::dsp {
@@ -25,9 +26,9 @@ int beatsPerBar(const Block& block) noexcept {
 
 } // namespace
 
-Metronome::Metronome() noexcept {
-    pitches_[0].hertz = kDownbeatHz;
-    pitches_[1].hertz = kOtherBeatHz;
+Metronome::Metronome() : kept_(std::make_unique<Kept>()) {
+    kept_->pitches[0].hertz = kDownbeatHz;
+    kept_->pitches[1].hertz = kOtherBeatHz;
 }
 
 ZV_CYCLE_CODE unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
@@ -41,7 +42,7 @@ ZV_CYCLE_CODE unsigned Metronome::render(const Block& block, const BeatSchedule&
     unsigned begun = 0;
     for (std::int64_t i = 0; i < std::ssize(click); ++i) {
         if (beat && beat->position == position + i) {
-            pitch_ = beat->number % beatsPerBar(block) == 0 ? 0 : 1;
+            kept_->sounding = beat->number % beatsPerBar(block) == 0 ? 0 : 1;
             samplesSinceBeat_ = 0;
             ++begun;
             beat = schedule.firstBeatFrom(position + i + 1);
@@ -76,11 +77,11 @@ float Metronome::nextSample(double rate) noexcept {
         samplesSinceBeat_.reset();
         return 0;
     }
-    if (rate != keptRate_) {
-        keptRate_ = rate;
-        for (Pitch& pitch : pitches_) pitch.kept = 0;
+    if (rate != kept_->rate) {
+        kept_->rate = rate;
+        for (Pitch& pitch : kept_->pitches) pitch.kept = 0;
     }
-    Pitch& pitch = pitches_[pitch_];
+    Pitch& pitch = kept_->pitches[kept_->sounding];
     if (sample < pitch.kept) return pitch.samples[sample];
     const auto value = static_cast<float>(kAmplitude * std::exp(-seconds / kDecaySeconds) *
                                           std::cos(2 * std::numbers::pi * pitch.hertz * seconds));
