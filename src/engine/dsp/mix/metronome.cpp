@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 
 namespace zv::dsp {
@@ -24,6 +26,11 @@ int beatsPerBar(const Block& block) noexcept {
 
 } // namespace
 
+Metronome::Metronome() : kept_(std::make_unique<Kept>()) {
+    kept_->pitches[0].hertz = kDownbeatHz;
+    kept_->pitches[1].hertz = kOtherBeatHz;
+}
+
 ZV_CYCLE_CODE unsigned Metronome::render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
                                          std::span<float> click) noexcept {
     std::optional<Beat> beat = firstBeatOf(schedule, position, click.size());
@@ -35,7 +42,7 @@ ZV_CYCLE_CODE unsigned Metronome::render(const Block& block, const BeatSchedule&
     unsigned begun = 0;
     for (std::int64_t i = 0; i < std::ssize(click); ++i) {
         if (beat && beat->position == position + i) {
-            hertz_ = beat->number % beatsPerBar(block) == 0 ? kDownbeatHz : kOtherBeatHz;
+            kept_->sounding = beat->number % beatsPerBar(block) == 0 ? 0 : 1;
             samplesSinceBeat_ = 0;
             ++begun;
             beat = schedule.firstBeatFrom(position + i + 1);
@@ -64,13 +71,23 @@ bool Metronome::restsBefore(const std::optional<Beat>& beat, std::int64_t positi
 
 float Metronome::nextSample(double rate) noexcept {
     if (!samplesSinceBeat_) return 0;
-    const double seconds = (*samplesSinceBeat_)++ / rate;
+    const unsigned sample = (*samplesSinceBeat_)++;
+    const double seconds = sample / rate;
     if (seconds > kLengthSeconds) {
         samplesSinceBeat_.reset();
         return 0;
     }
-    return static_cast<float>(kAmplitude * std::exp(-seconds / kDecaySeconds) *
-                              std::cos(2 * std::numbers::pi * hertz_ * seconds));
+    if (rate != kept_->rate) {
+        kept_->rate = rate;
+        for (Pitch& pitch : kept_->pitches) pitch.kept = 0;
+    }
+    Pitch& pitch = kept_->pitches[kept_->sounding];
+    if (sample < pitch.kept) return pitch.samples[sample];
+    const auto value = static_cast<float>(kAmplitude * std::exp(-seconds / kDecaySeconds) *
+                                          std::cos(2 * std::numbers::pi * pitch.hertz * seconds));
+    // A click's samples come one after the other from its beat, so that the kept ones are always its first.
+    if (sample == pitch.kept && pitch.kept < pitch.samples.size()) pitch.samples[pitch.kept++] = value;
+    return value;
 }
 
 } // namespace zv::dsp

@@ -3,7 +3,10 @@
 #include "engine/dsp/effects/smoothing.h"
 #include "engine/dsp/mix/beat_schedule.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -12,6 +15,12 @@ namespace zv::dsp {
 /// The click that we synthesise when the producer sends none: a short blip, higher on the first beat of a bar.
 class Metronome {
 public:
+    /// How many samples of each pitch are kept for the next click: a whole click of 30 ms at 48 kHz, and its
+    /// sample at the end. At higher rates the samples after these are worked out each time.
+    static constexpr std::size_t kKeptClickSamples = 1441;
+
+    Metronome();
+
     /// Fills `click`, whose first sample lies at `position` of the backing track (negative while that is not
     /// running). Returns how many clicks began.
     unsigned render(const Block& block, const BeatSchedule& schedule, std::int64_t position,
@@ -29,8 +38,23 @@ private:
                                    std::size_t frames) const noexcept;
     float nextSample(double rate) noexcept;
 
+    /// A click's samples from its beat on, as far as they were worked out at the rate kept: every click of a pitch
+    /// is the same samples, each an exponential and a cosine that cost some 150 instructions.
+    struct Pitch {
+        double hertz = 0;
+        std::array<float, kKeptClickSamples> samples{};
+        std::size_t kept = 0;
+    };
+    /// Apart from the mix's record, whose members every cycle reads where they lie: only a block in which a click
+    /// rings reads these.
+    struct Kept {
+        std::array<Pitch, 2> pitches;
+        std::size_t sounding = 0; ///< The pitch of the click that rings.
+        double rate = 0;
+    };
+
     std::optional<unsigned> samplesSinceBeat_;
-    double hertz_ = 0;
+    std::unique_ptr<Kept> kept_;
 };
 
 } // namespace zv::dsp
