@@ -437,17 +437,28 @@ void ZVVMetalView::captureUnderlay() {
     underlay_.fill(Qt::transparent);
     underlayAt_ = mapTo(window(), QPoint());
     underlayTime_ = os::monotonicSeconds();
-    // What each widget that holds this view paints of itself, from the window down; what their other children
-    // paint lies beside or above the view, and video beside it keeps the corners transparent.
-    std::vector<QWidget*> holders;
+    // What each widget that holds this view paints of itself, from the window down, and after each, what its
+    // children that Qt paints before the next holder paint, as the stage's content and shade lie beneath the self
+    // view; its other children lie above the view, and video beneath it keeps the corners transparent.
+    std::vector<QWidget*> line{this};
     for (QWidget* holder = parentWidget(); holder; holder = holder->isWindow() ? nullptr : holder->parentWidget())
-        holders.push_back(holder);
+        line.push_back(holder);
     QPainter painter(&underlay_);
     capturingUnderlay = this;
-    for (auto holder = holders.rbegin(); holder != holders.rend(); ++holder) {
-        const QRegion place(QRect(mapTo(*holder, QPoint()), size()));
-        (*holder)->render(&painter, {}, place,
-                          (*holder)->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+    for (std::size_t index = line.size() - 1; index > 0; --index) {
+        QWidget* holder = line[index];
+        const QRect place(mapTo(holder, QPoint()), size());
+        holder->render(&painter, {}, place,
+                       holder->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
+        for (QObject* object : holder->children()) {
+            if (object == line[index - 1]) break;
+            auto* child = qobject_cast<QWidget*>(object);
+            if (!child || child->isWindow() || !child->isVisible()) continue;
+            const QRect overlap = child->geometry() & place;
+            if (overlap.isEmpty()) continue;
+            child->render(&painter, overlap.topLeft() - place.topLeft(), overlap.translated(-child->pos()),
+                          QWidget::DrawChildren);
+        }
     }
     capturingUnderlay = nullptr;
 }

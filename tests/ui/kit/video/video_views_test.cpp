@@ -1077,6 +1077,45 @@ protected:
     }
 };
 
+/// Asserts that the pixels of `view` that neither its picture nor its rounded outline touch are those that the
+/// window paints there with the view hidden, painted over nothing into an image of its pixels, as the view sees it.
+void expectShowsBeneath(test::ViewHost& host, ZVVideoView& view, const ZVVFrame& frame, bool fill, const char* step) {
+    ASSERT_TRUE(view.testAttribute(Qt::WA_OpaquePaintEvent)) << step;
+    const int scale = qRound(host.devicePixelRatioF());
+    const QImage shown = host.picture(scale);
+    const QSize pixels = view.size() * scale;
+    QImage beneath(pixels, ZVVRenderer::kTargetFormat);
+    beneath.fill(Qt::transparent);
+    beneath.setDevicePixelRatio(scale);
+    view.hide();
+    host.render(&beneath, {}, QRect(view.mapTo(&host, QPoint()), view.size()),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    view.show();
+    test::settleViews();
+    QImage outline(pixels, QImage::Format_ARGB32_Premultiplied);
+    outline.fill(Qt::transparent);
+    outline.setDevicePixelRatio(scale);
+    QPainter painter(&outline);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(view.rect()), 12, 12);
+    const QRect picture = ZVVRenderer::placed(frame, pixels, {.fill = fill});
+    painter.setClipRect(QRectF(QPointF(picture.topLeft()) / scale, QSizeF(picture.size()) / scale));
+    painter.fillPath(rounded, Qt::white);
+    painter.end();
+    const QPoint at = view.mapTo(&host, QPoint()) * scale;
+    int compared = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            if (qAlpha(outline.pixel(x, y)) != 0) continue;
+            ++compared;
+            ASSERT_EQ(shown.pixel(at + QPoint(x, y)), beneath.pixel(x, y))
+                << step << " at " << x << "," << y << (fill ? ", filled" : ", fitted");
+        }
+    }
+    EXPECT_GT(compared, fill ? 80 : 2000) << step;
+}
+
 // A rounded picture that does not lie over video shows in its corners, and around it, what its holders paint there:
 // each of those pixels is the one that the window paints there with the view hidden, however the picture is placed,
 // after frames, a move and a frame, a picture of another shape that leaves more room around it, and a new size.
@@ -1088,44 +1127,8 @@ TEST(VideoView, ShowsBeneathItsCornersAndAroundItWhatTheWindowPaintsThere) {
         stage->setGeometry(17, 13, 260, 120);
         test::ViewHost host(ground, QSize(300, 160));
         test::settleViews();
-        const int scale = qRound(host.devicePixelRatioF());
         const auto expectBeneath = [&](const char* step) {
-            ASSERT_TRUE(stage->testAttribute(Qt::WA_OpaquePaintEvent)) << step;
-            const QImage shown = host.picture(scale);
-            // The window's whole rectangle of the view, painted without it over nothing into an image of its pixels,
-            // as the view sees it.
-            const QSize pixels = stage->size() * scale;
-            QImage beneath(pixels, ZVVRenderer::kTargetFormat);
-            beneath.fill(Qt::transparent);
-            beneath.setDevicePixelRatio(scale);
-            stage->hide();
-            host.render(&beneath, {}, QRect(stage->mapTo(&host, QPoint()), stage->size()),
-                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
-            stage->show();
-            test::settleViews();
-            // The pixels of the view that neither the picture nor its rounded outline touch.
-            QImage outline(pixels, QImage::Format_ARGB32_Premultiplied);
-            outline.fill(Qt::transparent);
-            outline.setDevicePixelRatio(scale);
-            QPainter painter(&outline);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath rounded;
-            rounded.addRoundedRect(QRectF(stage->rect()), 12, 12);
-            const QRect picture = ZVVRenderer::placed(*bus->lastFrame(), pixels, {.fill = fill});
-            painter.setClipRect(QRectF(QPointF(picture.topLeft()) / scale, QSizeF(picture.size()) / scale));
-            painter.fillPath(rounded, Qt::white);
-            painter.end();
-            const QPoint at = stage->mapTo(&host, QPoint()) * scale;
-            int compared = 0;
-            for (int y = 0; y < pixels.height(); ++y) {
-                for (int x = 0; x < pixels.width(); ++x) {
-                    if (qAlpha(outline.pixel(x, y)) != 0) continue;
-                    ++compared;
-                    ASSERT_EQ(shown.pixel(at + QPoint(x, y)), beneath.pixel(x, y))
-                        << step << " at " << x << "," << y << (fill ? ", filled" : ", fitted");
-                }
-            }
-            EXPECT_GT(compared, fill ? 80 : 2000) << step;
+            expectShowsBeneath(host, *stage, *bus->lastFrame(), fill, step);
         };
         expectBeneath("shown");
         bus->publish(stripes());
@@ -1141,6 +1144,71 @@ TEST(VideoView, ShowsBeneathItsCornersAndAroundItWhatTheWindowPaintsThere) {
         stage->resize(231, 127);
         test::settleViews();
         expectBeneath("resized");
+    }
+}
+
+/// A card of its own colours, as the stage's content that is not video is.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRadialGradient gradient(QPointF(width() / 2.0, height() / 2.0), width() / 2.0);
+        gradient.setColorAt(0, QColor(40, 32, 28));
+        gradient.setColorAt(1, QColor(120, 20, 90));
+        painter.fillRect(rect(), gradient);
+        painter.setPen(QPen(QColor(0, 230, 160), 1.5));
+        painter.drawEllipse(QRectF(5.4, 4.2, width() - 13.7, height() - 9.9));
+    }
+};
+
+/// Paints a colour that lets what lies beneath show through, darker towards its top, as the stage's shade does.
+class Shade : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor(14, 11, 9, 170));
+        gradient.setColorAt(0.4, QColor(14, 11, 9, 0));
+        QPainter(this).fillRect(rect(), gradient);
+    }
+};
+
+// What the widgets beneath a rounded view paint shows in its corners and around it, as it does with the view hidden:
+// the self view lies in a holder of its own over the stage's content, a card with a circle on it, and over the
+// stage's shade within that holder, neither of which holds the view. Each of them reaches into the view's corners.
+TEST(VideoView, ShowsBeneathItsCornersWhatTheWidgetsPaintedBeforeItPaint) {
+    for (const bool fill : {false, true}) {
+        auto* ground = new Ground;
+        auto* card = new Card(ground);
+        card->setGeometry(0, 0, 300, 160);
+        auto* circle = new Shade(card);
+        circle->setGeometry(12, 8, 60, 60);
+        auto* holder = new QWidget(ground);
+        holder->setGeometry(0, 0, 300, 160);
+        auto* shade = new Shade(holder);
+        shade->setGeometry(0, 0, 300, 160);
+        const ZVVBusPtr bus = liveBus();
+        auto* self = new ZVVideoView(ZVVideoView::Options{.bus = bus, .fill = fill, .cornerRadius = 12}, holder);
+        self->setGeometry(17, 13, 208, 117);
+        test::ViewHost host(ground, QSize(300, 160));
+        test::settleViews();
+        expectShowsBeneath(host, *self, *bus->lastFrame(), fill, "shown");
+        self->move(29, 21);
+        bus->publish(stripes());
+        test::settleViews();
+        expectShowsBeneath(host, *self, *bus->lastFrame(), fill, "moved");
+        circle->hide();
+        // What lies beneath is captured anew at least once a second, or when the view moves.
+        self->move(17, 13);
+        bus->publish(stripes());
+        test::settleViews();
+        expectShowsBeneath(host, *self, *bus->lastFrame(), fill, "the circle gone");
     }
 }
 

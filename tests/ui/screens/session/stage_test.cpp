@@ -80,6 +80,50 @@ TEST(ArtistStage, KeepsTheTakesPlateClearOfTheVideoWindowButtonAndTheNameOnANarr
     s.host->picture().save(QString::fromStdString(artifactPath("session/take-plate-narrow-stage.png")));
 }
 
+// Where the plate goes under the video-window button, the self view in a top corner of the narrow stage would lie
+// over it, and the take's plate would not be seen: it goes under the self view too, small or big, or its pill.
+TEST(ArtistStage, KeepsTheTakesPlateInSightOfASelfViewInATopCornerOnANarrowStage) {
+    const struct {
+        const char* what;
+        StageCorner corner;
+        bool big;
+        bool cameraOn;
+    } cases[] = {
+        {"top left", StageCorner::topLeft, false, true},
+        {"top right", StageCorner::topRight, false, true},
+        {"top left, big", StageCorner::topLeft, true, true},
+        {"top right, the pill", StageCorner::topRight, false, false},
+        {"top left, the pill", StageCorner::topLeft, false, false},
+    };
+    for (const auto& c : cases) {
+        DemoSession s;
+        s.joinWithVideo();
+        s.model->soundOpen = true;
+        if (!s.model->textOpen()) s.model->toggleLyrics();
+        s.view->corner = c.corner;
+        s.view->big = c.big;
+        if (!c.cameraOn) s.model->toggleCamera();
+        s.open({1024, 640});
+        s.backend->startRecording();
+        s.wait(1); // the plates have moved aside for the drawer, and the self view with them
+        const auto frameOf = [&](QWidget* widget) {
+            return QRect(widget->mapTo(s.host.get(), QPoint()), widget->size());
+        };
+        QWidget* plate = s.shown(s.t(K::rec, 1));
+        QWidget* button = s.shown(s.t(K::video_detach));
+        QWidget* self = c.cameraOn ? static_cast<QWidget*>(s.shown<SelfPip>()) : s.shown<SelfPipPill>();
+        ASSERT_TRUE(plate && button && self) << c.what;
+        EXPECT_FALSE(frameOf(plate).intersects(frameOf(self))) << c.what;
+        EXPECT_FALSE(frameOf(plate).intersects(frameOf(button))) << c.what;
+        EXPECT_GE(frameOf(plate).left(), frameOf(s.shown<SoundDrawer>()).right()) << c.what;
+        // The producer's name, which goes under the plate where it would meet it, stays in sight too.
+        QWidget* name = s.shown<ProducerTag>();
+        ASSERT_TRUE(name) << c.what;
+        EXPECT_FALSE(frameOf(name).intersects(frameOf(self))) << c.what;
+        EXPECT_FALSE(frameOf(name).intersects(frameOf(plate))) << c.what;
+    }
+}
+
 TEST(ArtistStage, SaysThatATakeWhoseLastPercentIsSentWaitsForTheProducersCheck) {
     const struct {
         std::optional<std::int64_t> percent;

@@ -196,8 +196,26 @@ QRect ArtistStage::plateFrame(QSize stage, QSize size) const {
         frame.moveLeft(left);
     } else {
         frame.moveTop(plateInset + button.height() + kGap);
+        // There a self view in a top corner lies over it.
+        if (const std::optional<QRect> self = selfViewFrame(stage); self && frame.intersects(*self))
+            frame.moveTop(self->bottom() + 1 + kGap);
     }
     return frame;
+}
+
+std::optional<QRect> ArtistStage::selfViewFrame(QSize stage) const {
+    if (!context_.selfViewOnStage()) return std::nullopt;
+    if (context_.selfPictureShown()) {
+        if (!selfPicture_) return std::nullopt;
+        return selfPicture_->restingPlace(stage);
+    }
+    if (!selfPill_) return std::nullopt;
+    return pillFrame(stage);
+}
+
+QRect ArtistStage::pillFrame(QSize stage) const {
+    const QSize size = sizeWithin(selfPill_, stage.width());
+    return {ArtistLayout::pipOrigin(context_.view.corner(), size, stage, context_.model.soundOpen()), size};
 }
 
 void ArtistStage::addProducerTag() {
@@ -289,13 +307,12 @@ void ArtistStage::addTiles(bool forceHover) {
     (new ShareFaceCircle(context_))->floatOn(area_);
     auto* picture = new SelfPip(context_, forceHover);
     shownWhen([this] { return context_.selfViewOnStage() && context_.selfPictureShown(); }, picture)->floatOn(area_);
+    selfPicture_ = picture;
 
     auto* pill = new SelfPipPill(context_);
     shownWhen([this] { return context_.selfViewOnStage() && !context_.selfPictureShown(); }, pill);
-    placeIn(area_, pill, [this, pill](QSize stage) {
-        const QSize size = sizeWithin(pill, stage.width());
-        return QRect(ArtistLayout::pipOrigin(context_.view.corner(), size, stage, context_.model.soundOpen()), size);
-    });
+    selfPill_ = pill;
+    placeIn(area_, pill, [this](QSize stage) { return pillFrame(stage); });
 }
 
 void ArtistStage::addLostCard() {

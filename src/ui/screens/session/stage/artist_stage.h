@@ -9,6 +9,7 @@
 
 namespace zv {
 
+class FloatingTile;
 class MeterHub;
 
 /// The large rounded area of the session layout: the producer's picture or what stands in for it, and over
@@ -59,14 +60,20 @@ private:
     MeterHub& hub_;
     View* area_; ///< Holds the layers, and keeps their shadows inside the stage.
     /// Where the top plate of `size` goes on a stage of `stage`: centred over what the drawer leaves free, and on a
-    /// narrow stage clear of the video-window button, beside it where there is room, else under it.
+    /// narrow stage clear of the video-window button, beside it where there is room, else under it, and under the
+    /// self view where that lies in a top corner.
     [[nodiscard]] QRect plateFrame(QSize stage, QSize size) const;
+    /// Where the self view, or the pill that stands in for it, rests on a stage of `stage`, while either shows.
+    [[nodiscard]] std::optional<QRect> selfViewFrame(QSize stage) const;
+    [[nodiscard]] QRect pillFrame(QSize stage) const;
     /// Where an item of the plate column goes: the plate, then each shown notice under the one before.
     [[nodiscard]] QRect columnFrame(QSize stage, const QWidget* view) const;
 
     QWidget* plate_ = nullptr;
     std::vector<std::pair<QWidget*, Live<bool>>> column_; ///< The plate and the notices, with when each shows.
     QWidget* detachButton_ = nullptr;
+    FloatingTile* selfPicture_ = nullptr;
+    QWidget* selfPill_ = nullptr;
     std::function<bool()> detachOffered_;
     Observable<bool> isShort_;
     Tween drawerOpen_;

@@ -13,6 +13,8 @@ class FloatingTile : public Draggable {
 public:
     /// Puts the tile on `stage`, over what is already there.
     void floatOn(QWidget* stage);
+    /// Where the tile rests on a stage of that size, wherever a drag or a glide has it now.
+    [[nodiscard]] QRect restingPlace(QSize stage) const { return restingFrame(stage); }
 
 protected:
     /// `liftScale` enlarges the tile while it is dragged.
