@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <utility>
 
@@ -177,6 +179,25 @@ Widget* fadedWhen(Live<bool> condition, int milliseconds, Widget* widget) {
         });
     });
     return widget;
+}
+
+/// Whether the keyboard is on one of `holders`: a row or tile, whose buttons show only while it is hovered, takes
+/// the keyboard itself, so that Tab reaches it while they are hidden and brings them in, to go on to them.
+std::shared_ptr<Observable<bool>> keyboardOn(std::initializer_list<QWidget*> holders) {
+    auto on = std::make_shared<Observable<bool>>(false);
+    struct Watch : QObject {
+        Watch(QWidget* watched, std::shared_ptr<Observable<bool>> flag) : QObject(watched), flag(std::move(flag)) {
+            watched->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::FocusIn) *flag = true;
+            if (event->type() == QEvent::FocusOut) *flag = false;
+            return false;
+        }
+        std::shared_ptr<Observable<bool>> flag;
+    };
+    for (QWidget* holder : holders) new Watch(holder, on);
+    return on;
 }
 
 /// The banner's spring: a damped oscillator with one undamped period of 0.28 s and a damping fraction of 0.85,
@@ -573,7 +594,10 @@ RecentTileView::RecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen
     auto* circle =
         new ZVCallCircle(true, 28, 13, rowField(&ZVContactRowModel::callLabel), rowField(&ZVContactRowModel::callHint),
                          [&screen, tile] { screen.call(tile().row.id); });
-    fadedWhen([this, tile] { return hovered() && tile().row.canCall; }, 180, circle);
+    // The keyboard stops at a tile that can call, and brings its circle in.
+    const std::shared_ptr<Observable<bool>> keyboard = keyboardOn({this, circle});
+    observe(this, [this, tile] { setFocusPolicy(tile().row.canCall ? Qt::TabFocus : Qt::NoFocus); });
+    fadedWhen([this, tile, keyboard] { return (hovered() || keyboard->get()) && tile().row.canCall; }, 180, circle);
     // The circle grows from 0.8 to its full size as it fades in, on the fade's own curve, and shrinks as it goes.
     const auto grow = [circle](qreal opacity) { circle->setFaceScale(0.8 + 0.2 * opacity); };
     auto* fade = static_cast<QGraphicsOpacityEffect*>(circle->graphicsEffect());
@@ -636,7 +660,10 @@ ContactRowView::ContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen& sc
     QSizePolicy keep = actions->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     actions->setSizePolicy(keep);
-    fadedWhen([this, menuOpen] { return hovered() || menuOpen(); }, 150, actions);
+    // The keyboard stops at the row, and brings its buttons in.
+    setFocusPolicy(Qt::TabFocus);
+    const std::shared_ptr<Observable<bool>> keyboard = keyboardOn({this, circle, more});
+    fadedWhen([this, menuOpen, keyboard] { return hovered() || menuOpen() || keyboard->get(); }, 150, actions);
     setLayout(::zv::row({.spacing = 14, .padding = pad(12, 0), .align = Qt::AlignVCenter},
                         {avatarCell, grow(box(column({.spacing = 2}, {name, sub}))), actions}));
     setFixedHeight(56);

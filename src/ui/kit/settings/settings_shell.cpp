@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 namespace zv {
 namespace {
 
@@ -110,7 +112,30 @@ void ZVSettingsShell::environmentChanged() {
 
 bool ZVSettingsShell::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) reportHeight();
+    // A window that comes to the front with no control holding its keyboard hands it to the first in its order, the
+    // first tab, which would ring beside the one shown: as when the settings first open, or when a page changed under
+    // the control that had it, as the account's does while its sign-in window is in front. The shown tab takes it.
+    if (event->type() == QEvent::WindowActivate && isVisible() && !window()->focusWidget()) keyboardToShownTab();
     return View::event(event);
+}
+
+std::vector<Button*> ZVSettingsShell::tabButtons() const {
+    std::vector<Button*> buttons;
+    for (int index = 0; index < tabCells_->count(); ++index) {
+        if (auto* cell = qobject_cast<Button*>(tabCells_->itemAt(index)->widget())) buttons.push_back(cell);
+    }
+    return buttons;
+}
+
+bool ZVSettingsShell::keyboardOnTabs() const {
+    const std::vector<Button*> buttons = tabButtons();
+    return std::ranges::find(buttons, window()->focusWidget()) != buttons.end();
+}
+
+void ZVSettingsShell::keyboardToShownTab() {
+    for (Button* cell : tabButtons()) {
+        if (cell->isSelected()) cell->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool ZVSettingsShell::eventFilter(QObject*, QEvent* event) {
@@ -122,7 +147,10 @@ void ZVSettingsShell::showTabs(const std::vector<ZVSettingsTabItem>& tabs) {
     std::vector<QWidget*> cells;
     cells.reserve(tabs.size());
     for (const ZVSettingsTabItem& tab : tabs) cells.push_back(tabCell(tab, options_.selection));
+    // New cells, in another language say, take the place of the one that had the keyboard.
+    const bool keyboardWasOnTabs = keyboardOnTabs();
     replaceWidgets(tabCells_, cells);
+    if (keyboardWasOnTabs) keyboardToShownTab();
 }
 
 void ZVSettingsShell::showPage(const QString& tabID) {
@@ -130,6 +158,8 @@ void ZVSettingsShell::showPage(const QString& tabID) {
     replaceWidgets(cards_, {});
     replaceWidgets(cards_, options_.content(tabID));
     scroller_->verticalScrollBar()->setValue(0);
+    // A tab takes no keyboard when clicked: the keyboard on the tabs follows the shown one, or it would ring another.
+    if (keyboardOnTabs()) keyboardToShownTab();
 }
 
 void ZVSettingsShell::scrollAsAsked() {

@@ -10,6 +10,8 @@ class QScrollArea;
 
 namespace zv {
 
+class Button;
+
 struct ZVSettingsTabItem {
     QString id;
     QString title;
@@ -45,6 +47,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    [[nodiscard]] std::vector<Button*> tabButtons() const;
+    /// Whether a tab has the window's keyboard, or will have it when the window comes to the front.
+    [[nodiscard]] bool keyboardOnTabs() const;
+    void keyboardToShownTab();
     void showTabs(const std::vector<ZVSettingsTabItem>& tabs);
     void showPage(const QString& tabID);
     void scrollAsAsked();

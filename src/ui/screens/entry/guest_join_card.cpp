@@ -460,6 +460,9 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
                       aligned(column({.padding = {0, 0, 0, 24}}, {toast}), Qt::AlignBottom | Qt::AlignHCenter)}));
     observe(this, [this, &join, card] {
         static_cast<void>(join.screen());
+        // Signing in from the name screen builds it anew, and the field that had the keyboard goes with it.
+        static_cast<void>(join.signedInName());
+        static_cast<void>(join.isSignedIn());
         if (join.showsCard()) post(lifetime_.guard([this, card] { takeKeyboard(*card); }));
     });
     observe(this, [this, &join] {
@@ -479,12 +482,14 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
 void GuestJoinOverlay::takeKeyboard(QWidget& card) {
     if (!card.isVisible() || environment().zvStaticRendering) return;
     // The card's field, as a person expects who asked for it by key; without one, at least nothing beneath the scrim
-    // keeps the keyboard, where Space would press a dimmed button.
+    // keeps the keyboard, where Space would press a dimmed button. The card holds it then, rather than nobody: a
+    // window that comes back to the front with no widget holding its keyboard hands it to the first control in its
+    // order, which lies beneath, as it does after signing in from the name screen in a window of its own.
     for (QLineEdit* field : card.findChildren<QLineEdit*>()) {
         if (field->isVisible() && field->isEnabled()) return field->setFocus(Qt::OtherFocusReason);
     }
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() == window() && !card.isAncestorOf(focus)) focus->clearFocus();
+    QWidget* focus = window()->focusWidget();
+    if (!focus || !card.isAncestorOf(focus)) card.setFocus(Qt::OtherFocusReason);
 }
 
 void GuestJoinOverlay::paint(QPainter& painter) {

@@ -5,10 +5,14 @@
 #include "support/views/still_contacts.h"
 #include "support/views/view_host.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zv {
 namespace {
@@ -141,6 +145,42 @@ TEST(ContactsViews, TheRingsOfACallPassBeneathTheNameOnTheCallingCard) {
     }
     EXPECT_GT(letters, 50);
     EXPECT_EQ(covered, 0) << "of " << letters << " pixels of the letters";
+}
+
+// The buttons of a row show only under the pointer, and a hidden button takes no keyboard: the row takes it, and
+// brings them in, so that Tab goes on to them and a contact is called without a mouse.
+TEST(ContactsViews, TabStopsAtEachRowAndGoesOnToItsButtonsWhichShowMeanwhile) {
+    StartView v;
+    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
+    settleViews();
+    QWidget* callAnn = findNamed(&v.host, "Call Ann");
+    ASSERT_TRUE(callAnn);
+    QWidget* moreAnn = callAnn->parentWidget()->findChildren<Button*>().at(1);
+    QWidget* rowAnn = callAnn->parentWidget()->parentWidget();
+    ASSERT_TRUE(spinUntil([&] { return v.host.isActiveWindow(); }));
+    v.lead->findChild<QLineEdit*>()->setFocus();
+
+    std::vector<QWidget*> stops;
+    for (int press = 0; press < 6 && std::ranges::find(stops, moreAnn) == stops.end(); ++press) {
+        QTest::keyClick(v.host.windowHandle(), Qt::Key_Tab);
+        settleViews();
+        stops.push_back(QApplication::focusWidget());
+        if (QApplication::focusWidget() == rowAnn) EXPECT_TRUE(callAnn->isVisible()) << "the row brings its buttons in";
+    }
+    const auto at = [&stops](QWidget* widget) { return std::ranges::find(stops, widget) - stops.begin(); };
+    ASSERT_LT(at(moreAnn), std::ssize(stops)) << "Tab never reached the row's buttons";
+    EXPECT_EQ(at(callAnn), at(rowAnn) + 1);
+    EXPECT_EQ(at(moreAnn), at(callAnn) + 1);
+    EXPECT_TRUE(moreAnn->isVisible()) << "the buttons stay while the keyboard is on one of them";
+
+    QTest::keyClick(v.host.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), callAnn);
+    QTest::keyClick(v.host.windowHandle(), Qt::Key_Space);
+    ASSERT_TRUE(spinUntil([&] { return !v.source->log.empty(); }));
+    EXPECT_EQ(v.source->log, std::vector<QString>{"call a"});
+
+    v.lead->findChild<QLineEdit*>()->setFocus();
+    EXPECT_TRUE(spinUntil([&] { return !callAnn->isVisible(); })) << "the buttons go with the keyboard";
 }
 
 TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) {
@@ -316,6 +356,17 @@ TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
     EXPECT_EQ(static_cast<ZVCallCircle*>(call)->faceScale(), 0.8);
     EXPECT_FALSE(callBo->isVisible()) << "a contact that cannot be called gets no circle at all";
     pointer.moveTo(tile);
+
+    // The keyboard stops at the tile that can call, which brings its circle in, and goes on to it.
+    pointer.moveTo(other);
+    ASSERT_TRUE(spinUntil([&] { return !call->isVisible() && host.isActiveWindow(); }));
+    QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
+    settleViews();
+    EXPECT_EQ(QApplication::focusWidget(), tile);
+    EXPECT_TRUE(call->isVisible());
+    QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), call);
+    EXPECT_NE(other->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "a tile that cannot call is no stop";
 }
 
 } // namespace

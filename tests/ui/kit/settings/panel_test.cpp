@@ -1,6 +1,7 @@
 #include "support/views/pointer.h"
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
+#include "ui/kit/design/button.h"
 #include "ui/kit/meters/render.h"
 #include "ui/kit/settings/settings_layout.h"
 #include "ui/kit/settings/settings_metrics.h"
@@ -10,9 +11,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace zv {
@@ -186,6 +189,50 @@ TEST(SettingsPanel, BeforeItsFrameIsKnownLeavesRoomForATitleBar) {
     EXPECT_LE(panel->y() + ZVSettingsMetrics::titleBar + panel->height() - 1, inner.bottom());
     EXPECT_TRUE(test::spinUntil(
         [&] { return panel->frameGeometry().height() > panel->height() && inner.contains(panel->frameGeometry()); }));
+}
+
+// A tab takes no keyboard when clicked, and the account's page changes while its sign-in window is in front, with the
+// button that had the keyboard: the keyboard on the tabs follows the shown one, and the window, back in front, gives
+// it to the shown tab rather than to the first one.
+TEST(SettingsShell, TheKeyboardOnTheTabsIsOnTheShownOne) {
+    Observable<QString> tab("200");
+    QPointer<QWidget> pressed;
+    auto* shell = new ZVSettingsShell({
+        .title = "Settings",
+        .tabs = std::vector<ZVSettingsTabItem>{{"200", "Short", "gearshape"}, {"300", "Middle", "video"}},
+        .selection = bindTo(tab),
+        .content = [&pressed](const QString&) -> std::vector<QWidget*> {
+            auto* button = new Button([] {});
+            button->setAccessibleName("Sign In");
+            pressed = button;
+            return {sized(-1, 40, button)};
+        },
+    });
+    test::ViewHost host(shell, QSize(660, 300));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    auto* shortTab = static_cast<Button*>(test::findNamed(shell, "Short"));
+    ASSERT_TRUE(shortTab);
+    shortTab->setFocus(Qt::TabFocusReason);
+    static_cast<Button*>(test::findNamed(shell, "Middle"))->click();
+    test::settleViews();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), "Middle") << "the keyboard follows a clicked tab";
+
+    ASSERT_TRUE(pressed);
+    pressed->setFocus(Qt::TabFocusReason);
+
+    QWidget signIn;
+    signIn.show();
+    signIn.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&signIn));
+    delete pressed;
+    signIn.close();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->accessibleName(), "Middle");
 }
 
 TEST(SettingsShell, APictureShowsTheWholePageOrTheEdgeItIsAskedFor) {

@@ -315,6 +315,47 @@ TEST_F(Card, TabGoesRoundTheCardsOwnControlsAndNeverToTheWindowBeneath) {
     }
 }
 
+// Signing in from the name screen happens in a window of its own, and the field that had the keyboard gives way to
+// the account's name meanwhile: back in the window, the keyboard must not have gone to a control beneath the scrim,
+// where Space would press it.
+TEST_F(Card, AfterSigningInFromTheNameScreenTheKeyboardStaysOffTheWindowBeneath) {
+    Observable<QString> account;
+    join.accountName = [&account] { return account(); };
+    join.isSignedIn = [&account] { return !account().isEmpty(); };
+    QWidget window;
+    window.resize(1280, 800);
+    auto* beneath = new QPushButton("Beneath", &window);
+    int pressedBeneath = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&pressedBeneath] { ++pressedBeneath; });
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+    overlay->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+
+    QWidget signIn;
+    signIn.show();
+    signIn.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&signIn));
+    account = "Maria Signed";
+    test::settleViews();
+    signIn.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    test::settleViews();
+
+    EXPECT_NE(QApplication::focusWidget(), beneath);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(pressedBeneath, 0);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    auto* card = overlay->findChild<GuestJoinCard*>();
+    ASSERT_TRUE(focus && card->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "nothing");
+    EXPECT_EQ(focus->accessibleName(), "Join");
+}
+
 TEST_F(Card, TheNameScreensCancelGivesUpTheJoinAndTheRoomHearsIt) {
     join.arrived(kRoomLink + kKey);
     GuestJoinCard card(join, L10n(ZVLang::en));
