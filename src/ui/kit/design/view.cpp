@@ -114,10 +114,15 @@ bool View::event(QEvent* event) {
 }
 
 void View::paintEvent(QPaintEvent* event) {
+    if (drawsNothing_) return;
     QPainter painter(this);
     if (keepsPainting_) return paintKept(painter, event->region());
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     paintFaded(painter);
+}
+
+void View::paint(QPainter&) {
+    drawsNothing_ = true;
 }
 
 void View::paintKept(QPainter& painter, const QRegion& region) {

@@ -72,8 +72,9 @@ public:
     [[nodiscard]] virtual Accessibility accessibility() { return accessibility_; }
 
 protected:
-    /// Draws the view with an antialiasing painter.
-    virtual void paint(QPainter&) {}
+    /// Draws the view with an antialiasing painter. This one, for a view that draws nothing of its own such as a
+    /// container, marks the view so that its paint events begin no painter: an override never calls it.
+    virtual void paint(QPainter&);
     /// The outline that the focus ring goes around.
     [[nodiscard]] virtual Shape focusShape() const;
     /// Called before the view first shows and whenever its environment may have changed.
@@ -109,6 +110,9 @@ private:
     /// view is no longer a `View`: the proxy may lose the keyboard while the widget beneath is taken down.
     std::unique_ptr<QObject> proxyWatch_;
     bool keepsPainting_ = false;
+    /// Once its `paint` was found to be the one that draws nothing: its paint events, which each repaint of what
+    /// lies beneath or above it sends, then begin no painter.
+    bool drawsNothing_ = false;
     KeptLayer kept_; ///< What `paint` drew, while `keepsPainting_`.
 };
 

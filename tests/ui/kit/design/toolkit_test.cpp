@@ -261,6 +261,45 @@ TEST(View, AKeptPaintingLiesOverWhatChangesBeneathAndChangesOnlyWithItsOwnState)
     EXPECT_EQ(host.colorAt(mark, {50, 50}), kBlue.hex);
 }
 
+/// A view that counts the painters begun on it. Of its own it draws nothing, as a container.
+class PaintersCounted : public View {
+public:
+    mutable int painters = 0;
+
+protected:
+    // A painter that begins on a device asks it whether another painter paints for it.
+    QPainter* sharedPainter() const override {
+        ++painters;
+        return View::sharedPainter();
+    }
+};
+
+class DrawingCounted : public PaintersCounted {
+protected:
+    void paint(QPainter& painter) override { painter.fillRect(QRectF(0, 0, 10, 10), kRed.color()); }
+};
+
+TEST(View, BeginsAPainterForEachRepaintOnlyWhereItDraws) {
+    const struct {
+        const char* what;
+        std::function<PaintersCounted*()> make;
+        bool draws;
+    } cases[] = {
+        {"a container", [] { return new PaintersCounted; }, false},
+        {"a view that draws", [] { return new DrawingCounted; }, true},
+    };
+    for (const auto& c : cases) {
+        PaintersCounted* view = c.make();
+        ViewHost host(box(layers({view})), QSize(40, 40));
+        EXPECT_EQ(host.colorAt(view, {5, 5}) == kRed.hex, c.draws) << c.what;
+        view->painters = 0;
+        for (int repaint = 0; repaint < 3; ++repaint) view->repaint();
+        // Qt asks more than once as a painter begins.
+        EXPECT_EQ(view->painters >= 3, c.draws) << c.what;
+        EXPECT_EQ(view->painters == 0, !c.draws) << c.what;
+    }
+}
+
 TEST(Overlay, OverflowFollowsItsViewAndStaysUnderPanels) {
     auto* spilling = new Canvas(
         {20, 20}, [](QPainter& painter, const QRectF& bounds) { fillShape(painter, Shape{bounds}.inset(-6), kRed); });

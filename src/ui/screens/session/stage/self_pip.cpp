@@ -10,6 +10,8 @@
 #include "ui/screens/session/support/small_controls.h"
 #include "ui/screens/session/support/view_slot.h"
 
+#include <memory>
+
 #include <QEvent>
 
 namespace zv {
@@ -117,20 +119,21 @@ QWidget* SelfPip::makeTrim() {
     });
     trim->follow(name);
     trim->setKeepsPainting(true);
-    // The name as it fits, kept from one frame to the next.
+    // The name as it fits, kept from one frame to the next. It is read when it changes rather than at each frame,
+    // where looking up its text and the stage's order cost more than drawing it.
     struct Fitted {
         QSizeF picture;
         QString name;
         std::pair<QRectF, QString> tag;
     };
+    auto shown = std::make_shared<QString>();
     auto* label =
-        new Canvas({}, [name, fitted = std::optional<Fitted>()](QPainter& painter, const QRectF& bounds) mutable {
-            const QString shown = name();
-            if (!fitted || fitted->picture != bounds.size() || fitted->name != shown)
-                fitted = Fitted{bounds.size(), shown, nameTag(bounds, shown)};
+        new Canvas({}, [shown, fitted = std::optional<Fitted>()](QPainter& painter, const QRectF& bounds) mutable {
+            if (!fitted || fitted->picture != bounds.size() || fitted->name != *shown)
+                fitted = Fitted{bounds.size(), *shown, nameTag(bounds, *shown)};
             paintText(painter, fitted->tag.first, fitted->tag.second, ZVFont::small, ZVVantrell::text);
         });
-    label->follow(name);
+    label->follow([name, shown] { *shown = name(); });
     return box(layers({trim, label}));
 }
 
