@@ -112,6 +112,18 @@ std::error_code writeAll(int descriptor, std::string_view content) noexcept {
     return {};
 }
 
+std::error_code writeFileInPlace(const Path& path, std::string_view content, mode_t mode) {
+    constexpr int kFlags = O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const FileDescriptor file(::open(path.c_str(), kFlags, mode));
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0) return lastError();
+    if (!S_ISREG(status.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+    if (status.st_uid != ::geteuid()) return std::make_error_code(std::errc::operation_not_permitted);
+    if (status.st_nlink > 1) return std::make_error_code(std::errc::too_many_links);
+    if (::ftruncate(file.get(), 0) != 0) return lastError();
+    return writeAll(file.get(), content);
+}
+
 AppendFile openLogForAppending(const Path& path, mode_t mode) {
     // Not blocking keeps a pipe from holding up the open; only a plain file is written after all.
     constexpr int kFlags = O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
