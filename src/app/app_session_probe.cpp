@@ -146,8 +146,13 @@ Json statusLine(const SessionModel& model, LinkBackend& backend) {
 void AppSession::startProbe(const QString& logPath, const std::optional<QString>& scriptPath,
                             std::shared_ptr<LinkBackend> backend) {
     static_cast<void>(zvt_probe_open(toPath(logPath + ".tap")));
-    auto file = std::make_shared<QFile>(logPath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) file.reset();
+    // The log may lie in a folder that others write to, where a link at its name would have it written elsewhere.
+    auto file = std::make_shared<QFile>();
+    os::FileDescriptor opened = os::openFileInPlace(toPath(logPath));
+    if (!opened || !file->open(opened.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+        file.reset();
+    else
+        static_cast<void>(opened.release());
 
     struct Probe {
         double start = os::monotonicSeconds();

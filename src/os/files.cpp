@@ -112,6 +112,27 @@ std::error_code writeAll(int descriptor, std::string_view content) noexcept {
     return {};
 }
 
+FileDescriptor openFileInPlace(const Path& path, mode_t mode) {
+    constexpr int kFlags = O_CREAT | O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    FileDescriptor file(::open(path.c_str(), kFlags, mode));
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0) return {};
+    const auto refuse = [](int error) {
+        errno = error;
+        return FileDescriptor();
+    };
+    if (!S_ISREG(status.st_mode)) return refuse(EINVAL);
+    if (status.st_uid != ::geteuid()) return refuse(EPERM);
+    if (status.st_nlink > 1) return refuse(EMLINK);
+    if (::ftruncate(file.get(), 0) != 0) return {};
+    return file;
+}
+
+std::error_code writeFileInPlace(const Path& path, std::string_view content, mode_t mode) {
+    const FileDescriptor file = openFileInPlace(path, mode);
+    return file ? writeAll(file.get(), content) : lastError();
+}
+
 AppendFile openLogForAppending(const Path& path, mode_t mode) {
     // Not blocking keeps a pipe from holding up the open; only a plain file is written after all.
     constexpr int kFlags = O_CREAT | O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;

@@ -49,6 +49,15 @@ struct SecretLine {
 [[nodiscard]] std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                                                   mode_t mode = kPrivateFileMode);
 
+/// Opens a file for writing from its start, emptied, as a name in a folder that others may write to must be: reached
+/// by no link, with no wait on a pipe planted at the name, and only a plain file of this user's without another name,
+/// so that nothing else is emptied. Creates no folder. None, with errno set, when it refuses.
+[[nodiscard]] FileDescriptor openFileInPlace(const std::filesystem::path& path, mode_t mode = kPublicFileMode);
+
+/// Writes a whole file through `openFileInPlace`.
+[[nodiscard]] std::error_code writeFileInPlace(const std::filesystem::path& path, std::string_view content,
+                                               mode_t mode = kPublicFileMode);
+
 /// Writes everything to a blocking descriptor, across short writes and signals.
 [[nodiscard]] std::error_code writeAll(int descriptor, std::string_view content) noexcept;
 

@@ -359,5 +359,20 @@ TEST_F(Invites, TheProbePlaysItsScriptAndWritesTheStateTwiceASecond) {
     EXPECT_GE(session->probeTick(), 5);
 }
 
+TEST_F(Invites, TheProbeWritesNoLogThroughALinkAtItsName) {
+    const test::TempFolder folder;
+    const std::filesystem::path precious = folder.path() / "precious.txt";
+    ASSERT_FALSE(os::writeFileAtomically(precious, "kept"));
+    std::filesystem::create_symlink(precious, folder.path() / "probe.log");
+    std::filesystem::create_symlink(precious, folder.path() / "probe.log.tap");
+    start({"--probe-log", fromPath(folder.path() / "probe.log")});
+    session->open(hubInvite("abcdefgh"));
+    ASSERT_TRUE(session->link());
+
+    // Five ticks make a line.
+    ASSERT_TRUE(test::spinUntil([&] { return session->probeTick() >= 10; }));
+    EXPECT_EQ(os::readFile(precious), "kept");
+}
+
 } // namespace
 } // namespace zv

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -49,6 +50,37 @@ TEST_F(Files, AWriteThatRunsOutOfRoomLeavesOnlyTheOldFile) {
     EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_EQ(readFile(file), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+TEST_F(Files, AWriteInPlaceEmptiesOnlyAPlainFileOfItsOwnReachedByNoLink) {
+    const fs::path elsewhere = root / "elsewhere.txt";
+    ASSERT_FALSE(writeFileAtomically(elsewhere, "precious"));
+    const fs::path pipe = root / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink(elsewhere, root / "link.png");
+    fs::create_hard_link(elsewhere, root / "second-name.png");
+    fs::create_directory(root / "folder.png");
+    ASSERT_FALSE(writeFileAtomically(root / "older.png", "a longer content"));
+
+    const struct {
+        const char* name;
+        std::errc error; ///< none for a write that succeeds
+    } cases[] = {
+        {"new.png", {}},
+        {"older.png", {}},
+        {"link.png", std::errc::too_many_symbolic_link_levels},
+        {"second-name.png", std::errc::too_many_links},
+        {"pipe", std::errc::no_such_device_or_address},
+        {"folder.png", std::errc::is_a_directory},
+        {"absent/new.png", std::errc::no_such_file_or_directory},
+    };
+    for (const auto& [name, error] : cases) {
+        const std::error_code written = writeFileInPlace(root / name, "picture");
+        EXPECT_EQ(written, error == std::errc() ? std::error_code() : std::make_error_code(error)) << name;
+        if (!written) EXPECT_EQ(readFile(root / name), "picture") << name;
+    }
+    EXPECT_EQ(readFile(elsewhere), "precious");
+    EXPECT_FALSE(fs::exists(root / "absent"));
 }
 
 TEST_F(Files, DiskSpaceOfAFolderYetToBeMadeIsThatOfItsVolume) {

@@ -1,6 +1,7 @@
 #include "app/process/run_modes.h"
 
 #include "app/windows/about_panel.h"
+#include "os/files.h"
 #include "runtime/arguments.h"
 #include "runtime/clock.h"
 #include "ui/screens/shots/artist_settings_shots.h"
@@ -9,6 +10,7 @@
 #include "ui/screens/shots/shots.h"
 #include "ui/screens/shots/video_shots.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
 #include <QWidget>
@@ -26,7 +28,12 @@ bool shootAboutPanel(const QString& file) {
     const Timer settled = systemClock().after(kSettleSeconds, [&loop] { loop.quit(); });
     loop.exec();
 
-    const bool written = panel->grab().save(file, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    // Written as the other shots are, into a plain file of this user's that no link leads elsewhere.
+    const bool written =
+        buffer.open(QIODevice::WriteOnly) && panel->grab().save(&buffer, "PNG") &&
+        !os::writeFileInPlace(file.toStdString(), {png.constData(), static_cast<std::size_t>(png.size())});
     std::puts(written ? "about-shot ok" : "about-shot FAIL");
     return written;
 }

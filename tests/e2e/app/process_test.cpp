@@ -3,6 +3,7 @@
 #include "support/app/running_application.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
+#include "support/basics/temp_folder.h"
 #include "support/tls/test_ca.h"
 
 #include <gmock/gmock.h>
@@ -97,6 +98,16 @@ TEST(Process, TheAboutShotNeedsNoDisplayAndReportsAFileThatItCannotWrite) {
     const CommandResult refused = runCommand({kProgram, "--about-shot", "/nowhere/about.png"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.output, "about-shot FAIL\n");
+
+    // A link planted at the name, in a folder that others can write to, leads nowhere.
+    const TempFolder folder;
+    const std::filesystem::path precious = folder.path() / "precious.txt";
+    ASSERT_FALSE(os::writeFileAtomically(precious, "kept"));
+    std::filesystem::create_symlink(precious, folder.path() / "about.png");
+    const CommandResult linked = runCommand({kProgram, "--about-shot", folder.path() / "about.png"});
+    EXPECT_EQ(linked.status, 1);
+    EXPECT_EQ(linked.output, "about-shot FAIL\n");
+    EXPECT_TRUE(os::readFile(precious) == "kept");
 }
 
 TEST(Installation, RunsFromItsPrefixAndItsDesktopEntryAndUnitNameItsPrograms) {

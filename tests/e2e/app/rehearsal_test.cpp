@@ -286,6 +286,17 @@ TEST_P(Rehearsal, AFirstRunInARoomReachesTheProducersAdmission) {
     EXPECT_TRUE(app->waitForExit().has_value());
 }
 
+TEST(RehearsalTool, FailsAndSaysSoWhenTheApplicationRefusesItsCommandLine) {
+    if (!inOwnNamespaces()) return;
+    const PrivateHome home;
+    const CommandResult ran =
+        runCommand({programPath("zv-rehearse").string(), "--sim-card", "--sim-crad"}, {{"DISPLAY", std::nullopt}});
+    EXPECT_EQ(ran.status, EXIT_FAILURE) << ran.output << ran.errors;
+    EXPECT_NE(ran.output.find("the application ended with status 2: PerformerApp: --sim-crad is no option"),
+              std::string::npos)
+        << ran.output;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLanguages, Rehearsal, testing::Values(kEnglish, kRussian),
                          [](const testing::TestParamInfo<Texts>& info) { return info.param.language; });
 

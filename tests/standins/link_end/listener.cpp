@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <stdexcept>
 #include <system_error>
 
 namespace zv::standin {
@@ -33,7 +34,9 @@ private:
 };
 
 void bindOrThrow(const os::FileDescriptor& socket, const std::string& address, std::uint16_t port) {
-    const sockaddr_in local = socketAddress(zv_net_resolve4(address).value(), port);
+    const auto resolved = zv_net_resolve4(address);
+    if (!resolved) throw std::invalid_argument("cannot listen at " + address + ": it names no IPv4 address");
+    const sockaddr_in local = socketAddress(*resolved, port);
     if (bind(socket.get(), asGeneric(local), sizeof local) != 0) {
         throw std::system_error(errno, std::generic_category(), "bind " + address + ":" + std::to_string(port));
     }

@@ -11,8 +11,16 @@ using namespace zv;
 int main(int argc, char** argv) {
     const QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    constexpr const char* kUsage =
+        "usage: zv-phone PAIRING-LINK\n"
+        "Pairs with a computer as its phone camera and sends it a test picture until the link "
+        "ends.\n";
+    if (arguments.size() == 2 && arguments[1] == "--help") {
+        std::cout << kUsage;
+        return 0;
+    }
     if (arguments.size() != 2) {
-        std::cerr << "usage: zv-phone PAIRING-LINK\n";
+        std::cerr << kUsage;
         return 2;
     }
 
@@ -26,7 +34,7 @@ int main(int argc, char** argv) {
         try {
             co_await phone.camera.pair(CamCode::decode(arguments[1]));
         } catch (const std::exception& error) {
-            std::cerr << error.what() << '\n';
+            std::cerr << "zv-phone: " << error.what() << '\n';
             QCoreApplication::exit(1);
         }
     });

@@ -21,6 +21,12 @@ Stands in for the producer until SIGTERM: streams a test signal, assembles the t
 ZOLVANE_RELAY_TOKEN stands in for --relay-token. ZOLVANE_ROOM_KEY, 64 hexadecimal digits, seals the link.
 )";
 
+const test::KnownOptions kOptions{
+    .flags = {"--opus", "--plain-take", "--rolling", "--acknowledge", "--help"},
+    .valued = {"--listen", "--port", "--relay", "--relay-token", "--relay-token-file", "--relay-ca", "--transport",
+               "--rate", "--jitter-ms", "--out", "--log"},
+};
+
 standin::LinkEnd::Options linkFrom(const test::CommandLine& line) {
     const standin::LinkEnd::Options link{
         .listenAddress = line.text("--listen").value_or("127.0.0.1"),
@@ -52,6 +58,7 @@ int main(int argc, char** argv) try {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    line.refuseUnknown(kOptions);
     const test::TerminationSignals termination;
     const zv_log_ptr log = zv_log_open(line.text("--log").value_or(""), false);
     standin::ProducerOptions options = optionsFrom(line);

@@ -4,12 +4,17 @@
 #include "os/files.h"
 #include "standins/relay/relay.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -31,6 +36,16 @@ std::string contentOf(const std::string& path) {
     return *content;
 }
 
+/// The whole of `value` as a whole number from 0 to `highest`.
+unsigned numberOf(const std::string& name, const std::string& value, unsigned highest) {
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc() || end != value.data() + value.size() || number > highest)
+        throw std::invalid_argument(name + " takes a whole number from 0 to " + std::to_string(highest) + ", not \"" +
+                                    value + "\"");
+    return number;
+}
+
 zv::standin::Relay::Options parseOptions(std::span<char*> arguments) {
     zv::standin::Relay::Options options;
     for (; !arguments.empty(); arguments = arguments.subspan(2)) {
@@ -40,7 +55,7 @@ zv::standin::Relay::Options parseOptions(std::span<char*> arguments) {
         if (name == "--address")
             options.address = value;
         else if (name == "--port")
-            options.port = static_cast<std::uint16_t>(std::stoul(value));
+            options.port = static_cast<std::uint16_t>(numberOf(name, value, UINT16_MAX));
         else if (name == "--cert")
             options.certificatePem = contentOf(value);
         else if (name == "--key")
@@ -52,9 +67,9 @@ zv::standin::Relay::Options parseOptions(std::span<char*> arguments) {
         else if (name == "--token-file")
             options.token = tokenOf(value);
         else if (name == "--udp-ports")
-            options.udpPorts = static_cast<unsigned>(std::stoul(value));
+            options.udpPorts = numberOf(name, value, UINT16_MAX);
         else if (name == "--kbps")
-            options.kbps = static_cast<unsigned>(std::stoul(value));
+            options.kbps = numberOf(name, value, UINT32_MAX);
         else
             throw std::invalid_argument("unknown option " + name);
     }
@@ -70,6 +85,10 @@ int main(int count, char** arguments) try {
     sigaddset(&endings, SIGINT);
     pthread_sigmask(SIG_BLOCK, &endings, nullptr);
 
+    if (std::find(arguments + 1, arguments + count, std::string_view("--help")) != arguments + count) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     zv::standin::Relay::Options options = parseOptions({arguments + 1, arguments + count});
     if (const char* token = std::getenv("ZOLVANE_RELAY_TOKEN"); token && options.token.empty()) options.token = token;
     zv::os::hideSecretArguments(count, arguments, {"--token"});

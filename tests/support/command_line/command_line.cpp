@@ -41,23 +41,42 @@ CommandLine CommandLine::taken(int argc, char** argv) {
     return line;
 }
 
+void CommandLine::refuseUnknown(const KnownOptions& known) const {
+    for (auto argument = arguments_.begin(); argument != arguments_.end(); ++argument) {
+        if (std::ranges::find(known.flags, *argument) != known.flags.end()) continue;
+        if (std::ranges::find(known.valued, *argument) == known.valued.end())
+            throw std::invalid_argument(*argument + " is no option of this program; --help lists them");
+        if (++argument == arguments_.end()) throw std::invalid_argument(argument[-1] + " needs a value after it");
+    }
+}
+
 bool CommandLine::has(std::string_view option) const {
     return std::ranges::find(arguments_, option) != arguments_.end();
 }
 
 std::optional<std::string> CommandLine::text(std::string_view option) const {
     const auto found = std::ranges::find(arguments_, option);
-    return arguments_.end() - found >= 2 ? std::optional(found[1]) : std::nullopt;
+    if (found == arguments_.end()) return std::nullopt;
+    if (found + 1 == arguments_.end()) throw std::invalid_argument(std::string(option) + " needs a value after it");
+    return found[1];
 }
 
 std::optional<double> CommandLine::real(std::string_view option, double lowest, double highest) const {
-    const auto value = parsedReal(text(option).value_or(""));
-    return value && *value >= lowest && *value <= highest ? value : std::nullopt;
+    const auto given = text(option);
+    if (!given) return std::nullopt;
+    const auto value = parsedReal(*given);
+    if (value && *value >= lowest && *value <= highest) return value;
+    throw std::invalid_argument(formatted("%.*s takes a number from %g to %g, not \"%s\"", int(option.size()),
+                                          option.data(), lowest, highest, given->c_str()));
 }
 
 std::optional<int> CommandLine::integer(std::string_view option, int lowest, int highest) const {
-    const auto value = parsedInteger(text(option).value_or(""));
-    return value && *value >= lowest && *value <= highest ? value : std::nullopt;
+    const auto given = text(option);
+    if (!given) return std::nullopt;
+    const auto value = parsedInteger(*given);
+    if (value && *value >= lowest && *value <= highest) return value;
+    throw std::invalid_argument(formatted("%.*s takes a whole number from %d to %d, not \"%s\"", int(option.size()),
+                                          option.data(), lowest, highest, given->c_str()));
 }
 
 std::optional<std::string> CommandLine::relayToken() const {

@@ -15,6 +15,12 @@
 
 namespace zv::test {
 
+/// The options that a program knows: a flag stands alone, and each of the others takes the argument after it.
+struct KnownOptions {
+    std::vector<std::string_view> flags;
+    std::vector<std::string_view> valued;
+};
+
 /// An option's value is the argument after its first occurrence, whatever that is.
 class CommandLine {
 public:
@@ -22,10 +28,17 @@ public:
     /// `main`'s arguments, which the process table then shows without the relay's token.
     static CommandLine taken(int argc, char** argv);
 
+    /// Throws `std::invalid_argument` for the first argument that is none of `known`, or for an option left
+    /// without its value, so that a mistyped option is said rather than passed over.
+    void refuseUnknown(const KnownOptions& known) const;
+
     [[nodiscard]] bool has(std::string_view option) const;
+    /// Nothing when the option is absent. Throws `std::invalid_argument` when it is the last argument, so that a
+    /// value left out is said rather than taken for the default.
     [[nodiscard]] std::optional<std::string> text(std::string_view option) const;
 
-    /// Nothing unless the whole value is a number within the range.
+    /// Nothing when the option is absent. Throws `std::invalid_argument`, naming the option, the range and the
+    /// value, unless the whole value is a number within the range: a mistyped value never runs on the default.
     [[nodiscard]] std::optional<double> real(std::string_view option, double lowest, double highest) const;
     [[nodiscard]] std::optional<int> integer(std::string_view option, int lowest, int highest) const;
 

@@ -31,6 +31,16 @@ ZOLVANE_RELAY_TOKEN stands in for the token's file. ZOLVANE_ROOM_KEY, 64 hexadec
 --relay-token TOKEN is read too, but other users of the computer can read a command line.
 )";
 
+const KnownOptions kEngineOptions{
+    .flags = {"--relay-plain", "--allow-silent-input", "--sim-card", "--sim-in24", "--talk-test", "--bb-low-disk-ok",
+              "--test-hold-before-card", "--test-leave-on-line", "--help"},
+    .valued = {"--connect",   "--net",       "--jitter-ms",   "--relay-token-file", "--relay-token",
+               "--relay-via", "--relay-ca",  "--transport",   "--device",           "--in-device",
+               "--in-ch",     "--out-ch",    "--buf-frames",  "--in-gain-db",       "--in-monitor",
+               "--mem",       "--sim-voice", "--talk-device", "--talk-ch",          "--talk-gain-db",
+               "--bb-dir",    "--bb-trim",   "--bb-resend",   "--bb-inventory",     "--log"},
+};
+
 namespace {
 
 constexpr double kDefaultJitterMs = 300;

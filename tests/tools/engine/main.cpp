@@ -25,6 +25,7 @@ int main(int argc, char** argv) try {
         std::fputs(zv::test::kEngineUsage, stdout);
         return 0;
     }
+    line.refuseUnknown(zv::test::kEngineOptions);
     // A stop that comes while the start waits for its device gives the wait up; the start then ends with its code.
     zv::test::StopRequest stop;
     const zv::zv_log_ptr log = zv::zv_log_open(line.text("--log").value_or(""), false);

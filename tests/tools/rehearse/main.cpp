@@ -390,12 +390,19 @@ int rehearse(int argc, char** argv) {
     });
     poll.start(kPollMs);
     QCoreApplication::exec();
+    // An application that ended by itself with a failure, such as one that refused an option, failed the rehearsal.
+    std::optional<int> failed = app->status();
+    if (failed && (*failed == 0 || *failed >= kSignalledStatus)) failed.reset();
     // Quitting closes the application's files, whose length is written only then.
     if (app->running()) static_cast<void>(app->terminate());
 
     keepLog();
     rehearsal::reportTakes(studio, transport, atConfirmation, results, simulated, say);
     say("the application's log is in " + logFile.string());
+    if (failed) {
+        say("the application ended with status " + std::to_string(*failed) + ": " + test::lastLines(app->errors(), 2));
+        return EXIT_FAILURE;
+    }
     return EXIT_SUCCESS;
 }
 

@@ -29,6 +29,11 @@ draws the same faults. --kinds draws only from the kinds named: loss, delay, bla
 producer, disk and device. With --opus the producer sends the backing track in Opus.
 )";
 
+const test::KnownOptions kOptions{
+    .flags = {"--opus", "--help"},
+    .valued = {"--seed", "--faults", "--seconds", "--transport", "--card", "--kinds"},
+};
+
 /// Marks the copy of this program that runs in namespaces of its own.
 constexpr const char* kInsideVariable = "ZV_SOAK_IN_NAMESPACES";
 
@@ -94,6 +99,7 @@ int main(int argc, char** argv) try {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    line.refuseUnknown(kOptions);
     const test::SoakOptions options = optionsFrom(line);
     if (!std::getenv(kInsideVariable)) test::startAgainInOwnNamespaces(argv, kInsideVariable);
 

@@ -1,6 +1,7 @@
 #include "services/talk/audio/probe.h"
 
 #include "os/clock.h"
+#include "os/files.h"
 #include "services/talk/audio/audio_device.h"
 
 #include <algorithm>
@@ -75,8 +76,12 @@ std::mutex traceMutex;
 int zvt_probe_open(const std::filesystem::path& path) {
     const std::lock_guard lock(traceMutex);
     if (std::FILE* previous = traceFile.exchange(nullptr)) std::fclose(previous);
-    traceFile = std::fopen(path.c_str(), "we");
-    return traceFile ? 0 : -1;
+    // Into a plain file of this user's that no link leads elsewhere, as a trace beside a log in a folder open to all.
+    os::FileDescriptor file = os::openFileInPlace(path);
+    std::FILE* opened = file ? ::fdopen(file.get(), "w") : nullptr;
+    if (opened) static_cast<void>(file.release());
+    traceFile = opened;
+    return opened ? 0 : -1;
 }
 
 void zvt_probe_block(bool push, const float* block) {

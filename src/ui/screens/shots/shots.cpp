@@ -1,6 +1,7 @@
 #include "ui/screens/shots/shots.h"
 
 #include "base/language/sample_names.h"
+#include "os/files.h"
 #include "runtime/app_info.h"
 #include "runtime/user_defaults.h"
 #include "session/model/fake_backend.h"
@@ -14,7 +15,6 @@
 #include "ui/screens/shots/layout_check.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,9 +25,8 @@ namespace {
 bool save(const std::optional<ZVBitmap>& picture, const QString& file) {
     if (!picture) return false;
     const std::optional<QByteArray> png = picture->png();
-    if (!png) return false;
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(*png) == png->size() && out.flush();
+    // The folder may be one that others write to, where a link at a picture's name would have it written elsewhere.
+    return png && !os::writeFileInPlace(file.toStdString(), {png->constData(), static_cast<std::size_t>(png->size())});
 }
 
 /// Whether `file` can be made where it is to go. Drawing and encoding a picture cost far more than this look,

@@ -71,6 +71,9 @@ TEST(TalkProbe, TracesHowStrongTheTwoTonesAre) {
     zvt_probe_block(false, tone.data());
     const double after = os::monotonicSeconds();
     EXPECT_EQ(zvt_probe_open(folder / "missing/tap"), -1);
+    // A link at the name, as another user can plant in a folder open to all, is not followed.
+    std::filesystem::create_symlink(folder / "tap", folder / "linked");
+    EXPECT_EQ(zvt_probe_open(folder / "linked"), -1);
     zvt_probe_block(true, tone.data());
 
     std::stringstream trace;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace zv::test {
@@ -212,6 +213,10 @@ TEST(Shots, AWriteReplacesAnEarlierPictureAndAFailedOneIsNoPicture) {
     ASSERT_TRUE(QDir(folder.path()).mkdir("taken"));
     EXPECT_FALSE(writeOne({1280, 800}, 1, folder.filePath("taken")));
     EXPECT_FALSE(writeOne({0, 800}, 1, folder.filePath("empty.png")));
+    // A link at the name, as another user can plant in a folder open to all, is not followed.
+    ASSERT_TRUE(QFile::link(file, folder.filePath("linked.png")));
+    EXPECT_FALSE(writeOne({1024, 640}, 2, folder.filePath("linked.png")));
+    EXPECT_EQ(QImage(file).size(), QSize(1280, 800));
 
     // Several handed over at once are written in the order handed.
     Shots::Writer writer;
