@@ -54,6 +54,35 @@ TEST(ArtistHeader, AnEngineRefusedForWantOfSpaceIsAllThatTheHeaderAndTheMicropho
     EXPECT_EQ(BottomStatus::state(*s.model, s.t), heard);
 }
 
+// In a drop the engine's link stays up until the producer says goodbye, and the talk peer can stay in the room that
+// the performer no longer reaches: while the stage names why the session is dropping, the microphone's line does not
+// say that the producer hears it.
+TEST(ArtistHeader, TheMicrophoneIsNotSaidToBeHeardWhileTheSessionDrops) {
+    const struct {
+        const char* what;
+        std::optional<bool> netUp;
+        bool stalled;
+        bool heard;
+    } cases[] = {
+        {"a good link", true, false, true},
+        {"the picture stalls on a network that is up", true, true, true},
+        {"the picture stalls with no network", false, true, false},
+    };
+    for (const auto& c : cases) {
+        DemoSession s;
+        s.joinWithVideo();
+        s.backend->inject(SessionEvents::TalkPeer{true});
+        s.model->netUp = [&c] { return c.netUp; };
+        const QString heard = BottomStatus::state(*s.model, s.t);
+        ASSERT_FALSE(heard.isEmpty()) << c.what;
+        if (c.stalled) s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::stalled});
+        s.wait(5);
+        ASSERT_TRUE(s.model->linked()) << c.what;
+        EXPECT_EQ(s.model->drop() && s.model->drop()->reason.has_value(), !c.heard) << c.what;
+        EXPECT_EQ(BottomStatus::state(*s.model, s.t), c.heard ? heard : QString()) << c.what;
+    }
+}
+
 TEST(ArtistHeader, TheStatisticsShowEachWayOfVideoThatCarriesSomething) {
     using Video = ZVConnStats::Video;
     const struct {

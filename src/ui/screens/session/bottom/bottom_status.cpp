@@ -59,8 +59,10 @@ QString BottomStatus::state(const SessionModel& model, const L10n& t) {
     // With no engine, nothing of the microphone reaches the producer, whatever its switch says.
     if (!model.flag(ParamKey::mic) || model.roomNeededGB()) return withFirstName(t, K::mic_state_off);
     // Nobody hears an open microphone before the producer's side is there, nor while it is lost, nor while no link
-    // carries it.
+    // carries it: the engine's stays linked until the producer says goodbye, so a drop that the stage names (no
+    // internet, no server, the producer gone from the room) is one where nothing reaches the producer either.
     if (model.peerLost() || !model.producerHere() || !(model.linked() || model.talkUp())) return {};
+    if (const std::optional<ZVDropInfo>& drop = model.drop(); drop && drop->reason) return {};
     return withFirstName(t, model.choice(ParamKey::hear) == HearMode::ptt ? K::mic_state_ptt : K::mic_state_on);
 }
 
