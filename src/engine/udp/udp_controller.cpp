@@ -240,6 +240,11 @@ void zv_xu_consume(zv_xc& xc, std::size_t length) {
     zv_buf_consume(xc.rx_dg, length);
 }
 
+bool zv_xu_live_pending(const zv_xu& xu) {
+    if (!xu.run || !xu.run->leg.live) return false;
+    return !xu.run->leg.sink.empty() || xu.run->leg.queue.inFlight > 0;
+}
+
 void zv_xu_down(zv_xu& xu, Ticks now) {
     wipeTicket(xu.ticket);
     if (!xu.run) return;

@@ -102,6 +102,9 @@ bool zv_xu_alive_rx(zv_xu& xu, FrameType type, ByteView payload, Ticks now);
 int zv_xu_next(zv_xu& xu, zv_xc& xc, zv_frame& frame, std::size_t& length);
 void zv_xu_consume(zv_xc& xc, std::size_t length);
 
+/// Whether live frames given to the leg wait to be sent or to be acknowledged.
+[[nodiscard]] bool zv_xu_live_pending(const zv_xu& xu);
+
 /// Ends the leg, before its connection is closed. Unacknowledged live frames are reported lost.
 void zv_xu_down(zv_xu& xu, Ticks now);
 

@@ -49,6 +49,22 @@ std::vector<float> captured(const std::filesystem::path& folder, std::uint64_t s
 
 } // namespace
 
+zv_range RelayedSession::recordedTags(std::uint64_t session) const {
+    zv_range tags{UINT64_MAX, 0};
+    for (const auto& entry : std::filesystem::directory_iterator(config.bb_dir)) {
+        zv_bbseg segment;
+        if (entry.path().extension() != ".caf" || zv_bbseg_load(segment, entry.path()) != 0) continue;
+        for (const blackbox::Span& span : segment.spans) {
+            if (span.key.session != session) continue;
+            const std::int64_t end = span.end == blackbox::Span::kOpen ? std::int64_t(segment.frames) : span.end;
+            const blackbox::TagScale scale = segment.scaleOf(span);
+            tags.from = std::min(tags.from, scale.tagOf(segment.c0 + span.from));
+            tags.to = std::max(tags.to, scale.tagOf(segment.c0 + end));
+        }
+    }
+    return tags;
+}
+
 bool inRelayNamespaces() {
     return inOwnNamespaces(
         {{std::string(hostOfTarget(kRelayAddress)), kRelayIp}, {std::string(hostOfTarget(kRelayAlias)), kRelayIp}});

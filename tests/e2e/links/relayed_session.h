@@ -41,6 +41,8 @@ public:
     /// Waits until the producer has the take's first `seconds` without a gap, stops the engine, and
     /// compares them bit for bit with the blackbox.
     [[nodiscard]] testing::AssertionResult takeEndsAsCaptured(double seconds);
+    /// With the engine stopped: the tags that the blackbox filed under the session, from its first to its last.
+    [[nodiscard]] zv_range recordedTags(std::uint64_t session) const;
 
 private:
     TempFolder folder_;

@@ -65,5 +65,30 @@ TEST(UdpLeg, LetsNoReplayedReflectedOrAlteredPacketIntoTheSession) {
     EXPECT_EQ(session.relay.observed().pairs, 1U);
 }
 
+// The BYE goes by TCP and ends the session at the producer, so the take's last blocks on the leg must have arrived
+// before it. Each leave, by Leave or by a quit in turn, has about even odds of coming while a block is on the way.
+TEST(UdpLeg, TheTakeReachesTheProducerUpToTheLeave) {
+    if (!inRelayNamespaces()) return;
+    RelayedSession session(ZV_XT_AUTO);
+    session.producer.set(&standin::ProducerSwitches::rolling, true);
+    for (int leave = 1; leave <= 8; ++leave) {
+        session.startEngine();
+        ASSERT_TRUE(session.waitForPath(zv_link_path::udpLive));
+        ASSERT_TRUE(session.waitForMoreTake(0.5));
+        const std::uint64_t left = session.producer.performer().session;
+        if (leave % 2 == 0) {
+            ASSERT_EQ(zv_pc_detach(session.engine()), 0);
+            ASSERT_TRUE(waitUntil([&] { return session.producer.performer().byes == leave; }));
+        }
+        session.stopEngine();
+        ASSERT_EQ(session.producer.performer().byes, leave);
+        const standin::TakeAssembly take = session.producer.take(left);
+        const zv_range recorded = session.recordedTags(left);
+        EXPECT_EQ(take.t0, recorded.from) << "leave " << leave;
+        EXPECT_EQ(take.end(), recorded.to) << "leave " << leave;
+        EXPECT_TRUE(take.isWhole()) << "leave " << leave;
+    }
+}
+
 } // namespace
 } // namespace zv::test

@@ -15,6 +15,8 @@ constexpr int kRoundWaitMs = 2;
 constexpr double kByeDrainSeconds = 0.3;
 constexpr int kByeDrainStepMs = 5;
 constexpr double kByeLingerSeconds = 1;
+/// At most this long the take's last datagrams may take to reach the producer before the BYE goes.
+constexpr double kLastDatagramsSeconds = 0.3;
 
 constexpr const char* kBroken = "TCP разорван";
 constexpr const char* kTimedOut = "молчание соединения (таймаут)";
@@ -165,6 +167,17 @@ void SessionLink::moveTo(Destination destination, Ticks now) {
     engine_.desk.noteMoveCarriedOut();
 }
 
+// The BYE goes by the connection, and the producer ends the session when it comes: live frames still on the UDP leg
+// would come after it, or be given up with the leg. They are the take's last blocks, captured before the leave.
+void SessionLink::letLastDatagramsArrive() {
+    const Ticks deadline = zv_now() + ticksFromSeconds(kLastDatagramsSeconds);
+    for (Ticks now = zv_now(); zv_xu_live_pending(udp_) && now < deadline; now = zv_now()) {
+        zv_tr_flush(perf_.link.transport, now);
+        zv_xu_step(udp_, now);
+        zv_sleep_ms(1);
+    }
+}
+
 void SessionLink::sayBye() {
     const std::size_t length = zv_enc_bye(zv_buf_reserve(connection_.tx, kFrameHeaderBytes + sizeof kByeLeaving),
                                           perf_.link.nextSeq++, kByeLeaving);
@@ -179,6 +192,7 @@ void SessionLink::sayBye() {
 }
 
 bool SessionLink::end() {
+    if (phase_ == Phase::linked) letLastDatagramsArrive();
     zv_xu_down(udp_, zv_now());
     zv_xu_report(udp_);
     zv_xu_free(udp_);

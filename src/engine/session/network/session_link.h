@@ -58,6 +58,7 @@ private:
     void moveTo(Destination destination, Ticks now);
     void close(const char* reason, Ticks now);
     void scheduleAfterRejection(Ticks now);
+    void letLastDatagramsArrive();
     void sayBye();
 
     zv_pc& engine_;
