@@ -17,6 +17,8 @@
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/texts/performer_controls.h"
 
+#include <utility>
+
 namespace zv {
 
 PerformerScreen::PerformerScreen(std::shared_ptr<SessionModel> model, L10n strings, Options options, QWidget* parent)
@@ -86,8 +88,8 @@ QWidget* PerformerScreen::makeSplitRow() {
         .label = t.live(K::text_edge),
         .width = options_.textWidth};
     if (options_.defaults) split.store.emplace(ArtistLayout::textWidthKey, *options_.defaults);
-    return new ZVSplitRow(std::move(split), new ArtistStage(model, t, *hub_, *view_, options_.environment),
-                          new TextPanel(model, t));
+    stage_ = new ArtistStage(model, t, *hub_, *view_, options_.environment);
+    return new ZVSplitRow(std::move(split), stage_, new TextPanel(model, t));
 }
 
 void PerformerScreen::sessionShown(bool shown) {
@@ -95,6 +97,7 @@ void PerformerScreen::sessionShown(bool shown) {
     if (shown && !environment().zvStaticRendering) {
         ZVKeyboardFocusCue::shared().install();
         ArtistKeys::shared().install(*model_, view_, base_, *this);
+        placeKeyboard();
     }
     if (options_.meters) return;
     if (shown) {
@@ -102,6 +105,14 @@ void PerformerScreen::sessionShown(bool shown) {
     } else {
         hub_->stop();
     }
+}
+
+void PerformerScreen::placeKeyboard() {
+    // Once, as the session opens: the keyboard that the screen before left without an owner would otherwise go to
+    // the first control of the window, a button of the header, and Tab would lead from there rather than into the
+    // session.
+    if (std::exchange(keyboardPlaced_, true) || !stage_) return;
+    stage_->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace zv
