@@ -1,5 +1,6 @@
 #include "ui/screens/session/performer_screen.h"
 
+#include "runtime/event_loop.h"
 #include "ui/kit/chrome/live_preview.h"
 #include "ui/kit/chrome/quick_help.h"
 #include "ui/kit/chrome/split_row.h"
@@ -16,6 +17,8 @@
 #include "ui/screens/session/support/placement.h"
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/texts/performer_controls.h"
+
+#include <QApplication>
 
 #include <utility>
 
@@ -113,6 +116,16 @@ void PerformerScreen::placeKeyboard() {
     // session.
     if (std::exchange(keyboardPlaced_, true) || !stage_) return;
     stage_->setFocus(Qt::OtherFocusReason);
+    // A control that goes while it has the keyboard, as a panel closes from its own button, leaves the keyboard to
+    // nobody in the active window, and Tab would begin again at the header: the keyboard goes back to the stage.
+    connect(qApp, &QApplication::focusChanged, stage_, [stage = stage_](QWidget*, QWidget* now) {
+        if (now) return;
+        post([stage] {
+            if (stage && stage->isVisible() && stage->isActiveWindow() && !QApplication::focusWidget()) {
+                stage->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    });
 }
 
 } // namespace zv

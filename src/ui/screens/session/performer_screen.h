@@ -47,7 +47,8 @@ private:
     [[nodiscard]] QWidget* makeSession();
     [[nodiscard]] QWidget* makeSplitRow();
     void sessionShown(bool shown);
-    /// Gives the keyboard to the stage when the session layout first shows.
+    /// Gives the keyboard to the stage when the session layout first shows, and again whenever the control that had
+    /// it goes.
     void placeKeyboard();
 
     std::shared_ptr<SessionModel> model_;

@@ -184,6 +184,23 @@ TEST(PerformerScreen, GivesTheKeyboardToTheStageAsTheSessionOpens) {
     EXPECT_EQ(focus, s.shown(s.t(K::video_detach)));
 }
 
+TEST(PerformerScreen, TakesTheKeyboardBackToTheStageWhenAPanelClosesFromItsOwnButton) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    auto* stage = s.shown<ArtistStage>();
+    s.model->soundOpen = true;
+    QWidget* close = s.shown(s.t(PK::pro_close));
+    ASSERT_NE(close, nullptr);
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Space);
+    settleViews();
+    ASSERT_FALSE(s.model->soundOpen());
+    EXPECT_EQ(QApplication::focusWidget(), stage);
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(K::video_detach)));
+}
+
 TEST(PerformerScreen, SurvivesBeingDestroyedByItsOwnLeaveButton) {
     DemoSession s;
     s.joinWithVideo();
