@@ -201,6 +201,19 @@ TEST(PerformerScreen, TakesTheKeyboardBackToTheStageWhenAPanelClosesFromItsOwnBu
     EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(K::video_detach)));
 }
 
+TEST(PerformerScreen, TabReachesAnOpenedPanelWhereItLies) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    s.model->soundOpen = true;
+    settleViews();
+    s.shown(s.t(K::video_detach))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(PK::pro_close)));
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(K::video_detach)));
+}
+
 TEST(PerformerScreen, SurvivesBeingDestroyedByItsOwnLeaveButton) {
     DemoSession s;
     s.joinWithVideo();
