@@ -1,5 +1,6 @@
 #include "ui/screens/session/performer_screen.h"
 
+#include "runtime/event_loop.h"
 #include "ui/kit/chrome/live_preview.h"
 #include "ui/kit/chrome/quick_help.h"
 #include "ui/kit/chrome/split_row.h"
@@ -16,6 +17,10 @@
 #include "ui/screens/session/support/placement.h"
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/texts/performer_controls.h"
+
+#include <QApplication>
+
+#include <utility>
 
 namespace zv {
 
@@ -86,8 +91,8 @@ QWidget* PerformerScreen::makeSplitRow() {
         .label = t.live(K::text_edge),
         .width = options_.textWidth};
     if (options_.defaults) split.store.emplace(ArtistLayout::textWidthKey, *options_.defaults);
-    return new ZVSplitRow(std::move(split), new ArtistStage(model, t, *hub_, *view_, options_.environment),
-                          new TextPanel(model, t));
+    stage_ = new ArtistStage(model, t, *hub_, *view_, options_.environment);
+    return new ZVSplitRow(std::move(split), stage_, new TextPanel(model, t));
 }
 
 void PerformerScreen::sessionShown(bool shown) {
@@ -95,6 +100,7 @@ void PerformerScreen::sessionShown(bool shown) {
     if (shown && !environment().zvStaticRendering) {
         ZVKeyboardFocusCue::shared().install();
         ArtistKeys::shared().install(*model_, view_, base_, *this);
+        placeKeyboard();
     }
     if (options_.meters) return;
     if (shown) {
@@ -102,6 +108,24 @@ void PerformerScreen::sessionShown(bool shown) {
     } else {
         hub_->stop();
     }
+}
+
+void PerformerScreen::placeKeyboard() {
+    // Once, as the session opens: the keyboard that the screen before left without an owner would otherwise go to
+    // the first control of the window, a button of the header, and Tab would lead from there rather than into the
+    // session.
+    if (std::exchange(keyboardPlaced_, true) || !stage_) return;
+    stage_->setFocus(Qt::OtherFocusReason);
+    // A control that goes while it has the keyboard, as a panel closes from its own button, leaves the keyboard to
+    // nobody in the active window, and Tab would begin again at the header: the keyboard goes back to the stage.
+    connect(qApp, &QApplication::focusChanged, stage_, [stage = stage_](QWidget*, QWidget* now) {
+        if (now) return;
+        post([stage] {
+            if (stage && stage->isVisible() && stage->isActiveWindow() && !QApplication::focusWidget()) {
+                stage->setFocus(Qt::OtherFocusReason);
+            }
+        });
+    });
 }
 
 } // namespace zv

@@ -4,6 +4,8 @@
 #include "ui/screens/session/performer_environment.h"
 #include "ui/screens/texts/l10n.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 
@@ -45,6 +47,9 @@ private:
     [[nodiscard]] QWidget* makeSession();
     [[nodiscard]] QWidget* makeSplitRow();
     void sessionShown(bool shown);
+    /// Gives the keyboard to the stage when the session layout first shows, and again whenever the control that had
+    /// it goes.
+    void placeKeyboard();
 
     std::shared_ptr<SessionModel> model_;
     L10n base_;
@@ -52,6 +57,8 @@ private:
     std::shared_ptr<MeterHub> hub_;
     std::shared_ptr<ArtistViewState> view_;
     QWidget* content_;
+    QPointer<QWidget> stage_;
+    bool keyboardPlaced_ = false;
 };
 
 } // namespace zv

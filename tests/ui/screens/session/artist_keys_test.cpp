@@ -3,6 +3,7 @@
 #include "support/views/real_display.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/keys/artist_keys.h"
+#include "ui/screens/session/stage/artist_stage.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -125,7 +126,10 @@ TEST_F(Shortcuts, ActOnceOnARealKeyboard) {
     giveNotes();
     open({1024, 640});
     ASSERT_TRUE(spinUntil([&] { return host->isActiveWindow(); }));
-    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    // The keyboard is on the stage, where a held Tab talks and takes it nowhere.
+    settleViews();
+    const QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, shown<ArtistStage>());
 
     // Counts the repeats before the dispatcher swallows them.
     struct Repeats : QObject {
@@ -142,7 +146,7 @@ TEST_F(Shortcuts, ActOnceOnARealKeyboard) {
     xdotool({"keyup", "Tab"});
     ASSERT_TRUE(spinUntil([&] { return !model->talkHeld(); }));
     EXPECT_EQ(timesSent(kTalkOn), 1);
-    EXPECT_EQ(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
 
     xdotool({"key", "q"});
     ASSERT_TRUE(spinUntil([&] { return model->soundOpen(); }));

@@ -9,6 +9,10 @@
 #include "ui/screens/session/stage/artist_stage.h"
 #include "ui/screens/session/support/small_controls.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
 #include <algorithm>
 
 namespace zv::test {
@@ -156,6 +160,58 @@ TEST(PerformerScreen, RunsItsOwnMetersOnlyWhileTheSessionLayoutShows) {
     idle = true;
     EXPECT_FALSE(s.shown<ArtistStage>() || s.screen->hub().running());
     ZVIdleGovernor::shared().setOverride(std::nullopt);
+}
+
+TEST(PerformerScreen, GivesTheKeyboardToTheStageAsTheSessionOpens) {
+    DemoSession s;
+    s.joinWithVideo();
+    Observable<bool> idle{true};
+    s.environment.performerVideo = s.video;
+    s.environment.idleScreen = [] { return new QPushButton("Join"); };
+    s.screen = new PerformerScreen(s.model, s.t,
+                                   {.meters = s.hub, .viewState = s.view, .idle = idle, .environment = s.environment});
+    const ViewHost host(s.screen, QSize(1280, 800));
+    s.shown<QPushButton>()->setFocus(Qt::TabFocusReason);
+    idle = false;
+    settleViews();
+    // The screen before gave the keyboard up as it went; neither the header nor nothing takes it.
+    auto* stage = s.shown<ArtistStage>();
+    EXPECT_EQ(QApplication::focusWidget(), stage);
+    QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
+    const QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(stage->isAncestorOf(focus)) << focus->accessibleName().toStdString();
+    EXPECT_EQ(focus, s.shown(s.t(K::video_detach)));
+}
+
+TEST(PerformerScreen, TakesTheKeyboardBackToTheStageWhenAPanelClosesFromItsOwnButton) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    auto* stage = s.shown<ArtistStage>();
+    s.model->soundOpen = true;
+    QWidget* close = s.shown(s.t(PK::pro_close));
+    ASSERT_NE(close, nullptr);
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Space);
+    settleViews();
+    ASSERT_FALSE(s.model->soundOpen());
+    EXPECT_EQ(QApplication::focusWidget(), stage);
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(K::video_detach)));
+}
+
+TEST(PerformerScreen, TabReachesAnOpenedPanelWhereItLies) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    s.model->soundOpen = true;
+    settleViews();
+    s.shown(s.t(K::video_detach))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(PK::pro_close)));
+    QTest::keyClick(s.host->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(K::video_detach)));
 }
 
 TEST(PerformerScreen, SurvivesBeingDestroyedByItsOwnLeaveButton) {

@@ -5,7 +5,35 @@
 
 #include <QGridLayout>
 
+#include <vector>
+
 namespace zv {
+namespace {
+
+/// Tab reaches `content` where its slot lies among the window's controls, rather than after all of them, where Qt
+/// puts whatever joins a window late.
+void orderAtSlot(const QWidget& slot, QWidget& content) {
+    QWidget* before = nullptr;
+    for (QWidget* widget = slot.previousInFocusChain(); widget && widget != &slot && !widget->isWindow();
+         widget = widget->previousInFocusChain()) {
+        if (widget->focusPolicy() != Qt::NoFocus && !slot.isAncestorOf(widget)) {
+            before = widget;
+            break;
+        }
+    }
+    if (!before) return;
+    std::vector<QWidget*> controls;
+    for (QWidget* widget = content.nextInFocusChain(); widget != &content && content.isAncestorOf(widget);
+         widget = widget->nextInFocusChain()) {
+        if (widget->focusPolicy() != Qt::NoFocus) controls.push_back(widget);
+    }
+    for (QWidget* control : controls) {
+        QWidget::setTabOrder(before, control);
+        before = control;
+    }
+}
+
+} // namespace
 
 ViewSlot::ViewSlot(QWidget* parent) : View(parent) {
     setLayout(layers({}));
@@ -16,7 +44,10 @@ void ViewSlot::hold(QWidget* content, double fadeSeconds) {
     delete leaving_;
     leaving_ = std::exchange(content_, content);
     if (!fades) delete leaving_;
-    if (content) static_cast<QGridLayout*>(layout())->addWidget(content, 0, 0);
+    if (content) {
+        static_cast<QGridLayout*>(layout())->addWidget(content, 0, 0);
+        orderAtSlot(*this, *content);
+    }
     setShown(this, content != nullptr);
     if (!fades) return;
 
