@@ -2,6 +2,7 @@
 #include "engine/blackbox/sample_hash.h"
 #include "engine/blackbox/sidecar.h"
 
+#include <chrono>
 #include <cmath>
 #include <map>
 
@@ -272,6 +273,14 @@ TEST(Sidecar, IsUnreadableWithDamagedSessionsButNotWithDamagedGaps) {
         {R"("c0": -5, "C": 0, "frames": 9, "sessions": [])", false},
     };
     for (const auto& [text, readable] : cases) EXPECT_EQ(blackbox::parseSidecar(text).has_value(), readable) << text;
+}
+
+TEST(Sidecar, ReadsADamagedListOfOpenBracesInOnePass) {
+    // Looking for each brace's close from the brace itself took seconds for a megabyte; one pass takes milliseconds.
+    const std::string text = R"("c0": 5, "C": -2, "frames": 9, "sessions": [)" + std::string(1 << 20, '{') + "]";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(blackbox::parseSidecar(text));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 } // namespace
