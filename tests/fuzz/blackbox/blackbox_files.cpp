@@ -4,11 +4,12 @@
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/sidecar.h"
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,36 @@ void readSidecar(std::string_view text) {
     if (!again || blackbox::formatSidecar(*again) != written) std::abort();
 }
 
+/// One file for every input, in a folder of its own that goes when the run ends: the blackbox opens only plain files
+/// that it reaches without a link.
+class CafFileOnDisk {
+public:
+    CafFileOnDisk() {
+        std::string folder = (std::filesystem::temp_directory_path() / "caf-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr) std::abort();
+        folder_ = folder;
+        file_ = os::FileDescriptor(::open(path().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        if (!file_) std::abort();
+    }
+    ~CafFileOnDisk() { std::filesystem::remove_all(folder_); }
+
+    [[nodiscard]] std::string path() const { return (folder_ / "segment.caf").string(); }
+
+    void hold(std::string_view bytes) const {
+        if (::ftruncate(file_.get(), 0) != 0 ||
+            ::pwrite(file_.get(), bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+            std::abort();
+    }
+
+private:
+    std::filesystem::path folder_;
+    os::FileDescriptor file_;
+};
+
 void readCaf(std::string_view bytes) {
-    static const int file = ::memfd_create("caf", 0);
-    if (::ftruncate(file, 0) != 0 ||
-        ::pwrite(file, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
-        std::abort();
-    static_cast<void>(zv_caf_open_read("/proc/self/fd/" + std::to_string(file)));
+    static const CafFileOnDisk file;
+    file.hold(bytes);
+    static_cast<void>(zv_caf_open_read(file.path()));
 }
 
 } // namespace
