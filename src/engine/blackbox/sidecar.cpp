@@ -82,15 +82,19 @@ std::string readText(std::string_view text, std::string_view key) {
     return result;
 }
 
-/// The objects of the array under `key`, each from its opening to its closing brace.
+/// The objects of the array under `key`, each from its opening to its closing brace. The blackbox nests none, and
+/// the next is looked for after the close of the last, so that a damaged file of open braces is read in one pass.
 std::optional<std::vector<std::string_view>> readObjects(std::string_view text, std::string_view key) {
     std::string_view array = after(text, key);
     if (!array.starts_with('[') || array.find(']') == kNotFound) return std::nullopt;
     array = array.substr(0, array.find(']'));
 
     std::vector<std::string_view> objects;
-    for (std::size_t start = array.find('{'); start != kNotFound; start = array.find('{', start + 1))
-        objects.push_back(array.substr(start, array.find('}', start) - start));
+    for (std::size_t start = array.find('{'); start != kNotFound;) {
+        const std::size_t end = array.find('}', start);
+        objects.push_back(array.substr(start, end - start));
+        start = end == kNotFound ? kNotFound : array.find('{', end);
+    }
     return objects;
 }
 

@@ -274,5 +274,19 @@ TEST(Sidecar, IsUnreadableWithDamagedSessionsButNotWithDamagedGaps) {
     for (const auto& [text, readable] : cases) EXPECT_EQ(blackbox::parseSidecar(text).has_value(), readable) << text;
 }
 
+TEST(Sidecar, LooksForTheNextSessionAfterTheCloseOfTheLast) {
+    // A stray brace of a damaged list opens no session of its own: each object runs from a brace to the next close,
+    // and the next is looked for after that close, so that a file of open braces is read in one pass
+    // (bench/blackbox times it).
+    const std::string head = R"("c0": 5, "C": -2, "frames": 9, "sessions": [)";
+    const std::string span = R"({"from_frame": 0, "delta_b": 0, "session": 1, "t0": 0})";
+    const std::string later = R"({"from_frame": 4, "delta_b": 0, "session": 2, "t0": 0})";
+    const std::optional<blackbox::Sidecar> read = blackbox::parseSidecar(head + "{{" + span + later + "]");
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->spans.size(), 2U);
+    EXPECT_EQ(read->spans[1].from, 4);
+    EXPECT_FALSE(blackbox::parseSidecar(head + std::string(blackbox::kMaxSidecarBytes, '{') + "]"));
+}
+
 } // namespace
 } // namespace zv::test
