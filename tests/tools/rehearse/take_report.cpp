@@ -236,7 +236,10 @@ void CardComparison::add(Frame take, Frame track, bool microphoneOff) {
     const std::optional<double> gain = gainOver(take, track);
     if (!gain) {
         ++differing;
-        if (microphoneOff) ++differingWhereMicrophoneOff;
+        if (microphoneOff)
+            ++differingWhereMicrophoneOff;
+        else if (take[0] == 0 && take[1] == 0)
+            ++differingSilent;
     } else if (std::abs(*gain - 1) > 1e-5) {
         ++atOtherLevels[static_cast<int>(std::lround(200 * std::log10(*gain)))];
     }
@@ -277,6 +280,13 @@ std::string CardComparison::said(int take, std::uint32_t rate) const {
         why = differingWhereMicrophoneOff == differing
                   ? ", all where the microphone was off"
                   : ", " + seconds(differingWhereMicrophoneOff, rate) + " of it where the microphone was off";
+    }
+    // Such as the backing track that never arrived though later frames did: the card played silence there, and
+    // the performer names it as no gap.
+    if (differingSilent > 0) {
+        why += differingSilent == differing ? ", all of it silence that the performer's account names as no gap"
+                                            : ", " + seconds(differingSilent, rate) +
+                                                  " of it silence that the performer's account names as no gap";
     }
     return name + "it differs from what the simulated card played in " + seconds(differing, rate) + why +
            (atLevels.empty() ? "" : "; elsewhere it is " + atLevels);

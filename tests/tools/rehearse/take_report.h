@@ -19,6 +19,8 @@ using Frame = std::array<float, 2>;
 struct CardComparison {
     std::uint64_t differing = 0;
     std::uint64_t differingWhereMicrophoneOff = 0;
+    /// Silent where the microphone was on and the track played.
+    std::uint64_t differingSilent = 0;
     /// Frames that are the backing track at a gain other than 1, by their level in tenths of a dB.
     std::map<int, std::uint64_t> atOtherLevels;
     /// Silent frames where the performer said it had none of the backing track in time, and so played silence.

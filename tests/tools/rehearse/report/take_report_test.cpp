@@ -228,8 +228,8 @@ TEST(CardComparison, SaysTheSilenceThePerformerPlayedForWantOfTheTrackAndNothing
          "where the card faded the track back in after a gap or the performer only counted its gaps"},
         {"silent in the gap and a second before it",
          [&](std::size_t at) { return at < 2 * kRate ? silent : frame(at); },
-         "take 2: it differs from what the simulated card played in 1.0 s; elsewhere it is silence in 1.0 s, where by "
-         "the performer's account the backing track had not arrived in time; not judged in 720 frames, where the "
+         "take 2: it differs from what the simulated card played in 1.0 s, all of it silence that the performer's "
+         "account names as no gap; elsewhere it is silence in 1.0 s, where by the performer's account the backing track had not arrived in time; not judged in 720 frames, where the "
          "card faded the track back in after a gap or the performer only counted its gaps"},
     };
     for (const Case& c : cases) {
