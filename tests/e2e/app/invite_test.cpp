@@ -275,6 +275,45 @@ TEST_F(Invited, AfterAKillAPlainRestartResumesTheSessionAndTheProducerGetsEveryF
     EXPECT_EQ(take.samples, standin::render(standin::testSignal, take.t0, take.frames()));
 }
 
+// A WELCOME has the engine forget that the studio records, as after a kill the restarted window knows nothing of it:
+// the studio that welcomes the performer back during a take says so again, and the window shows the take's plate and
+// its red border as before.
+TEST_F(Invited, AfterAKillMidTakeTheRestartedWindowShowsTheTakeThatStillRecords) {
+    if (!startService()) return;
+    launch();
+    Studio studio(*service, quietStudio());
+    recordFromDesktop(studio);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(app->waitFor("Recording · take 1"));
+    const auto redAtTheStagesEdge = [&] {
+        const QRect window = app->control("ZOLVANE").frame;
+        const auto [red, green, blue] = app->colorAt({window.left() + 13, window.center().y()});
+        return red > 180 && green < 110 && blue < 110;
+    };
+    EXPECT_TRUE(waitUntil(redAtTheStagesEdge));
+    const int welcomes = studio.producer().performer().sessionsOpened + studio.producer().performer().sessionsResumed;
+
+    app->process().signal(SIGKILL);
+    ASSERT_TRUE(app->waitForExit());
+    app.reset();
+    std::filesystem::remove(probeLog);
+    launch();
+    ASSERT_TRUE(app->waitForLog("invite link: resuming the session after restart (saved link)"));
+    ASSERT_TRUE(spinUntil([&] {
+        const standin::PerformerView performer = studio.producer().performer();
+        return performer.sessionsOpened + performer.sessionsResumed > welcomes;
+    }));
+    EXPECT_TRUE(probeSays([](const Json& line) { return line.value("linked", false) && line["rec"] == 1; }));
+    EXPECT_TRUE(app->waitFor("Recording · take 1"));
+    EXPECT_TRUE(waitUntil(redAtTheStagesEdge));
+    app->saveScreenshot("take-after-a-restart");
+
+    // What is said once the take stops holds too: the plate goes.
+    studio.stopRecording();
+    EXPECT_TRUE(app->waitUntilGone("Recording · take 1"));
+    EXPECT_TRUE(probeSays([](const Json& line) { return line["rec"] == 0; }));
+}
+
 TEST_F(Invited, ARoomLinkLeadsThroughNameWaitingAndAdmissionAndTheProducersEndReturnsToTheIdleScreen) {
     if (!startService()) return;
     launch();

@@ -184,6 +184,18 @@ void Producer::sendEvent(const zv_ctl_msg& event) {
     sendFrame(controlFrame(event));
 }
 
+void Producer::startTake(std::int64_t take) {
+    const std::lock_guard lock(mutex_);
+    recordingTake_ = take;
+    link_->send(kClassControl, controlFrame(numberEvent("rec_on", take)));
+}
+
+void Producer::stopTake(std::int64_t take) {
+    const std::lock_guard lock(mutex_);
+    recordingTake_.reset();
+    link_->send(kClassControl, controlFrame(numberEvent("rec_off", take)));
+}
+
 notebook::Id Producer::shareNotebookTab(std::string_view name, std::string_view text) {
     const std::lock_guard lock(mutex_);
     const notebook::Id tab = zv_nt_tab_new(notebook_, name);

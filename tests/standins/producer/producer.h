@@ -92,6 +92,10 @@ public:
     void setParam(std::string_view name, const zv_pval& value);
     /// Make the message with `numberEvent`, `listEvent` or `bytesEvent`; a side-channel line is the bytes event "blb".
     void sendEvent(const zv_ctl_msg& event);
+    /// A take starts recording ("rec_on") or stops ("rec_off"). A WELCOME has the performer forget that a take
+    /// records, so while one does, each performer welcomed, one that comes back or starts again, is told so again.
+    void startTake(std::int64_t take);
+    void stopTake(std::int64_t take);
     /// Creates a tab that the performer sees too.
     notebook::Id shareNotebookTab(std::string_view name, std::string_view text);
     /// Reads or edits the producer's notebook; edits reach the performer by themselves.
@@ -135,6 +139,7 @@ private:
     bool sessionOpen_ = false;
     bool helloWaits_ = false;
     bool welcomed_ = false;
+    std::optional<std::int64_t> recordingTake_;
     std::map<std::uint64_t, TakeStore> takes_;
     const std::filesystem::path takeFolder_; ///< Where each session's take is kept.
     MinusStream minus_;

@@ -103,6 +103,7 @@ void Producer::welcome(const zv_hello& hello) {
     // The first block goes the reliable way: both sides take its index for the session's t0.
     if (!resumes) link_->send(kClassControl, minus_.nextFrame(now).value());
     link_->send(kClassControl, controlFrame(bytesEvent("name", options_.name)));
+    if (recordingTake_) link_->send(kClassControl, controlFrame(numberEvent("rec_on", *recordingTake_)));
     zv_nt_link(notebook_, true);
     sendStatus(now);
 }

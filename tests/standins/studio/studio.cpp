@@ -193,12 +193,12 @@ void Studio::decline() {
 }
 
 void Studio::startRecording() {
-    producer_.sendEvent(numberEvent("rec_on", ++take_));
+    producer_.startTake(++take_);
 }
 
 void Studio::stopRecording() {
     producer_.sendEvent(listEvent("tfill", {take_, kFillWaiting, 50}));
-    producer_.sendEvent(numberEvent("rec_off", take_));
+    producer_.stopTake(take_);
 }
 
 void Studio::confirmTake() {

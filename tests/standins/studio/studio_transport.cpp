@@ -43,14 +43,14 @@ void StudioTransport::record() {
     const auto number = static_cast<std::int64_t>(takes_.size()) + 1;
     takes_.push_back({.number = number, .session = session, .tags = {playhead(), kNoUpperBound}});
     roll(State::recording);
-    producer_.sendEvent(numberEvent("rec_on", number));
+    producer_.startTake(number);
 }
 
 void StudioTransport::stop() {
     if (state_ == State::recording) {
         Take& take = takes_.back();
         take.tags.to = std::max(playhead(), take.tags.from);
-        producer_.sendEvent(numberEvent("rec_off", take.number));
+        producer_.stopTake(take.number);
         mark(take);
     }
     roll(State::stopped);

@@ -152,6 +152,11 @@ bool within(const std::map<std::pair<std::uint64_t, std::int64_t>, std::int64_t>
     return false;
 }
 
+bool inside(const zv_rsg& set, std::uint64_t tag) {
+    const auto after = std::ranges::upper_bound(set.ranges, tag, {}, &zv_range::from);
+    return after != set.ranges.begin() && std::prev(after)->to > tag;
+}
+
 /// What the application still holds of a take at the end, and how the take compares with what the card played.
 struct TakeEnd {
     std::uint64_t notArrived = 0; ///< At the producer.
@@ -161,10 +166,14 @@ struct TakeEnd {
 };
 
 TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const HeldFrames& held, const zv_rs* acknowledged,
-                const standin::PerformerView& performer, bool simulated) {
+                const standin::PerformerView& performer, const standin::Producer::PerformerGaps& gaps, bool simulated) {
     TakeEnd result;
-    const std::vector<float> played =
-        simulated ? standin::render(standin::testSignal, tags.from, tags.length()) : std::vector<float>();
+    // Where the backing track had not arrived in time the card played silence, as the performer's STAT says, and
+    // then faded the track back in.
+    const standin::HeardTrack heard = simulated ? standin::heard(standin::testSignal, tags.from, tags.length(),
+                                                                 producer.rate, gaps.silent, gaps.unplaced)
+                                                : standin::HeardTrack();
+    const std::vector<float>& played = heard.samples;
     for (std::uint64_t tag = tags.from; tag < tags.to; ++tag) {
         const std::optional<Frame> copy = producerFrame(producer, tag);
         if (!copy) ++result.notArrived;
@@ -174,9 +183,14 @@ TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const Held
         }
         // What never arrived is said as lacking, not as other than what the card played.
         if (!simulated || !copy) continue;
+        const bool microphoneOff = within(performer.microphoneOff, producer.session, tag);
         const std::size_t offset = (tag - tags.from) * kChannels;
-        result.card.add(*copy, Frame{played[offset], played[offset + 1]},
-                        within(performer.microphoneOff, producer.session, tag));
+        if (inside(gaps.silent, tag))
+            result.card.addWithoutTrack(*copy, microphoneOff);
+        else if (inside(heard.unjudged, tag))
+            result.card.addUnjudged();
+        else
+            result.card.add(*copy, Frame{played[offset], played[offset + 1]}, microphoneOff);
     }
     return result;
 }
@@ -209,11 +223,23 @@ void sayOfTake(const standin::StudioTransport::Take& take, zv_range tags, const 
 
 } // namespace
 
+void CardComparison::addWithoutTrack(Frame take, bool microphoneOff) {
+    if (take[0] == 0 && take[1] == 0) {
+        ++silentForWantOfTrack;
+        return;
+    }
+    ++differing;
+    if (microphoneOff) ++differingWhereMicrophoneOff;
+}
+
 void CardComparison::add(Frame take, Frame track, bool microphoneOff) {
     const std::optional<double> gain = gainOver(take, track);
     if (!gain) {
         ++differing;
-        if (microphoneOff) ++differingWhereMicrophoneOff;
+        if (microphoneOff)
+            ++differingWhereMicrophoneOff;
+        else if (take[0] == 0 && take[1] == 0)
+            ++differingSilent;
     } else if (std::abs(*gain - 1) > 1e-5) {
         ++atOtherLevels[static_cast<int>(std::lround(200 * std::log10(*gain)))];
     }
@@ -235,7 +261,16 @@ std::string CardComparison::said(int take, std::uint32_t rate) const {
         levels += (levels.empty() ? "" : ", ") + decibels(level) + " in " + seconds(frames, rate);
     if (fading > 0)
         levels += (levels.empty() ? "" : ", ") + std::string("fading between levels in ") + seconds(fading, rate);
-    const std::string atLevels = levels.empty() ? "" : "the backing track at the mix's Music level, " + levels;
+    std::string atLevels = levels.empty() ? "" : "the backing track at the mix's Music level, " + levels;
+    // What the card played without the backing track is part of what it played, and said as such.
+    if (silentForWantOfTrack > 0) {
+        atLevels += (atLevels.empty() ? "" : "; ") + std::string("silence in ") + seconds(silentForWantOfTrack, rate) +
+                    ", where by the performer's account the backing track had not arrived in time";
+    }
+    if (unjudged > 0) {
+        atLevels += (atLevels.empty() ? "" : "; ") + std::string("not judged in ") + seconds(unjudged, rate) +
+                    ", where the card faded the track back in after a gap or the performer only counted its gaps";
+    }
 
     const std::string name = "take " + std::to_string(take) + ": ";
     if (differing == 0)
@@ -245,6 +280,13 @@ std::string CardComparison::said(int take, std::uint32_t rate) const {
         why = differingWhereMicrophoneOff == differing
                   ? ", all where the microphone was off"
                   : ", " + seconds(differingWhereMicrophoneOff, rate) + " of it where the microphone was off";
+    }
+    // Such as the backing track that never arrived though later frames did: the card played silence there, and
+    // the performer names it as no gap.
+    if (differingSilent > 0) {
+        why += differingSilent == differing ? ", all of it silence that the performer's account names as no gap"
+                                            : ", " + seconds(differingSilent, rate) +
+                                                  " of it silence that the performer's account names as no gap";
     }
     return name + "it differs from what the simulated card played in " + seconds(differing, rate) + why +
            (atLevels.empty() ? "" : "; elsewhere it is " + atLevels);
@@ -314,6 +356,7 @@ void reportTakes(standin::Studio& studio, const standin::StudioTransport& transp
                  const std::map<std::int64_t, BlackboxCopy>& atConfirmation, const std::filesystem::path& results,
                  bool simulated, const Say& say) {
     const standin::PerformerView performer = studio.producer().performer();
+    const standin::Producer::PerformerGaps gaps = studio.producer().performerGaps();
     const standin::Producer::TakeProgress session = studio.producer().takeProgress();
     if (session.frames == 0) {
         say("the producer received nothing of the session");
@@ -332,7 +375,7 @@ void reportTakes(standin::Studio& studio, const standin::StudioTransport& transp
         const auto acknowledged = transport.acknowledged().find(take.session);
         const TakeEnd end = takeEnd(producer, tags, heldFrames(results / "blackbox", take.session, tags),
                                     acknowledged == transport.acknowledged().end() ? nullptr : &acknowledged->second,
-                                    performer, simulated);
+                                    performer, gaps, simulated);
 
         const std::filesystem::path wave = results / ("take-" + std::to_string(take.number) + ".wav");
         const std::uint64_t first = std::clamp(tags.from, producer.t0, producer.end()) - producer.t0;

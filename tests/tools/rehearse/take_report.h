@@ -19,11 +19,21 @@ using Frame = std::array<float, 2>;
 struct CardComparison {
     std::uint64_t differing = 0;
     std::uint64_t differingWhereMicrophoneOff = 0;
+    /// Silent where the microphone was on and the track played.
+    std::uint64_t differingSilent = 0;
     /// Frames that are the backing track at a gain other than 1, by their level in tenths of a dB.
     std::map<int, std::uint64_t> atOtherLevels;
+    /// Silent frames where the performer said it had none of the backing track in time, and so played silence.
+    std::uint64_t silentForWantOfTrack = 0;
+    /// Frames not judged: where the card fades the track back in after such a gap, or where the performer only
+    /// counted its gaps.
+    std::uint64_t unjudged = 0;
 
     /// One frame of the take, and the backing track's frame at its tag.
     void add(Frame take, Frame track, bool microphoneOff);
+    /// One frame of the take where the performer played silence for want of the backing track.
+    void addWithoutTrack(Frame take, bool microphoneOff);
+    void addUnjudged() { ++unjudged; }
     /// "take N: it equals what the simulated card played ...", or where and why it differs.
     [[nodiscard]] std::string said(int take, std::uint32_t rate) const;
 };

@@ -203,5 +203,48 @@ TEST(CardComparison, SeesTheBackingTrackAtTheMixsLevelAndSaysEvenOneFrameThatDif
               "in 119 frames");
 }
 
+// Where the backing track had not arrived in time the card played silence, and the account says so rather than call
+// it a difference; a take that holds sound there, or silence where the track played, still differs.
+TEST(CardComparison, SaysTheSilenceThePerformerPlayedForWantOfTheTrackAndNothingElse) {
+    constexpr std::uint32_t kRate = 48000;
+    const std::vector<float> track = standin::render(standin::testSignal, 0, 3 * kRate);
+    const auto frame = [&](std::size_t at) { return rehearsal::Frame{track[2 * at], track[2 * at + 1]}; };
+    const rehearsal::Frame silent{0.0F, 0.0F};
+    // The gap from 1 s to 2 s, and the first 720 frames after it fading back in.
+    const auto inGap = [](std::size_t at) { return at >= kRate && at < 2 * kRate; };
+    const auto fading = [](std::size_t at) { return at >= 2 * kRate && at < 2 * kRate + 720; };
+    struct Case {
+        const char* what;
+        std::function<rehearsal::Frame(std::size_t)> take;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"silent in the gap", [&](std::size_t at) { return inGap(at) ? silent : frame(at); },
+         "take 2: it equals what the simulated card played: silence in 1.0 s, where by the performer's account the "
+         "backing track had not arrived in time; not judged in 720 frames, where the card faded the track back in "
+         "after a gap or the performer only counted its gaps"},
+        {"the track in the gap", frame,
+         "take 2: it differs from what the simulated card played in 1.0 s; elsewhere it is not judged in 720 frames, "
+         "where the card faded the track back in after a gap or the performer only counted its gaps"},
+        {"silent in the gap and a second before it",
+         [&](std::size_t at) { return at < 2 * kRate ? silent : frame(at); },
+         "take 2: it differs from what the simulated card played in 1.0 s, all of it silence that the performer's "
+         "account names as no gap; elsewhere it is silence in 1.0 s, where by the performer's account the backing track had not arrived in time; not judged in 720 frames, where the "
+         "card faded the track back in after a gap or the performer only counted its gaps"},
+    };
+    for (const Case& c : cases) {
+        rehearsal::CardComparison card;
+        for (std::size_t at = 0; at < 3 * kRate; ++at) {
+            if (inGap(at))
+                card.addWithoutTrack(c.take(at), false);
+            else if (fading(at))
+                card.addUnjudged();
+            else
+                card.add(c.take(at), frame(at), false);
+        }
+        EXPECT_EQ(card.said(2, kRate), c.said) << c.what;
+    }
+}
+
 } // namespace
 } // namespace zv::test
