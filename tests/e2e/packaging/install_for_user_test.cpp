@@ -3,11 +3,14 @@
 #include "os/files.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/temp_folder.h"
+#include "support/basics/wait.h"
 #include "support/system/child_process.h"
+#include "support/system/private_bus.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 
 namespace zv::test {
 namespace {
@@ -63,6 +66,60 @@ TEST(InstallForUser, TellsItsUsageWhenAskedAndFailsWithoutAPackage) {
               std::string::npos)
         << absent.errors;
     EXPECT_EQ(runCommand({script}).status, 2);
+}
+
+TEST(InstallForUser, WritesAnEntryAndABusServiceThatStartTheProgramFromAHomeOfAnyName) {
+    const std::string script = sourcePath("packaging/install-for-user");
+    const std::string id = "com.vantrell.zolvane.performer";
+    const TempFolder folder;
+    // Each character that an Exec line's quoting gives a meaning to, a field code, and a line break.
+    const fs::path home = folder.path() / "Jo \"DJ\" $HOME `id` \\n 100%U & 'co'\nb";
+    const fs::path said = folder.path() / "said";
+
+    // A package whose entry and service are made from their templates as an install to /usr makes them, and whose
+    // program writes down how it was started, then fails so that the bus need not wait for it to take its name.
+    const fs::path tree = folder.path() / "tree";
+    const auto configured = [&](const char* name) {
+        const std::string text = os::readFile(sourcePath(std::string("packaging/") + name)).value_or("");
+        return std::regex_replace(std::regex_replace(text, std::regex("@ZV_INSTALLED_PROGRAMS@"), "/usr/bin"),
+                                  std::regex("@ZV_APPLICATION_ID@"), id);
+    };
+    ASSERT_FALSE(os::writeFileAtomically(tree / "share/zolvane/info.json", R"({"CFBundleVersion": "12"})"));
+    ASSERT_FALSE(
+        os::writeFileAtomically(tree / "share/applications" / (id + ".desktop"), configured("application.desktop.in")));
+    ASSERT_FALSE(os::writeFileAtomically(tree / "share/dbus-1/services" / (id + ".service"),
+                                         configured("application.service.in")));
+    ASSERT_FALSE(os::writeFileAtomically(
+        tree / "bin/PerformerApp",
+        "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$ZOLVANE_LOG_FILE\" >'" + said.string() + "'\nexit 3\n", 0755));
+    const fs::path package = folder.path() / "package.tar.gz";
+    mustRun({"tar", "--create", "--gzip", "--file", package, "--directory", tree, "."});
+
+    fs::create_directories(home);
+    const CommandResult installed = runCommand({script, package}, {{"HOME", home}, {"XDG_DATA_HOME", std::nullopt}});
+    ASSERT_EQ(installed.status, 0) << installed.errors;
+    const fs::path data = home / ".local/share";
+    const std::string started = (data / "zolvane-performer/current/bin/PerformerApp").string() + "\n1\n";
+
+    // A launcher without the bus runs the entry's Exec line. It is kept until the program has spoken, since what it
+    // started ends with it.
+    ChildProcess launcher(
+        {"gio", "launch", data / "applications" / (id + ".desktop")},
+        {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"ZOLVANE_LOG_FILE", std::nullopt}});
+    EXPECT_TRUE(waitUntil([&] { return os::readFile(said) == started; }))
+        << os::readFile(said).value_or("nothing") << launcher.errors();
+    fs::remove(said);
+
+    // The bus runs its service's. Its configuration is XML, which would have to quote the home's name: the service
+    // is read from a folder of a plain name instead, as it is the same file wherever it lies.
+    const TempFolder services;
+    fs::copy_file(data / "dbus-1/services" / (id + ".service"), services / (id + ".service"));
+    const PrivateBus bus(PrivateBus::Use::apart, services.path());
+    const CommandResult activated =
+        runCommand({"gdbus", "call", "--address", bus.address(), "--dest", "org.freedesktop.DBus", "--object-path", "/",
+                    "--method", "org.freedesktop.DBus.StartServiceByName", id, "0"});
+    EXPECT_NE(activated.errors.find("exited with status 3"), std::string::npos) << activated.errors;
+    EXPECT_EQ(os::readFile(said).value_or("nothing"), started);
 }
 
 } // namespace

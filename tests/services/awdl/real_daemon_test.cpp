@@ -467,15 +467,22 @@ TEST(RealDaemonUsage, WantsExactlyOneServiceName) {
 TEST(RealDaemonUsage, RefusesAStateFolderThatOthersCouldWriteTo) {
     if (!test::inOwnNamespaces()) return;
     const test::TempFolder state;
-    const std::filesystem::path link = state / "link";
     std::filesystem::create_directory(state / "open");
     std::filesystem::permissions(state / "open", std::filesystem::perms::all);
-    std::filesystem::create_directory_symlink(state.path(), link);
-    for (const std::filesystem::path& folder : {state / "open", link}) {
+    std::filesystem::create_directory_symlink(state.path(), state / "link");
+    const struct {
+        const char* name;
+        const char* why;
+    } cases[] = {
+        {"open", "в неё может писать не только владелец"},
+        {"link", "это ссылка, а не папка"},
+    };
+    for (const auto& [name, why] : cases) {
+        const std::string folder = state / name;
         const test::CommandResult run =
-            test::runCommand({test::programPath("airhushd"), kArtist}, {{"STATE_DIRECTORY", folder.string()}});
-        EXPECT_EQ(run.status, 78) << folder;
-        EXPECT_THAT(run.errors, HasSubstr("папка состояния не годится: " + folder.string())) << run.errors;
+            test::runCommand({test::programPath("airhushd"), kArtist}, {{"STATE_DIRECTORY", folder}});
+        EXPECT_EQ(run.status, 78) << name;
+        EXPECT_THAT(run.errors, HasSubstr("папка состояния не годится: " + folder + ": " + why)) << run.errors;
     }
 }
 

@@ -59,6 +59,7 @@ int main(int argc, char** argv) try {
         return 0;
     }
     line.refuseUnknown(kOptions);
+    const std::optional<std::string> out = line.writablePath("--out");
     const test::TerminationSignals termination;
     const zv_log_ptr log = zv_log_open(line.text("--log").value_or(""), false);
     standin::ProducerOptions options = optionsFrom(line);
@@ -72,8 +73,7 @@ int main(int argc, char** argv) try {
 
     const standin::TakeAssembly take = producer.take();
     std::printf("take of %lu frames from tag %lu, %lu missing\n", take.frames(), take.t0, zv_rs_total(take.missing()));
-    if (const auto path = line.text("--out"); path && !take.writeWav(*path))
-        throw std::runtime_error("cannot write " + *path);
+    if (out && !take.writeWav(*out)) throw std::runtime_error("cannot write " + *out);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "zv-producer: %s\n", error.what());

@@ -4,15 +4,18 @@
 #include "os/arguments.h"
 #include "os/files.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -77,6 +80,27 @@ std::optional<int> CommandLine::integer(std::string_view option, int lowest, int
     if (value && *value >= lowest && *value <= highest) return value;
     throw std::invalid_argument(formatted("%.*s takes a whole number from %d to %d, not \"%s\"", int(option.size()),
                                           option.data(), lowest, highest, given->c_str()));
+}
+
+std::optional<std::string> CommandLine::writablePath(std::string_view option) const {
+    auto given = text(option);
+    if (!given) return std::nullopt;
+    const auto refuse = [&](int error) {
+        throw std::invalid_argument(formatted("%.*s cannot write \"%s\": %s", int(option.size()), option.data(),
+                                              given->c_str(), std::generic_category().message(error).c_str()));
+    };
+    if (given->empty()) refuse(ENOENT);
+    const std::filesystem::path path = std::filesystem::absolute(*given);
+    struct stat found{};
+    if (::stat(path.c_str(), &found) == 0 && S_ISDIR(found.st_mode)) refuse(EISDIR);
+    // The file is made in its folder and renamed to its name, and the folders missing above it are made first:
+    // the nearest folder that is there must take a new file.
+    std::filesystem::path folder = path.parent_path();
+    while (::stat(folder.c_str(), &found) != 0 && errno == ENOENT && folder.has_relative_path())
+        folder = folder.parent_path();
+    const os::FileDescriptor probe(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!probe && errno != EOPNOTSUPP) refuse(errno);
+    return given;
 }
 
 std::optional<std::string> CommandLine::relayToken() const {

@@ -42,6 +42,11 @@ public:
     [[nodiscard]] std::optional<double> real(std::string_view option, double lowest, double highest) const;
     [[nodiscard]] std::optional<int> integer(std::string_view option, int lowest, int highest) const;
 
+    /// Nothing when the option is absent. Throws `std::invalid_argument`, naming the option, the path and why, when
+    /// a file could not be written there as `os::writeFileAtomically` writes one, so that a run is refused at its
+    /// start rather than after its work.
+    [[nodiscard]] std::optional<std::string> writablePath(std::string_view option) const;
+
     /// From --relay-token, else from the first line of the file of --relay-token-file (which a command line never
     /// shows), else from ZOLVANE_RELAY_TOKEN.
     [[nodiscard]] std::optional<std::string> relayToken() const;

@@ -5,6 +5,7 @@
 #include "ui/kit/design/symbols.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -198,6 +199,37 @@ std::shared_ptr<Observable<bool>> keyboardOn(std::initializer_list<QWidget*> hol
     };
     for (QWidget* holder : holders) new Watch(holder, on);
     return on;
+}
+
+/// Makes Shift+Tab the mirror of Tab at a row whose `buttons` are out of sight. Arriving from after it, the
+/// keyboard would pass over them, which take none while hidden, and land on the holder: instead it brings them in and
+/// goes on to `last`, the button that Tab leaves it by, and from there back through the others to the holder.
+void backtabThroughButtons(QWidget* holder, QWidget* buttons, QWidget* last) {
+    struct Redirect : QObject {
+        Redirect(QWidget* holder, QWidget* buttons, QWidget* last)
+            : QObject(holder), holder(holder), buttons(buttons), last(last) {
+            holder->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::FocusIn || last->isVisible() ||
+                static_cast<QFocusEvent*>(event)->reason() != Qt::BacktabFocusReason) {
+                return false;
+            }
+            setShown(buttons, true);
+            // Moved once the holder has the keyboard, since focus changes are not to be made inside one.
+            QMetaObject::invokeMethod(
+                last,
+                [holder = holder, last = last] {
+                    if (holder->hasFocus() && last->isVisible()) last->setFocus(Qt::BacktabFocusReason);
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
+        QWidget* holder;
+        QWidget* buttons;
+        QWidget* last;
+    };
+    new Redirect(holder, buttons, last);
 }
 
 /// The banner's spring: a damped oscillator with one undamped period of 0.28 s and a damping fraction of 0.85,
@@ -664,6 +696,7 @@ ContactRowView::ContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen& sc
     setFocusPolicy(Qt::TabFocus);
     const std::shared_ptr<Observable<bool>> keyboard = keyboardOn({this, circle, more});
     fadedWhen([this, menuOpen, keyboard] { return hovered() || menuOpen() || keyboard->get(); }, 150, actions);
+    backtabThroughButtons(this, actions, more);
     setLayout(::zv::row({.spacing = 14, .padding = pad(12, 0), .align = Qt::AlignVCenter},
                         {avatarCell, grow(box(column({.spacing = 2}, {name, sub}))), actions}));
     setFixedHeight(56);

@@ -1,5 +1,8 @@
 #include "support/command_line/command_line.h"
 
+#include "os/files.h"
+#include "support/basics/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -69,6 +72,32 @@ TEST(CommandLine, RefusesAnOptionThatItsProgramDoesNotKnowAndOneWithoutItsValue)
         }
         EXPECT_EQ(said, refusal) << (arguments.empty() ? "" : arguments.front());
     }
+}
+
+TEST(CommandLine, RefusesAtOnceAFileThatCouldNotBeWritten) {
+    const TempFolder folder;
+    ASSERT_FALSE(os::writeFileAtomically(folder / "file", "kept"));
+    const std::string base = folder.path().string();
+    const struct {
+        std::string path;
+        std::string why; ///< Empty when the path is given back.
+    } cases[] = {
+        {base + "/take.wav", ""},
+        {base + "/file", ""},
+        {base + "/new/folders/take.wav", ""},
+        {base, "Is a directory"},
+        {base + "/file/take.wav", "Not a directory"},
+        {base + "/file/below/take.wav", "Not a directory"},
+        {"", "No such file or directory"},
+    };
+    for (const auto& [path, why] : cases) {
+        const std::string expected =
+            why.empty() ? path : std::string("--out cannot write \"").append(path + "\": ").append(why);
+        EXPECT_EQ(outcomeOf([&] { return CommandLine({"--out", path}).writablePath("--out"); }), expected) << path;
+    }
+    EXPECT_EQ(outcomeOf([] { return CommandLine({}).writablePath("--out"); }), "nothing");
+    EXPECT_FALSE(std::filesystem::exists(folder / "new")) << "a check makes nothing";
+    EXPECT_EQ(os::readFile(folder / "file"), "kept");
 }
 
 } // namespace

@@ -183,6 +183,37 @@ TEST(ContactsViews, TabStopsAtEachRowAndGoesOnToItsButtonsWhichShowMeanwhile) {
     EXPECT_TRUE(spinUntil([&] { return !callAnn->isVisible(); })) << "the buttons go with the keyboard";
 }
 
+TEST(ContactsViews, ShiftTabComesBackThroughTheButtonsOfEachRowAsTabWentOnToThem) {
+    StartView v;
+    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
+    settleViews();
+    const auto partsOf = [&](const char* call) {
+        QWidget* button = findNamed(&v.host, call);
+        return std::vector<QWidget*>{button->parentWidget()->parentWidget(), button,
+                                     button->parentWidget()->findChildren<Button*>().at(1)};
+    };
+    std::vector<QWidget*> forth = partsOf("Call Ann");
+    for (QWidget* part : partsOf("Call Bo")) forth.push_back(part);
+    ASSERT_TRUE(spinUntil([&] { return v.host.isActiveWindow(); }));
+    v.lead->findChild<QLineEdit*>()->setFocus();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(v.host.windowHandle(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        settleViews();
+        return QApplication::focusWidget();
+    };
+    for (int presses = 0; presses < 8 && QApplication::focusWidget() != forth.front(); ++presses) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), forth.front()) << "Tab never reached the first row";
+
+    for (auto stop = forth.begin() + 1; stop != forth.end(); ++stop) ASSERT_EQ(press(Qt::Key_Tab), *stop);
+    ASSERT_TRUE(spinUntil([&] { return !forth[2]->isVisible(); })) << "the first row's buttons go as the keyboard goes";
+    for (auto stop = forth.rbegin() + 1; stop != forth.rend(); ++stop) {
+        QWidget* reached = press(Qt::Key_Backtab);
+        EXPECT_EQ(reached, *stop) << "Shift+Tab to " << (*stop)->accessibleName().toStdString() << " reached "
+                                  << (reached ? reached->accessibleName().toStdString() : "nothing");
+    }
+    EXPECT_TRUE(forth[2]->isVisible()) << "the row's buttons came in for the keyboard";
+}
+
 TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) {
     StartView v;
     v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
