@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QTest>
 
@@ -196,6 +197,34 @@ TEST_F(Application, TheAltKeyAloneGivesTheMenusToTheKeyboard) {
         EXPECT_EQ(bar->activeAction(), c.gives ? menus().first() : nullptr);
         if (bar->activeAction() != nullptr) QTest::keyClick(bar, Qt::Key_Escape);
         EXPECT_EQ(bar->activeAction(), nullptr);
+    }
+}
+
+// A layout without Latin letters names the key where "," is "Б"; Qt matches key equivalents by such names, and by a
+// Latin letter of another layout the user has. With no such layout the menus answer by the key's place, and a press
+// that names a Latin key stays Qt's alone to match: each press opens the settings item once.
+TEST_F(Application, TheMenusAnswerALayoutWithoutLatinLettersByTheKeysPlace) {
+    start({"--sim-card"});
+    showWindow();
+    const QList<QAction*> items = menus().first()->menu()->actions();
+    const auto settings = std::ranges::find(items, QKeySequence(Qt::CTRL | Qt::Key_Comma), &QAction::shortcut);
+    ASSERT_NE(settings, items.end());
+    int triggered = 0;
+    QObject::connect(*settings, &QAction::triggered, [&] { ++triggered; });
+
+    constexpr quint32 kPlaceOfComma = 59;
+    const struct {
+        const char* layout;
+        int key;
+        const char* text;
+    } cases[] = {{"us", Qt::Key_Comma, ","}, {"ru", 0x0411, "\u0431"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        triggered = 0;
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::ControlModifier, kPlaceOfComma, 0, 0, c.text);
+        QApplication::sendEvent(&*window, &press);
+        test::settleViews();
+        EXPECT_EQ(triggered, 1);
     }
 }
 

@@ -3,20 +3,48 @@
 #include "app/app_session.h"
 #include "app/process/toolkit.h"
 #include "app/windows/about_panel.h"
+#include "base/keys/key_events.h"
 #include "base/language/kit_catalog.h"
 #include "ui/kit/chrome/title_bar.h"
 #include "ui/kit/design/plain_text.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/screens/session/windows/window_arranger.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 
 namespace zv {
+namespace {
+
+/// Hands `pressed` each key press that reached a window: one that no control of the window took.
+class UntakenKeys : public QObject {
+public:
+    UntakenKeys(std::function<bool(const QKeyEvent&)> pressed, QObject* parent)
+        : QObject(parent), pressed_(std::move(pressed)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A press goes from the focused control up to its window and stops at the first that takes it.
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            !static_cast<QWidget*>(watched)->isWindow())
+            return false;
+        return pressed_(static_cast<const QKeyEvent&>(*event));
+    }
+
+private:
+    std::function<bool(const QKeyEvent&)> pressed_;
+};
+
+} // namespace
 
 AppMenuBar::AppMenuBar(AppSession& session, Action quit, QWidget* window) : QMenuBar(window), session_(session) {
     addApplicationMenu(std::move(quit));
     addFileMenu();
     addWindowMenu();
+    new UntakenKeys([this](const QKeyEvent& press) { return triggerByPlace(press); }, this);
 }
 
 // QMenuBar watches its window for the keys, clicks and changes of focus that begin or end its keyboard navigation, and
@@ -95,6 +123,22 @@ LiveText AppMenuBar::standardTitle(const QString& key) const {
 
 Live<QKeySequence> AppMenuBar::unlessRebound(const QString& actionID, QKeySequence key) const {
     return [this, actionID, key] { return session_.prefs.shortcutTable().isDefault(actionID) ? key : QKeySequence(); };
+}
+
+bool AppMenuBar::triggerByPlace(const QKeyEvent& press) {
+    // Qt matches a key equivalent by what the layout types, or by a Latin letter of another layout the user has; with
+    // a Russian layout alone, Ctrl and the key where "," is would open nothing.
+    const auto sequence = latinMeaningOf(press);
+    if (!sequence || press.isAutoRepeat()) return false;
+    // A dialog of its own shuts the menus out, as it does their keys.
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return false;
+    for (QAction* item : findChildren<QAction*>()) {
+        if (item->isEnabled() && item->shortcut() == *sequence) {
+            item->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void AppMenuBar::showAboutPanel() {

@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QMenuBar>
 
+class QKeyEvent;
+
 namespace zv {
 
 class AppSession;
@@ -37,6 +39,9 @@ private:
     /// `key`, until the user gives the shortcut `actionID` another: from then on the dispatcher alone handles it.
     [[nodiscard]] Live<QKeySequence> unlessRebound(const QString& actionID, QKeySequence key) const;
     void showAboutPanel();
+    /// Where the layout types no Latin letters, a key press that no control took and that the layout's letter gave no
+    /// item: the item whose key equivalent the key's place has under a US layout, triggered. True when one was.
+    bool triggerByPlace(const QKeyEvent& press);
 
     AppSession& session_;
     std::unique_ptr<QWidget> aboutPanel_;

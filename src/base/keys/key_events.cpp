@@ -34,4 +34,15 @@ std::optional<ZVKeyCombo> shortcutFrom(const QKeyEvent& event) {
     return combo->normalized();
 }
 
+std::optional<QKeySequence> latinMeaningOf(const QKeyEvent& event) {
+    // Qt names a key by the character it types: below 0x80 that is Latin or ASCII, from Escape on no character.
+    const int meaning = event.key();
+    if (meaning < 0x80 || meaning >= Qt::Key_Escape) return std::nullopt;
+    const auto combo = keyComboOf(event);
+    const PhysicalKey* key = combo ? physicalKey(combo->keyCode) : nullptr;
+    if (!key || key->keypad) return std::nullopt;
+    constexpr auto kChords = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    return QKeySequence(QKeyCombination(event.modifiers() & kChords, key->usKey));
+}
+
 } // namespace zv

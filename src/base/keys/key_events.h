@@ -2,6 +2,8 @@
 
 #include "base/keys/key_combo.h"
 
+#include <QKeySequence>
+
 #include <optional>
 
 class QKeyEvent;
@@ -14,5 +16,9 @@ namespace zv {
 
 /// What a key press records as a new shortcut, normalised. Escape is never recorded.
 [[nodiscard]] std::optional<ZVKeyCombo> shortcutFrom(const QKeyEvent& event);
+
+/// What a press means under a US layout, with its modifiers, when the layout in use gives the key a character that is
+/// not Latin (a Russian layout's "Б" where "," is). None where the layout's own meaning is Latin, or no character.
+[[nodiscard]] std::optional<QKeySequence> latinMeaningOf(const QKeyEvent& event);
 
 } // namespace zv

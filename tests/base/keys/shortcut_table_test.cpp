@@ -109,5 +109,27 @@ TEST(ShortcutRecording, TakesPressesOfAnyKeyButEscapeAndTheModifiers) {
     EXPECT_FALSE(record(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier));
 }
 
+TEST(LatinMeaning, GivesALayoutWithoutLatinLettersTheKeyEquivalentsOfTheKeysPlace) {
+    // X11's codes for the places of ",", "Q", "L", "V" and "5" on the number pad.
+    constexpr quint32 kComma = 59, kQ = 24, kL = 46, kV = 55, kPad5 = 84;
+    const auto meaning = [](int key, Qt::KeyboardModifiers flags, quint32 place, const QString& text) {
+        return latinMeaningOf(QKeyEvent(QEvent::KeyPress, key, flags, place, 0, 0, text))
+            .value_or(QKeySequence())
+            .toString(QKeySequence::PortableText);
+    };
+    const auto ctrl = Qt::ControlModifier;
+    const auto shift = Qt::ShiftModifier;
+    // A Russian layout's letters.
+    EXPECT_EQ(meaning(0x0411, ctrl, kComma, "\u0431"), "Ctrl+,");
+    EXPECT_EQ(meaning(0x0419, ctrl, kQ, "\u0439"), "Ctrl+Q");
+    EXPECT_EQ(meaning(0x0414, ctrl | shift, kL, "\u0414"), "Ctrl+Shift+L");
+    EXPECT_EQ(meaning(0x041C, ctrl | shift, kV, "\u041C"), "Ctrl+Shift+V");
+    // Where the layout types Latin, Qt matches by that; a key that types nothing has no other meaning.
+    EXPECT_EQ(meaning(Qt::Key_Q, ctrl, kQ, "q"), "");
+    EXPECT_EQ(meaning(Qt::Key_Semicolon, ctrl, kComma, ";"), "");
+    EXPECT_EQ(meaning(Qt::Key_F5, ctrl, 71, ""), "");
+    EXPECT_EQ(meaning(0x0411, Qt::KeypadModifier, kPad5, ""), "");
+}
+
 } // namespace
 } // namespace zv
