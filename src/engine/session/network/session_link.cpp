@@ -171,9 +171,12 @@ void SessionLink::moveTo(Destination destination, Ticks now) {
 // would come after it, or be given up with the leg. They are the take's last blocks, captured before the leave.
 void SessionLink::letLastDatagramsArrive() {
     const Ticks deadline = zv_now() + ticksFromSeconds(kLastDatagramsSeconds);
-    for (Ticks now = zv_now(); zv_xu_live_pending(udp_) && now < deadline; now = zv_now()) {
+    // The last round may have left its TAKE frame with the transport, where the leg does not see it yet: it is handed
+    // on before the leg is asked what it still holds.
+    for (Ticks now = zv_now();; now = zv_now()) {
         zv_tr_flush(perf_.link.transport, now);
         zv_xu_step(udp_, now);
+        if (!zv_xu_live_pending(udp_) || now >= deadline) return;
         zv_sleep_ms(1);
     }
 }
