@@ -1,5 +1,6 @@
 #include "ui/kit/contacts/contacts_views.h"
 
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/popover.h"
 #include "ui/kit/design/symbols.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -180,25 +180,6 @@ Widget* fadedWhen(Live<bool> condition, int milliseconds, Widget* widget) {
         });
     });
     return widget;
-}
-
-/// Whether the keyboard is on one of `holders`: a row or tile, whose buttons show only while it is hovered, takes
-/// the keyboard itself, so that Tab reaches it while they are hidden and brings them in, to go on to them.
-std::shared_ptr<Observable<bool>> keyboardOn(std::initializer_list<QWidget*> holders) {
-    auto on = std::make_shared<Observable<bool>>(false);
-    struct Watch : QObject {
-        Watch(QWidget* watched, std::shared_ptr<Observable<bool>> flag) : QObject(watched), flag(std::move(flag)) {
-            watched->installEventFilter(this);
-        }
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::FocusIn) *flag = true;
-            if (event->type() == QEvent::FocusOut) *flag = false;
-            return false;
-        }
-        std::shared_ptr<Observable<bool>> flag;
-    };
-    for (QWidget* holder : holders) new Watch(holder, on);
-    return on;
 }
 
 /// Makes Shift+Tab the mirror of Tab at a row whose `buttons` are out of sight. Arriving from after it, the
@@ -626,8 +607,9 @@ RecentTileView::RecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen
     auto* circle =
         new ZVCallCircle(true, 28, 13, rowField(&ZVContactRowModel::callLabel), rowField(&ZVContactRowModel::callHint),
                          [&screen, tile] { screen.call(tile().row.id); });
-    // The keyboard stops at a tile that can call, and brings its circle in.
-    const std::shared_ptr<Observable<bool>> keyboard = keyboardOn({this, circle});
+    // The keyboard stops at a tile that can call, and brings its circle in: a row or tile, whose buttons show only
+    // while it is hovered, takes the keyboard itself, so that Tab reaches it while they are hidden.
+    const std::shared_ptr<Observable<bool>> keyboard = keyboardOnAnyOf({this, circle});
     observe(this, [this, tile] { setFocusPolicy(tile().row.canCall ? Qt::TabFocus : Qt::NoFocus); });
     fadedWhen([this, tile, keyboard] { return (hovered() || keyboard->get()) && tile().row.canCall; }, 180, circle);
     // The circle grows from 0.8 to its full size as it fades in, on the fade's own curve, and shrinks as it goes.
@@ -694,7 +676,7 @@ ContactRowView::ContactRowView(Live<ZVContactRowModel> row, ZVContactsScreen& sc
     actions->setSizePolicy(keep);
     // The keyboard stops at the row, and brings its buttons in.
     setFocusPolicy(Qt::TabFocus);
-    const std::shared_ptr<Observable<bool>> keyboard = keyboardOn({this, circle, more});
+    const std::shared_ptr<Observable<bool>> keyboard = keyboardOnAnyOf({this, circle, more});
     fadedWhen([this, menuOpen, keyboard] { return hovered() || menuOpen() || keyboard->get(); }, 150, actions);
     backtabThroughButtons(this, actions, more);
     setLayout(::zv::row({.spacing = 14, .padding = pad(12, 0), .align = Qt::AlignVCenter},

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
+
+#include <utility>
 
 namespace zv {
 
@@ -28,6 +31,34 @@ bool ZVKeyboardFocusCue::eventFilter(QObject*, QEvent* event) {
         if (button == Qt::LeftButton || button == Qt::RightButton) handle(Input::mouseDown);
     }
     return false;
+}
+
+namespace {
+
+/// Sets its flag as the widget that it watches takes the keyboard and loses it.
+class KeyboardWatch : public QObject {
+public:
+    KeyboardWatch(QWidget* watched, std::shared_ptr<Observable<bool>> flag) : QObject(watched), flag_(std::move(flag)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) *flag_ = true;
+        if (event->type() == QEvent::FocusOut) *flag_ = false;
+        return false;
+    }
+
+private:
+    std::shared_ptr<Observable<bool>> flag_;
+};
+
+} // namespace
+
+std::shared_ptr<Observable<bool>> keyboardOnAnyOf(std::initializer_list<QWidget*> widgets) {
+    auto on = std::make_shared<Observable<bool>>(false);
+    for (QWidget* widget : widgets) new KeyboardWatch(widget, on);
+    return on;
 }
 
 } // namespace zv

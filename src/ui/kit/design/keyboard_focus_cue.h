@@ -4,6 +4,11 @@
 
 #include <QObject>
 
+#include <initializer_list>
+#include <memory>
+
+class QWidget;
+
 namespace zv {
 
 /// Decides whether focus rings show: from a press of Tab until the next click.
@@ -26,5 +31,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
+
+/// Whether the keyboard is on one of `widgets`, kept as each takes it and loses it, for as long as they live.
+[[nodiscard]] std::shared_ptr<Observable<bool>> keyboardOnAnyOf(std::initializer_list<QWidget*> widgets);
 
 } // namespace zv

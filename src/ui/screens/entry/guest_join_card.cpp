@@ -85,19 +85,7 @@ QWidget* guestField(LiveText label, Binding<QString> text, QString prompt, Live<
     QLineEdit* editor = boundLineEdit(std::move(label), std::move(text), std::move(prompt), ZVVantrell::quiet);
     editor->setFont(Font{13}.qfont());
     QObject::connect(editor, &QLineEdit::returnPressed, editor, [submit = std::move(submit)] { submit(); });
-    const auto focused = std::make_shared<Observable<bool>>(false);
-    struct FocusWatch : QObject {
-        FocusWatch(QObject* watched, std::shared_ptr<Observable<bool>> flag) : QObject(watched), flag(std::move(flag)) {
-            watched->installEventFilter(this);
-        }
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::FocusIn) *flag = true;
-            if (event->type() == QEvent::FocusOut) *flag = false;
-            return false;
-        }
-        std::shared_ptr<Observable<bool>> flag;
-    };
-    new FocusWatch(editor, focused);
+    const std::shared_ptr<Observable<bool>> focused = keyboardOnAnyOf({editor});
     observe(editor, [editor, disabled] { editor->setEnabled(!disabled()); });
     auto* field = new Panel(
         [focused] {
