@@ -68,6 +68,25 @@ struct StartView {
     Pointer pointer;
 };
 
+/// A contact's row and its buttons, found by the name of its call button; nothing when there is no such button.
+struct RowParts {
+    QWidget* row = nullptr;
+    QWidget* call = nullptr;
+    Button* more = nullptr;
+};
+
+RowParts partsOfRow(const QWidget* host, const QString& callName) {
+    QWidget* call = findNamed(host, callName);
+    if (!call) return {};
+    return {call->parentWidget()->parentWidget(), call, call->parentWidget()->findChildren<Button*>().at(1)};
+}
+
+/// Lists Ann and Bo, both online, and lays their rows out.
+void listAnnAndBo(StartView& v) {
+    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
+    settleViews();
+}
+
 TEST(ContactsViews, RowsFollowTheListAndShowTheirButtonsOnHoverOrWhileTheMenuIsOpen) {
     StartView v;
     v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::offline)};
@@ -151,12 +170,12 @@ TEST(ContactsViews, TheRingsOfACallPassBeneathTheNameOnTheCallingCard) {
 // brings them in, so that Tab goes on to them and a contact is called without a mouse.
 TEST(ContactsViews, TabStopsAtEachRowAndGoesOnToItsButtonsWhichShowMeanwhile) {
     StartView v;
-    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
-    settleViews();
-    QWidget* callAnn = findNamed(&v.host, "Call Ann");
-    ASSERT_TRUE(callAnn);
-    QWidget* moreAnn = callAnn->parentWidget()->findChildren<Button*>().at(1);
-    QWidget* rowAnn = callAnn->parentWidget()->parentWidget();
+    listAnnAndBo(v);
+    const RowParts ann = partsOfRow(&v.host, "Call Ann");
+    ASSERT_TRUE(ann.call);
+    QWidget* callAnn = ann.call;
+    QWidget* moreAnn = ann.more;
+    QWidget* rowAnn = ann.row;
     ASSERT_TRUE(spinUntil([&] { return v.host.isActiveWindow(); }));
     v.lead->findChild<QLineEdit*>()->setFocus();
 
@@ -185,12 +204,10 @@ TEST(ContactsViews, TabStopsAtEachRowAndGoesOnToItsButtonsWhichShowMeanwhile) {
 
 TEST(ContactsViews, ShiftTabComesBackThroughTheButtonsOfEachRowAsTabWentOnToThem) {
     StartView v;
-    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
-    settleViews();
+    listAnnAndBo(v);
     const auto partsOf = [&](const char* call) {
-        QWidget* button = findNamed(&v.host, call);
-        return std::vector<QWidget*>{button->parentWidget()->parentWidget(), button,
-                                     button->parentWidget()->findChildren<Button*>().at(1)};
+        const RowParts parts = partsOfRow(&v.host, call);
+        return std::vector<QWidget*>{parts.row, parts.call, parts.more};
     };
     std::vector<QWidget*> forth = partsOf("Call Ann");
     for (QWidget* part : partsOf("Call Bo")) forth.push_back(part);
@@ -216,11 +233,11 @@ TEST(ContactsViews, ShiftTabComesBackThroughTheButtonsOfEachRowAsTabWentOnToThem
 
 TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) {
     StartView v;
-    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
-    settleViews();
-    QWidget* more = findNamed(&v.host, "Call Ann")->parentWidget()->findChildren<Button*>().at(1);
+    listAnnAndBo(v);
+    Button* more = partsOfRow(&v.host, "Call Ann").more;
+    ASSERT_TRUE(more);
     ASSERT_EQ(more->accessibleName(), "More");
-    static_cast<Button*>(more)->click();
+    more->click();
     settleViews();
     EXPECT_EQ(v.screen.menuFor.get(), "a");
     QWidget* menu = QApplication::activePopupWidget();
@@ -238,15 +255,14 @@ TEST(ContactsViews, TheMoreButtonOpensTheContactMenuWhoseChoiceClosesItAndActs) 
 
 TEST(ContactsViews, ThePointerOpensTheMenuWithTheMoreButtonOnceTheRowShowsIt) {
     StartView v;
-    v.source->list = {person("a", "Ann", ZVContactStatus::online), person("b", "Bo", ZVContactStatus::online)};
-    settleViews();
-    QWidget* callAnn = findNamed(&v.host, "Call Ann");
-    ASSERT_TRUE(callAnn);
-    auto* more = callAnn->parentWidget()->findChildren<Button*>().at(1);
+    listAnnAndBo(v);
+    const RowParts ann = partsOfRow(&v.host, "Call Ann");
+    ASSERT_TRUE(ann.call);
+    Button* more = ann.more;
     ASSERT_EQ(more->accessibleName(), "More");
     // The buttons have never been laid out before the row is first hovered: aimed at then, the press would land
     // where the call button ends up.
-    auto* row = callAnn->parentWidget()->parentWidget();
+    QWidget* row = ann.row;
     v.pointer.moveTo(row, QPoint(8, row->height() / 2));
     ASSERT_TRUE(more->isVisible());
     v.pointer.click(more);

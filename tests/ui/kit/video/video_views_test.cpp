@@ -1055,27 +1055,42 @@ TEST(VideoView, AFrameOfTheStageShowsWhatTheWholeWindowDoesAsWhatCutsOffOrCovers
     }
 }
 
-/// Paints what shows every pixel's place: a gradient, outlines at fractions of a point and text, so that any part of
-/// it rendered unlike the same part of the whole would show.
-class Ground : public QWidget {
+/// A widget that paints itself with `paint`, antialiased.
+class Painted : public QWidget {
 public:
-    using QWidget::QWidget;
+    using Paint = std::function<void(QPainter&, const QWidget&)>;
+
+    explicit Painted(Paint paint, QWidget* parent = nullptr) : QWidget(parent), paint_(std::move(paint)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(0, 0, width(), height() / 3.0);
-        gradient.setColorAt(0, QColor(30, 60, 200));
-        gradient.setColorAt(1, QColor(220, 140, 20));
-        painter.fillRect(rect(), gradient);
-        painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(3.3, 2.7, -4.1, -3.6), 17.5, 17.5);
-        painter.drawEllipse(QRectF(9.4, 6.2, width() - 21.7, height() - 11.9));
-        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                         QStringLiteral("Take 3, the second verse ").repeated(12));
+        paint_(painter, *this);
     }
+
+private:
+    Paint paint_;
 };
+
+/// Paints what shows every pixel's place: a gradient, outlines at fractions of a point and text, so that any part of
+/// it rendered unlike the same part of the whole would show.
+Painted* newGround(QWidget* parent = nullptr) {
+    return new Painted(
+        [](QPainter& painter, const QWidget& widget) {
+            const QRect rect = widget.rect();
+            QLinearGradient gradient(0, 0, rect.width(), rect.height() / 3.0);
+            gradient.setColorAt(0, QColor(30, 60, 200));
+            gradient.setColorAt(1, QColor(220, 140, 20));
+            painter.fillRect(rect, gradient);
+            painter.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
+            painter.drawRoundedRect(QRectF(rect).adjusted(3.3, 2.7, -4.1, -3.6), 17.5, 17.5);
+            painter.drawEllipse(QRectF(9.4, 6.2, rect.width() - 21.7, rect.height() - 11.9));
+            painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap,
+                             QStringLiteral("Take 3, the second verse ").repeated(12));
+        },
+        parent);
+}
 
 /// Asserts that the pixels of `view` that neither its picture nor its rounded outline touch are those that the
 /// window paints there with the view hidden, painted over nothing into an image of its pixels, as the view sees it.
@@ -1121,7 +1136,7 @@ void expectShowsBeneath(test::ViewHost& host, ZVVideoView& view, const ZVVFrame&
 // after frames, a move and a frame, a picture of another shape that leaves more room around it, and a new size.
 TEST(VideoView, ShowsBeneathItsCornersAndAroundItWhatTheWindowPaintsThere) {
     for (const bool fill : {false, true}) {
-        auto* ground = new Ground;
+        auto* ground = newGround();
         const ZVVBusPtr bus = liveBus();
         auto* stage = new ZVVideoView(ZVVideoView::Options{.bus = bus, .fill = fill, .cornerRadius = 12}, ground);
         stage->setGeometry(17, 13, 260, 120);
@@ -1148,22 +1163,19 @@ TEST(VideoView, ShowsBeneathItsCornersAndAroundItWhatTheWindowPaintsThere) {
 }
 
 /// A card of its own colours, as the stage's content that is not video is.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QRadialGradient gradient(QPointF(width() / 2.0, height() / 2.0), width() / 2.0);
-        gradient.setColorAt(0, QColor(40, 32, 28));
-        gradient.setColorAt(1, QColor(120, 20, 90));
-        painter.fillRect(rect(), gradient);
-        painter.setPen(QPen(QColor(0, 230, 160), 1.5));
-        painter.drawEllipse(QRectF(5.4, 4.2, width() - 13.7, height() - 9.9));
-    }
-};
+Painted* newCard(QWidget* parent) {
+    return new Painted(
+        [](QPainter& painter, const QWidget& widget) {
+            const QRect rect = widget.rect();
+            QRadialGradient gradient(QPointF(rect.width() / 2.0, rect.height() / 2.0), rect.width() / 2.0);
+            gradient.setColorAt(0, QColor(40, 32, 28));
+            gradient.setColorAt(1, QColor(120, 20, 90));
+            painter.fillRect(rect, gradient);
+            painter.setPen(QPen(QColor(0, 230, 160), 1.5));
+            painter.drawEllipse(QRectF(5.4, 4.2, rect.width() - 13.7, rect.height() - 9.9));
+        },
+        parent);
+}
 
 /// Paints a colour that lets what lies beneath show through, darker towards its top, as the stage's shade does.
 class Shade : public QWidget {
@@ -1184,8 +1196,8 @@ protected:
 // stage's shade within that holder, neither of which holds the view. Each of them reaches into the view's corners.
 TEST(VideoView, ShowsBeneathItsCornersWhatTheWidgetsPaintedBeforeItPaint) {
     for (const bool fill : {false, true}) {
-        auto* ground = new Ground;
-        auto* card = new Card(ground);
+        auto* ground = newGround();
+        auto* card = newCard(ground);
         card->setGeometry(0, 0, 300, 160);
         auto* circle = new Shade(card);
         circle->setGeometry(12, 8, 60, 60);
