@@ -116,6 +116,23 @@ TEST_F(Take, WhatCannotArriveInTimeIsDroppedAndTheNextBlockMarked) {
     EXPECT_EQ(zv_rs_total(perf.sender.droppedTags), 1024U);
 }
 
+// The card runs on its own thread: between the network thread's last round and the leave it may capture a cycle,
+// which the session's end still holds, so it must go out before the goodbye.
+TEST_F(Take, ALeaveSendsWhatTheCardCapturedSinceTheLastRound) {
+    rig.stream(kT0, 2 * kJ);
+    const std::int64_t deltaB = perf.take.sessions.newest().value().deltaB;
+    rig.cycle();
+    rig.cycle();
+    zv_perf_leave(perf, rig.now);
+
+    const SessionEntry after = perf.take.sessions.newest().value();
+    ASSERT_FALSE(after.key().isSession());
+    EXPECT_EQ(after.takeStart, perf.take.captureNext.load());
+    const standin::TakeAssembly take = assembledTake(rig);
+    EXPECT_EQ(take.end(), after.takeStart - deltaB);
+    EXPECT_TRUE(holdsTrack(take, rig.track, {kT0, take.end()}));
+}
+
 TEST_F(Take, StatReportsTheGapsThatThePerformerHeard) {
     const std::uint64_t index = rig.stream(kT0, 40 * kCycle);
     rig.runCard(60 * kCycle);

@@ -1,6 +1,7 @@
 #include "engine/session/core/anchoring.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/session/core/take_sender.h"
 #include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
@@ -322,11 +323,15 @@ ZV_SESSION_ROUND_CODE void anchor_done(zv_perf& perf, Ticks now) {
     }
 }
 
-void endSessionAtLeave(zv_perf& perf) {
+void endSessionAtLeave(zv_perf& perf, Ticks now) {
     // The newest entry, not the session id: a session that the producer has already ended still files the frames.
     if (const auto end = perf.take.sessions.endNewest(perf.take.captureNext, perf.take.cardEpoch.load())) {
         zv_logf(perf.log, "сессия %lu кончилась на кадре карты %lu: дальше чёрный ящик пишет вне сессий",
                 perf.session.id, *end);
+        // The card may have captured a cycle or more since the last round sent the take: the frames up to the end
+        // are the session's, and go to the transport before the goodbye does.
+        perf.link.now = now;
+        if (perf.link.welcomed && perf.session.anchor.live) sendTakeUpTo(perf, static_cast<CardFrame>(*end));
     }
     publish_session(perf, false);
     perf.session.id = 0;

@@ -73,9 +73,10 @@ void sess_reply(zv_perf& perf, std::uint64_t sessionId, bool accepted);
 /// Ends the refinement once its window has passed.
 void anchor_done(zv_perf& perf, Ticks now);
 
-/// The performer has left the session: it ends at the frame that the card captures next. The take before it stays
-/// in the blackbox for the producer to fetch; nothing after it is anyone's, and no later link resumes it.
-void endSessionAtLeave(zv_perf& perf);
+/// The performer has left the session: it ends at the frame that the card captures next, and the take up to there
+/// goes to the transport. The take stays in the blackbox for the producer to fetch; nothing after its end is
+/// anyone's, and no later link resumes it.
+void endSessionAtLeave(zv_perf& perf, Ticks now);
 
 /// After a jump of the card's clock no anchor holds: the link closes, and the next HELLO asks for a new session.
 void endSessionIfCardRestarted(zv_perf& perf);

@@ -96,7 +96,7 @@ void zv_perf_connected_q(zv_perf& perf, zv_buf& output, std::size_t limitBytes, 
 /// The link is gone. The session stays, for the next link to resume.
 void zv_perf_disconnected(zv_perf& perf, Ticks now, const char* reason);
 /// The session has left the engine, with its link or without one. What the card captures from now on is no take.
-void zv_perf_leave(zv_perf& perf);
+void zv_perf_leave(zv_perf& perf, Ticks now);
 
 /// Handles a frame from the producer. Returns 0, or -1 when the link must close.
 int zv_perf_msg(zv_perf& perf, Ticks now, const zv_frame& frame);

@@ -93,8 +93,8 @@ void zv_perf_disconnected(zv_perf& perf, Ticks now, const char* reason) {
             reason ? reason : "?");
 }
 
-void zv_perf_leave(zv_perf& perf) {
-    core::endSessionAtLeave(perf);
+void zv_perf_leave(zv_perf& perf, Ticks now) {
+    core::endSessionAtLeave(perf, now);
 }
 
 bool zv_perf_rolling(const zv_perf& perf) {

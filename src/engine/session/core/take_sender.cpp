@@ -6,6 +6,7 @@
 #include "engine/util/saturate.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace zv::core {
@@ -87,7 +88,11 @@ void sendTail(zv_perf& perf, const Captured& captured) {
 } // namespace
 
 ZV_SESSION_ROUND_CODE void sendTake(zv_perf& perf) {
-    const auto end = static_cast<CardFrame>(perf.take.captureNext.load(std::memory_order_acquire));
+    sendTakeUpTo(perf, std::numeric_limits<CardFrame>::max());
+}
+
+ZV_SESSION_ROUND_CODE void sendTakeUpTo(zv_perf& perf, CardFrame upTo) {
+    const auto end = std::min(upTo, static_cast<CardFrame>(perf.take.captureNext.load(std::memory_order_acquire)));
     const auto start = static_cast<CardFrame>(perf.take.captureStart.load(std::memory_order_acquire));
     // Positions of a new card run must not be sent under the old run's tags.
     if (!isResumable(perf)) return;

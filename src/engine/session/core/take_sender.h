@@ -47,6 +47,8 @@ struct TakeSender {
 
 /// For a live session on a welcomed link.
 void sendTake(zv_perf& perf);
+/// The same for what the card captured before `end` only.
+void sendTakeUpTo(zv_perf& perf, CardFrame end);
 
 /// Until when the block that starts at `tag` is of use to the producer's monitoring; 0 while that is unknown.
 [[nodiscard]] Ticks take_deadline(const zv_perf& perf, Ticks now, std::int64_t tag);

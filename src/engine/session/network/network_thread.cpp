@@ -50,7 +50,7 @@ void serveSession(zv_pc& engine, SessionOrder order, const std::stop_token& stop
     }
 
     // Before the BYE goes: what the card captures from then on is no longer the producer's.
-    zv_perf_leave(perf);
+    zv_perf_leave(perf, zv_now());
     const bool saidBye = link->end();
     zv_power_off(power, perf.log);
     // The next session's watchdog starts afresh, and would never clear this one's alarm.
