@@ -160,7 +160,8 @@ private:
 /// The studio's takes: by itself on a schedule, until the first key; then by the keys.
 class TakePlan {
 public:
-    explicit TakePlan(standin::StudioTransport& transport) : transport_(transport) {}
+    TakePlan(standin::StudioTransport& transport, const standin::Producer& producer)
+        : transport_(transport), producer_(producer) {}
 
     /// From now on the studio records, plays and confirms only when told.
     void followKeys() {
@@ -193,6 +194,7 @@ public:
         if (performerPresent && !sinceJoin_.isValid()) sinceJoin_.start();
         if (scheduled_ && sinceJoin_.isValid()) followSchedule(performerPresent);
         transport_.tick();
+        sayWhenTheTakeArrives();
     }
 
 private:
@@ -217,9 +219,24 @@ private:
         }
     }
 
+    /// A take's first frames come a playback buffer after it starts, once the performer plays what it began with.
+    void sayWhenTheTakeArrives() {
+        if (transport_.state() != standin::StudioTransport::State::recording) return;
+        const standin::StudioTransport::Take& take = transport_.takes().back();
+        if (take.number == heard_) return;
+        const zv_rsg arrived = producer_.received(take.session);
+        if (std::ranges::none_of(arrived.ranges, [&](const zv_range& tags) { return tags.to > take.tags.from; })) {
+            return;
+        }
+        heard_ = take.number;
+        say("the studio hears take " + std::to_string(take.number));
+    }
+
     standin::StudioTransport& transport_;
+    const standin::Producer& producer_;
     bool scheduled_ = true;
     QElapsedTimer sinceJoin_;
+    std::int64_t heard_ = 0;
 };
 
 /// The producer's screen in place of its camera: a desktop with a window on the left three quarters, and its face
@@ -336,7 +353,7 @@ int rehearse(int argc, char** argv) {
         }
         say("the studio confirms take " + std::to_string(take) + lacks.data());
     };
-    TakePlan plan(transport);
+    TakePlan plan(transport, studio.producer());
     bool joined = false;
     ScreenShare share(studio);
     const Keys keys([&](char key) {
