@@ -371,6 +371,9 @@ int rehearse(int argc, char** argv) {
         } else if (key == 'e') {
             say("the producer ends the session");
             studio.end();
+            // Its engine goes too, as a producer's does, rather than welcoming the performer who comes back to the
+            // relay. A room's call afterwards finds the studio's engine where it was.
+            if (!inRoom) studio.producer().moveTo({});
         } else {
             plan.key(key);
         }
