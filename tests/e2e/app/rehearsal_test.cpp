@@ -42,6 +42,7 @@ struct Texts {
     QString microphoneOff;
     QString idleHeader;
     QString nameField; ///< Of a room's guest join.
+    QString endedByProducer;
 };
 
 const Texts kEnglish{.language = "en",
@@ -60,7 +61,8 @@ const Texts kEnglish{.language = "en",
                      .microphoneOn = "Microphone is on",
                      .microphoneOff = "Microphone is off",
                      .idleHeader = "No session",
-                     .nameField = "Your name"};
+                     .nameField = "Your name",
+                     .endedByProducer = "The producer ended the session."};
 const Texts kRussian{.language = "ru",
                      .simulatedCard = "Имитация звуковой карты",
                      .setupWindow = "Настройка звука",
@@ -77,7 +79,8 @@ const Texts kRussian{.language = "ru",
                      .microphoneOn = "Микрофон включён",
                      .microphoneOff = "Микрофон выключен",
                      .idleHeader = "Нет сессии",
-                     .nameField = "Ваше имя"};
+                     .nameField = "Ваше имя",
+                     .endedByProducer = "Продюсер завершил сессию."};
 
 class Rehearsal : public testing::TestWithParam<Texts> {
 protected:
@@ -262,8 +265,9 @@ TEST_P(Rehearsal, AFirstRunOnTheSimulatedCardRecordsTwoTakesThatTheStudioConfirm
     EXPECT_NE(session->find(length.data()), std::string::npos) << *session << " holds" << length.data();
 }
 
-// The studio's room link goes to the running application as a click on it would, by a later start.
-TEST_P(Rehearsal, AFirstRunInARoomReachesTheProducersAdmission) {
+// The studio's room link goes to the running application as a click on it would, by a later start. The producer
+// ends the session during a take: the application goes back to its main screen and says why, and keeps the take.
+TEST_P(Rehearsal, AFirstRunInARoomReachesTheProducersAdmissionAndKeepsTheTakeThatItsEndCuts) {
     if (!inOwnNamespaces()) return;
     const Texts& texts = GetParam();
     freshProfile.emplace();
@@ -271,6 +275,9 @@ TEST_P(Rehearsal, AFirstRunInARoomReachesTheProducersAdmission) {
     app.emplace(*display, RunningApplication::Launcher{{programPath("zv-rehearse").string(), "--sim-card", "--room"}},
                 EnvironmentChanges{{"PERFORMER_LANG", texts.language}});
     ASSERT_TRUE(app->waitFor(Wanted(texts.skip).inWindow(texts.setupWindow)));
+    // No take of the studio's schedule may have begun by the test's own.
+    type('c');
+    ASSERT_TRUE(toolSays("the studio follows your keys now"));
     app->click(Wanted(texts.skip).inWindow(texts.setupWindow));
     ASSERT_TRUE(toolSays("the studio's invite goes to the application"));
     const Wanted nameField = Wanted(texts.nameField).withRole("text");
@@ -282,8 +289,21 @@ TEST_P(Rehearsal, AFirstRunInARoomReachesTheProducersAdmission) {
     ASSERT_TRUE(toolSays("the performer has joined"));
     ASSERT_TRUE(app->waitFor(Wanted(texts.leave).withRole("push button").inWindow("ZOLVANE")));
     shoot("room-admitted");
+
+    type('r');
+    ASSERT_TRUE(app->waitFor(texts.recording.arg(1))) << app->process().output();
+    ASSERT_TRUE(toolSays("the studio hears take 1"));
+    type('e');
+    ASSERT_TRUE(app->waitFor(Wanted(texts.endedByProducer).inWindow("ZOLVANE"))) << app->process().output();
+    EXPECT_TRUE(app->waitUntilGone(texts.recording.arg(1)));
+    shoot("room-ended");
     app->key("ctrl+q");
-    EXPECT_TRUE(app->waitForExit().has_value());
+    ASSERT_TRUE(app->waitForExit().has_value());
+    const std::string said = app->process().output();
+    for (const char* line : {"take 1: the producer's copy equals the blackbox's bit for bit",
+                             "take 1: the blackbox still holds", "take 1: it equals what the simulated card played"}) {
+        EXPECT_NE(said.find(line), std::string::npos) << line << " in:\n" << said;
+    }
 }
 
 TEST(RehearsalTool, FailsAndSaysSoWhenTheApplicationRefusesItsCommandLine) {

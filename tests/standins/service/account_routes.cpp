@@ -63,6 +63,7 @@ json userRecord(const AccountRoutes::Account& account) {
               {"plan", "free"},
               {"created_at", dateText(account.createdAt)}};
     if (!account.avatar.isEmpty()) user["avatar"] = {{"version", account.avatarVersion}};
+    if (account.developer) user["dev"] = true;
     return user;
 }
 
@@ -122,6 +123,10 @@ void AccountRoutes::revokeSessions(const QString& email) {
 
 void AccountRoutes::block(const QString& email) {
     server_.run([&] { accounts_.at(email).blocked = true; });
+}
+
+void AccountRoutes::makeDeveloper(const QString& email) {
+    server_.run([&] { accounts_.at(email).developer = true; });
 }
 
 AccountRoutes::Session& AccountRoutes::sessionOf(const Request& request) {

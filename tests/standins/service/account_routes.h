@@ -28,6 +28,7 @@ public:
         std::set<QString> providers;
         bool verified = false;
         bool blocked = false;
+        bool developer = false; ///< Sees the developers' tools, such as the statistics panel.
         double createdAt = 0;
         QByteArray avatar;
         std::int64_t avatarVersion = 0;
@@ -67,6 +68,7 @@ public:
     void expireAccessTokens();
     void revokeSessions(const QString& email);
     void block(const QString& email);
+    void makeDeveloper(const QString& email);
 
     // For other route sets, inside a handler. Both throw the 401 or 403 that the request has earned.
     Session& sessionOf(const Request& request);

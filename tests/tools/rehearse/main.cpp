@@ -18,11 +18,13 @@
 #include "support/system/namespaces.h"
 #include "support/system/private_bus.h"
 #include "support/system/private_keyring.h"
+#include "support/video/pictures.h"
 #include "tools/rehearse/results_folder.h"
 #include "tools/rehearse/take_report.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -82,6 +84,9 @@ this terminal; from then on it follows the keys:
   r   record a take, or stop it
   p   play, or stop playing
   c   confirm the stopped takes, each once it has arrived whole
+  m   move the studio's engine to a new relay, and tell the application
+  e   end the session, as the producer's End does, a take or not
+  s   share the producer's screen, with its face in a corner; again, its camera once more
 
 When the application is killed or crashes, it is started again without the invite, as a musician would start
 it: a hub session comes back, and the takes that its blackbox kept go to the studio. Quit the application to
@@ -155,14 +160,19 @@ private:
 /// The studio's takes: by itself on a schedule, until the first key; then by the keys.
 class TakePlan {
 public:
-    explicit TakePlan(standin::StudioTransport& transport) : transport_(transport) {}
+    TakePlan(standin::StudioTransport& transport, const standin::Producer& producer)
+        : transport_(transport), producer_(producer) {}
+
+    /// From now on the studio records, plays and confirms only when told.
+    void followKeys() {
+        if (!std::exchange(scheduled_, false)) return;
+        say("the studio follows your keys now");
+        transport_.confirmsByItself = false;
+    }
 
     void key(char typed) {
         if (typed != 'r' && typed != 'p' && typed != 'c') return;
-        if (std::exchange(scheduled_, false)) {
-            say("the studio follows your keys now");
-            transport_.confirmsByItself = false;
-        }
+        followKeys();
         if (typed == 'r') {
             const bool starts = transport_.state() != standin::StudioTransport::State::recording;
             transport_.record();
@@ -184,6 +194,7 @@ public:
         if (performerPresent && !sinceJoin_.isValid()) sinceJoin_.start();
         if (scheduled_ && sinceJoin_.isValid()) followSchedule(performerPresent);
         transport_.tick();
+        sayWhenTheTakeArrives();
     }
 
 private:
@@ -208,9 +219,69 @@ private:
         }
     }
 
+    /// A take's first frames come a playback buffer after it starts, once the performer plays what it began with.
+    void sayWhenTheTakeArrives() {
+        if (transport_.state() != standin::StudioTransport::State::recording) return;
+        const standin::StudioTransport::Take& take = transport_.takes().back();
+        if (take.number == heard_) return;
+        const zv_rsg arrived = producer_.received(take.session);
+        if (std::ranges::none_of(arrived.ranges, [&](const zv_range& tags) { return tags.to > take.tags.from; })) {
+            return;
+        }
+        heard_ = take.number;
+        say("the studio hears take " + std::to_string(take.number));
+    }
+
     standin::StudioTransport& transport_;
+    const standin::Producer& producer_;
     bool scheduled_ = true;
     QElapsedTimer sinceJoin_;
+    std::int64_t heard_ = 0;
+};
+
+/// The producer's screen in place of its camera: a desktop with a window on the left three quarters, and its face
+/// in the top right corner, as a producer shares a screen with its camera beside it.
+class ScreenShare {
+public:
+    explicit ScreenShare(standin::Studio& studio) : studio_(studio) {
+        QImage desktop(kWidth, kHeight, QImage::Format_RGB32);
+        desktop.fill(QColor(40, 44, 52));
+        QPainter painter(&desktop);
+        painter.fillRect(120, 90, 1200, 800, QColor(220, 220, 210));
+        painter.fillRect(120, 90, 1200, 40, QColor(60, 90, 150));
+        for (int track = 0; track < 6; ++track)
+            painter.fillRect(160, 170 + track * 110, 200 + track * 150, 70, Qt::darkCyan);
+        painter.fillRect(kWidth * 3 / 4, 0, kWidth / 4, kHeight / 4, QColor(200, 150, 120));
+        painter.end();
+        frame_ = test::frameOf(desktop);
+        QObject::connect(&timer_, &QTimer::timeout,
+                         [this] { studio_.peer().camera->pushPixelBuffer(frame_->pixelBuffer->view()); });
+    }
+
+    void toggle() {
+        if (timer_.isActive()) {
+            timer_.stop();
+            studio_.peer().showPicture(kCameraWidth, kCameraHeight, kCameraFps);
+            say("the producer shows its camera again");
+            return;
+        }
+        studio_.peer().camera->startScreen({0, 0, 0.75, 1}, {0.75, 0, 0.25, 0.25});
+        timer_.start(kFrameMs);
+        say("the producer shares its screen");
+    }
+
+private:
+    static constexpr int kWidth = 1920;
+    static constexpr int kHeight = 1080;
+    static constexpr int kFrameMs = 100;
+    // The studio's camera, as it shows it from the start.
+    static constexpr int kCameraWidth = 640;
+    static constexpr int kCameraHeight = 360;
+    static constexpr int kCameraFps = 15;
+
+    standin::Studio& studio_;
+    ZVVFramePtr frame_;
+    QTimer timer_;
 };
 
 int rehearse(int argc, char** argv) {
@@ -249,6 +320,8 @@ int rehearse(int argc, char** argv) {
     };
     const QString password = QString::number(os::randomU64(), 16).rightJustified(16, '0');
     service.accounts.addAccount(kAccountEmail, password, kAccountName);
+    // Signed in, the performer may open the statistics panel, which is for developers.
+    service.accounts.makeDeveloper(kAccountEmail);
 
     // On the simulated card the headphones loop into the input, and the producer's voice would be in the take.
     standin::Studio studio(service,
@@ -280,8 +353,31 @@ int rehearse(int argc, char** argv) {
         }
         say("the studio confirms take " + std::to_string(take) + lacks.data());
     };
-    TakePlan plan(transport);
-    const Keys keys([&plan](char key) { plan.key(key); });
+    TakePlan plan(transport, studio.producer());
+    bool joined = false;
+    ScreenShare share(studio);
+    const Keys keys([&](char key) {
+        // Any key hands the transport to the keys: a producer who has ended the session records nothing more.
+        if (key == 'm' || key == 's' || key == 'e') plan.followKeys();
+        if (key == 'm') {
+            say("the studio moves its engine to a new relay");
+            studio.moveRelay();
+        } else if (key == 's') {
+            if (joined) {
+                share.toggle();
+            } else {
+                say("no screen to share yet: the producer shares once the performer has joined");
+            }
+        } else if (key == 'e') {
+            say("the producer ends the session");
+            studio.end();
+            // Its engine goes too, as a producer's does, rather than welcoming the performer who comes back to the
+            // relay. A room's call afterwards finds the studio's engine where it was.
+            if (!inRoom) studio.producer().moveTo({});
+        } else {
+            plan.key(key);
+        }
+    });
 
     // The invite goes by standard input: a command line can be read by every user of the computer.
     const test::Command invite = {"--join", "-"};
@@ -315,7 +411,7 @@ int rehearse(int argc, char** argv) {
                    : "a first run: the application opens its setup assistant, and the studio's invite follows once "
                      "it is done or skipped");
     say(std::string("an account of the service to sign in with: ") + kAccountEmail + ", password " +
-        password.toStdString());
+        password.toStdString() + " (a developer's: signed in, the Window menu offers the connection statistics)");
     say("results go to " + results.string());
     // The link is the user's to try a later start with, which hands it to the running application, as a click on
     // it would. Printed here, it stays out of every command line and file.
@@ -323,7 +419,8 @@ int rehearse(int argc, char** argv) {
         inviteLine.substr(0, inviteLine.size() - 1));
     say("  e.g. XDG_RUNTIME_DIR=" + runtime.string() + " ZOLVANE_SERVICE_PROFILE=" + service.profileFile().string() +
         " " + program.string() + " --join -   (then paste the link and press Enter)");
-    say("keys: r records or stops a take, p plays or stops, c confirms the stopped takes");
+    say("keys: r records or stops a take, p plays or stops, c confirms the stopped takes, m moves the relay, s shares "
+        "the producer's screen, e ends the session");
 
     if (inRoom) say("in the studio's room the producer is a contact: after the session, call it from the main screen");
     // The application's log grows in the results folder as it runs, so that it is there however the run ends.
@@ -348,7 +445,6 @@ int rehearse(int argc, char** argv) {
         ++restarts;
     };
     say("the application's log goes to " + logFile.string());
-    bool joined = false;
     bool answering = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -34,8 +34,9 @@ QWidget* dot(const Model& model, int size) {
     return sized(size, size, new Panel(plate));
 }
 
+/// The word for the link stays whole: the chips beside it, whose names and ports run long, give way first.
 QWidget* status(const Model& model, double size) {
-    return new Label(value(model, "status"), Font{size, QFont::DemiBold}.numbers(), D1::text);
+    return (new Label(value(model, "status"), Font{size, QFont::DemiBold}.numbers(), D1::text))->fixed();
 }
 
 QWidget* chip(LiveText text) {

@@ -3,6 +3,7 @@
 #include "support/views/pointer.h"
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
+#include "ui/kit/design/label.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/link/conn_stats_view.h"
@@ -109,6 +110,41 @@ TEST_F(StatsPanel, IsDraggedByItsBackgroundOnARealDisplay) {
     xdotool({"mousedown", "1", "mousemove_relative", "--", "-120", "40", "mouseup", "1"});
     const QString corner = QString("%1 %2 ").arg(goal.x()).arg(goal.y());
     EXPECT_TRUE(spinUntil([&] { return defaults.text("NSWindow Frame Stats").value_or("").startsWith(corner); }));
+}
+
+TEST(StatsView, KeepsTheStatusWholeBesideLongChipsInEitherForm) {
+    ManualClock clock;
+    UserDefaults defaults;
+    for (const QString& status : {"Good", "Reconnecting", "Переподключение", "Ссылка устарела", "Всё ещё подключаемся…",
+                                  "Восстанавливаем связь…"}) {
+        const auto provider = [&] {
+            ZVConnStats stats;
+            stats.status = status;
+            stats.node = "relay-17.eu-central.zolvane.net:44321";
+            stats.proto = "Zuvura · UDP";
+            stats.path = "relay chain";
+            stats.encrypted = true;
+            return stats;
+        };
+        ZVConnStatsPanel panel(std::make_shared<ZVConnStatsModel>("Test", provider, clock), "Stats", defaults);
+        panel.show();
+        for (const bool compact : {false, true}) {
+            if (compact) panel.toggleCompact();
+            settleViews();
+            // Each form has a status of its own; the other one is hidden.
+            const QList<Label*> labels = panel.window()->findChildren<Label*>();
+            const auto shown = std::ranges::find_if(
+                labels, [&](const Label* label) { return label->isVisible() && label->text() == status; });
+            ASSERT_NE(shown, labels.end()) << status.toStdString();
+            EXPECT_FALSE((*shown)->isTruncated()) << status.toStdString() << (compact ? ", compact" : ", full");
+            // What ends the row is still inside the window.
+            const QWidget* last = findNamed(panel.window(), compact ? "Expand" : "Encrypted");
+            ASSERT_TRUE(last);
+            EXPECT_LE(last->mapTo(panel.window(), QPoint(last->width(), 0)).x(), panel.window()->width())
+                << status.toStdString();
+        }
+        panel.toggleCompact();
+    }
 }
 
 TEST(StatsView, ScalesItsChartsAndShortensItsChip) {
