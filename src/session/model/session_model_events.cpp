@@ -65,6 +65,9 @@ struct SessionModel::EventHandler {
         model.producerGone = false;
         model.producerQuit = false;
         if (model.linked()) model.producerWasHere = true;
+        // The session starts afresh, and the engine forgets that a take records: the producer says so again while
+        // one does. A take that stopped while the performer was away ends here, as its stop never came.
+        model.recordingTake = std::nullopt;
     }
 
     void operator()(const Event::ProducerLeft&) const {
