@@ -314,7 +314,7 @@ std::uint64_t blackboxHolds(const std::filesystem::path& folder, std::uint64_t s
 }
 
 TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
-                        const ProducerPiece& piece, std::uint64_t pieceFrames, const standin::BackingTrack& played,
+                        const ProducerPiece& piece, std::uint64_t pieceFrames, const CardPlayed& played,
                         const standin::PerformerView& performer) {
     TakeJudgement judgement{.blackbox = {.frames = tags.length()}};
     if (tags.to == kNoUpperBound) return judgement;
@@ -323,7 +323,8 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t sessi
     for (std::uint64_t from = tags.from; from < tags.to; from += pieceFrames) {
         const zv_range part{from, std::min(tags.to, from + pieceFrames)};
         const standin::TakeAssembly copy = piece(part);
-        const std::vector<float> card = standin::render(played, part.from, part.length());
+        const standin::HeardTrack card = standin::heard(played.track, part.from, part.length(), played.rate,
+                                                        played.gaps.silent, played.gaps.unplaced);
         for (std::uint64_t tag = part.from; tag < part.to; ++tag) {
             const std::optional<Frame> atProducer = producerFrame(copy, tag);
             if (const std::optional<Frame>& kept = held[tag - tags.from]) {
@@ -337,9 +338,14 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t sessi
                 ++judgement.notArrived;
                 continue;
             }
+            const bool microphoneOff = within(performer.microphoneOff, session, tag);
             const std::size_t offset = (tag - part.from) * kChannels;
-            judgement.card.add(*atProducer, Frame{card[offset], card[offset + 1]},
-                               within(performer.microphoneOff, session, tag));
+            if (inside(played.gaps.silent, tag))
+                judgement.card.addWithoutTrack(*atProducer, microphoneOff);
+            else if (inside(card.unjudged, tag))
+                judgement.card.addUnjudged();
+            else
+                judgement.card.add(*atProducer, Frame{card.samples[offset], card.samples[offset + 1]}, microphoneOff);
         }
     }
     return judgement;
@@ -347,9 +353,10 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t sessi
 
 TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer, std::uint64_t session,
                         zv_range tags, const standin::PerformerView& performer) {
+    const std::uint32_t rate = producer.takeProgress().rate;
     return judgeTake(
-        folder, session, tags, [&](zv_range part) { return producer.take(session, part); },
-        producer.takeProgress().rate, standin::testSignal, performer);
+        folder, session, tags, [&](zv_range part) { return producer.take(session, part); }, rate,
+        {.track = standin::testSignal, .gaps = producer.performerGaps(), .rate = rate}, performer);
 }
 
 void reportTakes(standin::Studio& studio, const standin::StudioTransport& transport,

@@ -75,15 +75,24 @@ struct TakeJudgement {
 /// A piece of the producer's copy of a session, by its tags.
 using ProducerPiece = std::function<standin::TakeAssembly(zv_range tags)>;
 
-/// Judges one stopped take against the blackbox's files in `folder` and against `played`, what the card played at
-/// each tag, reading the producer's copy through `piece` at most `pieceFrames` at a time.
-[[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
-                                      const ProducerPiece& piece, std::uint64_t pieceFrames,
-                                      const standin::BackingTrack& played, const standin::PerformerView& performer);
+/// What the card played: the backing track, but silence in the gaps that the performer's STAT named, after which it
+/// faded the track back in over `rate`'s 15 ms.
+struct CardPlayed {
+    standin::BackingTrack track;
+    standin::Producer::PerformerGaps gaps;
+    std::uint32_t rate = 0;
+};
 
-/// Judges one stopped take against the simulated card's backing track, reading the producer's copy a second at a
-/// time: its lock, which the producer's sending thread takes every few milliseconds, is never held for longer than
-/// one second's frames take to copy. Safe on a thread other than the producer's.
+/// Judges one stopped take against the blackbox's files in `folder` and against what the card played at each tag,
+/// reading the producer's copy through `piece` at most `pieceFrames` at a time.
+[[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
+                                      const ProducerPiece& piece, std::uint64_t pieceFrames, const CardPlayed& played,
+                                      const standin::PerformerView& performer);
+
+/// Judges one stopped take against the simulated card's backing track with the gaps that the performer named,
+/// reading the producer's copy a second at a time: its lock, which the producer's sending thread takes every few
+/// milliseconds, is never held for longer than one second's frames take to copy. Safe on a thread other than the
+/// producer's.
 [[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer,
                                       std::uint64_t session, zv_range tags, const standin::PerformerView& performer);
 

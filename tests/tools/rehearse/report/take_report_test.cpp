@@ -126,7 +126,7 @@ TEST_F(TakeReport, JudgesATakeAgainstWhatTheCardPlayedAndTheBlackboxBitForBit) {
             return copy;
         };
         const rehearsal::TakeJudgement judged =
-            rehearsal::judgeTake(folder, session.session, take, piece, 3001, c.played, {});
+            rehearsal::judgeTake(folder, session.session, take, piece, 3001, {.track = c.played, .rate = kSecond}, {});
         EXPECT_EQ(judged.asPlayed(), c.asPlayed) << c.what;
         EXPECT_EQ(judged.blackbox.frames, take.length()) << c.what;
         EXPECT_EQ(judged.blackbox.held, take.length()) << c.what;
@@ -141,7 +141,55 @@ TEST_F(TakeReport, JudgesATakeAgainstWhatTheCardPlayedAndTheBlackboxBitForBit) {
     const standin::TakeAssembly producer = producersCopy(session, {{0, 3 * kSecond}});
     const rehearsal::ProducerPiece piece = [&](zv_range part) { return producer.part(part); };
     for (const zv_range tags : {zv_range{kSecond, kSecond}, zv_range{kSecond, kNoUpperBound}})
-        EXPECT_FALSE(rehearsal::judgeTake(folder, session.session, tags, piece, kSecond, heard, {}).asPlayed());
+        EXPECT_FALSE(
+            rehearsal::judgeTake(folder, session.session, tags, piece, kSecond, {.track = heard}, {}).asPlayed());
+}
+
+// Where the performer named a gap the card played silence, which the take holds; a take with named gaps is as played
+// when it is silent exactly there, and the card's fade back in after the gap goes unjudged.
+TEST_F(TakeReport, JudgesATakeAgainstTheSilenceThatThePerformerNamed) {
+    const SessionEntry session = run->beginSession(1);
+    const zv_range silent{kSecond, 2 * kSecond};
+    const auto playedAt = [&](std::uint64_t tag) {
+        return silent.contains(tag) ? std::array<float, 2>{} : inputAt(session.takeStart + tag);
+    };
+    for (std::uint64_t tag = 0; tag < 3 * kSecond; ++tag)
+        zv_fring_write(run->take.ring, run->take.captureNext + tag, playedAt(tag));
+    run->take.captureNext += 3 * kSecond;
+    ++run->take.ioCycles;
+    zv_bb_step(run->box);
+    zv_bb_close(run->box);
+
+    standin::TakeAssembly producer{.session = session.session, .t0 = 0, .rate = kSecond};
+    std::vector<float> samples;
+    for (std::uint64_t tag = 0; tag < 3 * kSecond; ++tag) std::ranges::copy(playedAt(tag), std::back_inserter(samples));
+    producer.add({.firstTag = 0, .samples = samples});
+    const rehearsal::ProducerPiece piece = [&](zv_range part) { return producer.part(part); };
+    const standin::BackingTrack track = [&](std::uint64_t tag) { return inputAt(session.takeStart + tag); };
+    const std::uint64_t fade = standin::fadeInFrames(kSecond);
+
+    const struct {
+        const char* what;
+        std::vector<zv_range> named;
+        bool asPlayed;
+        std::uint64_t silentForWantOfTrack;
+        std::uint64_t otherThanPlayed;
+    } cases[] = {
+        {"the gap named", {silent}, true, kSecond, 0},
+        {"no gap named", {}, false, 0, kSecond},
+        {"a gap named from 256 frames sooner", {{silent.from - 256, silent.to}}, false, kSecond, 256},
+    };
+    for (const auto& c : cases) {
+        rehearsal::CardPlayed played{.track = track, .rate = kSecond};
+        for (const zv_range& gap : c.named) static_cast<void>(zv_rsg_add(played.gaps.silent, gap.from, gap.to));
+        const rehearsal::TakeJudgement judged =
+            rehearsal::judgeTake(folder, session.session, {kSecond / 2, 5 * kSecond / 2}, piece, 3001, played, {});
+        EXPECT_EQ(judged.asPlayed(), c.asPlayed) << c.what;
+        EXPECT_TRUE(judged.blackbox.equal()) << c.what;
+        EXPECT_EQ(judged.card.silentForWantOfTrack, c.silentForWantOfTrack) << c.what;
+        EXPECT_EQ(judged.card.differing, c.otherThanPlayed) << c.what;
+        EXPECT_EQ(judged.card.unjudged, c.named.empty() ? 0 : fade) << c.what;
+    }
 }
 
 // A kill leaves the open segment's sidecar behind its audio, and the file's length unwritten. The next start takes
