@@ -68,6 +68,53 @@ TEST_F(TakeReport, CountsWhatNeverReachedTheProducerApartFromWhatArrivedOther) {
     EXPECT_EQ(rehearsal::blackboxCopy(folder, producer, {kSecond / 2, 3 * kSecond}).differing, 1U);
 }
 
+// A take that the studio stopped after the application's session had ended, at a restart or a leave, lacks at the
+// producer what the application never captured for it; that is said apart from what the blackbox holds to send again
+// and from what was lost.
+TEST_F(TakeReport, SaysWhatTheProducerLacksOfATakeApartFromWhatWasNeverCaptured) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(3 * kSecond);
+    zv_bb_close(run->box);
+    // The session ended after 3 s, and the studio's take ran on for a second.
+    const zv_range take{kSecond / 2, 4 * kSecond};
+    const struct {
+        const char* what;
+        std::vector<zv_range> arrived;
+        bool blackboxKept;
+        rehearsal::Lacking lacking;
+        const char* said;
+    } cases[] = {
+        {"all it captured arrived",
+         {{0, 3 * kSecond}},
+         true,
+         {.neverCaptured = kSecond},
+         "; the producer lacks 1.0 s of it, all at its end, which the application never captured for it as its "
+         "session ended before the take did"},
+        {"its last half second still in the blackbox",
+         {{0, 5 * kSecond / 2}},
+         true,
+         {.neverCaptured = kSecond, .inBlackbox = kSecond / 2},
+         "; the producer lacks 1.5 s of it: 1.0 s at its end, which the application never captured for it as its "
+         "session ended before the take did; 0.5 s held by the blackbox to send again"},
+        {"a second lost with the blackbox",
+         {{0, kSecond}, {2 * kSecond, 3 * kSecond}},
+         false,
+         {.neverCaptured = kSecond, .lost = kSecond},
+         "; the producer lacks 2.0 s of it: 1.0 s at its end, which the application never captured for it as its "
+         "session ended before the take did; 1.0 s lost"},
+        {"all of it arrived", {{0, 4 * kSecond}}, true, {}, ""},
+    };
+    for (const auto& c : cases) {
+        standin::TakeAssembly producer = producersCopy(session, c.arrived);
+        const rehearsal::Lacking lacking = rehearsal::lacking(
+            std::filesystem::path(folder) / (c.blackboxKept ? "" : "elsewhere"), producer.part(take), take);
+        EXPECT_EQ(lacking.neverCaptured, c.lacking.neverCaptured) << c.what;
+        EXPECT_EQ(lacking.inBlackbox, c.lacking.inBlackbox) << c.what;
+        EXPECT_EQ(lacking.lost, c.lacking.lost) << c.what;
+        EXPECT_EQ(lacking.said(kSecond), c.said) << c.what;
+    }
+}
+
 // A long session judges each take as a musician would check it: against what the card played, and the producer's
 // copy bit for bit against the blackbox's. A fault before the capture's ring leaves both copies alike but not what
 // was played; one on the way leaves the producer's copy short or other in a single bit that compares equal as a float.
