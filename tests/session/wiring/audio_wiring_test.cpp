@@ -46,7 +46,7 @@ TEST_F(DirectSession, EachSideHearsOfTheOthersWrites) {
 
 // A WELCOME has the engine forget that a take records, and the producer tells a performer that it welcomes back of a
 // take that still does. One that stopped while the performer was away sends no stop that arrives, and its plate goes
-// at the welcome.
+// soon after the welcome.
 TEST_F(DirectSession, AWelcomeBackShowsTheTakeThatStillRecordsAndNoneThatStoppedMeanwhile) {
     const struct {
         const char* what;
@@ -69,6 +69,7 @@ TEST_F(DirectSession, AWelcomeBackShowsTheTakeThatStillRecordsAndNoneThatStopped
 
         producer.setParam("music", {.kind = zv_pkind::level, .level = c.music});
         ASSERT_TRUE(spinUntil([&] { return model->level(ParamKey::music) == c.music; })) << c.what;
+        test::spinFor(std::chrono::milliseconds(static_cast<int>(1000 * SessionModel::welcomeTakeSeconds) + 500));
         EXPECT_EQ(model->recordingTake(), c.stopsWhileAway ? std::nullopt : std::optional(take)) << c.what;
         if (!c.stopsWhileAway) producer.stopTake(take);
         EXPECT_TRUE(spinUntil([&] { return !model->isRecording(); })) << c.what;
