@@ -53,6 +53,10 @@ public:
     static constexpr double micNoticeSeconds = 2;
     static constexpr double peerTypingSeconds = 3;
     static constexpr double presenceGap = 0.1;
+    /// How long a take that recorded before the producer's WELCOME waits to be told again that it records. The
+    /// producer says so with the WELCOME; the wait keeps the take's plate, and the settings that hold still during a
+    /// take, from a moment without it should that word come in a later poll.
+    static constexpr double welcomeTakeSeconds = 2;
     static constexpr const char* showNumbersKey = "artist.showNumbers";
     static constexpr const char* quickHelpKey = "artist.quickHelp";
     static constexpr const char* fxPresetsKey = "artist.fxPresets";
@@ -380,6 +384,7 @@ private:
     void expireTalkDot();
     void dropTalkDot();
     void expireBanner();
+    void forgetUnannouncedTake();
     void heldTick();
     void micHoldTick();
     void serverTick();
@@ -437,6 +442,8 @@ private:
     Timer weakTask_;
     Timer talkDotTask_;
     Timer bannerTask_;
+    Timer welcomeTakeTask_;
+    std::optional<std::int64_t> takeAtWelcome_; ///< Recording at the WELCOME, and not said again since.
     Timer heldTask_;
     Timer holdTask_;
     Timer noticeTask_;

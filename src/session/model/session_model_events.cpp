@@ -65,6 +65,12 @@ struct SessionModel::EventHandler {
         model.producerGone = false;
         model.producerQuit = false;
         if (model.linked()) model.producerWasHere = true;
+        // The session starts afresh, and the engine forgets that a take records: the producer says so again while
+        // one does. A take that stopped while the performer was away, whose stop never came, ends unless it does.
+        if (const std::optional<std::int64_t> take = model.recordingTake()) {
+            model.takeAtWelcome_ = take;
+            model.welcomeTakeTask_ = model.wakeAfter(welcomeTakeSeconds, &SessionModel::forgetUnannouncedTake);
+        }
     }
 
     void operator()(const Event::ProducerLeft&) const {
@@ -134,6 +140,8 @@ struct SessionModel::EventHandler {
     // Takes.
 
     void operator()(const Event::RecordingStarted& event) const {
+        model.takeAtWelcome_.reset();
+        model.welcomeTakeTask_.cancel();
         model.recordingTake = event.take;
         model.savedTake = std::nullopt;
         model.savedAt = std::nullopt;

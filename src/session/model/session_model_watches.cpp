@@ -3,6 +3,7 @@
 #include "session/model/session_model.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zv {
 namespace {
@@ -68,6 +69,11 @@ void SessionModel::expireBanner() {
     if (!hasLasted(savedAt(), savedBannerSeconds, bannerTask_, &SessionModel::expireBanner)) return;
     savedTake = std::nullopt;
     savedAt = std::nullopt;
+}
+
+void SessionModel::forgetUnannouncedTake() {
+    if (const auto take = std::exchange(takeAtWelcome_, std::nullopt); take && recordingTake() == take)
+        recordingTake = std::nullopt;
 }
 
 void SessionModel::scheduleSessionTick() {

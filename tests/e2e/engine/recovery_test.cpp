@@ -139,6 +139,34 @@ TEST_F(Recovery, AfterACutSocketTheSessionResumesAndTheGapIsResent) {
     expectTakeEqualsDisk();
 }
 
+// A producer that falls behind and catches up streams on from where it is, as after a reconnection: the frames it never
+// sent lie below the backing track's end as a hole, which the card plays as silence and STAT names as a gap.
+TEST_F(Recovery, TheBackingTrackThatNeverCameIsNamedInStatAsTheSilenceItPlayed) {
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(kSecond / 2));
+    // Shorter than J, so that the performer never runs out of the track: all of the silence is the hole's.
+    const std::uint64_t firstWithheld = producer->playhead();
+    producer->set(&ProducerSwitches::sendsMinus, false);
+    const std::uint64_t lastSentBefore = producer->playhead();
+    ASSERT_TRUE(waitUntil([&] { return producer->playhead() >= lastSentBefore + kSecond / 2; }));
+    const std::uint64_t firstSentAgain = producer->playhead();
+    producer->set(&ProducerSwitches::sendsMinus, true);
+    const std::uint64_t lastWithheld = producer->playhead();
+
+    ASSERT_TRUE(waitUntil([&] { return producer->performerGaps().frontier > std::int64_t(lastWithheld + kSecond); }));
+    const standin::Producer::PerformerGaps gaps = producer->performerGaps();
+    EXPECT_TRUE(gaps.unplaced.ranges.empty());
+    ASSERT_EQ(gaps.silent.ranges.size(), 1U);
+    const zv_range named = gaps.silent.ranges[0];
+    EXPECT_LE(named.from, lastSentBefore);
+    EXPECT_GE(named.from, firstWithheld);
+    EXPECT_GE(named.to, firstSentAgain);
+    EXPECT_LE(named.to, lastWithheld);
+    EXPECT_EQ(producer->performer().stat->values[performer_stat::underrunFrames], 0U)
+        << "the card never ran out of the track";
+}
+
 // Quitting ends the session at once, and the card and the blackbox stop after it: the blackbox holds the last frames
 // of the take, which never went out live. The next run offers them, and the producer's take becomes whole.
 TEST_F(Recovery, AQuitDuringATakeLeavesItsLastFramesToTheNextRun) {

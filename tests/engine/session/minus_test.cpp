@@ -1,3 +1,4 @@
+#include "engine/session/core/performer_status.h"
 #include "engine/session/rig_test.h"
 #include "engine/wire/click_block.h"
 
@@ -34,6 +35,44 @@ TEST_F(Minus, ALateBlockFillsOnlyWhatHasYetToPlay) {
     EXPECT_EQ(counted.late + counted.filled, 1024U);
     EXPECT_TRUE(holdsTrack(assembledTake(rig), silence, {kT0 + 1024, resumed}));
     EXPECT_TRUE(holdsTrack(assembledTake(rig), rig.track, {resumed, kT0 + 3072}));
+}
+
+// What the card played as silence for want of the backing track is a gap in STAT, whether the frames came after the
+// track's end or lay in a hole below it that no block filled in time.
+TEST(MinusGapLog, InStatNamesTheHolesThatPlayedAsSilence) {
+    const struct {
+        const char* what;
+        std::uint32_t fillFrames; ///< Of the hole [kT0 + 1024, kT0 + 2048), from its start, before it plays.
+        std::vector<zv_range> gaps;
+    } cases[] = {
+        {"filled", 1024, {{kT0 + 3072, kT0 + 4096}}},
+        {"never filled", 0, {{kT0 + 1024, kT0 + 2048}, {kT0 + 3072, kT0 + 4096}}},
+        {"half filled", 512, {{kT0 + 1536, kT0 + 2048}, {kT0 + 3072, kT0 + 4096}}},
+    };
+    for (const auto& c : cases) {
+        CoreRig fresh;
+        fresh.receive(standin::welcomeFrame(CoreRig::plainWelcome()));
+        fresh.receiveMinus(kT0, 1024);
+        fresh.perf->session.refinement.reset();
+        fresh.receiveMinus(kT0 + 2048, 1024);
+        if (c.fillFrames > 0) fresh.receiveMinus(kT0 + 1024, c.fillFrames);
+        // Past the track's end, so that the next block leaves a hole behind the frames that came too late; then a
+        // STAT each second.
+        fresh.runCard(kJ + 3584);
+        fresh.receiveMinus(kT0 + 4096, 1024);
+        fresh.runCard(3 * CoreRig::kRate);
+
+        std::vector<zv_range> named;
+        for (const zv_frame& frame : fresh.sent(FrameType::stat)) {
+            std::array<std::uint64_t, performer_stat::firstListedGap + 16> extras{};
+            ASSERT_GE(zv_dec_stat_x(frame, extras), static_cast<int>(extras.size())) << c.what;
+            for (std::uint64_t gap = 0; gap < extras[performer_stat::gapsListed]; ++gap) {
+                const std::uint64_t from = extras[performer_stat::firstListedGap + 2 * gap];
+                named.push_back({from, from + extras[performer_stat::firstListedGap + 2 * gap + 1]});
+            }
+        }
+        EXPECT_EQ(named, c.gaps) << c.what;
+    }
 }
 
 TEST_F(Minus, IndicesOutOfReachAreDropped) {

@@ -142,7 +142,10 @@ TEST_F(Take, StatReportsTheGapsThatThePerformerHeard) {
     ASSERT_EQ(zv_dec_stat_x(rig.sent(FrameType::stat).at(0), extras), 68);
     EXPECT_EQ(extras[24], 1U);
     EXPECT_EQ(extras[25], index);
-    EXPECT_EQ(extras[26], perf.playback.underrunFrames);
+    // The whole stretch that the producer left out: the frames played after the track's end, and then those of the
+    // hole below the next block's start, silent too.
+    EXPECT_EQ(extras[26], 60 * kCycle);
+    EXPECT_LT(perf.playback.underrunFrames, 60 * kCycle);
     EXPECT_EQ(rig.sent(FrameType::ping).size(), 1U);
 }
 

@@ -77,6 +77,21 @@ TEST_F(SessionWatches, TalkDotOutlastsPausesByASecond) {
     expectAfter(1.02, [&] { return !model->producerTalkDot(); });
 }
 
+// A WELCOME has the engine forget that a take records, and the producer says so again: a take not said again ends
+// two seconds after it, one said again, however late in that time, records on without a moment off.
+TEST_F(SessionWatches, ATakeRecordsOnAfterAWelcomeOnlyWhenTheProducerSaysSoAgain) {
+    backend->startRecording();
+    backend->producerJoin();
+    expectAfter(SessionModel::welcomeTakeSeconds, [&] { return !model->isRecording(); });
+
+    backend->inject(Event::RecordingStarted{2});
+    backend->producerJoin();
+    clock.advance(1.9);
+    backend->inject(Event::RecordingStarted{2});
+    clock.advance(5);
+    EXPECT_EQ(model->recordingTake(), 2);
+}
+
 TEST_F(SessionWatches, BannerGoesFromRecordingThroughSavedToTheNewestUpload) {
     backend->startRecording();
     backend->inject(Event::TakeSaved{7, 9});

@@ -44,6 +44,38 @@ TEST_F(DirectSession, EachSideHearsOfTheOthersWrites) {
     EXPECT_TRUE(spinUntil([this] { return model->level(ParamKey::music) == 0.5; }));
 }
 
+// A WELCOME has the engine forget that a take records, and the producer tells a performer that it welcomes back of a
+// take that still does. One that stopped while the performer was away sends no stop that arrives, and its plate goes
+// soon after the welcome.
+TEST_F(DirectSession, AWelcomeBackShowsTheTakeThatStillRecordsAndNoneThatStoppedMeanwhile) {
+    const struct {
+        const char* what;
+        bool stopsWhileAway;
+        double music; ///< Set after the welcome, so that what came before it has been taken.
+    } cases[] = {{"stopped while away", true, 0.25}, {"still recording", false, 0.5}};
+    std::int64_t take = 0;
+    for (const auto& c : cases) {
+        producer.startTake(++take);
+        ASSERT_TRUE(spinUntil([&] { return model->recordingTake() == take; })) << c.what;
+        const int resumed = producer.performer().sessionsResumed;
+        const auto links = producer.linkStatus().links;
+        producer.set(&standin::ProducerSwitches::welcomes, false);
+        producer.cutLink();
+        ASSERT_TRUE(spinUntil([&] { return producer.linkStatus().links > links; })) << c.what;
+        // Sent while no link is welcomed, it reaches no engine that takes it.
+        if (c.stopsWhileAway) producer.stopTake(take);
+        producer.set(&standin::ProducerSwitches::welcomes, true);
+        ASSERT_TRUE(spinUntil([&] { return producer.performer().sessionsResumed > resumed; })) << c.what;
+
+        producer.setParam("music", {.kind = zv_pkind::level, .level = c.music});
+        ASSERT_TRUE(spinUntil([&] { return model->level(ParamKey::music) == c.music; })) << c.what;
+        test::spinFor(std::chrono::milliseconds(static_cast<int>(1000 * SessionModel::welcomeTakeSeconds) + 500));
+        EXPECT_EQ(model->recordingTake(), c.stopsWhileAway ? std::nullopt : std::optional(take)) << c.what;
+        if (!c.stopsWhileAway) producer.stopTake(take);
+        EXPECT_TRUE(spinUntil([&] { return !model->isRecording(); })) << c.what;
+    }
+}
+
 TEST_F(DirectSession, TypingFormatsAndImagesGiveBothSidesTheSameNotebook) {
     const NoteTabID tab = producer.shareNotebookTab("Verse", "one two");
     ASSERT_TRUE(spinUntil([&] { return model->notebook->tab(tab) && model->notebook->tab(tab)->text == "one two"; }));

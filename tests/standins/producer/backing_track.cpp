@@ -51,11 +51,12 @@ HeardTrack heard(const BackingTrack& track, std::uint64_t firstIndex, std::uint6
     const zv_range whole{firstIndex, firstIndex + frames};
     const std::uint64_t fade = fadeInFrames(rate);
     for (const zv_range& gap : silent.ranges) {
+        // Also after a gap that ends before these frames: the fade may reach into them.
+        static_cast<void>(zv_rsg_add(heard.unjudged, gap.to, gap.to + fade));
         const zv_range inside = gap.clippedTo(whole);
         if (inside.empty()) continue;
         std::fill(heard.samples.begin() + static_cast<std::ptrdiff_t>(2 * (inside.from - firstIndex)),
                   heard.samples.begin() + static_cast<std::ptrdiff_t>(2 * (inside.to - firstIndex)), 0.0F);
-        static_cast<void>(zv_rsg_add(heard.unjudged, gap.to, gap.to + fade));
     }
     for (const zv_range& span : unplaced.ranges)
         static_cast<void>(zv_rsg_add(heard.unjudged, span.from, span.to + fade));

@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace zv::rehearsal {
 namespace {
@@ -157,9 +159,32 @@ bool inside(const zv_rsg& set, std::uint64_t tag) {
     return after != set.ranges.begin() && std::prev(after)->to > tag;
 }
 
+Lacking lackingOf(const standin::TakeAssembly& producer, zv_range tags, const HeldFrames& held) {
+    Lacking result;
+    // One past the last frame that the application sent or kept: it captured every frame before it.
+    std::uint64_t capturedEnd = tags.from;
+    std::uint64_t missing = 0;
+    for (std::uint64_t tag = tags.from; tag < tags.to; ++tag) {
+        const bool kept = held[tag - tags.from].has_value();
+        if (producerFrame(producer, tag)) {
+            capturedEnd = tag + 1;
+            continue;
+        }
+        ++missing;
+        if (kept) {
+            capturedEnd = tag + 1;
+            ++result.inBlackbox;
+        }
+    }
+    result.neverCaptured = tags.to - capturedEnd;
+    result.lost = missing - result.inBlackbox - result.neverCaptured;
+    return result;
+}
+
 /// What the application still holds of a take at the end, and how the take compares with what the card played.
 struct TakeEnd {
     std::uint64_t notArrived = 0; ///< At the producer.
+    Lacking lacking;
     std::uint64_t held = 0;
     std::uint64_t heldUnconfirmed = 0;
     CardComparison card;
@@ -167,7 +192,7 @@ struct TakeEnd {
 
 TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const HeldFrames& held, const zv_rs* acknowledged,
                 const standin::PerformerView& performer, const standin::Producer::PerformerGaps& gaps, bool simulated) {
-    TakeEnd result;
+    TakeEnd result{.lacking = lackingOf(producer, tags, held)};
     // Where the backing track had not arrived in time the card played silence, as the performer's STAT says, and
     // then faded the track back in.
     const standin::HeardTrack heard = simulated ? standin::heard(standin::testSignal, tags.from, tags.length(),
@@ -199,7 +224,7 @@ void sayOfTake(const standin::StudioTransport::Take& take, zv_range tags, const 
                const TakeEnd& end, std::uint32_t rate, bool simulated, const Say& say) {
     const std::string name = "take " + std::to_string(take.number) + ": ";
     say(name + seconds(tags.length(), rate) + (take.confirmed ? ", confirmed" : ", never confirmed") +
-        (end.notArrived > 0 ? "; the producer lacks " + seconds(end.notArrived, rate) + " of it" : ""));
+        end.lacking.said(rate));
     if (copy && copy->equal()) {
         say(name + "the producer's copy equals the blackbox's bit for bit");
     } else if (copy) {
@@ -292,6 +317,33 @@ std::string CardComparison::said(int take, std::uint32_t rate) const {
            (atLevels.empty() ? "" : "; elsewhere it is " + atLevels);
 }
 
+std::string Lacking::said(std::uint32_t rate) const {
+    const std::pair<std::uint64_t, const char*> parts[] = {
+        {neverCaptured,
+         "at its end, which the application never captured for it as its session ended before the take did"},
+        {inBlackbox, "held by the blackbox to send again"},
+        {lost, "lost"},
+    };
+    std::vector<std::string> named;
+    for (const auto& [frames, what] : parts) {
+        if (frames > 0) named.push_back(seconds(frames, rate) + " " + what);
+    }
+    if (named.empty()) return "";
+    const std::string lacks = "; the producer lacks " + seconds(total(), rate) + " of it";
+    if (named.size() == 1) {
+        for (const auto& [frames, what] : parts) {
+            if (frames > 0) return lacks + ", all " + what;
+        }
+    }
+    std::string said = lacks + ": ";
+    for (std::size_t part = 0; part < named.size(); ++part) said += (part == 0 ? "" : "; ") + named[part];
+    return said;
+}
+
+Lacking lacking(const std::filesystem::path& folder, const standin::TakeAssembly& producer, zv_range tags) {
+    return lackingOf(producer, tags, heldFrames(folder, producer.session, tags));
+}
+
 BlackboxCopy blackboxCopy(const std::filesystem::path& folder, const standin::TakeAssembly& producer, zv_range tags) {
     const HeldFrames held = heldFrames(folder, producer.session, tags);
     BlackboxCopy copy{.frames = tags.length()};
@@ -314,7 +366,7 @@ std::uint64_t blackboxHolds(const std::filesystem::path& folder, std::uint64_t s
 }
 
 TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
-                        const ProducerPiece& piece, std::uint64_t pieceFrames, const standin::BackingTrack& played,
+                        const ProducerPiece& piece, std::uint64_t pieceFrames, const CardPlayed& played,
                         const standin::PerformerView& performer) {
     TakeJudgement judgement{.blackbox = {.frames = tags.length()}};
     if (tags.to == kNoUpperBound) return judgement;
@@ -323,7 +375,8 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t sessi
     for (std::uint64_t from = tags.from; from < tags.to; from += pieceFrames) {
         const zv_range part{from, std::min(tags.to, from + pieceFrames)};
         const standin::TakeAssembly copy = piece(part);
-        const std::vector<float> card = standin::render(played, part.from, part.length());
+        const standin::HeardTrack card = standin::heard(played.track, part.from, part.length(), played.rate,
+                                                        played.gaps.silent, played.gaps.unplaced);
         for (std::uint64_t tag = part.from; tag < part.to; ++tag) {
             const std::optional<Frame> atProducer = producerFrame(copy, tag);
             if (const std::optional<Frame>& kept = held[tag - tags.from]) {
@@ -337,9 +390,14 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t sessi
                 ++judgement.notArrived;
                 continue;
             }
+            const bool microphoneOff = within(performer.microphoneOff, session, tag);
             const std::size_t offset = (tag - part.from) * kChannels;
-            judgement.card.add(*atProducer, Frame{card[offset], card[offset + 1]},
-                               within(performer.microphoneOff, session, tag));
+            if (inside(played.gaps.silent, tag))
+                judgement.card.addWithoutTrack(*atProducer, microphoneOff);
+            else if (inside(card.unjudged, tag))
+                judgement.card.addUnjudged();
+            else
+                judgement.card.add(*atProducer, Frame{card.samples[offset], card.samples[offset + 1]}, microphoneOff);
         }
     }
     return judgement;
@@ -347,9 +405,10 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t sessi
 
 TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer, std::uint64_t session,
                         zv_range tags, const standin::PerformerView& performer) {
+    const std::uint32_t rate = producer.takeProgress().rate;
     return judgeTake(
-        folder, session, tags, [&](zv_range part) { return producer.take(session, part); },
-        producer.takeProgress().rate, standin::testSignal, performer);
+        folder, session, tags, [&](zv_range part) { return producer.take(session, part); }, rate,
+        {.track = standin::testSignal, .gaps = producer.performerGaps(), .rate = rate}, performer);
 }
 
 void reportTakes(standin::Studio& studio, const standin::StudioTransport& transport,

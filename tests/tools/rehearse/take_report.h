@@ -56,6 +56,24 @@ struct BlackboxCopy {
 /// How many frames of a take's tags the blackbox's files in `folder` hold; it reads only them.
 [[nodiscard]] std::uint64_t blackboxHolds(const std::filesystem::path& folder, std::uint64_t session, zv_range tags);
 
+/// What of a take never reached the producer, and why. The frames after the last one that the application sent or
+/// kept of it were never captured for it: its session ended before the take did, at a leave, or at a restart after
+/// which it recorded in a session of its own. Of those before, the blackbox still holds some, to send again, and the
+/// others are lost.
+struct Lacking {
+    std::uint64_t neverCaptured = 0;
+    std::uint64_t inBlackbox = 0;
+    std::uint64_t lost = 0;
+
+    [[nodiscard]] std::uint64_t total() const { return neverCaptured + inBlackbox + lost; }
+    /// "; the producer lacks ... of it: ...", or nothing when it lacks none.
+    [[nodiscard]] std::string said(std::uint32_t rate) const;
+};
+
+/// What the producer lacks of a take's tags, against the blackbox's files in `folder`.
+[[nodiscard]] Lacking lacking(const std::filesystem::path& folder, const standin::TakeAssembly& producer,
+                              zv_range tags);
+
 /// A stopped take as it reached the producer, against the blackbox's copy and against what the simulated card
 /// played: the take as a musician would check it, which a fault before the capture's ring (a wrong gain, a skip
 /// filled with zeros, a shift) fails though both copies agree.
@@ -75,15 +93,24 @@ struct TakeJudgement {
 /// A piece of the producer's copy of a session, by its tags.
 using ProducerPiece = std::function<standin::TakeAssembly(zv_range tags)>;
 
-/// Judges one stopped take against the blackbox's files in `folder` and against `played`, what the card played at
-/// each tag, reading the producer's copy through `piece` at most `pieceFrames` at a time.
-[[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
-                                      const ProducerPiece& piece, std::uint64_t pieceFrames,
-                                      const standin::BackingTrack& played, const standin::PerformerView& performer);
+/// What the card played: the backing track, but silence in the gaps that the performer's STAT named, after which it
+/// faded the track back in over `rate`'s 15 ms.
+struct CardPlayed {
+    standin::BackingTrack track;
+    standin::Producer::PerformerGaps gaps;
+    std::uint32_t rate = 0;
+};
 
-/// Judges one stopped take against the simulated card's backing track, reading the producer's copy a second at a
-/// time: its lock, which the producer's sending thread takes every few milliseconds, is never held for longer than
-/// one second's frames take to copy. Safe on a thread other than the producer's.
+/// Judges one stopped take against the blackbox's files in `folder` and against what the card played at each tag,
+/// reading the producer's copy through `piece` at most `pieceFrames` at a time.
+[[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t session, zv_range tags,
+                                      const ProducerPiece& piece, std::uint64_t pieceFrames, const CardPlayed& played,
+                                      const standin::PerformerView& performer);
+
+/// Judges one stopped take against the simulated card's backing track with the gaps that the performer named,
+/// reading the producer's copy a second at a time: its lock, which the producer's sending thread takes every few
+/// milliseconds, is never held for longer than one second's frames take to copy. Safe on a thread other than the
+/// producer's.
 [[nodiscard]] TakeJudgement judgeTake(const std::filesystem::path& folder, const standin::Producer& producer,
                                       std::uint64_t session, zv_range tags, const standin::PerformerView& performer);
 

@@ -46,11 +46,13 @@ ZV_SESSION_ROUND_CODE void MinusTrack::write(const zv_audio_msg& block, MinusInd
 }
 
 ZV_SESSION_ROUND_CODE void MinusTrack::writeSilence(MinusIndex from, MinusIndex to) noexcept {
+    if (to <= from) return;
     for (MinusIndex index = std::max(from, to - kFrames); index < to; ++index) {
         std::ranges::fill(samples_.frame(slot(index)), 0.0F);
         click_[slot(index)] = 0;
-        origins_[slot(index)].store(Origin::substitute, std::memory_order_release);
+        origins_[slot(index)].store(Origin::silence, std::memory_order_release);
     }
+    if (to > silenceEnd_.load(std::memory_order_relaxed)) silenceEnd_.store(to, std::memory_order_release);
 }
 
 } // namespace zv::core

@@ -17,8 +17,9 @@ class MinusTrack {
 public:
     static constexpr std::int64_t kFrames = std::int64_t{1} << 20;
 
-    /// Whether a frame came from the producer, or only stands in for one, so that the memory may replace it.
-    enum class Origin : std::uint8_t { substitute, received };
+    /// Whether a frame came from the producer, or only stands in for one, so that the memory may replace it: what
+    /// the decoder made up for a lost packet, or the silence of a hole that no block has filled.
+    enum class Origin : std::uint8_t { substitute, received, silence };
 
     [[nodiscard]] bool allocate();
 
@@ -49,6 +50,12 @@ public:
     [[nodiscard]] bool wasReceived(MinusIndex index) const noexcept {
         return origins_[slot(index)].load(std::memory_order_acquire) == Origin::received;
     }
+    [[nodiscard]] bool isSilence(MinusIndex index) const noexcept {
+        return origins_[slot(index)].load(std::memory_order_acquire) == Origin::silence;
+    }
+    /// Every index at or above it holds what a block brought: the frames below it that the track holds are the only
+    /// ones to look at for silence.
+    [[nodiscard]] MinusIndex silenceEnd() const noexcept { return silenceEnd_.load(std::memory_order_acquire); }
 
 private:
     static std::size_t slot(MinusIndex index) noexcept { return static_cast<std::size_t>(index & (kFrames - 1)); }
@@ -57,6 +64,8 @@ private:
     std::vector<std::int16_t> click_;
     std::vector<std::atomic<Origin>> origins_;
     std::atomic<MinusIndex> end_{0};
+    /// One past the highest index ever written as silence, stored after the silence itself.
+    std::atomic<MinusIndex> silenceEnd_{0};
 };
 
 } // namespace zv::core

@@ -35,6 +35,25 @@ std::optional<Placement> place(const zv_perf& perf, const IoBlock& block) {
     return Placement{firstFrame - anchor->deltaB, anchor->t0, perf.minus.end()};
 }
 
+/// Tells the gap log of the frames [from, to) that the track holds: those of a hole that no block filled are
+/// silence, as much a gap as frames that never came. Only frames below the track's end of silence need a look, which
+/// a track without holes has none of.
+void noteHeldFrames(const MinusTrack& track, MinusGapLog& gaps, MinusIndex from, MinusIndex to) {
+    const MinusIndex looked = std::min(to, track.silenceEnd());
+    MinusIndex at = from;
+    while (at < looked) {
+        const MinusIndex first = at;
+        const bool silent = track.isSilence(first);
+        while (at < looked && track.isSilence(at) == silent) ++at;
+        if (silent) {
+            gaps.noteMissing({static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(at)});
+        } else {
+            gaps.notePlayed();
+        }
+    }
+    if (at < to) gaps.notePlayed();
+}
+
 /// The block is silent on entry. The frames that the track holds are one stretch, copied at once; the gap log
 /// learns of those before and after it as one range each, as it would frame by frame.
 void readTrack(zv_perf& perf, const Placement& placement, const IoBlock& block) {
@@ -58,7 +77,7 @@ void readTrack(zv_perf& perf, const Placement& placement, const IoBlock& block) 
             const auto played = [&](MinusIndex index) { return static_cast<std::size_t>(index - placement.first); };
             perf.minus.read(playedFrom, block.output.subspan(played(playedFrom) * kStereo,
                                                              (played(playedTo) - played(playedFrom)) * kStereo));
-            playback.gaps.notePlayed();
+            noteHeldFrames(perf.minus, playback.gaps, playedFrom, playedTo);
         }
         noteMissing(playedTo, end);
     }

@@ -68,6 +68,53 @@ TEST_F(TakeReport, CountsWhatNeverReachedTheProducerApartFromWhatArrivedOther) {
     EXPECT_EQ(rehearsal::blackboxCopy(folder, producer, {kSecond / 2, 3 * kSecond}).differing, 1U);
 }
 
+// A take that the studio stopped after the application's session had ended, at a restart or a leave, lacks at the
+// producer what the application never captured for it; that is said apart from what the blackbox holds to send again
+// and from what was lost.
+TEST_F(TakeReport, SaysWhatTheProducerLacksOfATakeApartFromWhatWasNeverCaptured) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(3 * kSecond);
+    zv_bb_close(run->box);
+    // The session ended after 3 s, and the studio's take ran on for a second.
+    const zv_range take{kSecond / 2, 4 * kSecond};
+    const struct {
+        const char* what;
+        std::vector<zv_range> arrived;
+        bool blackboxKept;
+        rehearsal::Lacking lacking;
+        const char* said;
+    } cases[] = {
+        {"all it captured arrived",
+         {{0, 3 * kSecond}},
+         true,
+         {.neverCaptured = kSecond},
+         "; the producer lacks 1.0 s of it, all at its end, which the application never captured for it as its "
+         "session ended before the take did"},
+        {"its last half second still in the blackbox",
+         {{0, 5 * kSecond / 2}},
+         true,
+         {.neverCaptured = kSecond, .inBlackbox = kSecond / 2},
+         "; the producer lacks 1.5 s of it: 1.0 s at its end, which the application never captured for it as its "
+         "session ended before the take did; 0.5 s held by the blackbox to send again"},
+        {"a second lost with the blackbox",
+         {{0, kSecond}, {2 * kSecond, 3 * kSecond}},
+         false,
+         {.neverCaptured = kSecond, .lost = kSecond},
+         "; the producer lacks 2.0 s of it: 1.0 s at its end, which the application never captured for it as its "
+         "session ended before the take did; 1.0 s lost"},
+        {"all of it arrived", {{0, 4 * kSecond}}, true, {}, ""},
+    };
+    for (const auto& c : cases) {
+        standin::TakeAssembly producer = producersCopy(session, c.arrived);
+        const rehearsal::Lacking lacking = rehearsal::lacking(
+            std::filesystem::path(folder) / (c.blackboxKept ? "" : "elsewhere"), producer.part(take), take);
+        EXPECT_EQ(lacking.neverCaptured, c.lacking.neverCaptured) << c.what;
+        EXPECT_EQ(lacking.inBlackbox, c.lacking.inBlackbox) << c.what;
+        EXPECT_EQ(lacking.lost, c.lacking.lost) << c.what;
+        EXPECT_EQ(lacking.said(kSecond), c.said) << c.what;
+    }
+}
+
 // A long session judges each take as a musician would check it: against what the card played, and the producer's
 // copy bit for bit against the blackbox's. A fault before the capture's ring leaves both copies alike but not what
 // was played; one on the way leaves the producer's copy short or other in a single bit that compares equal as a float.
@@ -126,7 +173,7 @@ TEST_F(TakeReport, JudgesATakeAgainstWhatTheCardPlayedAndTheBlackboxBitForBit) {
             return copy;
         };
         const rehearsal::TakeJudgement judged =
-            rehearsal::judgeTake(folder, session.session, take, piece, 3001, c.played, {});
+            rehearsal::judgeTake(folder, session.session, take, piece, 3001, {.track = c.played, .rate = kSecond}, {});
         EXPECT_EQ(judged.asPlayed(), c.asPlayed) << c.what;
         EXPECT_EQ(judged.blackbox.frames, take.length()) << c.what;
         EXPECT_EQ(judged.blackbox.held, take.length()) << c.what;
@@ -141,7 +188,55 @@ TEST_F(TakeReport, JudgesATakeAgainstWhatTheCardPlayedAndTheBlackboxBitForBit) {
     const standin::TakeAssembly producer = producersCopy(session, {{0, 3 * kSecond}});
     const rehearsal::ProducerPiece piece = [&](zv_range part) { return producer.part(part); };
     for (const zv_range tags : {zv_range{kSecond, kSecond}, zv_range{kSecond, kNoUpperBound}})
-        EXPECT_FALSE(rehearsal::judgeTake(folder, session.session, tags, piece, kSecond, heard, {}).asPlayed());
+        EXPECT_FALSE(
+            rehearsal::judgeTake(folder, session.session, tags, piece, kSecond, {.track = heard}, {}).asPlayed());
+}
+
+// Where the performer named a gap the card played silence, which the take holds; a take with named gaps is as played
+// when it is silent exactly there, and the card's fade back in after the gap goes unjudged.
+TEST_F(TakeReport, JudgesATakeAgainstTheSilenceThatThePerformerNamed) {
+    const SessionEntry session = run->beginSession(1);
+    const zv_range silent{kSecond, 2 * kSecond};
+    const auto playedAt = [&](std::uint64_t tag) {
+        return silent.contains(tag) ? std::array<float, 2>{} : inputAt(session.takeStart + tag);
+    };
+    for (std::uint64_t tag = 0; tag < 3 * kSecond; ++tag)
+        zv_fring_write(run->take.ring, run->take.captureNext + tag, playedAt(tag));
+    run->take.captureNext += 3 * kSecond;
+    ++run->take.ioCycles;
+    zv_bb_step(run->box);
+    zv_bb_close(run->box);
+
+    standin::TakeAssembly producer{.session = session.session, .t0 = 0, .rate = kSecond};
+    std::vector<float> samples;
+    for (std::uint64_t tag = 0; tag < 3 * kSecond; ++tag) std::ranges::copy(playedAt(tag), std::back_inserter(samples));
+    producer.add({.firstTag = 0, .samples = samples});
+    const rehearsal::ProducerPiece piece = [&](zv_range part) { return producer.part(part); };
+    const standin::BackingTrack track = [&](std::uint64_t tag) { return inputAt(session.takeStart + tag); };
+    const std::uint64_t fade = standin::fadeInFrames(kSecond);
+
+    const struct {
+        const char* what;
+        std::vector<zv_range> named;
+        bool asPlayed;
+        std::uint64_t silentForWantOfTrack;
+        std::uint64_t otherThanPlayed;
+    } cases[] = {
+        {"the gap named", {silent}, true, kSecond, 0},
+        {"no gap named", {}, false, 0, kSecond},
+        {"a gap named from 256 frames sooner", {{silent.from - 256, silent.to}}, false, kSecond, 256},
+    };
+    for (const auto& c : cases) {
+        rehearsal::CardPlayed played{.track = track, .rate = kSecond};
+        for (const zv_range& gap : c.named) static_cast<void>(zv_rsg_add(played.gaps.silent, gap.from, gap.to));
+        const rehearsal::TakeJudgement judged =
+            rehearsal::judgeTake(folder, session.session, {kSecond / 2, 5 * kSecond / 2}, piece, 3001, played, {});
+        EXPECT_EQ(judged.asPlayed(), c.asPlayed) << c.what;
+        EXPECT_TRUE(judged.blackbox.equal()) << c.what;
+        EXPECT_EQ(judged.card.silentForWantOfTrack, c.silentForWantOfTrack) << c.what;
+        EXPECT_EQ(judged.card.differing, c.otherThanPlayed) << c.what;
+        EXPECT_EQ(judged.card.unjudged, c.named.empty() ? 0 : fade) << c.what;
+    }
 }
 
 // A kill leaves the open segment's sidecar behind its audio, and the file's length unwritten. The next start takes
