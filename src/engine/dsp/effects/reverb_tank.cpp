@@ -36,7 +36,7 @@ void addHeard(std::span<Stereo> output, std::size_t first, const std::array<Quad
 
 } // namespace
 
-ReverbTank::ReverbTank(double rate) : rate_(rate) {
+ReverbTank::ReverbTank(double rate, LoopBuild build) : rate_(rate), build_(build) {
     for (std::size_t i = 0; i < kReverbDiffusers; ++i) diffusers_[i] = DelayLine(lengthOf(kHall.diffuserMs[i]));
     std::uint32_t room = 0;
     for (std::size_t i = 0; i < kReverbLines; ++i) {
@@ -127,12 +127,38 @@ Lanes ReverbTank::sideOf(const std::array<Lanes, kReverbLines>& damped, std::siz
 // oldest samples are read for the whole stretch first, and what it pushes is stored after it. In between, each
 // sample does the arithmetic of `step` in the same order.
 ZV_CYCLE_CODE void ReverbTank::run(std::span<float> input, std::span<Stereo> output) noexcept {
+    build_ == LoopBuild::wide ? runWidely(input, output) : runPlainly(input, output);
+}
+
+ZV_CYCLE_CODE void ReverbTank::runPlainly(std::span<float> input, std::span<Stereo> output) noexcept {
+    runIn<LoopBuild::plain>(input, output);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY void ReverbTank::runWidely(std::span<float> input, std::span<Stereo> output) noexcept {
+    runIn<LoopBuild::wide>(input, output);
+}
+
+ZV_CYCLE_CODE void ReverbTank::runLinesPlainly(std::span<const float> feed, std::span<Stereo> output) noexcept {
+    runLines(feed, output);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY void ReverbTank::runLinesWidely(std::span<const float> feed,
+                                                              std::span<Stereo> output) noexcept {
+    runLines(feed, output);
+}
+
+template <LoopBuild build>
+inline void ReverbTank::runIn(std::span<float> input, std::span<Stereo> output) noexcept {
     std::size_t stretch = kStretchFrames;
     for (const std::uint32_t length : lines_.length) stretch = std::min<std::size_t>(stretch, length);
     for (std::size_t done = 0; done < input.size(); done += stretch) {
         const std::span<float> fed = input.subspan(done, std::min(stretch, input.size() - done));
         for (DelayLine& diffuser : diffusers_) diffuser.allPass(fed, kDiffusion);
-        runLines(fed, output.subspan(done, fed.size()));
+        if constexpr (build == LoopBuild::wide) {
+            runLinesWidely(fed, output.subspan(done, fed.size()));
+        } else {
+            runLinesPlainly(fed, output.subspan(done, fed.size()));
+        }
     }
 }
 
@@ -140,7 +166,7 @@ ZV_CYCLE_CODE void ReverbTank::run(std::span<float> input, std::span<Stereo> out
 // side by side; the sum that feeds them back and the two sides go line after line in their order, four frames side
 // by side. Between the two, a group of four frames turns from one form into the other in registers, and what the two
 // sides give its frames is added into the output there.
-ZV_CYCLE_CODE void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output) noexcept {
+inline void ReverbTank::runLines(std::span<const float> feed, std::span<Stereo> output) noexcept {
     Lines& l = lines_;
     const std::size_t frames = feed.size();
     const std::size_t quads = (frames + kQuadLanes - 1) / kQuadLanes;
@@ -178,9 +204,9 @@ ZV_CYCLE_CODE void ReverbTank::runLines(std::span<const float> feed, std::span<S
     Quad dampedLow = loadQuad(l.damped.data());
     Quad dampedHigh = loadQuad(l.damped.data() + kQuadLanes);
     // One loop for each of gains and a damping that rest or glide, so that none asks which for each frame.
-    const auto runGroups = [&](auto gainAt, auto dampingAt) {
+    const auto runGroups = [&](auto gainAt, auto dampingAt) __attribute__((always_inline)) {
         for (std::size_t t = 0; t < frames; t += kQuadLanes) {
-            const auto linesAt = [&](std::size_t first) {
+            const auto linesAt = [&](std::size_t first) __attribute__((always_inline)) {
                 return Quads{loadQuad(rows[first] + t), loadQuad(rows[first + 1] + t), loadQuad(rows[first + 2] + t),
                              loadQuad(rows[first + 3] + t)};
             };
@@ -211,7 +237,7 @@ ZV_CYCLE_CODE void ReverbTank::runLines(std::span<const float> feed, std::span<S
                 {__builtin_shufflevector(left, right, 0, 4, 1, 5), __builtin_shufflevector(left, right, 2, 6, 3, 7)});
         }
     };
-    const auto withDamping = [&](auto gainAt) {
+    const auto withDamping = [&](auto gainAt) __attribute__((always_inline)) {
         if (restingDamping) {
             runGroups(gainAt, [&](std::size_t) { return *restingDamping; });
         } else {
@@ -245,7 +271,7 @@ ZV_CYCLE_CODE void ReverbTank::runLines(std::span<const float> feed, std::span<S
 /// The slots of line `line` that the next `frames` pushes fill, oldest first: `visit(t, slots, count)` for each
 /// stretch of them up to the line's wrap, `t` the first frame there.
 template <typename Visit>
-void ReverbTank::eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept {
+inline void ReverbTank::eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept {
     float* samples = lines_.samples.data() + lines_.start[line];
     const std::size_t first = std::min<std::size_t>(frames, lines_.length[line] - lines_.next[line]);
     visit(0, samples + lines_.next[line], first);
@@ -253,7 +279,7 @@ void ReverbTank::eachSlot(std::size_t line, std::size_t frames, Visit visit) noe
 }
 
 /// The gain of line `line` at each of `frames` frames, then as much again to the end of `gains`, and moves it on.
-void ReverbTank::glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept {
+inline void ReverbTank::glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept {
     float& gain = lines_.gain[line];
     for (std::size_t t = 0; t < frames; ++t) gains[t] = gain += lines_.gainDelta[line];
     std::fill(gains.begin() + static_cast<std::ptrdiff_t>(frames), gains.end(), gain);
