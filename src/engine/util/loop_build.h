@@ -7,9 +7,11 @@
 ///
 ///     ZV_BUILT_WIDELY void Effect::runWidely(std::span<float> samples) noexcept { runIn(samples); }
 ///
-/// and the effect runs the build that it was made with, by default the widest that this processor runs. Every
-/// operation on a float is the same in both, lane by lane, and the program is compiled without fused multiplies
-/// and adds (`-ffp-contract=off`), so the builds give the same bits; the effects' tests run both.
+/// and the effect runs the build that it was made with, by default the widest that this processor runs. A loop that
+/// is written for its vectors' width takes a form for each (the reverb's lines go four frames at a time in the plain
+/// build and eight in the wide one). Every operation on a float is the same in both, lane by lane, and in the same
+/// order, and the program is compiled without fused multiplies and adds (`-ffp-contract=off`), so the builds give the
+/// same bits; the effects' tests run both.
 
 #include <cstdint>
 

@@ -82,7 +82,17 @@ private:
     template <LoopBuild build>
     [[gnu::always_inline]] void runIn(std::span<float> input, std::span<Stereo> output) noexcept;
     /// The lines' part of `run`, for a stretch of the diffused input no longer than any line.
+    template <LoopBuild build>
     [[gnu::always_inline]] void runLines(std::span<const float> feed, std::span<Stereo> output) noexcept;
+    /// The groups of frames of `runLines`, four and eight at a time: `gainAt(line, frame)` and `dampingAt(frame)`.
+    template <typename GainAt, typename DampingAt>
+    [[gnu::always_inline]] void runGroupsOfFour(std::span<const float> feed, std::span<Stereo> output,
+                                                const std::array<float*, kReverbLines>& rows, GainAt gainAt,
+                                                DampingAt dampingAt) noexcept;
+    template <typename GainAt, typename DampingAt>
+    [[gnu::always_inline]] void runGroupsOfEight(std::span<const float> feed, std::span<Stereo> output,
+                                                 const std::array<float*, kReverbLines>& rows, GainAt gainAt,
+                                                 DampingAt dampingAt) noexcept;
     /// `runLines` in either build, kept out of `runIn`: laid inline there, the tank took 1,250 instructions more
     /// for a block of 256 frames.
     [[gnu::noinline]] void runLinesPlainly(std::span<const float> feed, std::span<Stereo> output) noexcept;
@@ -90,9 +100,11 @@ private:
     template <typename Visit>
     [[gnu::always_inline]] void eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept;
     [[gnu::always_inline]] void glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept;
-    /// For a frame, its lines a float each, or for four frames, its lines a `Quad` each: the one arithmetic for both.
+    /// For a frame, its lines a float each, or for a group of frames, its lines a vector each: the one arithmetic for
+    /// all.
     template <typename Lanes>
-    [[nodiscard]] static Lanes sideOf(const std::array<Lanes, kReverbLines>& damped, std::size_t first) noexcept;
+    [[gnu::always_inline]] [[nodiscard]] static Lanes sideOf(const std::array<Lanes, kReverbLines>& damped,
+                                                             std::size_t first) noexcept;
 
     double rate_;
     LoopBuild build_;
