@@ -28,11 +28,13 @@
 #include <opus.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -43,6 +45,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -564,17 +567,69 @@ private:
     Rounds rounds_; // last, so that its threads end first
 };
 
+/// What `start`'s rounds used over a span, by thread, measured in a process of their own, as the engine and the peers
+/// are: beside the probe of an empty wake-up in this one, a wake-up of the rounds then costs what a wake-up of
+/// theirs does, where rounds that shared the probe's process came back to their own address space after its
+/// wake-ups. The child starts no other work and ends with `_exit`, so that nothing of this process runs twice;
+/// `beside` runs here once it has started. Forked while this process has no other thread.
+template <typename Start, typename Beside>
+std::map<std::string, ThreadFigures> roundsOfTheirOwn(Start start, Beside beside) {
+    int ends[2] = {-1, -1};
+    if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe for the rounds' figures");
+    const os::FileDescriptor reading(ends[0]);
+    os::FileDescriptor writing(ends[1]);
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("the rounds' process does not start");
+    if (child == 0) {
+        std::string lines;
+        try {
+            auto rounds = start();
+            os::sleepSeconds(kSpanSeconds);
+            for (const auto& [thread, used] : rounds.stop(kSpanSeconds)) {
+                lines +=
+                    thread + ' ' + std::to_string(used.percent) + ' ' + std::to_string(used.wakeupsPerSecond) + '\n';
+            }
+        } catch (const std::exception& error) {
+            lines = std::string("error ") + error.what() + '\n';
+        }
+        for (std::size_t written = 0; written < lines.size();) {
+            const ssize_t wrote = ::write(writing.get(), lines.data() + written, lines.size() - written);
+            if (wrote <= 0) ::_exit(1);
+            written += static_cast<std::size_t>(wrote);
+        }
+        ::_exit(0);
+    }
+    writing = {};
+    beside();
+    std::string lines;
+    std::array<char, 4096> chunk{};
+    for (ssize_t got = 0; (got = ::read(reading.get(), chunk.data(), chunk.size())) > 0;) {
+        lines.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::map<std::string, ThreadFigures> threads;
+    std::istringstream parsed(lines);
+    for (std::string thread; parsed >> thread;) {
+        if (thread == "error") {
+            std::string why;
+            std::getline(parsed, why);
+            throw std::runtime_error("the rounds' process:" + why);
+        }
+        ThreadFigures& used = threads[thread];
+        parsed >> used.percent >> used.wakeupsPerSecond;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || threads.empty()) {
+        throw std::runtime_error("the rounds' process ended without its figures");
+    }
+    return threads;
+}
+
 /// The rounds that `start` makes, over a span, by thread and together.
 template <typename Start>
 SpanFigures measureRounds(Start start) {
-    std::map<std::string, ThreadFigures> threads;
     std::optional<Conditions> conditions;
-    {
-        auto rounds = start();
-        conditions.emplace();
-        os::sleepSeconds(kSpanSeconds);
-        threads = rounds.stop(kSpanSeconds);
-    }
+    const std::map<std::string, ThreadFigures> threads = roundsOfTheirOwn(start, [&] { conditions.emplace(); });
     SpanFigures figures;
     test::Figures& counters = figures.counters;
     ThreadFigures total;

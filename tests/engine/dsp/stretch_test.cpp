@@ -15,10 +15,28 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <ranges>
+#include <utility>
 #include <vector>
 
 namespace zv::dsp {
 namespace {
+
+/// Each case in each build of the effects' loops that this processor runs: the wide one needs AVX2.
+template <typename Cases>
+auto inEachBuild(const Cases& cases) {
+    using Case = std::ranges::range_value_t<Cases>;
+    std::vector<std::pair<Case, LoopBuild>> all;
+    for (const LoopBuild build : {LoopBuild::plain, LoopBuild::wide}) {
+        if (build == LoopBuild::wide && widestLoopBuild() != LoopBuild::wide) continue;
+        for (const Case& c : cases) all.emplace_back(c, build);
+    }
+    return all;
+}
+
+const char* nameOf(LoopBuild build) {
+    return build == LoopBuild::wide ? ", the wide build" : ", the plain build";
+}
 
 std::vector<float> scriptedInput(std::size_t frames, std::uint32_t seed) {
     // Sound, a lone impulse, tiny values about the flush, then silence long enough for the tails to die out.
@@ -45,10 +63,10 @@ TEST(ReverbTank, RunGivesTheBitsOfItsStepsAtAnyStretch) {
     // The lines of a room at 8 kHz are shorter than a stretch; blocks of 1 and 7 cross the wraps at odd places.
     const Case cases[] = {{48000, &kRoom, 256}, {48000, &kHall, 1024}, {48000, &kRoom, 7},
                           {44100, &kHall, 1},   {8000, &kRoom, 1024},  {8000, &kHall, 100}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.blockFrames << " frames a block");
+    for (const auto& [c, build] : inEachBuild(cases)) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.blockFrames << " frames a block" << nameOf(build));
         ReverbTank stepped(c.rate);
-        ReverbTank stretched(c.rate);
+        ReverbTank stretched(c.rate, build);
         const ReverbTank::Decay start{.seconds = 6, .dampingHz = 16000};
         stepped.rvs_cfg(*c.type, start);
         stretched.rvs_cfg(*c.type, start);
@@ -256,11 +274,11 @@ const MixRig::Settings kMoves[] = {
 };
 
 TEST(Effects, GiveTheBitsOfTheirSampleBySampleArithmetic) {
-    for (const EffectCase& c : kEffectCases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.blockFrames << " frames a block");
+    for (const auto& [c, build] : inEachBuild(kEffectCases)) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.blockFrames << " frames a block" << nameOf(build));
         RealtimeParams params;
-        Reverb reverb(c.rate);
-        TempoDelay delay(c.rate);
+        Reverb reverb(c.rate, build);
+        TempoDelay delay(c.rate, build);
         std::mt19937 random(11);
         std::uint64_t reverbDigest = 14695981039346656037U;
         std::uint64_t delayDigest = reverbDigest;
@@ -400,14 +418,14 @@ const CompressorCase kCompressorCases[] = {
 
 TEST(Compressor, GivesTheBitsOfItsFrameByFrameArithmetic) {
     constexpr double kRate = 48000;
-    for (const CompressorCase& c : kCompressorCases) {
-        SCOPED_TRACE(testing::Message() << c.blockFrames << " frames a block");
+    for (const auto& [c, build] : inEachBuild(kCompressorCases)) {
+        SCOPED_TRACE(testing::Message() << c.blockFrames << " frames a block" << nameOf(build));
         std::uint64_t digest = 14695981039346656037U;
         std::mt19937 random(13);
         std::size_t compressing = 0;
         for (std::size_t pass = 0; pass < 3; ++pass) {
             RealtimeParams params;
-            Compressor compressor;
+            Compressor compressor(build);
             bool first = true;
             for (const MixRig::Settings& moves : kCompressorMoves) {
                 for (const auto& [param, text] : moves) params.publish(param, parsedValue(param, text).value());

@@ -98,6 +98,18 @@ inline float Compressor::compress(Stereo& frame, const Setting& setting) noexcep
 
 /// While every control rests the setting holds for the whole block, and only the detector moves.
 ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcept {
+    return build_ == LoopBuild::wide ? compressRestingWidely(voice) : compressRestingPlainly(voice);
+}
+
+ZV_CYCLE_CODE float Compressor::compressRestingPlainly(std::span<Stereo> voice) noexcept {
+    return compressRestingIn(voice);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY float Compressor::compressRestingWidely(std::span<Stereo> voice) noexcept {
+    return compressRestingIn(voice);
+}
+
+inline float Compressor::compressRestingIn(std::span<Stereo> voice) noexcept {
     if (enable_ == 0) {
         const float envelopeBefore = envelope_;
         for (const Stereo frame : voice) envelope_ = envelopeAfter(frame.peak());
@@ -174,7 +186,7 @@ double Compressor::meterFall(const Block& block) noexcept {
     return fall_;
 }
 
-void Compressor::followQuietLevel(float threshold) noexcept {
+inline void Compressor::followQuietLevel(float threshold) noexcept {
     if (threshold != quietThresholdDb_) {
         quietThresholdDb_ = threshold;
         quietEnvelope_ = gainOfDecibels(threshold - 1);
@@ -182,7 +194,7 @@ void Compressor::followQuietLevel(float threshold) noexcept {
 }
 
 /// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
-Quad Compressor::levelsDb(Quad envelopes) const noexcept {
+inline Quad Compressor::levelsDb(Quad envelopes) const noexcept {
     const decibels_detail::QuadInts heard = ~(envelopes <= quietEnvelope_) & (envelopes > kSilentEnvelope);
     if (!decibels_detail::anyOf(heard)) return kSilentLevelDb;
     return decibels_detail::chosen(heard, decibelsOf(envelopes), Quad(kSilentLevelDb));
@@ -255,15 +267,15 @@ bool Compressor::controlsRest() const noexcept {
 /// A sample that is not a number, or is infinite, tells nothing of the voice's level and is passed over: followed, it
 /// would leave the envelope a NaN for good, and with it the voice at its make-up gain, uncompressed, from then on
 /// (after an infinity, the meter at an endless reduction too).
-void Compressor::followEnvelope(float peak) noexcept {
+inline void Compressor::followEnvelope(float peak) noexcept {
     if (const float next = envelopeAfter(peak); std::isfinite(next)) envelope_ = next;
 }
 
-float Compressor::envelopeAfter(float peak) const noexcept {
+inline float Compressor::envelopeAfter(float peak) const noexcept {
     return flushed(envelope_ + (peak > envelope_ ? attack_ : release_) * (peak - envelope_));
 }
 
-bool Compressor::envelopeWentBad() const noexcept {
+inline bool Compressor::envelopeWentBad() const noexcept {
     // The envelope is never below 0.
     return !(envelope_ <= std::numeric_limits<float>::max());
 }

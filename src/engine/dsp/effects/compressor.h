@@ -2,6 +2,7 @@
 
 #include "engine/dsp/effects/quad.h"
 #include "engine/dsp/effects/smoothing.h"
+#include "engine/util/loop_build.h"
 
 #include <limits>
 #include <span>
@@ -12,6 +13,10 @@ namespace zv::dsp {
 /// the detail controls set attack and release, replace the ratio and add make-up.
 class Compressor {
 public:
+    Compressor() = default;
+    /// `build` is that of the loop over a block whose controls rest.
+    explicit Compressor(LoopBuild build) noexcept : build_(build) {}
+
     /// `voiceIsSilent` says that every frame of `voice` is known to be +0, so that it need not be looked at. Returns
     /// whether it left the voice as it was.
     bool process(const Block& block, std::span<Stereo> voice, bool voiceIsSilent = false) noexcept;
@@ -34,26 +39,31 @@ private:
     /// Gives the frame its gain, and returns the reduction it shows.
     float compress(Stereo& frame, const Setting& setting) noexcept;
     float compressResting(std::span<Stereo> voice) noexcept;
+    float compressRestingPlainly(std::span<Stereo> voice) noexcept;
+    float compressRestingWidely(std::span<Stereo> voice) noexcept;
+    /// `compressResting` in either build, inlined into both with all that it calls.
+    [[gnu::always_inline]] float compressRestingIn(std::span<Stereo> voice) noexcept;
     void advanceControls(float step) noexcept;
     /// Whether `advanceControls` would leave every control as it is.
     [[nodiscard]] bool controlsRest() const noexcept;
-    void followEnvelope(float peak) noexcept;
+    [[gnu::always_inline]] void followEnvelope(float peak) noexcept;
     /// What `followEnvelope` would make the envelope, a bad sample not passed over.
-    [[nodiscard]] float envelopeAfter(float peak) const noexcept;
+    [[gnu::always_inline]] [[nodiscard]] float envelopeAfter(float peak) const noexcept;
     /// Whether `envelopeAfter` made the envelope a NaN or an infinity, which it then stays whatever follows: a run of
     /// frames followed so tells by its last envelope whether a frame of it was bad, to be followed again.
-    [[nodiscard]] bool envelopeWentBad() const noexcept;
+    [[gnu::always_inline]] [[nodiscard]] bool envelopeWentBad() const noexcept;
     [[nodiscard]] float ratio() const noexcept;
     /// Finds the envelope below which a level is a decibel or more below `threshold`, when the threshold moved.
-    void followQuietLevel(float threshold) noexcept;
+    [[gnu::always_inline]] void followQuietLevel(float threshold) noexcept;
     /// The detector's level, as `followQuietLevel` last left the threshold.
     [[nodiscard]] float levelDb() const noexcept;
     /// The same for four envelopes.
-    [[nodiscard]] Quad levelsDb(Quad envelopes) const noexcept;
+    [[gnu::always_inline]] [[nodiscard]] Quad levelsDb(Quad envelopes) const noexcept;
     [[nodiscard]] float gainOf(float decibels) noexcept;
     /// How far the meter falls over a block: the same for every block of a card.
     [[nodiscard]] double meterFall(const Block& block) noexcept;
 
+    LoopBuild build_ = widestLoopBuild();
     float attackControl_ = 0;
     float releaseControl_ = 0;
     float attack_ = 0;

@@ -23,14 +23,14 @@ constexpr double kTakeOverSeconds = 0.06;
 
 } // namespace
 
-Reverb::Reverb(double rate)
+Reverb::Reverb(double rate, LoopBuild build)
     : rate_(rate),
       preDelayFadeStep_(rampStep(kPreDelayFadeSeconds, rate)),
       earlyStep_(rampStep(kEarlyFadeSeconds, rate)),
       takeOverStep_(rampStep(kTakeOverSeconds, rate)),
       input_(samplesIn(kLongestPreDelayMs) + samplesIn(kRoomForEarlyTapsMs) + kSpareSamples),
-      heard_(rate),
-      next_(rate) {
+      heard_(rate, build),
+      next_(rate, build) {
     std::ranges::transform(kEarlyTapsMs, earlyTaps_.begin(), [this](double ms) { return samplesIn(ms); });
 }
 

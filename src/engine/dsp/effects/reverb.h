@@ -16,7 +16,8 @@ namespace zv::dsp {
 /// To change the room a second tank fills unheard for 150 ms and then takes over, so a tail is never cut.
 class Reverb {
 public:
-    explicit Reverb(double rate);
+    /// `build` is that of the tanks' loops.
+    explicit Reverb(double rate, LoopBuild build = widestLoopBuild());
 
     /// `tail` is as long as `send`. True when the reverb rests in silence, which gives +0 in every sample of the tail;
     /// a tail that holds that already (`tailHoldsSilence`) is then left untouched. False says nothing of the tail. A

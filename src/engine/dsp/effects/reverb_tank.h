@@ -3,6 +3,7 @@
 #include "engine/dsp/effects/delay_line.h"
 #include "engine/dsp/effects/quad.h"
 #include "engine/dsp/effects/smoothing.h"
+#include "engine/util/loop_build.h"
 
 #include <array>
 #include <cstddef>
@@ -36,8 +37,8 @@ public:
         double dampingHz = 0;
     };
 
-    /// Has room for either type.
-    explicit ReverbTank(double rate);
+    /// Has room for either type. `build` is that of `run`'s loops.
+    explicit ReverbTank(double rate, LoopBuild build = widestLoopBuild());
 
     /// Empties the tank and makes it a space of this type.
     void rvs_cfg(const ReverbType& type, const Decay& decay) noexcept;
@@ -75,16 +76,38 @@ private:
     [[nodiscard]] float gainOf(std::size_t line, const Decay& decay) const noexcept;
     [[nodiscard]] float dampingOf(const Decay& decay) const noexcept;
     float diffused(float input) noexcept;
+    void runPlainly(std::span<float> input, std::span<Stereo> output) noexcept;
+    void runWidely(std::span<float> input, std::span<Stereo> output) noexcept;
+    /// `run` in either build, inlined into both with all that it calls.
+    template <LoopBuild build>
+    [[gnu::always_inline]] void runIn(std::span<float> input, std::span<Stereo> output) noexcept;
     /// The lines' part of `run`, for a stretch of the diffused input no longer than any line.
-    void runLines(std::span<const float> feed, std::span<Stereo> output) noexcept;
+    template <LoopBuild build>
+    [[gnu::always_inline]] void runLines(std::span<const float> feed, std::span<Stereo> output) noexcept;
+    /// The groups of frames of `runLines`, four and eight at a time: `gainAt(line, frame)` and `dampingAt(frame)`.
+    template <typename GainAt, typename DampingAt>
+    [[gnu::always_inline]] void runGroupsOfFour(std::span<const float> feed, std::span<Stereo> output,
+                                                const std::array<float*, kReverbLines>& rows, GainAt gainAt,
+                                                DampingAt dampingAt) noexcept;
+    template <typename GainAt, typename DampingAt>
+    [[gnu::always_inline]] void runGroupsOfEight(std::span<const float> feed, std::span<Stereo> output,
+                                                 const std::array<float*, kReverbLines>& rows, GainAt gainAt,
+                                                 DampingAt dampingAt) noexcept;
+    /// `runLines` in either build, kept out of `runIn`: laid inline there, the tank took 1,250 instructions more
+    /// for a block of 256 frames.
+    [[gnu::noinline]] void runLinesPlainly(std::span<const float> feed, std::span<Stereo> output) noexcept;
+    [[gnu::noinline]] void runLinesWidely(std::span<const float> feed, std::span<Stereo> output) noexcept;
     template <typename Visit>
-    void eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept;
-    void glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept;
-    /// For a frame, its lines a float each, or for four frames, its lines a `Quad` each: the one arithmetic for both.
+    [[gnu::always_inline]] void eachSlot(std::size_t line, std::size_t frames, Visit visit) noexcept;
+    [[gnu::always_inline]] void glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept;
+    /// For a frame, its lines a float each, or for a group of frames, its lines a vector each: the one arithmetic for
+    /// all.
     template <typename Lanes>
-    [[nodiscard]] static Lanes sideOf(const std::array<Lanes, kReverbLines>& damped, std::size_t first) noexcept;
+    [[gnu::always_inline]] [[nodiscard]] static Lanes sideOf(const std::array<Lanes, kReverbLines>& damped,
+                                                             std::size_t first) noexcept;
 
     double rate_;
+    LoopBuild build_;
     const ReverbType* type_ = &kRoom;
     std::array<DelayLine, kReverbDiffusers> diffusers_;
     Lines lines_;

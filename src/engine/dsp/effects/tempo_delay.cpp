@@ -32,8 +32,9 @@ std::size_t lineLength(double rate) {
 
 } // namespace
 
-TempoDelay::TempoDelay(double rate)
+TempoDelay::TempoDelay(double rate, LoopBuild build)
     : rate_(rate),
+      build_(build),
       tempoGlide_(smootherCoefficient(kTempoGlideSeconds, rate)),
       changeOverStep_(rampStep(kChangeOverSeconds, rate)),
       pingPongStep_(rampStep(kPingPongFadeSeconds, rate)),
@@ -158,6 +159,23 @@ ZV_CYCLE_CODE void TempoDelay::stepResting(std::span<const float> send, std::spa
 /// sample that a stretch reads was pushed before it, so the taps are read first and the pushes stored after.
 ZV_CYCLE_CODE void TempoDelay::stepFirstLine(DelayLine::Age age, float pingPong, float feedback,
                                              std::span<const float> send, std::span<Stereo> echo) noexcept {
+    if (build_ == LoopBuild::wide) return stepFirstLineWidely(age, pingPong, feedback, send, echo);
+    stepFirstLinePlainly(age, pingPong, feedback, send, echo);
+}
+
+ZV_CYCLE_CODE void TempoDelay::stepFirstLinePlainly(DelayLine::Age age, float pingPong, float feedback,
+                                                    std::span<const float> send, std::span<Stereo> echo) noexcept {
+    stepFirstLineIn(age, pingPong, feedback, send, echo);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY void TempoDelay::stepFirstLineWidely(DelayLine::Age age, float pingPong, float feedback,
+                                                                   std::span<const float> send,
+                                                                   std::span<Stereo> echo) noexcept {
+    stepFirstLineIn(age, pingPong, feedback, send, echo);
+}
+
+inline void TempoDelay::stepFirstLineIn(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
+                                        std::span<Stereo> echo) noexcept {
     // Written before it is read: the taps, then what is pushed.
     std::array<float, kStretchFrames> stretch;
     const std::size_t most = std::min(kStretchFrames, age.whole);
@@ -208,7 +226,7 @@ bool TempoDelay::rightRestsInItsFilters() const noexcept {
 
 /// What `filtered` gives taps whose right is +0 while `rightRestsInItsFilters`: the low-pass's crossfade of +0 and
 /// +0 is +0 at any finite coefficient, and the high-pass is out of the path, so only the left is worked out.
-ZV_CYCLE_CODE void TempoDelay::filterLeftAlone(std::span<const float> taps, std::span<Stereo> filteredTaps) noexcept {
+inline void TempoDelay::filterLeftAlone(std::span<const float> taps, std::span<Stereo> filteredTaps) noexcept {
     float state = highCutState_.left;
     for (std::size_t i = 0; i < taps.size(); ++i) {
         state = flushed(crossfade(state, taps[i], highCut_.next()));

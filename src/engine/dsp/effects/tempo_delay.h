@@ -3,6 +3,7 @@
 #include "engine/dsp/effects/biquad.h"
 #include "engine/dsp/effects/delay_line.h"
 #include "engine/dsp/effects/smoothing.h"
+#include "engine/util/loop_build.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,8 @@ namespace zv::dsp {
 /// A change of tempo glides; a change of note value crossfades, since a glide that far would be heard as pitch.
 class TempoDelay {
 public:
-    explicit TempoDelay(double rate);
+    /// `build` is that of the loops over a stretch.
+    explicit TempoDelay(double rate, LoopBuild build = widestLoopBuild());
 
     /// A tempo of 0 is unknown. `echo` is as long as `send`. True when the delay rests in silence, which gives +0 in
     /// every sample of the echo; an echo that holds that already (`echoHoldsSilence`) is then left untouched. False
@@ -38,6 +40,13 @@ private:
     void stepResting(std::span<const float> send, std::span<Stereo> echo) noexcept;
     void stepFirstLine(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
                        std::span<Stereo> echo) noexcept;
+    void stepFirstLinePlainly(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
+                              std::span<Stereo> echo) noexcept;
+    void stepFirstLineWidely(DelayLine::Age age, float pingPong, float feedback, std::span<const float> send,
+                             std::span<Stereo> echo) noexcept;
+    /// `stepFirstLine` in either build, inlined into both with all that it calls.
+    [[gnu::always_inline]] void stepFirstLineIn(DelayLine::Age age, float pingPong, float feedback,
+                                                std::span<const float> send, std::span<Stereo> echo) noexcept;
     /// What steps of 0 do while nothing rings: they move the ramps and the tap on, and echo 0.
     void rest(std::size_t samples, float levelStep) noexcept;
     [[nodiscard]] bool isSilent() const noexcept;
@@ -49,9 +58,10 @@ private:
     Stereo filtered(Stereo taps) noexcept;
     /// Whether the right of the feedback's filters holds +0 and gives +0 for +0 through this block.
     [[nodiscard]] bool rightRestsInItsFilters() const noexcept;
-    void filterLeftAlone(std::span<const float> taps, std::span<Stereo> filteredTaps) noexcept;
+    [[gnu::always_inline]] void filterLeftAlone(std::span<const float> taps, std::span<Stereo> filteredTaps) noexcept;
 
     double rate_;
+    LoopBuild build_;
     double tempoGlide_;
     float changeOverStep_;
     float pingPongStep_;
