@@ -65,6 +65,30 @@ std::optional<std::string> readFile(const Path& path) {
     }
 }
 
+std::optional<std::string> readStoredFile(const Path& path, std::size_t longest) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
+    }
+    // The file may grow while it is read, so the bound holds for what is read as well as for the size it gave.
+    std::string content;
+    std::array<char, 16384> block;
+    while (static_cast<std::uint64_t>(status.st_size) <= longest && content.size() <= longest) {
+        const ssize_t count = ::read(file.get(), block.data(), block.size());
+        if (count == 0) return content;
+        if (count > 0) {
+            content.append(block.data(), static_cast<std::size_t>(count));
+        } else if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    errno = EFBIG;
+    return std::nullopt;
+}
+
 SecretLine readSecretLine(int descriptor, std::size_t longest) {
     std::string read;
     std::array<char, 512> block{};

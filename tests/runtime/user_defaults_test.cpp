@@ -1,5 +1,6 @@
 #include "os/files.h"
 #include "runtime/user_defaults.h"
+#include "support/basics/damaged_files.h"
 #include "support/qt/spin.h"
 
 #include <csignal>
@@ -60,6 +61,19 @@ TEST(UserDefaults, StartsEmptyFromGarbageAndReportsAFailedWrite) {
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(defaults.integer("kept"), 1);
     std::filesystem::remove(UserDefaults::fileOf("test.garbage"));
+}
+
+TEST(UserDefaults, StartEmptyFromWhateverStandsInTheFilesPlaceAndLeaveItThere) {
+    const auto path = UserDefaults::fileOf("test.damaged");
+    for (const test::DamagedFile kind : test::kDamagedFiles) {
+        test::plantDamagedFile(path, kind);
+        std::optional<UserDefaults> defaults;
+        EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] { defaults.emplace("test.damaged"); })) << test::nameOf(kind);
+        EXPECT_TRUE(defaults->keys().isEmpty()) << test::nameOf(kind);
+        EXPECT_TRUE(test::holdsDamagedFile(path, kind)) << test::nameOf(kind);
+    }
+    std::filesystem::remove_all(path);
+    std::filesystem::remove(path.string() + ".target");
 }
 
 TEST(UserDefaults, TellsObserversOfChangedKeysOnly) {

@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "runtime/resources.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 
@@ -75,6 +76,23 @@ TEST_F(ImageStore, AdoptsOnlyBytesThatMatchTheirIdAndTrustsOnlyAMatchingDescript
     EXPECT_TRUE(holdsWith(R"("sha": ")" + id + '"'));
     EXPECT_FALSE(holdsWith(R"("v": 2, "sha": ")" + id + '"'));
     EXPECT_FALSE(holdsWith(R"("sha": ")" + idOf('A') + '"'));
+}
+
+TEST_F(ImageStore, HasNoImageWhereSomethingElseStandsInItsDescriptionsOrItsFilesPlace) {
+    const QString id = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    ASSERT_TRUE(images.adopt("abc", id, "image/png", 4, 2));
+    for (const auto& name : {id + ".json", id + ".png"}) {
+        for (const test::DamagedFile kind : test::kDamagedFiles) {
+            const std::filesystem::path path = tmp / toPath(name);
+            test::plantDamagedFile(path, kind);
+            std::optional<QByteArray> bytes;
+            EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] { bytes = images.bytes(id); })) << test::nameOf(kind);
+            EXPECT_NE(bytes, "abc") << test::nameOf(kind);
+            EXPECT_TRUE(test::holdsDamagedFile(path, kind)) << test::nameOf(kind);
+        }
+        std::filesystem::remove_all(tmp / toPath(name));
+        ASSERT_TRUE(images.adopt("abc", id, "image/png", 4, 2));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/wire/audio_frames.h"
 #include "os/files.h"
 #include "standins/link_end/listener.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/link/relayed_pair.h"
 #include "support/system/child_process.h"
@@ -172,6 +173,18 @@ TEST(VerdictMemory, KeepsTheValidVerdictsOfTheLastDay) {
     EXPECT_FALSE(memory.forget("kept"));
     const test::ScopedVariable off("ZV_UDP_VERDICT_FILE", "off");
     EXPECT_TRUE(VerdictMemory::configuredPath().empty());
+}
+
+TEST(VerdictMemory, StartsEmptyFromWhateverStandsInTheFilesPlaceAndLeavesItThere) {
+    const test::TempFolder folder;
+    const auto path = folder / "cache/verdicts.tsv";
+    for (const test::DamagedFile kind : test::kDamagedFiles) {
+        test::plantDamagedFile(path, kind);
+        VerdictMemory memory;
+        EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] { memory.load(path, 100000); })) << test::nameOf(kind);
+        EXPECT_EQ(memory.size(), 0) << test::nameOf(kind);
+        EXPECT_TRUE(test::holdsDamagedFile(path, kind)) << test::nameOf(kind);
+    }
 }
 
 TEST(FaultDrill, RepeatsAMuteAfterEachReturnToUdp) {
