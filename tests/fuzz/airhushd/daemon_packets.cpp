@@ -4,6 +4,7 @@
 #include "airhushd/login_user.h"
 #include "airhushd/protocol.h"
 #include "airhushd/state_file.h"
+#include "support/basics/temp_folder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -37,33 +37,18 @@ void readSubordinateIds(std::string_view text) {
 
 /// The state file, one for every input, in a folder of its own that goes when the run ends: the daemon opens its
 /// files without following a link.
-class StateFileOnDisk {
-public:
-    StateFileOnDisk() {
-        std::string folder = (std::filesystem::temp_directory_path() / "airhushd-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr) std::abort();
-        folder_ = folder;
-    }
-    ~StateFileOnDisk() { std::filesystem::remove_all(folder_); }
-
-    [[nodiscard]] std::string path() const { return (folder_ / "airhushd.state").string(); }
-
-    void hold(std::string_view bytes) const {
-        const os::FileDescriptor file(::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (!file || ::write(file.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            std::abort();
-    }
-
-private:
-    std::filesystem::path folder_;
-};
+void hold(const std::string& path, std::string_view bytes) {
+    const os::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file || ::write(file.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+}
 
 /// A table that is read holds no more holders than the daemon keeps.
 void readState(std::string_view bytes) {
-    static const StateFileOnDisk file;
-    file.hold(bytes);
+    static const test::TempFolder folder;
+    const std::string path = folder / "airhushd.state";
+    hold(path, bytes);
     zv_awh_state state;
-    const int result = zv_awh_load(file.path(), state);
+    const int result = zv_awh_load(path, state);
     if (result != kAwhLoaded && state != zv_awh_state()) std::abort();
     if (state.holders.size() > kAwhMaxHolders) std::abort();
 }

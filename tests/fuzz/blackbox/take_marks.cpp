@@ -3,13 +3,13 @@
 
 #include "engine/blackbox/take_marks.h"
 #include "engine/blackbox/blackbox.h"
+#include "support/basics/temp_folder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,27 +21,23 @@ using namespace zv;
 class MarksFolder {
 public:
     MarksFolder() {
-        std::string folder = (std::filesystem::temp_directory_path() / "marks-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr) std::abort();
-        folder_ = folder;
         take_.sampleRate = 48'000;
-        if (zv_bb_init(box_, take_, folder_, "take-20260101-120000", nullptr) != 0) std::abort();
+        if (zv_bb_init(box_, take_, folder_.path(), "take-20260101-120000", nullptr) != 0) std::abort();
     }
-    ~MarksFolder() { std::filesystem::remove_all(folder_); }
 
     /// How many sessions the file read whole; the store holds at least as many, since each has a record.
     void read(std::string_view bytes) {
         const os::FileDescriptor file(
-            ::open((folder_ + "/bb-marks.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            ::open((folder_ / "bb-marks.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (!file || ::write(file.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             std::abort();
         box_.marks.records.clear();
-        const int sessions = zv_bb_marks_load(box_, folder_);
+        const int sessions = zv_bb_marks_load(box_, folder_.path());
         if (sessions < 0 || box_.marks.records.size() > static_cast<std::size_t>(sessions) + 1) std::abort();
     }
 
 private:
-    std::string folder_;
+    test::TempFolder folder_;
     TakeRecord take_;
     zv_bb box_;
 };
