@@ -65,13 +65,7 @@ TEST(UserDefaults, StartsEmptyFromGarbageAndReportsAFailedWrite) {
 
 TEST(UserDefaults, StartEmptyFromWhateverStandsInTheFilesPlaceAndLeaveItThere) {
     const auto path = UserDefaults::fileOf("test.damaged");
-    for (const test::DamagedFile kind : test::kDamagedFiles) {
-        test::plantDamagedFile(path, kind);
-        std::optional<UserDefaults> defaults;
-        EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] { defaults.emplace("test.damaged"); })) << test::nameOf(kind);
-        EXPECT_TRUE(defaults->keys().isEmpty()) << test::nameOf(kind);
-        EXPECT_TRUE(test::holdsDamagedFile(path, kind)) << test::nameOf(kind);
-    }
+    test::expectEachReadAsNothing(path, [] { return UserDefaults("test.damaged").keys().isEmpty(); });
     std::filesystem::remove_all(path);
     std::filesystem::remove(path.string() + ".target");
 }

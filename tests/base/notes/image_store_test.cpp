@@ -78,18 +78,11 @@ TEST_F(ImageStore, AdoptsOnlyBytesThatMatchTheirIdAndTrustsOnlyAMatchingDescript
     EXPECT_FALSE(holdsWith(R"("sha": ")" + idOf('A') + '"'));
 }
 
-TEST_F(ImageStore, HasNoImageWhereSomethingElseStandsInItsDescriptionsOrItsFilesPlace) {
+TEST_F(ImageStore, ReadsWithoutAWaitWhateverStandsInTheImagesOrItsDescriptionsPlaceAndLeavesIt) {
     const QString id = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
     ASSERT_TRUE(images.adopt("abc", id, "image/png", 4, 2));
     for (const auto& name : {id + ".json", id + ".png"}) {
-        for (const test::DamagedFile kind : test::kDamagedFiles) {
-            const std::filesystem::path path = tmp / toPath(name);
-            test::plantDamagedFile(path, kind);
-            std::optional<QByteArray> bytes;
-            EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] { bytes = images.bytes(id); })) << test::nameOf(kind);
-            EXPECT_NE(bytes, "abc") << test::nameOf(kind);
-            EXPECT_TRUE(test::holdsDamagedFile(path, kind)) << test::nameOf(kind);
-        }
+        test::expectEachReadAsNothing(tmp / toPath(name), [&] { return images.bytes(id) != "abc"; });
         std::filesystem::remove_all(tmp / toPath(name));
         ASSERT_TRUE(images.adopt("abc", id, "image/png", 4, 2));
     }

@@ -158,17 +158,10 @@ TEST(Calibration, TheLastEntryOfTheCardAndRateWins) {
 TEST(Calibration, FindsNoEntryInWhateverStandsInTheFilesPlaceAndLeavesItThere) {
     // The start then takes C = 0 and says so, as for a missing file.
     const test::PrivateHome home;
-    for (const test::DamagedFile kind : test::kDamagedFiles) {
-        test::plantDamagedFile(zv_calib_path(), kind);
+    test::expectEachReadAsNothing(zv_calib_path(), [] {
         std::int32_t compensation = 7;
-        int result = 0;
-        EXPECT_TRUE(test::returnsWithoutWaiting(zv_calib_path(), [&] {
-            result = zv_calib_load("card", 48000, compensation);
-        })) << test::nameOf(kind);
-        EXPECT_EQ(result, -1) << test::nameOf(kind);
-        EXPECT_EQ(compensation, 7) << test::nameOf(kind);
-        EXPECT_TRUE(test::holdsDamagedFile(zv_calib_path(), kind)) << test::nameOf(kind);
-    }
+        return zv_calib_load("card", 48000, compensation) == -1 && compensation == 7;
+    });
 }
 
 } // namespace

@@ -178,13 +178,11 @@ TEST(VerdictMemory, KeepsTheValidVerdictsOfTheLastDay) {
 TEST(VerdictMemory, StartsEmptyFromWhateverStandsInTheFilesPlaceAndLeavesItThere) {
     const test::TempFolder folder;
     const auto path = folder / "cache/verdicts.tsv";
-    for (const test::DamagedFile kind : test::kDamagedFiles) {
-        test::plantDamagedFile(path, kind);
+    test::expectEachReadAsNothing(path, [&] {
         VerdictMemory memory;
-        EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] { memory.load(path, 100000); })) << test::nameOf(kind);
-        EXPECT_EQ(memory.size(), 0) << test::nameOf(kind);
-        EXPECT_TRUE(test::holdsDamagedFile(path, kind)) << test::nameOf(kind);
-    }
+        memory.load(path, 100000);
+        return memory.size() == 0;
+    });
 }
 
 TEST(FaultDrill, RepeatsAMuteAfterEachReturnToUdp) {

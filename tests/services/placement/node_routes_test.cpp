@@ -159,14 +159,7 @@ TEST(NodeVerdicts, PurgesAnOldFileOnceAndDiscardsADamagedOne) {
 TEST(NodeVerdicts, StartEmptyFromWhateverStandsInTheFilesPlaceAndLeaveItThere) {
     const test::TempFolder folder;
     const auto path = folder / "cache/node-verdict.json";
-    for (const test::DamagedFile kind : test::kDamagedFiles) {
-        test::plantDamagedFile(path, kind);
-        NodeVerdicts store;
-        EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] { store = NodeVerdicts::load(path, 1000); }))
-            << test::nameOf(kind);
-        EXPECT_EQ(store, NodeVerdicts()) << test::nameOf(kind);
-        EXPECT_TRUE(test::holdsDamagedFile(path, kind)) << test::nameOf(kind);
-    }
+    test::expectEachReadAsNothing(path, [&] { return NodeVerdicts::load(path, 1000) == NodeVerdicts(); });
 }
 
 } // namespace

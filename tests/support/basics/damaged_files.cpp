@@ -1,5 +1,7 @@
 #include "support/basics/damaged_files.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,6 +102,16 @@ bool returnsWithoutWaiting(const fs::path& path, const std::function<void()>& re
     if (writer >= 0) ::close(writer);
     done.wait();
     return false;
+}
+
+void expectEachReadAsNothing(const fs::path& path, const std::function<bool()>& readsNothing) {
+    for (const DamagedFile kind : kDamagedFiles) {
+        plantDamagedFile(path, kind);
+        bool nothing = false;
+        EXPECT_TRUE(returnsWithoutWaiting(path, [&] { nothing = readsNothing(); })) << nameOf(kind);
+        EXPECT_TRUE(nothing) << nameOf(kind);
+        EXPECT_TRUE(holdsDamagedFile(path, kind)) << nameOf(kind);
+    }
 }
 
 } // namespace zv::test

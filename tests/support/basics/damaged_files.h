@@ -33,4 +33,9 @@ void plantDamagedFile(const std::filesystem::path& path, DamagedFile kind);
 /// `path` is then let go by one that opens the pipe and closes it again, so that a failing test ends.
 [[nodiscard]] bool returnsWithoutWaiting(const std::filesystem::path& path, const std::function<void()>& read);
 
+/// Plants each kind at `path` in turn and calls `readsNothing`, which reads it as the program does and tells whether
+/// it found nothing there; fails the test for a kind that was read as something, kept the reader waiting, or was
+/// changed or removed.
+void expectEachReadAsNothing(const std::filesystem::path& path, const std::function<bool()>& readsNothing);
+
 } // namespace zv::test
