@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "os/file_descriptor.h"
 
@@ -26,6 +27,24 @@ std::error_code fillAndFlush(int descriptor, std::string_view content, mode_t mo
     // Some file systems have no modes; the file then stays as private as they allow.
     ::fchmod(descriptor, mode);
     return ::fsync(descriptor) == 0 ? std::error_code() : lastError();
+}
+
+/// What is left to read, or nothing with errno set: EFBIG past `longest` bytes, since a file may grow while it is
+/// read.
+std::optional<std::string> readToEnd(int descriptor, std::size_t longest) {
+    std::string content;
+    std::array<char, 16384> block;
+    while (content.size() <= longest) {
+        const ssize_t count = ::read(descriptor, block.data(), block.size());
+        if (count == 0) return content;
+        if (count > 0) {
+            content.append(block.data(), static_cast<std::size_t>(count));
+        } else if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    errno = EFBIG;
+    return std::nullopt;
 }
 
 } // namespace
@@ -52,17 +71,22 @@ std::error_code createPrivateFolders(const Path& path) {
 std::optional<std::string> readFile(const Path& path) {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file) return std::nullopt;
-    std::string content;
-    std::array<char, 16384> block;
-    for (;;) {
-        const ssize_t count = ::read(file.get(), block.data(), block.size());
-        if (count == 0) return content;
-        if (count > 0) {
-            content.append(block.data(), static_cast<std::size_t>(count));
-        } else if (errno != EINTR) {
-            return std::nullopt;
-        }
+    return readToEnd(file.get(), std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> readStoredFile(const Path& path, std::size_t longest) {
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status{};
+    if (!file || ::fstat(file.get(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
     }
+    if (static_cast<std::uint64_t>(status.st_size) > longest) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    return readToEnd(file.get(), longest);
 }
 
 SecretLine readSecretLine(int descriptor, std::size_t longest) {

@@ -31,6 +31,11 @@ std::error_code createPrivateFolders(const std::filesystem::path& path);
 /// The whole content, or nothing with errno set.
 [[nodiscard]] std::optional<std::string> readFile(const std::filesystem::path& path);
 
+/// The whole content of a file that this program stored and reads back (a cache, a calibration), or nothing with
+/// errno set: EFBIG when it holds more than `longest` bytes, EISDIR for a folder and EINVAL for anything else that is
+/// not a plain file, whose name a link may give. A pipe planted at the name keeps nobody waiting.
+[[nodiscard]] std::optional<std::string> readStoredFile(const std::filesystem::path& path, std::size_t longest);
+
 /// The first line of a secret that the user hands over, without its line feed, or why there is none.
 struct SecretLine {
     std::optional<std::string> line;

@@ -44,7 +44,7 @@ QByteArray dumpJson(const Json& value, int indent) {
 }
 
 std::optional<Json> readJsonFile(const std::filesystem::path& path) {
-    const auto content = os::readFile(path);
+    const auto content = os::readStoredFile(path, kMaxJsonFileBytes);
     if (!content) return std::nullopt;
     return parseJson(*content);
 }

@@ -42,7 +42,11 @@ using Json = nlohmann::json;
 /// Keys in byte order; compact unless an indent is given. Non-finite numbers become null.
 [[nodiscard]] QByteArray dumpJson(const Json& value, int indent = -1);
 
-/// A file that is missing, unreadable or malformed counts as absent.
+/// Longer than any document the program stores.
+inline constexpr std::size_t kMaxJsonFileBytes = 64 << 20;
+
+/// A file that is missing, unreadable, malformed, longer than `kMaxJsonFileBytes` or no plain file counts as absent;
+/// a pipe planted at its name keeps nobody waiting.
 [[nodiscard]] std::optional<Json> readJsonFile(const std::filesystem::path& path);
 /// Atomically, for this user only.
 [[nodiscard]] std::error_code writeJsonFile(const std::filesystem::path& path, const Json& value, int indent = -1);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "os/folders.h"
+#include "support/basics/damaged_files.h"
 
 namespace zv::os {
 namespace {
@@ -81,6 +82,34 @@ TEST_F(Files, AWriteInPlaceEmptiesOnlyAPlainFileOfItsOwnReachedByNoLink) {
     }
     EXPECT_EQ(readFile(elsewhere), "precious");
     EXPECT_FALSE(fs::exists(root / "absent"));
+}
+
+TEST_F(Files, AStoredFileIsReadOnlyWhenItIsAPlainFileWithinItsBoundAndWithoutAWait) {
+    using test::DamagedFile;
+    const struct {
+        DamagedFile kind;
+        std::optional<std::size_t> bytes; ///< none when nothing is read
+        int error;
+    } cases[] = {
+        {DamagedFile::garbage, 109, 0}, {DamagedFile::empty, 0, 0},        {DamagedFile::huge, {}, EFBIG},
+        {DamagedFile::link, 109, 0},    {DamagedFile::folder, {}, EISDIR}, {DamagedFile::pipe, {}, EINVAL},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = root / test::nameOf(c.kind);
+        test::plantDamagedFile(path, c.kind);
+        std::optional<std::string> read;
+        int error = 0;
+        EXPECT_TRUE(test::returnsWithoutWaiting(path, [&] {
+            read = readStoredFile(path, 1 << 20);
+            error = read ? 0 : errno;
+        })) << test::nameOf(c.kind);
+        EXPECT_EQ(read ? std::optional(read->size()) : std::nullopt, c.bytes) << test::nameOf(c.kind);
+        EXPECT_EQ(error, c.error) << test::nameOf(c.kind);
+        EXPECT_TRUE(test::holdsDamagedFile(path, c.kind)) << test::nameOf(c.kind);
+    }
+    ASSERT_FALSE(writeFileAtomically(root / "bound", std::string(100, 'x')));
+    EXPECT_EQ(readStoredFile(root / "bound", 100), std::string(100, 'x'));
+    EXPECT_EQ(readStoredFile(root / "bound", 99), std::nullopt);
 }
 
 TEST_F(Files, DiskSpaceOfAFolderYetToBeMadeIsThatOfItsVolume) {

@@ -1,5 +1,6 @@
 #include "os/files.h"
 #include "runtime/user_defaults.h"
+#include "support/basics/damaged_files.h"
 #include "support/qt/spin.h"
 
 #include <csignal>
@@ -60,6 +61,13 @@ TEST(UserDefaults, StartsEmptyFromGarbageAndReportsAFailedWrite) {
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(defaults.integer("kept"), 1);
     std::filesystem::remove(UserDefaults::fileOf("test.garbage"));
+}
+
+TEST(UserDefaults, StartEmptyFromWhateverStandsInTheFilesPlaceAndLeaveItThere) {
+    const auto path = UserDefaults::fileOf("test.damaged");
+    test::expectEachReadAsNothing(path, [] { return UserDefaults("test.damaged").keys().isEmpty(); });
+    std::filesystem::remove_all(path);
+    std::filesystem::remove(path.string() + ".target");
 }
 
 TEST(UserDefaults, TellsObserversOfChangedKeysOnly) {

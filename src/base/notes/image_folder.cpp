@@ -148,7 +148,7 @@ void ImageFolder::wipe() const {
 }
 
 std::optional<QByteArray> ImageFolder::read(const QString& path) const {
-    const auto content = isUsable() ? os::readFile(toPath(path)) : std::nullopt;
+    const auto content = isUsable() ? os::readStoredFile(toPath(path), maxFileBytes) : std::nullopt;
     return content ? std::optional(QByteArray::fromStdString(*content)) : std::nullopt;
 }
 

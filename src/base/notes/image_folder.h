@@ -30,6 +30,9 @@ public:
         std::int64_t bytes = 0;
     };
 
+    /// The longest file read here: the largest image the notepad takes.
+    static constexpr int maxFileBytes = 32 * 1024 * 1024;
+
     ImageFolder(const QString& dir, bool isPrivate);
 
     /// Makes the folder if it is missing.

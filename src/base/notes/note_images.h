@@ -33,7 +33,7 @@ public:
     static constexpr double wireBytesPerSecond = 64000;
     static constexpr double fairWireBytesPerSecond = 32000;
     static constexpr double ackTimeout = 8;
-    static constexpr int receiveLimit = 32 * 1024 * 1024;
+    static constexpr int receiveLimit = ImageFolder::maxFileBytes;
     static constexpr double deliveredShown = 2;
     static constexpr std::int64_t defaultByteQuota = 300 * 1024 * 1024;
     static constexpr int defaultCountQuota = 200;

@@ -7,12 +7,16 @@
 #include <array>
 #include <charconv>
 #include <cinttypes>
+#include <functional>
 #include <limits>
 
 namespace zv::blackbox {
 namespace {
 
 constexpr auto kNotFound = std::string_view::npos;
+
+/// Of a session's or a gap's object; what lies further on is not read.
+constexpr std::size_t kMaxObjectBytes = 399;
 
 /// By `GapKind`.
 constexpr std::array<const char*, 4> kGapTexts = {
@@ -82,24 +86,32 @@ std::string readText(std::string_view text, std::string_view key) {
     return result;
 }
 
-/// The objects of the array under `key`, each from its opening to its closing brace. The blackbox nests none, and
-/// the next is looked for after the close of the last, so that a damaged file of open braces is read in one pass.
-std::optional<std::vector<std::string_view>> readObjects(std::string_view text, std::string_view key) {
+/// The objects of the array under `key`, each from `opening` to the next closing brace, of which the first
+/// `kMaxObjectBytes` are read. Text between them that does not begin an object, a stray brace among it, is passed
+/// over, and the next object is looked for after the close of the last, so that a damaged file is read in one pass.
+std::optional<std::vector<std::string_view>> readObjects(std::string_view text, std::string_view key,
+                                                         std::string_view opening) {
     std::string_view array = after(text, key);
     if (!array.starts_with('[') || array.find(']') == kNotFound) return std::nullopt;
     array = array.substr(0, array.find(']'));
 
+    // A skipping search, since a damaged list of open braces holds a near match at every byte.
+    const std::boyer_moore_horspool_searcher searcher(opening.begin(), opening.end());
+    const auto findOpening = [&](std::size_t from) {
+        const auto found = std::search(array.begin() + static_cast<std::ptrdiff_t>(from), array.end(), searcher);
+        return found == array.end() ? kNotFound : static_cast<std::size_t>(found - array.begin());
+    };
     std::vector<std::string_view> objects;
-    for (std::size_t start = array.find('{'); start != kNotFound;) {
+    for (std::size_t start = findOpening(0); start != kNotFound;) {
         const std::size_t end = array.find('}', start);
-        objects.push_back(array.substr(start, end - start));
-        start = end == kNotFound ? kNotFound : array.find('{', end);
+        objects.push_back(array.substr(start, std::min(end - start, kMaxObjectBytes)));
+        start = end == kNotFound ? kNotFound : findOpening(end);
     }
     return objects;
 }
 
 bool readSpans(std::string_view text, std::vector<Span>& spans) {
-    const auto objects = readObjects(text, "sessions");
+    const auto objects = readObjects(text, "sessions", R"({"from_frame": )");
     if (!objects || objects->size() > kMaxSpans) return false;
     for (const std::string_view object : *objects) {
         Span span;
@@ -120,7 +132,7 @@ GapKind kindOfGap(std::string_view object) {
 }
 
 void readGaps(std::string_view text, std::vector<Gap>& gaps) {
-    const auto objects = readObjects(text, "gaps");
+    const auto objects = readObjects(text, "gaps", R"({"at_frame": )");
     if (!objects) return;
     for (const std::string_view object : *objects) {
         Gap gap{.kind = kindOfGap(object)};

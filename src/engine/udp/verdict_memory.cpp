@@ -16,6 +16,8 @@ namespace {
 constexpr std::size_t kMaxEntries = 8;
 constexpr std::int64_t kLifeSeconds = 86400;
 constexpr std::int64_t kClockSlackSeconds = 60;
+/// Room for the entries, each line of at most 255 bytes, and as many again that are skipped.
+constexpr std::size_t kMaxFileBytes = 64 << 10;
 
 } // namespace
 
@@ -29,7 +31,7 @@ std::filesystem::path VerdictMemory::configuredPath() {
 void VerdictMemory::load(std::filesystem::path path, std::int64_t now) {
     path_ = std::move(path);
     entries_.clear();
-    std::istringstream lines(os::readFile(path_).value_or(""));
+    std::istringstream lines(os::readStoredFile(path_, kMaxFileBytes).value_or(""));
     for (std::string line; entries_.size() < kMaxEntries && std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string version;

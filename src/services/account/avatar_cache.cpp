@@ -9,6 +9,8 @@ namespace zv {
 namespace {
 
 constexpr std::size_t kMaxIdScalars = 64;
+/// Far more than a profile picture takes.
+constexpr std::size_t kMaxPictureBytes = 16 << 20;
 
 /// The id comes from the service, so nothing of it that means something in a path is kept.
 std::string fileName(const QString& user, std::int64_t version) {
@@ -27,7 +29,7 @@ ZVAvatarCache ZVAvatarCache::standard(ZVAppKind app) {
 }
 
 std::optional<QByteArray> ZVAvatarCache::read(const QString& user, std::int64_t version) const {
-    const auto content = os::readFile(directory / fileName(user, version));
+    const auto content = os::readStoredFile(directory / fileName(user, version), kMaxPictureBytes);
     return content ? std::optional(QByteArray::fromStdString(*content)) : std::nullopt;
 }
 

@@ -89,7 +89,7 @@ Task<std::optional<BootstrapList>> BootstrapStore::poll(double now, Fetch fetch)
 }
 
 std::optional<BootstrapList> BootstrapStore::storedList() const {
-    const auto content = os::readFile(cacheFile_);
+    const auto content = os::readStoredFile(cacheFile_, Bootstrap::kMaxEnvelopeBytes);
     return content ? verified(QByteArray::fromStdString(*content), std::nullopt) : std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "runtime/resources.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 
@@ -75,6 +76,16 @@ TEST_F(ImageStore, AdoptsOnlyBytesThatMatchTheirIdAndTrustsOnlyAMatchingDescript
     EXPECT_TRUE(holdsWith(R"("sha": ")" + id + '"'));
     EXPECT_FALSE(holdsWith(R"("v": 2, "sha": ")" + id + '"'));
     EXPECT_FALSE(holdsWith(R"("sha": ")" + idOf('A') + '"'));
+}
+
+TEST_F(ImageStore, ReadsWithoutAWaitWhateverStandsInTheImagesOrItsDescriptionsPlaceAndLeavesIt) {
+    const QString id = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    ASSERT_TRUE(images.adopt("abc", id, "image/png", 4, 2));
+    for (const auto& name : {id + ".json", id + ".png"}) {
+        test::expectEachReadAsNothing(tmp / toPath(name), [&] { return images.bytes(id) != "abc"; });
+        std::filesystem::remove_all(tmp / toPath(name));
+        ASSERT_TRUE(images.adopt("abc", id, "image/png", 4, 2));
+    }
 }
 
 } // namespace

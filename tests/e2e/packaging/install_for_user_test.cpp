@@ -1,5 +1,6 @@
 // The per-user install script, given what a person might hand it in place of a release package.
 
+#include "launch_checks.h"
 #include "os/files.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/temp_folder.h"
@@ -89,9 +90,7 @@ TEST(InstallForUser, WritesAnEntryAndABusServiceThatStartTheProgramFromAHomeOfAn
         os::writeFileAtomically(tree / "share/applications" / (id + ".desktop"), configured("application.desktop.in")));
     ASSERT_FALSE(os::writeFileAtomically(tree / "share/dbus-1/services" / (id + ".service"),
                                          configured("application.service.in")));
-    ASSERT_FALSE(os::writeFileAtomically(
-        tree / "bin/PerformerApp",
-        "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$ZOLVANE_LOG_FILE\" >'" + said.string() + "'\nexit 3\n", 0755));
+    writeTellingProgram(tree / "bin/PerformerApp", said);
     const fs::path package = folder.path() / "package.tar.gz";
     mustRun({"tar", "--create", "--gzip", "--file", package, "--directory", tree, "."});
 
@@ -101,25 +100,9 @@ TEST(InstallForUser, WritesAnEntryAndABusServiceThatStartTheProgramFromAHomeOfAn
     const fs::path data = home / ".local/share";
     const std::string started = (data / "zolvane-performer/current/bin/PerformerApp").string() + "\n1\n";
 
-    // A launcher without the bus runs the entry's Exec line. It is kept until the program has spoken, since what it
-    // started ends with it.
-    ChildProcess launcher(
-        {"gio", "launch", data / "applications" / (id + ".desktop")},
-        {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}, {"ZOLVANE_LOG_FILE", std::nullopt}});
-    EXPECT_TRUE(waitUntil([&] { return os::readFile(said) == started; }))
-        << os::readFile(said).value_or("nothing") << launcher.errors();
-    fs::remove(said);
-
-    // The bus runs its service's. Its configuration is XML, which would have to quote the home's name: the service
-    // is read from a folder of a plain name instead, as it is the same file wherever it lies.
-    const TempFolder services;
-    fs::copy_file(data / "dbus-1/services" / (id + ".service"), services / (id + ".service"));
-    const PrivateBus bus(PrivateBus::Use::apart, services.path());
-    const CommandResult activated =
-        runCommand({"gdbus", "call", "--address", bus.address(), "--dest", "org.freedesktop.DBus", "--object-path", "/",
-                    "--method", "org.freedesktop.DBus.StartServiceByName", id, "0"});
-    EXPECT_NE(activated.errors.find("exited with status 3"), std::string::npos) << activated.errors;
-    EXPECT_EQ(os::readFile(said).value_or("nothing"), started);
+    // A launcher without the bus runs the entry's Exec line, and the bus runs its service's.
+    EXPECT_EQ(saidWhenLaunched(data / "applications" / (id + ".desktop"), said, started), started);
+    EXPECT_EQ(saidWhenActivated(data / "dbus-1/services" / (id + ".service"), id, said), started);
 }
 
 } // namespace

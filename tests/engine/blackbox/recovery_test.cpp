@@ -285,7 +285,40 @@ TEST(Sidecar, LooksForTheNextSessionAfterTheCloseOfTheLast) {
     ASSERT_TRUE(read);
     ASSERT_EQ(read->spans.size(), 2U);
     EXPECT_EQ(read->spans[1].from, 4);
-    EXPECT_FALSE(blackbox::parseSidecar(head + std::string(blackbox::kMaxSidecarBytes, '{') + "]"));
+    const std::optional<blackbox::Sidecar> braces =
+        blackbox::parseSidecar(head + std::string(blackbox::kMaxSidecarBytes, '{') + "]");
+    ASSERT_TRUE(braces);
+    EXPECT_TRUE(braces->spans.empty());
+    std::string unclosed = head;
+    while (unclosed.size() < blackbox::kMaxSidecarBytes) unclosed += R"({"from_frame": )";
+    EXPECT_FALSE(blackbox::parseSidecar(unclosed + "]"));
+}
+
+TEST(Sidecar, ReadsOnlyTheObjectsThatBeginWithTheirFirstKeyAndTheirFirst399Bytes) {
+    const std::string head = R"("c0": 5, "C": -2, "frames": 9, "sessions": [)";
+    const std::string span = R"({"from_frame": 0, "delta_b": 0, "session": 1, "t0": 0})";
+    const std::string gap = R"({"at_frame": 2, "frames": 3, "kind": "нули"})";
+    const std::string padding = R"("note": ")" + std::string(400, 'x') + R"(", )";
+    const struct {
+        const char* what;
+        std::string text;
+        std::optional<std::size_t> spans;
+        std::size_t gaps;
+    } cases[] = {
+        {"an object of another kind among the sessions", head + R"({"note": 1}, )" + span + "]", 1, 0},
+        {"an object of another kind among the gaps", head + span + R"(], "gaps": [{"note": 1}, )" + gap + "]", 1, 1},
+        {"a session's key past its first 399 bytes",
+         head + R"({"from_frame": 0, "delta_b": 0, "session": 1, )" + padding + R"("t0": 0}])", std::nullopt, 0},
+        {"a gap's key past its first 399 bytes",
+         head + span + R"(], "gaps": [{"at_frame": 2, )" + padding + R"("frames": 3}])", 1, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<blackbox::Sidecar> read = blackbox::parseSidecar(c.text);
+        EXPECT_EQ(read.has_value(), c.spans.has_value()) << c.what;
+        if (!read || !c.spans) continue;
+        EXPECT_EQ(read->spans.size(), *c.spans) << c.what;
+        EXPECT_EQ(read->gaps.size(), c.gaps) << c.what;
+    }
 }
 
 } // namespace

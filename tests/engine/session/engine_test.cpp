@@ -7,6 +7,7 @@
 #include "engine/session/network/session_desk.h"
 #include "engine/session/network/weak_link.h"
 #include "os/files.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/private_home.h"
 #include "support/basics/wait.h"
 #include "support/log/captured_log.h"
@@ -152,6 +153,15 @@ TEST(Calibration, TheLastEntryOfTheCardAndRateWins) {
     EXPECT_EQ(zv_calib_load("card", 48000, compensation), 0);
     EXPECT_EQ(compensation, -212);
     EXPECT_EQ(zv_calib_load("card", 44100, compensation), -1);
+}
+
+TEST(Calibration, FindsNoEntryInWhateverStandsInTheFilesPlaceAndLeavesItThere) {
+    // The start then takes C = 0 and says so, as for a missing file.
+    const test::PrivateHome home;
+    test::expectEachReadAsNothing(zv_calib_path(), [] {
+        std::int32_t compensation = 7;
+        return zv_calib_load("card", 48000, compensation) == -1 && compensation == 7;
+    });
 }
 
 } // namespace

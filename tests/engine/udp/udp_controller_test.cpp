@@ -5,6 +5,7 @@
 #include "engine/wire/audio_frames.h"
 #include "os/files.h"
 #include "standins/link_end/listener.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/link/relayed_pair.h"
 #include "support/system/child_process.h"
@@ -172,6 +173,16 @@ TEST(VerdictMemory, KeepsTheValidVerdictsOfTheLastDay) {
     EXPECT_FALSE(memory.forget("kept"));
     const test::ScopedVariable off("ZV_UDP_VERDICT_FILE", "off");
     EXPECT_TRUE(VerdictMemory::configuredPath().empty());
+}
+
+TEST(VerdictMemory, StartsEmptyFromWhateverStandsInTheFilesPlaceAndLeavesItThere) {
+    const test::TempFolder folder;
+    const auto path = folder / "cache/verdicts.tsv";
+    test::expectEachReadAsNothing(path, [&] {
+        VerdictMemory memory;
+        memory.load(path, 100000);
+        return memory.size() == 0;
+    });
 }
 
 TEST(FaultDrill, RepeatsAMuteAfterEachReturnToUdp) {

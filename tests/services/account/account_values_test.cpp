@@ -3,6 +3,7 @@
 #include "services/account/account_journal.h"
 #include "services/account/avatar_cache.h"
 #include "services/account/device_identity.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 
@@ -110,6 +111,13 @@ TEST(AvatarCache, HoldsOnePictureUnderANameThatCannotLeaveItsFolder) {
     EXPECT_FALSE(ZVAvatarCache{cache.files().front() / "below a file"}.write("x", "u", 1));
     cache.clear();
     EXPECT_TRUE(cache.files().empty());
+}
+
+TEST(AvatarCache, ReadsWithoutAWaitWhateverStandsInThePicturesPlaceAndLeavesIt) {
+    const test::TempFolder folder;
+    const ZVAvatarCache cache{folder / "avatar"};
+    ASSERT_TRUE(cache.write("picture", "someone", 6));
+    test::expectEachReadAsNothing(cache.files().front(), [&] { return cache.read("someone", 6) != "picture"; });
 }
 
 } // namespace

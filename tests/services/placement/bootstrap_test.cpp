@@ -6,6 +6,8 @@
 #include "services/placement/net_hosts.h"
 #include "services/placement/region_survey.h"
 #include "standins/service/service.h"
+#include "support/basics/damaged_files.h"
+#include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 
 #include <gmock/gmock.h>
@@ -98,6 +100,12 @@ TEST_F(NodeList, ChecksTheEnvelopeAndTheTime) {
     EXPECT_EQ(refusalOf("{}"), Kind::envelope);
     EXPECT_EQ(refusalOf(QByteArray(good).replace("\"v\":1", "\"v\":2")), Kind::version);
     EXPECT_EQ(refusalOf(QByteArray(good).replace("\"sig\":\"", "\"sig\":\"\\n")), Kind::signature);
+}
+
+TEST_F(NodeList, TheCacheIsReadWithoutAWaitWhateverStandsInItsPlaceAndLeftThere) {
+    const test::TempFolder folder;
+    const BootstrapStore store(keys, folder / "bootstrap.json", {QUrl("https://a.test")});
+    test::expectEachReadAsNothing(folder / "bootstrap.json", [&] { return !store.cached(kIssued); });
 }
 
 TEST_F(NodeList, TheCacheServesThroughItsGraceAndWarnsOfItsAge) {

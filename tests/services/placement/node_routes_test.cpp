@@ -1,5 +1,6 @@
 #include "services/placement/node_keeper.h"
 #include "services/placement/node_verdicts.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 
@@ -153,6 +154,12 @@ TEST(NodeVerdicts, PurgesAnOldFileOnceAndDiscardsADamagedOne) {
 
     std::ofstream(folder / "old") << R"({"lastNet": "home", "items": [{"net": "home", "node": "a", "at": 400}]})";
     EXPECT_EQ(NodeVerdicts::load(folder / "old", now), NodeVerdicts());
+}
+
+TEST(NodeVerdicts, StartEmptyFromWhateverStandsInTheFilesPlaceAndLeaveItThere) {
+    const test::TempFolder folder;
+    const auto path = folder / "cache/node-verdict.json";
+    test::expectEachReadAsNothing(path, [&] { return NodeVerdicts::load(path, 1000) == NodeVerdicts(); });
 }
 
 } // namespace

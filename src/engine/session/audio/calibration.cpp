@@ -8,6 +8,12 @@
 #include <cstdlib>
 
 namespace zv {
+namespace {
+
+/// Far more than the lines of every card and rate that a calibration tool writes.
+constexpr std::size_t kMaxCalibrationBytes = 1 << 20;
+
+} // namespace
 
 std::string zv_calib_path() {
     return os::folder(os::Folder::data) / "ZOLVANE/calib.json";
@@ -17,7 +23,7 @@ int zv_calib_load(const std::string& cardKey, std::uint32_t rate, std::int32_t& 
     // The tool writes one entry a line, so no JSON parser is needed: "key@48000": {"C": 123, ...}
     constexpr std::string_view kMember = "\"C\":";
     const std::string entryName = formatted("\"%s@%u\":", cardKey.c_str(), rate);
-    const std::string content = os::readFile(zv_calib_path()).value_or("");
+    const std::string content = os::readStoredFile(zv_calib_path(), kMaxCalibrationBytes).value_or("");
 
     int result = -1;
     for (const std::string_view line : splitAt('\n', content)) {
