@@ -216,6 +216,10 @@ void KeptLayer::paint(QPainter& painter, const QRegion& region) const {
     paintPixels(*pixels->image, at_ * scale + pixels->offset, wanted);
 }
 
+bool KeptLayer::laysPixelForPixel(QPainter& painter, double ratio) {
+    return pixelsOf(painter, ratio).has_value();
+}
+
 void KeptLayer::paintPixels(QImage& target, QPoint origin, const QRegion& pixels, PixelLoops loops) const {
     // Written where the painter writes, without detaching the image that it paints on.
     auto* bits = const_cast<uchar*>(target.constBits());

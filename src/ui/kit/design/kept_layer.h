@@ -30,6 +30,10 @@ public:
 
     /// Lays the drawing over `region` of what `painter` paints on, in its points.
     void paint(QPainter& painter, const QRegion& region) const;
+    /// Whether `paint` would lay a drawing of `ratio` pixels a point by its own loops, each pixel as Qt's raster engine
+    /// blends it over what lies beneath, rather than through Qt's drawing of an image at another opacity, clip,
+    /// composition or scale.
+    [[nodiscard]] static bool laysPixelForPixel(QPainter& painter, double ratio);
     /// The same, one pixel at a time into `target` (32-bit, premultiplied or opaque), whose pixel (0, 0) lies at
     /// `origin` of the drawing's pixels, within `pixels` of the drawing, by the loops of `loops`.
     void paintPixels(QImage& target, QPoint origin, const QRegion& pixels,

@@ -181,12 +181,30 @@ void SelfPip::putAway() const {
 }
 
 // Each frame of the picture repaints the plate beneath it, whose shadow the window paints only around the picture's
-// opaque part. A grab or a render, which may leave the picture out, gets the shadow whole.
+// opaque part. A grab or a render, which may leave the picture out, gets the plate whole.
 void SelfPip::paint(QPainter& painter) {
     const QRegion covered = paintsWindowOf(*this, painter) ? coveredFromAbove(*this) : QRegion();
-    const std::optional<QRegion> shadowIn = covered.isEmpty() ? std::nullopt : std::optional(QRegion(rect()) - covered);
-    paintPlate(painter, bounds(), {.radius = ArtistLayout::stageRadius, .fill = ZVVantrell::field, .shadow = kShadow},
-               shadowIn);
+    const double scale = deviceScale(painter);
+    const Plate plate{.radius = ArtistLayout::stageRadius, .fill = ZVVantrell::field, .shadow = kShadow};
+    if (covered.isEmpty() || !KeptLayer::laysPixelForPixel(painter, scale)) return paintPlate(painter, bounds(), plate);
+    const QRegion showing = QRegion(rect()) - covered;
+    const Shape shape{bounds(), plate.radius};
+    paintShadow(painter, shape, plate.shadow, showing);
+    // Rasterizing the fill's rounded outline costs more than its pixels, most of which the picture covers: the fill
+    // is drawn once for each size and laid where the picture leaves it showing. A solid colour over what is clear
+    // keeps each pixel's coverage of it, so laying it gives each pixel that filling it there gives.
+    if (fill_.image().size() != size() * scale || fill_.image().devicePixelRatio() != scale) {
+        QImage drawing(size() * scale, QImage::Format_ARGB32_Premultiplied);
+        drawing.setDevicePixelRatio(scale);
+        drawing.fill(Qt::transparent);
+        {
+            QPainter layer(&drawing);
+            layer.setRenderHints(painter.renderHints());
+            fillShape(layer, shape, plate.fill);
+        }
+        fill_.keep(std::move(drawing));
+    }
+    fill_.paint(painter, showing);
 }
 
 bool SelfPip::event(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "runtime/clock.h"
 #include "ui/kit/design/button.h"
+#include "ui/kit/design/kept_layer.h"
 #include "ui/screens/session/stage/floating_tile.h"
 #include "ui/screens/session/stage/stage_context.h"
 
@@ -35,6 +36,7 @@ private:
 
     StageContext context_;
     Observable<bool> hover_;
+    KeptLayer fill_;    ///< The plate's fill, drawn for the size and the pixels a point that it has.
     Timer singleClick_; ///< Waits out the time in which a second click would make it a double click.
 };
 
