@@ -31,6 +31,17 @@ void addLink(ArtistConnStats::Extra& extra, LinkBackend& link) {
     ArtistConnStats::addVideo(extra, link.video().stats());
 }
 
+/// The main screen runs no session: its model's "connecting" would name a link that nothing tries to make, so the
+/// panel says what the window's header says, beside the application's own versions.
+ZVConnStats noSession(const ArtistConnStats::Extra& extra, const QString& header) {
+    ZVConnStats stats;
+    stats.status = header;
+    stats.app = extra.app;
+    stats.driver = extra.driver;
+    stats.au = extra.au;
+    return stats;
+}
+
 } // namespace
 
 void AppSession::watchDeveloper() {
@@ -54,6 +65,7 @@ ZVConnStats AppSession::connStatsSnapshot() {
     };
     if (const std::shared_ptr<LinkBackend>& running = link()) addLink(extra, *running);
     addByteRates(extra, connRate_);
+    if (isIdle()) return noSession(extra, L10n(strings.lang())(RK::gj_idle_hdr));
     return ArtistConnStats::snapshot(*model(), extra, strings.lang());
 }
 

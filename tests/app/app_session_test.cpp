@@ -1,6 +1,7 @@
 #include "app/app_session.h"
 #include "app/windows/main_window.h"
 #include "base/language/language_store.h"
+#include "base/status/conn_stats_rows.h"
 #include "support/qt/spin.h"
 #include "support/system/private_pipewire.h"
 #include "support/views/view_host.h"
@@ -160,6 +161,30 @@ TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {
     session->connStats.toggle();
     EXPECT_FALSE(session->connStats.isOpen());
     EXPECT_FALSE(ZVConnStatsMenu::present(menus().last()->menu()));
+}
+
+// The main screen's model is not connected and soon overdue, so its own status would be "Still connecting…"; the
+// demo's session keeps the status its header shows.
+TEST_F(Application, TheStatisticsNameNoSessionOnTheMainScreenAsItsHeaderDoes) {
+    const struct {
+        QStringList arguments;
+        ZVLang language;
+        QString status;
+    } cases[] = {
+        {{"--sim-card"}, ZVLang::en, "No session"},
+        {{"--sim-card"}, ZVLang::ru, "Нет сессии"},
+        {{"--demo", "--sim-card"}, ZVLang::en, "Only you hear yourself"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        start(c.arguments);
+        session->prefs.language = c.language;
+        const ZVConnStats stats = session->connStatsSnapshot();
+        EXPECT_EQ(stats.status, c.status);
+        EXPECT_EQ(stats.tone, session->isIdle() ? ZVLinkTone::quiet : ZVLinkTone::ok);
+        if (session->isIdle()) EXPECT_EQ(ZVConnStatsRows::values(stats).at("format"), ZVConnStatsRows::dash);
+        session->prefs.language = std::nullopt;
+    }
 }
 
 // The menu bar watches its window's keys and clicks, but not its repaints: Alt alone gives the menus to the keyboard,
