@@ -1,9 +1,11 @@
 #include "os/files.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/notepad/notepad_content.h"
 #include "ui/screens/session/notepad/notepad_tabs.h"
 #include "ui/screens/session/notepad/notepad_text.h"
 #include "ui/screens/session/notepad/notepad_window.h"
+#include "ui/screens/texts/performer_controls.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -58,6 +60,17 @@ TEST_F(Notepad, DetachesAndDocksByButtonAndByClosingItsWindow) {
     host.reset();
     EXPECT_FALSE(notepad.window()) << "the window goes with its screen";
     settleViews();
+}
+
+TEST_F(Notepad, RingsWhereTabPutTheKeyboardInItsOwnWindowAsInTheMainWindow) {
+    ZVKeyboardFocusCue::shared().visible = true;
+    EXPECT_TRUE(focusRingVisible(shown(t(K::nb_window))));
+    click(t(K::nb_window));
+    ZVKeyboardFocusCue::shared().visible = true; // the click hid it
+    ASSERT_TRUE(NotepadWindow::shared().window());
+    settleViews();
+    EXPECT_TRUE(focusRingVisible(findNamed(NotepadWindow::shared().window(), t(K::nb_window_back))));
+    ZVKeyboardFocusCue::shared().visible = false;
 }
 
 TEST_F(Notepad, RenamesATabOnceAndNotAfterEscape) {
