@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
 
@@ -250,6 +251,61 @@ TEST_F(Application, TheMenusAnswerALayoutWithoutLatinLettersByTheKeysPlace) {
         QApplication::sendEvent(&*window, &press);
         test::settleViews();
         EXPECT_EQ(triggered, 1);
+    }
+}
+
+// A text field's own Ctrl+A, Ctrl+C, Ctrl+V and Ctrl+Z, by the key's place under a layout without Latin letters as
+// by the letter under a US one: each works once, neither lost nor handled twice, and a key that the field leaves,
+// Ctrl and the place of ",", still opens the settings once.
+TEST_F(Application, ATextFieldTakesItsEditingKeysUnderALayoutWithoutLatinLetters) {
+    start({"--sim-card"});
+    showWindow();
+    auto* field = window->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(test::spinUntil([&] { return window->isActiveWindow(); }));
+    const QList<QAction*> items = menus().first()->menu()->actions();
+    const auto settings = std::ranges::find(items, QKeySequence(Qt::CTRL | Qt::Key_Comma), &QAction::shortcut);
+    ASSERT_NE(settings, items.end());
+    int opened = 0;
+    QObject::connect(*settings, &QAction::triggered, [&] { ++opened; });
+
+    // The key, with the X11 number of its place, as each layout names it.
+    struct Key {
+        int us, ru;
+        quint32 place;
+        const char *usText, *ruText;
+    };
+    constexpr Key a{Qt::Key_A, 0x0424, 38, "a", "\u0444"}, c{Qt::Key_C, 0x0421, 54, "c", "\u0441"},
+        v{Qt::Key_V, 0x041C, 55, "v", "\u043c"}, z{Qt::Key_Z, 0x042F, 52, "z", "\u044f"},
+        comma{Qt::Key_Comma, 0x0411, 59, ",", "\u0431"};
+    for (const bool russian : {false, true}) {
+        SCOPED_TRACE(russian ? "ru" : "us");
+        // Qt offers a press that it did not get from the system to the shortcuts first, as it does one that it did.
+        const auto press = [&](const Key& key) {
+            QKeyEvent down(QEvent::KeyPress, russian ? key.ru : key.us, Qt::ControlModifier, key.place, 0, 0,
+                           QString::fromUtf8(russian ? key.ruText : key.usText));
+            QApplication::sendEvent(QApplication::focusWidget(), &down);
+            test::settleViews();
+        };
+        field->setText("take");
+        window->activateWindow();
+        ASSERT_TRUE(test::spinUntil([&] { return window->isActiveWindow(); }));
+        field->setFocus();
+        field->deselect();
+        press(a);
+        EXPECT_EQ(field->selectedText(), "take");
+        press(c);
+        field->end(false);
+        press(v);
+        EXPECT_EQ(field->text(), "taketake");
+        press(z);
+        EXPECT_EQ(field->text(), "take");
+        opened = 0;
+        press(comma);
+        EXPECT_EQ(opened, 1);
+        session->settingsWindow.toggle();
+        test::settleViews();
     }
 }
 

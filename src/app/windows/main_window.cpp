@@ -2,6 +2,7 @@
 
 #include "app/app_session.h"
 #include "app/windows/app_menu_bar.h"
+#include "app/windows/editing_keys.h"
 #include "app/windows/root.h"
 #include "os/desktop/motion.h"
 #include "ui/kit/design/keyboard_focus_cue.h"
@@ -14,6 +15,7 @@ namespace zv {
 
 MainWindow::MainWindow(AppSession& session, Action quit) : quit_(std::move(quit)) {
     auto* menus = new AppMenuBar(session, quit_, this);
+    new EditingKeysByPlace(this);
     auto* root = new Root(session);
     setLayout(column({}, {grow(root)}));
     layout()->setMenuBar(menus);

@@ -612,6 +612,7 @@ RecentTileView::RecentTileView(Live<ZVRecentTile> tile, ZVContactsScreen& screen
     const std::shared_ptr<Observable<bool>> keyboard = keyboardOnAnyOf({this, circle});
     observe(this, [this, tile] { setFocusPolicy(tile().row.canCall ? Qt::TabFocus : Qt::NoFocus); });
     fadedWhen([this, tile, keyboard] { return (hovered() || keyboard->get()) && tile().row.canCall; }, 180, circle);
+    backtabThroughButtons(this, circle, circle);
     // The circle grows from 0.8 to its full size as it fades in, on the fade's own curve, and shrinks as it goes.
     const auto grow = [circle](qreal opacity) { circle->setFaceScale(0.8 + 0.2 * opacity); };
     auto* fade = static_cast<QGraphicsOpacityEffect*>(circle->graphicsEffect());

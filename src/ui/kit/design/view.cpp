@@ -174,10 +174,16 @@ private:
 
 } // namespace
 
+void View::ringWhileFocused(QWidget* control) {
+    ringedControl_ = control;
+    updateFocusRing();
+}
+
 void View::updateFocusRing() {
-    if (QWidget* proxy = focusProxy(); proxy && !proxyWatch_)
-        proxyWatch_ = std::make_unique<ProxyFocusWatch>(this, proxy, [this] { updateFocusRing(); });
-    const auto ring = hasFocus() ? environment().zvFocusRing : std::nullopt;
+    if (QWidget* watched = ringedControl_ ? ringedControl_ : focusProxy(); watched && !proxyWatch_)
+        proxyWatch_ = std::make_unique<ProxyFocusWatch>(this, watched, [this] { updateFocusRing(); });
+    const bool focused = hasFocus() || (ringedControl_ && ringedControl_->hasFocus());
+    const auto ring = focused ? environment().zvFocusRing : std::nullopt;
     if (!ring || !ring->visible) return focusRing_.reset();
 
     const auto paintRing = [this, ring](QPainter& painter) {

@@ -67,6 +67,10 @@ public:
     void followName(LiveText text);
     void followHelp(LiveText text);
 
+    /// Rings the view while `control`, one of its own, has the keyboard, as a focus proxy would, without making the
+    /// view a stop of Tab's of its own: for a view that holds the control that takes the keyboard.
+    void ringWhileFocused(QWidget* control);
+
     /// Gives a plain view or container another role than a group's.
     void setAccessibility(Accessibility accessibility);
     [[nodiscard]] virtual Accessibility accessibility() { return accessibility_; }
@@ -109,6 +113,7 @@ private:
     /// Once the view has a focus proxy. Owned here rather than by the view's children, so that it goes before the
     /// view is no longer a `View`: the proxy may lose the keyboard while the widget beneath is taken down.
     std::unique_ptr<QObject> proxyWatch_;
+    QWidget* ringedControl_ = nullptr; ///< One of its own children, so it lives as long as the view.
     bool keepsPainting_ = false;
     /// Once its `paint` was found to be the one that draws nothing: its paint events, which each repaint of what
     /// lies beneath or above it sends, then begin no painter.

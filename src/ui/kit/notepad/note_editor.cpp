@@ -73,7 +73,9 @@ NoteRange formatChanges(const ZVNoteFormat& before, const ZVNoteFormat& after, N
 ZVNoteEditor::ZVNoteEditor(Options options, Clock& clock, QWidget* parent)
     : View(parent), options_(std::move(options)), clock_(clock), view_(new NoteTextView(clock, this)) {
     setLayout(column({}, {grow(view_)}));
-    setFocusProxy(view_);
+    // Rather than a focus proxy: Qt stops Tab at a widget whose proxy takes it, also where a host that moves the text
+    // in the order of Tab leaves it behind, since a host can move only what takes the keyboard itself.
+    ringWhileFocused(view_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     view_->onText = options_.onText;

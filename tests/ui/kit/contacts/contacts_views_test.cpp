@@ -416,5 +416,34 @@ TEST(ContactsViews, ARecentTileOffersItsCallOnlyWhileHoveredAndCallable) {
     EXPECT_NE(other->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << "a tile that cannot call is no stop";
 }
 
+// Shift+Tab comes back through each tile's circle as Tab went on to it, where it passed over the hidden circle.
+TEST(ContactsViews, ShiftTabComesBackThroughTheCallCircleOfEachRecentTile) {
+    StartView v;
+    ZVContact ann = person("a", "Ann", ZVContactStatus::online);
+    ZVContact bo = person("b", "Bo", ZVContactStatus::online);
+    ann.lastSessionAt = bo.lastSessionAt = 1738300000;
+    v.source->list = {ann, bo};
+    auto* first = new RecentTileView([&] { return v.screen.recents().at(0); }, v.screen);
+    auto* second = new RecentTileView([&] { return v.screen.recents().at(1); }, v.screen);
+    ViewHost host(box(row({.spacing = 6}, {first, second})));
+    const std::vector<QWidget*> forth = {first, findNamed(first, "Call Ann"), second, findNamed(second, "Call Bo")};
+    ASSERT_TRUE(forth[1] && forth[3]);
+    ASSERT_TRUE(spinUntil([&] { return host.isActiveWindow(); }));
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(host.windowHandle(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        settleViews();
+        return QApplication::focusWidget();
+    };
+    first->setFocus(Qt::TabFocusReason);
+    settleViews();
+    for (auto stop = forth.begin() + 1; stop != forth.end(); ++stop) ASSERT_EQ(press(Qt::Key_Tab), *stop);
+    ASSERT_TRUE(spinUntil([&] { return !forth[1]->isVisible(); })) << "the first circle goes as the keyboard goes";
+    for (auto stop = forth.rbegin() + 1; stop != forth.rend(); ++stop) {
+        QWidget* reached = press(Qt::Key_Backtab);
+        EXPECT_EQ(reached, *stop) << "Shift+Tab to " << (*stop)->accessibleName().toStdString() << " reached "
+                                  << (reached ? reached->accessibleName().toStdString() : "nothing");
+    }
+}
+
 } // namespace
 } // namespace zv

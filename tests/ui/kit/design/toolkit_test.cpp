@@ -12,6 +12,8 @@
 #include "ui/kit/design/symbol_table.h"
 #include "ui/kit/design/symbols.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPixmapCache>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -373,6 +375,29 @@ TEST(FocusRing, ShowsFromTabUntilAClick) {
     QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
     EXPECT_TRUE(ringShows());
     Pointer().click(button);
+    EXPECT_FALSE(ringShows());
+}
+
+// A view that holds the control that takes the keyboard is ringed while the control has it, and is no stop of Tab's
+// itself: Tab goes from the button beside it straight to the control, and back.
+TEST(FocusRing, RingsAViewWhileTheControlThatItHoldsHasTheKeyboard) {
+    ZVKeyboardFocusCue cue;
+    cue.install();
+    auto* holder = sized(80, 30, new View);
+    auto* field = new QLineEdit(holder);
+    field->setGeometry(10, 5, 60, 20);
+    holder->ringWhileFocused(field);
+    auto* button = sized(60, 30, new Button);
+    ViewHost host(box(row({.spacing = 20}, {button, holder})));
+    observe(&host, [&] { setEnvironment(&host, &Environment::zvFocusRing, ZVFocusRing{kRed, 2, -3, cue.visible()}); });
+    const auto ringShows = [&] { return host.colorAt(holder, {40, -3}) == kRed.hex; };
+
+    button->setFocus();
+    QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_TRUE(ringShows());
+    QTest::keyClick(host.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), button);
     EXPECT_FALSE(ringShows());
 }
 

@@ -1,14 +1,18 @@
 #include "base/keys/key_codes.h"
 #include "support/qt/spin.h"
 #include "support/views/real_display.h"
+#include "ui/kit/controls/db_field.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/keys/artist_keys.h"
+#include "ui/screens/session/notepad/notepad_content.h"
 #include "ui/screens/session/stage/artist_stage.h"
+#include "ui/screens/session/stage/sound_drawer.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 #include <QWindow>
 
@@ -118,6 +122,48 @@ TEST_F(Shortcuts, SeeThroughAnUnmarkedAutoRepeatAndEndTalkWithTheFocus) {
 
     const ViewHost other(new View, QSize(50, 50));
     EXPECT_TRUE(spinUntil([&] { return !model->talkHeld(); }));
+}
+
+// The settings list Escape as the key of "Close panel", which no shortcut takes: an Escape that the focused control
+// leaves alone closes the sound drawer, after an effect that lies open over it. One that a control takes does not.
+TEST_F(Shortcuts, EscapeClosesTheSoundDrawerUnlessAControlTakesIt) {
+    giveNotes();
+    open();
+    keys.install(*model, view, t, *screen);
+    host->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return host->isActiveWindow(); }));
+    const auto escape = [&] {
+        QTest::keyClick(host->windowHandle(), Qt::Key_Escape);
+        settleViews();
+        return std::pair(model->soundOpen(), view->mixBlock().has_value());
+    };
+
+    model->soundOpen = true;
+    view->mixBlock = ZVMixGroup::reverb;
+    settleViews();
+    EXPECT_EQ(escape(), std::pair(true, false)) << "the effect closes first";
+    EXPECT_EQ(escape(), std::pair(false, false)) << "and then the drawer";
+    EXPECT_EQ(escape(), std::pair(false, false)) << "with nothing open, nothing happens";
+
+    const struct {
+        const char* what;
+        std::function<void()> take;
+    } takers[] = {
+        {"the notepad, which it leaves", [&] { shown<QTextEdit>(shown<NotepadContent>())->setFocus(); }},
+        {"a level being typed", [&] { shown<ZVDBField>(shown<SoundDrawer>())->begin(); }},
+        {"a preset waiting to be saved", [&] { model->presets().tapSave(); }},
+    };
+    if (!model->textOpen()) model->toggleLyrics();
+    for (const auto& taker : takers) {
+        SCOPED_TRACE(taker.what);
+        model->soundOpen = true;
+        shown<ArtistStage>()->setFocus();
+        taker.take();
+        settleViews();
+        EXPECT_EQ(escape(), std::pair(true, false));
+        EXPECT_FALSE(model->presets().armed());
+        EXPECT_EQ(escape(), std::pair(false, false)) << "the next Escape closes the drawer";
+    }
 }
 
 TEST_F(Shortcuts, ActOnceOnARealKeyboard) {

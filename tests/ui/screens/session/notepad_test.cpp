@@ -1,9 +1,11 @@
 #include "os/files.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/notepad/notepad_content.h"
 #include "ui/screens/session/notepad/notepad_tabs.h"
 #include "ui/screens/session/notepad/notepad_text.h"
 #include "ui/screens/session/notepad/notepad_window.h"
+#include "ui/screens/texts/performer_controls.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace zv::test {
 namespace {
@@ -58,6 +62,17 @@ TEST_F(Notepad, DetachesAndDocksByButtonAndByClosingItsWindow) {
     settleViews();
 }
 
+TEST_F(Notepad, RingsWhereTabPutTheKeyboardInItsOwnWindowAsInTheMainWindow) {
+    ZVKeyboardFocusCue::shared().visible = true;
+    EXPECT_TRUE(focusRingVisible(shown(t(K::nb_window))));
+    click(t(K::nb_window));
+    ZVKeyboardFocusCue::shared().visible = true; // the click hid it
+    ASSERT_TRUE(NotepadWindow::shared().window());
+    settleViews();
+    EXPECT_TRUE(focusRingVisible(findNamed(NotepadWindow::shared().window(), t(K::nb_window_back))));
+    ZVKeyboardFocusCue::shared().visible = false;
+}
+
 TEST_F(Notepad, RenamesATabOnceAndNotAfterEscape) {
     const auto beginRename = [&](const QString& name) {
         pointer.wait(1000).click(shown(name)).wait(50).click();
@@ -89,6 +104,29 @@ TEST_F(Notepad, RenamesATabOnceAndNotAfterEscape) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_FALSE(shown<NoteRenameField>());
     EXPECT_EQ(renamesSent(), withNewTab + 1);
+}
+
+// A tab that the studio opens later joins the window after every other control: Tab still reaches it beside its
+// neighbours, before the first tab as in the middle and at the end, and Shift+Tab comes back the same way.
+TEST_F(Notepad, TabReachesATabThatComesLaterBesideItsNeighbours) {
+    backend->giveNotes(
+        {.tabs = {{5, "Intro", ""}, {1, "Verse", ""}, {3, "Bridge", ""}, {2, "a/b", ""}, {4, "Outro", ""}},
+         .shown = 1,
+         .producerTakesTabs = true});
+    const std::vector<QWidget*> order = {shown("Intro"), shown("Verse"), shown("Bridge"),
+                                         shown("a/b"),   shown("Outro"), shown(t(K::nb_new))};
+    ASSERT_TRUE(std::ranges::none_of(order, [](const QWidget* stop) { return stop == nullptr; }));
+    const auto press = [&](QWidget* from, bool back) {
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(host->windowHandle(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+        const QWidget* reached = QApplication::focusWidget();
+        return reached ? reached->accessibleName().toStdString() : std::string("nothing");
+    };
+    for (std::size_t at = 0; at + 1 < order.size(); ++at) {
+        EXPECT_EQ(press(order[at], false), order[at + 1]->accessibleName().toStdString());
+        EXPECT_EQ(press(order[at + 1], true), order[at]->accessibleName().toStdString());
+    }
 }
 
 TEST_F(Notepad, ShowsTheLyricsAsPlainTextWhileThereAreNoTabs) {

@@ -214,6 +214,37 @@ TEST(PerformerScreen, TabReachesAnOpenedPanelWhereItLies) {
     EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(K::video_detach)));
 }
 
+// The notes come from the studio once the panel shows, and join the window after every other control: Tab and
+// Shift+Tab still pass through them where they lie, between the panel's edge and the bottom bar, and nowhere else.
+TEST(PerformerScreen, TabPassesThroughTheNotesWhereTheyLieWhenTheyComeLater) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.open();
+    if (!s.model->textOpen()) s.model->toggleLyrics();
+    s.backend->giveNotes({.tabs = {{1, "Verse", "one two"}}, .shown = 1, .producerTakesTabs = true});
+    settleViews();
+    const struct {
+        QString from;
+        bool back;
+        QString to;
+    } steps[] = {
+        {s.t(K::nb_more), false, s.t(K::nb_editor)},
+        {s.t(K::leave), false, s.t(K::quick_help)},
+        {s.t(K::quick_help), true, s.t(K::leave)},
+        {s.t(K::ax_level_input), true, s.t(K::nb_larger)},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE((step.back ? "Shift+Tab from " : "Tab from ") + step.from.toStdString());
+        QWidget* from = s.shown(step.from);
+        ASSERT_NE(from, nullptr);
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s.host->windowHandle(), step.back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        step.back ? Qt::ShiftModifier : Qt::NoModifier);
+        const QWidget* reached = QApplication::focusWidget();
+        EXPECT_EQ(reached, s.shown(step.to)) << (reached ? reached->accessibleName().toStdString() : "nothing");
+    }
+}
+
 TEST(PerformerScreen, SurvivesBeingDestroyedByItsOwnLeaveButton) {
     DemoSession s;
     s.joinWithVideo();

@@ -122,7 +122,7 @@ void ArtistKeys::release() {
 
 bool ArtistKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType())
-        return escapedTyping(*static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
+        return escapeLeftAlone(*static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
     // A key event reaches its window once, but then every widget that it is passed on to.
     if (!watched->isWindowType()) return false;
     switch (event->type()) {
@@ -178,12 +178,27 @@ void ArtistKeys::pressedOutsideTyping(const QWindow& window, const QMouseEvent& 
     if (!takesClickFocus(pressed)) focus->clearFocus();
 }
 
-bool ArtistKeys::escapedTyping(QWidget& receiver, const QKeyEvent& press) const {
-    // Only what the text and its ancestors left alone reaches the window: a rename field takes its own Escape.
+bool ArtistKeys::escapeLeftAlone(QWidget& receiver, const QKeyEvent& press) const {
+    // Only what the focused control and its ancestors left alone reaches the window: a rename field, a level being
+    // typed and a preset waiting to be saved take their own Escape.
     if (!receiver.isWindow() || press.key() != Qt::Key_Escape || press.modifiers() != Qt::NoModifier) return false;
+    if (!takesShortcuts(receiver)) return false;
+    return endedTyping(receiver) || (&receiver == mainWindow_ && closedPanel());
+}
+
+bool ArtistKeys::endedTyping(const QWidget& window) {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != &receiver || !takesShortcuts(receiver) || !typesText()) return false;
+    if (!focus || focus->window() != &window || !typesText()) return false;
     focus->clearFocus();
+    return true;
+}
+
+bool ArtistKeys::closedPanel() const {
+    // Escape is the locked key of "Close panel", which never reaches `down`: left to the window, it closes the sound
+    // drawer as the drawer's own close button does. An open effect lies over the window and closes on Escape itself.
+    const auto model = model_.lock();
+    if (!model || idle() || model->hasLeft() || !model->soundOpen()) return false;
+    model->soundOpen = false;
     return true;
 }
 

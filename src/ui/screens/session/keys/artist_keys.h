@@ -97,8 +97,11 @@ private:
     [[nodiscard]] bool takesShortcuts(const QWidget& window) const;
     /// A click outside the text that has the keyboard gives the keys back to the window.
     void pressedOutsideTyping(const QWindow& window, const QMouseEvent& press) const;
-    /// So does an Escape that the text did not take; answers whether it did.
-    [[nodiscard]] bool escapedTyping(QWidget& receiver, const QKeyEvent& press) const;
+    /// An Escape that no control took ends the typing, as such a click does, or else closes the sound drawer.
+    /// Answers whether it did either.
+    [[nodiscard]] bool escapeLeftAlone(QWidget& receiver, const QKeyEvent& press) const;
+    [[nodiscard]] static bool endedTyping(const QWidget& window);
+    [[nodiscard]] bool closedPanel() const;
     [[nodiscard]] bool beginTalk(SessionModel& model, const Press& press);
     void watchSleep();
 

@@ -116,14 +116,36 @@ NotepadTabs::NotepadTabs(SessionModel& model, const SessionTexts& t, QWidget* pa
 
 void NotepadTabs::showTabs(const std::vector<NoteTabID>& ids) {
     std::map<NoteTabID, QWidget*> before = std::exchange(buttons_, {});
+    std::vector<QWidget*> shown;
+    std::vector<bool> added;
     for (const NoteTabID id : ids) {
         auto kept = before.extract(id);
         QWidget* button = kept ? kept.mapped() : new NoteTabButton(model_, t_, id);
         buttons_[id] = button;
         layout()->removeWidget(button);
         layout()->addWidget(button);
+        shown.push_back(button);
+        added.push_back(!kept);
     }
     for (const auto& [id, gone] : before) delete gone;
+    orderBesideNeighbours(shown, added);
+}
+
+void NotepadTabs::orderBesideNeighbours(const std::vector<QWidget*>& shown, const std::vector<bool>& added) {
+    const auto firstKept = std::ranges::find(added, false);
+    // Tabs that all came at once came with the strip, which took its turn where it lies.
+    if (firstKept == added.end()) return;
+    for (std::size_t at = 0; at < shown.size(); ++at) {
+        if (!added[at]) continue;
+        if (at > 0) {
+            QWidget::setTabOrder(shown[at - 1], shown[at]);
+            continue;
+        }
+        const QWidget* next = shown[static_cast<std::size_t>(firstKept - added.begin())];
+        QWidget* previous = next->previousInFocusChain();
+        while (previous != next && previous->focusPolicy() == Qt::NoFocus) previous = previous->previousInFocusChain();
+        QWidget::setTabOrder(previous, shown[at]);
+    }
 }
 
 } // namespace zv

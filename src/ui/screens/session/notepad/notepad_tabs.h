@@ -36,6 +36,9 @@ public:
 
 private:
     void showTabs(const std::vector<NoteTabID>& ids);
+    /// Qt gives a widget that joins a window late the last turn of Tab there: a tab that comes later takes its turn
+    /// beside its neighbours instead, after the tab before it, or before the first tab that stayed.
+    static void orderBesideNeighbours(const std::vector<QWidget*>& shown, const std::vector<bool>& added);
 
     SessionModel& model_;
     SessionTexts t_;

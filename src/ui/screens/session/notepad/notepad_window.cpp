@@ -2,12 +2,14 @@
 
 #include "ui/kit/chrome/title_bar.h"
 #include "ui/kit/chrome/window_content_layout.h"
+#include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/layout.h"
 #include "ui/screens/session/notepad/notepad_content.h"
 #include "ui/screens/session/support/model_bindings.h"
 #include "ui/screens/session/windows/window_arranger.h"
 #include "ui/screens/session/windows/window_fit.h"
 #include "ui/screens/session/windows/window_frames.h"
+#include "ui/screens/texts/performer_controls.h"
 
 #include <QEvent>
 
@@ -26,6 +28,8 @@ public:
         const SessionTexts t(strings, model);
         content_ = new NotepadContent(model, t, true);
         layout()->addWidget(content_);
+        // As in the main window, whose session layout it leaves: the ring shows where Tab has put the keyboard.
+        performerControls(this, ZVKeyboardFocusCue::shared().visible);
         setAttribute(Qt::WA_QuitOnClose, false);
         observe(this, [this, t] { setWindowTitle(t(K::nb_window_title)); });
     }
