@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "runtime/dates.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
@@ -67,6 +68,19 @@ TEST_F(ProfileStore, SetsAnUndecodableFileAsideWithoutReplacingAnEarlierOne) {
     openFile("second");
     EXPECT_EQ(os::readFile(folder / "app/profile.corrupt-1800000000.json"), "{}");
     EXPECT_EQ(lines.count("профиль: файл не разобран, отложен"), 2);
+}
+
+// Whatever stands in the file's place, the store starts empty at once. A pipe cannot be read and counts as absent; a
+// file longer than any document goes aside unread, as one that does not decode does, so that no save replaces it.
+TEST_F(ProfileStore, StartsEmptyAtOnceFromAPipeOrAnOverlongFileAndSetsOnlyTheFileAside) {
+    for (const test::DamagedFile kind : {test::DamagedFile::huge, test::DamagedFile::pipe}) {
+        test::plantDamagedFile(url, kind);
+        EXPECT_TRUE(test::returnsWithoutWaiting(url, [&] { reopen(); })) << test::nameOf(kind);
+        EXPECT_TRUE(queuedIds().isEmpty()) << test::nameOf(kind);
+    }
+    EXPECT_TRUE(test::holdsDamagedFile(url, test::DamagedFile::pipe));
+    EXPECT_TRUE(test::holdsDamagedFile(folder / "app/profile.corrupt-1800000000.json", test::DamagedFile::huge));
+    EXPECT_EQ(lines.count("профиль: файл не разобран, отложен"), 1);
 }
 
 TEST_F(ProfileStore, RefusesKeysOutsideThePatterns) {

@@ -4,9 +4,12 @@
 
 #include "os/files.h"
 #include "os/folders.h"
+#include "runtime/json.h"
 #include "runtime/numbers.h"
 
 #include <QFile>
+
+#include <cerrno>
 
 namespace zv {
 
@@ -20,8 +23,13 @@ std::filesystem::path ZVProfileStore::defaultURL(ZVAppKind app) {
 }
 
 void ZVProfileStore::load() {
-    const auto content = os::readFile(url_);
-    if (!content) return;
+    // A pipe or a folder in the file's place cannot be read, and counts as absent. A file longer than any document is
+    // set aside unread, as one that does not decode is, so that the next save replaces nothing that may be a profile.
+    const auto content = os::readStoredFile(url_, kMaxJsonFileBytes);
+    if (!content) {
+        if (errno == EFBIG) setUndecodableFileAside();
+        return;
+    }
     auto decoded = decodeRecord(parseJson(*content), File::decode);
     if (!decoded) return setUndecodableFileAside();
     file_ = std::move(*decoded);

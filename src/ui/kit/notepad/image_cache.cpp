@@ -1,5 +1,6 @@
 #include "ui/kit/notepad/image_cache.h"
 
+#include "base/notes/image_folder.h"
 #include "base/notes/image_prep.h"
 #include "os/files.h"
 #include "runtime/resources.h"
@@ -77,7 +78,7 @@ QImage bitmap(const QString& path) {
     return cached(decoded, path, [&path] {
         // The file is named for the type that the image's record gives, and is decoded as that type alone.
         const QString mime = path.endsWith(".png") ? kPngMime : path.endsWith(".jpg") ? kJpegMime : QString();
-        const auto bytes = os::readFile(toPath(path));
+        const auto bytes = os::readStoredFile(toPath(path), ImageFolder::maxFileBytes);
         return bytes ? ZVImagePrep::decodeReceived(QByteArray::fromStdString(*bytes), mime) : QImage();
     });
 }

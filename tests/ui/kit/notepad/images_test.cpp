@@ -1,5 +1,6 @@
 #include "base/notes/image_prep.h"
 #include "base/notes/pictures.h"
+#include "support/basics/damaged_files.h"
 #include "support/qt/manual_clock.h"
 #include "support/views/pointer.h"
 #include "support/views/view_host.h"
@@ -194,6 +195,14 @@ TEST(NoteImageDraw, DecodesAFileOnlyAsTheTypeThatItsNameGivesAndWithinTheLongest
     EXPECT_FALSE(drawn("wide.png", encoded(wide, "png")));
     EXPECT_TRUE(drawn("fine.png", encoded(noise(8), "png")));
     EXPECT_TRUE(drawn("fine.jpg", encoded(noise(8), "jpeg")));
+}
+
+// The notepad draws the file that the image folder stored: whatever stands in its place is drawn as nothing, at
+// once, and left there.
+TEST(NoteImageDraw, DrawsNothingFromWhateverStandsInTheFilesPlaceAndLeavesItThere) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("image.png");
+    expectEachReadAsNothing(name.toStdString(), [&] { return ZVNoteImageDraw::bitmap(name).isNull(); });
 }
 
 TEST(NoteZoomModel, ZoomsInStepsTogglesOnDoubleClickAndKeepsAFitWhenTheViewportChanges) {
