@@ -1,3 +1,4 @@
+#include "support/qt/spin.h"
 #include "ui/kit/chrome/quick_help.h"
 #include "ui/kit/design/plain_text.h"
 #include "ui/kit/meters/redraw.h"
@@ -10,6 +11,7 @@
 #include "ui/screens/session/support/small_controls.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -190,12 +192,15 @@ TEST(PerformerScreen, TakesTheKeyboardBackToTheStageWhenAPanelClosesFromItsOwnBu
     s.open();
     auto* stage = s.shown<ArtistStage>();
     s.model->soundOpen = true;
-    QWidget* close = s.shown(s.t(PK::pro_close));
+    const QPointer<QWidget> close = s.shown(s.t(PK::pro_close));
     ASSERT_NE(close, nullptr);
     close->setFocus(Qt::TabFocusReason);
     QTest::keyClick(s.host->windowHandle(), Qt::Key_Space);
-    settleViews();
     ASSERT_FALSE(s.model->soundOpen());
+    // The drawer fades out for a fifth of a second of real time, and its button goes with it once it has; at the
+    // click itself when the drawer had not yet begun to fade in, as on a quick machine.
+    ASSERT_TRUE(spinUntil([&] { return close.isNull(); }));
+    settleViews();
     EXPECT_EQ(QApplication::focusWidget(), stage);
     QTest::keyClick(s.host->windowHandle(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), s.shown(s.t(K::video_detach)));
