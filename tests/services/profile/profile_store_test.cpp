@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "runtime/dates.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
@@ -67,6 +68,18 @@ TEST_F(ProfileStore, SetsAnUndecodableFileAsideWithoutReplacingAnEarlierOne) {
     openFile("second");
     EXPECT_EQ(os::readFile(folder / "app/profile.corrupt-1800000000.json"), "{}");
     EXPECT_EQ(lines.count("профиль: файл не разобран, отложен"), 2);
+}
+
+TEST_F(ProfileStore, StartsEmptyAtOnceOverAFileItCannotReadAndLeavesIt) {
+    for (const test::DamagedFile kind : {test::DamagedFile::huge, test::DamagedFile::folder, test::DamagedFile::pipe}) {
+        SCOPED_TRACE(test::nameOf(kind));
+        test::plantDamagedFile(url, kind);
+        lines.clear();
+        EXPECT_TRUE(test::returnsWithoutWaiting(url, [this] { reopen(); }));
+        EXPECT_TRUE(store->queue().empty());
+        EXPECT_TRUE(lines.isEmpty());
+        EXPECT_TRUE(test::holdsDamagedFile(url, kind));
+    }
 }
 
 TEST_F(ProfileStore, RefusesKeysOutsideThePatterns) {

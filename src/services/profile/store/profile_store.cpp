@@ -4,6 +4,7 @@
 
 #include "os/files.h"
 #include "os/folders.h"
+#include "runtime/json.h"
 #include "runtime/numbers.h"
 
 #include <QFile>
@@ -20,7 +21,8 @@ std::filesystem::path ZVProfileStore::defaultURL(ZVAppKind app) {
 }
 
 void ZVProfileStore::load() {
-    const auto content = os::readFile(url_);
+    // One that cannot be read (a pipe, a folder, one longer than any store grows) counts as missing and stays.
+    const auto content = os::readStoredFile(url_, kMaxJsonFileBytes);
     if (!content) return;
     auto decoded = decodeRecord(parseJson(*content), File::decode);
     if (!decoded) return setUndecodableFileAside();
