@@ -167,11 +167,13 @@ int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     std::istringstream words(std::move(text).value_or(""));
     words.imbue(std::locale::classic());
 
+    // The blackbox writes no more sessions than its store holds. A file with more is none that it wrote whole, and
+    // each further one would cost a search of the store and push out a session just read, with a line in the log.
     int sessions = 0;
     for (std::string word; words >> word;) {
         if (word.starts_with('#')) {
             words.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        } else if (word == "s" && readSession(box, words)) {
+        } else if (word == "s" && sessions < static_cast<int>(kMaxSessions) && readSession(box, words)) {
             ++sessions;
         } else if (word != "mode" || !readMode(box, words, folder == box.folders.current)) {
             zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: %s прочитан не целиком — что не понято, считаю дублем (не удаляю)",

@@ -208,6 +208,28 @@ TEST_F(Retention, ReadsNoMarksFileLongerThanTheBlackboxWrites) {
     EXPECT_LT(std::filesystem::file_size(marks), 1000U);
 }
 
+// However many sessions a file names, the start reads no more than the store holds: each costs a search of the store,
+// and one more would push out a session just read, saying so in the log.
+TEST_F(Retention, ReadsNoMoreSessionsFromAMarksFileThanItsStoreHolds) {
+    const std::string contact = std::to_string(std::time(nullptr));
+    for (const int named : {257, 20'000}) {
+        std::string marks = "mode 1\n";
+        for (int session = 1; session <= named; ++session)
+            marks += "s " + std::to_string(session) + " 0 3 8000 " + contact + " 1 10 20\n";
+        ASSERT_FALSE(os::writeFileAtomically(folder + "/bb-marks.txt", marks));
+        const std::size_t before = logged().size();
+        restart();
+        const std::string said = logged().substr(before);
+        const auto& records = run->box.marks.records;
+        ASSERT_EQ(records.size(), 256U) << named;
+        EXPECT_EQ(records.front().key.session, 1U) << named;
+        EXPECT_EQ(records.back().key.session, 256U) << named;
+        EXPECT_THAT(said, testing::Not(testing::HasSubstr("меток дублей больше"))) << named;
+        EXPECT_THAT(said, testing::HasSubstr("bb-marks.txt прочитан не целиком")) << named;
+        EXPECT_EQ(zv_bb_marks_load(run->box, folder), 256) << named;
+    }
+}
+
 TEST_F(Retention, ReadsNoSidecarLongerThanTheBlackboxWritesAndKeepsItsSegment) {
     recordEarlierSession(1, 1);
     // Its keys are all there; what follows them makes it longer than any sidecar the blackbox writes.
