@@ -75,6 +75,10 @@ std::string formatMarks(const MarkStore& marks) {
 }
 
 /// Reads what follows an "s". Returns false when it is damaged.
+///
+/// The blackbox writes a session's takes in their order, no more than its record holds, so that each one read joins
+/// the end of the record's takes. Takes out of that order, or more of them, are none that it wrote: each would cost a
+/// shift of all the takes after it, and a file of them would hold the start for as long as the square of its size.
 bool readSession(zv_bb& box, std::istream& words) {
     zv_bbmark stored;
     int takeCount = 0;
@@ -84,12 +88,15 @@ bool readSession(zv_bb& box, std::istream& words) {
     zv_bbmark& record = mk_get(box, stored.key, stored.epoch, stored.contact);
     record.horizon = record.fresh() ? stored.horizon : std::min(record.horizon, stored.horizon);
     record.contact = std::max(record.contact, stored.contact);
+    std::uint64_t previousEnd = 0;
     for (int i = 0; i < takeCount; ++i) {
         zv_range tags;
-        if (!(words >> tags.from >> tags.to) || tags.empty()) {
+        if (static_cast<std::size_t>(takeCount) > zv_rsg::kCapacity || !(words >> tags.from >> tags.to) ||
+            tags.empty() || tags.from < previousEnd) {
             record.horizon = record.key.t0;
             return false;
         }
+        previousEnd = tags.to;
         addTake(record, tags);
     }
     return true;
@@ -167,11 +174,13 @@ int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     std::istringstream words(std::move(text).value_or(""));
     words.imbue(std::locale::classic());
 
+    // The blackbox writes no more sessions than its store holds. A file with more is none that it wrote whole, and
+    // each further one would cost a search of the store and push out a session just read, with a line in the log.
     int sessions = 0;
     for (std::string word; words >> word;) {
         if (word.starts_with('#')) {
             words.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        } else if (word == "s" && readSession(box, words)) {
+        } else if (word == "s" && sessions < static_cast<int>(kMaxSessions) && readSession(box, words)) {
             ++sessions;
         } else if (word != "mode" || !readMode(box, words, folder == box.folders.current)) {
             zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: %s прочитан не целиком — что не понято, считаю дублем (не удаляю)",

@@ -208,6 +208,62 @@ TEST_F(Retention, ReadsNoMarksFileLongerThanTheBlackboxWrites) {
     EXPECT_LT(std::filesystem::file_size(marks), 1000U);
 }
 
+// However many sessions a file names, the start reads no more than the store holds: each costs a search of the store,
+// and one more would push out a session just read, saying so in the log.
+TEST_F(Retention, ReadsNoMoreSessionsFromAMarksFileThanItsStoreHolds) {
+    const std::string contact = std::to_string(std::time(nullptr));
+    for (const int named : {257, 20'000}) {
+        std::string marks = "mode 1\n";
+        for (int session = 1; session <= named; ++session)
+            marks += "s " + std::to_string(session) + " 0 3 8000 " + contact + " 1 10 20\n";
+        ASSERT_FALSE(os::writeFileAtomically(folder + "/bb-marks.txt", marks));
+        const std::size_t before = logged().size();
+        restart();
+        const std::string said = logged().substr(before);
+        const auto& records = run->box.marks.records;
+        ASSERT_EQ(records.size(), 256U) << named;
+        EXPECT_EQ(records.front().key.session, 1U) << named;
+        EXPECT_EQ(records.back().key.session, 256U) << named;
+        EXPECT_THAT(said, testing::Not(testing::HasSubstr("меток дублей больше"))) << named;
+        EXPECT_THAT(said, testing::HasSubstr("bb-marks.txt прочитан не целиком")) << named;
+        EXPECT_EQ(zv_bb_marks_load(run->box, folder), 256) << named;
+    }
+}
+
+// A session's takes that the blackbox wrote each join the end of what its record holds. Takes out of that order, or
+// more than a record holds, each cost a shift of the takes after them: read, a file of them held the start for about
+// the square of its size (40,000 takes that all overlap the first of 16,384 took 0.6 s, and the largest file would
+// have taken more than ten minutes). They are taken as damaged, and nothing of their session counts as known.
+TEST_F(Retention, ReadsASessionsTakesOnlyInTheOrderThatTheBlackboxWritesThem) {
+    const std::string contact = std::to_string(std::time(nullptr));
+    const auto ascending = [](std::size_t count) {
+        std::string pairs;
+        for (std::size_t take = 1; take <= count; ++take)
+            pairs += " " + std::to_string(2 * take) + " " + std::to_string(2 * take + 1);
+        return pairs;
+    };
+    const struct {
+        const char* what;
+        std::string takes;
+        bool damaged;
+    } cases[] = {
+        {"in order, one beginning where the one before ends", " 3 10 20 20 30 40 50", false},
+        {"as many as a record holds", " 16384" + ascending(zv_rsg::kCapacity), false},
+        {"one before the one before it", " 2 40 50 10 20", true},
+        {"one overlapping the one before it", " 2 10 20 15 30", true},
+        {"one more than a record holds", " 16385" + ascending(zv_rsg::kCapacity) + " 2 3", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(
+            os::writeFileAtomically(folder + "/bb-marks.txt", "mode 1\ns 1 0 3 8000 " + contact + c.takes + "\n"));
+        const std::size_t before = logged().size();
+        restart();
+        ASSERT_EQ(run->box.marks.records.size(), 1U) << c.what;
+        EXPECT_EQ(run->box.marks.records.front().horizon, c.damaged ? 0U : 8000U) << c.what;
+        EXPECT_EQ(logged().substr(before).find("прочитан не целиком") != std::string::npos, c.damaged) << c.what;
+    }
+}
+
 TEST_F(Retention, ReadsNoSidecarLongerThanTheBlackboxWritesAndKeepsItsSegment) {
     recordEarlierSession(1, 1);
     // Its keys are all there; what follows them makes it longer than any sidecar the blackbox writes.

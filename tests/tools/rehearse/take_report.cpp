@@ -1,6 +1,7 @@
 #include "tools/rehearse/take_report.h"
 
 #include "engine/blackbox/caf_file.h"
+#include "engine/session/core/minus_gap_log.h"
 #include "os/files.h"
 #include "runtime/json.h"
 
@@ -193,6 +194,7 @@ struct TakeEnd {
 TakeEnd takeEnd(const standin::TakeAssembly& producer, zv_range tags, const HeldFrames& held, const zv_rs* acknowledged,
                 const standin::PerformerView& performer, const standin::Producer::PerformerGaps& gaps, bool simulated) {
     TakeEnd result{.lacking = lackingOf(producer, tags, held)};
+    result.card.gapsUnknown = gaps.frontier == core::MinusGapLog::kOverflowed;
     // Where the backing track had not arrived in time the card played silence, as the performer's STAT says, and
     // then faded the track back in.
     const standin::HeardTrack heard = simulated ? standin::heard(standin::testSignal, tags.from, tags.length(),
@@ -298,8 +300,13 @@ std::string CardComparison::said(int take, std::uint32_t rate) const {
     }
 
     const std::string name = "take " + std::to_string(take) + ": ";
-    if (differing == 0)
-        return name + "it equals what the simulated card played" + (atLevels.empty() ? "" : ": " + atLevels);
+    // Silence where it named no gap may be silence it played, in a gap that its account could not hold.
+    const std::string unknownGaps =
+        gapsUnknown ? "; not judged as played, as the performer's account of its gaps overflowed" : "";
+    if (differing == 0) {
+        return name + "it equals what the simulated card played" + (atLevels.empty() ? "" : ": " + atLevels) +
+               unknownGaps;
+    }
     std::string why;
     if (differingWhereMicrophoneOff > 0) {
         why = differingWhereMicrophoneOff == differing
@@ -309,12 +316,13 @@ std::string CardComparison::said(int take, std::uint32_t rate) const {
     // Such as the backing track that never arrived though later frames did: the card played silence there, and
     // the performer names it as no gap.
     if (differingSilent > 0) {
-        why += differingSilent == differing ? ", all of it silence that the performer's account names as no gap"
-                                            : ", " + seconds(differingSilent, rate) +
-                                                  " of it silence that the performer's account names as no gap";
+        const char* account = gapsUnknown ? " of it silence where the performer's account of its gaps overflowed"
+                                          : " of it silence that the performer's account names as no gap";
+        why += differingSilent == differing ? std::string(", all") + account
+                                            : ", " + seconds(differingSilent, rate) + account;
     }
     return name + "it differs from what the simulated card played in " + seconds(differing, rate) + why +
-           (atLevels.empty() ? "" : "; elsewhere it is " + atLevels);
+           (atLevels.empty() ? "" : "; elsewhere it is " + atLevels) + unknownGaps;
 }
 
 std::string Lacking::said(std::uint32_t rate) const {
@@ -369,6 +377,7 @@ TakeJudgement judgeTake(const std::filesystem::path& folder, std::uint64_t sessi
                         const ProducerPiece& piece, std::uint64_t pieceFrames, const CardPlayed& played,
                         const standin::PerformerView& performer) {
     TakeJudgement judgement{.blackbox = {.frames = tags.length()}};
+    judgement.card.gapsUnknown = played.gaps.frontier == core::MinusGapLog::kOverflowed;
     if (tags.to == kNoUpperBound) return judgement;
     const HeldFrames held = heldFrames(folder, session, tags);
     pieceFrames = std::max<std::uint64_t>(pieceFrames, 1);

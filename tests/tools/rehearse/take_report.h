@@ -28,6 +28,9 @@ struct CardComparison {
     /// Frames not judged: where the card fades the track back in after such a gap, or where the performer only
     /// counted its gaps.
     std::uint64_t unjudged = 0;
+    /// The performer's account of its gaps overflowed: it may have played silence where it named no gap, so no take
+    /// can be shown to be as it played.
+    bool gapsUnknown = false;
 
     /// One frame of the take, and the backing track's frame at its tag.
     void add(Frame take, Frame track, bool microphoneOff);
@@ -83,10 +86,10 @@ struct TakeJudgement {
     CardComparison card;
 
     /// Some frames, all of them at the producer, bit for bit the blackbox's, and each what the card played at the
-    /// mix's own level.
+    /// mix's own level, where the performer's account of its gaps says what that was.
     [[nodiscard]] bool asPlayed() const {
         return blackbox.frames > 0 && notArrived == 0 && blackbox.equal() && card.differing == 0 &&
-               card.atOtherLevels.empty();
+               card.atOtherLevels.empty() && !card.gapsUnknown;
     }
 };
 

@@ -181,13 +181,26 @@ void SessionLink::letLastDatagramsArrive() {
     }
 }
 
+// The BYE ends the session at the producer, and what comes after it is not taken: frames that the transport still
+// queues for want of room on the link (the take's last ones, behind a slow link) go first, within the goodbye's time.
+// Those of them past their deadline are given up as any late frame, for the blackbox to send again.
+void SessionLink::handOnQueuedFrames(Ticks deadline) {
+    zv_tr& transport = perf_.link.transport;
+    const auto queued = [&] { return transport.queued[0] + transport.queued[1] + transport.queued[2]; };
+    for (Ticks now = zv_now(); now < deadline; now = zv_now()) {
+        zv_tr_flush(transport, now);
+        if (queued() == 0 || zv_xc_pump(connection_, kByeDrainStepMs) < 0) return;
+    }
+}
+
 void SessionLink::sayBye() {
+    const Ticks deadline = zv_now() + ticksFromSeconds(kByeDrainSeconds);
+    handOnQueuedFrames(deadline);
     const std::size_t length = zv_enc_bye(zv_buf_reserve(connection_.tx, kFrameHeaderBytes + sizeof kByeLeaving),
                                           perf_.link.nextSeq++, kByeLeaving);
     zv_buf_commit(connection_.tx, length);
     zv_sealc_tail(sealing_, connection_.tx, length);
 
-    const Ticks deadline = zv_now() + ticksFromSeconds(kByeDrainSeconds);
     while (!connection_.tx.empty() && zv_now() < deadline) {
         if (zv_xc_pump(connection_, kByeDrainStepMs) < 0) break;
     }

@@ -59,6 +59,7 @@ private:
     void close(const char* reason, Ticks now);
     void scheduleAfterRejection(Ticks now);
     void letLastDatagramsArrive();
+    void handOnQueuedFrames(Ticks deadline);
     void sayBye();
 
     zv_pc& engine_;

@@ -1,4 +1,5 @@
 #include "engine/blackbox/recorder.h"
+#include "engine/session/core/minus_gap_log.h"
 #include "standins/producer/backing_track.h"
 #include "tools/rehearse/take_report.h"
 
@@ -236,6 +237,23 @@ TEST_F(TakeReport, JudgesATakeAgainstTheSilenceThatThePerformerNamed) {
         EXPECT_EQ(judged.card.silentForWantOfTrack, c.silentForWantOfTrack) << c.what;
         EXPECT_EQ(judged.card.differing, c.otherThanPlayed) << c.what;
         EXPECT_EQ(judged.card.unjudged, c.named.empty() ? 0 : fade) << c.what;
+    }
+
+    // An account that overflowed leaves gaps unknown, as the studio's own check does: the take is not as played,
+    // whether its silence lies in a gap the account named or not, and its silence is not said to be where the
+    // performer played the track.
+    for (const bool named : {true, false}) {
+        rehearsal::CardPlayed overflowed{.track = track, .rate = kSecond};
+        if (named) static_cast<void>(zv_rsg_add(overflowed.gaps.silent, silent.from, silent.to));
+        overflowed.gaps.frontier = core::MinusGapLog::kOverflowed;
+        const rehearsal::TakeJudgement judged =
+            rehearsal::judgeTake(folder, session.session, {kSecond / 2, 5 * kSecond / 2}, piece, 3001, overflowed, {});
+        EXPECT_FALSE(judged.asPlayed()) << named;
+        EXPECT_EQ(judged.card.differing, named ? 0 : kSecond) << named;
+        const std::string said = judged.card.said(1, kSecond);
+        EXPECT_THAT(said,
+                    testing::EndsWith("; not judged as played, as the performer's account of its gaps overflowed"));
+        EXPECT_THAT(said, testing::Not(testing::HasSubstr("names as no gap")));
     }
 }
 
