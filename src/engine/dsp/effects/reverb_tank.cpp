@@ -96,22 +96,11 @@ constexpr std::size_t kGroupFrames = 8;
 /// `output[first + k] = (left[k], right[k]) + output[first + k]` for the eight frames of a group from `first`, each
 /// side its own addition, and for only as many of them as `output` still holds.
 [[gnu::always_inline]] void addHeard(std::span<Stereo> output, std::size_t first, Oct left, Oct right) noexcept {
-    static_assert(sizeof(Stereo) == kStereo * sizeof(float));
-    constexpr std::size_t kFramesAQuad = kQuadLanes / kStereo;
-    const std::array<Quad, 4> heard = {
-        __builtin_shufflevector(left, right, 0, 8, 1, 9), __builtin_shufflevector(left, right, 2, 10, 3, 11),
-        __builtin_shufflevector(left, right, 4, 12, 5, 13), __builtin_shufflevector(left, right, 6, 14, 7, 15)};
-    for (std::size_t quarter = 0; quarter < heard.size(); ++quarter) {
-        const std::size_t at = first + quarter * kFramesAQuad;
-        if (at + kFramesAQuad <= output.size()) {
-            Quad frames;
-            std::memcpy(&frames, &output[at], sizeof frames);
-            frames = heard[quarter] + frames;
-            std::memcpy(&output[at], &frames, sizeof frames);
-        } else if (at < output.size()) {
-            output[at] = Stereo{heard[quarter][0], heard[quarter][1]} + output[at];
-        }
-    }
+    constexpr std::size_t kFramesAHalf = kGroupFrames / 2;
+    addHeard(output, first,
+             {__builtin_shufflevector(left, right, 0, 8, 1, 9), __builtin_shufflevector(left, right, 2, 10, 3, 11)});
+    addHeard(output, first + kFramesAHalf,
+             {__builtin_shufflevector(left, right, 4, 12, 5, 13), __builtin_shufflevector(left, right, 6, 14, 7, 15)});
 }
 
 } // namespace
