@@ -164,8 +164,8 @@ TEST_F(Application, OffersTheStatisticsToNobodyButDevelopers) {
     EXPECT_FALSE(ZVConnStatsMenu::present(menus().last()->menu()));
 }
 
-// The main screen's model is not connected and soon overdue, so its own status would be "Still connecting…"; the
-// demo's session keeps the status its header shows.
+// The main screen's model is not connected and soon overdue, so its own status would be "Connecting…", then "Still
+// connecting…"; the demo's session keeps the status its header shows.
 TEST_F(Application, TheStatisticsNameNoSessionOnTheMainScreenAsItsHeaderDoes) {
     const struct {
         QStringList arguments;
