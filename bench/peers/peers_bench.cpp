@@ -403,7 +403,7 @@ struct LoopbackConnection {
         const os::FileDescriptor listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {.s_addr = htonl(INADDR_LOOPBACK)}};
         socklen_t size = sizeof address;
-        if (::bind(listener.get(), asGeneric(address), size) != 0 || ::listen(listener.get(), 1) != 0 ||
+        if (!listener || ::bind(listener.get(), asGeneric(address), size) != 0 || ::listen(listener.get(), 1) != 0 ||
             ::getsockname(listener.get(), asGeneric(address), &size) != 0) {
             throw std::runtime_error("no listening socket on the loopback");
         }
