@@ -68,8 +68,19 @@ public:
         return state_ == State::failed || state_ == State::broken ? -1 : 0;
     }
 
-    void beginClose(zv_xc&) override {
+    /// What `tx` still holds goes behind the outbox while the close lingers, as a last frame written just before
+    /// the close (the goodbye behind a slow link) must.
+    void beginClose(zv_xc& xc) override {
         if (state_ != State::ready) return;
+        while (!xc.tx.empty()) {
+            const std::size_t length = std::min(xc.tx.size(), kMaxMessageBytes);
+            if (tls_) {
+                if (!tls_->encrypt(xc.tx.unread().first(length))) break;
+            } else {
+                zv_buf_put(plainOutbox_, xc.tx.unread().first(length));
+            }
+            zv_buf_consume(xc.tx, length);
+        }
         state_ = State::closing;
         if (tls_) tls_->closeOutput();
     }

@@ -29,5 +29,23 @@ TEST(Leave, OverASlowLinkSendsTheTakeQueuedBeforeTheGoodbye) {
     EXPECT_TRUE(take.isWhole());
 }
 
+// A leave over a link that stays slower than the take: what queued behind it cannot all leave within the goodbye's
+// time, and the goodbye, written when that time is up, must still go while the connection closes.
+TEST(Leave, OverALinkThatStaysSlowStillSaysGoodbye) {
+    if (!inRelayNamespaces()) return;
+    for (const int kind : {ZV_XT_TCP, ZV_XT_TCP_PLAIN, ZV_XT_QUIC}) {
+        RelayedSession session(kind);
+        session.producer.set(&standin::ProducerSwitches::rolling, true);
+        session.startEngine();
+        ASSERT_TRUE(session.waitForMoreTake(0.5)) << kind;
+
+        session.path.set({.kbps = 1000});
+        session.letCardRun(1.5);
+        ASSERT_EQ(zv_pc_detach(session.engine()), 0) << kind;
+        EXPECT_TRUE(waitUntil([&] { return session.producer.performer().byes == 1; })) << kind;
+        session.stopEngine();
+    }
+}
+
 } // namespace
 } // namespace zv::test

@@ -1,6 +1,7 @@
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/remnant.h"
+#include "engine/blackbox/take_marks.h"
 #include "os/files.h"
 
 #include <atomic>
@@ -251,7 +252,8 @@ TEST_F(Retention, ReadsASessionsTakesOnlyInTheOrderThatTheBlackboxWritesThem) {
         {"as many as a record holds", " 16384" + ascending(zv_rsg::kCapacity), false},
         {"one before the one before it", " 2 40 50 10 20", true},
         {"one overlapping the one before it", " 2 10 20 15 30", true},
-        {"one more than a record holds", " 16385" + ascending(zv_rsg::kCapacity) + " 2 3", true},
+        // In order, so that only their number makes them damaged.
+        {"one more than a record holds", " 16385" + ascending(zv_rsg::kCapacity + 1), true},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(
@@ -262,6 +264,36 @@ TEST_F(Retention, ReadsASessionsTakesOnlyInTheOrderThatTheBlackboxWritesThem) {
         EXPECT_EQ(run->box.marks.records.front().horizon, c.damaged ? 0U : 8000U) << c.what;
         EXPECT_EQ(logged().substr(before).find("прочитан не целиком") != std::string::npos, c.damaged) << c.what;
     }
+}
+
+// What the blackbox writes at its bounds it reads back whole: as many sessions as its store holds, and one of them
+// with as many takes as a record holds, given by the producer in parts of a frame's size.
+TEST_F(Retention, ReadsBackWholeTheMarksThatItWritesAtItsBounds) {
+    const double now = static_cast<double>(std::time(nullptr));
+    std::uint64_t tag = 0;
+    for (std::uint32_t part = 0; part * zv_rs::kCapacity < zv_rsg::kCapacity; ++part) {
+        zv_mark_msg message{.session = 1, .horizon = 1'000'000, .partIndex = part, .partCount = 128};
+        for (int take = 0; take < zv_rs::kCapacity; ++take, tag += 10)
+            ASSERT_EQ(zv_rs_add(message.tags, tag, tag + 5), 0);
+        zv_bb_mark(run->box, message, now);
+    }
+    for (std::uint64_t session = 2; session <= 256; ++session)
+        zv_bb_mark(run->box, {.session = session, .horizon = 8000, .tags = {}}, now);
+    ASSERT_EQ(run->box.marks.records.size(), 256U);
+    ASSERT_EQ(run->box.marks.records.front().takes.ranges.size(), zv_rsg::kCapacity);
+    ASSERT_EQ(zv_bb_marks_save(run->box), 0);
+
+    const std::size_t before = logged().size();
+    restart();
+    const std::string said = logged().substr(before);
+    EXPECT_THAT(said, testing::Not(testing::HasSubstr("прочитан не целиком")));
+    EXPECT_THAT(said, testing::Not(testing::HasSubstr("меток дублей больше")));
+    const auto& records = run->box.marks.records;
+    ASSERT_EQ(records.size(), 256U);
+    EXPECT_EQ(records.front().takes.ranges.size(), zv_rsg::kCapacity);
+    EXPECT_EQ(records.front().horizon, 1'000'000U);
+    EXPECT_EQ(records.back().key.session, 256U);
+    EXPECT_EQ(records.back().horizon, 8000U);
 }
 
 TEST_F(Retention, ReadsNoSidecarLongerThanTheBlackboxWritesAndKeepsItsSegment) {
