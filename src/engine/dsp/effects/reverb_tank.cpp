@@ -164,9 +164,7 @@ Stereo ReverbTank::step(float input) noexcept {
     for (std::size_t i = 0; i < kReverbLines; ++i) {
         l.damped[i] = flushedWithoutBranch(l.damped[i] + damping * (oldest[i] - l.damped[i]));
     }
-    float sum = 0;
-    for (const float damped : l.damped) sum += damped;
-    const float reflection = sum * (2.0F / kReverbLines);
+    const float reflection = reflectionOf(l.damped);
 
     std::array<float, kReverbLines> pushed{};
     for (std::size_t i = 0; i < kReverbLines; ++i) {
@@ -184,6 +182,13 @@ Stereo ReverbTank::step(float input) noexcept {
     }
 
     return {sideOf(l.damped, 0), sideOf(l.damped, 1)};
+}
+
+template <typename Lanes>
+Lanes ReverbTank::reflectionOf(const std::array<Lanes, kReverbLines>& damped) noexcept {
+    Lanes sum = 0;
+    for (const Lanes line : damped) sum += line;
+    return sum * (2.0F / kReverbLines);
 }
 
 // Each side hears its own four lines with alternating signs, which decorrelates the two.
@@ -341,9 +346,7 @@ inline void ReverbTank::runGroupsOfFour(std::span<const float> feed, std::span<S
         const Quads highLines = transposed(high);
         const std::array<Quad, kReverbLines> damped = {lowLines[0],  lowLines[1],  lowLines[2],  lowLines[3],
                                                        highLines[0], highLines[1], highLines[2], highLines[3]};
-        Quad sum = 0;
-        for (const Quad line : damped) sum += line;
-        const Quad reflection = sum * (2.0F / kReverbLines);
+        const Quad reflection = reflectionOf(damped);
         const Quad fed = quadAt(feed, t);
         for (std::size_t i = 0; i < kReverbLines; ++i) {
             storeQuad(rows[i] + t, flushedWithoutBranch(gainAt(i, t) * (damped[i] - reflection) + fed));
@@ -372,9 +375,7 @@ inline void ReverbTank::runGroupsOfEight(std::span<const float> feed, std::span<
             frameLines[k] = damped = flushedWithoutBranch(damped + dampingAt(t + k) * (frameLines[k] - damped));
         }
         const Octs dampedLines = transposed(frameLines);
-        Oct sum = 0;
-        for (const Oct line : dampedLines) sum += line;
-        const Oct reflection = sum * (2.0F / kReverbLines);
+        const Oct reflection = reflectionOf(dampedLines);
         const Oct fed = octAt(feed, t);
         for (std::size_t i = 0; i < kReverbLines; ++i) {
             storeOct(rows[i] + t, flushedWithoutBranch(gainAt(i, t) * (dampedLines[i] - reflection) + fed));

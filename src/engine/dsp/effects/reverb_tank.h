@@ -102,6 +102,10 @@ private:
     [[gnu::always_inline]] void glideGain(std::size_t line, std::span<float> gains, std::size_t frames) noexcept;
     /// For a frame, its lines a float each, or for a group of frames, its lines a vector each: the one arithmetic for
     /// all.
+    /// What the Householder matrix takes back from each line: the lines' sum, in line order, times 2/8.
+    template <typename Lanes>
+    [[gnu::always_inline]] [[nodiscard]] static Lanes
+    reflectionOf(const std::array<Lanes, kReverbLines>& damped) noexcept;
     template <typename Lanes>
     [[gnu::always_inline]] [[nodiscard]] static Lanes sideOf(const std::array<Lanes, kReverbLines>& damped,
                                                              std::size_t first) noexcept;
