@@ -167,8 +167,20 @@ void publishSizes(zv_bb& box, const RetentionPass& pass) {
     figures.pendingTakes = countPendingTakes(box);
 }
 
+/// The wall clock may be set while the program runs, forward by weeks when a clock that was behind is put right: what
+/// this run recorded, and the marks that it heard, are never taken as older than the monotonic clock has run since.
+void ageNoFasterThanTheRun(zv_bb& box, double wall) {
+    const double monotonic = monotonicSeconds();
+    const auto notBefore = [&](double& time, double monotonicTime) {
+        if (monotonicTime > 0) time = std::max(time, wall - (monotonic - monotonicTime));
+    };
+    for (zv_bbseg& segment : box.inventory) notBefore(segment.modified, segment.monotonicModified);
+    for (zv_bbmark& record : box.marks.records) notBefore(record.contact, record.monotonicContact);
+}
+
 void runPass(zv_bb& box, double now, bool clear) {
     RetentionPass pass{.now = now, .wall = wallSeconds(), .liveSession = liveSessionOf(*box.take)};
+    ageNoFasterThanTheRun(box, pass.wall);
     const std::uint64_t freedBefore = box.totals.freedBytes;
     measureVolume(box, pass);
     // Nothing in a pass writes the open segment's files, so they are measured once.

@@ -1,5 +1,7 @@
 #include "engine/blackbox/system_hooks.h"
 
+#include "engine/util/clock.h"
+
 #include <cerrno>
 #include <ctime>
 #include <sys/statvfs.h>
@@ -57,6 +59,10 @@ std::int64_t volumeBytes(const char* path) {
 
 double wallSeconds() {
     return (zv_bb_wall ? zv_bb_wall : systemWallSeconds)();
+}
+
+double monotonicSeconds() {
+    return ticksToSeconds(zv_now());
 }
 
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {

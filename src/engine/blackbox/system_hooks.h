@@ -26,6 +26,8 @@ namespace blackbox {
 std::int64_t freeBytes(const char* path, int* error = nullptr);
 std::int64_t volumeBytes(const char* path);
 double wallSeconds();
+/// The monotonic clock in seconds, which no setting of the wall clock moves.
+double monotonicSeconds();
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset);
 
 /// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.

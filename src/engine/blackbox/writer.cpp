@@ -3,7 +3,6 @@
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/open_segment.h"
-#include "engine/util/clock.h"
 #include "engine/util/directories.h"
 #include "engine/util/format.h"
 
@@ -26,10 +25,6 @@ constexpr std::size_t kMaxGaps = 1024;
 constexpr std::uint64_t kLagAlarmFrames = TakeRecord::kRingFrames / 2;
 constexpr std::uint64_t kLagAllClearFrames = TakeRecord::kRingFrames / 4;
 constexpr double kFailureReportSeconds = 60;
-
-double monotonicSeconds() {
-    return ticksToSeconds(zv_now());
-}
 
 std::uint64_t lagBehind(const Writer& writer, std::uint64_t captured) {
     return zv_range{writer.position(), captured}.length();

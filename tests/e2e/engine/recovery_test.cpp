@@ -3,6 +3,8 @@
 #include "engine/session/core/performer_status.h"
 #include "os/files.h"
 
+#include <algorithm>
+#include <ctime>
 #include <unistd.h>
 
 namespace zv::test {
@@ -245,6 +247,63 @@ TEST_F(Recovery, ConfirmingMostOfASegmentLeavesARemnantThatStillServes) {
     const standin::TakeAssembly take = producer->take(crashed);
     EXPECT_TRUE(sameAudio(std::span(take.samples).last(remnant.samples.size()), remnant.samples));
 }
+
+std::atomic<double> wallClockAhead{0};
+
+double wallClockSetForward() {
+    return static_cast<double>(std::time(nullptr)) + wallClockAhead.load();
+}
+
+/// Whether the producer sent its take marks for the session that the performer left, so that its age is counted from
+/// their coming rather than from its recording.
+class ClockSetForward : public Recovery, public testing::WithParamInterface<bool> {
+protected:
+    ~ClockSetForward() override {
+        engine.reset();
+        zv_bb_wall = nullptr;
+        wallClockAhead = 0;
+    }
+};
+
+// The computer's clock is set forward by weeks during a session, as a clock that was behind is put right: the take of a
+// session left minutes before, which the producer never confirmed, is none the older for it.
+TEST_P(ClockSetForward, LetsNoUnconfirmedTakeOfTheRunGo) {
+    zv_bb_wall = wallClockSetForward;
+    config.bb_seg_min = 1.0 / 60;
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(2 * kSecond));
+    const std::uint64_t left = producer->performer().session;
+    if (GetParam()) {
+        const standin::TakeAssembly take = producer->take(left);
+        producer->markTake(left, {take.t0, take.end()}, take.end());
+        ASSERT_TRUE(waitUntil([&] {
+            return os::readFile(logPath).value_or("").find("метки дублей сессии " + std::to_string(left)) !=
+                   std::string::npos;
+        }));
+    }
+    ASSERT_EQ(zv_pc_detach(engine.get()), 0);
+    ASSERT_TRUE(waitUntil([&] { return producer->performer().byes == 1; }));
+    ASSERT_EQ(zv_pc_attach(engine.get(), {.connect = producer->address()}), 0);
+    ASSERT_TRUE(waitUntil([&] { return producer->performer().session != left; }));
+    const std::uint64_t live = producer->performer().session;
+    ASSERT_TRUE(waitUntil([&] { return filesOfSession(recordings, live).size() >= 2; }));
+    const std::vector<std::filesystem::path> leftFiles = filesOfSession(recordings, left);
+    ASSERT_FALSE(leftFiles.empty());
+
+    wallClockAhead = 40 * 86400.0;
+    // Confirmed whole, a closed file of the live session goes at the next look at the recordings, which weighs every
+    // other file by the clock as it now stands.
+    std::vector<std::filesystem::path> liveFiles = filesOfSession(recordings, live);
+    std::ranges::sort(liveFiles);
+    const RecordedFile confirmed = readRecorded(liveFiles.front());
+    producer->acknowledge(live, confirmed.tags);
+    ASSERT_TRUE(waitUntil([&] { return !std::filesystem::exists(confirmed.path); }));
+    for (const std::filesystem::path& file : leftFiles) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, ClockSetForward, testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithTheProducersMarks" : "WithoutMarks"; });
 
 std::atomic<bool> diskIsFull{false};
 
