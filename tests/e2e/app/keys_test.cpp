@@ -191,6 +191,57 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
     }
 }
 
+// Ctrl with equals and with minus are the shortcuts' larger and smaller text, which the notepad's zoom buttons name
+// too. Each key does one thing: the text size's, also where that cannot act, as under the join card, and the zoom's
+// once the settings give the text size another key.
+TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordAndZoomsOnlyWhenTheShortcutsLeaveTheKeyFree) {
+    const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
+    const auto format = [&] {
+        std::string shown;
+        producer->withNotebook([&](zv_nt& book) { shown = zv_nt_fmt(*zv_nt_at(book, 0), false); });
+        return shown;
+    };
+    const auto zoomed = [&](int percent) {
+        return app->find(Wanted(QString("%1 %").arg(percent)).inWindow("ZOLVANE"));
+    };
+    app->click("Lyrics");
+    ASSERT_TRUE(app->waitFor(editor));
+    app->click(editor);
+    app->key("ctrl+End");
+
+    std::string before = format();
+    app->key("ctrl+equal");
+    EXPECT_TRUE(waitUntil([&] { return format() != before; })) << "the word by the caret grows";
+    EXPECT_TRUE(zoomed(100));
+
+    const Wanted field = Wanted("Invitation link").withRole("text");
+    app->key("ctrl+shift+l");
+    ASSERT_TRUE(app->waitFor(field));
+    app->key("ctrl+equal");
+    app->type("x"); // once it is in the field, the key before it has been taken
+    ASSERT_TRUE(waitUntil([&] { return app->control(field).text == "x"; }));
+    EXPECT_TRUE(zoomed(100)) << "the notes beneath the card keep their zoom";
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(field));
+
+    app->key("ctrl+comma");
+    app->click(Wanted("Shortcuts").withRole("push button").inWindow("Settings"));
+    app->click(Wanted("Search actions or keys").withRole("text").inWindow("Settings"));
+    app->type("Larger");
+    app->click(Wanted("Larger text").withRole("push button").inWindow("Settings"));
+    app->key("ctrl+shift+period");
+    ASSERT_TRUE(app->waitFor(Wanted("Reset Larger text").inWindow("Settings"))) << "the row is changed";
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted("Shortcuts").inWindow("Settings")));
+    ASSERT_TRUE(app->waitForKeyboard());
+    app->key("ctrl+equal");
+    EXPECT_TRUE(app->waitFor(Wanted("110 %").inWindow("ZOLVANE"))) << "Ctrl with equals is the zoom's now";
+    before = format();
+    app->key("ctrl+minus");
+    EXPECT_TRUE(waitUntil([&] { return format() != before; })) << "and Ctrl with minus still the text size's";
+    EXPECT_TRUE(zoomed(110));
+}
+
 /// The main window of a fresh profile, its setup assistant skipped: the idle screen.
 /// Presses Tab until a control of `window` has the keyboard, and tells whether a ring then shows just outside it.
 bool tabRingsAControl(const PrivateDisplay& display, RunningApplication& app, const QString& window) {

@@ -10,21 +10,26 @@
 namespace zv {
 namespace {
 
-QWidget* stepButton(LiveText label, double glyphSize, Qt::Key key, const Binding<int>& zoom, int change) {
+QWidget* stepButton(LiveText label, double glyphSize, Qt::Key key, Live<bool> keyIsOurs, const Binding<int>& zoom,
+                    int change) {
     const auto step = [zoom, change] { zoom.set(ZVNoteZoom::clamp(std::int64_t{zoom.get()} + change)); };
     auto* button =
         new NoteGlyphButton(std::move(label), {22, 24}, letterGlyph("A", Font{glyphSize}), ZVVantrell::textDim, step);
-    QObject::connect(new QShortcut(Qt::CTRL | key, button), &QShortcut::activated, button, &Button::click);
+    auto* shortcut = new QShortcut(Qt::CTRL | key, button);
+    QObject::connect(shortcut, &QShortcut::activated, button, &Button::click);
+    observe(shortcut, [shortcut, keyIsOurs = std::move(keyIsOurs)] { shortcut->setEnabled(keyIsOurs()); });
     return button;
 }
 
 } // namespace
 
 ZVNoteFooter::ZVNoteFooter(Live<ZVNoteLegend::Entries> legend, Binding<int> zoom, Live<ZVNoteStrings> strings,
-                           QWidget* parent)
+                           Live<ZVNoteFooterKeys> keys, QWidget* parent)
     : View(parent) {
-    auto* smaller = stepButton([strings] { return strings().smaller; }, 11, Qt::Key_Minus, zoom, -ZVNoteZoom::step);
-    auto* larger = stepButton([strings] { return strings().larger; }, 15, Qt::Key_Equal, zoom, ZVNoteZoom::step);
+    auto* smaller = stepButton([strings] { return strings().smaller; }, 11, Qt::Key_Minus,
+                               fieldOf(keys, &ZVNoteFooterKeys::smaller), zoom, -ZVNoteZoom::step);
+    auto* larger = stepButton([strings] { return strings().larger; }, 15, Qt::Key_Equal,
+                              fieldOf(keys, &ZVNoteFooterKeys::larger), zoom, ZVNoteZoom::step);
     auto* percent =
         new Label([zoom] { return QString("%1 %").arg(zoom.get()); }, Font{11}.numbers(), ZVVantrell::textDim);
     percent->aligned(Qt::AlignHCenter)->setMinimumWidth(40);

@@ -5,14 +5,20 @@
 
 namespace zv {
 
+/// Which of the footer's two zoom keys, Ctrl with minus and Ctrl with equals, are its own. A key that the window's
+/// shortcuts give to something else is theirs, even while that cannot act: one key does one thing.
+struct ZVNoteFooterKeys {
+    bool smaller = true;
+    bool larger = true;
+};
+
 /// The strip under a note: who marks in which colour, and the reader's own zoom, in percent.
-/// Ctrl with minus or equals steps the zoom when nothing else in the window takes the keys.
 class ZVNoteFooter : public View {
     Q_OBJECT
 
 public:
     ZVNoteFooter(Live<ZVNoteLegend::Entries> legend, Binding<int> zoom, Live<ZVNoteStrings> strings,
-                 QWidget* parent = nullptr);
+                 Live<ZVNoteFooterKeys> keys = ZVNoteFooterKeys{}, QWidget* parent = nullptr);
 };
 
 } // namespace zv

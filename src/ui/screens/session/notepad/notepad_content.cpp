@@ -1,5 +1,6 @@
 #include "ui/screens/session/notepad/notepad_content.h"
 
+#include "base/keys/key_codes.h"
 #include "ui/kit/notepad/footer.h"
 #include "ui/kit/notepad/image_intake.h"
 #include "ui/kit/notepad/note_editor.h"
@@ -28,6 +29,16 @@ QWidget* roundButton(const char* symbol, LiveText label, Action action) {
 NoteTab selectedOrEmpty(const SessionModel& model) {
     const NoteTab* tab = model.selectedNote();
     return tab ? *tab : NoteTab{};
+}
+
+/// The footer's zoom has Ctrl with minus or equals only while the shortcuts give that key to nothing: by default it
+/// is the text size's, which a person may move elsewhere in the settings.
+ZVNoteFooterKeys footerKeys() {
+    const ZVShortcutTable table = ArtistKeys::shared().table();
+    const auto free = [&table](std::uint32_t keyCode) {
+        return !table.owner(ZVKeyCombo{keyCode, ZVKeyCombo::command}, {}).has_value();
+    };
+    return {.smaller = free(KeyCode::minus), .larger = free(KeyCode::equal)};
 }
 
 } // namespace
@@ -139,7 +150,7 @@ QWidget* NotepadContent::makeFooter() {
         return ZVNoteLegend::Entries{{peerName(), ZVNoteMarker::copper}, {me, ZVNoteMarker::gold}};
     };
     const Binding<int> zoom{[this] { return model_.noteZoom(); }, [this](int percent) { model_.noteZoom = percent; }};
-    return new ZVNoteFooter(legend, zoom, [this] { return NotepadText::strings(t_); });
+    return new ZVNoteFooter(legend, zoom, [this] { return NotepadText::strings(t_); }, footerKeys);
 }
 
 QWidget* NotepadContent::makeZoomOverlay() {
