@@ -14,8 +14,10 @@
 namespace zv {
 namespace {
 
-std::optional<QString> trimmedContent(const QString& path) {
-    const auto content = os::readFile(path.toStdString());
+/// The mark holds a boot's identifier of 36 characters and a line feed; what is longer is none that was written.
+constexpr std::size_t kMaxMarkBytes = 4096;
+
+std::optional<QString> trimmed(const std::optional<std::string>& content) {
     return content ? std::optional(QString::fromStdString(*content).trimmed()) : std::nullopt;
 }
 
@@ -61,11 +63,12 @@ QString ZVDriverPending::file() {
 }
 
 QString ZVDriverPending::bootSession() {
-    return trimmedContent("/proc/sys/kernel/random/boot_id").value_or(QString());
+    return trimmed(os::readFile("/proc/sys/kernel/random/boot_id")).value_or(QString());
 }
 
 bool ZVDriverPending::isPending(const QString& markFile, const QString& boot) {
-    const auto marked = trimmedContent(markFile);
+    // A pipe or a huge file in its place is no mark, and stays there, as any mark that cannot be read does.
+    const auto marked = trimmed(os::readStoredFile(markFile.toStdString(), kMaxMarkBytes));
     if (!marked) return false;
     const bool current = !boot.isEmpty() && marked == boot;
     if (!current) clear(markFile);

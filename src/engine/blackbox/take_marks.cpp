@@ -11,6 +11,7 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace zv {
 
@@ -76,9 +77,10 @@ std::string formatMarks(const MarkStore& marks) {
 
 /// Reads what follows an "s". Returns false when it is damaged.
 ///
-/// The blackbox writes a session's takes in their order, no more than its record holds, so that each one read joins
-/// the end of the record's takes. Takes out of that order, or more of them, are none that it wrote: each would cost a
-/// shift of all the takes after it, and a file of them would hold the start for as long as the square of its size.
+/// The blackbox writes a session's takes in their order, no more than its record holds. Takes out of that order, or
+/// more of them, are none that it wrote. A session that the record holds already, from another folder's file or from
+/// a line before, takes the line's takes in one pass over its own: one at a time, each could shift all the takes
+/// after it, and a file of lines of one session held the start for the square of a record's size a line.
 bool readSession(zv_bb& box, std::istream& words) {
     zv_bbmark stored;
     int takeCount = 0;
@@ -88,17 +90,21 @@ bool readSession(zv_bb& box, std::istream& words) {
     zv_bbmark& record = mk_get(box, stored.key, stored.epoch, stored.contact);
     record.horizon = record.fresh() ? stored.horizon : std::min(record.horizon, stored.horizon);
     record.contact = std::max(record.contact, stored.contact);
-    std::uint64_t previousEnd = 0;
+    const bool fits = static_cast<std::size_t>(takeCount) <= zv_rsg::kCapacity;
+    std::vector<zv_range> takes;
+    takes.reserve(fits ? static_cast<std::size_t>(takeCount) : 0);
     for (int i = 0; i < takeCount; ++i) {
         zv_range tags;
-        if (static_cast<std::size_t>(takeCount) > zv_rsg::kCapacity || !(words >> tags.from >> tags.to) ||
-            tags.empty() || tags.from < previousEnd) {
+        if (!fits || !(words >> tags.from >> tags.to) || tags.empty() ||
+            (!takes.empty() && tags.from < takes.back().to)) {
             record.horizon = record.key.t0;
             return false;
         }
-        previousEnd = tags.to;
-        addTake(record, tags);
+        takes.push_back(tags);
     }
+    // A take that does not fit must not pass for "outside takes": the horizon moves down to it.
+    if (const auto refused = zv_rsg_add_ascending(record.takes, takes))
+        record.horizon = std::min(record.horizon, *refused);
     return true;
 }
 

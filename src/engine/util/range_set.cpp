@@ -105,8 +105,40 @@ int zv_rsg_add(zv_rsg& set, std::uint64_t from, std::uint64_t to) {
         return -1;
     }
     const auto slot = set.ranges.begin() + merge.first;
+    set.written += set.ranges.size() - static_cast<std::size_t>(merge.first) + 1;
     set.ranges.insert(set.ranges.erase(slot, slot + merge.replaced), merge.merged);
     return 0;
+}
+
+std::optional<std::uint64_t> zv_rsg_add_ascending(zv_rsg& set, std::span<const zv_range> ascending) {
+    std::vector<zv_range> result;
+    result.reserve(std::min(set.ranges.size() + ascending.size(), zv_rsg::kCapacity));
+    auto held = set.ranges.cbegin();
+    const auto heldEnd = set.ranges.cend();
+    std::optional<std::uint64_t> firstRefused;
+    for (const zv_range& added : ascending) {
+        if (added.empty()) continue;
+        while (held != heldEnd && held->to < added.from) result.push_back(*held++);
+        // Each range in `result` began before this one, so only the last can reach it.
+        const bool joinsLast = !result.empty() && result.back().to >= added.from;
+        zv_range merged = joinsLast ? zv_range{result.back().from, std::max(result.back().to, added.to)} : added;
+        const auto firstJoined = held;
+        for (; held != heldEnd && held->from <= merged.to; ++held)
+            merged = {std::min(merged.from, held->from), std::max(merged.to, held->to)};
+        const bool replacesAny = joinsLast || held != firstJoined;
+        if (!replacesAny && result.size() + static_cast<std::size_t>(heldEnd - held) == zv_rsg::kCapacity) {
+            ++set.overflow;
+            if (!firstRefused) firstRefused = added.from;
+        } else if (joinsLast) {
+            result.back() = merged;
+        } else {
+            result.push_back(merged);
+        }
+    }
+    result.insert(result.end(), held, heldEnd);
+    set.written += result.size();
+    set.ranges = std::move(result);
+    return firstRefused;
 }
 
 std::uint64_t zv_rsg_total(const zv_rsg& set) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace zv {
@@ -68,10 +70,16 @@ struct zv_rsg {
 
     std::vector<zv_range> ranges;
     std::int32_t overflow = 0;
+    std::uint64_t written = 0; ///< How many ranges additions have written or shifted in place: the work they cost.
 };
 
 /// Returns 0, or -1 and leaves the ranges as they were when they would not fit.
 int zv_rsg_add(zv_rsg& set, std::uint64_t from, std::uint64_t to);
+
+/// Adds ranges that ascend, none beginning before the end of the one before it, with the result of `zv_rsg_add` for
+/// each in turn, in one pass over the set: work in proportion to the two lists, where each addition one at a time may
+/// shift all the ranges after it. Returns the `from` of the first range that did not fit, if any did not.
+[[nodiscard]] std::optional<std::uint64_t> zv_rsg_add_ascending(zv_rsg& set, std::span<const zv_range> ascending);
 
 [[nodiscard]] std::uint64_t zv_rsg_total(const zv_rsg& set);
 

@@ -15,7 +15,7 @@ LocalPhotoFiles::LocalPhotoFiles(std::optional<std::filesystem::path> folder)
 
 std::optional<QByteArray> LocalPhotoFiles::load(const std::optional<QString>& path) {
     if (!path) return std::nullopt;
-    const auto content = os::readFile(toPath(*path));
+    const auto content = os::readStoredFile(toPath(*path), kMaxPhotoBytes);
     if (!content) return std::nullopt;
     return QByteArray::fromStdString(*content);
 }
@@ -30,7 +30,7 @@ std::optional<QString> LocalPhotoFiles::adopt(const QString& picked) const {
     const QString extension = QFileInfo(picked).suffix();
     const auto target = folder_ / toPath("photo." + (extension.isEmpty() ? QString("png") : extension));
     // Read whole before anything is replaced: the picked file may be the stored photo itself.
-    const auto content = os::readFile(toPath(picked));
+    const auto content = os::readStoredFile(toPath(picked), kMaxPhotoBytes);
     if (!content) return std::nullopt;
     if (os::writeFileAtomically(target, *content)) return std::nullopt;
     return fromPath(target);

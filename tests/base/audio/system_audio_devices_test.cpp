@@ -4,6 +4,7 @@
 #include "base/audio/driver_state.h"
 #include "os/files.h"
 #include "runtime/resources.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 #include "support/system/private_pipewire.h"
@@ -89,6 +90,29 @@ TEST(DriverState, ARestartMarkLastsUntilTheNextBoot) {
     EXPECT_TRUE(ZVDriverPending::isPending(file, ZVDriverPending::bootSession()));
     EXPECT_FALSE(ZVDriverPending::isPending(file, "another boot"));
     EXPECT_FALSE(std::filesystem::exists(toPath(file)));
+}
+
+// A pipe at the mark's name held the start up for good, and a huge file was read whole. Neither is a mark, and what
+// cannot be read stays; a mark of another boot, or of no boot, is removed as stale.
+TEST(DriverState, ReadsAMarkOnlyFromAPlainFileWithinItsBoundAndLeavesTheRest) {
+    using test::DamagedFile;
+    const test::TempFolder folder;
+    const std::filesystem::path file = folder / "Vantrell/Install/restart-pending";
+    const QString boot = ZVDriverPending::bootSession();
+    for (const DamagedFile kind : {DamagedFile::huge, DamagedFile::folder, DamagedFile::pipe}) {
+        test::plantDamagedFile(file, kind);
+        bool pending = true;
+        EXPECT_TRUE(test::returnsWithoutWaiting(file, [&] {
+            pending = ZVDriverPending::isPending(fromPath(file), boot);
+        })) << test::nameOf(kind);
+        EXPECT_FALSE(pending) << test::nameOf(kind);
+        EXPECT_TRUE(test::holdsDamagedFile(file, kind)) << test::nameOf(kind);
+    }
+    for (const DamagedFile kind : {DamagedFile::garbage, DamagedFile::empty, DamagedFile::link}) {
+        test::plantDamagedFile(file, kind);
+        EXPECT_FALSE(ZVDriverPending::isPending(fromPath(file), boot)) << test::nameOf(kind);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << test::nameOf(kind);
+    }
 }
 
 } // namespace

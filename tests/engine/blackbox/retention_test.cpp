@@ -266,6 +266,31 @@ TEST_F(Retention, ReadsASessionsTakesOnlyInTheOrderThatTheBlackboxWritesThem) {
     }
 }
 
+// Lines of one session, each with as many takes as a record holds: where the takes of each line after the first went
+// in one at a time, each shifting the takes after it, a line cost the square of a record's size, and this file, of
+// 53 MB, held the start for 22 s. Read in one pass a line, each take is written once.
+TEST_F(Retention, ReadsLinesOfOneSessionInAPassOverItsTakesALine) {
+    std::string takes = " " + std::to_string(zv_rsg::kCapacity);
+    for (std::uint64_t take = 0; take < zv_rsg::kCapacity; ++take)
+        takes += " " + std::to_string(10 * take) + " " + std::to_string(10 * take + 5);
+    const std::string line = "s 1 0 3 1000000 " + std::to_string(std::time(nullptr)) + takes + "\n";
+    std::string marks = "mode 1\n";
+    for (int copy = 0; copy < 256; ++copy) marks += line;
+    ASSERT_FALSE(os::writeFileAtomically(folder + "/bb-marks.txt", marks));
+
+    const std::size_t before = logged().size();
+    restart();
+    EXPECT_THAT(logged().substr(before), testing::Not(testing::HasSubstr("прочитан не целиком")));
+    const auto& records = run->box.marks.records;
+    ASSERT_EQ(records.size(), 1U);
+    ASSERT_EQ(records.front().takes.ranges.size(), zv_rsg::kCapacity);
+    EXPECT_EQ(records.front().takes.ranges.back(),
+              (zv_range{10 * (zv_rsg::kCapacity - 1), 10 * zv_rsg::kCapacity - 5}));
+    EXPECT_EQ(records.front().horizon, 1'000'000U);
+    EXPECT_LE(records.front().takes.written, 256 * zv_rsg::kCapacity)
+        << "one at a time, 34 billion";
+}
+
 // What the blackbox writes at its bounds it reads back whole: as many sessions as its store holds, and one of them
 // with as many takes as a record holds, given by the producer in parts of a frame's size.
 TEST_F(Retention, ReadsBackWholeTheMarksThatItWritesAtItsBounds) {

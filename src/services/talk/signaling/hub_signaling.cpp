@@ -120,7 +120,7 @@ Task<> ZVHubSignaling::wsRecv() {
         while (!connection.expired()) {
             const WebSocket::Message frame = co_await ws_->receive();
             if (frame.binary) continue;
-            if (const auto message = parseJsonObject(frame.data)) hubMsg(*message);
+            hear(frame.data);
         }
     } catch (const WebSocket::Closed& closed) {
         wsLost(closed.code.value_or(kNoCloseCode), closed.what());
@@ -144,6 +144,10 @@ void ZVHubSignaling::wsLost(int closeCode, const QString& description) {
         backoffSeconds_ = backoffSeconds_ < kLastDoubledBackoffSeconds ? 2 * backoffSeconds_ : kLongestBackoffSeconds;
     }
     attachment_.tell(&Delegate::signalingLost, refused);
+}
+
+void ZVHubSignaling::hear(QByteArrayView text) {
+    if (const auto message = parseJsonObject(text)) hubMsg(*message);
 }
 
 void ZVHubSignaling::hubMsg(const Json& message) {

@@ -59,6 +59,10 @@ public:
     void invalidate() override;
     [[nodiscard]] ZVHubSignaling* primaryHub() override { return this; }
 
+    /// One text message of the hub's socket, as its reader hands it on; anything but a JSON object is ignored. The
+    /// delegate may destroy the channel on hearing it.
+    void hear(QByteArrayView text);
+
 private:
     static constexpr int kFirstBackoffSeconds = 1;
 

@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kMarkFile = "restart-audio";
 constexpr const char* kAnswerFile = "restart-audio.result";
+/// The package writes a word; what is longer is no answer of its.
+constexpr std::size_t kMaxAnswerBytes = 4096;
 
 void removeIfThere(const std::filesystem::path& file) {
     std::error_code ignored;
@@ -29,7 +31,8 @@ bool write(const std::filesystem::path& folder) {
 }
 
 std::optional<QString> result(const std::filesystem::path& folder) {
-    const auto bytes = os::readFile(folder / kAnswerFile);
+    // The package writes it: a pipe in its place must not hold up the watch of the install, nor a huge file be read.
+    const auto bytes = os::readStoredFile(folder / kAnswerFile, kMaxAnswerBytes);
     const auto text = bytes ? fromStrictUtf8(*bytes) : std::nullopt;
     if (!text) return std::nullopt;
     return text->trimmed();

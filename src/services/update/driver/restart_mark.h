@@ -15,7 +15,8 @@ inline constexpr const char* kRestarted = "restarted";
 
 /// Leaves the mark, and removes the answer to an earlier one.
 [[nodiscard]] bool write(const std::filesystem::path& folder);
-/// The package's answer, trimmed; none while there is none.
+/// The package's answer, trimmed; none while there is none, and for anything but a plain file of UTF-8 within 4 kB,
+/// which is left where it is.
 [[nodiscard]] std::optional<QString> result(const std::filesystem::path& folder);
 void clear(const std::filesystem::path& folder);
 

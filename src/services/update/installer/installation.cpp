@@ -18,6 +18,8 @@ constexpr const char* kVersions = "versions";
 constexpr const char* kCurrent = "current";
 constexpr const char* kWork = "downloads";
 constexpr const char* kNewestFeed = "feed-published";
+/// The file holds one number of seconds, written by `noteFeed`.
+constexpr std::size_t kMaxNewestFeedBytes = 64;
 
 std::optional<std::int64_t> buildOf(const fs::path& versionFolder) {
     return parseInteger(fromPath(versionFolder.filename()));
@@ -76,7 +78,8 @@ void Installation::checkRoom(std::uint64_t bytes) const {
 }
 
 std::int64_t Installation::newestFeed() const {
-    return parseInteger(QString::fromStdString(os::readFile(root_ / kNewestFeed).value_or(""))).value_or(0);
+    const auto text = os::readStoredFile(root_ / kNewestFeed, kMaxNewestFeedBytes);
+    return parseInteger(QString::fromStdString(text.value_or(""))).value_or(0);
 }
 
 void Installation::noteFeed(std::int64_t published) const {

@@ -31,7 +31,8 @@ public:
     void stage(const std::filesystem::path& package, std::int64_t build, std::int64_t unpackedLength,
                const std::function<void(double)>& progress) const;
 
-    /// When the newest feed that was read had been signed; 0 before any.
+    /// When the newest feed that was read had been signed; 0 before any, and when the file that keeps it is not a
+    /// plain file holding a number alone, which a pipe in its place therefore cannot hold up.
     [[nodiscard]] std::int64_t newestFeed() const;
     /// Remembers a feed that was read, unless a newer one was.
     void noteFeed(std::int64_t published) const;

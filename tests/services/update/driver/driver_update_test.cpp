@@ -5,6 +5,7 @@
 #include "services/update/driver/driver_platform.h"
 #include "services/update/driver/restart_mark.h"
 #include "standins/web/web_server.h"
+#include "support/basics/damaged_files.h"
 #include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
 
@@ -68,6 +69,34 @@ TEST(DriverVersions, AreReadFromTheBundleAndFromTheReceiptTool) {
     const DriverOffer offer = *DriverOffer::from(feedItem());
     EXPECT_TRUE(DriverRules::installed(offer, receipt, std::nullopt, 1000));
     EXPECT_FALSE(DriverRules::installed(offer, receipt, DriverInstalled{40}, 1002));
+}
+
+// The installer package writes the answer. A pipe in its place held the watch of the install up for good, and a huge
+// file was read whole; neither is an answer, and both stay where they are.
+TEST(RestartMark, ReadsAnAnswerOnlyFromAPlainFileOfUTF8WithinItsBound) {
+    using test::DamagedFile;
+    const struct {
+        DamagedFile kind;
+        std::optional<QString> answer;
+    } cases[] = {
+        {DamagedFile::garbage, std::nullopt}, {DamagedFile::empty, QString()},     {DamagedFile::huge, std::nullopt},
+        {DamagedFile::link, std::nullopt},    {DamagedFile::folder, std::nullopt}, {DamagedFile::pipe, std::nullopt},
+    };
+    const test::TempFolder folder;
+    const std::filesystem::path answer = folder / "restart-audio.result";
+    for (const auto& c : cases) {
+        test::plantDamagedFile(answer, c.kind);
+        std::optional<QString> read = QString("unread");
+        EXPECT_TRUE(test::returnsWithoutWaiting(answer, [&] { read = RestartMark::result(folder.path()); }))
+            << test::nameOf(c.kind);
+        EXPECT_EQ(read, c.answer) << test::nameOf(c.kind);
+        EXPECT_TRUE(test::holdsDamagedFile(answer, c.kind)) << test::nameOf(c.kind);
+    }
+    std::filesystem::remove_all(answer);
+    ASSERT_FALSE(os::writeFileAtomically(answer, std::string(4086, ' ') + "restarted\n"));
+    EXPECT_EQ(RestartMark::result(folder.path()), "restarted") << "at the bound";
+    ASSERT_FALSE(os::writeFileAtomically(answer, std::string(4087, ' ') + "restarted\n"));
+    EXPECT_EQ(RestartMark::result(folder.path()), std::nullopt);
 }
 
 TEST(DriverNotice, AnnouncesOnlyRealChanges) {
