@@ -9,6 +9,7 @@
 // In the long session the producer rolls its transport, a take of two minutes every three, and the relay runs as a
 // process of its own, whose memory is sampled beside the application's.
 
+#include "engine/util/bytes.h"
 #include "os/files.h"
 #include "os/folders.h"
 #include "runtime/json.h"
@@ -43,6 +44,7 @@
 #include <future>
 #include <list>
 #include <map>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <ranges>
@@ -83,6 +85,13 @@ constexpr double kCodecFloorSeconds = 30;
 /// What each way of the browser's call must send and decode of its 30 frames a second to be the same work as the
 /// application's: a browser starved of a processor sends fewer, and would be cheaper for it.
 constexpr double kLeastBrowserFramesASecond = 0.9 * kFps;
+/// Talk's voice in each way: Opus in packets of 20 ms, played at 48 kHz. A way that sends, receives or plays less than
+/// this share of it, or whose sound is quieter than a tone that peaks at -40 dB of full scale, carries less than the
+/// application's talk does.
+constexpr double kVoicePacketsASecond = 50;
+constexpr double kVoiceRate = 48000;
+constexpr double kLeastVoiceShare = 0.9;
+constexpr double kLeastVoiceLevel = 0.01;
 
 /// The slopes below which a long session counts as flat. Memory (its own, less the backing track's) that grew by this
 /// much a minute would add 120 MB over an eight-hour day, under a third of the budget; a fit over 25 minutes of the
@@ -685,13 +694,42 @@ std::vector<Json> callWays(const Json& line) {
 }
 
 /// Whether one way carries what the application's call carries: 1280x720 sent and received in H.264's constrained
-/// baseline (a profile of 42 with the constraint flag of 0xe0), and frames decoded.
+/// baseline (a profile of 42 with the constraint flag of 0xe0), and frames decoded; and the voice in Opus as talk
+/// codes it, one channel at no more than 48 kbit/s, sent and received.
 bool carriesTheCall(const Json& way) {
+    const std::string voiceFormat = way.value("voice_fmtp", "");
     return way.value("codec", "") == "video/H264" && way.value("codec_received", "") == "video/H264" &&
            way.value("fmtp", "").find("profile-level-id=42e0") != std::string::npos &&
            way.value("width", 0) == kWidth && way.value("height", 0) == kHeight &&
            way.value("width_received", 0) == kWidth && way.value("height_received", 0) == kHeight &&
-           way.value("frames_decoded", 0) > 0;
+           way.value("frames_decoded", 0) > 0 && way.value("voice_codec", "") == "audio/opus" &&
+           way.value("voice_codec_received", "") == "audio/opus" &&
+           voiceFormat.find("sprop-stereo=0") != std::string::npos &&
+           voiceFormat.find("maxaveragebitrate=48000") != std::string::npos &&
+           way.value("voice_packets_received", 0) > 0;
+}
+
+/// The voice of each side of the browser's call: a second of a tone, as the studio talks (1000 Hz at 0.3 of full
+/// scale), in 16 bits at 48 kHz in one channel, which the browser's made-up microphone plays over and over. A whole
+/// number of periods, so that it joins without a click. The microphone's own sound, a short beep each half second and
+/// silence between, is not what talk carries.
+std::string voiceWave() {
+    constexpr std::uint32_t kWaveRate = 48000;
+    constexpr double kHertz = 1000;
+    constexpr double kAmplitude = 0.3;
+    constexpr std::uint32_t kHeaderBytes = 44;
+    constexpr std::uint32_t kDataBytes = 2 * kWaveRate;
+    constexpr std::uint16_t kIntegerFormat = 1;
+    std::vector<std::uint8_t> file(kHeaderBytes + kDataBytes);
+    ByteWriter out(file);
+    out.text("RIFF").u32(kHeaderBytes - 8 + kDataBytes).text("WAVE");
+    out.text("fmt ").u32(16).u16(kIntegerFormat).u16(1).u32(kWaveRate).u32(2 * kWaveRate).u16(2).u16(16);
+    out.text("data").u32(kDataBytes);
+    for (std::uint32_t sample = 0; sample < kWaveRate; ++sample) {
+        const double value = kAmplitude * std::sin(2 * std::numbers::pi * kHertz * sample / kWaveRate);
+        out.i16(static_cast<std::int16_t>(std::lround(32767 * value)));
+    }
+    return std::string(asText(out.written()));
 }
 
 /// A real browser's video call, to judge the session's figure against in the same run: Debian's `chromium`, headless,
@@ -706,16 +744,18 @@ public:
     BrowserCall()
         : process_({"chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                     "--user-data-dir=" + profile_.path().string(), "--window-size=2560,720",
-                    // The camera that the page asks for to be told the encoder's name, and no question about it.
+                    // The camera that the page asks for to be told the encoder's name, the microphones that its
+                    // sides talk into, and no question about them.
                     "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+                    "--use-file-for-fake-audio-capture=" + writtenVoice(profile_).string(),
                     // The network namespace has only the loopback, where peer connections look for no candidates.
                     "--allow-loopback-in-peer-connection", "--autoplay-policy=no-user-gesture-required",
                     // The page's console lines, on standard error.
                     "--enable-logging=stderr", "--v=0",
                     "file://" + test::sourcePath("bench/session/browser_call.html").string()}) {}
 
-    /// Waits until the call sends and shows 1280x720 in H.264's constrained baseline each way, and five seconds
-    /// more; empty when it did, else what is missing.
+    /// Waits until the call sends and shows 1280x720 in H.264's constrained baseline each way, with the voice in
+    /// Opus, and five seconds more; empty when it did, else what is missing.
     std::string begin() {
         const auto sending = [&] {
             const Json line = this->line();
@@ -723,7 +763,8 @@ public:
         };
         if (!test::spinUntil([&] { return process_.running() && sending(); })) {
             const Json last = line();
-            return "the browser's call does not send 1280x720 in H.264's constrained baseline both ways: " +
+            return "the browser's call does not send 1280x720 in H.264's constrained baseline and its voice in "
+                   "talk's Opus both ways: " +
                    (last.is_null() ? test::lastLines(process_.errors(), 3) : last.dump());
         }
         givePriorityOfThisProcess();
@@ -748,6 +789,14 @@ public:
     [[nodiscard]] Json line() const { return lastCallLine(process_.errors()); }
 
 private:
+    /// Where the voice for the browser's microphones lies, in the browser's own folder.
+    static std::filesystem::path writtenVoice(const test::TempFolder& folder) {
+        const std::filesystem::path path = folder.path() / "voice.wav";
+        if (const std::error_code error = os::writeFileAtomically(path, voiceWave()))
+            throw std::runtime_error("cannot write " + path.string() + ": " + error.message());
+        return path;
+    }
+
     /// Of a process that may have ended since it was listed.
     static std::optional<double> statCpuSecondsOf(pid_t process) {
         if (!std::filesystem::exists("/proc/" + std::to_string(process) + "/stat")) return std::nullopt;
@@ -787,7 +836,8 @@ std::string describeBrowserCall(const Json& line) {
         said += (said.empty() ? "" : "; ") + text("from") + " to " + text("to") + " " + text("codec") + " (" +
                 text("fmtp") + ") coded by " + text("encoder") +
                 (way.value("power_efficient", Json()) == true ? " in hardware" : "") + ", decoded by " +
-                text("decoder") + ", limited by " + text("limit") + ", sealed with " + text("srtp");
+                text("decoder") + ", limited by " + text("limit") + ", sealed with " + text("srtp") + ", its voice " +
+                text("voice_codec") + " (" + text("voice_fmtp") + ")";
     }
     return said.empty() ? "unknown" : said;
 }
@@ -808,6 +858,43 @@ std::string describeCodecFloor(const CodecFloor& floor, double timesOneSide) {
                       timesOneSide, kBeyondTheCodec, kTimesOneSideOfTheBrowser);
     }
     return said + judged;
+}
+
+/// How loud a sound was between `first` and `last`, by the statistics' audio level (the peak of each short span, of
+/// full scale: 0.3 for the tone), as the root of its mean square: its energy, the sum of the level's square over
+/// the seconds, and its length in seconds are the keys given.
+double levelBetween(const Json& first, const Json& last, const char* energy, const char* seconds) {
+    const double length = last.value(seconds, 0.0) - first.value(seconds, 0.0);
+    return length > 0 ? std::sqrt(std::max(0.0, last.value(energy, 0.0) - first.value(energy, 0.0)) / length) : 0;
+}
+
+/// What one way of the browser's call carried of the voice over the minute; empty when it carried as much as talk
+/// does, else what it lacked. A call whose sound did not flow did less than the application's, and is no measure.
+std::string reportBrowserVoice(benchmark::State& state, const Json& way, const Json& first,
+                               const std::function<double(const char*)>& perSecond, const std::string& name) {
+    const double sent = perSecond("voice_packets_sent");
+    const double received = perSecond("voice_packets_received");
+    const double played = perSecond("voice_samples_played");
+    const double levelSent = levelBetween(first, way, "voice_energy_sent", "voice_seconds_sent");
+    const double levelPlayed = levelBetween(first, way, "voice_energy_played", "voice_seconds_played");
+    state.counters["voice packets a second the browser sent" + name] = sent;
+    state.counters["voice packets a second the browser received" + name] = received;
+    state.counters["kbit/s of voice the browser sent" + name] = perSecond("voice_bytes_sent") * 8 / 1000;
+    state.counters["voice samples a second the browser played" + name] = played;
+    state.counters["voice samples a second the browser concealed" + name] = perSecond("voice_samples_concealed");
+    state.counters["level of the voice the browser sent" + name] = levelSent;
+    state.counters["level of the voice the browser played" + name] = levelPlayed;
+    const double least = kLeastVoiceShare * kVoicePacketsASecond;
+    if (sent < least || received < least || played < kLeastVoiceShare * kVoiceRate || levelSent < kLeastVoiceLevel ||
+        levelPlayed < kLeastVoiceLevel) {
+        char said[300];
+        std::snprintf(said, sizeof said,
+                      "the browser's call did not carry its voice%s: %.1f packets a second sent and %.1f received, "
+                      "%.0f samples a second played, sent at a level of %.4f and played at %.4f",
+                      name.c_str(), sent, received, played, levelSent, levelPlayed);
+        return said;
+    }
+    return {};
 }
 
 /// The browser's call over its minute, and the application's share over its own as times one side's.
@@ -843,8 +930,9 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
         // A way that no longer carries the call at the end of its minute did other work than the application's.
         if (!carriesTheCall(way)) {
             const std::string missing =
-                "the browser's call no longer carried 1280x720 in H.264's constrained baseline" + name + ": " +
-                way.dump();
+                "the browser's call no longer carried 1280x720 in H.264's constrained baseline and its voice in talk's "
+                "Opus" +
+                name + ": " + way.dump();
             return state.SkipWithError(missing.c_str());
         }
         state.counters["width the browser sent" + name] = way.value("width", 0);
@@ -862,6 +950,10 @@ void reportBrowser(benchmark::State& state, const std::map<std::string, double>&
         state.counters["frames a second the browser decoded" + name + " >="] = kLeastBrowserFramesASecond;
         state.counters["frames a second the browser showed" + name] = perSecond("frames_shown");
         state.counters["kbit/s the browser sent" + name] = perSecond("bytes_sent") * 8 / 1000;
+        if (const std::string silent = reportBrowserVoice(state, way, firstWays[index], perSecond, name);
+            !silent.empty()) {
+            return state.SkipWithError(silent.c_str());
+        }
     }
 }
 
@@ -898,6 +990,12 @@ void sessionWith720pBothWays(benchmark::State& state) {
         probeAfter = session->probe();
         reportMachine(state, machineBefore, machineAfter, sample.percentOfOneCore);
         reportFigures(state, sample);
+        // Talk's voice both ways, in blocks of 10 ms: the performer's handed to WebRTC to be coded, and the
+        // producer's taken from it decoded, to be set beside what the browser's call carries.
+        state.counters["voice blocks a second the application sent"] =
+            countPerSecond(probeBefore, probeAfter, "a_pushed");
+        state.counters["voice blocks a second the application received"] =
+            countPerSecond(probeBefore, probeAfter, "a_pulled");
         state.counters["threads"] = sample.threads;
         state.counters["descriptors"] = sample.descriptors;
         // Where it goes, for comparison; threads without a name of their own share the program's. Each wake-up
