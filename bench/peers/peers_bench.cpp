@@ -387,6 +387,8 @@ private:
 // four Opus packets of 2.5 ms; one TAKE frame a card cycle of 1,053 to 1,131 bytes; a CONTROL frame of 70 bytes with
 // the meters 25 times a second; and the blackbox's write of the take's whole blocks of 256 frames each 20 ms.
 constexpr std::size_t kMinusFrameBytes = 392;
+constexpr double kProducerStepSeconds = 0.002;
+constexpr std::uint64_t kMinusFrames = kRate / 100;
 constexpr std::uint64_t kMinusPeriodNanoseconds = os::kNanosecondsPerSecond / 100;
 constexpr int kPacketsPerMinusFrame = 4;
 constexpr int kPacketFrames = 120;
@@ -416,23 +418,28 @@ struct LoopbackConnection {
     }
 };
 
-/// The producer's end: a MINUS frame's bytes every 10 ms, and whatever arrives read and dropped.
+/// The producer's end, in steps of 2 ms as the stand-in producer's: each step reads and drops what arrived, and the
+/// first step at or after a MINUS frame's time codes the frame's 10 ms of the backing track, as the producer does,
+/// and sends its bytes. So the frames come 9 or 11 ms apart and, as the producer's come to the engine, a few tenths
+/// of a millisecond into a round's wait, which they end: where in a wait a frame comes decides how many rounds it
+/// adds. A sink woken by the rounds' own sends put its frames about 1.1 ms into a wait, and the rounds woke some 510
+/// times a second where the engine's network thread wakes 550.
 class ProducerSink {
 public:
     explicit ProducerSink(os::FileDescriptor socket)
         : thread_([socket = std::move(socket)](const std::stop_token& stop) {
               std::vector<std::uint8_t> bytes(64 * 1024);
+              const auto encoder = zv_mcodec_opus().newEncoder(kRate);
+              std::uint64_t firstFrame = 0;
               std::uint64_t due = os::monotonicNanoseconds();
-              while (!stop.stop_requested()) {
-                  const std::uint64_t now = os::monotonicNanoseconds();
-                  if (now >= due) {
-                      ::send(socket.get(), bytes.data(), kMinusFrameBytes, MSG_NOSIGNAL);
-                      due += kMinusPeriodNanoseconds;
-                  }
-                  // Rounded up, so that the last millisecond before a frame is waited for rather than spun.
-                  const auto waitMs = static_cast<int>((std::max(due, now) - now + 999'999) / 1'000'000);
-                  pollfd incoming{.fd = socket.get(), .events = POLLIN};
-                  if (::poll(&incoming, 1, waitMs) > 0) ::recv(socket.get(), bytes.data(), bytes.size(), 0);
+              for (; !stop.stop_requested(); os::sleepSeconds(kProducerStepSeconds)) {
+                  while (::recv(socket.get(), bytes.data(), bytes.size(), MSG_DONTWAIT) > 0) {}
+                  if (os::monotonicNanoseconds() < due) continue;
+                  const std::vector<float> samples = standin::render(standin::testSignal, firstFrame, kMinusFrames);
+                  encoder->push(samples, [](ByteView, std::uint32_t) {});
+                  ::send(socket.get(), bytes.data(), kMinusFrameBytes, MSG_NOSIGNAL);
+                  firstFrame += kMinusFrames;
+                  due += kMinusPeriodNanoseconds;
               }
           }) {}
 
