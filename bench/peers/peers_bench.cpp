@@ -27,6 +27,7 @@
 #include <netinet/in.h>
 #include <opus.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,7 +303,10 @@ public:
     template <typename Round>
     void start(const std::string& name, Round round) {
         test::ThreadUse& used = used_[name];
-        threads_.emplace_back([&used, round = std::move(round)](const std::stop_token& stop) mutable {
+        threads_.emplace_back([&used, name, round = std::move(round)](const std::stop_token& stop) mutable {
+            // Under the engine's thread's name, so that what the kernel counts of each thread, in /proc, tells the
+            // rounds apart as it does the engine's threads.
+            ::pthread_setname_np(::pthread_self(), name.c_str());
             const double start = os::threadCpuSeconds();
             for (; !stop.stop_requested(); ++used.runs) round();
             used.cpuSeconds = os::threadCpuSeconds() - start;
