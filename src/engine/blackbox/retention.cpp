@@ -168,14 +168,14 @@ void publishSizes(zv_bb& box, const RetentionPass& pass) {
 }
 
 /// The wall clock may be set while the program runs, forward by weeks when a clock that was behind is put right: what
-/// this run recorded, and the marks that it heard, are never taken as older than the monotonic clock has run since.
+/// this run recorded, and the marks that it heard, are never taken as older than the time that has passed since.
 void ageNoFasterThanTheRun(zv_bb& box, double wall) {
-    const double monotonic = monotonicSeconds();
-    const auto notBefore = [&](double& time, double monotonicTime) {
-        if (monotonicTime > 0) time = std::max(time, wall - (monotonic - monotonicTime));
+    const double passed = passedSeconds();
+    const auto notBefore = [&](double& time, double passedAtTime) {
+        if (passedAtTime > 0) time = std::max(time, wall - (passed - passedAtTime));
     };
-    for (zv_bbseg& segment : box.inventory) notBefore(segment.modified, segment.monotonicModified);
-    for (zv_bbmark& record : box.marks.records) notBefore(record.contact, record.monotonicContact);
+    for (zv_bbseg& segment : box.inventory) notBefore(segment.modified, segment.passedAtModified);
+    for (zv_bbmark& record : box.marks.records) notBefore(record.contact, record.passedAtContact);
 }
 
 void runPass(zv_bb& box, double now, bool clear) {

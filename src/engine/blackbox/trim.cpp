@@ -88,7 +88,7 @@ std::uint64_t listRemnant(zv_bb& box, const zv_bbseg& segment, zv_range piece, d
     backdate(path, segment.modified);
     if (zv_bbseg_load(remnant, path) == 0) {
         remnant.modified = segment.modified;
-        remnant.monotonicModified = segment.monotonicModified;
+        remnant.passedAtModified = segment.passedAtModified;
         remnant.confirmed = segment.confirmed;
         zv_rs_keep(remnant.confirmed, piece.from, piece.to);
         remnant.confirmedTotal = zv_rs_total(remnant.confirmed);
