@@ -138,6 +138,13 @@ int removeFile(const std::string& path) {
     return zeroOrError(::unlinkat(file.folder.get(), file.name.c_str(), 0));
 }
 
+void setModificationTime(const std::string& path, double wallSeconds) {
+    const timespec time{.tv_sec = static_cast<time_t>(wallSeconds)};
+    const FileInFolder file = locate(path);
+    if (wallSeconds > 0 && file.folder)
+        ::utimensat(file.folder.get(), file.name.c_str(), std::array{time, time}.data(), AT_SYMLINK_NOFOLLOW);
+}
+
 int renameFile(const std::string& from, const std::string& to) {
     const FileInFolder file = locate(from);
     if (!file.folder) return lastErrorOrIo();

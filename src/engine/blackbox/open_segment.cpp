@@ -32,7 +32,7 @@ zv_bbseg describe(zv_bb& box, std::uint64_t frames, bool open) {
                      .cardEpoch = writer.cardEpoch,
                      .spans = seg_spans(box, writer.c0, frames, writer.cardEpoch, open),
                      .modified = wallSeconds(),
-                     .monotonicModified = monotonicSeconds(),
+                     .passedAtModified = passedSeconds(),
                      .recordedThisRun = true,
                      .confirmed = writer.confirmed};
     for (const Gap& gap : writer.gaps) segment.listGap(gap);

@@ -168,14 +168,24 @@ void publishSizes(zv_bb& box, const RetentionPass& pass) {
 }
 
 /// The wall clock may be set while the program runs, forward by weeks when a clock that was behind is put right: what
-/// this run recorded, and the marks that it heard, are never taken as older than the monotonic clock has run since.
+/// this run recorded, and the marks that it heard, are never taken as older than the time that has passed since. What
+/// is put right is written down, in the file's time and in the marks file, for the next run counts from those.
 void ageNoFasterThanTheRun(zv_bb& box, double wall) {
-    const double monotonic = monotonicSeconds();
-    const auto notBefore = [&](double& time, double monotonicTime) {
-        if (monotonicTime > 0) time = std::max(time, wall - (monotonic - monotonicTime));
+    const double passed = passedSeconds();
+    // Whether it moved by a second or more. The wall clock counts whole seconds: while nobody sets it, reading the two
+    // clocks moves a time by less than a second, and by less than a second in all.
+    const auto notBefore = [&](double& time, double passedAtTime) {
+        if (passedAtTime <= 0) return false;
+        const double earliest = wall - (passed - passedAtTime);
+        return earliest - std::exchange(time, std::max(time, earliest)) >= 1;
     };
-    for (zv_bbseg& segment : box.inventory) notBefore(segment.modified, segment.monotonicModified);
-    for (zv_bbmark& record : box.marks.records) notBefore(record.contact, record.monotonicContact);
+    for (zv_bbseg& segment : box.inventory) {
+        if (notBefore(segment.modified, segment.passedAtModified) && !segment.gone)
+            setModificationTime(segment.path, segment.modified);
+    }
+    for (zv_bbmark& record : box.marks.records) {
+        if (notBefore(record.contact, record.passedAtContact)) box.marks.dirty = true;
+    }
 }
 
 void runPass(zv_bb& box, double now, bool clear) {

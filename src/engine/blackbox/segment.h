@@ -103,8 +103,8 @@ struct zv_bbseg {
 
     std::uint64_t bytesOnDisk = 0;
     double modified = 0; ///< Wall-clock seconds.
-    /// The monotonic clock's seconds at `modified`, for a segment of this run; 0 for one found on disk.
-    double monotonicModified = 0;
+    /// `passedSeconds` at `modified`, for a segment of this run; 0 for one found on disk.
+    double passedAtModified = 0;
     bool bad = false; ///< The sidecar is missing or unreadable.
     bool recordedThisRun = false;
     bool gone = false; ///< Deleted, or replaced by remnants.

@@ -1,6 +1,7 @@
 #include "engine/blackbox/system_hooks.h"
 
 #include "engine/util/clock.h"
+#include "os/clock.h"
 
 #include <cerrno>
 #include <ctime>
@@ -63,6 +64,10 @@ double wallSeconds() {
 
 double monotonicSeconds() {
     return ticksToSeconds(zv_now());
+}
+
+double passedSeconds() {
+    return os::continuousSeconds();
 }
 
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {

@@ -28,6 +28,8 @@ std::int64_t volumeBytes(const char* path);
 double wallSeconds();
 /// The monotonic clock in seconds, which no setting of the wall clock moves.
 double monotonicSeconds();
+/// Seconds that no setting of the wall clock moves and that go on while the computer sleeps: the time that has passed.
+double passedSeconds();
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset);
 
 /// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.

@@ -140,7 +140,7 @@ void zv_bb_mark(zv_bb& box, const zv_mark_msg& message, double wallSeconds) {
     zv_bbmark& record = mk_get(box, {message.session, message.t0}, message.epoch, wallSeconds);
     const bool wasFresh = record.fresh();
     record.contact = wallSeconds;
-    record.monotonicContact = monotonicSeconds();
+    record.passedAtContact = passedSeconds();
     box.marks.dirty = true;
 
     for (const zv_range& tags : message.tags) {

@@ -19,8 +19,8 @@ struct zv_bbmark {
     std::uint32_t epoch = 0;
     std::uint64_t horizon = 0; ///< The marks are complete below this tag; from it on nothing is known.
     double contact = 0;        ///< Wall-clock seconds of the last marks.
-    /// The monotonic clock's seconds at `contact`, for marks of this run; 0 for those read from the file.
-    double monotonicContact = 0;
+    /// `passedSeconds` at `contact`, for marks of this run; 0 for those read from the file.
+    double passedAtContact = 0;
     zv_rsg takes;
 
     /// Whether nothing is known of the session yet.

@@ -6,10 +6,7 @@
 #include "engine/util/format.h"
 
 #include <algorithm>
-#include <array>
 #include <cinttypes>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <utility>
 
 namespace zv {
@@ -71,24 +68,17 @@ bool writeRemnants(const zv_bb& box, const zv_bbseg& segment, const Sidecar& sid
     return true;
 }
 
-/// A remnant ages with the segment that it came from.
-void backdate(const std::string& path, double modified) {
-    const timespec time{.tv_sec = static_cast<time_t>(modified)};
-    const FileInFolder file = locate(path);
-    if (modified > 0 && file.folder)
-        ::utimensat(file.folder.get(), file.name.c_str(), std::array{time, time}.data(), AT_SYMLINK_NOFOLLOW);
-}
-
 /// Returns the remnant's bytes on disk.
 std::uint64_t listRemnant(zv_bb& box, const zv_bbseg& segment, zv_range piece, double now) {
     const std::string path = rest_name(segment.path, piece);
     const auto known =
         std::ranges::find_if(box.inventory, [&](const zv_bbseg& other) { return !other.gone && other.path == path; });
     zv_bbseg& remnant = known != box.inventory.end() ? *known : box.inventory.emplace_back();
-    backdate(path, segment.modified);
+    // A remnant ages with the segment that it came from.
+    setModificationTime(path, segment.modified);
     if (zv_bbseg_load(remnant, path) == 0) {
         remnant.modified = segment.modified;
-        remnant.monotonicModified = segment.monotonicModified;
+        remnant.passedAtModified = segment.passedAtModified;
         remnant.confirmed = segment.confirmed;
         zv_rs_keep(remnant.confirmed, piece.from, piece.to);
         remnant.confirmedTotal = zv_rs_total(remnant.confirmed);

@@ -240,6 +240,19 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordAndZoomsOnlyWhenTheShor
     app->key("ctrl+minus");
     EXPECT_TRUE(waitUntil([&] { return format() != before; })) << "and Ctrl with minus still the text size's";
     EXPECT_TRUE(zoomed(110));
+
+    // The zoom's key is the window's, and under the card the window's keys are the card's.
+    app->key("ctrl+shift+l");
+    ASSERT_TRUE(app->waitFor(field));
+    app->key("ctrl+equal");
+    app->type("y");
+    ASSERT_TRUE(waitUntil([&] { return app->control(field).text.endsWith("y"); }));
+    EXPECT_TRUE(zoomed(110)) << "the notes beneath the card keep their zoom, with the key the zoom's as well";
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(field));
+    ASSERT_TRUE(app->waitForKeyboard());
+    app->key("ctrl+equal");
+    EXPECT_TRUE(app->waitFor(Wanted("120 %").inWindow("ZOLVANE"))) << "and the zoom's again once the card has gone";
 }
 
 /// The main window of a fresh profile, its setup assistant skipped: the idle screen.

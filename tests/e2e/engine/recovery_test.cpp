@@ -266,7 +266,7 @@ protected:
 };
 
 // The computer's clock is set forward by weeks during a session, as a clock that was behind is put right: the take of a
-// session left minutes before, which the producer never confirmed, is none the older for it.
+// session left minutes before, which the producer never confirmed, is none the older for it, in this run or the next.
 TEST_P(ClockSetForward, LetsNoUnconfirmedTakeOfTheRunGo) {
     zv_bb_wall = wallClockSetForward;
     config.bb_seg_min = 1.0 / 60;
@@ -299,6 +299,11 @@ TEST_P(ClockSetForward, LetsNoUnconfirmedTakeOfTheRunGo) {
     const RecordedFile confirmed = readRecorded(liveFiles.front());
     producer->acknowledge(live, confirmed.tags);
     ASSERT_TRUE(waitUntil([&] { return !std::filesystem::exists(confirmed.path); }));
+    for (const std::filesystem::path& file : leftFiles) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+
+    // The next run counts by the files' times and by the marks file, which must hold what this one put right.
+    startEngine();
+    ASSERT_TRUE(waitUntil([&] { return producer->performer().session != live; }));
     for (const std::filesystem::path& file : leftFiles) EXPECT_TRUE(std::filesystem::exists(file)) << file;
 }
 

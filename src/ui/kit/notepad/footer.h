@@ -6,7 +6,8 @@
 namespace zv {
 
 /// Which of the footer's two zoom keys, Ctrl with minus and Ctrl with equals, are its own. A key that the window's
-/// shortcuts give to something else is theirs, even while that cannot act: one key does one thing.
+/// shortcuts give to something else is theirs, even while that cannot act: one key does one thing. Neither is while
+/// something lies over the window that takes its keys.
 struct ZVNoteFooterKeys {
     bool smaller = true;
     bool larger = true;

@@ -32,9 +32,12 @@ NoteTab selectedOrEmpty(const SessionModel& model) {
 }
 
 /// The footer's zoom has Ctrl with minus or equals only while the shortcuts give that key to nothing: by default it
-/// is the text size's, which a person may move elsewhere in the settings.
-ZVNoteFooterKeys footerKeys() {
-    const ZVShortcutTable table = ArtistKeys::shared().table();
+/// is the text size's, which a person may move elsewhere in the settings. In the session window it has neither while a
+/// card lies over the window, whose keys are then the card's.
+ZVNoteFooterKeys footerKeys(bool detached) {
+    const ArtistKeys& keys = ArtistKeys::shared();
+    if (!detached && keys.covered()) return {.smaller = false, .larger = false};
+    const ZVShortcutTable table = keys.table();
     const auto free = [&table](std::uint32_t keyCode) {
         return !table.owner(ZVKeyCombo{keyCode, ZVKeyCombo::command}, {}).has_value();
     };
@@ -150,7 +153,8 @@ QWidget* NotepadContent::makeFooter() {
         return ZVNoteLegend::Entries{{peerName(), ZVNoteMarker::copper}, {me, ZVNoteMarker::gold}};
     };
     const Binding<int> zoom{[this] { return model_.noteZoom(); }, [this](int percent) { model_.noteZoom = percent; }};
-    return new ZVNoteFooter(legend, zoom, [this] { return NotepadText::strings(t_); }, footerKeys);
+    return new ZVNoteFooter(
+        legend, zoom, [this] { return NotepadText::strings(t_); }, [this] { return footerKeys(detached_); });
 }
 
 QWidget* NotepadContent::makeZoomOverlay() {
