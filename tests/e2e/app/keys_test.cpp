@@ -194,7 +194,7 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
 // Ctrl with equals and with minus are the shortcuts' larger and smaller text, which the notepad's zoom buttons name
 // too. Each key does one thing: the text size's, also where that cannot act, as under the join card, and the zoom's
 // once the settings give the text size another key.
-TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordAndZoomsOnlyWhenTheShortcutsLeaveTheKeyFree) {
+TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLeavesTheKeyAndNeitherUnderACard) {
     const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
     const auto format = [&] {
         std::string shown;

@@ -24,12 +24,12 @@ QWidget* stepButton(LiveText label, double glyphSize, Qt::Key key, Live<bool> ke
 } // namespace
 
 ZVNoteFooter::ZVNoteFooter(Live<ZVNoteLegend::Entries> legend, Binding<int> zoom, Live<ZVNoteStrings> strings,
-                           Live<ZVNoteFooterKeys> keys, QWidget* parent)
+                           Live<bool> withKeys, QWidget* parent)
     : View(parent) {
-    auto* smaller = stepButton([strings] { return strings().smaller; }, 11, Qt::Key_Minus,
-                               fieldOf(keys, &ZVNoteFooterKeys::smaller), zoom, -ZVNoteZoom::step);
-    auto* larger = stepButton([strings] { return strings().larger; }, 15, Qt::Key_Equal,
-                              fieldOf(keys, &ZVNoteFooterKeys::larger), zoom, ZVNoteZoom::step);
+    auto* smaller =
+        stepButton([strings] { return strings().smaller; }, 11, Qt::Key_Minus, withKeys, zoom, -ZVNoteZoom::step);
+    auto* larger =
+        stepButton([strings] { return strings().larger; }, 15, Qt::Key_Equal, withKeys, zoom, ZVNoteZoom::step);
     auto* percent =
         new Label([zoom] { return QString("%1 %").arg(zoom.get()); }, Font{11}.numbers(), ZVVantrell::textDim);
     percent->aligned(Qt::AlignHCenter)->setMinimumWidth(40);

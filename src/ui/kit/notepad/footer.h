@@ -5,21 +5,15 @@
 
 namespace zv {
 
-/// Which of the footer's two zoom keys, Ctrl with minus and Ctrl with equals, are its own. A key that the window's
-/// shortcuts give to something else is theirs, even while that cannot act: one key does one thing. Neither is while
-/// something lies over the window that takes its keys.
-struct ZVNoteFooterKeys {
-    bool smaller = true;
-    bool larger = true;
-};
-
-/// The strip under a note: who marks in which colour, and the reader's own zoom, in percent.
+/// The strip under a note: who marks in which colour, and the reader's own zoom, in percent. Ctrl with minus or
+/// equals steps the zoom while `withKeys` reads true: the window's shortcuts see each key first and leave it here only
+/// when what they give it to cannot act, and something that lies over the window takes its keys.
 class ZVNoteFooter : public View {
     Q_OBJECT
 
 public:
     ZVNoteFooter(Live<ZVNoteLegend::Entries> legend, Binding<int> zoom, Live<ZVNoteStrings> strings,
-                 Live<ZVNoteFooterKeys> keys = ZVNoteFooterKeys{}, QWidget* parent = nullptr);
+                 Live<bool> withKeys = true, QWidget* parent = nullptr);
 };
 
 } // namespace zv

@@ -1,6 +1,5 @@
 #include "ui/screens/session/notepad/notepad_content.h"
 
-#include "base/keys/key_codes.h"
 #include "ui/kit/notepad/footer.h"
 #include "ui/kit/notepad/image_intake.h"
 #include "ui/kit/notepad/note_editor.h"
@@ -31,17 +30,11 @@ NoteTab selectedOrEmpty(const SessionModel& model) {
     return tab ? *tab : NoteTab{};
 }
 
-/// The footer's zoom has Ctrl with minus or equals only while the shortcuts give that key to nothing: by default it
-/// is the text size's, which a person may move elsewhere in the settings. In the session window it has neither while a
-/// card lies over the window, whose keys are then the card's.
-ZVNoteFooterKeys footerKeys(bool detached) {
-    const ArtistKeys& keys = ArtistKeys::shared();
-    if (!detached && keys.covered()) return {.smaller = false, .larger = false};
-    const ZVShortcutTable table = keys.table();
-    const auto free = [&table](std::uint32_t keyCode) {
-        return !table.owner(ZVKeyCombo{keyCode, ZVKeyCombo::command}, {}).has_value();
-    };
-    return {.smaller = free(KeyCode::minus), .larger = free(KeyCode::equal)};
+/// The footer's zoom has Ctrl with minus and with equals where the text size, which the window's shortcuts give them
+/// to first, cannot act or has been given other keys; in the session window not while a card lies over the window,
+/// whose keys are then the card's.
+bool footerHasKeys(bool detached) {
+    return detached || !ArtistKeys::shared().covered();
 }
 
 } // namespace
@@ -154,7 +147,7 @@ QWidget* NotepadContent::makeFooter() {
     };
     const Binding<int> zoom{[this] { return model_.noteZoom(); }, [this](int percent) { model_.noteZoom = percent; }};
     return new ZVNoteFooter(
-        legend, zoom, [this] { return NotepadText::strings(t_); }, [this] { return footerKeys(detached_); });
+        legend, zoom, [this] { return NotepadText::strings(t_); }, [this] { return footerHasKeys(detached_); });
 }
 
 QWidget* NotepadContent::makeZoomOverlay() {
