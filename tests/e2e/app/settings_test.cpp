@@ -210,6 +210,20 @@ TEST(WindowsOnTheScreen, TheMainWindowAndEveryTabOfTheSettingsFitWholeOnALaptops
     }
 }
 
+// A netbook's screen at a scale of 1.25 is 480 points high, lower than the assistant: its window, title bar included,
+// stays on the screen, where the title bar and its close button lay above it and the buttons below.
+TEST(WindowsOnTheScreen, TheSetupAssistantLiesWholeOnAScreenLowerThanItself) {
+    const PrivateHome home;
+    const PrivateDisplay display(1024, 600);
+    RunningApplication app(display, {"--sim-card"}, {{"QT_SCALE_FACTOR", "1.25"}});
+    ASSERT_TRUE(app.waitFor(Wanted("Skip").inWindow("Audio Setup"))) << "a fresh profile's setup assistant";
+    const std::string window = display.waitForWindow("Audio Setup").value();
+    QRect frame;
+    EXPECT_TRUE(waitUntil([&] { return QRect(0, 0, 1024, 600).contains(frame = framed(display, window)); }))
+        << "lies at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    display.saveScreenshot(artifactPath("app/setup-1024x600-scaled.png"));
+}
+
 TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {
     start();
     app->key("ctrl+comma");

@@ -2,6 +2,8 @@
 
 #include "ui/kit/design/label.h"
 
+#include <QScrollArea>
+
 namespace zv {
 namespace {
 
@@ -46,15 +48,26 @@ ZVMixPanel::ZVMixPanel(const Options& options, QWidget* parent)
     rows.emplace_back(shownWhen([message = options.message] { return !message().isEmpty(); },
                                 new WrappingText(options.message, ZVFont::small, ZVVantrell::amber)));
     rows.push_back(options.strips.empty() ? stretch() : grow(new StripRow(options.strips)));
-    setLayout(column({}, rows));
+    content_ = box(column({}, rows));
+    // A window on a small screen may leave the panel lower than its least height: its content then scrolls, where
+    // squeezed it would lay the strips' controls over one another.
+    setLayout(column({}, {grow(scrolling(content_))}));
     followName(options.title);
 
     observe(this, [this, isShort = options.isShort] {
         const bool tight = isShort();
-        layout()->setSpacing(tight ? 4 : 6);
-        layout()->setContentsMargins(kSideMargin, tight ? 6 : 8, kSideMargin, tight ? 8 : 12);
+        content_->layout()->setSpacing(tight ? 4 : 6);
+        content_->layout()->setContentsMargins(kSideMargin, tight ? 6 : 8, kSideMargin, tight ? 8 : 12);
         untracked([&] { setEnvironment(this, &Environment::zvShortStrip, tight); });
     });
+}
+
+QSize ZVMixPanel::sizeHint() const {
+    return content_->sizeHint();
+}
+
+QSize ZVMixPanel::minimumSizeHint() const {
+    return {content_->minimumSizeHint().width(), 0};
 }
 
 } // namespace zv

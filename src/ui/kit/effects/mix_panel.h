@@ -31,6 +31,13 @@ public:
     };
 
     explicit ZVMixPanel(const Options& options, QWidget* parent = nullptr);
+
+    /// What the content asks for; lower than its least height, the content scrolls.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QWidget* content_;
 };
 
 } // namespace zv

@@ -11,6 +11,8 @@
 #include "ui/kit/meters/spectrum_source.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace zv::test {
@@ -29,6 +31,20 @@ QWidget* openPopover() {
 void press(QWidget* root, const QString& name) {
     static_cast<Button*>(findNamed(root, name))->click();
     settleViews();
+}
+
+/// The sound drawer's panel: presets, effects and four strips.
+ZVMixPanel* fourStrips(FxHost& fx, bool isShort) {
+    ZVMixPanel::Options options{.title = "My sound",
+                                .presets = ZVMixPanel::Presets{&fx.pad, presetLabels(), "Hint"},
+                                .fx = new ZVMixFxRow(fx.rowOptions()),
+                                .isShort = isShort,
+                                .trailing = sized(28, 28, new View)};
+    for (int count = 0; count < 4; ++count) {
+        options.strips.push_back(new ZVChannelStrip(
+            {"Playback", constant(0.0), constant(0), constant(false), constant(false), nullptr, false, {}}));
+    }
+    return new ZVMixPanel(options);
 }
 
 TEST(MixFxRow, ThePopoversReachEveryParameter) {
@@ -119,18 +135,45 @@ TEST(MixPanel, FitsTheSmallestWindowWithFourStrips) {
     for (const ZVLang lang : kAllLangs) {
         FxHost fx;
         fx.strings = ZVMixStrings::forLang(lang);
-        ZVMixPanel::Options options{.title = "My sound",
-                                    .presets = ZVMixPanel::Presets{&fx.pad, presetLabels(), "Hint"},
-                                    .fx = new ZVMixFxRow(fx.rowOptions()),
-                                    .trailing = sized(28, 28, new View)};
-        for (int count = 0; count < 4; ++count) {
-            options.strips.push_back(new ZVChannelStrip(
-                {"Playback", constant(0.0), constant(0), constant(false), constant(false), nullptr, false, {}}));
-        }
-        auto* panel = new ZVMixPanel(options);
+        ZVMixPanel* panel = fourStrips(fx, false);
         ViewHost host(panel, QSize(360, 424));
         EXPECT_LE(panel->sizeHint().height(), 424);
         EXPECT_LE(panel->minimumSizeHint().width(), 360);
+    }
+}
+
+// A window on a small screen, at a large scale, leaves the drawer lower than the panel's least height.
+TEST(MixPanel, LowerThanItsContentScrollsAndLaysNoControlOverAnother) {
+    struct Case {
+        const char* what;
+        int height;
+        bool isShort;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"the smallest window", 424, false, false},
+        {"a short stage", 359, true, false},
+        {"a screen of 512 points at scale 1.5", 280, true, true},
+        {"a long form in a low frame", 240, false, true},
+    };
+    for (const Case& c : cases) {
+        FxHost fx;
+        ZVMixPanel* panel = fourStrips(fx, c.isShort);
+        ViewHost host(panel, QSize(360, c.height));
+        settleViews();
+        for (const ZVChannelStrip* strip : panel->findChildren<ZVChannelStrip*>()) {
+            EXPECT_GE(strip->height(), strip->minimumSizeHint().height()) << c.what;
+            std::vector<QRect> controls;
+            for (const QWidget* child : strip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isVisible() || child->geometry().isEmpty()) continue;
+                for (const QRect& other : controls)
+                    EXPECT_FALSE(other.intersects(child->geometry()))
+                        << c.what << ": " << child->metaObject()->className();
+                controls.push_back(child->geometry());
+            }
+        }
+        const auto* scroller = panel->findChild<QScrollArea*>();
+        EXPECT_EQ(scroller && scroller->verticalScrollBar()->maximum() > 0, c.scrolls) << c.what;
     }
 }
 
