@@ -147,27 +147,55 @@ void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<c
     storeQuad(&sums.squares[output_meter::musicLeft], squares);
 }
 
-/// The largest `Stereo::peak` of whole frames, as `std::max` takes them one after the other from 0. A largest
-/// magnitude that is never a NaN or -0 is the same in any order, so four frames go at a time, each lane keeping its
-/// own, and they meet at the end; a right that is a NaN is passed over by `maxOf` as by `Stereo::peak`. A frame whose
-/// left is a NaN has a peak that is a NaN, which `std::max` passes over with its right: such a block
-/// (`leftMayBeNaN`) goes frame by frame.
-ZV_CYCLE_CODE float outputPeak(std::span<const float> io, bool leftMayBeNaN) noexcept {
+/// The largest `Stereo::peak` of whole frames, as `std::max` takes them one after the other from 0, frame by frame: a
+/// frame whose left is a NaN has a peak that is a NaN, which `std::max` passes over with its right.
+ZV_CYCLE_CODE float peakFrameByFrame(std::span<const float> io) noexcept {
+    float peak = 0;
+    for (std::size_t at = 0; at < io.size(); at += kStereo) peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
+    return peak;
+}
+
+/// What the output's measure keeps of a block's frames as it reads them once: the largest magnitude of any sample
+/// of each of eight places, four frames at a time, and of the frames read one at a time, which `peak` gives as
+/// `peakFrameByFrame` does wherever no left is a NaN. A largest magnitude that is never a NaN or -0 is the same in
+/// any order; a right that is a NaN is passed over by `maxOf` as by `Stereo::peak`.
+struct OutputPeaks {
+    Quad first{};
+    Quad second{};
+    float alone = 0;
+
+    [[nodiscard]] float peak() const noexcept {
+        const Quad places = maxOf(first, second);
+        return std::max(alone, std::max(std::max(places[0], places[1]), std::max(places[2], places[3])));
+    }
+};
+
+/// The lefts' squares of whole frames added to `squares` one after the other in double precision, and their peaks
+/// kept. Four frames at a time, their lefts are turned into doubles two at once and squared so; the sum then takes
+/// them in their order, the same sum as frame by frame, since each square of a float is exact in a double.
+ZV_CYCLE_CODE double addLeftSquares(std::span<const float> io, double squares, OutputPeaks& peaks) noexcept {
+    using Pair = double __attribute__((ext_vector_type(2)));
     static_assert(kQuadLanes == 2 * kStereo);
     std::size_t at = 0;
-    float peak = 0;
-    if (!leftMayBeNaN) {
-        Quad first{};
-        Quad second{};
-        for (; at + 2 * kQuadLanes <= io.size(); at += 2 * kQuadLanes) {
-            first = maxOf(first, magnitudes(loadQuad(&io[at])));
-            second = maxOf(second, magnitudes(loadQuad(&io[at + kQuadLanes])));
-        }
-        const Quad places = maxOf(first, second);
-        peak = std::max(std::max(places[0], places[1]), std::max(places[2], places[3]));
+    for (; at + 2 * kQuadLanes <= io.size(); at += 2 * kQuadLanes) {
+        const Quad first = loadQuad(&io[at]);
+        const Quad second = loadQuad(&io[at + kQuadLanes]);
+        peaks.first = maxOf(peaks.first, magnitudes(first));
+        peaks.second = maxOf(peaks.second, magnitudes(second));
+        const Pair early = __builtin_convertvector(__builtin_shufflevector(first, first, 0, 2), Pair);
+        const Pair late = __builtin_convertvector(__builtin_shufflevector(second, second, 0, 2), Pair);
+        const Pair earlySquares = early * early;
+        const Pair lateSquares = late * late;
+        squares += earlySquares[0];
+        squares += earlySquares[1];
+        squares += lateSquares[0];
+        squares += lateSquares[1];
     }
-    for (; at < io.size(); at += kStereo) peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
-    return peak;
+    for (; at < io.size(); at += kStereo) {
+        squares += static_cast<double>(io[at]) * io[at];
+        peaks.alone = std::max(peaks.alone, Stereo{io[at], io[at + 1]}.peak());
+    }
+    return squares;
 }
 
 /// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
@@ -623,16 +651,16 @@ ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> samples) noexc
     // Whole frames only: a last lone sample is half of a frame that never came.
     const std::span<const float> io = samples.first(samples.size() - samples.size() % kStereo);
     if (isSilent(io)) return measureSilence(io.size() / kStereo);
-    // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame.
-    // The squares are never below 0, so a sum that is a NaN took one from a left of this block, or from before it.
+    // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame,
+    // and the peak kept from the same reading. The squares are never below 0, so a sum that is a NaN took one from a
+    // left of this block, or from before it: such a block has its peak taken again frame by frame.
     const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);
     bool leftMayBeNaN = false;
+    OutputPeaks peaks;
     for (std::size_t at = 0; at < io.size();) {
         const std::size_t frames = std::min<std::size_t>((io.size() - at) / kStereo, framesPerRms - rmsFrames_);
-        double squares = leftSquares_;
-        for (std::size_t end = at + frames * kStereo; at < end; at += kStereo) {
-            squares += static_cast<double>(io[at]) * io[at];
-        }
+        const double squares = addLeftSquares(io.subspan(at, frames * kStereo), leftSquares_, peaks);
+        at += frames * kStereo;
         leftMayBeNaN = leftMayBeNaN || std::isnan(squares);
         leftSquares_ = squares;
         rmsFrames_ += static_cast<std::uint32_t>(frames);
@@ -641,7 +669,7 @@ ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> samples) noexc
         leftSquares_ = 0;
         rmsFrames_ = 0;
     }
-    const float peak = outputPeak(io, leftMayBeNaN);
+    const float peak = leftMayBeNaN ? peakFrameByFrame(io) : peaks.peak();
     mix_.outputPeakMillionths.store(saturatingCast<std::uint32_t>(std::min<double>(peak, kLargestPeak) * 1e6),
                                     std::memory_order_relaxed);
 }
