@@ -16,11 +16,11 @@ constexpr std::uint32_t kDefaultRate = 48000;
 zv_pmix::zv_pmix() = default;
 zv_pmix::~zv_pmix() = default;
 
-int zv_pmix_init(zv_pmix& mix, std::uint32_t sampleRate) noexcept {
+int zv_pmix_init(zv_pmix& mix, std::uint32_t sampleRate, LoopBuild build) noexcept {
     mix.sampleRate = sampleRate != 0 ? sampleRate : kDefaultRate;
     try {
         mix.analyzer = std::make_unique<zv_spec>(mix.sampleRate);
-        mix.chain = std::make_unique<dsp::MixChain>(mix);
+        mix.chain = std::make_unique<dsp::MixChain>(mix, build);
         return 0;
     } catch (const std::bad_alloc&) {
         zv_pmix_free(mix);

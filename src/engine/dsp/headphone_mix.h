@@ -7,6 +7,7 @@
 #include "engine/dsp/spectrum_analyzer.h"
 #include "engine/meters/meter_group.h"
 #include "engine/params/realtime_params.h"
+#include "engine/util/loop_build.h"
 
 #include <atomic>
 #include <cstdint>
@@ -46,8 +47,9 @@ struct zv_pmix {
     std::unique_ptr<dsp::MixChain> chain;
 };
 
-/// A rate of 0 means 48 kHz. Returns 0, or -1 when memory is short; the mix must not run then.
-int zv_pmix_init(zv_pmix& mix, std::uint32_t sampleRate) noexcept;
+/// A rate of 0 means 48 kHz. Returns 0, or -1 when memory is short; the mix must not run then. `build` is that of the
+/// mix's loops (`loop_build.h`): by default the widest that this processor runs.
+int zv_pmix_init(zv_pmix& mix, std::uint32_t sampleRate, LoopBuild build = widestLoopBuild()) noexcept;
 /// Ends the analyzer's thread and frees the effects; the destructor does the same.
 void zv_pmix_free(zv_pmix& mix) noexcept;
 

@@ -119,12 +119,12 @@ TEST(Compressor, WorksOutItsLawsWithinAFewFloatsOfTheirExactValues) {
     }
     // Each lane is worked out alone, and what the maths library gives stands where the laws' arithmetic does not.
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    const dsp::Quad levels = dsp::decibelsOf({0.5F, kInfinity, 0, 1});
+    const dsp::Quad levels = dsp::decibelsOf(dsp::Quad{0.5F, kInfinity, 0, 1});
     EXPECT_EQ(levels[0], dsp::decibelsOf(dsp::Quad(0.5F))[0]);
     EXPECT_EQ(levels[1], kInfinity);
     EXPECT_EQ(levels[2], -kInfinity);
     EXPECT_EQ(levels[3], 0);
-    const dsp::Quad gains = dsp::gainsOf({-6, -kInfinity, std::numeric_limits<float>::quiet_NaN(), 0});
+    const dsp::Quad gains = dsp::gainsOf(dsp::Quad{-6, -kInfinity, std::numeric_limits<float>::quiet_NaN(), 0});
     EXPECT_EQ(gains[0], dsp::gainsOf(dsp::Quad(-6))[0]);
     EXPECT_EQ(gains[1], 0);
     EXPECT_TRUE(std::isnan(gains[2]));

@@ -18,8 +18,8 @@ struct MixRig {
         Samples right;
     };
 
-    MixRig() {
-        zv_pmix_init(mix, kRate);
+    explicit MixRig(LoopBuild build = widestLoopBuild()) {
+        zv_pmix_init(mix, kRate, build);
         set({{Param::voice, "0.8"}, {Param::comp, "0"}, {Param::reverb, "0"}});
     }
 

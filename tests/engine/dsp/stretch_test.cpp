@@ -22,13 +22,18 @@
 namespace zv::dsp {
 namespace {
 
-/// Each case in each build of the effects' loops that this processor runs: the wide one needs AVX2.
+/// Each build of the loops that this processor runs: the wide one needs AVX2.
+std::vector<LoopBuild> eachBuild() {
+    if (widestLoopBuild() != LoopBuild::wide) return {LoopBuild::plain};
+    return {LoopBuild::plain, LoopBuild::wide};
+}
+
+/// Each case in each build of the effects' loops that this processor runs.
 template <typename Cases>
 auto inEachBuild(const Cases& cases) {
     using Case = std::ranges::range_value_t<Cases>;
     std::vector<std::pair<Case, LoopBuild>> all;
-    for (const LoopBuild build : {LoopBuild::plain, LoopBuild::wide}) {
-        if (build == LoopBuild::wide && widestLoopBuild() != LoopBuild::wide) continue;
+    for (const LoopBuild build : eachBuild()) {
         for (const Case& c : cases) all.emplace_back(c, build);
     }
     return all;
@@ -119,101 +124,110 @@ TEST(ReverbTank, RunGivesTheBitsOfItsStepsAtAnyStretch) {
 }
 
 TEST(HeadphoneMix, PublishesTheRmsOfEachHalfSecondAsFrameByFrame) {
-    constexpr std::uint32_t kRate = 48000;
-    zv_pmix mix;
-    ASSERT_EQ(zv_pmix_init(mix, kRate), 0);
-    const RealtimeParams params;
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> uniform(-1, 1);
-    // Blocks of many sizes, so that a window ends anywhere in one; a silent block now and then.
-    const std::size_t sizes[] = {1000, 7, 1024, 333, 1, 128};
-    double squares = 0;
-    std::uint32_t counted = 0;
-    float expected = 0;
-    std::size_t published = 0;
-    for (std::size_t block = 0, frames = 0; frames < 4 * kRate; ++block) {
-        const std::size_t size = sizes[block % std::size(sizes)];
-        std::vector<float> io(2 * size);
-        if (block % 9 != 4) std::ranges::generate(io, [&] { return uniform(random); });
-        zv_pmix_run_st(mix, params, io, {}, {}, {}, static_cast<std::int64_t>(frames));
-        // What the frame-by-frame sum gives for the same output.
-        for (std::size_t at = 0; at < io.size(); at += 2) {
-            squares += static_cast<double>(io[at]) * io[at];
-            if (++counted < kRate / 2) continue;
-            expected = static_cast<float>(std::sqrt(squares / counted));
-            squares = 0;
-            counted = 0;
-            ++published;
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(nameOf(build));
+        constexpr std::uint32_t kRate = 48000;
+        zv_pmix mix;
+        ASSERT_EQ(zv_pmix_init(mix, kRate, build), 0);
+        const RealtimeParams params;
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> uniform(-1, 1);
+        // Blocks of many sizes, so that a window ends anywhere in one; a silent block now and then.
+        const std::size_t sizes[] = {1000, 7, 1024, 333, 1, 128};
+        double squares = 0;
+        std::uint32_t counted = 0;
+        float expected = 0;
+        std::size_t published = 0;
+        for (std::size_t block = 0, frames = 0; frames < 4 * kRate; ++block) {
+            const std::size_t size = sizes[block % std::size(sizes)];
+            std::vector<float> io(2 * size);
+            if (block % 9 != 4) std::ranges::generate(io, [&] { return uniform(random); });
+            zv_pmix_run_st(mix, params, io, {}, {}, {}, static_cast<std::int64_t>(frames));
+            // What the frame-by-frame sum gives for the same output.
+            for (std::size_t at = 0; at < io.size(); at += 2) {
+                squares += static_cast<double>(io[at]) * io[at];
+                if (++counted < kRate / 2) continue;
+                expected = static_cast<float>(std::sqrt(squares / counted));
+                squares = 0;
+                counted = 0;
+                ++published;
+            }
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(mix.outputRms.load()), std::bit_cast<std::uint32_t>(expected))
+                << "after block " << block;
+            frames += size;
         }
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(mix.outputRms.load()), std::bit_cast<std::uint32_t>(expected))
-            << "after block " << block;
-        frames += size;
+        EXPECT_EQ(published, 8U);
+        EXPECT_GT(expected, 0.1F);
     }
-    EXPECT_EQ(published, 8U);
-    EXPECT_GT(expected, 0.1F);
 }
 
 TEST(HeadphoneMix, MeasuresABufferWithALoneLastSampleAsItsWholeFrames) {
-    constexpr std::uint32_t kRate = 8000;
-    zv_pmix odd;
-    zv_pmix even;
-    ASSERT_EQ(zv_pmix_init(odd, kRate), 0);
-    ASSERT_EQ(zv_pmix_init(even, kRate), 0);
-    const RealtimeParams params;
-    std::mt19937 random(9);
-    std::uniform_real_distribution<float> uniform(-1, 1);
-    // A lone sample alone, after sound and after silence, and in blocks of up to the most frames that cross the
-    // ends of the RMS windows.
-    const std::size_t sizes[] = {1, 3, 2047, 1, 999, 7, 1025};
-    std::int64_t position = 0;
-    for (std::size_t block = 0; block < 4 * std::size(sizes); ++block) {
-        const std::size_t size = sizes[block % std::size(sizes)];
-        std::vector<float> io(size);
-        if (block % 3 != 1) std::ranges::generate(io, [&] { return uniform(random); });
-        std::vector<float> frames(io.begin(), io.end() - 1);
-        const std::uint32_t peak = zv_pmix_run_st(odd, params, io, {}, {}, {}, position);
-        EXPECT_EQ(peak, frames.empty() ? 0 : zv_pmix_run_st(even, params, frames, {}, {}, {}, position));
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(odd.outputRms.load()),
-                  std::bit_cast<std::uint32_t>(even.outputRms.load()))
-            << "after block " << block;
-        position += static_cast<std::int64_t>(size / 2);
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(nameOf(build));
+        constexpr std::uint32_t kRate = 8000;
+        zv_pmix odd;
+        zv_pmix even;
+        ASSERT_EQ(zv_pmix_init(odd, kRate, build), 0);
+        ASSERT_EQ(zv_pmix_init(even, kRate, build), 0);
+        const RealtimeParams params;
+        std::mt19937 random(9);
+        std::uniform_real_distribution<float> uniform(-1, 1);
+        // A lone sample alone, after sound and after silence, and in blocks of up to the most frames that cross the
+        // ends of the RMS windows.
+        const std::size_t sizes[] = {1, 3, 2047, 1, 999, 7, 1025};
+        std::int64_t position = 0;
+        for (std::size_t block = 0; block < 4 * std::size(sizes); ++block) {
+            const std::size_t size = sizes[block % std::size(sizes)];
+            std::vector<float> io(size);
+            if (block % 3 != 1) std::ranges::generate(io, [&] { return uniform(random); });
+            std::vector<float> frames(io.begin(), io.end() - 1);
+            const std::uint32_t peak = zv_pmix_run_st(odd, params, io, {}, {}, {}, position);
+            EXPECT_EQ(peak, frames.empty() ? 0 : zv_pmix_run_st(even, params, frames, {}, {}, {}, position));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(odd.outputRms.load()),
+                      std::bit_cast<std::uint32_t>(even.outputRms.load()))
+                << "after block " << block;
+            position += static_cast<std::int64_t>(size / 2);
+        }
+        EXPECT_GT(even.outputRms.load(), 0.1F);
     }
-    EXPECT_GT(even.outputRms.load(), 0.1F);
 }
 
 TEST(HeadphoneMix, TakesNoPeakFromTheRightOfAFrameWhoseLeftIsANaN) {
-    // A frame's peak is its left's where its right is a NaN, and a NaN, which no block's peak takes, where its left
-    // is one: each odd frame counts as the frame beside it in the table, at every place of blocks of up to nine.
-    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    const struct {
-        const char* what;
-        Stereo frame;
-        Stereo countsAs;
-    } cases[] = {
-        {"a NaN on the left", {kNan, 0.9F}, {0, 0}},
-        {"a NaN below zero on the left", {-kNan, -0.9F}, {0, 0}},
-        {"a NaN on the left beside an infinity", {kNan, kInfinity}, {0, 0}},
-        {"a NaN on the right", {-0.9F, kNan}, {-0.9F, 0}},
-        {"a NaN on both sides", {kNan, -kNan}, {0, 0}},
-        {"sound on both sides", {0.3F, -0.9F}, {0.3F, -0.9F}},
-    };
-    zv_pmix mix;
-    ASSERT_EQ(zv_pmix_init(mix, 48000), 0);
-    const RealtimeParams params;
-    std::int64_t position = 0;
-    const auto peakOf = [&](std::size_t frames, std::size_t at, Stereo odd) {
-        std::vector<float> io(2 * frames, 0.25F);
-        io[2 * at] = odd.left;
-        io[2 * at + 1] = odd.right;
-        position += static_cast<std::int64_t>(frames);
-        return zv_pmix_run_st(mix, params, io, {}, {}, {}, position);
-    };
-    for (const auto& c : cases) {
-        for (std::size_t frames = 1; frames <= 9; ++frames) {
-            for (std::size_t at = 0; at < frames; ++at) {
-                EXPECT_EQ(peakOf(frames, at, c.frame), peakOf(frames, at, c.countsAs))
-                    << c.what << ", frame " << at << " of " << frames;
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(nameOf(build));
+        // A frame's peak is its left's where its right is a NaN, and a NaN, which no block's peak takes, where its left
+        // is one: each odd frame counts as the frame beside it in the table, at every place of blocks of up to nine.
+        constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        const struct {
+            const char* what;
+            Stereo frame;
+            Stereo countsAs;
+        } cases[] = {
+            {"a NaN on the left", {kNan, 0.9F}, {0, 0}},
+            {"a NaN below zero on the left", {-kNan, -0.9F}, {0, 0}},
+            {"a NaN on the left beside an infinity", {kNan, kInfinity}, {0, 0}},
+            {"a NaN on the right", {-0.9F, kNan}, {-0.9F, 0}},
+            {"a NaN on both sides", {kNan, -kNan}, {0, 0}},
+            {"sound on both sides", {0.3F, -0.9F}, {0.3F, -0.9F}},
+        };
+        zv_pmix mix;
+        ASSERT_EQ(zv_pmix_init(mix, 48000, build), 0);
+        const RealtimeParams params;
+        std::int64_t position = 0;
+        const auto peakOf = [&](std::size_t frames, std::size_t at, Stereo odd) {
+            std::vector<float> io(2 * frames, 0.25F);
+            io[2 * at] = odd.left;
+            io[2 * at + 1] = odd.right;
+            position += static_cast<std::int64_t>(frames);
+            return zv_pmix_run_st(mix, params, io, {}, {}, {}, position);
+        };
+        for (const auto& c : cases) {
+            for (std::size_t frames = 1; frames <= 9; ++frames) {
+                for (std::size_t at = 0; at < frames; ++at) {
+                    EXPECT_EQ(peakOf(frames, at, c.frame), peakOf(frames, at, c.countsAs))
+                        << c.what << ", frame " << at << " of " << frames;
+                }
             }
         }
     }
@@ -587,124 +601,134 @@ TEST(Compressor, ReducesAHeldLevelBelowAThresholdThatMovedInSilence) {
 }
 
 TEST(HeadphoneMix, MetersQuietSamplesInfinitiesAndNanAsItDidSampleBySample) {
-    MixRig rig;
-    MeterGroup meters(MixRig::kRate);
-    rig.mix.meters = &meters;
-    // Talk does not dim the music, so that every gain rests and the meters read the block at once.
-    rig.set({{click, "0.8"}, {talk, "0.7"}, {tb, "on"}, {dim_on, "off"}});
-    zv_pmix_grid(rig.mix, 0, 9000 * 65536, 0, true);
-    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
-    constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
-    // Music from the card, the one input that reaches the meters as it came: each odd value in a block of its own
-    // and among sound, on either side, and a block of nothing but quiet samples.
-    const float odd[] = {kNan, -kNan, kInfinity, -kInfinity, kDenormal, -0.0F, 1e-15F, -1.1e-15F, 1e-16F, 3e38F};
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> uniform(-0.5, 0.5);
-    std::uint64_t digest = 14695981039346656037U;
-    for (int pass = 0; pass < 4; ++pass) {
-        for (const float value : odd) {
-            for (const bool amongSound : {false, true}) {
-                Samples music(MixRig::kBlock * 4);
-                if (amongSound) std::ranges::generate(music, [&] { return uniform(random); });
-                music[static_cast<std::size_t>(pass) * 37 % music.size()] = value;
-                music.back() = value;
-                // The voice silent or singing, and talk in the later passes, so that each member counts alone and
-                // with others.
-                if (pass >= 2) zv_pmix_talk_write(rig.mix, Samples(music.size(), amongSound ? 1e-16F : 0.1F));
-                const Samples voice =
-                    pass % 2 == 1 ? tone(330, 0.2, MixRig::kRate, music.size()) : Samples(music.size());
-                rig.run(voice, music);
-                for (MeterGroup::Entry entry; meters.pop(entry);) {
-                    for (std::size_t member = 0; member <= output_meter::talk; ++member)
-                        digest = digestOf(entry.squares[member], digestOf(entry.peak[member], digest));
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(nameOf(build));
+        MixRig rig(build);
+        MeterGroup meters(MixRig::kRate);
+        rig.mix.meters = &meters;
+        // Talk does not dim the music, so that every gain rests and the meters read the block at once.
+        rig.set({{click, "0.8"}, {talk, "0.7"}, {tb, "on"}, {dim_on, "off"}});
+        zv_pmix_grid(rig.mix, 0, 9000 * 65536, 0, true);
+        constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        constexpr float kDenormal = std::numeric_limits<float>::denorm_min();
+        // Music from the card, the one input that reaches the meters as it came: each odd value in a block of its own
+        // and among sound, on either side, and a block of nothing but quiet samples.
+        const float odd[] = {kNan, -kNan, kInfinity, -kInfinity, kDenormal, -0.0F, 1e-15F, -1.1e-15F, 1e-16F, 3e38F};
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> uniform(-0.5, 0.5);
+        std::uint64_t digest = 14695981039346656037U;
+        for (int pass = 0; pass < 4; ++pass) {
+            for (const float value : odd) {
+                for (const bool amongSound : {false, true}) {
+                    Samples music(MixRig::kBlock * 4);
+                    if (amongSound) std::ranges::generate(music, [&] { return uniform(random); });
+                    music[static_cast<std::size_t>(pass) * 37 % music.size()] = value;
+                    music.back() = value;
+                    // The voice silent or singing, and talk in the later passes, so that each member counts alone and
+                    // with others.
+                    if (pass >= 2) zv_pmix_talk_write(rig.mix, Samples(music.size(), amongSound ? 1e-16F : 0.1F));
+                    const Samples voice =
+                        pass % 2 == 1 ? tone(330, 0.2, MixRig::kRate, music.size()) : Samples(music.size());
+                    rig.run(voice, music);
+                    for (MeterGroup::Entry entry; meters.pop(entry);) {
+                        for (std::size_t member = 0; member <= output_meter::talk; ++member)
+                            digest = digestOf(entry.squares[member], digestOf(entry.peak[member], digest));
+                    }
+                    // A NaN in the music makes the window's RMS a NaN, whose sign is the compiler's choice of operands.
+                    const float rms = rig.mix.outputRms.load();
+                    digest = digestOf(std::isnan(rms) ? kNan : rms, digest);
+                    digest = digestOf(static_cast<float>(rig.mix.outputPeakMillionths.load()), digest);
                 }
-                // A NaN in the music makes the window's RMS a NaN, whose sign is the compiler's choice of operands.
-                const float rms = rig.mix.outputRms.load();
-                digest = digestOf(std::isnan(rms) ? kNan : rms, digest);
-                digest = digestOf(static_cast<float>(rig.mix.outputPeakMillionths.load()), digest);
             }
         }
+        EXPECT_EQ(digest, 17687571628159822134U);
     }
-    EXPECT_EQ(digest, 17687571628159822134U);
 }
 
 TEST(HeadphoneMix, MetersOneLoudSampleAtEveryPlaceOfABlockOfAnyLength) {
-    MixRig rig;
-    // One entry a block.
-    MeterGroup meters(1);
-    rig.mix.meters = &meters;
-    rig.set({{dim_on, "off"}});
-    constexpr float kLoud = 0.25F;
-    // Past the cues' first glides, so that every gain rests and the meters read each block at once.
-    rig.run(Samples(MixRig::kRate));
-    for (MeterGroup::Entry entry; meters.pop(entry);) {}
-    // Up to three steps of the widest lanes and every rest after them, the loud sample on each side of each frame.
-    for (std::size_t frames = 1; frames <= 35; ++frames) {
-        for (std::size_t at = 0; at < 2 * frames; ++at) {
-            SCOPED_TRACE(testing::Message() << "sample " << at << " of " << frames << " frames");
-            Samples music(2 * frames);
-            Samples voice(frames);
-            Samples otherVoice(frames);
-            music[at] = kLoud;
-            (at % 2 == 0 ? voice : otherVoice)[at / 2] = kLoud;
-            zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, {}, rig.position);
-            rig.position += static_cast<std::int64_t>(frames);
-            MeterGroup::Entry entry;
-            ASSERT_TRUE(meters.pop(entry));
-            EXPECT_EQ(entry.peak[output_meter::musicLeft], at % 2 == 0 ? kLoud : 0);
-            EXPECT_EQ(entry.peak[output_meter::musicRight], at % 2 == 1 ? kLoud : 0);
-            EXPECT_GT(entry.peak[output_meter::voice], 0);
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(nameOf(build));
+        MixRig rig(build);
+        // One entry a block.
+        MeterGroup meters(1);
+        rig.mix.meters = &meters;
+        rig.set({{dim_on, "off"}});
+        constexpr float kLoud = 0.25F;
+        // Past the cues' first glides, so that every gain rests and the meters read each block at once.
+        rig.run(Samples(MixRig::kRate));
+        for (MeterGroup::Entry entry; meters.pop(entry);) {}
+        // Up to three steps of the widest lanes and every rest after them, the loud sample on each side of each frame.
+        for (std::size_t frames = 1; frames <= 35; ++frames) {
+            for (std::size_t at = 0; at < 2 * frames; ++at) {
+                SCOPED_TRACE(testing::Message() << "sample " << at << " of " << frames << " frames");
+                Samples music(2 * frames);
+                Samples voice(frames);
+                Samples otherVoice(frames);
+                music[at] = kLoud;
+                (at % 2 == 0 ? voice : otherVoice)[at / 2] = kLoud;
+                zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, {}, rig.position);
+                rig.position += static_cast<std::int64_t>(frames);
+                MeterGroup::Entry entry;
+                ASSERT_TRUE(meters.pop(entry));
+                EXPECT_EQ(entry.peak[output_meter::musicLeft], at % 2 == 0 ? kLoud : 0);
+                EXPECT_EQ(entry.peak[output_meter::musicRight], at % 2 == 1 ? kLoud : 0);
+                EXPECT_GT(entry.peak[output_meter::voice], 0);
+            }
         }
     }
 }
 
 TEST(HeadphoneMix, MetersAMemberThatSoundsAloneInItsBlock) {
-    // The members that the resting meters take side by side, each the only one to sound in its block, at every place
-    // of blocks of up to nine frames: a block is metered when any one of them sounds, and the others stay at zero.
-    constexpr float kLoud = 0.25F;
-    enum class Source { musicLeft, musicRight, voiceLeft, voiceRight, click };
-    const struct {
-        const char* what;
-        Source source;
-        output_meter::Member member;
-    } cases[] = {
-        {"the music's left", Source::musicLeft, output_meter::musicLeft},
-        {"the music's right", Source::musicRight, output_meter::musicRight},
-        {"the voice's left", Source::voiceLeft, output_meter::voice},
-        {"the voice's right", Source::voiceRight, output_meter::voice},
-        {"the click", Source::click, output_meter::click},
-    };
-    for (const auto& c : cases) {
-        MixRig rig;
-        // One entry a block.
-        MeterGroup meters(1);
-        rig.mix.meters = &meters;
-        rig.set({{dim_on, "off"}, {click, "0.8"}});
-        // Past the cues' first glides, so that every gain rests and the meters read each block at once.
-        rig.run(Samples(MixRig::kRate));
-        for (MeterGroup::Entry entry; meters.pop(entry);) {}
-        for (std::size_t frames = 1; frames <= 9; ++frames) {
-            for (std::size_t at = 0; at < frames; ++at) {
-                SCOPED_TRACE(testing::Message() << c.what << ", frame " << at << " of " << frames);
-                Samples music(2 * frames);
-                Samples voice(frames);
-                Samples otherVoice(frames);
-                Samples clicks(frames);
-                switch (c.source) {
-                case Source::musicLeft: music[2 * at] = kLoud; break;
-                case Source::musicRight: music[2 * at + 1] = kLoud; break;
-                case Source::voiceLeft: voice[at] = kLoud; break;
-                case Source::voiceRight: otherVoice[at] = kLoud; break;
-                case Source::click: clicks[at] = kLoud; break;
-                }
-                zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, clicks, rig.position);
-                rig.position += static_cast<std::int64_t>(frames);
-                MeterGroup::Entry entry;
-                ASSERT_TRUE(meters.pop(entry));
-                for (const output_meter::Member member :
-                     {output_meter::musicLeft, output_meter::musicRight, output_meter::voice, output_meter::click}) {
-                    EXPECT_EQ(entry.peak[member] > 0, member == c.member) << "member " << member;
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(nameOf(build));
+        // The members that the resting meters take side by side, each the only one to sound in its block, at every
+        // place of blocks of up to nine frames: a block is metered when any one of them sounds, and the others stay at
+        // zero.
+        constexpr float kLoud = 0.25F;
+        enum class Source { musicLeft, musicRight, voiceLeft, voiceRight, click };
+        const struct {
+            const char* what;
+            Source source;
+            output_meter::Member member;
+        } cases[] = {
+            {"the music's left", Source::musicLeft, output_meter::musicLeft},
+            {"the music's right", Source::musicRight, output_meter::musicRight},
+            {"the voice's left", Source::voiceLeft, output_meter::voice},
+            {"the voice's right", Source::voiceRight, output_meter::voice},
+            {"the click", Source::click, output_meter::click},
+        };
+        for (const auto& c : cases) {
+            MixRig rig(build);
+            // One entry a block.
+            MeterGroup meters(1);
+            rig.mix.meters = &meters;
+            rig.set({{dim_on, "off"}, {click, "0.8"}});
+            // Past the cues' first glides, so that every gain rests and the meters read each block at once.
+            rig.run(Samples(MixRig::kRate));
+            for (MeterGroup::Entry entry; meters.pop(entry);) {}
+            for (std::size_t frames = 1; frames <= 9; ++frames) {
+                for (std::size_t at = 0; at < frames; ++at) {
+                    SCOPED_TRACE(testing::Message() << c.what << ", frame " << at << " of " << frames);
+                    Samples music(2 * frames);
+                    Samples voice(frames);
+                    Samples otherVoice(frames);
+                    Samples clicks(frames);
+                    switch (c.source) {
+                    case Source::musicLeft: music[2 * at] = kLoud; break;
+                    case Source::musicRight: music[2 * at + 1] = kLoud; break;
+                    case Source::voiceLeft: voice[at] = kLoud; break;
+                    case Source::voiceRight: otherVoice[at] = kLoud; break;
+                    case Source::click: clicks[at] = kLoud; break;
+                    }
+                    zv_pmix_run_st(rig.mix, rig.params, music, voice, otherVoice, clicks, rig.position);
+                    rig.position += static_cast<std::int64_t>(frames);
+                    MeterGroup::Entry entry;
+                    ASSERT_TRUE(meters.pop(entry));
+                    for (const output_meter::Member member : {output_meter::musicLeft, output_meter::musicRight,
+                                                              output_meter::voice, output_meter::click}) {
+                        EXPECT_EQ(entry.peak[member] > 0, member == c.member) << "member " << member;
+                    }
                 }
             }
         }

@@ -44,6 +44,18 @@ float extraMakeUpDb(float control) noexcept {
     return std::abs(control - kNoMakeUp) <= 1e-6F ? 0 : 30 * control - 6;
 }
 
+// The wide build's groups of eight: every function that takes or gives one is inlined into that build, so that no
+// call passes one between the two builds, whose registers for it differ.
+#pragma clang diagnostic ignored "-Wpsabi"
+using Oct = float __attribute__((ext_vector_type(8)));
+
+/// `maxOf` of quads, for eight lanes.
+[[gnu::always_inline]] Oct maxOf(Oct a, Oct b) noexcept {
+    using OctBits = decibels_detail::BitsOf<Oct>;
+    const auto takeB = std::bit_cast<OctBits>(a < b);
+    return std::bit_cast<Oct>((std::bit_cast<OctBits>(b) & takeB) | (std::bit_cast<OctBits>(a) & ~takeB));
+}
+
 /// Whether every frame's `peak()` is 0, without a branch for each frame: a left of ±0, and a right of ±0 or a NaN,
 /// since the peak of a frame whose right is a NaN is its left's.
 bool peaksAreZero(std::span<const Stereo> voice) noexcept {
@@ -102,13 +114,14 @@ ZV_CYCLE_CODE float Compressor::compressResting(std::span<Stereo> voice) noexcep
 }
 
 ZV_CYCLE_CODE float Compressor::compressRestingPlainly(std::span<Stereo> voice) noexcept {
-    return compressRestingIn(voice);
+    return compressRestingIn<LoopBuild::plain>(voice);
 }
 
 ZV_CYCLE_CODE ZV_BUILT_WIDELY float Compressor::compressRestingWidely(std::span<Stereo> voice) noexcept {
-    return compressRestingIn(voice);
+    return compressRestingIn<LoopBuild::wide>(voice);
 }
 
+template <LoopBuild build>
 inline float Compressor::compressRestingIn(std::span<Stereo> voice) noexcept {
     if (enable_ == 0) {
         const float envelopeBefore = envelope_;
@@ -122,44 +135,56 @@ inline float Compressor::compressRestingIn(std::span<Stereo> voice) noexcept {
     const Setting setting(*this);
     followQuietLevel(setting.thresholdDb);
     float deepestDb = 0;
-    // What `compress` does for each frame, four frames at a time once the detector has followed them. Each of the
-    // four places keeps the deepest reduction of its own frames, which the block's deepest is the deepest of: a NaN,
-    // which `std::max` passes over, is passed over there too.
-    // Laid inline in both loops below: as a call it cost the loop a ninth more instructions.
-    const auto gainsOfFour = [&](Quad envelopes, Quad& shownDb) __attribute__((always_inline)) {
-        const Quad reductionDb = setting.slope * maxOf(levelsDb(envelopes) - setting.thresholdDb, Quad(0));
+    // What `compress` does for each frame, a group of four or eight frames at a time once the detector has followed
+    // them. Each place of a group keeps the deepest reduction of its own frames, which the block's deepest is the
+    // deepest of: a NaN, which `std::max` passes over, is passed over there too.
+    // Laid inline in the loops below: as a call it cost the loop a ninth more instructions.
+    const auto gainsOfGroup = [&]<typename Floats>(Floats envelopes, Floats& shownDb) __attribute__((always_inline)) {
+        const Floats reductionDb = setting.slope * maxOf(levelsDb(envelopes) - setting.thresholdDb, Floats(0));
         shownDb = setting.enable * reductionDb;
         return gainsOf(setting.enable * (setting.automaticMakeUpDb - reductionDb + setting.extraMakeUpDb));
     };
     static_assert(sizeof(Stereo) == 2 * sizeof(float));
-    Quad deepest = 0;
-    std::size_t at = 0;
-    for (; at + kQuadLanes <= voice.size(); at += kQuadLanes) {
-        const float envelopeBefore = envelope_;
-        Quad envelopes;
-        for (std::size_t i = 0; i < kQuadLanes; ++i) {
-            envelope_ = envelopeAfter(voice[at + i].peak());
-            envelopes[i] = envelope_;
-        }
-        // The last of the four tells whether a frame of them was bad, and only then are they followed again.
-        if (envelopeWentBad()) [[unlikely]] {
-            envelope_ = envelopeBefore;
-            for (std::size_t i = 0; i < kQuadLanes; ++i) {
-                followEnvelope(voice[at + i].peak());
+    // Whole groups of `Floats`' lanes from frame `at` on, as many as the block holds; returns where they end.
+    const auto compressGroups = [&]<typename Floats>(std::size_t at) __attribute__((always_inline)) {
+        constexpr std::size_t kGroup = decibels_detail::kLanes<Floats>;
+        Floats deepest = 0;
+        for (; at + kGroup <= voice.size(); at += kGroup) {
+            const float envelopeBefore = envelope_;
+            Floats envelopes;
+            for (std::size_t i = 0; i < kGroup; ++i) {
+                envelope_ = envelopeAfter(voice[at + i].peak());
                 envelopes[i] = envelope_;
             }
+            // The last of the group tells whether a frame of it was bad, and only then are they followed again.
+            if (envelopeWentBad()) [[unlikely]] {
+                envelope_ = envelopeBefore;
+                for (std::size_t i = 0; i < kGroup; ++i) {
+                    followEnvelope(voice[at + i].peak());
+                    envelopes[i] = envelope_;
+                }
+            }
+            Floats shownDb;
+            const Floats gains = gainsOfGroup(envelopes, shownDb);
+            deepest = maxOf(deepest, shownDb);
+            // Half a group's frames a vector, each frame's gain on both of its sides.
+            std::array<Floats, 2> frames;
+            std::memcpy(frames.data(), &voice[at], sizeof frames);
+            if constexpr (kGroup == 8) {
+                frames[0] *= __builtin_shufflevector(gains, gains, 0, 0, 1, 1, 2, 2, 3, 3);
+                frames[1] *= __builtin_shufflevector(gains, gains, 4, 4, 5, 5, 6, 6, 7, 7);
+            } else {
+                frames[0] *= __builtin_shufflevector(gains, gains, 0, 0, 1, 1);
+                frames[1] *= __builtin_shufflevector(gains, gains, 2, 2, 3, 3);
+            }
+            std::memcpy(&voice[at], frames.data(), sizeof frames);
         }
-        Quad shownDb;
-        const Quad gains = gainsOfFour(envelopes, shownDb);
-        deepest = maxOf(deepest, shownDb);
-        // Two frames a quad, each frame's gain on both of its sides.
-        std::array<Quad, 2> frames;
-        std::memcpy(frames.data(), &voice[at], sizeof frames);
-        frames[0] *= __builtin_shufflevector(gains, gains, 0, 0, 1, 1);
-        frames[1] *= __builtin_shufflevector(gains, gains, 2, 2, 3, 3);
-        std::memcpy(&voice[at], frames.data(), sizeof frames);
-    }
-    for (std::size_t i = 0; i < kQuadLanes; ++i) deepestDb = std::max(deepestDb, deepest[i]);
+        for (std::size_t i = 0; i < kGroup; ++i) deepestDb = std::max(deepestDb, deepest[i]);
+        return at;
+    };
+    std::size_t at = 0;
+    if constexpr (build == LoopBuild::wide) at = compressGroups.template operator()<Oct>(at);
+    at = compressGroups.template operator()<Quad>(at);
     // A block's last frames short of four: the lanes past them hold the envelope that they end with, and give nothing.
     if (at < voice.size()) {
         Quad envelopes;
@@ -168,7 +193,7 @@ inline float Compressor::compressRestingIn(std::span<Stereo> voice) noexcept {
             envelopes[i] = envelope_;
         }
         Quad shownDb;
-        const Quad gains = gainsOfFour(envelopes, shownDb);
+        const Quad gains = gainsOfGroup(envelopes, shownDb);
         for (std::size_t i = 0; at + i < voice.size(); ++i) {
             voice[at + i] = voice[at + i] * gains[i];
             deepestDb = std::max(deepestDb, shownDb[i]);
@@ -194,10 +219,11 @@ inline void Compressor::followQuietLevel(float threshold) noexcept {
 }
 
 /// A level a decibel or more below the threshold reduces nothing, whatever its exact value.
-inline Quad Compressor::levelsDb(Quad envelopes) const noexcept {
-    const decibels_detail::QuadInts heard = ~(envelopes <= quietEnvelope_) & (envelopes > kSilentEnvelope);
+template <typename Floats>
+inline Floats Compressor::levelsDb(Floats envelopes) const noexcept {
+    const decibels_detail::IntsOf<Floats> heard = ~(envelopes <= quietEnvelope_) & (envelopes > kSilentEnvelope);
     if (!decibels_detail::anyOf(heard)) return kSilentLevelDb;
-    return decibels_detail::chosen(heard, decibelsOf(envelopes), Quad(kSilentLevelDb));
+    return decibels_detail::chosen(heard, decibelsOf(envelopes), Floats(kSilentLevelDb));
 }
 
 float Compressor::levelDb() const noexcept {

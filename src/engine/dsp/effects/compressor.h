@@ -41,7 +41,9 @@ private:
     float compressResting(std::span<Stereo> voice) noexcept;
     float compressRestingPlainly(std::span<Stereo> voice) noexcept;
     float compressRestingWidely(std::span<Stereo> voice) noexcept;
-    /// `compressResting` in either build, inlined into both with all that it calls.
+    /// `compressResting` in either build, inlined into both with all that it calls: the wide build's laws go eight
+    /// frames at a time, the plain build's four.
+    template <LoopBuild build>
     [[gnu::always_inline]] float compressRestingIn(std::span<Stereo> voice) noexcept;
     void advanceControls(float step) noexcept;
     /// Whether `advanceControls` would leave every control as it is.
@@ -57,8 +59,9 @@ private:
     [[gnu::always_inline]] void followQuietLevel(float threshold) noexcept;
     /// The detector's level, as `followQuietLevel` last left the threshold.
     [[nodiscard]] float levelDb() const noexcept;
-    /// The same for four envelopes.
-    [[gnu::always_inline]] [[nodiscard]] Quad levelsDb(Quad envelopes) const noexcept;
+    /// The same for four envelopes, or eight.
+    template <typename Floats>
+    [[gnu::always_inline]] [[nodiscard]] Floats levelsDb(Floats envelopes) const noexcept;
     [[nodiscard]] float gainOf(float decibels) noexcept;
     /// How far the meter falls over a block: the same for every block of a card.
     [[nodiscard]] double meterFall(const Block& block) noexcept;

@@ -43,13 +43,16 @@ float finiteOrSilent(float sample) noexcept {
 
 using OutputSums = MeterGroup::Running<output_meter::talk + 1>;
 
-void meter(OutputSums& sums, output_meter::Member member, float sample) noexcept {
+// The meters' pass and the output's measure are built twice, as the effects' loops are (`loop_build.h`): what they
+// call here is always laid inline into each build, which a call into the plain one would leave.
+
+[[gnu::always_inline]] void meter(OutputSums& sums, output_meter::Member member, float sample) noexcept {
     if (std::abs(sample) > kQuietestMetered) sums.add(member, sample);
 }
 
 /// Whether a sample may count for a meter, by its magnitude's bits, which order as the magnitude does: one above
 /// every finite magnitude, a NaN, only sends its member through `meter`, which leaves it out.
-bool isLoudEnough(float sample) noexcept {
+[[gnu::always_inline]] bool isLoudEnough(float sample) noexcept {
     return (std::bit_cast<std::int32_t>(sample) & kMagnitudeBits) > std::bit_cast<std::int32_t>(kQuietestMetered);
 }
 
@@ -58,7 +61,7 @@ bool isLoudEnough(float sample) noexcept {
 /// meters' sums as they were.
 using Lanes = std::array<std::uint32_t, 8>;
 
-ZV_CYCLE_CODE Lanes loudLanes(std::span<const float> samples) noexcept {
+[[gnu::always_inline]] Lanes loudLanes(std::span<const float> samples) noexcept {
     Lanes lanes{};
     std::size_t i = 0;
     ZV_VECTOR_WITHIN_ITERATIONS
@@ -71,7 +74,7 @@ ZV_CYCLE_CODE Lanes loudLanes(std::span<const float> samples) noexcept {
 }
 
 /// The same for frames, the left of frame `i` in lane `2 * (i % 4)` and its right beside it.
-ZV_CYCLE_CODE Lanes loudLanes(std::span<const Stereo> frames) noexcept {
+[[gnu::always_inline]] Lanes loudLanes(std::span<const Stereo> frames) noexcept {
     Lanes lanes{};
     constexpr std::size_t kStep = std::tuple_size_v<Lanes> / kStereo;
     std::size_t i = 0;
@@ -90,7 +93,7 @@ ZV_CYCLE_CODE Lanes loudLanes(std::span<const Stereo> frames) noexcept {
 }
 
 /// Whether each channel of interleaved pairs has a sample that may count: the left in the even lanes.
-std::array<bool, 2> louderChannels(const Lanes& lanes) noexcept {
+[[gnu::always_inline]] std::array<bool, 2> louderChannels(const Lanes& lanes) noexcept {
     return {(lanes[0] | lanes[2] | lanes[4] | lanes[6]) != 0, (lanes[1] | lanes[3] | lanes[5] | lanes[7]) != 0};
 }
 
@@ -98,8 +101,8 @@ std::array<bool, 2> louderChannels(const Lanes& lanes) noexcept {
 /// by side, one a lane: a sample too quiet to count, or a NaN, gives its sums 0 to add and 0 to compare, which leave
 /// a peak and a sum of squares as they were (neither is ever -0). `clickAt(i)` is the click's sample of frame `i`.
 template <typename ClickAt>
-void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<const Stereo> voice,
-                     ClickAt clickAt) noexcept {
+[[gnu::always_inline]] void meterSideBySide(OutputSums& sums, std::span<const float> music,
+                                            std::span<const Stereo> voice, ClickAt clickAt) noexcept {
     static_assert(output_meter::musicRight == output_meter::musicLeft + 1 &&
                   output_meter::voice == output_meter::musicLeft + 2 &&
                   output_meter::click == output_meter::musicLeft + 3);
@@ -147,27 +150,55 @@ void meterSideBySide(OutputSums& sums, std::span<const float> music, std::span<c
     storeQuad(&sums.squares[output_meter::musicLeft], squares);
 }
 
-/// The largest `Stereo::peak` of whole frames, as `std::max` takes them one after the other from 0. A largest
-/// magnitude that is never a NaN or -0 is the same in any order, so four frames go at a time, each lane keeping its
-/// own, and they meet at the end; a right that is a NaN is passed over by `maxOf` as by `Stereo::peak`. A frame whose
-/// left is a NaN has a peak that is a NaN, which `std::max` passes over with its right: such a block
-/// (`leftMayBeNaN`) goes frame by frame.
-ZV_CYCLE_CODE float outputPeak(std::span<const float> io, bool leftMayBeNaN) noexcept {
+/// The largest `Stereo::peak` of whole frames, as `std::max` takes them one after the other from 0, frame by frame: a
+/// frame whose left is a NaN has a peak that is a NaN, which `std::max` passes over with its right.
+ZV_CYCLE_CODE float peakFrameByFrame(std::span<const float> io) noexcept {
+    float peak = 0;
+    for (std::size_t at = 0; at < io.size(); at += kStereo) peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
+    return peak;
+}
+
+/// What the output's measure keeps of a block's frames as it reads them once: the largest magnitude of any sample
+/// of each of eight places, four frames at a time, and of the frames read one at a time, which `peak` gives as
+/// `peakFrameByFrame` does wherever no left is a NaN. A largest magnitude that is never a NaN or -0 is the same in
+/// any order; a right that is a NaN is passed over by `maxOf` as by `Stereo::peak`.
+struct OutputPeaks {
+    Quad first{};
+    Quad second{};
+    float alone = 0;
+
+    [[gnu::always_inline]] [[nodiscard]] float peak() const noexcept {
+        const Quad places = maxOf(first, second);
+        return std::max(alone, std::max(std::max(places[0], places[1]), std::max(places[2], places[3])));
+    }
+};
+
+/// The lefts' squares of whole frames added to `squares` one after the other in double precision, and their peaks
+/// kept. Four frames at a time, their lefts are turned into doubles two at once and squared so; the sum then takes
+/// them in their order, the same sum as frame by frame, since each square of a float is exact in a double.
+[[gnu::always_inline]] double addLeftSquares(std::span<const float> io, double squares, OutputPeaks& peaks) noexcept {
+    using Pair = double __attribute__((ext_vector_type(2)));
     static_assert(kQuadLanes == 2 * kStereo);
     std::size_t at = 0;
-    float peak = 0;
-    if (!leftMayBeNaN) {
-        Quad first{};
-        Quad second{};
-        for (; at + 2 * kQuadLanes <= io.size(); at += 2 * kQuadLanes) {
-            first = maxOf(first, magnitudes(loadQuad(&io[at])));
-            second = maxOf(second, magnitudes(loadQuad(&io[at + kQuadLanes])));
-        }
-        const Quad places = maxOf(first, second);
-        peak = std::max(std::max(places[0], places[1]), std::max(places[2], places[3]));
+    for (; at + 2 * kQuadLanes <= io.size(); at += 2 * kQuadLanes) {
+        const Quad first = loadQuad(&io[at]);
+        const Quad second = loadQuad(&io[at + kQuadLanes]);
+        peaks.first = maxOf(peaks.first, magnitudes(first));
+        peaks.second = maxOf(peaks.second, magnitudes(second));
+        const Pair early = __builtin_convertvector(__builtin_shufflevector(first, first, 0, 2), Pair);
+        const Pair late = __builtin_convertvector(__builtin_shufflevector(second, second, 0, 2), Pair);
+        const Pair earlySquares = early * early;
+        const Pair lateSquares = late * late;
+        squares += earlySquares[0];
+        squares += earlySquares[1];
+        squares += lateSquares[0];
+        squares += lateSquares[1];
     }
-    for (; at < io.size(); at += kStereo) peak = std::max(peak, Stereo{io[at], io[at + 1]}.peak());
-    return peak;
+    for (; at < io.size(); at += kStereo) {
+        squares += static_cast<double>(io[at]) * io[at];
+        peaks.alone = std::max(peaks.alone, Stereo{io[at], io[at + 1]}.peak());
+    }
+    return squares;
 }
 
 /// Runs `apply` on each frame of the block with the level's value there: a resting level as one constant.
@@ -183,7 +214,8 @@ void eachFrame(const Block& block, Ramp& level, Apply apply) noexcept {
 
 } // namespace
 
-MixChain::MixChain(zv_pmix& mix) : mix_(mix), delay_(mix.sampleRate), reverb_(mix.sampleRate) {}
+MixChain::MixChain(zv_pmix& mix, LoopBuild build)
+    : mix_(mix), build_(build), compressor_(build), delay_(mix.sampleRate, build), reverb_(mix.sampleRate, build) {}
 
 ZV_CYCLE_CODE void MixChain::run(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept {
     const Block block{.params = params,
@@ -582,25 +614,39 @@ ZV_CYCLE_CODE bool MixChain::sumResting(const Block& block, std::span<float> io)
 /// Only where a sample is loud enough to count: a silent signal adds nothing to its sums, and a block in which no
 /// member has such a sample leaves them as they were without a pass over its frames.
 ZV_CYCLE_CODE void MixChain::meterResting(const Block& block, std::span<const float> io) noexcept {
+    return build_ == LoopBuild::wide ? meterRestingWidely(block, io) : meterRestingPlainly(block, io);
+}
+
+ZV_CYCLE_CODE void MixChain::meterRestingPlainly(const Block& block, std::span<const float> io) noexcept {
+    meterRestingIn(block, io);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY void MixChain::meterRestingWidely(const Block& block,
+                                                                std::span<const float> io) noexcept {
+    meterRestingIn(block, io);
+}
+
+inline void MixChain::meterRestingIn(const Block& block, std::span<const float> io) noexcept {
     OutputSums sums = mix_.meters->running<output_meter::talk + 1>();
     const std::size_t frames = block.frames;
     // A sounding block's music is most often told by its first frame, without the pass.
-    const auto musicSounds = [&] {
+    const auto musicSounds = [&]() __attribute__((always_inline)) {
         if (frames > 0 && (isLoudEnough(io[0]) || isLoudEnough(io[1]))) return true;
         const auto music = louderChannels(loudLanes(io.first(frames * kStereo)));
         return music[0] || music[1];
     };
     // The voice's meter reads the louder channel of each frame, which is loud only where one of them is. Looked at
     // only when the music is too quiet to let the block in on its own, as the click is.
-    const auto voiceSounds = [&] {
+    const auto voiceSounds = [&]() __attribute__((always_inline)) {
         if (voiceHeld_.covers(frames)) return false;
         const auto voice = louderChannels(loudLanes(std::span<const Stereo>(voice_).first(frames)));
         return voice[0] || voice[1];
     };
     // Positive zeros are not loud enough to count.
-    const auto mono = [&](const Buffer<float>& samples, const Quiet& quiet) {
-        return !quiet.silent && std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
-                                                    [](std::uint32_t lane) { return lane != 0; });
+    const auto mono = [&](const Buffer<float>& samples, const Quiet& quiet) __attribute__((always_inline)) {
+        return !quiet.silent &&
+               std::ranges::any_of(loudLanes(std::span<const float>(samples).first(frames)),
+                                   [](std::uint32_t lane) __attribute__((always_inline)) { return lane != 0; });
     };
     if (musicSounds() || voiceSounds() || mono(click_, clickQuiet_)) {
         const auto musicFrames = io.first(frames * kStereo);
@@ -619,20 +665,32 @@ ZV_CYCLE_CODE void MixChain::meterResting(const Block& block, std::span<const fl
     mix_.meters->endBlock(static_cast<std::uint32_t>(block.frames));
 }
 
-ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> samples) noexcept {
+ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> io) noexcept {
+    return build_ == LoopBuild::wide ? measureOutputWidely(io) : measureOutputPlainly(io);
+}
+
+ZV_CYCLE_CODE void MixChain::measureOutputPlainly(std::span<const float> io) noexcept {
+    measureOutputIn(io);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY void MixChain::measureOutputWidely(std::span<const float> io) noexcept {
+    measureOutputIn(io);
+}
+
+inline void MixChain::measureOutputIn(std::span<const float> samples) noexcept {
     // Whole frames only: a last lone sample is half of a frame that never came.
     const std::span<const float> io = samples.first(samples.size() - samples.size() % kStereo);
     if (isSilent(io)) return measureSilence(io.size() / kStereo);
-    // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame.
-    // The squares are never below 0, so a sum that is a NaN took one from a left of this block, or from before it.
+    // Stretch by stretch up to the end of each RMS window, with the same sums in the same order as frame by frame,
+    // and the peak kept from the same reading. The squares are never below 0, so a sum that is a NaN took one from a
+    // left of this block, or from before it: such a block has its peak taken again frame by frame.
     const std::uint32_t framesPerRms = std::max(mix_.sampleRate / 2, 1U);
     bool leftMayBeNaN = false;
+    OutputPeaks peaks;
     for (std::size_t at = 0; at < io.size();) {
         const std::size_t frames = std::min<std::size_t>((io.size() - at) / kStereo, framesPerRms - rmsFrames_);
-        double squares = leftSquares_;
-        for (std::size_t end = at + frames * kStereo; at < end; at += kStereo) {
-            squares += static_cast<double>(io[at]) * io[at];
-        }
+        const double squares = addLeftSquares(io.subspan(at, frames * kStereo), leftSquares_, peaks);
+        at += frames * kStereo;
         leftMayBeNaN = leftMayBeNaN || std::isnan(squares);
         leftSquares_ = squares;
         rmsFrames_ += static_cast<std::uint32_t>(frames);
@@ -641,7 +699,7 @@ ZV_CYCLE_CODE void MixChain::measureOutput(std::span<const float> samples) noexc
         leftSquares_ = 0;
         rmsFrames_ = 0;
     }
-    const float peak = outputPeak(io, leftMayBeNaN);
+    const float peak = leftMayBeNaN ? peakFrameByFrame(io) : peaks.peak();
     mix_.outputPeakMillionths.store(saturatingCast<std::uint32_t>(std::min<double>(peak, kLargestPeak) * 1e6),
                                     std::memory_order_relaxed);
 }

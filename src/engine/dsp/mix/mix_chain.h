@@ -35,8 +35,9 @@ public:
         bool monoVoice = false;
     };
 
-    /// Publishes its figures in `mix`, which owns it.
-    explicit MixChain(zv_pmix& mix);
+    /// Publishes its figures in `mix`, which owns it. `build` is that of the effects' loops and of the meters' and the
+    /// output measure's (`loop_build.h`).
+    explicit MixChain(zv_pmix& mix, LoopBuild build = widestLoopBuild());
 
     /// Audio thread.
     void run(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept;
@@ -85,11 +86,20 @@ private:
     bool sumSteady(const Block& block, std::span<float> io) noexcept;
     bool sumResting(const Block& block, std::span<float> io) noexcept;
     void meterResting(const Block& block, std::span<const float> io) noexcept;
+    void meterRestingPlainly(const Block& block, std::span<const float> io) noexcept;
+    void meterRestingWidely(const Block& block, std::span<const float> io) noexcept;
+    /// `meterResting` in either build, inlined into both with all that it calls.
+    [[gnu::always_inline]] void meterRestingIn(const Block& block, std::span<const float> io) noexcept;
     void measureOutput(std::span<const float> io) noexcept;
+    void measureOutputPlainly(std::span<const float> io) noexcept;
+    void measureOutputWidely(std::span<const float> io) noexcept;
+    /// `measureOutput` in either build, as `meterRestingIn`.
+    [[gnu::always_inline]] void measureOutputIn(std::span<const float> io) noexcept;
     void measureSilence(std::size_t frames) noexcept;
     void publishState() noexcept;
 
     zv_pmix& mix_;
+    LoopBuild build_;
     bool hasRun_ = false;
 
     BeatSchedule announcedBeats_; ///< The network thread's own copy.
