@@ -1,4 +1,5 @@
 #include "e2e/engine/studio.h"
+#include "engine/session/core/performer_status.h"
 #include "standins/relay/relay.h"
 #include "support/tls/test_ca.h"
 
@@ -34,6 +35,31 @@ TEST_F(RelayMove, ResumesTheSessionOnTheOtherNode) {
     EXPECT_EQ(zv_pc_relay_gen(engine.get()), 1U);
     EXPECT_EQ(producer->performer().sessionsResumed, 1);
     EXPECT_EQ(second.observed().pairs, 1U);
+}
+
+TEST_F(RelayMove, TheProducerHearsTheNodeItLeftUntilThePerformerGoesOrForAWhile) {
+    const standin::Relay first(node());
+    const standin::Relay second(node());
+    producer.emplace(standin::ProducerOptions{.link = through(first)});
+    config.relay_token = kToken;
+    config.relay_plain = true;
+    startEngine();
+    EXPECT_TRUE(waitForMoreTake(1));
+    const auto reportedTake = [this] {
+        const std::optional<zv_stat> stat = producer->performer().stat;
+        return stat ? stat->values[performer_stat::takeFrames] : 0;
+    };
+
+    // Until it is told of the move the performer reports where it is, and each report goes only once.
+    producer->moveTo(through(second));
+    const std::uint64_t beforeMove = reportedTake();
+    EXPECT_TRUE(waitUntil([&] { return reportedTake() > beforeMove; }));
+    // Told nothing, it would stay there; a node that the performer never leaves is left all the same.
+    EXPECT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return state.linked == 0; }));
+
+    EXPECT_EQ(zv_pc_relay_ru(engine.get(), producer->address(), "", false), 0);
+    EXPECT_TRUE(waitForMoreTake(kSecond));
+    EXPECT_EQ(producer->performer().sessionsResumed, 1);
 }
 
 } // namespace

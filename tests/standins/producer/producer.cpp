@@ -29,14 +29,21 @@ Producer::Producer(ProducerOptions options, ProducerSwitches switches)
 }
 
 void Producer::openLink() {
-    link_.emplace(options_.link, LinkEnd::Handlers{.onLinked = std::bind_front(&Producer::onLinkUp, this),
-                                                   .onFrame = std::bind_front(&Producer::onFrame, this),
-                                                   .onLost = std::bind_front(&Producer::onLinkDown, this),
-                                                   .onDropped = [this](TrafficClass trafficClass, ByteView, Ticks) {
-                                                       if (trafficClass == kClassMinus) {
-                                                           minusDropped_ += minus_.framesPerMessage();
-                                                       }
-                                                   }});
+    // Each link's handlers know whether theirs is still the producer's link or one that it has left.
+    const unsigned number = ++linksOpened_;
+    link_ = std::make_unique<LinkEnd>(
+        options_.link, LinkEnd::Handlers{.onLinked = std::bind_front(&Producer::onLinkUp, this),
+                                         .onFrame =
+                                             [this, number](const zv_frame& frame) {
+                                                 number == linksOpened_ ? onFrame(frame) : onLeftFrame(frame);
+                                             },
+                                         .onLost = std::bind_front(&Producer::onLinkDown, this, number),
+                                         .onDropped =
+                                             [this](TrafficClass trafficClass, ByteView, Ticks) {
+                                                 if (trafficClass == kClassMinus) {
+                                                     minusDropped_ += minus_.framesPerMessage();
+                                                 }
+                                             }});
 }
 
 std::string Producer::address() const {
@@ -119,9 +126,15 @@ void Producer::cutLink() {
 
 void Producer::moveTo(const LinkEnd::Options& link) {
     const std::lock_guard lock(mutex_);
+    if (link_->isLinked()) {
+        left_.emplace(LeftLink{.end = std::move(link_),
+                               .session = welcomed_ ? std::optional(view_.session) : std::nullopt,
+                               .takeParts = std::exchange(takeParts_, std::make_unique<zv_pjoin>()),
+                               .until = zv_now() + ticksFromSeconds(kLeftLinkSeconds)});
+    }
     options_.link = link;
     openLink();
-    onLinkDown();
+    onLinkDown(linksOpened_);
 }
 
 void Producer::sayBye(std::uint32_t reason) {

@@ -70,8 +70,12 @@ public:
     void set(bool ProducerSwitches::* which, bool on);
     /// Drops the connection without a word; the performer may come back at once.
     void cutLink();
-    /// Leaves the link and waits elsewhere, on another relay for instance. The session stays.
+    /// Waits elsewhere, on another relay for instance. The session stays. The link it leaves is still read, its
+    /// frames taken as before, until the performer leaves it too or `kLeftLinkSeconds` have passed.
     void moveTo(const LinkEnd::Options& link);
+    /// A performer told of the move leaves within a fraction of a second, on a busy machine too: this is for a relay
+    /// that has died.
+    static constexpr double kLeftLinkSeconds = 5;
     /// With `kByeNewEpoch` the session ends too.
     void sayBye(std::uint32_t reason = kByeLeaving);
     /// The project changes its rate: the session ends, and a performer at the old rate is refused.
@@ -107,13 +111,26 @@ public:
     void sendRawBytes(ByteView bytes);
 
 private:
+    /// A link that a move left: what the performer sent there before it heard of the move still counts, its last
+    /// STAT among them, which names gaps that no other report names again.
+    struct LeftLink {
+        std::unique_ptr<LinkEnd> end;
+        std::optional<std::uint64_t> session; ///< The one welcomed there, whose take it carries.
+        std::unique_ptr<zv_pjoin> takeParts;
+        Ticks until = 0;
+    };
+
     void openLink();
+    void readLeftLink();
     void step();
     void onLinkUp();
-    void onLinkDown();
+    void onLinkDown(unsigned link);
     void onFrame(const zv_frame& frame);
+    void onLeftFrame(const zv_frame& frame);
     void onHello(const zv_frame& frame);
-    void onTake(const zv_frame& frame);
+    void answerPing(LinkEnd& link, const zv_frame& frame, Ticks now);
+    /// Without a session the link has not been welcomed, and the block is not taken.
+    void onTake(const zv_frame& frame, std::optional<std::uint64_t> session, zv_pjoin& parts);
     void onResent(const zv_frame& frame);
     void onTagsReported(const std::optional<zv_tagset>& report, zv_rs TakeStore::* list);
     void onControl(const zv_frame& frame);
@@ -151,7 +168,9 @@ private:
     Interval statusInterval_{0.5};
     Interval recoveryInterval_{0.5};
 
-    std::optional<LinkEnd> link_;
+    std::unique_ptr<LinkEnd> link_;
+    unsigned linksOpened_ = 0;
+    std::optional<LeftLink> left_;
     std::jthread thread_;
 };
 

@@ -11,6 +11,7 @@
 namespace zv::standin {
 
 void Producer::step() {
+    readLeftLink();
     link_->setRolling(switches_.rolling);
     link_->pump(0);
     if (!link_->isLinked() || !switches_.speaks) return;
@@ -24,11 +25,21 @@ void Producer::step() {
     if (recoveryInterval_.isDue(now)) recoverTakes();
 }
 
+void Producer::readLeftLink() {
+    if (!left_) return;
+    left_->end->setRolling(switches_.rolling);
+    left_->end->pump(0);
+    // Down, it would call the old relay again; it goes instead, as it does once a dead relay has had its time.
+    if (!left_->end->isLinked() || zv_now() >= left_->until) left_.reset();
+}
+
 void Producer::onLinkUp() {
     zv_nd_connected(diagnostics_, zv_now());
 }
 
-void Producer::onLinkDown() {
+void Producer::onLinkDown(unsigned link) {
+    // The end of a link that the producer has left is seen in `readLeftLink`.
+    if (link != linksOpened_) return;
     helloWaits_ = false;
     welcomed_ = false;
     zv_nt_link(notebook_, false);
@@ -38,7 +49,7 @@ void Producer::onFrame(const zv_frame& frame) {
     const Ticks now = zv_now();
     switch (frame.type) {
     case FrameType::hello: return onHello(frame);
-    case FrameType::take: return onTake(frame);
+    case FrameType::take: return onTake(frame, welcomed_ ? std::optional(view_.session) : std::nullopt, *takeParts_);
     case FrameType::rsdata: return onResent(frame);
     case FrameType::binv: return onTagsReported(readInventory(frame), &TakeStore::offered);
     case FrameType::control: return onControl(frame);
@@ -56,14 +67,24 @@ void Producer::onFrame(const zv_frame& frame) {
         const bool valid = zv_dec_tagset(frame, FrameType::rsnone, none) == 0;
         return onTagsReported(valid ? std::optional(none) : std::nullopt, &TakeStore::notHeld);
     }
-    case FrameType::ping: {
-        if (!switches_.speaks) return;
-        std::array<std::uint8_t, 64> pong{};
-        link_->send(kClassService, ByteView(pong).first(zv_nd_pong_reply(diagnostics_, pong, 0, now, frame)));
-        return;
-    }
+    case FrameType::ping: return answerPing(*link_, frame, now);
     default: ++view_.unreadableFrames;
     }
+}
+
+void Producer::onLeftFrame(const zv_frame& frame) {
+    switch (frame.type) {
+    case FrameType::hello: return; // Nobody is welcomed where the producer no longer is.
+    case FrameType::take: return onTake(frame, left_->session, *left_->takeParts);
+    case FrameType::ping: return answerPing(*left_->end, frame, zv_now());
+    default: return onFrame(frame);
+    }
+}
+
+void Producer::answerPing(LinkEnd& link, const zv_frame& frame, Ticks now) {
+    if (!switches_.speaks) return;
+    std::array<std::uint8_t, 64> pong{};
+    link.send(kClassService, ByteView(pong).first(zv_nd_pong_reply(diagnostics_, pong, 0, now, frame)));
 }
 
 void Producer::onHello(const zv_frame& frame) {
@@ -186,11 +207,11 @@ void Producer::onStat(const zv_frame& frame) {
     gaps.frontier = std::max(gaps.frontier, frontier);
 }
 
-void Producer::onTake(const zv_frame& frame) {
+void Producer::onTake(const zv_frame& frame, std::optional<std::uint64_t> session, zv_pjoin& parts) {
     zv_audio_msg message;
     const bool readable = zv_dec_audio(frame, message) == 0;
-    if (!switches_.hearsTake || !welcomed_) return;
-    if (readable && message.partial && zv_pjoin_add(*takeParts_, FrameType::take, zv_audio_msg(message), message) != 1)
+    if (!switches_.hearsTake || !session) return;
+    if (readable && message.partial && zv_pjoin_add(parts, FrameType::take, zv_audio_msg(message), message) != 1)
         return;
 
     const auto block = readable ? readTake(message) : std::nullopt;
@@ -199,7 +220,7 @@ void Producer::onTake(const zv_frame& frame) {
         return;
     }
     ++(message.codec == 0 ? view_.plainTakeBlocks : view_.packedTakeBlocks);
-    takes_.at(view_.session).add(*block);
+    takes_.at(*session).add(*block);
 }
 
 void Producer::onResent(const zv_frame& frame) {
