@@ -287,8 +287,7 @@ TEST_F(Retention, ReadsLinesOfOneSessionInAPassOverItsTakesALine) {
     EXPECT_EQ(records.front().takes.ranges.back(),
               (zv_range{10 * (zv_rsg::kCapacity - 1), 10 * zv_rsg::kCapacity - 5}));
     EXPECT_EQ(records.front().horizon, 1'000'000U);
-    EXPECT_LE(records.front().takes.written, 256 * zv_rsg::kCapacity)
-        << "one at a time, 34 billion";
+    EXPECT_LE(records.front().takes.written, 256 * zv_rsg::kCapacity) << "one at a time, 34 billion";
 }
 
 // What the blackbox writes at its bounds it reads back whole: as many sessions as its store holds, and one of them
