@@ -3,6 +3,7 @@
 #include "app/process/options.h"
 #include "app/process/run_modes.h"
 #include "app/process/system_running_apps.h"
+#include "os/file_descriptor.h"
 #include "os/files.h"
 #include "runtime/net/service_profile.h"
 #include "runtime/resources.h"
@@ -10,8 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 namespace zv {
@@ -70,6 +79,57 @@ TEST(SingleInstance, GivesUpWaitingForAnInstanceThatDoesNotAnswer) {
     EXPECT_EQ(found[0]->pid(), getpid());
     EXPECT_EQ(found[0]->launchDate(), frozen.identity().launchDate);
     EXPECT_FALSE(found[0]->activate());
+}
+
+/// A listener that another user could have left at `folder` / `name`, for a later launch to hand its links to.
+os::FileDescriptor plantListener(const std::filesystem::path& folder, const std::string& name) {
+    os::FileDescriptor socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    sockaddr_un address{.sun_family = AF_UNIX};
+    const std::string path = folder / name;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const bool listening = ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                           ::listen(socket.get(), SOMAXCONN) == 0;
+    return listening ? std::move(socket) : os::FileDescriptor();
+}
+
+TEST(SingleInstance, NeitherListensNorHandsLinksOverInAFolderThatIsNotTheUsersOwn) {
+    constexpr uid_t kAnotherUser = 65534;
+    const struct {
+        const char* what;
+        bool needsRoot; ///< to give a folder to another user
+        std::function<std::filesystem::path(const std::filesystem::path& named, const std::filesystem::path& home)>
+            make; ///< makes the folder at `named` and gives the one where the listener goes
+    } cases[] = {
+        {"another user's folder", true,
+         [](const std::filesystem::path& named, const std::filesystem::path&) {
+             std::filesystem::create_directory(named);
+             ::chmod(named.c_str(), 0777);
+             EXPECT_EQ(::chown(named.c_str(), kAnotherUser, kAnotherUser), 0);
+             return named;
+         }},
+        {"a link to a folder", false,
+         [](const std::filesystem::path& named, const std::filesystem::path& home) {
+             const std::filesystem::path elsewhere = home / "elsewhere";
+             std::filesystem::create_directory(elsewhere);
+             std::filesystem::create_directory_symlink(elsewhere, named);
+             return elsewhere;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        const test::PrivateHome home;
+        const std::filesystem::path named = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / "id";
+        const std::filesystem::path planted = c.make(named, home.path());
+        const os::FileDescriptor listener = plantListener(planted, "1.000000");
+        ASSERT_TRUE(listener);
+
+        EXPECT_TRUE(SystemRunningApps({"zolvane://join?invite=secret"}).apps("id").empty());
+        EXPECT_FALSE(os::FileDescriptor(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)));
+        const InstanceSocket mine("id");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(planted), std::filesystem::directory_iterator()),
+                  1);
+    }
 }
 
 TEST(RunModes, TheFirstInTheirOwnOrderRunsWithTheValueAfterItsFirstMention) {
