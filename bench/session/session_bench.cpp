@@ -42,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <limits>
 #include <list>
 #include <map>
 #include <numbers>
@@ -92,6 +93,11 @@ constexpr double kVoicePacketsASecond = 50;
 constexpr double kVoiceRate = 48000;
 constexpr double kLeastVoiceShare = 0.9;
 constexpr double kLeastVoiceLevel = 0.01;
+/// A way that sends more packets than this share of talk's carries more than talk does: Opus in shorter packets.
+constexpr double kMostVoiceShare = 1.1;
+/// The application's talk goes in blocks of 10 ms each way; its meters give levels in dB of full scale.
+constexpr double kVoiceBlocksASecond = 100;
+constexpr double kLeastVoiceDb = -40;
 
 /// The slopes below which a long session counts as flat. Memory (its own, less the backing track's) that grew by this
 /// much a minute would add 120 MB over an eight-hour day, under a third of the budget; a fit over 25 minutes of the
@@ -705,6 +711,8 @@ bool carriesTheCall(const Json& way) {
            way.value("frames_decoded", 0) > 0 && way.value("voice_codec", "") == "audio/opus" &&
            way.value("voice_codec_received", "") == "audio/opus" &&
            voiceFormat.find("sprop-stereo=0") != std::string::npos &&
+           voiceFormat.find("useinbandfec=1") != std::string::npos &&
+           voiceFormat.find("usedtx=0") != std::string::npos &&
            voiceFormat.find("maxaveragebitrate=48000") != std::string::npos &&
            way.value("voice_packets_received", 0) > 0;
 }
@@ -885,13 +893,49 @@ std::string reportBrowserVoice(benchmark::State& state, const Json& way, const J
     state.counters["level of the voice the browser sent" + name] = levelSent;
     state.counters["level of the voice the browser played" + name] = levelPlayed;
     const double least = kLeastVoiceShare * kVoicePacketsASecond;
-    if (sent < least || received < least || played < kLeastVoiceShare * kVoiceRate || levelSent < kLeastVoiceLevel ||
-        levelPlayed < kLeastVoiceLevel) {
+    if (sent < least || received < least || sent > kMostVoiceShare * kVoicePacketsASecond ||
+        played < kLeastVoiceShare * kVoiceRate || levelSent < kLeastVoiceLevel || levelPlayed < kLeastVoiceLevel) {
         char said[300];
         std::snprintf(said, sizeof said,
                       "the browser's call did not carry its voice%s: %.1f packets a second sent and %.1f received, "
                       "%.0f samples a second played, sent at a level of %.4f and played at %.4f",
                       name.c_str(), sent, received, played, levelSent, levelPlayed);
+        return said;
+    }
+    return {};
+}
+
+/// What the application's talk carried over the minute, both ways; empty when it carried its voice as the browser's
+/// call must, else what it lacked. A block taken counts whenever WebRTC plays, its silence included, so the levels
+/// say whether the blocks held a voice. A session whose talk did not flow, or carried silence, did less than the
+/// browser's call, and is no measure.
+std::string reportApplicationVoice(benchmark::State& state, const Json& before, const Json& after) {
+    const double sent = countPerSecond(before, after, "a_pushed");
+    const double received = countPerSecond(before, after, "a_pulled");
+    state.counters["voice blocks a second the application sent"] = sent;
+    state.counters["voice blocks a second the application received"] = received;
+    // The performer's talk is the card's input, open unless it waits for the talk key; the producer's voice is
+    // metered as it reaches the headphones. Each is read as the minute begins and as it ends; a meter at silence is
+    // written as null.
+    const auto levelIn = [](const Json& line, const char* key) {
+        const auto found = line.find(key);
+        return found != line.end() && found->is_number() ? found->get<double>()
+                                                         : -std::numeric_limits<double>::infinity();
+    };
+    const auto quietest = [&](const char* key) { return std::min(levelIn(before, key), levelIn(after, key)); };
+    const double levelSent = quietest("b_mic_db");
+    const double levelHeard = quietest("b_talk_db");
+    state.counters["dB of the voice the application sent, the quieter end"] = levelSent;
+    state.counters["dB of the voice the application heard, the quieter end"] = levelHeard;
+    const bool open = before.value("hear", "") == "hear_always" && after.value("hear", "") == "hear_always";
+    const double least = kLeastVoiceShare * kVoiceBlocksASecond;
+    if (sent < least || received < least || !open || !(levelSent >= kLeastVoiceDb) || !(levelHeard >= kLeastVoiceDb)) {
+        char said[300];
+        std::snprintf(said, sizeof said,
+                      "the application's talk did not carry its voice: %.1f blocks a second sent and %.1f received, "
+                      "its talk %s, its input at %.1f dB and the producer's voice at "
+                      "%.1f dB",
+                      sent, received, open ? "open" : "waiting for the talk key", levelSent, levelHeard);
         return said;
     }
     return {};
@@ -992,10 +1036,10 @@ void sessionWith720pBothWays(benchmark::State& state) {
         reportFigures(state, sample);
         // Talk's voice both ways, in blocks of 10 ms: the performer's handed to WebRTC to be coded, and the
         // producer's taken from it decoded, to be set beside what the browser's call carries.
-        state.counters["voice blocks a second the application sent"] =
-            countPerSecond(probeBefore, probeAfter, "a_pushed");
-        state.counters["voice blocks a second the application received"] =
-            countPerSecond(probeBefore, probeAfter, "a_pulled");
+        if (const std::string silent = reportApplicationVoice(state, probeBefore, probeAfter); !silent.empty()) {
+            std::fputs(session->log().c_str(), stderr);
+            return state.SkipWithError(silent.c_str());
+        }
         state.counters["threads"] = sample.threads;
         state.counters["descriptors"] = sample.descriptors;
         // Where it goes, for comparison; threads without a name of their own share the program's. Each wake-up

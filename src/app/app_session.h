@@ -237,6 +237,8 @@ private:
     void setupSettings();
     /// Lets the account tab keep a photo on this computer while nobody is signed in.
     void attachLocalPhoto();
+    /// Shows the stored photo in the settings window, read as every photo is.
+    void showStoredPhoto();
     void setupKeys();
     void restartCameraPreview();
     void handOverFolders();

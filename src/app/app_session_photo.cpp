@@ -4,6 +4,7 @@
 #include "session/prefs/local_photo.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QImageReader>
 
 #include <cerrno>
@@ -50,6 +51,16 @@ void AppSession::attachLocalPhoto() {
                 settingsState.photoImage = QImage();
             },
     });
+}
+
+void AppSession::showStoredPhoto() {
+    // Not by its name: a pipe left there would hold up the start for good.
+    const std::optional<QString> path = prefs.photoPath();
+    const std::optional<QByteArray> photo = LocalPhotoFiles::load(path);
+    if (path && !photo) log(photoFailure("the stored one is not shown"));
+    if (!photo) return;
+    const QImage image = QImage::fromData(*photo);
+    if (!image.isNull()) settingsState.photoImage = image;
 }
 
 void AppSession::pickPhoto() {

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImage>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -170,10 +169,7 @@ void AppSession::setupSettings() {
         if (settingsState.previewLive.peek()) setCameraPreview(true);
     });
     prefs.onBBLimit = lifetime_.guard([this](BlackBoxLimit limit) { handOverLimit(limit); });
-    if (const std::optional<QString> path = prefs.photoPath()) {
-        const QImage photo(*path);
-        if (!photo.isNull()) settingsState.photoImage = photo;
-    }
+    showStoredPhoto();
     settingsState.pickPhoto = lifetime_.guard([this] { pickPhoto(); });
 }
 

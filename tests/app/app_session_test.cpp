@@ -2,6 +2,7 @@
 #include "app/windows/main_window.h"
 #include "base/language/language_store.h"
 #include "base/status/conn_stats_rows.h"
+#include "support/basics/damaged_files.h"
 #include "support/qt/spin.h"
 #include "support/system/private_pipewire.h"
 #include "support/views/view_host.h"
@@ -25,6 +26,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 namespace zv {
 namespace {
@@ -377,6 +380,22 @@ TEST_F(Application, KeepsAPickedPhotoInItsOwnFolderAndKeepsTheOldOneWhenACopyFai
     EXPECT_FALSE(session->adoptPhoto(QDir::temp().filePath("gone.png")));
     EXPECT_EQ(session->prefs.photoPath(), kept);
     QFile::remove(picked);
+}
+
+// The settings window's photo was read by its name as the application started: a pipe left there held the start up
+// for good.
+TEST_F(Application, StartsWithoutWaitingOnAPipeAtTheStoredPhotosName) {
+    start({"--sim-card"});
+    const std::filesystem::path planted = QDir::temp().filePath("planted-photo.png").toStdString();
+    test::plantDamagedFile(planted, test::DamagedFile::pipe);
+    session->prefs.photoPath = QString::fromStdString(planted.string());
+    session.reset();
+    EXPECT_TRUE(test::returnsWithoutWaiting(planted, [&] { start({"--sim-card"}); }));
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->settingsState.photoImage.get().isNull());
+    EXPECT_TRUE(test::holdsDamagedFile(planted, test::DamagedFile::pipe));
+    session->prefs.photoPath = std::nullopt;
+    std::filesystem::remove(planted);
 }
 
 TEST_F(Application, TheAccountTabKeepsAPhotoOnThisComputerWhileNobodyIsSignedIn) {

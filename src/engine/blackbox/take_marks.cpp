@@ -97,6 +97,9 @@ bool readSession(zv_bb& box, std::istream& words) {
         zv_range tags;
         if (!fits || !(words >> tags.from >> tags.to) || tags.empty() ||
             (!takes.empty() && tags.from < takes.back().to)) {
+            // What was read before the damage stays: a take is kept whatever the horizon, and without them the
+            // record would look fresh, so that another folder's line of the session would set the horizon again.
+            static_cast<void>(zv_rsg_add_ascending(record.takes, takes));
             record.horizon = record.key.t0;
             return false;
         }

@@ -234,7 +234,9 @@ TEST_F(Retention, ReadsNoMoreSessionsFromAMarksFileThanItsStoreHolds) {
 // A session's takes that the blackbox wrote each join the end of what its record holds. Takes out of that order, or
 // more than a record holds, each cost a shift of the takes after them: read, a file of them held the start for about
 // the square of its size (40,000 takes that all overlap the first of 16,384 took 0.6 s, and the largest file would
-// have taken more than ten minutes). They are taken as damaged, and nothing of their session counts as known.
+// have taken more than ten minutes). They are taken as damaged, and nothing of their session counts as known; the takes
+// read before the damage stay, so that a line of the same session in another folder's file does not count it as known
+// again.
 TEST_F(Retention, ReadsASessionsTakesOnlyInTheOrderThatTheBlackboxWritesThem) {
     const std::string contact = std::to_string(std::time(nullptr));
     const auto ascending = [](std::size_t count) {
@@ -243,17 +245,21 @@ TEST_F(Retention, ReadsASessionsTakesOnlyInTheOrderThatTheBlackboxWritesThem) {
             pairs += " " + std::to_string(2 * take) + " " + std::to_string(2 * take + 1);
         return pairs;
     };
+    const std::string oldFolder = folder + "/old";
+    ASSERT_FALSE(os::writeFileAtomically(oldFolder + "/bb-marks.txt", "mode 1\ns 1 0 3 6000 " + contact + " 0\n"));
     const struct {
         const char* what;
         std::string takes;
         bool damaged;
+        std::size_t held; ///< takes that the record holds, with one of [10, 20) or [40, 50) first
     } cases[] = {
-        {"in order, one beginning where the one before ends", " 3 10 20 20 30 40 50", false},
-        {"as many as a record holds", " 16384" + ascending(zv_rsg::kCapacity), false},
-        {"one before the one before it", " 2 40 50 10 20", true},
-        {"one overlapping the one before it", " 2 10 20 15 30", true},
+        {"in order, one beginning where the one before ends", " 3 10 20 20 30 40 50", false, 2},
+        {"as many as a record holds", " 16384" + ascending(zv_rsg::kCapacity), false, zv_rsg::kCapacity},
+        {"one before the one before it", " 2 40 50 10 20", true, 1},
+        {"one overlapping the one before it", " 2 10 20 15 30", true, 1},
+        {"one empty after two", " 3 10 20 40 50 60 60", true, 2},
         // In order, so that only their number makes them damaged.
-        {"one more than a record holds", " 16385" + ascending(zv_rsg::kCapacity + 1), true},
+        {"one more than a record holds", " 16385" + ascending(zv_rsg::kCapacity + 1), true, 0},
     };
     for (const auto& c : cases) {
         ASSERT_FALSE(
@@ -261,8 +267,19 @@ TEST_F(Retention, ReadsASessionsTakesOnlyInTheOrderThatTheBlackboxWritesThem) {
         const std::size_t before = logged().size();
         restart();
         ASSERT_EQ(run->box.marks.records.size(), 1U) << c.what;
-        EXPECT_EQ(run->box.marks.records.front().horizon, c.damaged ? 0U : 8000U) << c.what;
+        const zv_bbmark& record = run->box.marks.records.front();
+        EXPECT_EQ(record.horizon, c.damaged ? 0U : 8000U) << c.what;
         EXPECT_EQ(logged().substr(before).find("прочитан не целиком") != std::string::npos, c.damaged) << c.what;
+        EXPECT_EQ(record.takes.ranges.size(), c.held) << c.what;
+        if (c.held > 0 && c.held < zv_rsg::kCapacity) {
+            EXPECT_THAT(record.takes.ranges.front(),
+                        testing::AnyOf(zv_range{10, 20}, zv_range{10, 30}, zv_range{40, 50}))
+                << c.what;
+        }
+        // An older folder's line of the session lowers what is known to its own horizon, and no more after damage.
+        if (c.held == 0) continue;
+        ASSERT_EQ(zv_bb_marks_load(run->box, oldFolder), 1) << c.what;
+        EXPECT_EQ(record.horizon, c.damaged ? 0U : 6000U) << c.what;
     }
 }
 
