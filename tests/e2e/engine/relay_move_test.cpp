@@ -6,27 +6,34 @@
 namespace zv::test {
 namespace {
 
-using RelayMove = Studio;
+/// A session whose producer is reached through a relay, which the tests then move to another.
+class RelayMove : public Studio {
+protected:
+    /// Starts the session through `relay`, and waits for its first take.
+    void startThrough(const standin::Relay& relay) {
+        producer.emplace(standin::ProducerOptions{.link = through(relay)});
+        config.relay_token = kToken;
+        config.relay_plain = true;
+        startEngine();
+        EXPECT_TRUE(waitForMoreTake(1));
+    }
 
-constexpr const char* kToken = "token-of-the-room";
+    static standin::LinkEnd::Options through(const standin::Relay& relay) {
+        return {.relay = "127.0.0.1:" + std::to_string(relay.port()), .token = kToken, .transport = ZV_XT_TCP_PLAIN};
+    }
+
+    static constexpr const char* kToken = "token-of-the-room";
+};
 
 standin::Relay::Options node() {
     const TestCertificate certificate = TestCa::shared().issue({"127.0.0.1"});
     return {.certificatePem = certificate.certificatePem, .keyPem = certificate.keyPem};
 }
 
-standin::LinkEnd::Options through(const standin::Relay& relay) {
-    return {.relay = "127.0.0.1:" + std::to_string(relay.port()), .token = kToken, .transport = ZV_XT_TCP_PLAIN};
-}
-
 TEST_F(RelayMove, ResumesTheSessionOnTheOtherNode) {
     const standin::Relay first(node());
     const standin::Relay second(node());
-    producer.emplace(standin::ProducerOptions{.link = through(first)});
-    config.relay_token = kToken;
-    config.relay_plain = true;
-    startEngine();
-    EXPECT_TRUE(waitForMoreTake(1));
+    startThrough(first);
 
     producer->moveTo(through(second));
     EXPECT_EQ(zv_pc_relay_ru(engine.get(), producer->address(), "", false), 0);
@@ -40,11 +47,7 @@ TEST_F(RelayMove, ResumesTheSessionOnTheOtherNode) {
 TEST_F(RelayMove, TheProducerHearsTheNodeItLeftUntilThePerformerGoesOrForAWhile) {
     const standin::Relay first(node());
     const standin::Relay second(node());
-    producer.emplace(standin::ProducerOptions{.link = through(first)});
-    config.relay_token = kToken;
-    config.relay_plain = true;
-    startEngine();
-    EXPECT_TRUE(waitForMoreTake(1));
+    startThrough(first);
     const auto reportedTake = [this] {
         const std::optional<zv_stat> stat = producer->performer().stat;
         return stat ? stat->values[performer_stat::takeFrames] : 0;
