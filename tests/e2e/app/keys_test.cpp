@@ -192,8 +192,8 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
 }
 
 // Ctrl with equals and with minus are the shortcuts' larger and smaller text, which the notepad's zoom buttons name
-// too. Each key does one thing: the text size's, also where that cannot act, as under the join card, and the zoom's
-// once the settings give the text size another key.
+// too. The text size has them first; the zoom has them where it leaves them, once the settings give the text size
+// another key, and neither has them under the join card, which takes the window's keys.
 TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLeavesTheKeyAndNeitherUnderACard) {
     const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
     const auto format = [&] {

@@ -491,13 +491,13 @@ TEST(Compressor, HearsAFrameAmongSilenceWhereItsPeakIsNotZero) {
     constexpr double kRate = 48000;
     RealtimeParams params;
     params.publish(comp, parsedValue(comp, "1").value());
-    for (const OddFrameCase& c : kOddFrameCases) {
-        SCOPED_TRACE(c.name);
+    for (const auto& [c, build] : inEachBuild(kOddFrameCases)) {
+        SCOPED_TRACE(testing::Message() << c.name << nameOf(build));
         std::uint64_t digest = 14695981039346656037U;
         // Every place in blocks of up to three steps of the widest loop, and its rest.
         for (std::size_t frames = 1; frames <= 35; ++frames) {
             for (std::size_t at = 0; at < frames; ++at) {
-                Compressor compressor;
+                Compressor compressor(build);
                 std::vector<Stereo> voice(frames);
                 voice[at] = c.frame;
                 // Then sound, which the detector meets as the odd frame left it.

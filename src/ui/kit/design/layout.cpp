@@ -1,5 +1,6 @@
 #include "ui/kit/design/layout.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -146,6 +147,14 @@ QScrollArea* scrolling(QWidget* content) {
     area->setWidget(content);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    // Qt brings a control into view only for Tab and Shift+Tab from another control within; this also does where the
+    // keyboard comes in from a control outside, or is handed over. Not for a click, whose control lies under the
+    // pointer already, and which would move it away from a press that goes on as a drag.
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+        if (now && area->widget() && area->widget()->isAncestorOf(now) &&
+            QGuiApplication::mouseButtons() == Qt::NoButton)
+            area->ensureWidgetVisible(now);
+    });
     return area;
 }
 

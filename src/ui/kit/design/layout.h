@@ -77,7 +77,8 @@ private:
 /// A hairline across a column, or with a `length` a short upright one in a row.
 [[nodiscard]] View* horizontalRule(const ZVRGB& color = ZVColor::divider);
 [[nodiscard]] View* verticalRule(int length, const ZVRGB& color = ZVColor::divider);
-/// Scrolls `content` vertically, with no frame and no background.
+/// Scrolls `content` vertically, with no frame and no background. A control of it that takes the keyboard, other than
+/// by a click, is scrolled into view.
 [[nodiscard]] QScrollArea* scrolling(QWidget* content);
 /// A text field with no frame and no background, to be laid on a plate.
 [[nodiscard]] QLineEdit* bareLineEdit(const Font& font = ZVFont::body, const ZVRGB& color = ZVColor::text);

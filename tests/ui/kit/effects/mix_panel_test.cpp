@@ -1,9 +1,11 @@
 #include "ui/kit/effects/mix_panel.h"
 
+#include "support/qt/spin.h"
 #include "support/views/gallery.h"
 #include "support/views/pointer.h"
 #include "support/views/view_host.h"
 #include "ui/kit/controls/channel_strip.h"
+#include "ui/kit/controls/gain_fader.h"
 #include "ui/kit/controls/value_field.h"
 #include "ui/kit/design/button.h"
 #include "ui/kit/design/popover.h"
@@ -175,6 +177,54 @@ TEST(MixPanel, LowerThanItsContentScrollsAndLaysNoControlOverAnother) {
         const auto* scroller = panel->findChild<QScrollArea*>();
         EXPECT_EQ(scroller && scroller->verticalScrollBar()->maximum() > 0, c.scrolls) << c.what;
     }
+}
+
+// Whichever way the keyboard comes to a control of a scrolled drawer, the control comes into view: Tab and Shift+Tab
+// from within, and from the controls before and after the drawer.
+TEST(MixPanel, ScrollsTheControlThatTheKeyboardReachesIntoView) {
+    FxHost fx;
+    ZVMixPanel* panel = fourStrips(fx, false);
+    auto* before = sized(60, 20, new Button);
+    auto* after = sized(60, 20, new Button);
+    ViewHost host(box(column({}, {before, sized(360, 240, panel), after})));
+    ASSERT_TRUE(spinUntil([&] { return host.isActiveWindow(); }));
+    settleViews();
+    const auto* scroller = panel->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroller && scroller->verticalScrollBar()->maximum() > 0) << "the drawer scrolls";
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(host.windowHandle(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        settleViews();
+        return QApplication::focusWidget();
+    };
+    const auto inView = [&](const QWidget* control) {
+        const QRect shown(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());
+        return scroller->viewport()->rect().contains(shown);
+    };
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        // The drawer scrolled to the far end from where the keyboard comes in.
+        QScrollBar* bar = scroller->verticalScrollBar();
+        bar->setValue(key == Qt::Key_Tab ? bar->maximum() : 0);
+        (key == Qt::Key_Tab ? before : after)->setFocus();
+        int reached = 0;
+        for (QWidget* focus = press(key); focus && panel->isAncestorOf(focus); focus = press(key), ++reached) {
+            EXPECT_TRUE(inView(focus)) << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab") << " to "
+                                       << focus->accessibleName().toStdString() << ", stop " << reached;
+        }
+        EXPECT_GT(reached, 20) << "every control of the drawer";
+        EXPECT_EQ(QApplication::focusWidget(), key == Qt::Key_Tab ? after : before) << "and on past it";
+    }
+    // A click leaves the content where it lies, though the control that it gives the keyboard shows only in part.
+    before->setFocus();
+    QWidget* fader = panel->findChild<ZVGainFader*>();
+    QScrollBar* bar = scroller->verticalScrollBar();
+    // Its middle 10 points above the bottom of the view.
+    const int middle = fader->mapTo(scroller->widget(), QPoint(0, fader->height() / 2)).y();
+    bar->setValue(middle + 10 - scroller->viewport()->height());
+    ASSERT_FALSE(inView(fader));
+    const int scrolled = bar->value();
+    Pointer().click(fader);
+    ASSERT_EQ(QApplication::focusWidget(), fader);
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 } // namespace
