@@ -405,6 +405,24 @@ TEST(ArtistStage, LeavesTheMiddleToTheLostCardAlone) {
     EXPECT_FALSE(s.shown<CameraOffContent>()) << "its avatar would show through the card";
 }
 
+// A window of 1366 by 768 scaled by 1.5 leaves the stage beside the notes about 120 pt free of an open drawer, where
+// a card that took only that breaks its words letter by letter and runs past the stage's top and bottom.
+TEST(ArtistStage, CentresTheWaitingCardOverTheWholeStageUnderAnOpenDrawer) {
+    for (const bool drawer : {false, true}) {
+        DemoSession s;
+        s.model->soundOpen = drawer;
+        if (!s.model->textOpen()) s.model->toggleLyrics();
+        s.open({910, 512});
+        s.wait(1); // the drawer has come in
+        auto* stage = s.shown<ArtistStage>();
+        auto* card = s.shown<WaitingCard>();
+        ASSERT_TRUE(stage && card) << drawer;
+        const QRect frame(card->mapTo(stage, QPoint()), card->size());
+        EXPECT_LE(std::abs(frame.center().x() - stage->width() / 2), 1) << drawer;
+        EXPECT_TRUE(stage->rect().contains(frame)) << drawer << " " << frame.top() << " " << frame.bottom();
+    }
+}
+
 TEST(SoundDrawer, SetsTheMixAndForgetsItsOpenEffectWhenItCloses) {
     DemoSession s;
     s.joinWithVideo();

@@ -152,12 +152,12 @@ QWidget* ArtistStage::makeWaiting() {
     SessionModel& model = context_.model;
     auto* card = new WaitingContent(model, [&model] { return model.connection(); }, context_.t);
     auto* background = new ZVStageBackground;
-    placeIn(background, shownWhen([&model] { return model.centerCard().has_value(); }, card),
-            [this, card](QSize stage) {
-                const int width = std::max(stage.width() - freeEdge(), 0);
-                const int height = card->heightForWidth(width);
-                return QRect(freeEdge(), (stage.height() - height) / 2, width, height);
-            });
+    placeIn(background, shownWhen([&model] { return model.centerCard().has_value(); }, card), [card](QSize stage) {
+        // Centred over the whole stage, as the picture it stands for: an open drawer lies over it as it
+        // lies over the picture, where a card squeezed beside a narrow stage's drawer broke its words.
+        const int height = card->heightForWidth(stage.width());
+        return QRect(0, (stage.height() - height) / 2, stage.width(), height);
+    });
     background->setAccessibility({});
     return background;
 }
