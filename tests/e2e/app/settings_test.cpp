@@ -216,7 +216,9 @@ TEST(WindowsOnTheScreen, TheSetupAssistantLiesWholeOnAScreenLowerThanItself) {
     const PrivateHome home;
     const PrivateDisplay display(1024, 600);
     RunningApplication app(display, {"--sim-card"}, {{"QT_SCALE_FACTOR", "1.25"}});
-    ASSERT_TRUE(app.waitFor(Wanted("Skip").inWindow("Audio Setup"))) << "a fresh profile's setup assistant";
+    // Its title, at the top of what scrolls: "Skip", below, lies out of view once the window has been fitted.
+    ASSERT_TRUE(app.waitFor(Wanted("Choose your audio interface").inWindow("Audio Setup")))
+        << "a fresh profile's setup assistant";
     const std::string window = display.waitForWindow("Audio Setup").value();
     QRect frame;
     EXPECT_TRUE(waitUntil([&] { return QRect(0, 0, 1024, 600).contains(frame = framed(display, window)); }))
