@@ -6,12 +6,9 @@
 #include "ui/kit/design/environment.h"
 #include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/layout.h"
-#include "ui/kit/design/paint.h"
 #include "ui/kit/design/palette.h"
 #include "ui/screens/entry/setup_assistant_view.h"
 #include "ui/screens/session/windows/window_arranger.h"
-#include "ui/screens/session/windows/window_fit.h"
-#include "ui/screens/session/windows/window_frames.h"
 #include "ui/screens/settings/artist_settings_view.h"
 #include "ui/screens/texts/performer_controls.h"
 
@@ -19,7 +16,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QScrollArea>
 
 namespace zv {
 namespace {
@@ -47,13 +43,6 @@ protected:
 private:
     std::function<void()> closing_;
 };
-
-/// The assistant's frame, title bar included, in the upward coordinates of `WindowFit`: its size centred on the
-/// visible screen, or as much of it as a smaller screen holds, the rest scrolled.
-QRectF setupFrameOn(const QRectF& visible, double chrome) {
-    const QSizeF design(SetupAssistantView::size.width(), SetupAssistantView::size.height() + chrome);
-    return WindowFit::clamp(centeredRect(visible.center(), design), visible);
-}
 
 } // namespace
 
@@ -116,6 +105,7 @@ void SetupWindow::show() {
     setup_ = session.makeSetup();
     auto* frame = new SetupFrame([this] { closed(); });
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setFixedSize(SetupAssistantView::size);
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
     palette.setColor(QPalette::Window, QColor(SetupAssistantView::C::bar));
@@ -124,10 +114,7 @@ void SetupWindow::show() {
     auto* view =
         new SetupAssistantView(*setup_, session.strings, [&session] { return session.settingsState.micStereo(); });
     performerFocusRing(view, ZVKeyboardFocusCue::shared().visible);
-    // On a screen lower than the assistant, it scrolls inside a window that the screen holds whole, where the window's
-    // title bar and its buttons lay off the screen.
-    view->setMinimumHeight(SetupAssistantView::size.height());
-    frame->setLayout(column({}, {scrolling(view)}));
+    frame->setLayout(column({}, {view}));
     setup_->onFinish = [window = QPointer<QWidget>(frame)](ArtistSetup::Outcome) {
         if (window)
             post([window] {
@@ -136,15 +123,10 @@ void SetupWindow::show() {
     };
     zvApplyDarkTitleBar(frame);
     window_ = frame;
-    const QRectF visible = visibleFrame(frame);
-    const auto place = [frame, visible](double chrome) {
-        const QRectF placed = setupFrameOn(visible, chrome);
-        frame->setFixedSize(QSizeF(placed.width(), placed.height() - chrome).toSize());
-        return placed;
-    };
-    const double chrome = windowChrome(frame);
-    setWindowFrame(frame, place(chrome), chrome);
-    new FramedAgain(frame, place);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        frame->move(area.center() - QPoint(frame->width() / 2, frame->height() / 2));
+    }
     frame->show();
     bringToFront(frame);
 }

@@ -210,59 +210,6 @@ TEST(WindowsOnTheScreen, TheMainWindowAndEveryTabOfTheSettingsFitWholeOnALaptops
     }
 }
 
-// A netbook's screen at a scale of 1.25 is 480 points high, lower than the assistant: its window, title bar included,
-// stays on the screen, where the title bar and its close button lay above it and the buttons below.
-TEST(WindowsOnTheScreen, TheSetupAssistantLiesWholeOnAScreenLowerThanItself) {
-    const PrivateHome home;
-    const PrivateDisplay display(1024, 600);
-    RunningApplication app(display, {"--sim-card"}, {{"QT_SCALE_FACTOR", "1.25"}});
-    // Its title, at the top of what scrolls: "Skip", below, lies out of view once the window has been fitted.
-    ASSERT_TRUE(app.waitFor(Wanted("Choose your audio interface").inWindow("Audio Setup")))
-        << "a fresh profile's setup assistant";
-    const std::string window = display.waitForWindow("Audio Setup").value();
-    QRect frame;
-    EXPECT_TRUE(waitUntil([&] { return QRect(0, 0, 1024, 600).contains(frame = framed(display, window)); }))
-        << "lies at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-    display.saveScreenshot(artifactPath("app/setup-1024x600-scaled.png"));
-}
-
-// A netbook's screen at a scale of 1.5 is 400 points high, and a laptop's 1366 by 768 at a scale of 2 is 384: lower
-// than the notepad's least window, whose own window, title bar included, stays on the screen, where its title bar lay
-// above the screen.
-TEST_F(DirectSession, TheDetachedNotepadLiesWholeOnAScaledScreenLowerThanItself) {
-    const struct {
-        const char* language;
-        double scale;
-        QSize screen;
-        QString lyrics, detach, title;
-    } cases[] = {
-        {"en", 1.5, {1024, 600}, "Lyrics", "Open in its own window", "Notepad — Mira"},
-        {"ru", 2, {1366, 768}, "Текст", "Открыть в отдельном окне", "Блокнот — Mira"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.language);
-        app.reset();
-        display.emplace(c.screen.width(), c.screen.height());
-        start("Mira", {"--sim-card"},
-              {{"PERFORMER_LANG", c.language}, {"QT_SCALE_FACTOR", QString::number(c.scale).toStdString()}});
-        producer->shareNotebookTab("Verse", "first line");
-        // The controls tell their frames in the application's points, and the pointer moves in the screen's pixels.
-        const auto press = [&](const QString& name) {
-            app->moveTo(app->control(Wanted(name).withRole("push button")).frame.center() * c.scale);
-            display->xdotool({"click", "1"});
-        };
-        press(c.lyrics);
-        ASSERT_TRUE(app->waitFor(Wanted::containing("first line")));
-        press(c.detach);
-        const std::optional<std::string> window = display->waitForWindow(c.title.toStdString());
-        ASSERT_TRUE(window) << "the notepad's own window";
-        QRect frame;
-        EXPECT_TRUE(waitUntil([&] { return QRect({}, c.screen).contains(frame = framed(*display, *window)); }))
-            << "lies at " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        display->saveScreenshot(artifactPath(std::string("app/notepad-scaled-") + c.language + ".png"));
-    }
-}
-
 TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {
     start();
     app->key("ctrl+comma");

@@ -13,8 +13,6 @@
 
 #include <QEvent>
 
-#include <cmath>
-
 namespace zv {
 namespace {
 
@@ -64,24 +62,10 @@ void NotepadWindow::show(SessionModel& model, const L10n& t) {
 void NotepadWindow::restoreFrame() {
     UserDefaults* defaults = host_ ? host_->defaults_ : nullptr;
     const std::optional<QRectF> saved = defaults ? FrameAutosave::savedFrame(*defaults, frameName) : std::nullopt;
-    // A screen lower or narrower than the least notepad holds it whole, where on a netbook's screen at a scale of 1.5
-    // or 2 its title bar or its foot lay off it: the first placing only guesses the title bar, so the window is placed
-    // again once the window manager has framed it.
-    const auto place = [window = window_, saved](double chrome) {
-        // The frame's border under the window counts as the screen's too.
-        const QRectF visible = visibleFrame(window, saved).adjusted(0, windowSides(window) / 2, 0, 0);
-        const QSizeF least =
-            QSizeF(visible.width(), std::floor(visible.height() - chrome)).boundedTo(QSizeF(kLeastSize));
-        static_cast<ZVWindowContentLayout*>(window->layout())->setMin(least.toSize());
-        const QRectF first = centeredRect(visible.center(), {1.0 * kFirstSize.width(), kFirstSize.height() + chrome});
-        QRectF frame = WindowFit::clamp(saved.value_or(first), visible);
-        // The window is a whole number of points high, and one rounded up would overhang a screen that it fills.
-        frame.setHeight(std::floor(frame.height() - chrome) + chrome);
-        return frame;
-    };
     const double chrome = windowChrome(window_);
-    setWindowFrame(window_, place(chrome), chrome);
-    new FramedAgain(window_, place);
+    const QRectF visible = visibleFrame(window_, saved);
+    const QRectF first = centeredRect(visible.center(), {1.0 * kFirstSize.width(), kFirstSize.height() + chrome});
+    setWindowFrame(window_, WindowFit::clamp(saved.value_or(first), visible), chrome);
     if (defaults) new FrameAutosave(window_, *defaults, frameName, chrome);
 }
 
