@@ -149,9 +149,10 @@ QScrollArea* scrolling(QWidget* content) {
     content->setAutoFillBackground(false);
     // Qt brings a control into view only for Tab and Shift+Tab from another control within; this also does where the
     // keyboard comes in from a control outside, or is handed over. Not for a click, whose control lies under the
-    // pointer already, and which would move it away from a press that goes on as a drag.
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
-        if (now && area->widget() && area->widget()->isAncestorOf(now) &&
+    // pointer already, and which would move it away from a press that goes on as a drag. Nor where the keyboard comes
+    // back from another window or a popup to the control that had it: the content stays where it was scrolled.
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget* before, QWidget* now) {
+        if (now && before && before->window() == now->window() && area->widget() && area->widget()->isAncestorOf(now) &&
             QGuiApplication::mouseButtons() == Qt::NoButton)
             area->ensureWidgetVisible(now);
     });

@@ -13,9 +13,13 @@
 #include "ui/kit/meters/spectrum_source.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 namespace zv::test {
 namespace {
@@ -225,6 +229,51 @@ TEST(MixPanel, ScrollsTheControlThatTheKeyboardReachesIntoView) {
     Pointer().click(fader);
     ASSERT_EQ(QApplication::focusWidget(), fader);
     EXPECT_EQ(bar->value(), scrolled);
+}
+
+// The keyboard that another window or a popup had comes back to the control that it left, and the drawer stays where
+// it was scrolled, though the control shows only in part.
+TEST(MixPanel, LeavesTheScrolledDrawerWhereItLiesWhenTheKeyboardComesBack) {
+    FxHost fx;
+    ZVMixPanel* panel = fourStrips(fx, false);
+    ViewHost host(box(column({}, {sized(360, 240, panel)})));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    settleViews();
+    const auto* scroller = panel->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroller && scroller->verticalScrollBar()->maximum() > 0) << "the drawer scrolls";
+    QWidget* fader = panel->findChild<ZVGainFader*>();
+    QScrollBar* bar = scroller->verticalScrollBar();
+    const int middle = fader->mapTo(scroller->widget(), QPoint(0, fader->height() / 2)).y();
+    const std::pair<const char*, std::function<void()>> elsewhere[] = {
+        {"another window",
+         [] {
+             QWidget other;
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+        {"a popup",
+         [] {
+             QWidget popup(nullptr, Qt::Popup);
+             auto* edit = new QLineEdit(&popup);
+             popup.show();
+             edit->setFocus();
+             ASSERT_TRUE(spinUntil([&] { return edit->hasFocus(); }));
+             popup.close();
+         }},
+    };
+    for (const auto& [from, away] : elsewhere) {
+        bar->setValue(middle + 10 - scroller->viewport()->height());
+        const int scrolled = bar->value();
+        Pointer().click(fader);
+        ASSERT_EQ(QApplication::focusWidget(), fader);
+        away();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == fader; })) << "from " << from;
+        settleViews();
+        EXPECT_EQ(bar->value(), scrolled) << "from " << from;
+    }
 }
 
 } // namespace
