@@ -146,9 +146,10 @@ Json statusLine(const SessionModel& model, LinkBackend& backend) {
 void AppSession::startProbe(const QString& logPath, const std::optional<QString>& scriptPath,
                             std::shared_ptr<LinkBackend> backend) {
     static_cast<void>(zvt_probe_open(toPath(logPath + ".tap")));
-    // The log may lie in a folder that others write to, where a link at its name would have it written elsewhere.
+    // The log may lie in a folder that others write to, where a link at its name would have it written elsewhere; and
+    // it is the user's alone, as every log of the program is.
     auto file = std::make_shared<QFile>();
-    os::FileDescriptor opened = os::openFileInPlace(toPath(logPath));
+    os::FileDescriptor opened = os::openFileInPlace(toPath(logPath), os::kPrivateFileMode);
     if (!opened || !file->open(opened.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         file.reset();
     else

@@ -148,6 +148,9 @@ FileDescriptor openFileInPlace(const Path& path, mode_t mode) {
     if (!S_ISREG(status.st_mode)) return refuse(EINVAL);
     if (status.st_uid != ::geteuid()) return refuse(EPERM);
     if (status.st_nlink > 1) return refuse(EMLINK);
+    // One left by an earlier run may be open to more users than the mode asks for now.
+    const mode_t narrowed = status.st_mode & ACCESSPERMS & mode;
+    if (narrowed != (status.st_mode & ACCESSPERMS) && ::fchmod(file.get(), narrowed) != 0) return {};
     if (::ftruncate(file.get(), 0) != 0) return {};
     return file;
 }

@@ -359,6 +359,37 @@ TEST_F(Invites, TheProbePlaysItsScriptAndWritesTheStateTwiceASecond) {
     EXPECT_GE(session->probeTick(), 5);
 }
 
+TEST_F(Invites, TheProbeWritesItsLogAndItsTraceForTheUserAlone) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::optional<fs::perms> planted; ///< the mode of the files that an earlier run left, when there are any
+    } cases[] = {
+        {"made afresh", std::nullopt},
+        {"left readable by all",
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+    };
+    for (const auto& c : cases) {
+        const test::TempFolder folder;
+        const fs::path log = folder.path() / "probe.log";
+        const fs::path trace = folder.path() / "probe.log.tap";
+        if (c.planted) {
+            for (const fs::path& file : {log, trace}) {
+                ASSERT_FALSE(os::writeFileAtomically(file, "an earlier run\n"));
+                fs::permissions(file, *c.planted);
+            }
+        }
+        start({"--probe-log", fromPath(log)});
+        session->open(hubInvite("abcdefgh"));
+        ASSERT_TRUE(session->link()) << c.what;
+        ASSERT_TRUE(test::spinUntil([&] { return os::readFile(log).value_or("").starts_with("{"); })) << c.what;
+        for (const fs::path& file : {log, trace}) {
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+                << c.what << ": " << file.filename();
+        }
+    }
+}
+
 TEST_F(Invites, TheProbeWritesNoLogThroughALinkAtItsName) {
     const test::TempFolder folder;
     const std::filesystem::path precious = folder.path() / "precious.txt";

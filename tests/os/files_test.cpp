@@ -84,6 +84,36 @@ TEST_F(Files, AWriteInPlaceEmptiesOnlyAPlainFileOfItsOwnReachedByNoLink) {
     EXPECT_FALSE(fs::exists(root / "absent"));
 }
 
+TEST_F(Files, AWriteInPlaceLeavesAFileOpenToNoMoreUsersThanItsModeGrants) {
+    using fs::perms;
+    constexpr perms kPrivate = perms::owner_read | perms::owner_write;
+    constexpr perms kPublic = kPrivate | perms::group_read | perms::others_read;
+    const struct {
+        const char* what;
+        std::optional<perms> before; ///< none for a file that the write makes
+        mode_t mode;
+        perms after;
+    } cases[] = {
+        {"made private", std::nullopt, kPrivateFileMode, kPrivate},
+        {"public made private", kPublic, kPrivateFileMode, kPrivate},
+        {"writable by the group made private", kPrivate | perms::group_write, kPrivateFileMode, kPrivate},
+        {"private kept so by a public write", kPrivate, kPublicFileMode, kPrivate},
+    };
+    // With no mask, a made file has the mode asked for, and no more is taken from one left there than the write's.
+    const mode_t mask = ::umask(0);
+    for (const auto& c : cases) {
+        const fs::path file = root / c.what;
+        if (c.before) {
+            ASSERT_FALSE(writeFileAtomically(file, "older"));
+            fs::permissions(file, *c.before);
+        }
+        ASSERT_FALSE(writeFileInPlace(file, "newer", c.mode)) << c.what;
+        EXPECT_EQ(readFile(file), "newer") << c.what;
+        EXPECT_EQ(fs::status(file).permissions(), c.after) << c.what;
+    }
+    ::umask(mask);
+}
+
 TEST_F(Files, AStoredFileIsReadOnlyWhenItIsAPlainFileWithinItsBoundAndWithoutAWait) {
     using test::DamagedFile;
     const struct {

@@ -76,8 +76,9 @@ std::mutex traceMutex;
 int zvt_probe_open(const std::filesystem::path& path) {
     const std::lock_guard lock(traceMutex);
     if (std::FILE* previous = traceFile.exchange(nullptr)) std::fclose(previous);
-    // Into a plain file of this user's that no link leads elsewhere, as a trace beside a log in a folder open to all.
-    os::FileDescriptor file = os::openFileInPlace(path);
+    // Into a plain file of this user's, for this user alone, that no link leads elsewhere, as a trace beside a log in a
+    // folder open to all.
+    os::FileDescriptor file = os::openFileInPlace(path, os::kPrivateFileMode);
     std::FILE* opened = file ? ::fdopen(file.get(), "w") : nullptr;
     if (opened) static_cast<void>(file.release());
     traceFile = opened;
