@@ -364,6 +364,54 @@ TEST_P(Freeze, OnADeviceWhoseTimeWentOnKeepsEveryFrameOfBothSessions) {
 INSTANTIATE_TEST_SUITE_P(Seconds, Freeze, testing::Values(5, 40),
                          [](const auto& info) { return "For" + std::to_string(info.param) + "Seconds"; });
 
+// The producer confirms all that it holds of the take just as the performer quits, a little before or after its
+// goodbye: what the confirmation reached may go, and the next run brings the producer the rest, every frame that the
+// quitting run left on disk among it.
+TEST_F(Recovery, AConfirmationThatMeetsAQuitLeavesTheRestOfTheTakeToTheNextRun) {
+    producer.emplace();
+    struct Quit {
+        std::uint64_t session;
+        std::uint64_t onDiskTo; ///< The end of what the files hold of it once the run has ended.
+    };
+    std::vector<Quit> quits;
+    for (const int delayMs : {0, 1, 3, 10, 30}) {
+        program.emplace(engineCommand(producer->address()));
+        ASSERT_TRUE(waitUntil([&] {
+            const standin::Producer::TakeProgress progress = producer->takeProgress();
+            return (quits.empty() || progress.session != quits.back().session) && progress.frames >= kSecond;
+        }));
+        const std::uint64_t session = producer->takeProgress().session;
+        zv_rs received;
+        for (const zv_range& range : producer->received(session).ranges) zv_rs_add(received, range.from, range.to);
+        producer->acknowledgeAll(session, received);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        EXPECT_EQ(program->terminate(), 0) << delayMs;
+        std::uint64_t onDiskTo = 0;
+        for (const std::filesystem::path& path : filesOfSession(recordings, session))
+            onDiskTo = std::max(onDiskTo, readSpan(path, session).tags.to);
+        quits.push_back({session, onDiskTo});
+    }
+
+    program.emplace(engineCommand(producer->address()));
+    for (const Quit& quit : quits) {
+        EXPECT_TRUE(waitUntil([&] {
+            const standin::TakeAssembly take = producer->take(quit.session);
+            return take.isWhole() && take.end() >= quit.onDiskTo;
+        })) << quit.session;
+        const standin::TakeAssembly take = producer->take(quit.session);
+        EXPECT_EQ(take.conflictingSamples, 0U);
+        EXPECT_TRUE(equalsTestSignal(take.samples, take.t0)) << quit.session;
+        for (const std::filesystem::path& path : filesOfSession(recordings, quit.session)) {
+            const RecordedFile span = readSpan(path, quit.session);
+            ASSERT_GE(span.tags.from, take.t0);
+            ASSERT_LE(span.tags.to, take.end());
+            EXPECT_TRUE(sameAudio(std::span(span.samples),
+                                  std::span(take.samples).subspan(2 * (span.tags.from - take.t0), span.samples.size())))
+                << path;
+        }
+    }
+}
+
 std::atomic<double> wallClockAhead{0};
 
 double wallClockSetForward() {
