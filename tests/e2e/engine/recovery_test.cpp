@@ -501,5 +501,40 @@ TEST_F(Recovery, AFullDiskNeverStopsTheLiveTakeAndIsCaughtUpOn) {
     expectTakeEqualsDisk();
 }
 
+// The producer confirms the frames that it holds while the blackbox cannot write them yet, and they wait in the ring:
+// once the disk takes them again, what the producer confirmed may go, and the files still hold every frame after it.
+TEST_F(Recovery, AConfirmationOfFramesThatWaitInTheRingLetsGoNothingAfterThem) {
+    zv_bb_pwrite = writeUnlessFull;
+    producer.emplace(standin::ProducerOptions(), ProducerSwitches{.acknowledges = true});
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(kSecond));
+    diskIsFull = true;
+    ASSERT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return state.flags & snap_flag::blackboxError; }));
+    ASSERT_TRUE(waitForMoreTake(2 * kSecond));
+    producer->set(&ProducerSwitches::acknowledges, false);
+    const std::uint64_t confirmedTo = producer->take().end();
+    diskIsFull = false;
+    ASSERT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return !(state.flags & snap_flag::blackboxError); }));
+    ASSERT_TRUE(waitForMoreTake(kSecond));
+    const standin::TakeAssembly take = producer->take();
+    engine.reset();
+
+    std::vector<RecordedFile> spans;
+    for (const std::filesystem::path& path : filesOfSession(recordings, take.session))
+        spans.push_back(readSpan(path, take.session));
+    std::ranges::sort(spans, {}, [](const RecordedFile& span) { return span.tags.from; });
+    ASSERT_FALSE(spans.empty());
+    EXPECT_LE(spans.front().tags.from, confirmedTo);
+    EXPECT_GE(spans.back().tags.to, take.end());
+    for (std::size_t at = 0; at < spans.size(); ++at) {
+        if (at > 0) EXPECT_EQ(spans[at].tags.from, spans[at - 1].tags.to) << spans[at].path;
+        const std::uint64_t to = std::min(spans[at].tags.to, take.end());
+        const std::size_t count = 2 * (to - spans[at].tags.from);
+        EXPECT_TRUE(sameAudio(std::span(spans[at].samples).first(count),
+                              std::span(take.samples).subspan(2 * (spans[at].tags.from - take.t0), count)))
+            << spans[at].path;
+    }
+}
+
 } // namespace
 } // namespace zv::test
