@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,13 +61,6 @@ void keepSegmentAtItsName(zv_bb& box) {
     }
 }
 
-bool ensureSegmentOpen(zv_bb& box) {
-    keepSegmentAtItsName(box);
-    if (box.writer.isOpen() && writerIsOnCardEpoch(box)) return true;
-    close_segment(box);
-    return open_segment(box) || fall_over(box, box.writer.openError);
-}
-
 void reportLag(zv_bb& box, std::uint64_t lag) {
     auto& largest = box.take->figures.largestLagFrames;
     largest = std::max(largest.load(), static_cast<std::int64_t>(lag));
@@ -88,7 +82,8 @@ void skipOverwrittenFrames(zv_bb& box, std::uint64_t captured) {
     zv_bb_write_json(box);
 }
 
-void recordSkipEvents(zv_bb& box) {
+/// Of the callback's skips from the segment's start up to `before`.
+void recordSkipEvents(zv_bb& box, std::uint64_t before = kNoUpperBound) {
     Writer& writer = box.writer;
     const std::uint64_t count = box.take->skips.count();
     if (count - writer.skipsRead > SkipEvents::kCapacity) {
@@ -97,7 +92,8 @@ void recordSkipEvents(zv_bb& box) {
     }
     for (; writer.skipsRead < count; ++writer.skipsRead) {
         const zv_range skip = box.take->skips.at(writer.skipsRead);
-        if (skip.from >= writer.c0) addGap(writer, {skip.from - writer.c0, skip.length(), GapKind::callbackSkip});
+        if (skip.from >= writer.c0 && skip.from < before)
+            addGap(writer, {skip.from - writer.c0, skip.length(), GapKind::callbackSkip});
     }
 }
 
@@ -111,17 +107,29 @@ std::uint64_t segmentEnd(zv_bb& box) {
     return end;
 }
 
-/// Returns 0 or an errno; after an error the file ends where it did before.
-int writeChunk(zv_bb& box, std::uint64_t frames) {
+/// Copies the next `frames` out of the ring into the writer's chunk; false when `stillHeld` says that the callback may
+/// have overwritten them meanwhile.
+template <class StillHeld>
+bool readChunk(zv_bb& box, std::uint64_t frames, const StillHeld& stillHeld) {
+    zv_fring_read(box.take->ring, box.writer.position(), std::span(box.writer.chunk).first(frames * kStereo));
+    return stillHeld();
+}
+
+/// The chunk just read. Returns 0 or an errno; after an error the file ends where it did before.
+int writeReadChunk(zv_bb& box, std::uint64_t frames) {
     Writer& writer = box.writer;
     const std::span<float> samples = std::span(writer.chunk).first(frames * kStereo);
-    zv_fring_read(box.take->ring, writer.position(), samples);
     const int error = writeFrames(writer.file.get(), writer.frames, samples);
 
     const off_t start = offsetOfFrame(writer.frames);
     if (error != 0 && sizeOfFile(writer.file.get()) > start && ::ftruncate(writer.file.get(), start) != 0)
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: частично записанное не обрезать (%s)", errnoText(errno).c_str());
     return error;
+}
+
+int writeChunk(zv_bb& box, std::uint64_t frames) {
+    readChunk(box, frames, [] { return true; });
+    return writeReadChunk(box, frames);
 }
 
 void noteWriteFailure(zv_bb& box, int error, std::uint64_t lag) {
@@ -155,6 +163,76 @@ void noteWriteSuccess(zv_bb& box) {
             box.seconds(writer.framesLeftAsZeros));
     writer.failure.reset();
     publishWriterError(box);
+}
+
+/// Whether the ring still holds `frames` of the card epoch that has just ended, from `first` on: the callback writes
+/// the new epoch from its start on, into slots that may be those of the old frames.
+bool ringHoldsEndedEpoch(const TakeRecord& take, std::uint64_t first, std::uint64_t frames) {
+    const std::uint64_t start = take.captureStart.load();
+    const std::uint64_t reached = zv_range{start, take.captureNext.load()}.length() + take.ringMarginFrames();
+    const std::uint64_t offset = (first - start) & (TakeRecord::kRingFrames - 1);
+    return offset >= reached && offset + frames <= TakeRecord::kRingFrames;
+}
+
+/// The card epoch that the writer is on has ended: the callback's own end of it, and the start of the epoch after it.
+struct EndedEpoch {
+    std::uint64_t end = 0;
+    std::uint64_t nextStart = 0;
+};
+
+std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
+    const TakeRecord& take = *box.take;
+    const Writer& writer = box.writer;
+    // The callback stores the end, then moves the start, then raises the epoch: a start that has moved, read before
+    // the end and again after it, vouches for that end, in the instant before the epoch rises too.
+    const std::uint32_t epoch = take.cardEpoch.load();
+    const std::uint64_t nextStart = take.captureStart.load();
+    const std::uint64_t end = take.endedEpochEnd.load();
+    if (nextStart == writer.epochStart || take.captureStart.load() != nextStart) return {};
+    if (epoch != writer.cardEpoch && epoch != writer.cardEpoch + 1) return {};
+    return EndedEpoch{end, nextStart};
+}
+
+/// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
+/// the turns before had not reached: the card's last frames before a jump in its time, a freeze of the whole program
+/// among them. Once the new epoch has reached their slots, or a write fails, the rest stays zeros with a gap, so that
+/// the new epoch never waits for the old one; a session or a length that ends the segment ends the old epoch's frames.
+void writeRestOfEndedEpoch(zv_bb& box) {
+    Writer& writer = box.writer;
+    const TakeRecord& take = *box.take;
+    const std::optional<EndedEpoch> ended = writer.isOpen() ? writersEpochEnded(box) : std::nullopt;
+    if (!ended || ended->end <= writer.position()) return;
+    const std::uint64_t end = std::min(ended->end, segmentEnd(box));
+    const auto stillHeld = [&](std::uint64_t frames) {
+        return take.captureStart.load() == ended->nextStart && take.cardEpoch.load() <= writer.cardEpoch + 1 &&
+               ringHoldsEndedEpoch(take, writer.position(), frames);
+    };
+    skipOverwrittenFrames(box, ended->end);
+    recordSkipEvents(box, end);
+    while (writer.position() < end) {
+        const std::uint64_t frames = std::min(end - writer.position(), kChunkFrames);
+        const bool held = stillHeld(frames) && readChunk(box, frames, [&] { return stillHeld(frames); });
+        const int error = held ? writeReadChunk(box, frames) : 0;
+        if (!held || error != 0) {
+            if (error != 0) noteWriteFailure(box, error, end - writer.position());
+            zv_logf(box.log,
+                    "ТРЕВОГА: чёрный ящик потерял %" PRIu64
+                    " кадров конца прежней эпохи карты%s, в файле — нули с отметкой",
+                    end - writer.position(), error != 0 ? " (запись отказывает)" : "");
+            leaveAsZeros(writer, end - writer.position());
+            return;
+        }
+        noteWriteSuccess(box);
+        writer.frames += frames;
+    }
+}
+
+bool ensureSegmentOpen(zv_bb& box) {
+    keepSegmentAtItsName(box);
+    if (box.writer.isOpen() && writerIsOnCardEpoch(box)) return true;
+    writeRestOfEndedEpoch(box);
+    close_segment(box);
+    return open_segment(box) || fall_over(box, box.writer.openError);
 }
 
 std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured) {

@@ -2,15 +2,69 @@
 #include "engine/blackbox/system_hooks.h"
 #include "engine/session/core/performer_status.h"
 #include "os/files.h"
+#include "support/basics/build_paths.h"
+#include "support/system/private_pipewire.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 
 namespace zv::test {
 namespace {
 
 using standin::ProducerSwitches;
+
+/// What a blackbox file holds of one session: the tags and samples of its span.
+RecordedFile readSpan(const std::filesystem::path& path, std::uint64_t session) {
+    const nlohmann::json sidecar =
+        nlohmann::json::parse(os::readFile(std::filesystem::path(path).replace_extension(".json")).value_or("{}"));
+    const std::vector<float> samples = readAudioFile(path);
+    const nlohmann::json& spans = sidecar.at("sessions");
+    for (std::size_t at = 0; at < spans.size(); ++at) {
+        if (spans[at].at("session") != session) continue;
+        const auto from = spans[at].at("from_frame").get<std::int64_t>();
+        const std::int64_t to =
+            at + 1 < spans.size() ? spans[at + 1].at("from_frame").get<std::int64_t>() : std::ssize(samples) / 2;
+        const std::int64_t firstTag = sidecar.at("c0").get<std::int64_t>() + from -
+                                      sidecar.at("C").get<std::int64_t>() - spans[at].at("delta_b").get<std::int64_t>();
+        return {path,
+                {static_cast<std::uint64_t>(firstTag), static_cast<std::uint64_t>(firstTag + to - from)},
+                {samples.begin() + 2 * from, samples.begin() + 2 * to}};
+    }
+    return {path, {}, {}};
+}
+
+/// The producer's take against every file that holds its session, tag by tag and bit for bit: the files follow one
+/// another without a gap or an overlap from the take's first tag to at least its end.
+testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take, const std::filesystem::path& folder) {
+    std::vector<RecordedFile> spans;
+    for (const std::filesystem::path& path : filesOfSession(folder, take.session))
+        spans.push_back(readSpan(path, take.session));
+    std::ranges::sort(spans, {}, [](const RecordedFile& span) { return span.tags.from; });
+    std::uint64_t next = take.t0;
+    std::uint64_t compared = 0;
+    for (const RecordedFile& span : spans) {
+        if (span.tags.from != next)
+            return testing::AssertionFailure() << span.path << " begins at tag " << span.tags.from << ", not " << next;
+        const std::uint64_t to = std::min(span.tags.to, take.end());
+        if (to > span.tags.from) {
+            const std::size_t count = 2 * (to - span.tags.from);
+            testing::AssertionResult same =
+                sameAudio(std::span(take.samples).subspan(2 * (span.tags.from - take.t0), count),
+                          std::span(span.samples).first(count));
+            if (!same) return same << " in " << span.path;
+            compared += to - span.tags.from;
+        }
+        next = span.tags.to;
+    }
+    if (next < take.end())
+        return testing::AssertionFailure() << "the files end at tag " << next << ", the take at " << take.end();
+    return testing::AssertionSuccess() << compared << " frames in " << spans.size() << " files";
+}
 
 class Recovery : public Studio {
 protected:
@@ -248,6 +302,116 @@ TEST_F(Recovery, ConfirmingMostOfASegmentLeavesARemnantThatStillServes) {
     EXPECT_TRUE(sameAudio(std::span(take.samples).last(remnant.samples.size()), remnant.samples));
 }
 
+/// How long the engine stands still: a moment for which the computer held it up, and longer than the capture ring
+/// holds.
+class Freeze : public Recovery, public testing::WithParamInterface<int> {
+protected:
+    /// Stops the program mid-take for the parameter's seconds and lets it go on, then waits until the producer holds
+    /// every take of the run whole, two seconds past the freeze, and ends the program as a quit does.
+    void freezeMidTake() {
+        ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= kSecond; }));
+        sessions.push_back(producer->performer().session);
+        const std::uint64_t frozenAt = producer->take().end();
+        program->signal(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::seconds(GetParam()));
+        program->signal(SIGCONT);
+        const std::uint64_t wanted = frozenAt + (GetParam() + 2) * kSecond;
+        ASSERT_TRUE(waitUntil([&] {
+            const standin::Producer::TakeProgress progress = producer->takeProgress();
+            return !program->running() ||
+                   (progress.session != sessions.front() ? progress.frames >= 2 * kSecond
+                                                         : progress.t0 + progress.frames >= wanted);
+        }));
+        ASSERT_TRUE(program->running()) << lastLines(program->errors(), 5);
+        if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
+        for (const std::uint64_t session : sessions)
+            EXPECT_TRUE(waitUntil([&] { return producer->take(session).isWhole(); })) << session;
+        EXPECT_EQ(program->terminate(), 0);
+    }
+
+    void expectEveryTakeOnDisk() {
+        for (const std::uint64_t session : sessions) {
+            const standin::TakeAssembly take = producer->take(session);
+            EXPECT_TRUE(takeEqualsDisk(take, recordings)) << session;
+            EXPECT_EQ(take.conflictingSamples, 0U) << session;
+        }
+    }
+
+    std::vector<std::uint64_t> sessions;
+};
+
+// The simulated card catches up on the time that it missed, in one stretch of cycles: the capture ring takes what it
+// captures meanwhile, and every frame of the take reaches the producer once, as the blackbox holds it.
+TEST_P(Freeze, OnTheSimulatedCardKeepsEveryFrameOfTheTake) {
+    producer.emplace();
+    program.emplace(engineCommand(producer->address()));
+    freezeMidTake();
+    expectEveryTakeOnDisk();
+}
+
+// A card whose time went on without the engine: its next cycle comes seconds later, the session ends there and a new
+// one begins, each whole at the producer and on disk.
+TEST_P(Freeze, OnADeviceWhoseTimeWentOnKeepsEveryFrameOfBothSessions) {
+    const NullDevice stage{.uid = "stage"};
+    PrivatePipeWire daemon({stage});
+    producer.emplace();
+    program.emplace(Command{programPath("zv-engine"), "--device", stage.uid, "--allow-silent-input", "--connect",
+                            producer->address(), "--bb-dir", recordings, "--bb-low-disk-ok", "--log", logPath});
+    freezeMidTake();
+    expectEveryTakeOnDisk();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, Freeze, testing::Values(5, 40),
+                         [](const auto& info) { return "For" + std::to_string(info.param) + "Seconds"; });
+
+// The producer confirms all that it holds of the take just as the performer quits, a little before or after its
+// goodbye: what the confirmation reached may go, and the next run brings the producer the rest, every frame that the
+// quitting run left on disk among it.
+TEST_F(Recovery, AConfirmationThatMeetsAQuitLeavesTheRestOfTheTakeToTheNextRun) {
+    producer.emplace();
+    struct Quit {
+        std::uint64_t session;
+        std::uint64_t onDiskTo; ///< The end of what the files hold of it once the run has ended.
+    };
+    std::vector<Quit> quits;
+    for (const int delayMs : {0, 1, 3, 10, 30}) {
+        program.emplace(engineCommand(producer->address()));
+        ASSERT_TRUE(waitUntil([&] {
+            const standin::Producer::TakeProgress progress = producer->takeProgress();
+            return (quits.empty() || progress.session != quits.back().session) && progress.frames >= kSecond;
+        }));
+        const std::uint64_t session = producer->takeProgress().session;
+        zv_rs received;
+        for (const zv_range& range : producer->received(session).ranges) zv_rs_add(received, range.from, range.to);
+        producer->acknowledgeAll(session, received);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        EXPECT_EQ(program->terminate(), 0) << delayMs;
+        std::uint64_t onDiskTo = 0;
+        for (const std::filesystem::path& path : filesOfSession(recordings, session))
+            onDiskTo = std::max(onDiskTo, readSpan(path, session).tags.to);
+        quits.push_back({session, onDiskTo});
+    }
+
+    program.emplace(engineCommand(producer->address()));
+    for (const Quit& quit : quits) {
+        EXPECT_TRUE(waitUntil([&] {
+            const standin::TakeAssembly take = producer->take(quit.session);
+            return take.isWhole() && take.end() >= quit.onDiskTo;
+        })) << quit.session;
+        const standin::TakeAssembly take = producer->take(quit.session);
+        EXPECT_EQ(take.conflictingSamples, 0U);
+        EXPECT_TRUE(equalsTestSignal(take.samples, take.t0)) << quit.session;
+        for (const std::filesystem::path& path : filesOfSession(recordings, quit.session)) {
+            const RecordedFile span = readSpan(path, quit.session);
+            ASSERT_GE(span.tags.from, take.t0);
+            ASSERT_LE(span.tags.to, take.end());
+            EXPECT_TRUE(sameAudio(std::span(span.samples),
+                                  std::span(take.samples).subspan(2 * (span.tags.from - take.t0), span.samples.size())))
+                << path;
+        }
+    }
+}
+
 std::atomic<double> wallClockAhead{0};
 
 double wallClockSetForward() {
@@ -335,6 +499,41 @@ TEST_F(Recovery, AFullDiskNeverStopsTheLiveTakeAndIsCaughtUpOn) {
     const standin::TakeAssembly take = producer->take();
     EXPECT_TRUE(equalsTestSignal(take.samples, take.t0));
     expectTakeEqualsDisk();
+}
+
+// The producer confirms the frames that it holds while the blackbox cannot write them yet, and they wait in the ring:
+// once the disk takes them again, what the producer confirmed may go, and the files still hold every frame after it.
+TEST_F(Recovery, AConfirmationOfFramesThatWaitInTheRingLetsGoNothingAfterThem) {
+    zv_bb_pwrite = writeUnlessFull;
+    producer.emplace(standin::ProducerOptions(), ProducerSwitches{.acknowledges = true});
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(kSecond));
+    diskIsFull = true;
+    ASSERT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return state.flags & snap_flag::blackboxError; }));
+    ASSERT_TRUE(waitForMoreTake(2 * kSecond));
+    producer->set(&ProducerSwitches::acknowledges, false);
+    const std::uint64_t confirmedTo = producer->take().end();
+    diskIsFull = false;
+    ASSERT_TRUE(waitForSnapshot([](const zv_pc_snap& state) { return !(state.flags & snap_flag::blackboxError); }));
+    ASSERT_TRUE(waitForMoreTake(kSecond));
+    const standin::TakeAssembly take = producer->take();
+    engine.reset();
+
+    std::vector<RecordedFile> spans;
+    for (const std::filesystem::path& path : filesOfSession(recordings, take.session))
+        spans.push_back(readSpan(path, take.session));
+    std::ranges::sort(spans, {}, [](const RecordedFile& span) { return span.tags.from; });
+    ASSERT_FALSE(spans.empty());
+    EXPECT_LE(spans.front().tags.from, confirmedTo);
+    EXPECT_GE(spans.back().tags.to, take.end());
+    for (std::size_t at = 0; at < spans.size(); ++at) {
+        if (at > 0) EXPECT_EQ(spans[at].tags.from, spans[at - 1].tags.to) << spans[at].path;
+        const std::uint64_t to = std::min(spans[at].tags.to, take.end());
+        const std::size_t count = 2 * (to - spans[at].tags.from);
+        EXPECT_TRUE(sameAudio(std::span(spans[at].samples).first(count),
+                              std::span(take.samples).subspan(2 * (spans[at].tags.from - take.t0), count)))
+            << spans[at].path;
+    }
 }
 
 } // namespace

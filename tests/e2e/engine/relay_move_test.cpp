@@ -10,8 +10,8 @@ namespace {
 class RelayMove : public Studio {
 protected:
     /// Starts the session through `relay`, and waits for its first take.
-    void startThrough(const standin::Relay& relay) {
-        producer.emplace(standin::ProducerOptions{.link = through(relay)});
+    void startThrough(const standin::Relay& relay, standin::ProducerSwitches switches = {}) {
+        producer.emplace(standin::ProducerOptions{.link = through(relay)}, switches);
         config.relay_token = kToken;
         config.relay_plain = true;
         startEngine();
@@ -63,6 +63,30 @@ TEST_F(RelayMove, TheProducerHearsTheNodeItLeftUntilThePerformerGoesOrForAWhile)
     EXPECT_EQ(zv_pc_relay_ru(engine.get(), producer->address(), "", false), 0);
     EXPECT_TRUE(waitForMoreTake(kSecond));
     EXPECT_EQ(producer->performer().sessionsResumed, 1);
+}
+
+// Moved on again before the first node it left has handed on what the performer sent there, the producer still reads
+// that node: the take that only it carries comes whole, though nobody asks for it again.
+TEST_F(RelayMove, TheProducerHearsEachNodeItLeftWhenItMovesAgainBeforeTheFirstHasEnded) {
+    standin::Relay first(node());
+    const standin::Relay second(node());
+    const standin::Relay third(node());
+    startThrough(first, {.asksForGaps = false});
+    first.setFaults({.tcpFrozen = true});
+    const std::uint64_t sent = snapshot().take_frames;
+    ASSERT_TRUE(waitForSnapshot([&](const zv_pc_snap& state) { return state.take_frames > sent + kSecond / 2; }));
+
+    for (const standin::Relay* relay : {&second, &third}) {
+        const int resumed = producer->performer().sessionsResumed;
+        producer->moveTo(through(*relay));
+        ASSERT_EQ(zv_pc_relay_ru(engine.get(), producer->address(), "", false), 0);
+        ASSERT_TRUE(waitUntil([&] { return producer->performer().sessionsResumed == resumed + 1; }));
+    }
+    first.setFaults({});
+    EXPECT_TRUE(waitForMoreTake(kSecond / 2));
+    EXPECT_TRUE(waitUntil([&] { return producer->take().isWhole(); }));
+    EXPECT_EQ(producer->take().resentFrames, 0U);
+    EXPECT_EQ(producer->performer().sessionsOpened, 1);
 }
 
 } // namespace

@@ -59,6 +59,7 @@ public:
     double now = 1000;
 
     void restartCard(std::uint64_t frame) {
+        take.endedEpochEnd = take.captureNext.load();
         take.captureStart = take.captureNext = frame;
         ++take.cardEpoch;
     }

@@ -518,6 +518,34 @@ TEST_F(Writer, StartsASegmentForEachSessionLengthAndCardRestart) {
     EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1500, 2000}}));
 }
 
+// The card's time jumps while the writer is a turn behind, as when the whole program stood still: what the card
+// captured since the writer's last turn is still in the ring, and goes into the segment of its epoch, unless the new
+// epoch has written over its slots.
+TEST_F(Writer, WritesTheLastFramesOfACardEpochThatItsTurnsHadNotReached) {
+    constexpr std::uint64_t kEnded = kCardStart + 500;
+    const struct {
+        const char* what;
+        std::uint64_t nextStart;
+        Ranges served;
+    } cases[] = {
+        {"time that jumps forward", kEnded + 5 * kSecond, {{0, 500}}},
+        {"time that goes back", 5, {{0, 500}}},
+        {"a jump onto the slots of those frames", kEnded - 100 + TakeRecord::kRingFrames, {{0, 300}}},
+    };
+    for (const auto& c : cases) {
+        folder = temporary / c.what;
+        restart();
+        const SessionEntry session = run->beginSession(1);
+        run->record(300);
+        run->capture(200);
+        run->restartCard(c.nextStart);
+        run->record(200);
+        zv_bb_close(run->box);
+        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kEnded})) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), c.served) << c.what;
+    }
+}
+
 TEST_F(Writer, NamesInASegmentNoSessionOfTheCardBeforeItRestarted) {
     run->beginSession(1);
     run->record(100);

@@ -35,7 +35,9 @@ void Producer::openLink() {
         options_.link, LinkEnd::Handlers{.onLinked = std::bind_front(&Producer::onLinkUp, this),
                                          .onFrame =
                                              [this, number](const zv_frame& frame) {
-                                                 number == linksOpened_ ? onFrame(frame) : onLeftFrame(frame);
+                                                 if (number == linksOpened_) return onFrame(frame);
+                                                 const auto left = std::ranges::find(left_, number, &LeftLink::number);
+                                                 if (left != left_.end()) onLeftFrame(*left, frame);
                                              },
                                          .onLost = std::bind_front(&Producer::onLinkDown, this, number),
                                          .onDropped =
@@ -127,10 +129,11 @@ void Producer::cutLink() {
 void Producer::moveTo(const LinkEnd::Options& link) {
     const std::lock_guard lock(mutex_);
     if (link_->isLinked()) {
-        left_.emplace(LeftLink{.end = std::move(link_),
-                               .session = welcomed_ ? std::optional(view_.session) : std::nullopt,
-                               .takeParts = std::exchange(takeParts_, std::make_unique<zv_pjoin>()),
-                               .until = zv_now() + ticksFromSeconds(kLeftLinkSeconds)});
+        left_.push_back(LeftLink{.end = std::move(link_),
+                                 .number = linksOpened_,
+                                 .session = welcomed_ ? std::optional(view_.session) : std::nullopt,
+                                 .takeParts = std::exchange(takeParts_, std::make_unique<zv_pjoin>()),
+                                 .until = zv_now() + ticksFromSeconds(kLeftLinkSeconds)});
     }
     options_.link = link;
     openLink();

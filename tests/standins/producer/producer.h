@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace zv::standin {
 
@@ -115,18 +116,19 @@ private:
     /// STAT among them, which names gaps that no other report names again.
     struct LeftLink {
         std::unique_ptr<LinkEnd> end;
+        unsigned number = 0;                  ///< Of the links opened, as its handlers know it.
         std::optional<std::uint64_t> session; ///< The one welcomed there, whose take it carries.
         std::unique_ptr<zv_pjoin> takeParts;
         Ticks until = 0;
     };
 
     void openLink();
-    void readLeftLink();
+    void readLeftLinks();
     void step();
     void onLinkUp();
     void onLinkDown(unsigned link);
     void onFrame(const zv_frame& frame);
-    void onLeftFrame(const zv_frame& frame);
+    void onLeftFrame(LeftLink& link, const zv_frame& frame);
     void onHello(const zv_frame& frame);
     void answerPing(LinkEnd& link, const zv_frame& frame, Ticks now);
     /// Without a session the link has not been welcomed, and the block is not taken.
@@ -170,7 +172,8 @@ private:
 
     std::unique_ptr<LinkEnd> link_;
     unsigned linksOpened_ = 0;
-    std::optional<LeftLink> left_;
+    /// Each move that the performer had followed leaves one, and a move before the last one has ended keeps it.
+    std::vector<LeftLink> left_;
     std::jthread thread_;
 };
 

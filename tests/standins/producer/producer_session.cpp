@@ -11,7 +11,7 @@
 namespace zv::standin {
 
 void Producer::step() {
-    readLeftLink();
+    readLeftLinks();
     link_->setRolling(switches_.rolling);
     link_->pump(0);
     if (!link_->isLinked() || !switches_.speaks) return;
@@ -25,12 +25,14 @@ void Producer::step() {
     if (recoveryInterval_.isDue(now)) recoverTakes();
 }
 
-void Producer::readLeftLink() {
-    if (!left_) return;
-    left_->end->setRolling(switches_.rolling);
-    left_->end->pump(0);
-    // Down, it would call the old relay again; it goes instead, as it does once a dead relay has had its time.
-    if (!left_->end->isLinked() || zv_now() >= left_->until) left_.reset();
+void Producer::readLeftLinks() {
+    for (LeftLink& left : left_) {
+        left.end->setRolling(switches_.rolling);
+        left.end->pump(0);
+    }
+    // Down, one would call the old relay again; it goes instead, as it does once a dead relay has had its time.
+    const Ticks now = zv_now();
+    std::erase_if(left_, [now](const LeftLink& left) { return !left.end->isLinked() || now >= left.until; });
 }
 
 void Producer::onLinkUp() {
@@ -38,7 +40,7 @@ void Producer::onLinkUp() {
 }
 
 void Producer::onLinkDown(unsigned link) {
-    // The end of a link that the producer has left is seen in `readLeftLink`.
+    // The end of a link that the producer has left is seen in `readLeftLinks`.
     if (link != linksOpened_) return;
     helloWaits_ = false;
     welcomed_ = false;
@@ -72,11 +74,11 @@ void Producer::onFrame(const zv_frame& frame) {
     }
 }
 
-void Producer::onLeftFrame(const zv_frame& frame) {
+void Producer::onLeftFrame(LeftLink& link, const zv_frame& frame) {
     switch (frame.type) {
     case FrameType::hello: return; // Nobody is welcomed where the producer no longer is.
-    case FrameType::take: return onTake(frame, left_->session, *left_->takeParts);
-    case FrameType::ping: return answerPing(*left_->end, frame, zv_now());
+    case FrameType::take: return onTake(frame, link.session, *link.takeParts);
+    case FrameType::ping: return answerPing(*link.end, frame, zv_now());
     default: return onFrame(frame);
     }
 }

@@ -26,6 +26,8 @@ void followCardTime(zv_perf& perf, std::uint64_t firstFrame) {
     TakeRecord& take = perf.take;
     const std::uint64_t expected = take.captureNext.load(std::memory_order_relaxed);
     if (take.cardEpoch == 0 || firstFrame < expected || firstFrame - expected > perf.format.rate) {
+        // The blackbox may not have written the last frames of the epoch that ends here; they stay in the ring.
+        take.endedEpochEnd.store(expected, std::memory_order_release);
         take.captureStart.store(firstFrame, std::memory_order_release);
         take.captureNext.store(firstFrame, std::memory_order_release);
         ++take.cardEpoch;
