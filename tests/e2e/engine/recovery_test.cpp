@@ -340,9 +340,15 @@ protected:
     std::vector<std::uint64_t> sessions;
 };
 
+/// The simulated card makes up the time that it missed at once, in one stretch of cycles, which no card does: the
+/// capture ring takes it, and the blackbox must write all of it before the card's own time fills the ring again. So
+/// it is frozen only as long as a ring that is written meanwhile holds for certain, on a machine however busy; the
+/// longer freeze is a device's, whose time goes on.
+class FreezeOnTheSimulatedCard : public Freeze {};
+
 // The simulated card catches up on the time that it missed, in one stretch of cycles: the capture ring takes what it
 // captures meanwhile, and every frame of the take reaches the producer once, as the blackbox holds it.
-TEST_P(Freeze, OnTheSimulatedCardKeepsEveryFrameOfTheTake) {
+TEST_P(FreezeOnTheSimulatedCard, KeepsEveryFrameOfTheTake) {
     producer.emplace();
     program.emplace(engineCommand(producer->address()));
     freezeMidTake();
@@ -361,8 +367,12 @@ TEST_P(Freeze, OnADeviceWhoseTimeWentOnKeepsEveryFrameOfBothSessions) {
     expectEveryTakeOnDisk();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seconds, Freeze, testing::Values(5, 40),
-                         [](const auto& info) { return "For" + std::to_string(info.param) + "Seconds"; });
+std::string forSeconds(const testing::TestParamInfo<int>& info) {
+    return "For" + std::to_string(info.param) + "Seconds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, FreezeOnTheSimulatedCard, testing::Values(5), forSeconds);
+INSTANTIATE_TEST_SUITE_P(Seconds, Freeze, testing::Values(5, 40), forSeconds);
 
 // The producer confirms all that it holds of the take just as the performer quits, a little before or after its
 // goodbye: what the confirmation reached may go, and the next run brings the producer the rest, every frame that the
