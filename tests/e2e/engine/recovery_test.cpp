@@ -341,9 +341,9 @@ protected:
 };
 
 /// The simulated card makes up the time that it missed at once, in one stretch of cycles, which no card does: the
-/// capture ring takes it, and the blackbox must write all of it before the card's own time fills the ring again. So
-/// it is frozen only as long as a ring that is written meanwhile holds for certain, on a machine however busy; the
-/// longer freeze is a device's, whose time goes on.
+/// capture ring takes it while the blackbox writes it out, and whether the blackbox keeps up with a burst longer than
+/// the ring turns on how busy the machine is. So it is frozen only for as long as the ring holds; the longer freeze is
+/// a device's, whose time goes on.
 class FreezeOnTheSimulatedCard : public Freeze {};
 
 // The simulated card catches up on the time that it missed, in one stretch of cycles: the capture ring takes what it
