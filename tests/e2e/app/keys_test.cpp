@@ -255,6 +255,67 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
     EXPECT_TRUE(app->waitFor(Wanted("120 %").inWindow("ZOLVANE"))) << "and the zoom's again once the card has gone";
 }
 
+// The keypad's plus and minus with Ctrl are the keys of equals and minus: they size the word by the caret, and step
+// the zoom once the settings give the text size other keys, as the main keyboard's do.
+TEST_F(TypedInASession, CtrlWithTheKeypadsPlusOrMinusSizesTheWordOrStepsTheZoomAsEqualsAndMinusDo) {
+    const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
+    const auto format = [&] {
+        std::string shown;
+        producer->withNotebook([&](zv_nt& book) { shown = zv_nt_fmt(*zv_nt_at(book, 0), false); });
+        return shown;
+    };
+    const auto zoomed = [&](int percent) {
+        return app->waitFor(Wanted(QString("%1 %").arg(percent)).inWindow("ZOLVANE"));
+    };
+    app->click("Lyrics");
+    ASSERT_TRUE(app->waitFor(editor));
+    app->click(editor);
+    app->key("ctrl+End");
+    for (const char* keys : {"ctrl+KP_Add", "ctrl+KP_Subtract"}) {
+        SCOPED_TRACE(keys);
+        const std::string before = format();
+        app->key(keys);
+        EXPECT_TRUE(waitUntil([&] { return format() != before; })) << "the word by the caret changes its size";
+        EXPECT_TRUE(zoomed(100));
+    }
+
+    app->key("ctrl+comma");
+    app->click(Wanted("Shortcuts").withRole("push button").inWindow("Settings"));
+    const struct {
+        const char* row;
+        const char* otherKeys;
+    } rows[] = {{"Larger text", "ctrl+shift+period"}, {"Smaller text", "ctrl+shift+comma"}};
+    for (const auto& row : rows) {
+        const Wanted search = Wanted("Search actions or keys").withRole("text").inWindow("Settings");
+        app->click(search);
+        app->key("ctrl+a");
+        app->type(row.row);
+        app->click(Wanted(row.row).withRole("push button").inWindow("Settings"));
+        app->key(row.otherKeys);
+        ASSERT_TRUE(app->waitFor(Wanted(QString("Reset ") + row.row).inWindow("Settings"))) << row.row;
+    }
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted("Shortcuts").inWindow("Settings")));
+    ASSERT_TRUE(app->waitForKeyboard());
+
+    const struct {
+        const char* keys;
+        int percent;
+    } steps[] = {{"ctrl+KP_Add", 110},
+                 {"ctrl+KP_Add", 120},
+                 {"ctrl+KP_Subtract", 110},
+                 {"ctrl+equal", 120},
+                 {"ctrl+minus", 110}};
+    const std::string sized = format();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        app->key(step.keys);
+        EXPECT_TRUE(zoomed(step.percent)) << "the zoom steps";
+    }
+    EXPECT_EQ(format(), sized) << "and the text keeps its size";
+    display->saveScreenshot(artifactPath("app/keypad-zoomed.png"));
+}
+
 /// The main window of a fresh profile, its setup assistant skipped: the idle screen.
 /// Presses Tab until a control of `window` has the keyboard, and tells whether a ring then shows just outside it.
 bool tabRingsAControl(const PrivateDisplay& display, RunningApplication& app, const QString& window) {
