@@ -3,6 +3,7 @@
 
 #include "e2e/app/account_menu.h"
 #include "e2e/app/direct_session.h"
+#include "runtime/user_defaults.h"
 #include "standins/service/service.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
@@ -314,6 +315,37 @@ TEST_F(TypedInASession, CtrlWithTheKeypadsPlusOrMinusSizesTheWordOrStepsTheZoomA
     }
     EXPECT_EQ(format(), sized) << "and the text keeps its size";
     display->saveScreenshot(artifactPath("app/keypad-zoomed.png"));
+}
+
+// A session that ends takes the control that had the keyboard with it: the main screen that it leaves for gives the
+// keyboard to a control of its own, so that Tab, Return and Space go on from there, whether the session was left by
+// its keys or by a click on Leave.
+TEST_F(TypedInASession, TheMainScreenThatASessionLeavesForTakesTheKeyboard) {
+    const auto keyboardOnAControl = [&] {
+        for (const Control& control : app->controls()) {
+            if (control.focused && control.window == "ZOLVANE" && !control.frame.isEmpty()) return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"its keys", [&] { app->key("ctrl+shift+e"); }},
+        {"a click on Leave", [&] { app->click(Wanted("Leave").withRole("push button")); }},
+    };
+    // The setup assistant, which would open over the main screen, is done with.
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        start();
+        ASSERT_TRUE(app->waitForKeyboard());
+        app->key("Tab"); // from here on, the control that has the keyboard is ringed
+        way.leave();
+        ASSERT_TRUE(app->waitUntilGone(Wanted("Leave").withRole("push button")));
+        EXPECT_TRUE(waitUntil(keyboardOnAControl)) << "a control of the main screen has the keyboard";
+        display->saveScreenshot(artifactPath("app/left-by-" + std::to_string(&way - ways) + ".png"));
+    }
 }
 
 /// The main window of a fresh profile, its setup assistant skipped: the idle screen.
