@@ -17,6 +17,7 @@
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/session/windows/window_arranger.h"
 
+#include <QApplication>
 #include <QDialog>
 
 namespace zv {
@@ -58,6 +59,12 @@ void Root::replaceScreen(const std::shared_ptr<SessionModel>& model) {
     screen_->lower();
     screen_->show();
     followModel(*model);
+    // A session that ends took the keyboard with it, and the window, active all along, gives it to nobody: Return
+    // and Space would do nothing and no ring would show. The main screen's first control takes it, as it does when
+    // the window first opens. A session's own screen has given it to its stage by then.
+    post(lifetime_.guard([this] {
+        if (isActiveWindow() && !QApplication::focusWidget()) focusNextChild();
+    }));
 }
 
 void Root::followModel(SessionModel& model) {

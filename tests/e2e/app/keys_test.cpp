@@ -3,6 +3,7 @@
 
 #include "e2e/app/account_menu.h"
 #include "e2e/app/direct_session.h"
+#include "runtime/user_defaults.h"
 #include "standins/service/service.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
@@ -253,6 +254,98 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
     ASSERT_TRUE(app->waitForKeyboard());
     app->key("ctrl+equal");
     EXPECT_TRUE(app->waitFor(Wanted("120 %").inWindow("ZOLVANE"))) << "and the zoom's again once the card has gone";
+}
+
+// The keypad's plus and minus with Ctrl are the keys of equals and minus: they size the word by the caret, and step
+// the zoom once the settings give the text size other keys, as the main keyboard's do.
+TEST_F(TypedInASession, CtrlWithTheKeypadsPlusOrMinusSizesTheWordOrStepsTheZoomAsEqualsAndMinusDo) {
+    const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
+    const auto format = [&] {
+        std::string shown;
+        producer->withNotebook([&](zv_nt& book) { shown = zv_nt_fmt(*zv_nt_at(book, 0), false); });
+        return shown;
+    };
+    const auto zoomed = [&](int percent) {
+        return app->waitFor(Wanted(QString("%1 %").arg(percent)).inWindow("ZOLVANE"));
+    };
+    app->click("Lyrics");
+    ASSERT_TRUE(app->waitFor(editor));
+    app->click(editor);
+    app->key("ctrl+End");
+    for (const char* keys : {"ctrl+KP_Add", "ctrl+KP_Subtract"}) {
+        SCOPED_TRACE(keys);
+        const std::string before = format();
+        app->key(keys);
+        EXPECT_TRUE(waitUntil([&] { return format() != before; })) << "the word by the caret changes its size";
+        EXPECT_TRUE(zoomed(100));
+    }
+
+    app->key("ctrl+comma");
+    app->click(Wanted("Shortcuts").withRole("push button").inWindow("Settings"));
+    const struct {
+        const char* row;
+        const char* otherKeys;
+    } rows[] = {{"Larger text", "ctrl+shift+period"}, {"Smaller text", "ctrl+shift+comma"}};
+    for (const auto& row : rows) {
+        const Wanted search = Wanted("Search actions or keys").withRole("text").inWindow("Settings");
+        app->click(search);
+        app->key("ctrl+a");
+        app->type(row.row);
+        app->click(Wanted(row.row).withRole("push button").inWindow("Settings"));
+        app->key(row.otherKeys);
+        ASSERT_TRUE(app->waitFor(Wanted(QString("Reset ") + row.row).inWindow("Settings"))) << row.row;
+    }
+    app->key("Escape");
+    ASSERT_TRUE(app->waitUntilGone(Wanted("Shortcuts").inWindow("Settings")));
+    ASSERT_TRUE(app->waitForKeyboard());
+
+    const struct {
+        const char* keys;
+        int percent;
+    } steps[] = {{"ctrl+KP_Add", 110},
+                 {"ctrl+KP_Add", 120},
+                 {"ctrl+KP_Subtract", 110},
+                 {"ctrl+equal", 120},
+                 {"ctrl+minus", 110}};
+    const std::string sized = format();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        app->key(step.keys);
+        EXPECT_TRUE(zoomed(step.percent)) << "the zoom steps";
+    }
+    EXPECT_EQ(format(), sized) << "and the text keeps its size";
+    display->saveScreenshot(artifactPath("app/keypad-zoomed.png"));
+}
+
+// A session that ends takes the control that had the keyboard with it: the main screen that it leaves for gives the
+// keyboard to a control of its own, so that Tab, Return and Space go on from there, whether the session was left by
+// its keys or by a click on Leave.
+TEST_F(TypedInASession, TheMainScreenThatASessionLeavesForTakesTheKeyboard) {
+    const auto keyboardOnAControl = [&] {
+        for (const Control& control : app->controls()) {
+            if (control.focused && control.window == "ZOLVANE" && !control.frame.isEmpty()) return true;
+        }
+        return false;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"its keys", [&] { app->key("ctrl+shift+e"); }},
+        {"a click on Leave", [&] { app->click(Wanted("Leave").withRole("push button")); }},
+    };
+    // The setup assistant, which would open over the main screen, is done with.
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        start();
+        ASSERT_TRUE(app->waitForKeyboard());
+        app->key("Tab"); // from here on, the control that has the keyboard is ringed
+        way.leave();
+        ASSERT_TRUE(app->waitUntilGone(Wanted("Leave").withRole("push button")));
+        EXPECT_TRUE(waitUntil(keyboardOnAControl)) << "a control of the main screen has the keyboard";
+        display->saveScreenshot(artifactPath("app/left-by-" + std::to_string(&way - ways) + ".png"));
+    }
 }
 
 /// The main window of a fresh profile, its setup assistant skipped: the idle screen.
