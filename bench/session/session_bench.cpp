@@ -914,28 +914,30 @@ std::string reportApplicationVoice(benchmark::State& state, const Json& before, 
     const double received = countPerSecond(before, after, "a_pulled");
     state.counters["voice blocks a second the application sent"] = sent;
     state.counters["voice blocks a second the application received"] = received;
-    // The performer's talk is the card's input, open unless it waits for the talk key; the producer's voice is
-    // metered as it reaches the headphones. Each is read as the minute begins and as it ends; a meter at silence is
-    // written as null.
+    // What talk coded and sent is read from WebRTC's statistics of the sending side, as the browser's is: its packets
+    // and the level of what it coded over the minute. The producer's voice is metered as it reaches the headphones,
+    // as the minute begins and as it ends; a meter at silence is written as null.
+    const double packetsSent = countPerSecond(before, after, "a_sent");
+    const double levelSent = levelBetween(before, after, "a_sent_energy", "a_sent_secs");
+    state.counters["voice packets a second the application sent"] = packetsSent;
+    state.counters["level of the voice the application sent"] = levelSent;
     const auto levelIn = [](const Json& line, const char* key) {
         const auto found = line.find(key);
         return found != line.end() && found->is_number() ? found->get<double>()
                                                          : -std::numeric_limits<double>::infinity();
     };
-    const auto quietest = [&](const char* key) { return std::min(levelIn(before, key), levelIn(after, key)); };
-    const double levelSent = quietest("b_mic_db");
-    const double levelHeard = quietest("b_talk_db");
-    state.counters["dB of the voice the application sent, the quieter end"] = levelSent;
+    const double levelHeard = std::min(levelIn(before, "b_talk_db"), levelIn(after, "b_talk_db"));
     state.counters["dB of the voice the application heard, the quieter end"] = levelHeard;
     const bool open = before.value("hear", "") == "hear_always" && after.value("hear", "") == "hear_always";
     const double least = kLeastVoiceShare * kVoiceBlocksASecond;
-    if (sent < least || received < least || !open || !(levelSent >= kLeastVoiceDb) || !(levelHeard >= kLeastVoiceDb)) {
-        char said[300];
+    if (sent < least || received < least || !open || packetsSent < kLeastVoiceShare * kVoicePacketsASecond ||
+        !(levelSent >= kLeastVoiceLevel) || !(levelHeard >= kLeastVoiceDb)) {
+        char said[360];
         std::snprintf(said, sizeof said,
-                      "the application's talk did not carry its voice: %.1f blocks a second sent and %.1f received, "
-                      "its talk %s, its input at %.1f dB and the producer's voice at "
-                      "%.1f dB",
-                      sent, received, open ? "open" : "waiting for the talk key", levelSent, levelHeard);
+                      "the application's talk did not carry its voice: %.1f blocks a second handed to WebRTC and "
+                      "%.1f taken, its talk %s, %.1f packets a second sent at a level of %.4f, and the producer's "
+                      "voice at %.1f dB",
+                      sent, received, open ? "open" : "waiting for the talk key", packetsSent, levelSent, levelHeard);
         return said;
     }
     return {};

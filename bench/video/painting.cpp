@@ -80,8 +80,9 @@ void paintVideoFrame(benchmark::State& state, ZVVideoView::Options options, QSiz
 // on this thread. No target: it says what the frame's own work costs, beside the whole painting above. With
 // `halfSet`, each frame is drawn with an upper vector half left set before it, as Qt's hashing of a string leaves
 // the main thread's.
-void drawFrames(benchmark::State& state, VideoPlacement placement, QSize target, bool halfSet) {
-    TestPattern pattern(1280, 720);
+void drawFrames(benchmark::State& state, VideoPlacement placement, QSize target, bool halfSet,
+                QSize frameSize = {1280, 720}) {
+    TestPattern pattern(frameSize.width(), frameSize.height());
     ZVVPool pool;
     // Two frames in turn, so that each drawing is of a frame that the renderer has not drawn just before.
     const std::array frames = {pool.frameFromBuffer(pattern.nextFrame(0), 0, 0, 0),
@@ -103,6 +104,12 @@ void drawFrames(benchmark::State& state, VideoPlacement placement, QSize target,
 
 void drawVideoFrame(benchmark::State& state, VideoPlacement placement, QSize target) {
     drawFrames(state, placement, target, false);
+}
+
+/// A frame of the stage's picture's own size shown as it is: each pixel converted once and written, nothing mixed.
+/// The least that showing a picture of that size can cost, beside `drawVideoFrame/stage`.
+void drawVideoFrameAtItsOwnSize(benchmark::State& state, QSize size) {
+    drawFrames(state, {}, size, false, size);
 }
 
 #if defined(__x86_64__)
@@ -141,6 +148,7 @@ void drawVideoPart(benchmark::State& state) {
 BENCHMARK(drawVideoPart);
 BENCHMARK_CAPTURE(drawVideoFrame, stage, {}, QSize(1260, 580));
 BENCHMARK_CAPTURE(drawVideoFrame, small, {.mirrored = true, .fill = true}, QSize(208, 117));
+BENCHMARK_CAPTURE(drawVideoFrameAtItsOwnSize, stage, QSize(1032, 580));
 #if defined(__x86_64__)
 BENCHMARK_CAPTURE(drawVideoFrameWithAnUpperVectorHalfSet, stage, {}, QSize(1260, 580));
 BENCHMARK_CAPTURE(drawVideoFrameWithAnUpperVectorHalfSet, small, {.mirrored = true, .fill = true}, QSize(208, 117));

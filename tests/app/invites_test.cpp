@@ -346,11 +346,14 @@ TEST_F(Invites, TheProbePlaysItsScriptAndWritesTheStateTwiceASecond) {
         test::spinUntil([&] { return os::readFile(toPath(log)).value_or("").find('\n') != std::string::npos; }));
     const std::string text = *os::readFile(toPath(log));
     const Json line = Json::parse(text.substr(0, text.find('\n')));
-    for (const char* key :
-         {"t",      "linked",        "producer", "talk",     "rtt",     "relay",        "rvideo", "cam",
-          "mic",    "hear",          "v_sent",   "v_recv",   "v_shown", "v_sw",         "v_rw",   "v_codec",
-          "yield",  "yield_changes", "a_pushed", "a_pulled", "a_idle",  "ice_restarts", "hub",    "hub_reconnects",
-          "engine", "rec",           "fmt_sr",   "fmt_bits", "bpm"}) {
+    for (const char* key : {"t",       "linked",        "producer",      "talk",
+                            "rtt",     "relay",         "rvideo",        "cam",
+                            "mic",     "hear",          "v_sent",        "v_recv",
+                            "v_shown", "v_sw",          "v_rw",          "v_codec",
+                            "yield",   "yield_changes", "a_pushed",      "a_pulled",
+                            "a_idle",  "ice_restarts",  "hub",           "hub_reconnects",
+                            "engine",  "rec",           "fmt_sr",        "fmt_bits",
+                            "bpm",     "a_sent",        "a_sent_energy", "a_sent_secs"}) {
         EXPECT_TRUE(line.contains(key)) << key;
     }
     EXPECT_EQ(line["linked"], false);

@@ -1,5 +1,6 @@
 #include "services/talk/session/talk_stats.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -26,6 +27,14 @@ void readRoute(const StatsReport& report, const Json& pair, ZVTalkStats& stats) 
     stats.relayProtocol = protocol.isEmpty() ? "?" : protocol;
 }
 
+void readVoiceSent(const StatsReport& report, ZVTalkStats& stats) {
+    const Json& sent = report.stream("outbound-rtp", "audio");
+    const Json& source = report.referredTo(sent, "mediaSourceId");
+    stats.voicePacketsSent = static_cast<std::uint64_t>(std::max(0.0, jsonNumber(sent, "packetsSent").value_or(0)));
+    stats.voiceEnergySent = jsonNumber(source, "totalAudioEnergy").value_or(0);
+    stats.voiceSecondsSent = jsonNumber(source, "totalSamplesDuration").value_or(0);
+}
+
 } // namespace
 
 ZVTalkLink TalkStatsDigest::digest(const StatsReport& report, ZVTalkStats& stats) {
@@ -35,6 +44,7 @@ ZVTalkLink TalkStatsDigest::digest(const StatsReport& report, ZVTalkStats& stats
     stats.route = ZVTalkRoute::unknown;
     stats.relayProtocol.clear();
     stats.rttMs = -1;
+    readVoiceSent(report, stats);
 
     const Json& pair = pairInUse(report);
     if (pair.is_null()) return stats.peerPresent ? ZVTalkLink::weak : ZVTalkLink::none;

@@ -29,6 +29,12 @@ struct ZVTalkStats {
     std::uint64_t pulled = 0;
     std::uint64_t pullIdle = 0;
 
+    // What WebRTC coded and sent of the performer's voice on this connection: its packets, and the energy of its
+    // audio level (the sum of the level's squares, each by its duration) over the seconds that the level covers.
+    std::uint64_t voicePacketsSent = 0;
+    double voiceEnergySent = 0;
+    double voiceSecondsSent = 0;
+
     std::uint64_t iceRestarts = 0;
     std::uint64_t turnRefreshes = 0;
     std::uint64_t hubReconnects = 0;

@@ -90,5 +90,28 @@ TEST(TalkStats, FollowSuccessiveReports) {
     EXPECT_EQ(stats.rttMs, -1);
 }
 
+TEST(TalkStats, ReadWhatWasCodedAndSentOfTheVoice) {
+    // The sent voice's level is that of the source that the sending stream names, not of another source.
+    const StatsReport report{{
+        {"sent", {{"type", "outbound-rtp"}, {"kind", "audio"}, {"packetsSent", 3000}, {"mediaSourceId", "voice"}}},
+        {"camera", {{"type", "media-source"}, {"kind", "video"}, {"totalAudioEnergy", 9.0}}},
+        {"other",
+         {{"type", "media-source"}, {"kind", "audio"}, {"totalAudioEnergy", 0.0}, {"totalSamplesDuration", 1.0}}},
+        {"voice",
+         {{"type", "media-source"}, {"kind", "audio"}, {"totalAudioEnergy", 5.4}, {"totalSamplesDuration", 60.0}}},
+        {"video", {{"type", "outbound-rtp"}, {"kind", "video"}, {"packetsSent", 7}, {"mediaSourceId", "camera"}}},
+    }};
+    TalkStatsDigest digest;
+    ZVTalkStats stats;
+    static_cast<void>(digest.digest(report, stats));
+    EXPECT_EQ(stats.voicePacketsSent, 3000U);
+    EXPECT_DOUBLE_EQ(stats.voiceEnergySent, 5.4);
+    EXPECT_DOUBLE_EQ(stats.voiceSecondsSent, 60.0);
+    // A report without a sending stream says nothing was sent on this connection.
+    static_cast<void>(digest.digest({}, stats));
+    EXPECT_EQ(stats.voicePacketsSent, 0U);
+    EXPECT_EQ(stats.voiceSecondsSent, 0.0);
+}
+
 } // namespace
 } // namespace zv
