@@ -4,7 +4,8 @@
 ///
 /// The engine start calls `zv_bb_init`, sets the folders and `settings`, and scans. From then on the blackbox thread
 /// owns the record and each turn calls `zv_bb_step`, `zv_bb_disk_tick`, `zv_bb_away_tick`, `zv_bb_ret_tick`,
-/// `zv_bb_inv_step`, `zv_bb_resend_serve` and, every 10 s, `zv_bb_write_json`. `now` is in monotonic seconds.
+/// `zv_bb_inv_step`, `zv_bb_resend_serve` and, every 10 s, `zv_bb_write_json`, then waits in `zv_bb_rest`. `now` is in
+/// monotonic seconds.
 
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/folders.h"
@@ -57,6 +58,10 @@ int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const st
 
 /// Moves what the capture ring holds to disk. Returns the frames written, or -1: wait half a second, then call again.
 std::int64_t zv_bb_step(zv_bb& box);
+
+/// Sleeps between turns, hearing meanwhile whether anything changed along the open segment's name, which the next
+/// step would otherwise have to look at itself.
+void zv_bb_rest(zv_bb& box, double milliseconds);
 
 /// Rewrites the sidecar of the segment being written.
 void zv_bb_write_json(zv_bb& box);

@@ -3,6 +3,7 @@
 /// The parts of the blackbox record. Only `Settings` is for the engine to write.
 
 #include "engine/blackbox/segment.h"
+#include "engine/blackbox/segment_watch.h"
 #include "engine/blackbox/session_table.h"
 #include "engine/blackbox/take_record.h"
 #include "os/file_descriptor.h"
@@ -95,6 +96,7 @@ struct Writer {
     std::uint64_t framesLeftAsZeros = 0;
     double nextMoveTime = 0; ///< Monotonic seconds before which a segment that lost its name is not moved again.
     std::optional<Move> move;
+    SegmentWatch watch; ///< Over the open segment's name, so that a turn looks at it only when something changed.
 
     /// The session table's entries of card epoch `sessionsEpoch` as of its revision `sessionsRevision`, which
     /// `sessionsOfCardEpoch` keeps.

@@ -42,13 +42,22 @@ void leaveAsZeros(Writer& writer, std::uint64_t frames) {
     writer.frames += frames;
 }
 
+/// Whether the open segment is still the file at its name: at once while the watch over its name heard nothing, else
+/// by a look at the name, with the watch set again first so that a change during the look is heard in the next turn.
+bool stillAtItsName(zv_bb& box) {
+    SegmentWatch& watch = box.writer.watch;
+    if (watch.isQuiet(box.writer.path)) return true;
+    watch.watch(box.writer.path);
+    return isAtItsName(box);
+}
+
 /// Moves writing to a new file when another user took the segment's name from it, a step per turn; retried every few
 /// seconds when that fails.
 void keepSegmentAtItsName(zv_bb& box) {
     constexpr double kRetrySeconds = 5;
     constexpr std::uint64_t kMoveStepFrames = 64 * kChunkFrames;
     Writer& writer = box.writer;
-    if (!writer.move && (!writer.isOpen() || isAtItsName(box))) {
+    if (!writer.move && (!writer.isOpen() || stillAtItsName(box))) {
         writer.nextMoveTime = 0;
         return;
     }
@@ -311,6 +320,10 @@ std::int64_t zv_bb_step(zv_bb& box) {
     take.figures.segmentFrames = static_cast<std::int64_t>(box.writer.frames);
     if (result != kRetryLater && lagBehind(box.writer, captured) < kLagAllClearFrames) box.writer.lagAlarm = false;
     return result;
+}
+
+void zv_bb_rest(zv_bb& box, double milliseconds) {
+    box.writer.watch.sleep(milliseconds);
 }
 
 void zv_bb_close(zv_bb& box) {

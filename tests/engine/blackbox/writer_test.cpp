@@ -302,6 +302,74 @@ TEST_F(Writer, MovesALongSegmentThatAnotherUserRemovesAStepATurnAndLosesOrDouble
     EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}}));
 }
 
+TEST_F(Writer, MovesASegmentWhoseNameAnotherUserTakesWithinATurnWhetherOrNotItsPathCanBeWatched) {
+    if (!inOwnNamespacesWithUsers()) return;
+    // A folder of another user's, which the performer may pass through but not read, so that it cannot be watched.
+    const std::string passage = "/run/passage";
+    std::filesystem::create_directory(passage);
+    std::filesystem::create_directory(passage + "/recordings");
+    std::filesystem::permissions(passage + "/recordings", std::filesystem::perms::all);
+    ASSERT_EQ(::chown(passage.c_str(), kFirstOtherUser + 2, kFirstOtherUser + 2), 0);
+    ASSERT_EQ(::chmod(passage.c_str(), 0711), 0);
+    const struct {
+        const char* where;
+        std::string folder;
+    } places[] = {
+        {"in a folder that others may write", folderThatOthersMayWrite()},
+        {"in such a folder whose path cannot be watched", passage + "/recordings"},
+    };
+    const struct {
+        const char* how;
+        const char* script;
+    } ways[] = {
+        {"removed", R"(rm "$0")"},
+        {"removed, and a file put at its name", R"(rm "$0" && echo theirs > "$0")"},
+        {"moved away", R"(mv "$0" "$0.kept")"},
+        {"another file moved onto its name", R"(echo theirs > "$0.theirs" && mv "$0.theirs" "$0")"},
+    };
+    giveUp(CAP_DAC_READ_SEARCH);
+    giveUp(CAP_DAC_OVERRIDE);
+
+    for (const auto& place : places) {
+        folder = place.folder;
+        restart();
+        const SessionEntry session = run->beginSession(5);
+        std::uint64_t recorded = 0;
+        for (const auto& way : ways) {
+            EXPECT_EQ(run->record(1000), 1000);
+            const std::string taken = run->box.writer.path;
+            const CommandResult done = runCommand(asUser(kFirstOtherUser, {}, {"sh", "-c", way.script, taken}));
+            ASSERT_EQ(done.status, 0) << done.errors;
+            EXPECT_EQ(run->record(10), 10);
+            recorded += 1010;
+            EXPECT_NE(run->box.writer.path, taken) << place.where << ": " << way.how;
+        }
+        EXPECT_EQ(rangesOf(run->resend(session, {0, recorded}).sent), (Ranges{{0, recorded}})) << place.where;
+        zv_bb_close(run->box);
+    }
+}
+
+TEST_F(Writer, MovesItsSegmentWithinATurnToWhereTheLinkToItsFolderNowLeads) {
+    const std::string first = temporary / "first disk";
+    const std::string second = temporary / "second disk";
+    for (const std::string& disk : {first, second}) std::filesystem::create_directory(disk);
+    const std::string link = temporary / "the recordings' disk";
+    std::filesystem::create_directory_symlink(first, link);
+    folder = link;
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+    EXPECT_EQ(run->record(10), 10);
+
+    // The performer leads the link to another disk, as `ln -sfn` does it: a new link moved onto the old one's name.
+    std::filesystem::create_directory_symlink(second, link + ".new");
+    std::filesystem::rename(link + ".new", link);
+    EXPECT_EQ(run->record(10), 10);
+    EXPECT_EQ(run->box.writer.path, pathOf("seg02.caf"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(second + "/take-20260101-120000-seg02.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1020}).sent), (Ranges{{0, 1020}}));
+}
+
 TEST_F(Writer, ServesItsOwnSegmentsWhenTheDiskNumbersTheirFilesAnew) {
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
