@@ -11,6 +11,8 @@
 
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,35 @@ TEST_F(StatsPanel, RemembersItsFormAndItsPlaceWhileThatIsOnAScreen) {
     panel = make();
     panel->show();
     EXPECT_EQ(panel->window()->geometry().topRight(), inset);
+}
+
+// At two pixels a point (ui_kit_link.OnALowScreen) the tests' screen is 400 points high, as a netbook's 1024 × 600 at
+// 1.5 is, and lower than the full form: the panel lies on the screen, its content scrolls down to the footer's
+// buttons, and the compact form still fits.
+TEST_F(StatsPanel, OnAScreenLowerThanItsContentLiesOnItAndScrolls) {
+    auto panel = make();
+    panel->show();
+    settleViews();
+    const QRect screen = panel->window()->screen()->availableGeometry();
+    if (panel->window()->findChild<ZVConnStatsView*>()->sizeHint().height() <= screen.height())
+        GTEST_SKIP() << "the screen holds the whole form";
+    for (const bool compact : {false, true}) {
+        if (compact) panel->toggleCompact();
+        settleViews();
+        const char* form = compact ? "compact" : "full";
+        EXPECT_TRUE(screen.contains(panel->window()->geometry())) << form;
+        const auto* scroller = panel->window()->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroller) << form;
+        EXPECT_EQ(scroller->verticalScrollBar()->maximum() > 0, !compact) << form;
+    }
+    panel->toggleCompact();
+    settleViews();
+    auto* scroller = panel->window()->findChild<QScrollArea*>();
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    const QWidget* copy = findNamed(panel->window(), "Copy all stats");
+    ASSERT_TRUE(copy);
+    const QRect shown(copy->mapTo(scroller->viewport(), QPoint(0, 0)), copy->size());
+    EXPECT_TRUE(scroller->viewport()->rect().contains(shown)) << "the copy button, scrolled to";
 }
 
 TEST_F(StatsPanel, IsDraggedByItsBackgroundOnARealDisplay) {
