@@ -51,11 +51,18 @@ int ZVMainHeader::idealWidth(const ZVHeaderDensity& density) const {
 }
 
 int ZVMainHeader::infoWidth(const ZVHeaderDensity& density) const {
-    // The info block gives up to half its width; beyond that the pieces that can, such as the link's pill, give way
-    // too, so that the producer's name keeps its first letters.
+    // The info block gives up to half its width, then the pieces that can be narrower, such as the link's pill, give
+    // way, so that the producer's name keeps its first letters; what they cannot give, the info block gives too.
     constexpr int kFull = ZVHeaderInfoView::kSize.width();
     const int lacking = std::max(idealWidth(density) - width(), 0);
-    return kFull - std::min(lacking, kFull / 2);
+    int yielding = 0;
+    for (int index = 0; index < layout()->count(); ++index) {
+        const QLayoutItem* piece = layout()->itemAt(index);
+        if (piece->isEmpty() || !piece->widget() || piece->widget() == info_ || piece->widget() == transport_) continue;
+        yielding += std::max(piece->sizeHint().width() - piece->minimumSize().width(), 0);
+    }
+    const int beyond = std::max(lacking - kFull / 2 - yielding, 0);
+    return std::max(kFull - std::min(lacking, kFull / 2) - beyond, 0);
 }
 
 QSize ZVMainHeader::sizeHint() const {

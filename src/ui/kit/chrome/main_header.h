@@ -34,7 +34,8 @@ inline constexpr int bottomGap = 28;
 /// The band along the top of the main window. It shows the roomiest of five densities that fits its
 /// width, or the one that `zvHeaderDensity` forces. Narrower than the tightest row, as a small screen at a large
 /// scale leaves it, the info block gives up what the row lacks, to half its width, and cuts its lines; the pieces that
-/// can be narrower give up the rest, so that no piece lies over another.
+/// can be narrower give up the rest, and what they cannot, the info block gives too, so that no piece lies over
+/// another.
 class ZVMainHeader : public ZVTitleBarView {
     Q_OBJECT
 

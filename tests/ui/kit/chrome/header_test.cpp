@@ -73,20 +73,22 @@ TEST(MainHeader, NarrowerThanItsTightestRowCutsTheInfoAndLaysNoPieceOverAnother)
     const struct {
         const char* what;
         int width;
+        int leastLink;
         int info;
         int link;
     } cases[] = {
-        {"the tightest row", kTightest, 300, kLink},
-        {"one point short", kTightest - 1, 299, kLink},
-        {"a netbook at 1.5", 683, 150, kLink - (kTightest - 150 - 683)},
-        {"half of the info block", kTightest - 150, 150, kLink},
-        {"and some of the link", kTightest - 250, 150, kLink - 100},
+        {"the tightest row", kTightest, 24, 300, kLink},
+        {"one point short", kTightest - 1, 24, 299, kLink},
+        {"a netbook at 1.5", 683, 24, 150, kLink - (kTightest - 150 - 683)},
+        {"half of the info block", kTightest - 150, 24, 150, kLink},
+        {"and some of the link", kTightest - 250, 24, 150, kLink - 100},
+        {"and the rest of the info block", kTightest - 250, 140, 60, 140},
     };
     for (const auto& c : cases) {
         Header header;
         auto* link = new Label("Only you hear yourself, and nobody else");
         link->setFixedWidth(kLink);
-        link->setMinimumWidth(24);
+        link->setMinimumWidth(c.leastLink);
         link->setMaximumWidth(kLink);
         ZVMainHeader* view = new ZVMainHeader(
             VantrellProduct::artist, "Logo", header.info, 18,
