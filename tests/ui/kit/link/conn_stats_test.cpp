@@ -4,6 +4,7 @@
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
 #include "ui/kit/design/label.h"
+#include "ui/kit/design/plain_text.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/link/conn_stats_view.h"
@@ -176,6 +177,33 @@ TEST(StatsView, KeepsTheStatusWholeBesideLongChipsInEitherForm) {
         }
         panel.toggleCompact();
     }
+}
+
+TEST(StatsView, AChipCutShortGivesItsWholeTextAsItsTooltip) {
+    ManualClock clock;
+    UserDefaults defaults;
+    const auto provider = [] {
+        ZVConnStats stats;
+        stats.status = "Reconnecting";
+        stats.node = "relay-17.eu-central.zolvane.net:44321";
+        stats.proto = "Zuvura · UDP";
+        stats.path = "relay chain";
+        return stats;
+    };
+    ZVConnStatsPanel panel(std::make_shared<ZVConnStatsModel>("Test", provider, clock), "Stats", defaults);
+    panel.show();
+    settleViews();
+    for (const QString chip : {"relay-17.eu-central.zolvane.net:44321", "Zuvura · UDP", "relay chain"}) {
+        const QList<Label*> labels = panel.window()->findChildren<Label*>();
+        const auto label = std::ranges::find_if(
+            labels, [&](const Label* shown) { return shown->isVisible() && shown->text() == chip; });
+        ASSERT_NE(label, labels.end()) << chip.toStdString();
+        EXPECT_EQ(helpOf((*label)->parentWidget()), chip) << chip.toStdString();
+    }
+    const QList<Label*> labels = panel.window()->findChildren<Label*>();
+    EXPECT_TRUE(std::ranges::any_of(labels, [](const Label* label) {
+        return label->isVisible() && label->text().startsWith("relay-17") && label->isTruncated();
+    })) << "the host is cut short";
 }
 
 TEST(StatsView, ScalesItsChartsAndShortensItsChip) {
