@@ -70,9 +70,8 @@ int statusWidth(double side, int textWidth) {
     return std::clamp(std::min(textWidth + kSlack, limit), rightTextMin, rightTextMax);
 }
 
-int faderTrack(double side, std::optional<int> statusWidth) {
-    const int status = statusWidth ? *statusWidth + rightGap : 0;
-    return std::clamp(static_cast<int>(side) - status - faderRow(0), faderTrackMin, faderTrackMax);
+int faderTrack(double side, int statusWidth) {
+    return std::clamp(static_cast<int>(side) - statusWidth - rightGap - faderRow(0), faderTrackMin, faderTrackMax);
 }
 
 } // namespace ArtistLayout

@@ -102,15 +102,9 @@ inline constexpr int rightTextMax = 240;
 [[nodiscard]] constexpr int faderRow(int track = faderTrackMax) {
     return track + faderLabel + faderSwitch + 2 * faderColumnGap;
 }
-/// Whether the status line at its least width fits beside the faders at their least length in a group `side` wide.
-/// Where it does not, as on a small screen at a large scale, it is left out, where it lay over the faders.
-[[nodiscard]] constexpr bool statusFits(double side) {
-    return side >= faderRow(faderTrackMin) + rightGap + rightTextMin;
-}
 /// The width that a status text of `textWidth` gets in a group that is `side` wide.
 [[nodiscard]] int statusWidth(double side, int textWidth);
-/// Without a status line, the faders take the whole group, as long as their track allows.
-[[nodiscard]] int faderTrack(double side, std::optional<int> statusWidth);
+[[nodiscard]] int faderTrack(double side, int statusWidth);
 
 } // namespace ArtistLayout
 

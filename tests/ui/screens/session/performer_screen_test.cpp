@@ -2,7 +2,6 @@
 #include "ui/kit/chrome/quick_help.h"
 #include "ui/kit/design/plain_text.h"
 #include "ui/kit/meters/redraw.h"
-#include "ui/screens/session/bottom/artist_bottom_bar.h"
 #include "ui/screens/session/bottom/bottom_buttons.h"
 #include "ui/screens/session/bottom/bottom_faders.h"
 #include "ui/screens/session/bottom/bottom_status.h"
@@ -81,47 +80,6 @@ TEST(BottomButtons, DropTheirTitlesTogetherWhenTheRowDoesNotFit) {
     room = titled - 1;
     settleViews();
     EXPECT_EQ(buttons->sizeHint().width(), 4 * 44 + 4 * 10 + 1);
-}
-
-/// The geometry of each visible view of `kinds` among the children of `parent`, in `parent`'s coordinates.
-template <typename... Kinds>
-std::vector<std::pair<std::string, QRect>> placesIn(const QWidget* parent) {
-    std::vector<std::pair<std::string, QRect>> places;
-    for (const QWidget* view : parent->findChildren<QWidget*>()) {
-        if (!view->isVisible() || !(dynamic_cast<const Kinds*>(view) || ...)) continue;
-        places.emplace_back(typeid(*view).name(), QRect(view->mapTo(parent, QPoint(0, 0)), view->size()));
-    }
-    return places;
-}
-
-// A small screen at a large scale gives the window no more than the screen's width: 1366 pixels at 1.5 are 911
-// points, 1280 at 1.5 are 853, 1024 at 1.5 are 683.
-TEST(PerformerScreen, OnASmallScaledScreenLaysNoPartOfTheBarsOverAnother) {
-    const struct {
-        QSize window;
-        bool status;
-    } cases[] = {{{1024, 640}, true}, {{1000, 600}, true}, {{999, 600}, false},
-                 {{911, 512}, false}, {{853, 533}, false}, {{683, 400}, false}};
-    for (const ZVLang lang : kAllLangs) {
-        for (const auto& c : cases) {
-            DemoSession s("Tarvin Oke");
-            s.joinWithVideo();
-            s.model->toggleMic();
-            s.screen = s.makeScreen(L10n(lang));
-            s.host = std::make_unique<ViewHost>(s.screen, c.window);
-            const std::string what = std::to_string(c.window.width()) + " " + rawValue(lang).toStdString();
-            auto* bar = s.shown<ArtistBottomBar>();
-            ASSERT_TRUE(bar) << what;
-            const auto parts = placesIn<BottomFaders, BottomStatus, MicHeroButton, BottomButtons>(bar);
-            EXPECT_EQ(s.shown<BottomStatus>(bar) != nullptr, c.status) << what;
-            for (std::size_t one = 0; one < parts.size(); ++one) {
-                EXPECT_TRUE(bar->rect().contains(parts[one].second)) << what << ": " << parts[one].first;
-                for (std::size_t other = 0; other < one; ++other)
-                    EXPECT_FALSE(parts[one].second.intersects(parts[other].second))
-                        << what << ": " << parts[one].first << " over " << parts[other].first;
-            }
-        }
-    }
 }
 
 TEST(PerformerScreen, FollowsTheProducersNameAndShowsItLiterally) {

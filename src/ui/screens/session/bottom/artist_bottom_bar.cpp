@@ -17,14 +17,6 @@ int sideOf(QSize bar) {
     return static_cast<int>(ArtistLayout::sideColumn(bar.width()));
 }
 
-/// The faders and the status line in the side column; the faders alone, at their least, may be wider than it and
-/// take some of the gap before the microphone, but they never leave the window.
-int leftWidth(QSize bar) {
-    const int side = sideOf(bar);
-    if (ArtistLayout::statusFits(side)) return side;
-    return std::max(side, ArtistLayout::faderRow(ArtistLayout::faderTrack(side, std::nullopt)));
-}
-
 } // namespace
 
 ArtistBottomBar::ArtistBottomBar(SessionModel& model, const SessionTexts& t, MeterHub& hub, QWidget* parent)
@@ -36,14 +28,11 @@ ArtistBottomBar::ArtistBottomBar(SessionModel& model, const SessionTexts& t, Met
         statusWidth_ = ArtistLayout::statusWidth(side_(), BottomStatus::textWidth(BottomStatus::state(model, t)));
     });
 
-    const auto fits = [this] { return ArtistLayout::statusFits(side_()); };
-    const auto track = [this, fits] {
-        return ArtistLayout::faderTrack(side_(), fits() ? std::optional(statusWidth_()) : std::nullopt);
-    };
+    const auto track = [this] { return ArtistLayout::faderTrack(side_(), statusWidth_()); };
     View* left = box(row({}, {new BottomFaders(model, t, hub, track), stretch(ArtistLayout::rightGap),
-                              shownWhen(fits, new BottomStatus(model, t, statusWidth_))}));
+                              new BottomStatus(model, t, statusWidth_)}));
     left->layout()->setSizeConstraint(QLayout::SetNoConstraint);
-    placeIn(this, left, [](QSize bar) { return QRect(ArtistLayout::bottomPad, 0, leftWidth(bar), bar.height()); });
+    placeIn(this, left, [](QSize bar) { return QRect(ArtistLayout::bottomPad, 0, sideOf(bar), bar.height()); });
 
     placeIn(this, new MicHeroButton(model, t, hub), [](QSize bar) {
         constexpr int kSide = ZVMicRing::box;
