@@ -16,13 +16,19 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zv {
 namespace {
 
 constexpr double kProfileIdleSeconds = 300;
+/// The window manager's title bar, which the dialog does not know before it has been framed.
+constexpr int kTitleBar = 28;
 
 QString appNameOf(ZVAppKind app) {
     return app == ZVAppKind::artist ? "ARTIST" : "STUDIO";
@@ -252,7 +258,13 @@ void ZVAccountHub::openSignIn(bool create) {
     layout->addWidget(area);
     dialog->setPalette(QPalette(QColor(ZVVantrell::bg)));
     dialog->setAutoFillBackground(true);
-    dialog->resize(ZVSignInMetrics::size);
+    // A small screen at a large scale holds the dialog whole, its form scrolled: 1024 × 600 at 1.5 is 400 points high.
+    const QScreen* screen = dialog->screen();
+    const QRect free = screen ? screen->availableGeometry() : QRect(QPoint(), ZVSignInMetrics::size);
+    const QSize size = signInDialogSize(free.size(), kTitleBar, area->verticalScrollBar()->sizeHint().width());
+    dialog->resize(size);
+    if (size.height() < ZVSignInMetrics::size.height())
+        dialog->move(free.x() + (free.width() - size.width()) / 2, free.y());
     QObject::connect(dialog, &QObject::destroyed, this, [this, model = dialogSignIn_] {
         if (dialogSignIn_ == model) dialogSignIn_ = nullptr;
         abandon(*model, isSignedIn() || windowSignIn.peek());
@@ -263,6 +275,12 @@ void ZVAccountHub::openSignIn(bool create) {
 
 void ZVAccountHub::closeSignInDialog() {
     if (signInDialog_) signInDialog_->close();
+}
+
+QSize signInDialogSize(QSize available, int titleBar, int scrollBar) {
+    const int height = std::clamp(available.height() - titleBar, 0, ZVSignInMetrics::size.height());
+    const bool scrolls = height < ZVSignInMetrics::size.height();
+    return {ZVSignInMetrics::size.width() + (scrolls ? scrollBar : 0), height};
 }
 
 QWidget* ZVAccountHub::dialogParent() const {

@@ -170,4 +170,9 @@ private:
     TaskScope tasks_;
 };
 
+/// The sign-in dialog's size on a screen that leaves `available` free: `ZVSignInMetrics::size`, or as much of its
+/// height as the screen holds under the window manager's title bar, `titleBar` high; the form then scrolls, and the
+/// dialog is wider by the `scrollBar` beside it, where the scroll bar covered the form's right edge and its buttons.
+[[nodiscard]] QSize signInDialogSize(QSize available, int titleBar, int scrollBar);
+
 } // namespace zv

@@ -169,5 +169,22 @@ TEST_F(SignInWindow, AnErrorOfTwoLinesMakesTheFormTallerInsteadOfSqueezingItsFie
     EXPECT_GT(form->height(), before + plate->height());
 }
 
+// The dialog is 376 × 600 points, its title bar on top: on a netbook's screen at a large scale it is as high as the
+// screen holds, and wider by the scroll bar that its form then needs, which would cover the buttons' right edge.
+TEST(SignInDialog, IsAsHighAsTheScreenHoldsAndWiderByItsScrollBar) {
+    const struct {
+        const char* what;
+        QSize available;
+        QSize size;
+    } cases[] = {
+        {"a laptop", {1440, 875}, {376, 600}},
+        {"just high enough", {1024, 628}, {376, 600}},
+        {"1024 x 600 at 1.25", {819, 480}, {376 + 12, 452}},
+        {"1024 x 600 at 1.5", {683, 400}, {376 + 12, 372}},
+        {"no room at all", {683, 20}, {376 + 12, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(signInDialogSize(c.available, 28, 12), c.size) << c.what;
+}
+
 } // namespace
 } // namespace zv

@@ -32,7 +32,10 @@ inline constexpr int bottomGap = 28;
 } // namespace ZVWindowMetrics
 
 /// The band along the top of the main window. It shows the roomiest of five densities that fits its
-/// width, or the one that `zvHeaderDensity` forces.
+/// width, or the one that `zvHeaderDensity` forces. Narrower than the tightest row, as a small screen at a large
+/// scale leaves it, the info block gives up what the row lacks, to half its width, and cuts its lines; the pieces that
+/// can be narrower give up the rest, and what they cannot, the info block gives too, so that no piece lies over
+/// another.
 class ZVMainHeader : public ZVTitleBarView {
     Q_OBJECT
 
@@ -64,8 +67,12 @@ private:
     [[nodiscard]] ZVHeaderDensity fittingDensity() const;
     void pack(const ZVHeaderDensity& density);
 
+    /// The info block's width when the row at `density` is to fill the header's width.
+    [[nodiscard]] int infoWidth(const ZVHeaderDensity& density) const;
+
     int leading_;
     ZVTransportButtons* transport_;
+    QWidget* info_;
     QSpacerItem* spacer_;
     ZVHeaderDensity density_{};
 };

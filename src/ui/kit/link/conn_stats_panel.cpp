@@ -8,6 +8,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+
+#include <algorithm>
 
 namespace zv {
 namespace {
@@ -84,12 +87,20 @@ void ZVConnStatsPanel::make() {
     panel_->onMoved = [this] { saveFrame(); };
     view_ = new ZVConnStatsView(
         *model_, [this](const QString& text) { callHost(copy, text); }, [this] { toggleCompact(); });
-    panel_->setLayout(column({}, {view_}));
+    // A small screen at a large scale is lower than the full form (1024 × 600 at 1.5 is 400 points high): it scrolls
+    // there, where it ran off the screen.
+    QScrollArea* scroller = scrolling(view_);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    panel_->setLayout(column({}, {scroller}));
     panel_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void ZVConnStatsPanel::fit() {
-    if (panel_) panel_->setFixedSize(view_->sizeHint());
+    if (!panel_) return;
+    const QSize wanted = view_->sizeHint();
+    const QScreen* screen = panel_->screen();
+    const int most = screen ? screen->availableGeometry().height() - 2 * kScreenInset : wanted.height();
+    panel_->setFixedSize(wanted.width(), std::max(std::min(wanted.height(), most), 0));
 }
 
 void ZVConnStatsPanel::place() {
@@ -98,7 +109,8 @@ void ZVConnStatsPanel::place() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
-    panel_->move(area.x() + area.width() - panel_->width() - kScreenInset, area.y() + kScreenInset);
+    // A screen narrower than the panel and its inset shows its left edge.
+    panel_->move(std::max(area.x() + area.width() - panel_->width() - kScreenInset, area.x()), area.y() + kScreenInset);
 }
 
 void ZVConnStatsPanel::saveFrame() {

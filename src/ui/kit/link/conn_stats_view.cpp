@@ -40,8 +40,11 @@ QWidget* status(const Model& model, double size) {
 }
 
 QWidget* chip(LiveText text) {
-    auto* label = new Label(std::move(text), ZVFont::caption.numbers(), D1::text);
+    auto* label = new Label(text, ZVFont::caption.numbers(), D1::text);
     auto* capsule = new Panel(Plate{kCapsule, D1::chip}, row({.padding = pad(8, 0)}, {label}));
+    // A relay's host and port are cut short beside a long status, or in a panel that scrolls: the whole is a hover
+    // away.
+    capsule->followHelp(std::move(text));
     capsule->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return sized(-1, 20, capsule);
 }

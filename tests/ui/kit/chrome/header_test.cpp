@@ -3,6 +3,7 @@
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
 #include "ui/kit/chrome/main_header.h"
+#include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
 #include "ui/kit/design/plain_text.h"
 
@@ -63,6 +64,61 @@ TEST(MainHeader, WalksItsFiveDensitiesAsItNarrowsAndWidens) {
     setEnvironment(&header.host, &Environment::zvHeaderDensity, ZVHeaderDensity::tightest);
     EXPECT_EQ(header.view->density(), ZVHeaderDensity::tightest);
     EXPECT_EQ(header.view->sizeHint().width(), needed[4] - 60 - 4);
+}
+
+// A small screen at a large scale leaves the header narrower than its tightest row: 1024 pixels at 1.5 are 683 points.
+TEST(MainHeader, NarrowerThanItsTightestRowCutsTheInfoAndLaysNoPieceOverAnother) {
+    constexpr int kLink = 150;
+    constexpr int kTightest = 18 + 256 + 1 + 300 + 8 + 60 + kLink + 40 + 7 * 4 + 76 + 12;
+    const struct {
+        const char* what;
+        int width;
+        int leastLink;
+        int info;
+        int link;
+    } cases[] = {
+        {"the tightest row", kTightest, 24, 300, kLink},
+        {"one point short", kTightest - 1, 24, 299, kLink},
+        {"a netbook at 1.5", 683, 24, 150, kLink - (kTightest - 150 - 683)},
+        {"half of the info block", kTightest - 150, 24, 150, kLink},
+        {"and some of the link", kTightest - 250, 24, 150, kLink - 100},
+        {"and the rest of the info block", kTightest - 250, 140, 60, 140},
+    };
+    for (const auto& c : cases) {
+        Header header;
+        auto* link = new Label("Only you hear yourself, and nobody else");
+        link->setFixedWidth(kLink);
+        link->setMinimumWidth(c.leastLink);
+        link->setMaximumWidth(kLink);
+        ZVMainHeader* view = new ZVMainHeader(
+            VantrellProduct::artist, "Logo", header.info, 18,
+            {.middle = sized(60, 30, new View),
+             .transport = new ZVTransportButtons(ZVTransportLamp::playing, "Play", "Record", "Playing"),
+             .link = link,
+             .tail = sized(40, 30, new View)});
+        ViewHost host(view);
+        header.info = ZVHeaderInfo{.line1 = "Tarvin Oke · A very long project name", .line2 = "48 kHz · 24-bit"};
+        host.resizeContent({c.width, 52});
+        settleViews();
+        QWidget* info = view->findChild<ZVHeaderInfoView*>();
+        EXPECT_EQ(info->width(), c.info) << c.what;
+        EXPECT_EQ(link->width(), c.link) << c.what;
+        EXPECT_EQ(helpOf(info), "Tarvin Oke · A very long project name\n48 kHz · 24-bit") << c.what;
+        std::vector<QRect> pieces;
+        for (const QWidget* piece : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!piece->isVisible() || piece->geometry().isEmpty()) continue;
+            for (const QRect& other : pieces)
+                EXPECT_FALSE(other.intersects(piece->geometry())) << c.what << ": " << piece->metaObject()->className();
+            pieces.push_back(piece->geometry());
+            EXPECT_LE(piece->geometry().right(), c.width - 1) << c.what << ": " << piece->metaObject()->className();
+        }
+    }
+
+    Header forced;
+    setEnvironment(&forced.host, &Environment::zvHeaderDensity, ZVHeaderDensity::tightest);
+    forced.host.resizeContent({683, 52});
+    settleViews();
+    EXPECT_EQ(forced.view->findChild<ZVHeaderInfoView*>()->width(), 300) << "a forced row is shown whole";
 }
 
 TEST(MainHeader, ItsInfoButtonRunsTheHostsAction) {

@@ -4,6 +4,7 @@
 #include "support/views/real_display.h"
 #include "support/views/view_host.h"
 #include "ui/kit/design/label.h"
+#include "ui/kit/design/plain_text.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/link/conn_stats_panel.h"
 #include "ui/kit/link/conn_stats_view.h"
@@ -11,6 +12,8 @@
 
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -99,6 +102,35 @@ TEST_F(StatsPanel, RemembersItsFormAndItsPlaceWhileThatIsOnAScreen) {
     EXPECT_EQ(panel->window()->geometry().topRight(), inset);
 }
 
+// At two pixels a point (ui_kit_link.OnALowScreen) the tests' screen is 400 points high, as a netbook's 1024 × 600 at
+// 1.5 is, and lower than the full form: the panel lies on the screen, its content scrolls down to the footer's
+// buttons, and the compact form still fits.
+TEST_F(StatsPanel, OnAScreenLowerThanItsContentLiesOnItAndScrolls) {
+    auto panel = make();
+    panel->show();
+    settleViews();
+    const QRect screen = panel->window()->screen()->availableGeometry();
+    if (panel->window()->findChild<ZVConnStatsView*>()->sizeHint().height() <= screen.height())
+        GTEST_SKIP() << "the screen holds the whole form";
+    for (const bool compact : {false, true}) {
+        if (compact) panel->toggleCompact();
+        settleViews();
+        const char* form = compact ? "compact" : "full";
+        EXPECT_TRUE(screen.contains(panel->window()->geometry())) << form;
+        const auto* scroller = panel->window()->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroller) << form;
+        EXPECT_EQ(scroller->verticalScrollBar()->maximum() > 0, !compact) << form;
+    }
+    panel->toggleCompact();
+    settleViews();
+    auto* scroller = panel->window()->findChild<QScrollArea*>();
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    const QWidget* copy = findNamed(panel->window(), "Copy all stats");
+    ASSERT_TRUE(copy);
+    const QRect shown(copy->mapTo(scroller->viewport(), QPoint(0, 0)), copy->size());
+    EXPECT_TRUE(scroller->viewport()->rect().contains(shown)) << "the copy button, scrolled to";
+}
+
 TEST_F(StatsPanel, IsDraggedByItsBackgroundOnARealDisplay) {
     if (!onRealDisplay()) return;
     const auto panel = make();
@@ -145,6 +177,33 @@ TEST(StatsView, KeepsTheStatusWholeBesideLongChipsInEitherForm) {
         }
         panel.toggleCompact();
     }
+}
+
+TEST(StatsView, AChipCutShortGivesItsWholeTextAsItsTooltip) {
+    ManualClock clock;
+    UserDefaults defaults;
+    const auto provider = [] {
+        ZVConnStats stats;
+        stats.status = "Reconnecting";
+        stats.node = "relay-17.eu-central.zolvane.net:44321";
+        stats.proto = "Zuvura · UDP";
+        stats.path = "relay chain";
+        return stats;
+    };
+    ZVConnStatsPanel panel(std::make_shared<ZVConnStatsModel>("Test", provider, clock), "Stats", defaults);
+    panel.show();
+    settleViews();
+    for (const QString chip : {"relay-17.eu-central.zolvane.net:44321", "Zuvura · UDP", "relay chain"}) {
+        const QList<Label*> labels = panel.window()->findChildren<Label*>();
+        const auto label = std::ranges::find_if(
+            labels, [&](const Label* shown) { return shown->isVisible() && shown->text() == chip; });
+        ASSERT_NE(label, labels.end()) << chip.toStdString();
+        EXPECT_EQ(helpOf((*label)->parentWidget()), chip) << chip.toStdString();
+    }
+    const QList<Label*> labels = panel.window()->findChildren<Label*>();
+    EXPECT_TRUE(std::ranges::any_of(labels, [](const Label* label) {
+        return label->isVisible() && label->text().startsWith("relay-17") && label->isTruncated();
+    })) << "the host is cut short";
 }
 
 TEST(StatsView, ScalesItsChartsAndShortensItsChip) {
