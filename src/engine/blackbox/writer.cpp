@@ -180,16 +180,23 @@ struct EndedEpoch {
     std::uint64_t nextStart = 0;
 };
 
+/// Whether the callback is between moving the start of a new card epoch and raising its number.
+bool cardEpochIsChanging(const zv_bb& box) {
+    const Writer& writer = box.writer;
+    return writer.segmentNumber > 0 && box.take->cardEpoch.load() == writer.cardEpoch &&
+           box.take->captureStart.load() != writer.epochStart;
+}
+
 std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
     const TakeRecord& take = *box.take;
     const Writer& writer = box.writer;
-    // The callback stores the end, then moves the start, then raises the epoch: a start that has moved, read before
-    // the end and again after it, vouches for that end, in the instant before the epoch rises too.
-    const std::uint32_t epoch = take.cardEpoch.load();
+    // The callback stores the end, then moves the start, then raises the epoch: once the epoch after the writer's has
+    // risen, the end and the start are of that change. The start alone is no sign, as a card that restarts from its
+    // beginning starts the new epoch where the ended one began.
+    if (take.cardEpoch.load() != writer.cardEpoch + 1) return {};
     const std::uint64_t nextStart = take.captureStart.load();
     const std::uint64_t end = take.endedEpochEnd.load();
-    if (nextStart == writer.epochStart || take.captureStart.load() != nextStart) return {};
-    if (epoch != writer.cardEpoch && epoch != writer.cardEpoch + 1) return {};
+    if (take.captureStart.load() != nextStart || take.cardEpoch.load() != writer.cardEpoch + 1) return {};
     return EndedEpoch{end, nextStart};
 }
 
@@ -230,6 +237,8 @@ void writeRestOfEndedEpoch(zv_bb& box) {
 bool ensureSegmentOpen(zv_bb& box) {
     keepSegmentAtItsName(box);
     if (box.writer.isOpen() && writerIsOnCardEpoch(box)) return true;
+    // The new epoch's number is an instant away: a segment opened now would take the old one.
+    if (cardEpochIsChanging(box)) return true;
     writeRestOfEndedEpoch(box);
     close_segment(box);
     return open_segment(box) || fall_over(box, box.writer.openError);

@@ -525,25 +525,47 @@ TEST_F(Writer, WritesTheLastFramesOfACardEpochThatItsTurnsHadNotReached) {
     constexpr std::uint64_t kEnded = kCardStart + 500;
     const struct {
         const char* what;
+        std::uint64_t written;
         std::uint64_t nextStart;
         Ranges served;
     } cases[] = {
-        {"time that jumps forward", kEnded + 5 * kSecond, {{0, 500}}},
-        {"time that goes back", 5, {{0, 500}}},
-        {"a jump onto the slots of those frames", kEnded - 100 + TakeRecord::kRingFrames, {{0, 300}}},
+        {"time that jumps forward", 300, kEnded + 5 * kSecond, {{0, 500}}},
+        {"time that goes back", 300, 5, {{0, 500}}},
+        {"a jump onto the slots of those frames", 300, kEnded - 100 + TakeRecord::kRingFrames, {{0, 300}}},
+        // Beyond the tenth of a second that the new epoch may be writing ahead of its start.
+        {"a restart from where the epoch began", kSecond, kCardStart, {{0, kSecond + 200}}},
     };
     for (const auto& c : cases) {
         folder = temporary / c.what;
         restart();
         const SessionEntry session = run->beginSession(1);
-        run->record(300);
+        run->record(c.written);
         run->capture(200);
         run->restartCard(c.nextStart);
         run->record(200);
         zv_bb_close(run->box);
-        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kEnded})) << c.what;
-        EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), c.served) << c.what;
+        const std::uint64_t ended = kCardStart + c.written + 200;
+        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, ended})) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, ended - kCardStart}).sent), c.served) << c.what;
     }
+}
+
+// The callback moves the new epoch's start an instant before it raises its number: a turn that falls in between
+// waits for it, and neither opens the new epoch's segment under the old number nor ends the old one short.
+TEST_F(Writer, WaitsForTheNumberOfACardEpochWhoseStartHasMoved) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->take.endedEpochEnd = run->take.captureNext.load();
+    run->take.captureStart = run->take.captureNext = kCardStart + 5 * kSecond;
+    EXPECT_EQ(zv_bb_step(run->box), 0);
+    ++run->take.cardEpoch;
+    run->record(200);
+    zv_bb_close(run->box);
+    ASSERT_EQ(run->box.inventory.size(), 2U);
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 500}));
+    EXPECT_EQ(run->box.inventory.back().cardEpoch, run->take.cardEpoch.load());
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
 TEST_F(Writer, NamesInASegmentNoSessionOfTheCardBeforeItRestarted) {
