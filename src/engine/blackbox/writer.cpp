@@ -82,8 +82,8 @@ void skipOverwrittenFrames(zv_bb& box, std::uint64_t captured) {
     zv_bb_write_json(box);
 }
 
-/// Of the callback's skips from the segment's start up to `before`.
-void recordSkipEvents(zv_bb& box, std::uint64_t before = kNoUpperBound) {
+/// Of the callback's skips from the segment's start, or from `from` when later, up to `before`.
+void recordSkipEvents(zv_bb& box, std::uint64_t from = 0, std::uint64_t before = kNoUpperBound) {
     Writer& writer = box.writer;
     const std::uint64_t count = box.take->skips.count();
     if (count - writer.skipsRead > SkipEvents::kCapacity) {
@@ -92,7 +92,7 @@ void recordSkipEvents(zv_bb& box, std::uint64_t before = kNoUpperBound) {
     }
     for (; writer.skipsRead < count; ++writer.skipsRead) {
         const zv_range skip = box.take->skips.at(writer.skipsRead);
-        if (skip.from >= writer.c0 && skip.from < before)
+        if (skip.from >= std::max(writer.c0, from) && skip.from < before)
             addGap(writer, {skip.from - writer.c0, skip.length(), GapKind::callbackSkip});
     }
 }
@@ -214,8 +214,11 @@ void writeRestOfEndedEpoch(zv_bb& box) {
         return take.captureStart.load() == ended->nextStart && take.cardEpoch.load() <= writer.cardEpoch + 1 &&
                ringHoldsEndedEpoch(take, writer.position(), frames);
     };
+    // The skips that no turn has read lie at or after the writer: those before it are of the new epoch, whose time
+    // may have gone back into this segment.
+    const std::uint64_t unread = writer.position();
     skipOverwrittenFrames(box, ended->end);
-    recordSkipEvents(box, end);
+    recordSkipEvents(box, unread, end);
     while (writer.position() < end) {
         const std::uint64_t frames = std::min(end - writer.position(), kChunkFrames);
         const bool held = stillHeld(frames) && readChunk(box, frames, [&] { return stillHeld(frames); });

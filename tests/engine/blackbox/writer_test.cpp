@@ -568,6 +568,25 @@ TEST_F(Writer, WaitsForTheNumberOfACardEpochWhoseStartHasMoved) {
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
+// A card that restarts from its beginning and skips time at once: the skip is the new epoch's, on frames of the old
+// segment that hold sound.
+TEST_F(Writer, MarksNoSkipOfTheNextCardEpochInTheSegmentOfTheEndedOne) {
+    run->beginSession(1);
+    run->record(kSecond);
+    run->capture(200);
+    run->restartCard(kCardStart);
+    run->capture(100);
+    run->take.skips.record(kCardStart + 100, 20);
+    run->record(50);
+    zv_bb_close(run->box);
+    const auto gapsOf = [&](const char* name) {
+        const std::string sidecar = os::readFile(pathOf(name)).value_or("");
+        return sidecar.substr(std::min(sidecar.find(R"("gaps")"), sidecar.size()));
+    };
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + kSecond + 200}));
+    EXPECT_EQ(gapsOf("seg01.json"), "\"gaps\": []\n}\n");
+}
+
 TEST_F(Writer, NamesInASegmentNoSessionOfTheCardBeforeItRestarted) {
     run->beginSession(1);
     run->record(100);
