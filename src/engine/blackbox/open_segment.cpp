@@ -241,7 +241,7 @@ bool writerIsOnCardEpoch(const zv_bb& box) {
            writer.epochStart == box.take->captureStart.load();
 }
 
-bool open_segment(zv_bb& box) {
+bool open_segment(zv_bb& box, bool inEndedEpoch) {
     Writer& writer = box.writer;
     NewFile next = createNextFile(box);
     const int previousError = std::exchange(writer.openError, next.error);
@@ -255,7 +255,7 @@ bool open_segment(zv_bb& box) {
     }
     if (previousError != 0) zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент открылся после отказа");
 
-    const bool continuation = writerIsOnCardEpoch(box);
+    const bool continuation = inEndedEpoch || writerIsOnCardEpoch(box);
     if (!continuation) beginCardEpoch(writer, *box.take);
     writeInto(writer, std::move(next.file));
     writer.path = std::move(next.path);
@@ -354,10 +354,10 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure)
     return MoveStep::done;
 }
 
-bool rotate_to(zv_bb& box, const std::string& folder) {
+bool rotate_to(zv_bb& box, const std::string& folder, bool inEndedEpoch) {
     close_segment(box);
     box.folders.current = folder;
-    return open_segment(box);
+    return open_segment(box, inEndedEpoch);
 }
 
 bool fall_over(zv_bb& box, int error) {

@@ -203,13 +203,13 @@ std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
 /// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
 /// the turns before had not reached: the card's last frames before a jump in its time, a freeze of the whole program
 /// among them. Once the new epoch has reached their slots, or a write fails, the rest stays zeros with a gap, so that
-/// the new epoch never waits for the old one; a session or a length that ends the segment ends the old epoch's frames.
+/// the new epoch never waits for the old one. A session that began among them, or the segment's length, ends the
+/// segment there, and they go on in the next one, as within the epoch.
 void writeRestOfEndedEpoch(zv_bb& box) {
     Writer& writer = box.writer;
     const TakeRecord& take = *box.take;
     const std::optional<EndedEpoch> ended = writer.isOpen() ? writersEpochEnded(box) : std::nullopt;
     if (!ended || ended->end <= writer.position()) return;
-    const std::uint64_t end = std::min(ended->end, segmentEnd(box));
     const auto stillHeld = [&](std::uint64_t frames) {
         return take.captureStart.load() == ended->nextStart && take.cardEpoch.load() <= writer.cardEpoch + 1 &&
                ringHoldsEndedEpoch(take, writer.position(), frames);
@@ -218,17 +218,25 @@ void writeRestOfEndedEpoch(zv_bb& box) {
     // may have gone back into this segment.
     const std::uint64_t unread = writer.position();
     skipOverwrittenFrames(box, ended->end);
-    recordSkipEvents(box, unread, end);
-    while (writer.position() < end) {
+    recordSkipEvents(box, unread, ended->end);
+    while (writer.position() < ended->end) {
+        const std::uint64_t end = std::min(ended->end, segmentEnd(box));
+        if (writer.position() >= end) {
+            if (rotate_to(box, box.folders.current, true)) continue;
+            zv_logf(box.log,
+                    "ТРЕВОГА: чёрный ящик потерял %" PRIu64 " кадров конца прежней эпохи карты: сегмент не открыт",
+                    ended->end - writer.position());
+            return;
+        }
         const std::uint64_t frames = std::min(end - writer.position(), kChunkFrames);
         const bool held = stillHeld(frames) && readChunk(box, frames, [&] { return stillHeld(frames); });
         const int error = held ? writeReadChunk(box, frames) : 0;
         if (!held || error != 0) {
-            if (error != 0) noteWriteFailure(box, error, end - writer.position());
+            if (error != 0) noteWriteFailure(box, error, ended->end - writer.position());
             zv_logf(box.log,
                     "ТРЕВОГА: чёрный ящик потерял %" PRIu64
                     " кадров конца прежней эпохи карты%s, в файле — нули с отметкой",
-                    end - writer.position(), error != 0 ? " (запись отказывает)" : "");
+                    ended->end - writer.position(), error != 0 ? " (запись отказывает)" : "");
             leaveAsZeros(writer, end - writer.position());
             return;
         }

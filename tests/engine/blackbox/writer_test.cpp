@@ -568,6 +568,31 @@ TEST_F(Writer, WaitsForTheNumberOfACardEpochWhoseStartHasMoved) {
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
+// A session that began among the last frames of a card epoch, which no turn had reached, and the length of a segment
+// that ends there: the frames after go on in a segment of their own, of the ended epoch.
+TEST_F(Writer, GoesOnWithTheLastFramesOfACardEpochInTheNextSegmentWhereTheirSegmentEnds) {
+    for (const bool byLength : {false, true}) {
+        folder = temporary / (byLength ? "length" : "session");
+        restart();
+        if (byLength) run->box.settings.segmentFrames = 400;
+        const SessionEntry first = run->beginSession(1);
+        run->record(300);
+        run->capture(100);
+        const SessionEntry second = byLength ? first : run->beginSession(2);
+        run->capture(100);
+        run->restartCard(kCardStart + 5 * kSecond);
+        run->record(200);
+        zv_bb_close(run->box);
+        ASSERT_EQ(run->box.inventory.size(), 3U) << byLength;
+        EXPECT_EQ(run->box.inventory[0].extent(), (zv_range{kCardStart, kCardStart + 400})) << byLength;
+        EXPECT_EQ(run->box.inventory[1].extent(), (zv_range{kCardStart + 400, kCardStart + 500})) << byLength;
+        EXPECT_EQ(run->box.inventory[1].cardEpoch, run->box.inventory[0].cardEpoch) << byLength;
+        const std::uint64_t firstTag = kCardStart + 400 - second.takeStart;
+        EXPECT_EQ(rangesOf(run->resend(second, {firstTag, firstTag + 100}).sent), (Ranges{{firstTag, firstTag + 100}}))
+            << byLength;
+    }
+}
+
 // A card that restarts from its beginning and skips time at once: the skip is the new epoch's, on frames of the old
 // segment that hold sound.
 TEST_F(Writer, MarksNoSkipOfTheNextCardEpochInTheSegmentOfTheEndedOne) {
