@@ -7,6 +7,7 @@
 #include "engine/util/format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <optional>
@@ -190,13 +191,15 @@ bool cardEpochIsChanging(const zv_bb& box) {
 std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
     const TakeRecord& take = *box.take;
     const Writer& writer = box.writer;
-    // The callback stores the end, then moves the start, then raises the epoch: once the epoch after the writer's has
-    // risen, the end and the start are of that change. The start alone is no sign, as a card that restarts from its
-    // beginning starts the new epoch where the ended one began.
+    // The callback names the epoch that ends, stores its end, moves the start and raises the epoch: once the epoch
+    // after the writer's has risen, the end and the start are of that change, or of the next one, which names the
+    // writer's no longer. The start alone is no sign, as a card that restarts from its beginning starts the new epoch
+    // where the ended one began.
     if (take.cardEpoch.load() != writer.cardEpoch + 1) return {};
     const std::uint64_t nextStart = take.captureStart.load();
     const std::uint64_t end = take.endedEpochEnd.load();
-    if (take.captureStart.load() != nextStart || take.cardEpoch.load() != writer.cardEpoch + 1) return {};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (take.endingEpoch.load(std::memory_order_relaxed) != writer.cardEpoch) return {};
     return EndedEpoch{end, nextStart};
 }
 

@@ -556,7 +556,7 @@ TEST_F(Writer, WaitsForTheNumberOfACardEpochWhoseStartHasMoved) {
     const SessionEntry session = run->beginSession(1);
     run->record(300);
     run->capture(200);
-    run->take.endedEpochEnd = run->take.captureNext.load();
+    run->beginCardRestart();
     run->take.captureStart = run->take.captureNext = kCardStart + 5 * kSecond;
     EXPECT_EQ(zv_bb_step(run->box), 0);
     ++run->take.cardEpoch;
@@ -566,6 +566,25 @@ TEST_F(Writer, WaitsForTheNumberOfACardEpochWhoseStartHasMoved) {
     EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 500}));
     EXPECT_EQ(run->box.inventory.back().cardEpoch, run->take.cardEpoch.load());
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
+}
+
+// The card restarts again while the writer is still on the epoch before: the end that the second restart has stored
+// is on the time of the epoch between, and writes nothing into the writer's segment. The writer gives up the last
+// frames of its epoch, as when both restarts came between two of its turns.
+TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
+    run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->restartCard(kCardStart + 5 * kSecond);
+    run->beginCardRestart();
+    EXPECT_EQ(zv_bb_step(run->box), 0);
+    run->take.captureStart = run->take.captureNext = kCardStart + 10 * kSecond;
+    ++run->take.cardEpoch;
+    run->record(200);
+    zv_bb_close(run->box);
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 300}));
+    EXPECT_EQ(run->box.inventory.back().extent(),
+              (zv_range{kCardStart + 10 * kSecond, kCardStart + 10 * kSecond + 200}));
 }
 
 // A session that began among the last frames of a card epoch, which no turn had reached, and the length of a segment
