@@ -360,14 +360,15 @@ bool rotate_to(zv_bb& box, const std::string& folder, bool inEndedEpoch) {
     return open_segment(box, inEndedEpoch);
 }
 
-bool fall_over(zv_bb& box, int error) {
+bool fall_over(zv_bb& box, int error, bool inEndedEpoch) {
     Folders& folders = box.folders;
     if (folders.fallback.empty()) return false;
     const std::string failing = folders.current;
     const std::string fallback = std::exchange(folders.fallback, {});
     ++box.totals.fallovers;
 
-    const std::uint64_t position = writerIsOnCardEpoch(box) ? box.writer.position() : box.take->captureStart.load();
+    const std::uint64_t position =
+        inEndedEpoch || writerIsOnCardEpoch(box) ? box.writer.position() : box.take->captureStart.load();
     zv_logf(box.log,
             "!!! ЧЁРНЫЙ ЯЩИК: запись в выбранную папку %s отказала: errno %d (%s) — переключаюсь на Mac (%s), "
             "дописываю из памяти с кадра %" PRIu64 " (отставание %.1f с, память держит %.1f с); выбор не забыт, "
@@ -378,7 +379,7 @@ bool fall_over(zv_bb& box, int error) {
     prepareFallback(box, fallback);
     zv_bb_set_away(box, failing);
 
-    const bool opened = rotate_to(box, fallback);
+    const bool opened = rotate_to(box, fallback, inEndedEpoch);
     std::erase(folders.old, fallback);
     zv_bb_add_old_dir(box, failing);
     if (opened) zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: пишу на Mac: %s", box.writer.path.c_str());

@@ -49,8 +49,8 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure)
 /// Closes the open segment and opens the next one in `folder`.
 bool rotate_to(zv_bb& box, const std::string& folder, bool inEndedEpoch = false);
 
-/// Moves writing to the fallback folder, if one is left.
-bool fall_over(zv_bb& box, int error);
+/// Moves writing to the fallback folder, if one is left; `inEndedEpoch` as for `open_segment`.
+bool fall_over(zv_bb& box, int error, bool inEndedEpoch = false);
 
 void storePostponedSidecars(zv_bb& box);
 

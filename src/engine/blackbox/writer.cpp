@@ -205,8 +205,9 @@ std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
 
 /// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
 /// the turns before had not reached: the card's last frames before a jump in its time, a freeze of the whole program
-/// among them. Once the new epoch has reached their slots, or a write fails, the rest stays zeros with a gap, so that
-/// the new epoch never waits for the old one. A session that began among them, or the segment's length, ends the
+/// among them. A write that fails moves to the fallback folder as within the epoch; once the new epoch has reached
+/// their slots, or a write fails there too, the rest stays zeros with a gap, so that the new epoch never waits for
+/// the old one. A session that began among them, or the segment's length, ends the
 /// segment there, and they go on in the next one, as within the epoch.
 void writeRestOfEndedEpoch(zv_bb& box) {
     Writer& writer = box.writer;
@@ -234,6 +235,7 @@ void writeRestOfEndedEpoch(zv_bb& box) {
         const std::uint64_t frames = std::min(end - writer.position(), kChunkFrames);
         const bool held = stillHeld(frames) && readChunk(box, frames, [&] { return stillHeld(frames); });
         const int error = held ? writeReadChunk(box, frames) : 0;
+        if (error != 0 && fall_over(box, error, true)) continue;
         if (!held || error != 0) {
             if (error != 0) noteWriteFailure(box, error, ended->end - writer.position());
             zv_logf(box.log,

@@ -728,6 +728,21 @@ TEST_F(Writer, MovesToTheFallbackFolderWithoutLosingAFrame) {
     EXPECT_EQ(run->record(1000), -1) << "the fallback is used once";
 }
 
+TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFails) {
+    const std::string fallback = temporary / "fallback";
+    zv_bb_set_fallback(run->box, fallback);
+    const SessionEntry session = run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->restartCard(kCardStart + 5 * kSecond);
+    failingWrites = 1;
+    run->record(200);
+    EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    zv_bb_close(run->box);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
+}
+
 TEST_F(Writer, SurvivesItsDiskBeingUnpluggedAndPluggedIn) {
     run->box.settings.segmentFrames = 1000;
     const SessionEntry session = run->beginSession(1);
