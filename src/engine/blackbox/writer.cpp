@@ -113,6 +113,8 @@ std::uint64_t segmentEnd(zv_bb& box) {
 template <class StillHeld>
 bool readChunk(zv_bb& box, std::uint64_t frames, const StillHeld& stillHeld) {
     zv_fring_read(box.take->ring, box.writer.position(), std::span(box.writer.chunk).first(frames * kStereo));
+    // The copy is done before the callback's positions are read again, or they could vouch for slots read after.
+    std::atomic_thread_fence(std::memory_order_acquire);
     return stillHeld();
 }
 
