@@ -148,9 +148,12 @@ FileDescriptor openFileInPlace(const Path& path, mode_t mode) {
     if (!S_ISREG(status.st_mode)) return refuse(EINVAL);
     if (status.st_uid != ::geteuid()) return refuse(EPERM);
     if (status.st_nlink > 1) return refuse(EMLINK);
-    // One left by an earlier run may be open to more users than the mode asks for now.
+    // A file for this user alone that an earlier run left open to others is narrowed to its mode; one that others may
+    // read keeps what its user gave it.
     const mode_t narrowed = status.st_mode & ACCESSPERMS & mode;
-    if (narrowed != (status.st_mode & ACCESSPERMS) && ::fchmod(file.get(), narrowed) != 0) return {};
+    if ((mode & (S_IRWXG | S_IRWXO)) == 0 && narrowed != (status.st_mode & ACCESSPERMS) &&
+        ::fchmod(file.get(), narrowed) != 0)
+        return {};
     if (::ftruncate(file.get(), 0) != 0) return {};
     return file;
 }

@@ -56,8 +56,8 @@ struct SecretLine {
 
 /// Opens a file for writing from its start, emptied, as a name in a folder that others may write to must be: reached
 /// by no link, with no wait on a pipe planted at the name, and only a plain file of this user's without another name,
-/// so that nothing else is emptied. A file made is given `mode`, and one already there loses what `mode` does not
-/// grant. Creates no folder. None, with errno set, when it refuses.
+/// so that nothing else is emptied. A file made is given `mode`; one already there loses what a `mode` for this user
+/// alone does not grant, and keeps its own under any other. Creates no folder. None, with errno set, when it refuses.
 [[nodiscard]] FileDescriptor openFileInPlace(const std::filesystem::path& path, mode_t mode = kPublicFileMode);
 
 /// Writes a whole file through `openFileInPlace`.

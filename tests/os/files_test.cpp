@@ -84,7 +84,7 @@ TEST_F(Files, AWriteInPlaceEmptiesOnlyAPlainFileOfItsOwnReachedByNoLink) {
     EXPECT_FALSE(fs::exists(root / "absent"));
 }
 
-TEST_F(Files, AWriteInPlaceLeavesAFileOpenToNoMoreUsersThanItsModeGrants) {
+TEST_F(Files, AWriteInPlaceNarrowsAFileForTheUserAloneAndLeavesOneThatOthersMayReadAsItsUserMadeIt) {
     using fs::perms;
     constexpr perms kPrivate = perms::owner_read | perms::owner_write;
     constexpr perms kPublic = kPrivate | perms::group_read | perms::others_read;
@@ -98,6 +98,9 @@ TEST_F(Files, AWriteInPlaceLeavesAFileOpenToNoMoreUsersThanItsModeGrants) {
         {"public made private", kPublic, kPrivateFileMode, kPrivate},
         {"writable by the group made private", kPrivate | perms::group_write, kPrivateFileMode, kPrivate},
         {"private kept so by a public write", kPrivate, kPublicFileMode, kPrivate},
+        // A picture that its user shares with the group, written again.
+        {"writable by the group kept so by a public write", kPublic | perms::group_write, kPublicFileMode,
+         kPublic | perms::group_write},
     };
     // With no mask, a made file has the mode asked for, and no more is taken from one left there than the write's.
     const mode_t mask = ::umask(0);

@@ -241,7 +241,7 @@ bool writerIsOnCardEpoch(const zv_bb& box) {
            writer.epochStart == box.take->captureStart.load();
 }
 
-bool open_segment(zv_bb& box) {
+bool open_segment(zv_bb& box, bool inEndedEpoch) {
     Writer& writer = box.writer;
     NewFile next = createNextFile(box);
     const int previousError = std::exchange(writer.openError, next.error);
@@ -255,7 +255,7 @@ bool open_segment(zv_bb& box) {
     }
     if (previousError != 0) zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент открылся после отказа");
 
-    const bool continuation = writerIsOnCardEpoch(box);
+    const bool continuation = inEndedEpoch || writerIsOnCardEpoch(box);
     if (!continuation) beginCardEpoch(writer, *box.take);
     writeInto(writer, std::move(next.file));
     writer.path = std::move(next.path);
@@ -354,20 +354,21 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure)
     return MoveStep::done;
 }
 
-bool rotate_to(zv_bb& box, const std::string& folder) {
+bool rotate_to(zv_bb& box, const std::string& folder, bool inEndedEpoch) {
     close_segment(box);
     box.folders.current = folder;
-    return open_segment(box);
+    return open_segment(box, inEndedEpoch);
 }
 
-bool fall_over(zv_bb& box, int error) {
+bool fall_over(zv_bb& box, int error, bool inEndedEpoch) {
     Folders& folders = box.folders;
     if (folders.fallback.empty()) return false;
     const std::string failing = folders.current;
     const std::string fallback = std::exchange(folders.fallback, {});
     ++box.totals.fallovers;
 
-    const std::uint64_t position = writerIsOnCardEpoch(box) ? box.writer.position() : box.take->captureStart.load();
+    const std::uint64_t position =
+        inEndedEpoch || writerIsOnCardEpoch(box) ? box.writer.position() : box.take->captureStart.load();
     zv_logf(box.log,
             "!!! ЧЁРНЫЙ ЯЩИК: запись в выбранную папку %s отказала: errno %d (%s) — переключаюсь на Mac (%s), "
             "дописываю из памяти с кадра %" PRIu64 " (отставание %.1f с, память держит %.1f с); выбор не забыт, "
@@ -378,7 +379,7 @@ bool fall_over(zv_bb& box, int error) {
     prepareFallback(box, fallback);
     zv_bb_set_away(box, failing);
 
-    const bool opened = rotate_to(box, fallback);
+    const bool opened = rotate_to(box, fallback, inEndedEpoch);
     std::erase(folders.old, fallback);
     zv_bb_add_old_dir(box, failing);
     if (opened) zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: пишу на Mac: %s", box.writer.path.c_str());

@@ -26,7 +26,9 @@ namespace zv::blackbox {
 [[nodiscard]] bool writerIsOnCardEpoch(const zv_bb& box);
 
 /// Opens the next segment: at the write position while the card epoch lasts, else at the start of the new epoch.
-bool open_segment(zv_bb& box);
+/// `inEndedEpoch` goes on at the write position in the writer's epoch, which the card has left, for the frames of it
+/// that are still to be written.
+bool open_segment(zv_bb& box, bool inEndedEpoch = false);
 
 /// Finishes the open segment, if any, and puts it into the inventory. Gaps and confirmations that lie past its end
 /// stay with the writer for the next one.
@@ -45,10 +47,10 @@ enum class MoveStep { copying, done, failed };
 MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure);
 
 /// Closes the open segment and opens the next one in `folder`.
-bool rotate_to(zv_bb& box, const std::string& folder);
+bool rotate_to(zv_bb& box, const std::string& folder, bool inEndedEpoch = false);
 
-/// Moves writing to the fallback folder, if one is left.
-bool fall_over(zv_bb& box, int error);
+/// Moves writing to the fallback folder, if one is left; `inEndedEpoch` as for `open_segment`.
+bool fall_over(zv_bb& box, int error, bool inEndedEpoch = false);
 
 void storePostponedSidecars(zv_bb& box);
 

@@ -124,9 +124,10 @@ struct TakeRecord {
     std::string cardName;
     bool hasBlackbox = false; ///< Set by `zv_bb_init`.
 
-    // Written by the audio callback. A new card epoch stores `endedEpochEnd`, then `captureStart`, then `captureNext`,
-    // then `cardEpoch`.
+    // Written by the audio callback. A new card epoch stores `endingEpoch`, then `endedEpochEnd`, then `captureStart`,
+    // then `captureNext`, then `cardEpoch`.
     zv_fring ring; ///< The raw input by card frame; the core allocates it with `kRingFrames`.
+    std::atomic<std::uint32_t> endingEpoch{0};   ///< The card epoch whose end `endedEpochEnd` is, or is about to be.
     std::atomic<std::uint64_t> endedEpochEnd{0}; ///< Where the card epoch before the current one ended.
     std::atomic<std::uint64_t> captureStart{0};
     std::atomic<std::uint64_t> captureNext{0};

@@ -7,6 +7,7 @@
 #include "engine/util/format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <optional>
@@ -91,8 +92,8 @@ void skipOverwrittenFrames(zv_bb& box, std::uint64_t captured) {
     zv_bb_write_json(box);
 }
 
-/// Of the callback's skips from the segment's start up to `before`.
-void recordSkipEvents(zv_bb& box, std::uint64_t before = kNoUpperBound) {
+/// Of the callback's skips from the segment's start, or from `from` when later, up to `before`.
+void recordSkipEvents(zv_bb& box, std::uint64_t from = 0, std::uint64_t before = kNoUpperBound) {
     Writer& writer = box.writer;
     const std::uint64_t count = box.take->skips.count();
     if (count - writer.skipsRead > SkipEvents::kCapacity) {
@@ -101,7 +102,7 @@ void recordSkipEvents(zv_bb& box, std::uint64_t before = kNoUpperBound) {
     }
     for (; writer.skipsRead < count; ++writer.skipsRead) {
         const zv_range skip = box.take->skips.at(writer.skipsRead);
-        if (skip.from >= writer.c0 && skip.from < before)
+        if (skip.from >= std::max(writer.c0, from) && skip.from < before)
             addGap(writer, {skip.from - writer.c0, skip.length(), GapKind::callbackSkip});
     }
 }
@@ -121,6 +122,8 @@ std::uint64_t segmentEnd(zv_bb& box) {
 template <class StillHeld>
 bool readChunk(zv_bb& box, std::uint64_t frames, const StillHeld& stillHeld) {
     zv_fring_read(box.take->ring, box.writer.position(), std::span(box.writer.chunk).first(frames * kStereo));
+    // The copy is done before the callback's positions are read again, or they could vouch for slots read after.
+    std::atomic_thread_fence(std::memory_order_acquire);
     return stillHeld();
 }
 
@@ -189,45 +192,67 @@ struct EndedEpoch {
     std::uint64_t nextStart = 0;
 };
 
+/// Whether the callback is between moving the start of a new card epoch and raising its number.
+bool cardEpochIsChanging(const zv_bb& box) {
+    const Writer& writer = box.writer;
+    return writer.segmentNumber > 0 && box.take->cardEpoch.load() == writer.cardEpoch &&
+           box.take->captureStart.load() != writer.epochStart;
+}
+
 std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
     const TakeRecord& take = *box.take;
     const Writer& writer = box.writer;
-    // The callback stores the end, then moves the start, then raises the epoch: a start that has moved, read before
-    // the end and again after it, vouches for that end, in the instant before the epoch rises too.
-    const std::uint32_t epoch = take.cardEpoch.load();
+    // The callback names the epoch that ends, stores its end, moves the start and raises the epoch: once the epoch
+    // after the writer's has risen, the end and the start are of that change, or of the next one, which names the
+    // writer's no longer. The start alone is no sign, as a card that restarts from its beginning starts the new epoch
+    // where the ended one began.
+    if (take.cardEpoch.load() != writer.cardEpoch + 1) return {};
     const std::uint64_t nextStart = take.captureStart.load();
     const std::uint64_t end = take.endedEpochEnd.load();
-    if (nextStart == writer.epochStart || take.captureStart.load() != nextStart) return {};
-    if (epoch != writer.cardEpoch && epoch != writer.cardEpoch + 1) return {};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (take.endingEpoch.load(std::memory_order_relaxed) != writer.cardEpoch) return {};
     return EndedEpoch{end, nextStart};
 }
 
 /// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
 /// the turns before had not reached: the card's last frames before a jump in its time, a freeze of the whole program
-/// among them. Once the new epoch has reached their slots, or a write fails, the rest stays zeros with a gap, so that
-/// the new epoch never waits for the old one; a session or a length that ends the segment ends the old epoch's frames.
+/// among them. A write that fails moves to the fallback folder as within the epoch; once the new epoch has reached
+/// their slots, or a write fails there too, the rest stays zeros with a gap, so that the new epoch never waits for
+/// the old one. A session that began among them, or the segment's length, ends the
+/// segment there, and they go on in the next one, as within the epoch.
 void writeRestOfEndedEpoch(zv_bb& box) {
     Writer& writer = box.writer;
     const TakeRecord& take = *box.take;
     const std::optional<EndedEpoch> ended = writer.isOpen() ? writersEpochEnded(box) : std::nullopt;
     if (!ended || ended->end <= writer.position()) return;
-    const std::uint64_t end = std::min(ended->end, segmentEnd(box));
     const auto stillHeld = [&](std::uint64_t frames) {
         return take.captureStart.load() == ended->nextStart && take.cardEpoch.load() <= writer.cardEpoch + 1 &&
                ringHoldsEndedEpoch(take, writer.position(), frames);
     };
+    // The skips that no turn has read lie at or after the writer: those before it are of the new epoch, whose time
+    // may have gone back into this segment.
+    const std::uint64_t unread = writer.position();
     skipOverwrittenFrames(box, ended->end);
-    recordSkipEvents(box, end);
-    while (writer.position() < end) {
+    recordSkipEvents(box, unread, ended->end);
+    while (writer.position() < ended->end) {
+        const std::uint64_t end = std::min(ended->end, segmentEnd(box));
+        if (writer.position() >= end) {
+            if (rotate_to(box, box.folders.current, true)) continue;
+            zv_logf(box.log,
+                    "ТРЕВОГА: чёрный ящик потерял %" PRIu64 " кадров конца прежней эпохи карты: сегмент не открыт",
+                    ended->end - writer.position());
+            return;
+        }
         const std::uint64_t frames = std::min(end - writer.position(), kChunkFrames);
         const bool held = stillHeld(frames) && readChunk(box, frames, [&] { return stillHeld(frames); });
         const int error = held ? writeReadChunk(box, frames) : 0;
+        if (error != 0 && fall_over(box, error, true)) continue;
         if (!held || error != 0) {
-            if (error != 0) noteWriteFailure(box, error, end - writer.position());
+            if (error != 0) noteWriteFailure(box, error, ended->end - writer.position());
             zv_logf(box.log,
                     "ТРЕВОГА: чёрный ящик потерял %" PRIu64
                     " кадров конца прежней эпохи карты%s, в файле — нули с отметкой",
-                    end - writer.position(), error != 0 ? " (запись отказывает)" : "");
+                    ended->end - writer.position(), error != 0 ? " (запись отказывает)" : "");
             leaveAsZeros(writer, end - writer.position());
             return;
         }
@@ -239,6 +264,8 @@ void writeRestOfEndedEpoch(zv_bb& box) {
 bool ensureSegmentOpen(zv_bb& box) {
     keepSegmentAtItsName(box);
     if (box.writer.isOpen() && writerIsOnCardEpoch(box)) return true;
+    // The new epoch's number is an instant away: a segment opened now would take the old one.
+    if (cardEpochIsChanging(box)) return true;
     writeRestOfEndedEpoch(box);
     close_segment(box);
     return open_segment(box) || fall_over(box, box.writer.openError);

@@ -59,9 +59,15 @@ public:
     double now = 1000;
 
     void restartCard(std::uint64_t frame) {
-        take.endedEpochEnd = take.captureNext.load();
+        beginCardRestart();
         take.captureStart = take.captureNext = frame;
         ++take.cardEpoch;
+    }
+
+    /// What the callback stores of a card restart before it moves the epoch's start.
+    void beginCardRestart() {
+        take.endingEpoch = take.cardEpoch.load();
+        take.endedEpochEnd = take.captureNext.load();
     }
 
     /// A session whose tag 0 is the next frame that the card captures.

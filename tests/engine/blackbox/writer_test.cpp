@@ -593,25 +593,110 @@ TEST_F(Writer, WritesTheLastFramesOfACardEpochThatItsTurnsHadNotReached) {
     constexpr std::uint64_t kEnded = kCardStart + 500;
     const struct {
         const char* what;
+        std::uint64_t written;
         std::uint64_t nextStart;
         Ranges served;
     } cases[] = {
-        {"time that jumps forward", kEnded + 5 * kSecond, {{0, 500}}},
-        {"time that goes back", 5, {{0, 500}}},
-        {"a jump onto the slots of those frames", kEnded - 100 + TakeRecord::kRingFrames, {{0, 300}}},
+        {"time that jumps forward", 300, kEnded + 5 * kSecond, {{0, 500}}},
+        {"time that goes back", 300, 5, {{0, 500}}},
+        {"a jump onto the slots of those frames", 300, kEnded - 100 + TakeRecord::kRingFrames, {{0, 300}}},
+        // Beyond the tenth of a second that the new epoch may be writing ahead of its start.
+        {"a restart from where the epoch began", kSecond, kCardStart, {{0, kSecond + 200}}},
     };
     for (const auto& c : cases) {
         folder = temporary / c.what;
         restart();
         const SessionEntry session = run->beginSession(1);
-        run->record(300);
+        run->record(c.written);
         run->capture(200);
         run->restartCard(c.nextStart);
         run->record(200);
         zv_bb_close(run->box);
-        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kEnded})) << c.what;
-        EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), c.served) << c.what;
+        const std::uint64_t ended = kCardStart + c.written + 200;
+        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, ended})) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, ended - kCardStart}).sent), c.served) << c.what;
     }
+}
+
+// The callback moves the new epoch's start an instant before it raises its number: a turn that falls in between
+// waits for it, and neither opens the new epoch's segment under the old number nor ends the old one short.
+TEST_F(Writer, WaitsForTheNumberOfACardEpochWhoseStartHasMoved) {
+    const SessionEntry session = run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->beginCardRestart();
+    run->take.captureStart = run->take.captureNext = kCardStart + 5 * kSecond;
+    EXPECT_EQ(zv_bb_step(run->box), 0);
+    ++run->take.cardEpoch;
+    run->record(200);
+    zv_bb_close(run->box);
+    ASSERT_EQ(run->box.inventory.size(), 2U);
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 500}));
+    EXPECT_EQ(run->box.inventory.back().cardEpoch, run->take.cardEpoch.load());
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
+}
+
+// The card restarts again while the writer is still on the epoch before: the end that the second restart has stored
+// is on the time of the epoch between, and writes nothing into the writer's segment. The writer gives up the last
+// frames of its epoch, as when both restarts came between two of its turns.
+TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
+    run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->restartCard(kCardStart + 5 * kSecond);
+    run->beginCardRestart();
+    EXPECT_EQ(zv_bb_step(run->box), 0);
+    run->take.captureStart = run->take.captureNext = kCardStart + 10 * kSecond;
+    ++run->take.cardEpoch;
+    run->record(200);
+    zv_bb_close(run->box);
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 300}));
+    EXPECT_EQ(run->box.inventory.back().extent(),
+              (zv_range{kCardStart + 10 * kSecond, kCardStart + 10 * kSecond + 200}));
+}
+
+// A session that began among the last frames of a card epoch, which no turn had reached, and the length of a segment
+// that ends there: the frames after go on in a segment of their own, of the ended epoch.
+TEST_F(Writer, GoesOnWithTheLastFramesOfACardEpochInTheNextSegmentWhereTheirSegmentEnds) {
+    for (const bool byLength : {false, true}) {
+        folder = temporary / (byLength ? "length" : "session");
+        restart();
+        if (byLength) run->box.settings.segmentFrames = 400;
+        const SessionEntry first = run->beginSession(1);
+        run->record(300);
+        run->capture(100);
+        const SessionEntry second = byLength ? first : run->beginSession(2);
+        run->capture(100);
+        run->restartCard(kCardStart + 5 * kSecond);
+        run->record(200);
+        zv_bb_close(run->box);
+        ASSERT_EQ(run->box.inventory.size(), 3U) << byLength;
+        EXPECT_EQ(run->box.inventory[0].extent(), (zv_range{kCardStart, kCardStart + 400})) << byLength;
+        EXPECT_EQ(run->box.inventory[1].extent(), (zv_range{kCardStart + 400, kCardStart + 500})) << byLength;
+        EXPECT_EQ(run->box.inventory[1].cardEpoch, run->box.inventory[0].cardEpoch) << byLength;
+        const std::uint64_t firstTag = kCardStart + 400 - second.takeStart;
+        EXPECT_EQ(rangesOf(run->resend(second, {firstTag, firstTag + 100}).sent), (Ranges{{firstTag, firstTag + 100}}))
+            << byLength;
+    }
+}
+
+// A card that restarts from its beginning and skips time at once: the skip is the new epoch's, on frames of the old
+// segment that hold sound.
+TEST_F(Writer, MarksNoSkipOfTheNextCardEpochInTheSegmentOfTheEndedOne) {
+    run->beginSession(1);
+    run->record(kSecond);
+    run->capture(200);
+    run->restartCard(kCardStart);
+    run->capture(100);
+    run->take.skips.record(kCardStart + 100, 20);
+    run->record(50);
+    zv_bb_close(run->box);
+    const auto gapsOf = [&](const char* name) {
+        const std::string sidecar = os::readFile(pathOf(name)).value_or("");
+        return sidecar.substr(std::min(sidecar.find(R"("gaps")"), sidecar.size()));
+    };
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + kSecond + 200}));
+    EXPECT_EQ(gapsOf("seg01.json"), "\"gaps\": []\n}\n");
 }
 
 TEST_F(Writer, NamesInASegmentNoSessionOfTheCardBeforeItRestarted) {
@@ -709,6 +794,21 @@ TEST_F(Writer, MovesToTheFallbackFolderWithoutLosingAFrame) {
 
     failingWrites = 1;
     EXPECT_EQ(run->record(1000), -1) << "the fallback is used once";
+}
+
+TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFails) {
+    const std::string fallback = temporary / "fallback";
+    zv_bb_set_fallback(run->box, fallback);
+    const SessionEntry session = run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->restartCard(kCardStart + 5 * kSecond);
+    failingWrites = 1;
+    run->record(200);
+    EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    zv_bb_close(run->box);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
 TEST_F(Writer, SurvivesItsDiskBeingUnpluggedAndPluggedIn) {

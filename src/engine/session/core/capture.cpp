@@ -7,6 +7,7 @@
 #include "engine/util/silence.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -26,7 +27,10 @@ void followCardTime(zv_perf& perf, std::uint64_t firstFrame) {
     TakeRecord& take = perf.take;
     const std::uint64_t expected = take.captureNext.load(std::memory_order_relaxed);
     if (take.cardEpoch == 0 || firstFrame < expected || firstFrame - expected > perf.format.rate) {
-        // The blackbox may not have written the last frames of the epoch that ends here; they stay in the ring.
+        // The blackbox may not have written the last frames of the epoch that ends here; they stay in the ring. The
+        // epoch's number goes first: a reader who sees anything of this change then knows whose end it is.
+        take.endingEpoch.store(take.cardEpoch.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
         take.endedEpochEnd.store(expected, std::memory_order_release);
         take.captureStart.store(firstFrame, std::memory_order_release);
         take.captureNext.store(firstFrame, std::memory_order_release);
