@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <optional>
 
@@ -111,6 +112,8 @@ Lookup readFromRing(zv_bb& box, const Wanted& wanted) {
 
     const std::uint64_t frames = std::min(held.to - frame, wanted.frames());
     zv_fring_read(take.ring, frame, wanted.samples.first(frames * kStereo));
+    // The copy is done before the callback's positions are read again, or they could vouch for slots read after.
+    std::atomic_thread_fence(std::memory_order_acquire);
     return isIntact() ? Lookup(frames) : std::nullopt;
 }
 
