@@ -12,6 +12,7 @@
 #include <linux/magic.h>
 #include <sys/epoll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
@@ -49,6 +50,20 @@ bool isHeardWhole(const char* path) {
 /// Watches `path` itself, a link not followed, where its every change is heard.
 bool watchOne(int events, const std::string& path, std::uint32_t changes) {
     return isHeardWhole(path.c_str()) && ::inotify_add_watch(events, path.c_str(), changes) >= 0;
+}
+
+/// Whether `folder`, reached from `parent`, is a disk mounted there whose name another user may move: in a mount
+/// namespace of theirs made before the disk was mounted, the name is a plain folder's, and moving it there moves the
+/// disk here too, which neither the disk's watches nor the mount table report.
+bool mayMoveUnheard(const std::string& folder, const std::string& parent) {
+    struct statx self{};
+    if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &self) != 0 ||
+        (self.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
+        return true;
+    if ((self.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0) return false;
+    struct stat above{};
+    if (::lstat(parent.empty() ? "/" : parent.c_str(), &above) != 0) return true;
+    return (above.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (above.st_uid != ::geteuid() && above.st_uid != 0);
 }
 
 std::deque<std::string> namesOf(const std::string& path) {
@@ -121,7 +136,8 @@ bool SegmentWatch::watchAlong(const std::string& path) const {
         const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
         if (length < 0) {
             // Not a link, so a folder. A path that leads nowhere is not watched; the look that follows finds it so.
-            if (errno != EINVAL || !watchOne(events_.get(), next, kFolderChanges)) return false;
+            if (errno != EINVAL || mayMoveUnheard(next, reached) || !watchOne(events_.get(), next, kFolderChanges))
+                return false;
             reached = next;
             continue;
         }

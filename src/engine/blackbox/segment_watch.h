@@ -11,7 +11,8 @@
 /// leads where it led when the watch was set; after anything, the caller sets the watch again and looks at the name
 /// itself. Where a watch cannot be set (no rights to read a folder, the system's limit of watches, no mount table to
 /// read), or would not hear everything (a network share, which other computers change too, a file system in user
-/// space or an overlay), the caller looks at the name every turn.
+/// space or an overlay, a disk mounted in a folder that another user may write), the caller looks at the name every
+/// turn.
 
 #include "os/file_descriptor.h"
 

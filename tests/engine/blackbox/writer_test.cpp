@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <linux/capability.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -367,6 +368,32 @@ TEST_F(Writer, MovesItsSegmentWithinATurnToWhereTheLinkToItsFolderNowLeads) {
     EXPECT_EQ(run->record(10), 10);
     EXPECT_EQ(run->box.writer.path, pathOf("seg02.caf"));
     EXPECT_TRUE(std::filesystem::is_regular_file(second + "/take-20260101-120000-seg02.caf"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1020}).sent), (Ranges{{0, 1020}}));
+}
+
+TEST_F(Writer, MovesItsSegmentWithinATurnWhenTheFolderThatItsDiskIsMountedOnIsMovedFromAnotherMountNamespace) {
+    if (!inOwnNamespacesWithUsers()) return;
+    const std::string disk = folderThatOthersMayWrite() + "/disk";
+    std::filesystem::create_directory(disk);
+    // A mount namespace made before the disk is mounted, as another user's may be: there its folder is a plain one,
+    // and moving it moves the disk here too.
+    ChildProcess elsewhere({"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                            R"(echo ready && read go && mv "$0" "$0.moved" && mkdir -p "$0/recordings" && echo moved)",
+                            disk});
+    ASSERT_TRUE(elsewhere.waitForOutput("ready")) << elsewhere.errors();
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    folder = disk + "/recordings";
+    std::filesystem::create_directory(folder);
+    restart();
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+    EXPECT_EQ(run->record(10), 10);
+
+    elsewhere.send("\n");
+    ASSERT_TRUE(elsewhere.waitForOutput("moved")) << elsewhere.errors();
+    EXPECT_EQ(run->record(10), 10);
+    EXPECT_EQ(run->box.writer.path, pathOf("seg02.caf"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(disk + "/recordings/take-20260101-120000-seg02.caf"));
     EXPECT_EQ(rangesOf(run->resend(session, {0, 1020}).sent), (Ranges{{0, 1020}}));
 }
 
