@@ -193,6 +193,40 @@ TEST_F(Storage, ShowingTheFolderWithoutAFileManagerSaysSoBesideTheButton) {
     }
 }
 
+// The engine records nothing below 2 GB free, and a volume of 1 GB has less: the window says so and what to do, in
+// the person's language, and once the volume has room the next join records and is heard.
+TEST_F(Storage, TooLittleSpaceToRecordIsSaidWithWhatToFreeAndTheNextJoinWithRoomRecords) {
+    if (!inOwnNamespaces()) return;
+    std::filesystem::create_directories(recordings);
+    ASSERT_EQ(::mount("tmpfs", recordings.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1g,mode=0700"), 0);
+    display.emplace();
+    const auto join = [&](const char* language) {
+        app.reset();
+        producer.reset();
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        app.emplace(*display, Command{"--sim-card", "--connect", producer->address(), "--bb-dir", recordings.string()},
+                    EnvironmentChanges{{"PERFORMER_LANG", language}});
+    };
+    for (const auto& [language, nothing, what] : {std::tuple{"en", "Nothing is recorded, and nobody hears you",
+                                                             "Free up 2 GB on the recordings disk and join again"},
+                                                  std::tuple{"ru", "Запись не идёт, и вас никто не слышит",
+                                                             "Освободите 2 ГБ на диске записей и войдите снова"}}) {
+        join(language);
+        EXPECT_TRUE(app->waitFor(Wanted::containing(nothing).inWindow("ZOLVANE"))) << language;
+        EXPECT_TRUE(app->waitFor(Wanted::containing(what).inWindow("ZOLVANE"))) << language;
+        display->saveScreenshot(artifactPath(std::string("app/storage-no-room-") + language + ".png"));
+        EXPECT_TRUE(recordingsIn(recordings).empty()) << language;
+    }
+
+    ASSERT_EQ(::mount("tmpfs", recordings.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, "size=10g,mode=0700"),
+              0);
+    join("en");
+    EXPECT_TRUE(waitUntil([&] { return producer->take().frames() >= kRate; })) << "heard";
+    EXPECT_FALSE(app->find(Wanted::containing("nobody hears you").inWindow("ZOLVANE")));
+    EXPECT_FALSE(recordingsIn(recordings).empty());
+    display->saveScreenshot(artifactPath("app/storage-room-again.png"));
+}
+
 TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANewLimit) {
     if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();
