@@ -74,6 +74,10 @@ int faderTrack(double side, int statusWidth) {
     return std::clamp(static_cast<int>(side) - statusWidth - rightGap - faderRow(0), faderTrackMin, faderTrackMax);
 }
 
+int faderTrackUnderStatus(double side) {
+    return std::clamp(static_cast<int>(side) - faderRow(0), 0, faderTrackMax);
+}
+
 } // namespace ArtistLayout
 
 } // namespace zv

@@ -85,6 +85,9 @@ inline constexpr int metersBottomAir = 0;
 inline constexpr int rightGap = 16;
 inline constexpr int rightTextMin = 120;
 inline constexpr int rightTextMax = 240;
+/// How much higher the bar grows where its status line stands over the faders: a talk button, less the air that the
+/// faders leave, so that a window on a screen 600 pixels high at 1.5 still holds the bar whole.
+inline constexpr int statusOverRow = 40;
 
 /// The middle of what the drawer leaves of the stage.
 [[nodiscard]] double plateCenter(double stageWidth, bool soundOpen);
@@ -105,6 +108,14 @@ inline constexpr int rightTextMax = 240;
 /// The width that a status text of `textWidth` gets in a group that is `side` wide.
 [[nodiscard]] int statusWidth(double side, int textWidth);
 [[nodiscard]] int faderTrack(double side, int statusWidth);
+/// Whether the status line at its least width fits beside the faders at their least length in a group `side` wide.
+/// Where it does not, as on a small screen at a large scale, it stands in a row of its own over them.
+[[nodiscard]] constexpr bool statusBeside(double side) {
+    return side >= faderRow(faderTrackMin) + rightGap + rightTextMin;
+}
+/// The track of faders under the status line: the whole group, and shorter than the least beside it where that
+/// is all there is.
+[[nodiscard]] int faderTrackUnderStatus(double side);
 
 } // namespace ArtistLayout
 

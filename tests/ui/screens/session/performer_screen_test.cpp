@@ -1,7 +1,10 @@
+#include "support/basics/build_paths.h"
 #include "support/qt/spin.h"
 #include "ui/kit/chrome/quick_help.h"
+#include "ui/kit/design/label.h"
 #include "ui/kit/design/plain_text.h"
 #include "ui/kit/meters/redraw.h"
+#include "ui/screens/session/bottom/artist_bottom_bar.h"
 #include "ui/screens/session/bottom/bottom_buttons.h"
 #include "ui/screens/session/bottom/bottom_faders.h"
 #include "ui/screens/session/bottom/bottom_status.h"
@@ -80,6 +83,78 @@ TEST(BottomButtons, DropTheirTitlesTogetherWhenTheRowDoesNotFit) {
     room = titled - 1;
     settleViews();
     EXPECT_EQ(buttons->sizeHint().width(), 4 * 44 + 4 * 10 + 1);
+}
+
+/// The geometry of each visible view of `kinds` among the children of `parent`, in `parent`'s coordinates.
+template <typename... Kinds>
+std::vector<std::pair<std::string, QRect>> placesIn(const QWidget* parent) {
+    std::vector<std::pair<std::string, QRect>> places;
+    for (const QWidget* view : parent->findChildren<QWidget*>()) {
+        if (!view->isVisible() || !(dynamic_cast<const Kinds*>(view) || ...)) continue;
+        places.emplace_back(typeid(*view).name(), QRect(view->mapTo(parent, QPoint(0, 0)), view->size()));
+    }
+    return places;
+}
+
+// A small screen at a large scale gives the window no more than the screen's width: 1366 pixels at 1.5 are 911
+// points, 1280 at 1.5 are 853, 1024 at 1.5 are 683, and a window there, under its title and its menu, keeps 357
+// points of 600 pixels for the session. Whatever the width, the status line stays, and with it the
+// talk button while hearing is push-to-talk, and it can be held.
+TEST(PerformerScreen, OnASmallScaledScreenLaysNoPartOfTheBarsOverAnother) {
+    const QSize windows[] = {{1024, 640}, {1000, 600}, {999, 600}, {911, 512}, {853, 533}, {683, 357}};
+    for (const ZVLang lang : kAllLangs) {
+        for (const bool ptt : {false, true}) {
+            for (const QSize window : windows) {
+                DemoSession s("Tarvin Oke");
+                s.joinWithVideo();
+                // Closed, the microphone shows the longest status, the hint under it; open, the talk button can be
+                // held.
+                if (ptt) {
+                    s.model->set(ParamKey::hear, ParamValue::choice(HearMode::ptt));
+                } else {
+                    s.model->toggleMic();
+                }
+                s.screen = s.makeScreen(L10n(lang));
+                s.host = std::make_unique<ViewHost>(s.screen, window);
+                const std::string name =
+                    rawValue(lang).toStdString() + (ptt ? ".ptt." : ".") + std::to_string(window.width());
+                s.host->picture().save(QString::fromStdString(artifactPath("session/narrow-bar." + name + ".png")));
+                auto* bar = s.shown<ArtistBottomBar>();
+                ASSERT_TRUE(bar) << name;
+                EXPECT_TRUE(s.screen->rect().contains(QRect(bar->mapTo(s.screen, QPoint(0, 0)), bar->size()))) << name;
+                auto* status = s.shown<BottomStatus>(bar);
+                ASSERT_TRUE(status) << name;
+                const auto parts = placesIn<BottomFaders, BottomStatus, MicHeroButton, BottomButtons>(bar);
+                for (std::size_t one = 0; one < parts.size(); ++one) {
+                    EXPECT_TRUE(bar->rect().contains(parts[one].second)) << name << ": " << parts[one].first;
+                    for (std::size_t other = 0; other < one; ++other)
+                        EXPECT_FALSE(parts[one].second.intersects(parts[other].second))
+                            << name << ": " << parts[one].first << " over " << parts[other].first;
+                }
+                // Within the status line and the faders, each of their parts lies whole inside them.
+                const std::vector<const QWidget*> groups{status, s.shown<BottomFaders>(bar)};
+                for (const QWidget* group : groups) {
+                    for (const QWidget* view : group->findChildren<QWidget*>()) {
+                        if (!view->isVisible() || view->size().isEmpty()) continue;
+                        EXPECT_TRUE(group->rect().contains(QRect(view->mapTo(group, QPoint(0, 0)), view->size())))
+                            << name << ": " << typeid(*view).name() << " of " << typeid(*group).name();
+                    }
+                }
+                // A text cut short gives its whole in its tooltip.
+                for (const TextView* text : status->findChildren<TextView*>()) {
+                    if (text->isVisible() && text->isTruncated()) EXPECT_EQ(helpOf(text), text->text()) << name;
+                }
+                auto* talk = s.shown<TalkButton>(status);
+                EXPECT_EQ(talk != nullptr, ptt) << name;
+                if (!talk) continue;
+                EXPECT_GE(talk->width(), talk->sizeHint().width()) << name;
+                s.pointer.moveTo(talk).press();
+                EXPECT_TRUE(s.model->talkHeld()) << name;
+                s.pointer.release();
+                EXPECT_FALSE(s.model->talkHeld()) << name;
+            }
+        }
+    }
 }
 
 TEST(PerformerScreen, FollowsTheProducersNameAndShowsItLiterally) {

@@ -13,6 +13,8 @@
 namespace zv {
 namespace {
 
+constexpr int kOverGap = 4;
+
 int sideOf(QSize bar) {
     return static_cast<int>(ArtistLayout::sideColumn(bar.width()));
 }
@@ -21,17 +23,37 @@ int sideOf(QSize bar) {
 
 ArtistBottomBar::ArtistBottomBar(SessionModel& model, const SessionTexts& t, MeterHub& hub, QWidget* parent)
     : View(parent) {
-    setFixedHeight(ArtistLayout::bottom);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     observe(this, [this, &model, t] {
         ZVRedraw::hit("bottom");
         statusWidth_ = ArtistLayout::statusWidth(side_(), BottomStatus::textWidth(BottomStatus::state(model, t)));
     });
+    // Where the status line does not fit beside the faders, it stands over them, as wide as the group, and the bar
+    // grows by its row. Nothing then lies over another, and the faders' values stay whole.
+    const auto over = [this] { return !ArtistLayout::statusBeside(side_()); };
+    observe(this, [this, over] { setFixedHeight(ArtistLayout::bottom + (over() ? ArtistLayout::statusOverRow : 0)); });
 
-    const auto track = [this] { return ArtistLayout::faderTrack(side_(), statusWidth_()); };
-    View* left = box(row({}, {new BottomFaders(model, t, hub, track), stretch(ArtistLayout::rightGap),
-                              new BottomStatus(model, t, statusWidth_)}));
+    const auto track = [this, over] {
+        return over() ? ArtistLayout::faderTrackUnderStatus(side_())
+                      : ArtistLayout::faderTrack(side_(), statusWidth_());
+    };
+    const auto width = [this, over] { return over() ? side_() : statusWidth_(); };
+    QBoxLayout* group = row({}, {new BottomFaders(model, t, hub, track), stretch(ArtistLayout::rightGap),
+                                 new BottomStatus(model, t, width, over)});
+    View* left = box(group);
     left->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    observe(left, [group, over] {
+        const bool stacked = over();
+        group->setDirection(stacked ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
+        group->setAlignment(stacked ? Qt::AlignVCenter : Qt::Alignment());
+        auto* gap = group->itemAt(1)->spacerItem();
+        if (stacked) {
+            gap->changeSize(0, kOverGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        } else {
+            gap->changeSize(ArtistLayout::rightGap, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+        }
+        group->invalidate();
+    });
     placeIn(this, left, [](QSize bar) { return QRect(ArtistLayout::bottomPad, 0, sideOf(bar), bar.height()); });
 
     placeIn(this, new MicHeroButton(model, t, hub), [](QSize bar) {

@@ -9,6 +9,7 @@ namespace zv {
 namespace {
 
 constexpr Font kStateFont{15};
+constexpr int kRowSpacing = 12;
 
 QString withFirstName(const L10n& t, K key) {
     return t.named(BottomStatus::firstName(t))(key);
@@ -35,7 +36,8 @@ void TalkButton::pressEnded(bool) {
     model_.talkEnded();
 }
 
-BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int> width, QWidget* parent)
+BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int> width, Live<bool> over,
+                           QWidget* parent)
     : View(parent) {
     const auto open = [&model] { return model.flag(ParamKey::mic); };
     const auto heard = [&model, open] { return open() && !model.roomNeededGB(); };
@@ -50,9 +52,36 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
     auto* talk = shownWhen([&model] { return model.talkButtonVisible(); }, new TalkButton(model, t));
     shownWhen([&model, open] { return !open() && !model.talkButtonVisible(); }, hint);
 
-    setLayout(column({.spacing = 4}, {stretch(), line->aligned(Qt::AlignRight), aligned(talk, Qt::AlignRight),
-                                      hint->aligned(Qt::AlignRight), stretch()}));
+    QBoxLayout* stack = column({.spacing = 4}, {stretch(), line->aligned(Qt::AlignRight), aligned(talk, Qt::AlignRight),
+                                                hint->aligned(Qt::AlignRight), stretch()});
+    setLayout(stack);
     observe(this, [this, width = std::move(width)] { setFixedWidth(width()); });
+
+    // Over the faders the status has a row of its own, whose height holds the talk button: the text is cut to one
+    // line and stands beside the button, or over the hint, cut too, at the trailing edge. Whatever is cut is then a
+    // hover away.
+    const auto cut = [over](LiveText text) { return [over, text = std::move(text)] { return over() ? text() : ""; }; };
+    line->followHelp(cut([&model, t] { return state(model, t); }));
+    hint->followHelp(cut([t] { return withFirstName(t, K::mic_hint_off); }));
+    std::vector<Qt::Alignment> stacked;
+    stacked.reserve(stack->count());
+    for (int index = 0; index < stack->count(); ++index) stacked.push_back(stack->itemAt(index)->alignment());
+    observe(this, [&model, stack, line, hint, stacked, over] {
+        const bool inRow = over() && model.talkButtonVisible();
+        stack->setDirection(inRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        stack->setSpacing(inRow ? kRowSpacing : 4);
+        line->limitLines(over() ? 1 : 0);
+        hint->limitLines(over() ? 1 : 0);
+        for (int index = 0; index < stack->count(); ++index) {
+            QLayoutItem* item = stack->itemAt(index);
+            if (QWidget* widget = item->widget())
+                stack->setAlignment(widget, inRow ? Qt::AlignVCenter : stacked[index]);
+        }
+        // In the row the text takes what the button leaves; in the stack the two ends centre it.
+        stack->setStretch(0, inRow ? 0 : 1);
+        stack->setStretch(1, inRow ? 1 : 0);
+        stack->setStretch(stack->count() - 1, inRow ? 0 : 1);
+    });
 }
 
 QString BottomStatus::state(const SessionModel& model, const L10n& t) {

@@ -21,10 +21,12 @@ private:
     bool held_ = false;
 };
 
-/// Says in one sentence whether the producer hears the performer, over a hint or the talk button.
+/// Says in one sentence whether the producer hears the performer, over a hint or the talk button. While it stands
+/// `over` the faders, in a row of its own, its texts are cut to one line.
 class BottomStatus : public View {
 public:
-    BottomStatus(SessionModel& model, const SessionTexts& t, Live<int> width, QWidget* parent = nullptr);
+    BottomStatus(SessionModel& model, const SessionTexts& t, Live<int> width, Live<bool> over = false,
+                 QWidget* parent = nullptr);
 
     /// Empty while the microphone is open but the producer's side is not there yet, or is lost.
     [[nodiscard]] static QString state(const SessionModel& model, const L10n& t);
