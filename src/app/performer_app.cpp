@@ -7,10 +7,20 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <utility>
+
 namespace zv {
+namespace {
+
+/// The application whose event loop runs.
+PerformerApp* inLoop = nullptr;
+
+} // namespace
 
 PerformerApp::PerformerApp(const QStringList& arguments, UserDefaults& defaults, InstanceSocket& instance)
-    : session_(arguments, QProcessEnvironment::systemEnvironment(), defaults),
+    : defaults_(defaults),
+      session_(arguments, QProcessEnvironment::systemEnvironment(), defaults),
       delegate_(session_, [] { QApplication::exit(); }),
       window_(session_, [this] { delegate_.requestQuit(); }) {
     session_.mainWindow = &window_;
@@ -29,10 +39,25 @@ std::optional<std::filesystem::path> PerformerApp::run() {
         QStringList{identifier, ApplicationBus::signInName(identifier)},
         [this](const QStringList& links) { static_cast<void>(delegate_.launchedAgain(links)); },
         [this] { static_cast<void>(delegate_.launchedAgain({})); });
+    // Qt ends the process with exit() from inside the loop when it loses the display, at a logout or when the
+    // desktop crashes; nothing on the stack is destroyed then. The session ends there as at a quit all the same.
+    static const bool endsAtExit = std::atexit([] {
+                                       if (PerformerApp* const app = std::exchange(inLoop, nullptr))
+                                           app->endWithoutTheLoop();
+                                   }) == 0;
+    static_cast<void>(endsAtExit);
+    inLoop = this;
     QApplication::exec();
+    inLoop = nullptr;
     bus_.reset();
     session_.willTerminate();
     return session_.updater().installAtQuit();
+}
+
+void PerformerApp::endWithoutTheLoop() {
+    AppSession::log("the event loop ended with the process (the display gone?): ending the session as at a quit");
+    session_.willTerminate();
+    static_cast<void>(defaults_.synchronize());
 }
 
 } // namespace zv
