@@ -6,15 +6,16 @@
 #include "runtime/app_info.h"
 
 #include <QApplication>
+#include <QThread>
 
+#include <atomic>
 #include <cstdlib>
-#include <utility>
 
 namespace zv {
 namespace {
 
 /// The application whose event loop runs.
-PerformerApp* inLoop = nullptr;
+std::atomic<PerformerApp*> inLoop = nullptr;
 
 } // namespace
 
@@ -41,10 +42,14 @@ std::optional<std::filesystem::path> PerformerApp::run() {
         [this] { static_cast<void>(delegate_.launchedAgain({})); });
     // Qt ends the process with exit() from inside the loop when it loses the display, at a logout or when the
     // desktop crashes; nothing on the stack is destroyed then. The session ends there as at a quit all the same.
-    static const bool endsAtExit = std::atexit([] {
-                                       if (PerformerApp* const app = std::exchange(inLoop, nullptr))
-                                           app->endWithoutTheLoop();
-                                   }) == 0;
+    // Only the loop's own thread may end what the loop runs.
+    constexpr auto endInTheLoop = [] {
+        PerformerApp* const app = inLoop.load();
+        if (!app || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+        inLoop = nullptr;
+        app->endWithoutTheLoop();
+    };
+    static const bool endsAtExit = std::atexit(endInTheLoop) == 0;
     static_cast<void>(endsAtExit);
     inLoop = this;
     QApplication::exec();
