@@ -6,11 +6,22 @@
 #include "runtime/app_info.h"
 
 #include <QApplication>
+#include <QThread>
+
+#include <atomic>
+#include <cstdlib>
 
 namespace zv {
+namespace {
+
+/// The application whose event loop runs.
+std::atomic<PerformerApp*> inLoop = nullptr;
+
+} // namespace
 
 PerformerApp::PerformerApp(const QStringList& arguments, UserDefaults& defaults, InstanceSocket& instance)
-    : session_(arguments, QProcessEnvironment::systemEnvironment(), defaults),
+    : defaults_(defaults),
+      session_(arguments, QProcessEnvironment::systemEnvironment(), defaults),
       delegate_(session_, [] { QApplication::exit(); }),
       window_(session_, [this] { delegate_.requestQuit(); }) {
     session_.mainWindow = &window_;
@@ -29,10 +40,29 @@ std::optional<std::filesystem::path> PerformerApp::run() {
         QStringList{identifier, ApplicationBus::signInName(identifier)},
         [this](const QStringList& links) { static_cast<void>(delegate_.launchedAgain(links)); },
         [this] { static_cast<void>(delegate_.launchedAgain({})); });
+    // Qt ends the process with exit() from inside the loop when it loses the display, at a logout or when the
+    // desktop crashes; nothing on the stack is destroyed then. The session ends there as at a quit all the same.
+    // Only the loop's own thread may end what the loop runs.
+    constexpr auto endInTheLoop = [] {
+        PerformerApp* const app = inLoop.load();
+        if (!app || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+        inLoop = nullptr;
+        app->endWithoutTheLoop();
+    };
+    static const bool endsAtExit = std::atexit(endInTheLoop) == 0;
+    static_cast<void>(endsAtExit);
+    inLoop = this;
     QApplication::exec();
+    inLoop = nullptr;
     bus_.reset();
     session_.willTerminate();
     return session_.updater().installAtQuit();
+}
+
+void PerformerApp::endWithoutTheLoop() {
+    AppSession::log("the event loop ended with the process (the display gone?): ending the session as at a quit");
+    session_.willTerminate();
+    static_cast<void>(defaults_.synchronize());
 }
 
 } // namespace zv

@@ -20,6 +20,11 @@ public:
     [[nodiscard]] std::optional<std::filesystem::path> run();
 
 private:
+    /// Says goodbye, stops the engine, which writes out what the blackbox holds, and writes the settings: for a
+    /// process that ends without returning from its event loop.
+    void endWithoutTheLoop();
+
+    UserDefaults& defaults_;
     AppSession session_;
     AppDelegate delegate_;
     MainWindow window_;

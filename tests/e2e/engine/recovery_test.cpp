@@ -18,54 +18,6 @@ namespace {
 
 using standin::ProducerSwitches;
 
-/// What a blackbox file holds of one session: the tags and samples of its span.
-RecordedFile readSpan(const std::filesystem::path& path, std::uint64_t session) {
-    const nlohmann::json sidecar =
-        nlohmann::json::parse(os::readFile(std::filesystem::path(path).replace_extension(".json")).value_or("{}"));
-    const std::vector<float> samples = readAudioFile(path);
-    const nlohmann::json& spans = sidecar.at("sessions");
-    for (std::size_t at = 0; at < spans.size(); ++at) {
-        if (spans[at].at("session") != session) continue;
-        const auto from = spans[at].at("from_frame").get<std::int64_t>();
-        const std::int64_t to =
-            at + 1 < spans.size() ? spans[at + 1].at("from_frame").get<std::int64_t>() : std::ssize(samples) / 2;
-        const std::int64_t firstTag = sidecar.at("c0").get<std::int64_t>() + from -
-                                      sidecar.at("C").get<std::int64_t>() - spans[at].at("delta_b").get<std::int64_t>();
-        return {path,
-                {static_cast<std::uint64_t>(firstTag), static_cast<std::uint64_t>(firstTag + to - from)},
-                {samples.begin() + 2 * from, samples.begin() + 2 * to}};
-    }
-    return {path, {}, {}};
-}
-
-/// The producer's take against every file that holds its session, tag by tag and bit for bit: the files follow one
-/// another without a gap or an overlap from the take's first tag to at least its end.
-testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take, const std::filesystem::path& folder) {
-    std::vector<RecordedFile> spans;
-    for (const std::filesystem::path& path : filesOfSession(folder, take.session))
-        spans.push_back(readSpan(path, take.session));
-    std::ranges::sort(spans, {}, [](const RecordedFile& span) { return span.tags.from; });
-    std::uint64_t next = take.t0;
-    std::uint64_t compared = 0;
-    for (const RecordedFile& span : spans) {
-        if (span.tags.from != next)
-            return testing::AssertionFailure() << span.path << " begins at tag " << span.tags.from << ", not " << next;
-        const std::uint64_t to = std::min(span.tags.to, take.end());
-        if (to > span.tags.from) {
-            const std::size_t count = 2 * (to - span.tags.from);
-            testing::AssertionResult same =
-                sameAudio(std::span(take.samples).subspan(2 * (span.tags.from - take.t0), count),
-                          std::span(span.samples).first(count));
-            if (!same) return same << " in " << span.path;
-            compared += to - span.tags.from;
-        }
-        next = span.tags.to;
-    }
-    if (next < take.end())
-        return testing::AssertionFailure() << "the files end at tag " << next << ", the take at " << take.end();
-    return testing::AssertionSuccess() << compared << " frames in " << spans.size() << " files";
-}
-
 class Recovery : public Studio {
 protected:
     /// The producer's copy against the file that the stopped engine left.

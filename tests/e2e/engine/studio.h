@@ -5,6 +5,7 @@
 #include "support/basics/private_home.h"
 #include "support/basics/wait.h"
 #include "support/system/child_process.h"
+#include "support/takes/recorded_takes.h"
 
 #include <gtest/gtest.h>
 
@@ -43,22 +44,6 @@ protected:
     zv_pc_ptr engine;
 };
 
-/// A blackbox file as independent readers see it.
-struct RecordedFile {
-    std::filesystem::path path;
-    zv_range tags;
-    std::vector<float> samples; ///< Of those tags.
-};
-
-/// The files whose sidecars name the session.
-[[nodiscard]] std::vector<std::filesystem::path> filesOfSession(const std::filesystem::path& folder,
-                                                                std::uint64_t session);
-[[nodiscard]] RecordedFile readRecorded(const std::filesystem::path& path);
-/// Through libsndfile.
-[[nodiscard]] std::vector<float> readAudioFile(const std::filesystem::path& path);
-
-/// Compares bits, and names the first frame that differs.
-[[nodiscard]] testing::AssertionResult sameAudio(std::span<const float> actual, std::span<const float> expected);
 [[nodiscard]] testing::AssertionResult equalsTestSignal(std::span<const float> samples, std::uint64_t firstTag);
 
 } // namespace zv::test

@@ -58,6 +58,11 @@ PrivateDisplay::~PrivateDisplay() {
     server_.terminate();
 }
 
+void PrivateDisplay::end() {
+    server_.terminate();
+    windowManager_.reset();
+}
+
 std::string PrivateDisplay::xdotool(const Command& arguments) const {
     Command command{"xdotool"};
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -29,6 +29,9 @@ public:
     /// The whole screen as a PNG.
     void saveScreenshot(const std::filesystem::path& file) const;
 
+    /// Ends the server, as a logout or a crashed desktop does: every program on it loses its display.
+    void end();
+
 private:
     std::string name_;
     ScopedVariable display_;
