@@ -3,6 +3,7 @@
 #include "runtime/numbers.h"
 #include "runtime/text.h"
 #include "runtime/user_defaults.h"
+#include "ui/kit/chrome/title_bar.h"
 #include "ui/screens/session/windows/window_fit.h"
 #include "ui/screens/texts/theme.h"
 
@@ -24,7 +25,8 @@ namespace {
 constexpr double kUsualChrome = 28;
 /// More than the title bars and borders of the usual window managers, in points.
 constexpr QMarginsF kUsualFrame{4, 32, 4, 8};
-/// The window manager's frame comes rounded to whole points: half a point more each way holds it however it rounded.
+/// Qt puts a window in whole pixels of the screen, rounded from its points: half a point more each way holds its frame
+/// however they round.
 constexpr QMarginsF kRounding{0.5, 0.5, 0.5, 0.5};
 
 /// Turns Qt's coordinates into upward ones, and back.
@@ -40,11 +42,9 @@ QString frameKey(const QString& name) {
 
 /// The frame that the window manager has put around a shown window; none until it has.
 std::optional<QMarginsF> framedBy(const QWidget* window) {
-    const QWindow* handle = window->windowHandle();
-    if (!handle || !window->isVisible()) return std::nullopt;
-    const QMargins margins = handle->frameMargins();
-    if (margins.isNull()) return std::nullopt;
-    return QMarginsF(margins) + kRounding;
+    if (!window->isVisible()) return std::nullopt;
+    const std::optional<QMarginsF> frame = zvReportedFrame(window);
+    return frame ? std::optional(*frame + kRounding) : std::nullopt;
 }
 
 /// Places a window again for the window manager's real frame, once, at the first event after which it is known.
@@ -133,7 +133,7 @@ QRect insideWhole(const QRect& inside, const QMarginsF& frame, const QRect& area
     // In whole points, rounded inwards: one rounded outwards would leave the frame over the screen's edge.
     const QPointF topLeft(std::ceil(room.left()), std::ceil(room.top()));
     const QRectF whole(topLeft, QPointF(std::floor(room.x() + room.width()), std::floor(room.y() + room.height())));
-    if (whole.contains(QRectF(inside))) return inside;
+    if (whole.isEmpty() || whole.contains(QRectF(inside))) return inside;
     return WindowFit::clamp(QRectF(inside), whole).toRect();
 }
 
