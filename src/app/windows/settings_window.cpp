@@ -9,6 +9,7 @@
 #include "ui/kit/design/palette.h"
 #include "ui/screens/entry/setup_assistant_view.h"
 #include "ui/screens/session/windows/window_arranger.h"
+#include "ui/screens/session/windows/window_frames.h"
 #include "ui/screens/settings/artist_settings_view.h"
 #include "ui/screens/texts/performer_controls.h"
 
@@ -105,7 +106,6 @@ void SetupWindow::show() {
     setup_ = session.makeSetup();
     auto* frame = new SetupFrame([this] { closed(); });
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    frame->setFixedSize(SetupAssistantView::size);
     frame->setAutoFillBackground(true);
     QPalette palette = frame->palette();
     palette.setColor(QPalette::Window, QColor(SetupAssistantView::C::bar));
@@ -125,7 +125,16 @@ void SetupWindow::show() {
     window_ = frame;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        frame->move(area.center() - QPoint(frame->width() / 2, frame->height() / 2));
+        const QSize size = SetupAssistantView::size;
+        // A screen lower or narrower than the assistant, as a netbook's at a scale of 1.25 or more, holds its window
+        // whole, where its title bar lay above the screen; the assistant then scrolls inside it, its buttons in view.
+        keepWhole(frame, {area.center() - QPoint(size.width() / 2, size.height() / 2), size}, area,
+                  [frame](const QRect& inside) {
+                      frame->setFixedSize(inside.size());
+                      frame->setGeometry(inside);
+                  });
+    } else {
+        frame->setFixedSize(SetupAssistantView::size);
     }
     frame->show();
     bringToFront(frame);

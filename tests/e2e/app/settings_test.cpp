@@ -210,6 +210,107 @@ TEST(WindowsOnTheScreen, TheMainWindowAndEveryTabOfTheSettingsFitWholeOnALaptops
     }
 }
 
+/// Whether a window's frame lies whole on the screen, waiting for the window manager to have placed it.
+testing::AssertionResult liesWholeOn(const QRect& screen, const PrivateDisplay& display, const std::string& window) {
+    QRect frame;
+    if (waitUntil([&] { return screen.contains(frame = framed(display, window)); })) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "lies at " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                       << frame.height();
+}
+
+// A netbook's screen at a scale of 1.25 is 480 points high, at 1.5 also 683 wide: lower and narrower than the
+// assistant, whose window, title bar included, lies whole on the screen, where its title bar lay above it, and whose
+// buttons stay in reach, where its Skip lay out of view. A laptop's screen and a desktop's hold it as it is.
+TEST(WindowsOnTheScreen, TheSetupAssistantLiesWholeOnAScreenLowerThanItselfWithItsButtonsInReach) {
+    const struct {
+        const char* language;
+        QSize screen;
+        double scale;
+        QString title, skip, back, next;
+    } cases[] = {
+        {"en", {1024, 600}, 1.25, "Audio Setup", "Skip", "Back", "Continue"},
+        {"ru", {1024, 600}, 1.5, "Настройка звука", "Пропустить", "Назад", "Продолжить"},
+        {"ru", {1366, 768}, 1, "Настройка звука", "Пропустить", "Назад", "Продолжить"},
+        {"en", {1920, 1080}, 1, "Audio Setup", "Skip", "Back", "Continue"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "-" +
+                                 QString::number(c.scale).toStdString() + "-" + c.language;
+        SCOPED_TRACE(name);
+        const PrivateHome home;
+        const PrivateDisplay display(c.screen.width(), c.screen.height());
+        const QRect screen({0, 0}, c.screen);
+        RunningApplication app(
+            display, {"--sim-card"},
+            {{"PERFORMER_LANG", c.language}, {"QT_SCALE_FACTOR", QString::number(c.scale).toStdString()}});
+        const Wanted skip = Wanted(c.skip).inWindow(c.title);
+        ASSERT_TRUE(app.waitFor(skip)) << "a fresh profile's setup assistant";
+        const std::string window = display.waitForWindow(c.title.toStdString()).value();
+        EXPECT_TRUE(liesWholeOn(screen, display, window));
+        display.saveScreenshot(artifactPath("app/setup-" + name + ".png"));
+
+        // The controls tell their frames in the application's points, and the pointer moves in the screen's pixels.
+        const QRect inside = framed(display, window);
+        for (const QString& button : {c.skip, c.back, c.next}) {
+            const QRect points = app.control(Wanted(button).inWindow(c.title)).frame;
+            const QRect pixels =
+                QRectF(QPointF(points.topLeft()) * c.scale, QSizeF(points.size()) * c.scale).toAlignedRect();
+            EXPECT_TRUE(inside.contains(pixels)) << button.toStdString() << " lies at " << pixels.y();
+        }
+        app.moveTo(app.control(skip).frame.center() * c.scale);
+        display.xdotool({"click", "1"});
+        EXPECT_TRUE(app.waitUntilGone(skip)) << "a click on Skip ends the assistant";
+    }
+}
+
+// A netbook's screen at a scale of 1.25 is 480 points high, and at 1.5 is 400: lower than the notepad's first window,
+// and at 1.5 than its least, whose own window, title bar and foot included, lies whole on the screen, where its title
+// bar lay above it. A laptop's screen and a desktop's hold it as it is.
+TEST_F(DirectSession, TheDetachedNotepadLiesWholeOnAScaledScreenLowerThanItself) {
+    const struct {
+        const char* language;
+        QSize screen;
+        double scale;
+        QString lyrics, detach, title;
+    } cases[] = {
+        {"en", {1024, 600}, 1.25, "Lyrics", "Open in its own window", "Notepad — Mira"},
+        {"ru", {1024, 600}, 1.5, "Текст", "Открыть в отдельном окне", "Блокнот — Mira"},
+        {"en", {1366, 768}, 1, "Lyrics", "Open in its own window", "Notepad — Mira"},
+        {"ru", {1920, 1080}, 1, "Текст", "Открыть в отдельном окне", "Блокнот — Mira"},
+    };
+    // Each screen meets the notepad for the first time, where the frame that the screen before kept would place it.
+    std::optional<PrivateHome> profile;
+    const auto end = [&] {
+        app.reset();
+        producer.reset();
+        display.reset();
+        profile.reset();
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "-" +
+                                 QString::number(c.scale).toStdString() + "-" + c.language;
+        SCOPED_TRACE(name);
+        end();
+        profile.emplace();
+        display.emplace(c.screen.width(), c.screen.height());
+        start("Mira", {"--sim-card"},
+              {{"PERFORMER_LANG", c.language}, {"QT_SCALE_FACTOR", QString::number(c.scale).toStdString()}});
+        producer->shareNotebookTab("Verse", "first line");
+        const auto press = [&](const QString& name) {
+            app->moveTo(app->control(Wanted(name).withRole("push button")).frame.center() * c.scale);
+            display->xdotool({"click", "1"});
+        };
+        press(c.lyrics);
+        ASSERT_TRUE(app->waitFor(Wanted::containing("first line")));
+        press(c.detach);
+        const std::optional<std::string> window = display->waitForWindow(c.title.toStdString());
+        ASSERT_TRUE(window) << "the notepad's own window";
+        EXPECT_TRUE(liesWholeOn({{0, 0}, c.screen}, *display, *window));
+        display->saveScreenshot(artifactPath("app/notepad-" + name + ".png"));
+    }
+    end();
+}
+
 TEST_F(DirectSession, ATakeLocksTheAudioSettingsUntilItEnds) {
     start();
     app->key("ctrl+comma");

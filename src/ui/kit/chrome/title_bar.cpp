@@ -142,4 +142,25 @@ void zvApplyDarkTitleBar(QWidget* window) {
     askForDarkFrame(window);
 }
 
+std::optional<QMarginsF> zvReportedFrame(const QWidget* window) {
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const QWindow* handle = window->windowHandle();
+    if (!x11 || QGuiApplication::platformName() != "xcb" || !handle || !handle->handle()) return std::nullopt;
+    // As the window manager writes it, in the screen's pixels: Qt's own margins, worked out from the window tree
+    // while the manager may still be framing the window, and rounded to whole points, read wrong then.
+    xcb_connection_t* connection = x11->connection();
+    constexpr std::uint32_t kEdges = 4;
+    const auto request = xcb_get_property(connection, 0, static_cast<xcb_window_t>(handle->winId()),
+                                          atomNamed(connection, "_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, kEdges);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, request, nullptr), std::free);
+    constexpr std::uint8_t kBitsPerUnit = 32;
+    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != kBitsPerUnit ||
+        xcb_get_property_value_length(reply.get()) != int(kEdges * sizeof(std::uint32_t)))
+        return std::nullopt;
+    const auto* edges = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    const double pixels = handle->devicePixelRatio();
+    return QMarginsF(edges[0] / pixels, edges[2] / pixels, edges[1] / pixels, edges[3] / pixels);
+}
+
 } // namespace zv

@@ -4,6 +4,8 @@
 
 #include "ui/kit/design/view.h"
 
+#include <QMarginsF>
+
 #include <optional>
 
 namespace zv {
@@ -46,5 +48,9 @@ private:
 
 /// Gives `window` the brand's background and asks the window manager for a dark frame.
 void zvApplyDarkTitleBar(QWidget* window);
+
+/// The frame that the window manager says it has put around `window`, left, top, right and bottom, in points; none
+/// until it has framed the window, or where it says nothing. Read anew from the display at each call.
+[[nodiscard]] std::optional<QMarginsF> zvReportedFrame(const QWidget* window);
 
 } // namespace zv

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStackedLayout>
 
@@ -38,13 +39,19 @@ QString transportLabel(ZVAudioTransport transport) {
 
 SetupAssistantView::SetupAssistantView(ArtistSetup& setup, L10n strings, Mic mic, QWidget* parent)
     : View(parent), setup_(setup), t_(std::move(strings)), mic_(std::move(mic)) {
-    setFixedSize(size);
+    setMaximumSize(size);
     auto* pages = new QStackedLayout;
     for (QWidget* page : {interfacePage(), monitoringPage(), inputPage(), talkbackPage(), donePage()}) {
         pages->addWidget(page);
     }
     auto* middle = column({.spacing = 16, .padding = {64, 26, 64, 0}}, {warning(), grow(pages)});
-    setLayout(column({}, {stepBar(), grow(middle), footer()}));
+    // A window smaller than the assistant, on a screen lower or narrower than it, scrolls what lies above the footer,
+    // whose buttons stay in view. Where the window has the assistant's size, nothing scrolls.
+    auto* steps = box(column({}, {stepBar(), grow(middle)}));
+    steps->setMinimumHeight(size.height() - footerHeight);
+    QScrollArea* scroller = scrolling(steps);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLayout(column({}, {grow(scroller), footer()}));
     observe(this, [this, pages] { pages->setCurrentIndex(int(setup_.step())); });
 }
 
@@ -152,7 +159,7 @@ QWidget* SetupAssistantView::footer() {
         new Panel(Plate{0, C::bar},
                   column({}, {horizontalRule(C::line),
                               grow(row({.spacing = 10, .padding = pad(20, 0)}, {skip, stretch(), back, primary}))}));
-    bar->setFixedHeight(60);
+    bar->setFixedHeight(footerHeight);
     return bar;
 }
 

@@ -15,7 +15,9 @@ namespace zv {
 /// Main thread only.
 class SetupAssistantView : public View {
 public:
+    /// Its size, and at most; a smaller window scrolls all but the footer.
     static constexpr QSize size{760, 502};
+    static constexpr int footerHeight = 60;
 
     /// The assistant's own palette.
     struct C {

@@ -179,6 +179,32 @@ TEST(SetupAssistantView, ReturnMovesOnOnlyWhenContinueCan) {
     EXPECT_EQ(a.setup.step(), Step::monitoring);
 }
 
+// A screen lower or narrower than the assistant gives it a smaller window: what lies above the footer scrolls, and
+// the footer's buttons stay whole in view. At its own size nothing scrolls.
+TEST(SetupAssistantView, KeepsItsButtonsInViewAndScrollsTheRestInAWindowSmallerThanItself) {
+    const struct {
+        QSize window;
+        bool scrolls;
+    } cases[] = {{SetupAssistantView::size, false}, {{760, 440}, true}, {{680, 380}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()));
+        Assistant a;
+        auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
+        ViewHost host(view, c.window);
+        settleViews();
+        EXPECT_EQ(view->rect().size(), c.window);
+        for (const char* name : {"Skip", "Back", "Continue"}) {
+            const QWidget* button = findNamed(view, name);
+            ASSERT_TRUE(button) << name;
+            const QRect shown(button->mapTo(view, QPoint()), button->size());
+            EXPECT_TRUE(view->rect().contains(shown)) << name << " lies at " << shown.y();
+        }
+        const auto page = view->findChildren<QScrollArea*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(page.size(), 1);
+        EXPECT_EQ(page.front()->verticalScrollBar()->maximum() > 0, c.scrolls);
+    }
+}
+
 TEST(SetupAssistantView, ScrollsALongListOfInterfacesSoThatEachCanBePicked) {
     AudioDevices many;
     for (int i = 0; i < 8; ++i) many.push_back(device(QString("dev%1").arg(i), QString("Interface %1").arg(i), 2, 2));
@@ -186,11 +212,14 @@ TEST(SetupAssistantView, ScrollsALongListOfInterfacesSoThatEachCanBePicked) {
     auto* view = new SetupAssistantView(a.setup, en, [] { return std::optional<ZVStereoReading>(); });
     ViewHost host(view);
     settleViews();
-    auto* scroller = view->findChild<QScrollArea*>();
-    ASSERT_TRUE(scroller);
-    EXPECT_LE(scroller->height(), 200);
     auto* last = qobject_cast<Button*>(findNamed(view, "Interface 7"));
     ASSERT_TRUE(last);
+    // The list's own, the nearest around it: the assistant's page scrolls too, in a window lower than the assistant.
+    QScrollArea* scroller = nullptr;
+    for (QWidget* up = last->parentWidget(); up && !scroller; up = up->parentWidget())
+        scroller = qobject_cast<QScrollArea*>(up);
+    ASSERT_TRUE(scroller);
+    EXPECT_LE(scroller->height(), 200);
     scroller->ensureWidgetVisible(last);
     settleViews();
     EXPECT_GT(scroller->verticalScrollBar()->value(), 0);

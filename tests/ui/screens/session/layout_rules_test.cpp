@@ -67,6 +67,22 @@ TEST(WindowFit, KeepsTheMainWindowOnTheScreen) {
         EXPECT_EQ(launchFrame(unusable, visible, 28), initialFrame(visible, 28));
 }
 
+TEST(WindowFrames, KeepsAWindowWholeWithinTheScreenTitleBarAndBordersIncluded) {
+    const struct {
+        const char* what;
+        QRect inside;
+        QMarginsF frame;
+        QRect area, expected;
+    } cases[] = {
+        {"already whole", {100, 100, 420, 640}, {1, 20, 1, 5}, {0, 0, 1366, 768}, {100, 100, 420, 640}},
+        {"title bar above", {37, 0, 760, 502}, {1, 17, 1, 4}, {0, 0, 819, 480}, {37, 17, 760, 459}},
+        {"wider and lower", {-40, -10, 760, 502}, {1, 13.5, 1, 3.5}, {0, 0, 683, 400}, {1, 14, 681, 382}},
+        {"a panel at the top", {50, 0, 420, 300}, {0, 20, 0, 0}, {0, 30, 1024, 570}, {50, 50, 420, 300}},
+        {"below the screen", {50, 500, 420, 300}, {1, 20, 1, 5}, {0, 0, 1024, 600}, {50, 295, 420, 300}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(insideWhole(c.inside, c.frame, c.area), c.expected) << c.what;
+}
+
 TEST(WindowFit, PutsAnAuxiliaryWindowWhereThereIsRoom) {
     using enum WindowFit::AuxPlacement;
     const auto beside = [](double x, double width) {

@@ -3,12 +3,17 @@
 #include "runtime/numbers.h"
 #include "runtime/text.h"
 #include "runtime/user_defaults.h"
+#include "ui/kit/chrome/title_bar.h"
+#include "ui/screens/session/windows/window_fit.h"
 #include "ui/screens/texts/theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +23,11 @@ namespace zv {
 namespace {
 
 constexpr double kUsualChrome = 28;
+/// More than the title bars and borders of the usual window managers, in points.
+constexpr QMarginsF kUsualFrame{4, 32, 4, 8};
+/// Qt puts a window in whole pixels of the screen, rounded from its points: half a point more each way holds its frame
+/// however they round.
+constexpr QMarginsF kRounding{0.5, 0.5, 0.5, 0.5};
 
 /// Turns Qt's coordinates into upward ones, and back.
 QRectF flipped(const QRectF& rect) {
@@ -29,6 +39,56 @@ QRectF flipped(const QRectF& rect) {
 QString frameKey(const QString& name) {
     return "NSWindow Frame " + name;
 }
+
+/// The frame that the window manager has put around a shown window; none until it has.
+std::optional<QMarginsF> framedBy(const QWidget* window) {
+    if (!window->isVisible()) return std::nullopt;
+    const std::optional<QMarginsF> frame = zvReportedFrame(window);
+    return frame ? std::optional(*frame + kRounding) : std::nullopt;
+}
+
+/// Places a window again for the window manager's real frame, once, at the first event after which it is known.
+class KeptWhole : public QObject {
+public:
+    KeptWhole(QWidget* window, QRect area, std::function<void(const QRect&)> place)
+        : QObject(window), window_(window), area_(area), place_(std::move(place)) {
+        window->installEventFilter(this);
+        // The platform's window is told of its exposure, which its widget does not hear of.
+        if (QWindow* handle = window->windowHandle()) {
+            handle_ = handle;
+            handle->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Expose:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowActivate: placeOnceFramed(); break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void placeOnceFramed() {
+        const std::optional<QMarginsF> frame = framedBy(window_);
+        if (!frame) return;
+        window_->removeEventFilter(this);
+        if (handle_) handle_->removeEventFilter(this);
+        const QRect inside = insideWhole(window_->geometry(), *frame, area_);
+        if (inside != window_->geometry()) place_(inside);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QPointer<QWindow> handle_;
+    QRect area_;
+    std::function<void(const QRect&)> place_;
+};
 
 } // namespace
 
@@ -48,6 +108,38 @@ QRectF windowFrame(const QWidget* window, double chrome) {
 void setWindowFrame(QWidget* window, const QRectF& frame, double chrome) {
     window->resize(QSizeF(frame.width(), frame.height() - chrome).toSize());
     window->move(flipped(frame).topLeft().toPoint());
+}
+
+QRect visibleArea(const QWidget* window, const std::optional<QRectF>& frame) {
+    return flipped(visibleFrame(window, frame)).toRect();
+}
+
+QRect insideAt(const QRectF& frame, double chrome) {
+    return {flipped(frame).topLeft().toPoint(), QSizeF(frame.width(), frame.height() - chrome).toSize()};
+}
+
+QMarginsF frameAround(const QWidget* window) {
+    if (const auto own = framedBy(window)) return *own;
+    // Another window of the same kind has the same frame.
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == window || other->windowType() != window->windowType()) continue;
+        if (const auto frame = framedBy(other)) return *frame;
+    }
+    return kUsualFrame;
+}
+
+QRect insideWhole(const QRect& inside, const QMarginsF& frame, const QRect& area) {
+    const QRectF room = QRectF(area).marginsRemoved(frame);
+    // In whole points, rounded inwards: one rounded outwards would leave the frame over the screen's edge.
+    const QPointF topLeft(std::ceil(room.left()), std::ceil(room.top()));
+    const QRectF whole(topLeft, QPointF(std::floor(room.x() + room.width()), std::floor(room.y() + room.height())));
+    if (whole.isEmpty() || whole.contains(QRectF(inside))) return inside;
+    return WindowFit::clamp(QRectF(inside), whole).toRect();
+}
+
+void keepWhole(QWidget* window, const QRect& wanted, const QRect& area, std::function<void(const QRect&)> place) {
+    place(insideWhole(wanted, frameAround(window), area));
+    new KeptWhole(window, area, std::move(place));
 }
 
 FramedAgain::FramedAgain(QWidget* window, std::function<QRectF(double chrome)> frame)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMarginsF>
 #include <QObject>
 #include <QRectF>
 #include <QString>
@@ -23,6 +24,26 @@ class UserDefaults;
 void setWindowFrame(QWidget* window, const QRectF& frame, double chrome);
 /// What panels and docks leave of the screen that shows `frame`, or else of the window's own screen.
 [[nodiscard]] QRectF visibleFrame(const QWidget* window, const std::optional<QRectF>& frame = {});
+
+/// The screen that `visibleFrame` gives, in Qt's coordinates.
+[[nodiscard]] QRect visibleArea(const QWidget* window, const std::optional<QRectF>& frame = {});
+/// The inside of a window that `setWindowFrame` puts at `frame` before the window manager has framed it, in Qt's
+/// coordinates.
+[[nodiscard]] QRect insideAt(const QRectF& frame, double chrome);
+
+/// What the window manager's frame adds around the inside of `window`, in points: as it has framed the window or,
+/// until it has, another shown window of ours; else room enough for the usual title bars and borders.
+[[nodiscard]] QMarginsF frameAround(const QWidget* window);
+/// `inside`, in Qt's coordinates, moved and if need be made smaller so that with `frame` around it the window lies
+/// whole within `area`; as it is where it does already.
+[[nodiscard]] QRect insideWhole(const QRect& inside, const QMarginsF& frame, const QRect& area);
+
+/// Keeps a window that is about to be shown whole within `area`, title bar and borders included. At once `place`
+/// gets the inside, in Qt's coordinates, that the frame `frameAround` expects leaves whole; and at the first event
+/// after which the window manager's real frame can be read (the window shown, exposed, moved, resized or made active,
+/// whichever comes first), `place` gets it again for that frame, where that frame would not lie whole. `place` sets
+/// the window's least size and its geometry, and lives no longer than `window`.
+void keepWhole(QWidget* window, const QRect& wanted, const QRect& area, std::function<void(const QRect&)> place);
 
 /// Puts a window at its `frame` once more when it first becomes active with a frame of known size.
 class FramedAgain : public QObject {
