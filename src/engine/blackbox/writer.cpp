@@ -216,11 +216,12 @@ std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
 
 /// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
 /// the turns before had not reached: the card's last frames before a jump in its time, a freeze of the whole program
-/// among them. A write that fails moves to the fallback folder as within the epoch. A session that began among them,
-/// or the segment's length, ends the segment there, and they go on in the next one, as within the epoch. Once the new
-/// epoch has reached their slots, or a write fails there too, the rest up to the epoch's end stays zeros with a gap,
-/// so that the new epoch never waits for the old one. Where the card restarted again before a turn learnt where the
-/// epoch ended, what it captured after the writer is given up, and a mark of no length at the segment's end says so.
+/// among them. A write that fails, or a segment that cannot open, moves to the fallback folder as within the epoch. A
+/// session that began among them, or the segment's length, ends the segment there, and they go on in the next one, as
+/// within the epoch. Once the new epoch has reached their slots, or a write fails there too, the rest up to the epoch's
+/// end stays zeros with a gap, so that the new epoch never waits for the old one. Where the card restarted again before
+/// a turn learnt where the epoch ended, what it captured after the writer is given up, and a mark of no length at the
+/// segment's end says so.
 void writeRestOfEndedEpoch(zv_bb& box) {
     Writer& writer = box.writer;
     const TakeRecord& take = *box.take;
@@ -248,7 +249,7 @@ void writeRestOfEndedEpoch(zv_bb& box) {
     while (writer.position() < ended->end) {
         const std::uint64_t end = std::min(ended->end, segmentEnd(box));
         if (writer.position() >= end) {
-            if (rotate_to(box, box.folders.current, true)) continue;
+            if (rotate_to(box, box.folders.current, true) || fall_over(box, writer.openError, true)) continue;
             zv_logf(box.log,
                     "ТРЕВОГА: чёрный ящик потерял %" PRIu64 " кадров конца прежней эпохи карты: сегмент не открыт",
                     ended->end - writer.position());

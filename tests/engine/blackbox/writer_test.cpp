@@ -919,6 +919,26 @@ TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFa
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
+// The folder goes away while the last frames of a card epoch wait, and the segment that their session or length
+// begins cannot open there: it opens in the fallback folder, as within the epoch.
+TEST_F(Writer, GoesOnWithTheLastFramesOfACardEpochInTheFallbackFolderWhenTheirNextSegmentCannotOpen) {
+    const std::string fallback = temporary / "fallback";
+    zv_bb_set_fallback(run->box, fallback);
+    run->box.settings.segmentFrames = 400;
+    const SessionEntry session = run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->restartCard(kCardStart + 5 * kSecond);
+    std::filesystem::rename(folder, temporary / "unplugged");
+    run->record(200);
+    zv_bb_close(run->box);
+    ASSERT_GE(run->box.inventory.size(), 2U);
+    EXPECT_EQ(run->box.inventory[1].extent(), (zv_range{kCardStart + 400, kCardStart + 500}));
+    EXPECT_TRUE(run->box.inventory[1].path.starts_with(fallback));
+    std::filesystem::rename(temporary / "unplugged", folder);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
+}
+
 TEST_F(Writer, SurvivesItsDiskBeingUnpluggedAndPluggedIn) {
     run->box.settings.segmentFrames = 1000;
     const SessionEntry session = run->beginSession(1);
