@@ -133,19 +133,23 @@ void beginCardEpoch(Writer& writer, const TakeRecord& take) {
     writer.skipsRead = take.skips.count();
 }
 
-/// Ends the writer's gap list at its frame count, and returns what lies beyond, counted from there.
-std::vector<Gap> splitGapsAtEnd(Writer& writer) {
+/// Ends the writer's gap list at its frame count, and returns what lies beyond, counted from there. A mark at the end
+/// of a card epoch's last segment stays in it, as nothing follows to take it.
+std::vector<Gap> splitGapsAtEnd(Writer& writer, bool endsCardEpoch) {
     const std::uint64_t end = writer.frames;
+    const auto liesBeyond = [&](const Gap& gap) {
+        return gap.at > end || (gap.at == end && (gap.frames > 0 || !endsCardEpoch));
+    };
     std::vector<Gap> carried;
     for (Gap& gap : writer.gaps) {
-        if (gap.at >= end) {
+        if (liesBeyond(gap)) {
             carried.push_back({gap.at - end, gap.frames, gap.kind});
         } else if (gap.at + gap.frames > end) {
             carried.push_back({0, gap.at + gap.frames - end, gap.kind});
             gap.frames = end - gap.at;
         }
     }
-    std::erase_if(writer.gaps, [&](const Gap& gap) { return gap.at >= end; });
+    std::erase_if(writer.gaps, liesBeyond);
     carried.resize(std::min(carried.size(), kMaxCarriedGaps));
     return carried;
 }
@@ -267,12 +271,12 @@ bool open_segment(zv_bb& box, bool inEndedEpoch) {
     return true;
 }
 
-void close_segment(zv_bb& box) {
+void close_segment(zv_bb& box, bool endsCardEpoch) {
     Writer& writer = box.writer;
     if (!writer.isOpen()) return;
     // A segment on its way to a new file ends there, so that its sidecar describes a file at its name.
     if (writer.move) static_cast<void>(moveToNewFile(box, kNoUpperBound, true));
-    std::vector<Gap> carriedGaps = splitGapsAtEnd(writer);
+    std::vector<Gap> carriedGaps = splitGapsAtEnd(writer, endsCardEpoch);
 
     zv_bbseg& segment = box.inventory.emplace_back(describe(box, finishAudio(box), false));
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);

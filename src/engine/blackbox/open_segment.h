@@ -31,8 +31,8 @@ namespace zv::blackbox {
 bool open_segment(zv_bb& box, bool inEndedEpoch = false);
 
 /// Finishes the open segment, if any, and puts it into the inventory. Gaps and confirmations that lie past its end
-/// stay with the writer for the next one.
-void close_segment(zv_bb& box);
+/// stay with the writer for the next one; `endsCardEpoch` keeps a mark at its end in it.
+void close_segment(zv_bb& box, bool endsCardEpoch = false);
 
 /// Whether the open segment is still the file at its name. Another user who may write the folder can remove it, or put
 /// a file of their own there; what is written into it then is lost.

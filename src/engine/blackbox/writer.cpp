@@ -216,15 +216,27 @@ std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
 
 /// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
 /// the turns before had not reached: the card's last frames before a jump in its time, a freeze of the whole program
-/// among them. A write that fails moves to the fallback folder as within the epoch; once the new epoch has reached
-/// their slots, or a write fails there too, the rest stays zeros with a gap, so that the new epoch never waits for
-/// the old one. A session that began among them, or the segment's length, ends the
-/// segment there, and they go on in the next one, as within the epoch.
+/// among them. A write that fails, or a segment that cannot open, moves to the fallback folder as within the epoch. A
+/// session that began among them, or the segment's length, ends the segment there, and they go on in the next one, as
+/// within the epoch. Once the new epoch has reached their slots, or a write fails there too, the rest up to the epoch's
+/// end stays zeros with a gap, so that the new epoch never waits for the old one. Where the card restarted again before
+/// a turn learnt where the epoch ended, what it captured after the writer is given up, and a mark of no length at the
+/// segment's end says so.
 void writeRestOfEndedEpoch(zv_bb& box) {
     Writer& writer = box.writer;
     const TakeRecord& take = *box.take;
-    const std::optional<EndedEpoch> ended = writer.isOpen() ? writersEpochEnded(box) : std::nullopt;
-    if (!ended || ended->end <= writer.position()) return;
+    if (!writer.isOpen()) return;
+    const std::optional<EndedEpoch> ended = writersEpochEnded(box);
+    if (!ended) {
+        zv_logf(box.log,
+                "ТРЕВОГА: чёрный ящик мог потерять кадры конца прежней эпохи карты после кадра %" PRIu64
+                " сегмента %d: карта перезапустилась снова, прежде чем он узнал конец эпохи, — сколько, "
+                "не узнать; в .json — отметка",
+                writer.frames, writer.segmentNumber);
+        addGap(writer, {writer.frames, 0, GapKind::lost});
+        return;
+    }
+    if (ended->end <= writer.position()) return;
     const auto stillHeld = [&](std::uint64_t frames) {
         return take.captureStart.load() == ended->nextStart && take.cardEpoch.load() <= writer.cardEpoch + 1 &&
                ringHoldsEndedEpoch(take, writer.position(), frames);
@@ -237,7 +249,7 @@ void writeRestOfEndedEpoch(zv_bb& box) {
     while (writer.position() < ended->end) {
         const std::uint64_t end = std::min(ended->end, segmentEnd(box));
         if (writer.position() >= end) {
-            if (rotate_to(box, box.folders.current, true)) continue;
+            if (rotate_to(box, box.folders.current, true) || fall_over(box, writer.openError, true)) continue;
             zv_logf(box.log,
                     "ТРЕВОГА: чёрный ящик потерял %" PRIu64 " кадров конца прежней эпохи карты: сегмент не открыт",
                     ended->end - writer.position());
@@ -248,12 +260,14 @@ void writeRestOfEndedEpoch(zv_bb& box) {
         const int error = held ? writeReadChunk(box, frames) : 0;
         if (error != 0 && fall_over(box, error, true)) continue;
         if (!held || error != 0) {
-            if (error != 0) noteWriteFailure(box, error, ended->end - writer.position());
+            const std::uint64_t rest = ended->end - writer.position();
+            if (error != 0) noteWriteFailure(box, error, rest);
             zv_logf(box.log,
                     "ТРЕВОГА: чёрный ящик потерял %" PRIu64
                     " кадров конца прежней эпохи карты%s, в файле — нули с отметкой",
-                    ended->end - writer.position(), error != 0 ? " (запись отказывает)" : "");
-            leaveAsZeros(writer, end - writer.position());
+                    rest, error != 0 ? " (запись отказывает)" : "");
+            // Past the segment's end, too: no segment of the ended epoch follows to hold them.
+            leaveAsZeros(writer, rest);
             return;
         }
         noteWriteSuccess(box);
@@ -267,7 +281,7 @@ bool ensureSegmentOpen(zv_bb& box) {
     // The new epoch's number is an instant away: a segment opened now would take the old one.
     if (cardEpochIsChanging(box)) return true;
     writeRestOfEndedEpoch(box);
-    close_segment(box);
+    close_segment(box, true);
     return open_segment(box) || fall_over(box, box.writer.openError);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/blackbox/recorder.h"
+#include "engine/blackbox/sidecar.h"
 #include "engine/util/bytes.h"
 #include "os/files.h"
 #include "support/basics/wait.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace zv::test {
@@ -682,6 +684,85 @@ TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
               (zv_range{kCardStart + 10 * kSecond, kCardStart + 10 * kSecond + 200}));
 }
 
+using SidecarGaps = std::vector<std::tuple<std::uint64_t, std::uint64_t, blackbox::GapKind>>;
+
+/// The gaps that a segment's sidecar lists: where, how long and of what kind.
+SidecarGaps sidecarGaps(const std::string& audioPath) {
+    SidecarGaps gaps;
+    if (const std::optional<blackbox::Sidecar> sidecar = blackbox::readSidecar(audioPath)) {
+        for (const blackbox::Gap& gap : sidecar->gaps) gaps.emplace_back(gap.at, gap.frames, gap.kind);
+    }
+    return gaps;
+}
+
+std::size_t timesIn(const std::string& text, const std::string& line) {
+    std::size_t times = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
+    return times;
+}
+
+// The card restarts twice before the writer learns where its epoch ended, between two of its turns or while one of
+// them looks: what the card captured after the writer is given up, as no one knows how much, and the segment of the
+// epoch says so with a mark of no length at its end, as the log does.
+TEST_F(Writer, MarksTheEndOfACardEpochThatASecondRestartHidFromIt) {
+    for (const bool duringATurn : {false, true}) {
+        folder = temporary / (duringATurn ? "during" : "between");
+        restart();
+        run->beginSession(1);
+        run->record(300);
+        run->capture(200);
+        run->restartCard(kCardStart + 5 * kSecond);
+        if (duringATurn) {
+            run->beginCardRestart();
+            EXPECT_EQ(zv_bb_step(run->box), 0);
+            run->take.captureStart = run->take.captureNext = kCardStart + 10 * kSecond;
+            ++run->take.cardEpoch;
+        } else {
+            run->restartCard(kCardStart + 10 * kSecond);
+        }
+        run->record(200);
+        zv_bb_close(run->box);
+        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 300})) << duringATurn;
+        EXPECT_EQ(sidecarGaps(run->box.inventory.front().path), (SidecarGaps{{300, 0, blackbox::GapKind::lost}}))
+            << duringATurn;
+        EXPECT_TRUE(sidecarGaps(run->box.inventory.back().path).empty()) << duringATurn;
+    }
+    EXPECT_EQ(timesIn(logged(), "мог потерять кадры конца прежней эпохи карты после кадра 300 сегмента 1"), 2U);
+}
+
+// The last frames of a card epoch cannot all be written: the new epoch has reached their slots, or the disk refuses
+// them. Those past their segment's length have no segment of their epoch to go on in, and stay zeros with a gap in
+// that segment, as every frame that the writer gives up.
+TEST_F(Writer, MarksAsAGapEveryLastFrameOfACardEpochThatItCannotWritePastItsSegmentsLength) {
+    const struct {
+        const char* what;
+        std::uint64_t nextStart;
+        int failingWrites;
+        blackbox::GapKind kind;
+    } cases[] = {
+        {"slots overwritten", kCardStart + 500 - 150 + TakeRecord::kRingFrames, 0, blackbox::GapKind::lost},
+        {"a write refused", kCardStart + 5 * kSecond, 1, blackbox::GapKind::notWritten},
+    };
+    for (const auto& c : cases) {
+        folder = temporary / c.what;
+        restart();
+        run->box.settings.segmentFrames = 400;
+        const SessionEntry session = run->beginSession(1);
+        run->record(300);
+        run->capture(200);
+        run->restartCard(c.nextStart);
+        failingWrites = c.failingWrites;
+        run->record(200);
+        zv_bb_close(run->box);
+        const zv_bbseg& ended = run->box.inventory.front();
+        EXPECT_EQ(ended.extent(), (zv_range{kCardStart, kCardStart + 500})) << c.what;
+        EXPECT_EQ(ended.gaps, (std::vector<zv_range>{{300, 500}})) << c.what;
+        EXPECT_EQ(sidecarGaps(ended.path), (SidecarGaps{{300, 200, c.kind}})) << c.what;
+        EXPECT_EQ(run->box.inventory[1].cardEpoch, ended.cardEpoch + 1) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 300}})) << c.what;
+    }
+}
+
 // A session that began among the last frames of a card epoch, which no turn had reached, and the length of a segment
 // that ends there: the frames after go on in a segment of their own, of the ended epoch.
 TEST_F(Writer, GoesOnWithTheLastFramesOfACardEpochInTheNextSegmentWhereTheirSegmentEnds) {
@@ -835,6 +916,26 @@ TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFa
     EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
     EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
     zv_bb_close(run->box);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
+}
+
+// The folder goes away while the last frames of a card epoch wait, and the segment that their session or length
+// begins cannot open there: it opens in the fallback folder, as within the epoch.
+TEST_F(Writer, GoesOnWithTheLastFramesOfACardEpochInTheFallbackFolderWhenTheirNextSegmentCannotOpen) {
+    const std::string fallback = temporary / "fallback";
+    zv_bb_set_fallback(run->box, fallback);
+    run->box.settings.segmentFrames = 400;
+    const SessionEntry session = run->beginSession(1);
+    run->record(300);
+    run->capture(200);
+    run->restartCard(kCardStart + 5 * kSecond);
+    std::filesystem::rename(folder, temporary / "unplugged");
+    run->record(200);
+    zv_bb_close(run->box);
+    ASSERT_GE(run->box.inventory.size(), 2U);
+    EXPECT_EQ(run->box.inventory[1].extent(), (zv_range{kCardStart + 400, kCardStart + 500}));
+    EXPECT_TRUE(run->box.inventory[1].path.starts_with(fallback));
+    std::filesystem::rename(temporary / "unplugged", folder);
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
