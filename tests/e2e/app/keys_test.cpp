@@ -257,7 +257,8 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
 }
 
 // The keypad's plus and minus with Ctrl are the keys of equals and minus: they size the word by the caret, and step
-// the zoom once the settings give the text size other keys, as the main keyboard's do.
+// the zoom once the settings give the text size other keys, as the main keyboard's do. So is equals with Shift, which
+// types plus: Ctrl with it is Ctrl with equals, for the window's shortcuts and for the zoom alike.
 TEST_F(TypedInASession, CtrlWithTheKeypadsPlusOrMinusSizesTheWordOrStepsTheZoomAsEqualsAndMinusDo) {
     const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
     const auto format = [&] {
@@ -272,7 +273,7 @@ TEST_F(TypedInASession, CtrlWithTheKeypadsPlusOrMinusSizesTheWordOrStepsTheZoomA
     ASSERT_TRUE(app->waitFor(editor));
     app->click(editor);
     app->key("ctrl+End");
-    for (const char* keys : {"ctrl+KP_Add", "ctrl+KP_Subtract"}) {
+    for (const char* keys : {"ctrl+KP_Add", "ctrl+KP_Subtract", "ctrl+shift+equal"}) {
         SCOPED_TRACE(keys);
         const std::string before = format();
         app->key(keys);
@@ -302,11 +303,8 @@ TEST_F(TypedInASession, CtrlWithTheKeypadsPlusOrMinusSizesTheWordOrStepsTheZoomA
     const struct {
         const char* keys;
         int percent;
-    } steps[] = {{"ctrl+KP_Add", 110},
-                 {"ctrl+KP_Add", 120},
-                 {"ctrl+KP_Subtract", 110},
-                 {"ctrl+equal", 120},
-                 {"ctrl+minus", 110}};
+    } steps[] = {{"ctrl+KP_Add", 110}, {"ctrl+KP_Add", 120}, {"ctrl+KP_Subtract", 110},
+                 {"ctrl+equal", 120},  {"ctrl+minus", 110},  {"ctrl+shift+equal", 120}};
     const std::string sized = format();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.keys);

@@ -30,7 +30,8 @@ ZVNoteFooter::ZVNoteFooter(Live<ZVNoteLegend::Entries> legend, Binding<int> zoom
                            Live<bool> withKeys, QWidget* parent)
     : View(parent) {
     // The keypad's minus and plus count as minus and equals, as for the window's shortcuts. Qt matches a keypad key
-    // as the key that types the same character: its minus is minus, but its plus is plus, which equals is not.
+    // as the key that types the same character: its minus is minus, but its plus is plus, which equals is not; and
+    // equals with Shift, which the window's shortcuts count as equals too, is plus as well.
     auto* smaller =
         stepButton([strings] { return strings().smaller; }, 11, {Qt::Key_Minus}, withKeys, zoom, -ZVNoteZoom::step);
     auto* larger = stepButton([strings] { return strings().larger; }, 15, {Qt::Key_Equal, Qt::Key_Plus}, withKeys, zoom,

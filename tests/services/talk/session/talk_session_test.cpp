@@ -225,6 +225,34 @@ TEST(TalkSession, ProcessesTheProducersVoiceAndSendsTheArtistsAsItIs) {
     EXPECT_TRUE(processed) << "the producer's voice, after " << packets
                            << " packets: " << artistsVoice.heardLevel(1000);
     EXPECT_TRUE(spinUntil([&] { return !asking; }));
+
+    // What each side's statistics say it coded and sent over the next seconds: the artist's tone at the level it was
+    // spoken at, and the producer's as the processing left it, so the level is that of what went to the coder.
+    const auto sentOver = [&relay](Side& side) {
+        const auto poll = [&] {
+            const ZVTalkStats before = side.session.stats();
+            // WebRTC hands out the report it made a moment before, so the poll comes again until a new one.
+            EXPECT_TRUE(spinUntil([&] {
+                relay();
+                if (side.session.stats().voiceSecondsSent > before.voiceSecondsSent) return true;
+                side.clock.advance(1);
+                return false;
+            })) << "a poll reads the statistics anew";
+            return side.session.stats();
+        };
+        const ZVTalkStats first = poll();
+        ZVTalkStats last = first;
+        for (int second = 0; second < 2; ++second) last = poll();
+        const double seconds = last.voiceSecondsSent - first.voiceSecondsSent;
+        return std::pair{(last.voicePacketsSent - first.voicePacketsSent) / seconds,
+                         std::sqrt((last.voiceEnergySent - first.voiceEnergySent) / seconds)};
+    };
+    const auto [artistsPackets, artistsLevel] = sentOver(artist);
+    const auto [producersPackets, producersLevel] = sentOver(producer);
+    EXPECT_NEAR(artistsPackets, 50, 10) << "a packet for each 20 ms";
+    EXPECT_NEAR(producersPackets, 50, 10);
+    EXPECT_NEAR(artistsLevel, 0.3, 0.06) << "the artist's tone, as spoken";
+    EXPECT_LT(producersLevel, 0.3 * 0.6) << "the producer's tone, as processed";
 }
 
 } // namespace
