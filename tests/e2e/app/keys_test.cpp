@@ -114,6 +114,22 @@ protected:
         return {app->find(kMicOn).has_value(), app->find(kDrawer).has_value(),
                 app->find("Open in its own window").has_value()};
     }
+
+    /// The shared note's text with its sizes, as the producer holds it.
+    [[nodiscard]] std::string noteFormat() {
+        std::string shown;
+        producer->withNotebook([&](zv_nt& book) { shown = zv_nt_fmt(*zv_nt_at(book, 0), false); });
+        return shown;
+    }
+
+    /// Opens the lyrics and puts the caret at the end of the note, by the word that the text size sizes.
+    void typeAtTheEndOfTheLyrics() {
+        const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
+        app->click("Lyrics");
+        ASSERT_TRUE(app->waitFor(editor));
+        app->click(editor);
+        app->key("ctrl+End");
+    }
 };
 
 TEST_F(TypedInASession, ALevelTypedIntoTheMixersFieldIsTheFieldsAndLoadsNoPreset) {
@@ -196,19 +212,11 @@ TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackTo
 // too. The text size has them first; the zoom has them where it leaves them, once the settings give the text size
 // another key, and neither has them under the join card, which takes the window's keys.
 TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLeavesTheKeyAndNeitherUnderACard) {
-    const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
-    const auto format = [&] {
-        std::string shown;
-        producer->withNotebook([&](zv_nt& book) { shown = zv_nt_fmt(*zv_nt_at(book, 0), false); });
-        return shown;
-    };
+    const auto format = [&] { return noteFormat(); };
     const auto zoomed = [&](int percent) {
         return app->find(Wanted(QString("%1 %").arg(percent)).inWindow("ZOLVANE"));
     };
-    app->click("Lyrics");
-    ASSERT_TRUE(app->waitFor(editor));
-    app->click(editor);
-    app->key("ctrl+End");
+    ASSERT_NO_FATAL_FAILURE(typeAtTheEndOfTheLyrics());
 
     std::string before = format();
     app->key("ctrl+equal");
@@ -260,19 +268,11 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
 // the zoom once the settings give the text size other keys, as the main keyboard's do. So is equals with Shift, which
 // types plus: Ctrl with it is Ctrl with equals, for the window's shortcuts and for the zoom alike.
 TEST_F(TypedInASession, CtrlWithTheKeypadsPlusOrMinusSizesTheWordOrStepsTheZoomAsEqualsAndMinusDo) {
-    const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
-    const auto format = [&] {
-        std::string shown;
-        producer->withNotebook([&](zv_nt& book) { shown = zv_nt_fmt(*zv_nt_at(book, 0), false); });
-        return shown;
-    };
+    const auto format = [&] { return noteFormat(); };
     const auto zoomed = [&](int percent) {
         return app->waitFor(Wanted(QString("%1 %").arg(percent)).inWindow("ZOLVANE"));
     };
-    app->click("Lyrics");
-    ASSERT_TRUE(app->waitFor(editor));
-    app->click(editor);
-    app->key("ctrl+End");
+    ASSERT_NO_FATAL_FAILURE(typeAtTheEndOfTheLyrics());
     for (const char* keys : {"ctrl+KP_Add", "ctrl+KP_Subtract", "ctrl+shift+equal"}) {
         SCOPED_TRACE(keys);
         const std::string before = format();
