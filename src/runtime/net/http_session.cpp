@@ -25,12 +25,14 @@ using BodySink = std::function<void(const QByteArray&)>;
 /// A pooled connection keeps the TLS settings that it was made with, so each policy needs its own pool.
 QNetworkAccessManager& managerFor(const HttpSession& session) {
     using Pools = std::map<std::pair<bool, QByteArray>, QNetworkAccessManager>;
-    static QThreadStorage<Pools*> managers;
+    // Never destroyed: a process that Qt ends with exit() from inside its loop, as when the display goes, still ends
+    // its session after the statics made meanwhile are gone, and may make a request then.
+    static auto* const managers = new QThreadStorage<Pools*>;
     // Qt's sockets still need the application object while they close.
     static std::once_flag cleanUpRegistered;
-    std::call_once(cleanUpRegistered, [] { qAddPostRoutine([] { managers.setLocalData(nullptr); }); });
-    if (!managers.hasLocalData()) managers.setLocalData(new Pools);
-    return (*managers.localData())[{session.capsTlsAt12, ServiceProfile::current()->caPem}];
+    std::call_once(cleanUpRegistered, [] { qAddPostRoutine([] { managers->setLocalData(nullptr); }); });
+    if (!managers->hasLocalData()) managers->setLocalData(new Pools);
+    return (*managers->localData())[{session.capsTlsAt12, ServiceProfile::current()->caPem}];
 }
 
 QNetworkRequest toQtRequest(const HttpSession& session, const HttpRequest& request) {
