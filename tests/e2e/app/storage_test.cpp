@@ -194,7 +194,8 @@ TEST_F(Storage, ShowingTheFolderWithoutAFileManagerSaysSoBesideTheButton) {
 }
 
 // The engine records nothing below 2 GB free, and a volume of 1 GB has less: the window says so and what to do, in
-// the person's language, and once the volume has room the next join records and is heard.
+// the person's language, the stage's card in the header's words rather than as a studio still being reached, and
+// once the volume has room the next join records and is heard.
 TEST_F(Storage, TooLittleSpaceToRecordIsSaidWithWhatToFreeAndTheNextJoinWithRoomRecords) {
     if (!inOwnNamespaces()) return;
     std::filesystem::create_directories(recordings);
@@ -207,13 +208,17 @@ TEST_F(Storage, TooLittleSpaceToRecordIsSaidWithWhatToFreeAndTheNextJoinWithRoom
         app.emplace(*display, Command{"--sim-card", "--connect", producer->address(), "--bb-dir", recordings.string()},
                     EnvironmentChanges{{"PERFORMER_LANG", language}});
     };
-    for (const auto& [language, nothing, what] : {std::tuple{"en", "Nothing is recorded, and nobody hears you",
-                                                             "Free up 2 GB on the recordings disk and join again"},
-                                                  std::tuple{"ru", "Запись не идёт, и вас никто не слышит",
-                                                             "Освободите 2 ГБ на диске записей и войдите снова"}}) {
+    for (const auto& [language, nothing, what, connecting] :
+         {std::tuple{"en", "Nothing is recorded, and nobody hears you",
+                     "Free up 2 GB on the recordings disk and join again", "Connecting to the studio"},
+          std::tuple{"ru", "Запись не идёт, и вас никто не слышит", "Освободите 2 ГБ на диске записей и войдите снова",
+                     "Подключаемся к студии"}}) {
         join(language);
         EXPECT_TRUE(app->waitFor(Wanted::containing(nothing).inWindow("ZOLVANE"))) << language;
         EXPECT_TRUE(app->waitFor(Wanted::containing(what).inWindow("ZOLVANE"))) << language;
+        EXPECT_TRUE(app->waitFor(Wanted(QString(nothing) + ", " + what).inWindow("ZOLVANE")))
+            << language << ": the card";
+        EXPECT_FALSE(app->find(Wanted::containing(connecting).inWindow("ZOLVANE"))) << language;
         display->saveScreenshot(artifactPath(std::string("app/storage-no-room-") + language + ".png"));
         EXPECT_TRUE(recordingsIn(recordings).empty()) << language;
     }

@@ -175,7 +175,8 @@ bool showsSome(const DemoSession& s, const QString& text) {
 }
 
 // The window says that the producer hears an open microphone only while their side is there, and a link that the hub
-// refused for good is said on the stage as in the header, not as a connection that is still tried.
+// refused for good, or an engine that would not start for want of disk space, is said on the stage as in the header,
+// not as a connection that is still tried.
 TEST(PerformerScreen, SaysThatTheProducerHearsOnlyWhileTheirSideIsThere) {
     DemoSession linked;
     linked.open();
@@ -192,6 +193,14 @@ TEST(PerformerScreen, SaysThatTheProducerHearsOnlyWhileTheirSideIsThere) {
     EXPECT_TRUE(showsSome(refused, "This invite link no longer works"));
     EXPECT_FALSE(showsSome(refused, "No answer from the studio"));
     EXPECT_FALSE(showsSome(refused, "can hear you"));
+
+    DemoSession noRoom("Tarvin Oke", false);
+    noRoom.open();
+    noRoom.backend->inject(SessionEvents::NoRoomToRecord{2.0});
+    noRoom.wait(20);
+    EXPECT_TRUE(showsSome(noRoom, "Nothing is recorded, and nobody hears you, Free up 2 GB on the system disk"));
+    EXPECT_FALSE(showsSome(noRoom, "No answer from the studio"));
+    EXPECT_FALSE(showsSome(noRoom, "can hear you"));
 
     // A direct session has no talk link: once its audio link breaks, nobody hears, and the engine's reports of a weak
     // link are no grade of a link that is down.

@@ -22,18 +22,8 @@ ZVLinkMeasure measureIfUngraded(const SessionModel& model) {
     return model.linkGrade() ? ZVLinkMeasure{} : model.linkMeasure();
 }
 
-/// An engine that would not start leaves nothing else worth telling: no take records and nobody hears the performer.
-std::optional<ZVLinkStatusText> refusal(const SessionModel& model, ZVLang lang) {
-    using Place = ZVDiskWarning::Place;
-    const std::optional<double> needed = model.roomNeededGB();
-    if (!needed) return std::nullopt;
-    const std::optional<ZVDiskReport>& report = model.diskReport();
-    const Place place = report && report->place == Place::recordings ? Place::recordings : Place::system;
-    return ZVDiskCopy::refused(place, *needed, lang);
-}
-
 std::optional<ZVLinkStatusText> condition(const SessionModel& model, ZVLang lang) {
-    if (auto refused = refusal(model, lang)) return refused;
+    if (auto refused = LinkStatus::refusal(model, lang)) return refused;
     const std::optional<ZVDiskWarning> disk = model.diskWarning();
     const auto worded = [&](ZVLinkInputs inputs, bool secure) {
         inputs.disk = disk;
@@ -87,6 +77,15 @@ std::optional<ZVLinkStatusText> LinkStatus::status(const SessionModel& model, co
     const CardRate rate = model.cardRate();
     if (rate.kind != CardRate::Kind::resampled) return text;
     return text->withResample(saturate<int>(static_cast<double>(rate.hertz)), ZVLinkRole::artist, t.lang());
+}
+
+std::optional<ZVLinkStatusText> LinkStatus::refusal(const SessionModel& model, ZVLang lang) {
+    using Place = ZVDiskWarning::Place;
+    const std::optional<double> needed = model.roomNeededGB();
+    if (!needed) return std::nullopt;
+    const std::optional<ZVDiskReport>& report = model.diskReport();
+    const Place place = report && report->place == Place::recordings ? Place::recordings : Place::system;
+    return ZVDiskCopy::refused(place, *needed, lang);
 }
 
 LinkStatus::Look LinkStatus::look(HeaderLink link, const L10n& t, std::optional<ZVLinkGrade> grade,

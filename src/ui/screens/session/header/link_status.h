@@ -22,6 +22,9 @@ public:
 
     LinkStatus(const SessionModel& model, const SessionTexts& t, QWidget* parent = nullptr);
 
+    /// While the engine would not start for want of disk space: that no take records and nobody hears the performer,
+    /// and what to free. It stands in place of any other status.
+    [[nodiscard]] static std::optional<ZVLinkStatusText> refusal(const SessionModel& model, ZVLang lang);
     /// None while connecting, or while only the own side is up.
     [[nodiscard]] static std::optional<ZVLinkStatusText> status(const SessionModel& model, const L10n& t);
     [[nodiscard]] static Look look(HeaderLink link, const L10n& t, std::optional<ZVLinkGrade> grade,

@@ -6,6 +6,7 @@
 #include "ui/kit/controls/buttons.h"
 #include "ui/kit/design/icons.h"
 #include "ui/kit/design/label.h"
+#include "ui/screens/session/header/link_status.h"
 #include "ui/screens/session/meter_hub.h"
 #include "ui/screens/session/stage/artist_avatar.h"
 #include "ui/screens/session/support/view_slot.h"
@@ -68,12 +69,14 @@ WrappingText* centredText(LiveText text, const Font& font, const ZVRGB& color = 
 
 WaitingCard::WaitingCard(const Live<Connection>& connection, const SessionTexts& t, bool onScene,
                          const Live<std::optional<QString>>& rateLine, QWidget* parent)
-    : View(parent) {
-    const auto title = [connection, t] { return t(keysOf(connection()).title); };
-    const auto line = [connection, rateLine, t] {
-        const QString usual = t(keysOf(connection()).line);
-        return connection() == Connection::linked ? usual : rateLine().value_or(usual);
-    };
+    : WaitingCard([connection, t] { return t(keysOf(connection()).title); },
+                  [connection, rateLine, t] {
+                      const QString usual = t(keysOf(connection()).line);
+                      return connection() == Connection::linked ? usual : rateLine().value_or(usual);
+                  },
+                  onScene, parent) {}
+
+WaitingCard::WaitingCard(const LiveText& title, const LiveText& line, bool onScene, QWidget* parent) : View(parent) {
     auto* card = new Panel(onScene ? Plate{Theme::radius, ZVColor::scrim, Theme::stroke} : Plate{},
                            column(kCardStack, {largeHeadphones(), centredText(title, Theme::fontTitle),
                                                centredText(line, Theme::fontSubtitle, Theme::textDim)}));
@@ -95,12 +98,25 @@ NotSecureCard::NotSecureCard(const SessionTexts& t, Action onEnterLink, QWidget*
 WaitingContent::WaitingContent(SessionModel& model, const Live<Connection>& connection, const SessionTexts& t,
                                QWidget* parent)
     : View(parent) {
-    const auto makeCard = [&model, connection, t](bool mismatch) -> QWidget* {
-        if (mismatch) return new NotSecureCard(t, model.onEnterLink);
+    enum class Card { waiting, notSecure, noRoom };
+    const auto makeCard = [&model, connection, t](Card shown) -> QWidget* {
+        if (shown == Card::notSecure) return new NotSecureCard(t, model.onEnterLink);
+        if (shown == Card::noRoom) {
+            // An engine that would not start connects to nobody: waiting on the studio, or blaming the network,
+            // would send the performer to look in the wrong place.
+            const auto refusal = [&model, t] {
+                return LinkStatus::refusal(model, t.lang()).value_or(ZVLinkStatusText{});
+            };
+            return new WaitingCard([refusal] { return refusal().line1; }, [refusal] { return refusal().line2; }, false);
+        }
         return new WaitingCard(connection, t, false,
                                [&model, t] { return WaitingCard::rateLine(model.cardRate(), t); });
     };
-    setLayout(column({.padding = pad(Theme::pad, 0)}, {switched([&model] { return model.keyMismatch(); }, makeCard)}));
+    const auto shown = [&model] {
+        if (model.roomNeededGB()) return Card::noRoom;
+        return model.keyMismatch() ? Card::notSecure : Card::waiting;
+    };
+    setLayout(column({.padding = pad(Theme::pad, 0)}, {switched(shown, makeCard)}));
 }
 
 ProjectStub::ProjectStub(const SessionTexts& t, QWidget* parent)

@@ -20,6 +20,9 @@ public:
     WaitingCard(const Live<Connection>& connection, const SessionTexts& t, bool onScene,
                 const Live<std::optional<QString>>& rateLine, QWidget* parent = nullptr);
 
+    /// Says `title` and `line` in the waiting card's look.
+    WaitingCard(const LiveText& title, const LiveText& line, bool onScene, QWidget* parent = nullptr);
+
     /// The reason for the wait, when it is a sample rate that the audio card cannot run.
     [[nodiscard]] static std::optional<QString> rateLine(const CardRate& rate, const L10n& t);
 };
@@ -30,7 +33,8 @@ public:
     NotSecureCard(const SessionTexts& t, Action onEnterLink, QWidget* parent = nullptr);
 };
 
-/// The waiting card, or the not-secure card in its place.
+/// The waiting card, or in its place the not-secure card, or the header's words while the engine would not start
+/// for want of disk space.
 class WaitingContent : public View {
 public:
     WaitingContent(SessionModel& model, const Live<Connection>& connection, const SessionTexts& t,
