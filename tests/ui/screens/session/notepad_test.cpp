@@ -1,4 +1,5 @@
 #include "os/files.h"
+#include "runtime/user_defaults.h"
 #include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/screens/session/demo_session.h"
 #include "ui/screens/session/notepad/notepad_content.h"
@@ -59,6 +60,27 @@ TEST_F(Notepad, DetachesAndDocksByButtonAndByClosingItsWindow) {
     click(t(K::nb_window));
     host.reset();
     EXPECT_FALSE(notepad.window()) << "the window goes with its screen";
+    settleViews();
+}
+
+// A frame kept smaller than the notepad's least size, as one kept on a screen lower than it or written by hand,
+// opens at the least size on a screen that holds it, where the least size gave way to the kept frame.
+TEST_F(Notepad, OpensNoSmallerThanItsLeastSizeFromAFrameKeptSmaller) {
+    // Outlives the screen, which a failed assertion leaves to the fixture.
+    static UserDefaults defaults;
+    defaults.set("NSWindow Frame VantrellArtistNotepad", "100 100 200 200");
+    environment.performerVideo = video;
+    screen = new PerformerScreen(model, t,
+                                 {.meters = hub, .defaults = &defaults, .viewState = view, .environment = environment});
+    host = std::make_unique<ViewHost>(screen, QSize(1280, 800));
+    const NotepadWindow& notepad = NotepadWindow::shared();
+    click(t(K::nb_window));
+    ASSERT_TRUE(notepad.window());
+    settleViews();
+    EXPECT_GE(notepad.window()->width(), 320);
+    EXPECT_GE(notepad.window()->height(), 400);
+    notepad.window()->close();
+    host.reset();
     settleViews();
 }
 

@@ -67,9 +67,11 @@ void NotepadWindow::restoreFrame() {
     const QRectF first = centeredRect(visible.center(), {1.0 * kFirstSize.width(), kFirstSize.height() + chrome});
     const QRectF frame = WindowFit::clamp(saved.value_or(first), visible);
     // A screen lower than the notepad, as a netbook's at a scale of 1.25 or more, holds it whole, title bar and foot,
-    // where they lay above and below it; its least size then gives way to the screen's.
-    keepWhole(window_, insideAt(frame, chrome), visibleArea(window_, saved), [window = window_](const QRect& inside) {
-        static_cast<ZVWindowContentLayout*>(window->layout())->setMin(kLeastSize.boundedTo(inside.size()));
+    // where they lay above and below it; its least size then gives way to the screen's, and to no frame kept smaller.
+    const QRect area = visibleArea(window_, saved);
+    keepWhole(window_, insideAt(frame, chrome), area, [window = window_, area](const QRect& inside) {
+        const QSize least = insideWhole({area.topLeft(), kLeastSize}, frameAround(window), area).size();
+        static_cast<ZVWindowContentLayout*>(window->layout())->setMin(least);
         // At once: a least size that waited for the next turn would hold the window at the old one.
         window->layout()->activate();
         window->setGeometry(inside);
