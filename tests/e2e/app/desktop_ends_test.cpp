@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -29,10 +30,12 @@ constexpr std::uint64_t kRate = 48000;
 class DesktopEnds : public DirectSession {
 protected:
     /// The program in a new session with the producer, two seconds into the take.
-    void startTaking() {
+    void startTaking(const EnvironmentChanges& environment = {}) {
         if (!display) display.emplace();
-        app.emplace(*display, Command{"--sim-card", "--connect", producer->address(), "--bb-dir", recordings.string(),
-                                      "--log", log.string()});
+        app.emplace(*display,
+                    Command{"--sim-card", "--connect", producer->address(), "--bb-dir", recordings.string(), "--log",
+                            log.string()},
+                    environment);
         ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
         // The session of a start before is that of a program that has ended.
         ASSERT_TRUE(waitUntil(
@@ -80,7 +83,12 @@ TEST_F(DesktopEnds, AHangUpOrAShutdownEndsTheProgramAsAQuitDoesWithTheTakeWhole)
 // the last frames that it held, and the next start finds the take whole on both sides.
 TEST_F(DesktopEnds, WhenTheDisplayGoesTheSessionEndsAsAtAQuitWithTheTakeWhole) {
     producer.emplace(standin::ProducerOptions{.name = "Mira"});
-    startTaking();
+    // Qt ends the process with exit() from inside its loop, which destroys nothing that the loop holds: a leak check
+    // at that exit would list the fonts and windows of a program that is going, not memory that it lost. The
+    // sanitizers' other checks stay.
+    const char* sanitizers = std::getenv("ASAN_OPTIONS");
+    startTaking(
+        {{"ASAN_OPTIONS", (sanitizers && *sanitizers ? std::string(sanitizers) + ":" : "") + "detect_leaks=0"}});
     if (HasFatalFailure()) return;
     display->end();
     EXPECT_TRUE(app->waitForExit().has_value());

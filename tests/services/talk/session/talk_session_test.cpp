@@ -240,9 +240,11 @@ TEST(TalkSession, ProcessesTheProducersVoiceAndSendsTheArtistsAsItIs) {
             })) << "a poll reads the statistics anew";
             return side.session.stats();
         };
+        // A poll comes as soon as a report is new, some milliseconds of voice on, and a report reads its packets and
+        // its samples at moments a little apart: over two seconds of voice that difference is a small part of either.
         const ZVTalkStats first = poll();
         ZVTalkStats last = first;
-        for (int second = 0; second < 2; ++second) last = poll();
+        while (last.voiceSecondsSent - first.voiceSecondsSent < 2 && !testing::Test::HasFailure()) last = poll();
         const double seconds = last.voiceSecondsSent - first.voiceSecondsSent;
         return std::pair{(last.voicePacketsSent - first.voicePacketsSent) / seconds,
                          std::sqrt((last.voiceEnergySent - first.voiceEnergySent) / seconds)};
