@@ -201,6 +201,10 @@ TEST(PerformerScreen, SaysThatTheProducerHearsOnlyWhileTheirSideIsThere) {
     EXPECT_TRUE(showsSome(noRoom, "Nothing is recorded, and nobody hears you, Free up 2 GB on the system disk"));
     EXPECT_FALSE(showsSome(noRoom, "No answer from the studio"));
     EXPECT_FALSE(showsSome(noRoom, "can hear you"));
+    // Once the engine runs, the card says again how long the studio has been tried, as it would have said all along.
+    noRoom.backend->inject(SessionEvents::NoRoomToRecord{});
+    EXPECT_FALSE(showsSome(noRoom, "Nothing is recorded"));
+    EXPECT_TRUE(showsSome(noRoom, "No answer from the studio"));
 
     // A direct session has no talk link: once its audio link breaks, nobody hears, and the engine's reports of a weak
     // link are no grade of a link that is down.
