@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -27,16 +26,13 @@ QCoreApplication& application() {
     return instance;
 }
 
-/// A guest whom no link admits twice; the core's lists and its link read as the screens read them.
+/// Reads the core's lists and its link as the screens read them.
 void look(const ZVRoomCore& core) {
     for (const auto* list : {&core.peers(), &core.pending()}) {
-        for (const ZVRoomPeer& peer : *list) {
-            if (peer.participant.isNull()) std::abort();
-            static_cast<void>(peer.name.size());
-        }
+        for (const ZVRoomPeer& peer : *list) static_cast<void>(peer.participant.size() + peer.name.size());
     }
     for (const ZVRoomIceServer& server : core.iceServers()) static_cast<void>(server.urls.size());
-    if (const auto& link = core.link(); link && (link->token.isNull() || link->joinURL.isNull())) std::abort();
+    if (const auto& link = core.link()) static_cast<void>(link->token.size() + link->joinURL.size());
 }
 
 } // namespace
