@@ -18,14 +18,6 @@ using namespace zv;
 
 const QByteArray kRoomSecret(32, 's');
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "fuzz_room_messages";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
 /// Reads the core's lists and its link as the screens read them.
 void look(const ZVRoomCore& core) {
     for (const auto* list : {&core.peers(), &core.pending()}) {
@@ -37,8 +29,12 @@ void look(const ZVRoomCore& core) {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static const QCoreApplication application(*argc, *argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static_cast<void>(application());
     if (size == 0) return 0;
     // The first byte says after how many events the owner ends the core, none for 0.
     const unsigned endAfter = data[0];
