@@ -56,6 +56,10 @@ void ZVTalkSession::closePC() {
     stats_.relayProtocol.clear();
     stats_.rttMs = -1;
     stats_.lossPct = -1;
+    // The voice counts are the closed connection's own: the next one reports from nothing.
+    stats_.voicePacketsSent = 0;
+    stats_.voiceEnergySent = 0;
+    stats_.voiceSecondsSent = 0;
     log("соединение: закрыто");
     publish();
 }

@@ -257,5 +257,31 @@ TEST(TalkSession, ProcessesTheProducersVoiceAndSendsTheArtistsAsItIs) {
     EXPECT_LT(producersLevel, 0.3 * 0.6) << "the producer's tone, as processed";
 }
 
+// What a connection coded and sent of the voice goes with it: once the producer has left, nothing is said to be sent,
+// and the next call counts from nothing, where the counts of the call before stood until the next one had a report.
+TEST(TalkSession, ForgetsTheVoiceSentWhenItsConnectionCloses) {
+    if (!test::inOwnNamespaces()) return;
+    Side producer(ZVTalkRole::producer);
+    Side artist(ZVTalkRole::artist);
+    const standin::ToneDriver artistsVoice(artist.session.audioDevice(), 600, 0.3F);
+    artist.events().signalingConnected(true, {});
+    producer.events().signalingConnected(true, {});
+    Relay relay{producer, artist};
+    ASSERT_TRUE(spinUntil([&] {
+        relay();
+        artist.clock.advance(1);
+        const ZVTalkStats stats = artist.session.stats();
+        return stats.voicePacketsSent > 0 && stats.voiceEnergySent > 0 && stats.voiceSecondsSent > 0;
+    })) << "the artist's voice, counted as sent";
+
+    artist.events().signalingPeerPresent(false);
+    artist.clock.advance(1);
+    test::drain();
+    const ZVTalkStats after = artist.session.stats();
+    EXPECT_EQ(after.voicePacketsSent, 0U);
+    EXPECT_EQ(after.voiceEnergySent, 0.0);
+    EXPECT_EQ(after.voiceSecondsSent, 0.0);
+}
+
 } // namespace
 } // namespace zv
