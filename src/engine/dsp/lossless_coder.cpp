@@ -189,26 +189,34 @@ ZV_SESSION_ROUND_CODE std::uint16_t zv_llc_check(ByteView bytes, [[maybe_unused]
 
 namespace {
 
-/// Most significant bit first, into bytes reserved for exactly the bits that will be put: the bits stay in
-/// registers, and each whole word goes to memory with one store.
+/// Most significant bit first, into bytes reserved for exactly the bits that will be put: the bits stay in a register
+/// of 64, and each whole eight bytes go to memory with one store.
 class BitWriter {
 public:
     explicit BitWriter(ByteSpan bytes) noexcept : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-    /// At most 32 bits, and `value` has no others set.
+    /// At most 32 bits, and `value` has no others set. The register's bits above those pending are left as they are:
+    /// each store shifts them out.
     void put(std::uint32_t value, unsigned count) noexcept {
-        pending_ = pending_ << count | value;
-        pendingBits_ += count;
-        if (pendingBits_ < kWordBits) return;
-        pendingBits_ -= kWordBits;
-        const std::uint32_t word = byteSwapped(static_cast<std::uint32_t>(pending_ >> pendingBits_));
+        const unsigned total = pendingBits_ + count;
+        if (total < kWordBits) {
+            pending_ = pending_ << count | value;
+            pendingBits_ = total;
+            return;
+        }
+        // The register is full with the value's first bits; the value's last `total - 64` bits stay pending. With a
+        // count of at most 32 and a total of at least 64, 32 bits or more were pending, so the shift is below 64.
+        const unsigned room = kWordBits - pendingBits_;
+        pendingBits_ = total - kWordBits;
+        const std::uint64_t word = byteSwapped(pending_ << room | std::uint64_t{value} >> pendingBits_);
+        pending_ = value;
         if (end_ - next_ < kWordBytes) return;
         std::memcpy(next_, &word, kWordBytes);
         next_ += kWordBytes;
     }
 
     void putZeros(std::uint32_t count) noexcept {
-        for (; count > kWordBits; count -= kWordBits) put(0, kWordBits);
+        for (; count > kLongestPut; count -= kLongestPut) put(0, kLongestPut);
         put(0, count);
     }
 
@@ -219,8 +227,10 @@ public:
             *next_++ = static_cast<std::uint8_t>(pending_ >> (pendingBits_ - 8));
     }
 
+    static constexpr unsigned kLongestPut = 32;
+
 private:
-    static constexpr unsigned kWordBits = 32;
+    static constexpr unsigned kWordBits = 64;
     static constexpr std::ptrdiff_t kWordBytes = kWordBits / 8;
 
     std::uint8_t* next_;
@@ -408,24 +418,40 @@ struct CodedChannel {
     }
 }
 
-/// A Rice code's zeros, stop bit and low bits go as one when they fit one word.
+/// A Rice code's zeros, stop bit and low bits go as one when they fit one put. Each code's length and bits are worked
+/// out first, side by side. The first codes of a block, whose residuals are of the lower orders and begin with the
+/// first sample itself, are often too long for one put; when every code after them fits one, those go one after the
+/// other with no other test.
 [[gnu::always_inline]] inline void writeCodes(BitWriter& bits, const CodedChannel& channel) noexcept {
-    constexpr unsigned kLongestPut = 32;
     if (channel.coding.order == kVerbatimOrder) {
         for (const std::uint32_t code : *channel.codes) bits.put(code, kSampleBits);
         return;
     }
     const unsigned parameter = channel.coding.riceParameter;
     const std::uint32_t stopBit = 1U << parameter;
-    for (const std::uint32_t code : *channel.codes) {
-        const std::uint32_t zeros = code >> parameter;
-        const std::uint32_t tail = stopBit | (code & (stopBit - 1));
-        if (zeros + parameter + 1 <= kLongestPut) {
-            bits.put(tail, zeros + parameter + 1);
+    constexpr std::size_t kFirstCodes = kHighestOrder;
+    alignas(32) Codes lengths;
+    alignas(32) Codes tails;
+    std::uint32_t longest = 0;
+    for (std::size_t i = 0; i < kBlockFrames; ++i) {
+        const std::uint32_t code = (*channel.codes)[i];
+        lengths[i] = (code >> parameter) + parameter + 1;
+        tails[i] = stopBit | (code & (stopBit - 1));
+        longest = std::max(longest, i < kFirstCodes ? 0 : lengths[i]);
+    }
+    const auto put = [&](std::size_t i) __attribute__((always_inline)) {
+        if (lengths[i] <= BitWriter::kLongestPut) {
+            bits.put(tails[i], lengths[i]);
         } else {
-            bits.putZeros(zeros);
-            bits.put(tail, parameter + 1);
+            bits.putZeros(lengths[i] - parameter - 1);
+            bits.put(tails[i], parameter + 1);
         }
+    };
+    for (std::size_t i = 0; i < kFirstCodes; ++i) put(i);
+    if (longest <= BitWriter::kLongestPut) {
+        for (std::size_t i = kFirstCodes; i < kBlockFrames; ++i) bits.put(tails[i], lengths[i]);
+    } else {
+        for (std::size_t i = kFirstCodes; i < kBlockFrames; ++i) put(i);
     }
 }
 
