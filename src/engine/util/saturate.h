@@ -28,17 +28,10 @@ constexpr To saturatingCast(std::integral auto value) noexcept {
     return static_cast<To>(value);
 }
 
-/// Rounds half away from zero, then saturates: `saturatingCast<To>(std::round(value))` for every value, worked out here
-/// rather than in the C library, whose `round` the card's cycle would otherwise call through a slot on a page of the
-/// library's code of its own, found cold after each sleep.
+/// Rounds half away from zero, then saturates.
 template <std::integral To>
 To saturatingRound(double value) noexcept {
-    // From 2^52 up every double is whole; infinities and NaN go to the cast as they are.
-    if (!(std::abs(value) < 0x1p52)) return saturatingCast<To>(value);
-    // Exact below 2^52: the truncation, the fraction left and a step of one from the whole number.
-    const double whole = static_cast<double>(static_cast<std::int64_t>(value));
-    const double fraction = value - whole;
-    return saturatingCast<To>(fraction >= 0.5 ? whole + 1 : fraction <= -0.5 ? whole - 1 : whole);
+    return saturatingCast<To>(std::round(value));
 }
 
 /// `later - earlier` of two positions that wrap at 2^64.

@@ -5,10 +5,6 @@
 
 #include <gmock/gmock.h>
 
-#include <bit>
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <vector>
 
 namespace zv {
@@ -40,45 +36,6 @@ TEST(Saturate, StopsAtTheLimits) {
     EXPECT_EQ(saturatingCast<std::uint32_t>(-1.0), 0U);
     EXPECT_EQ(saturatingCast<int>(std::nan("")), 0);
     EXPECT_EQ(saturatingCast<std::int32_t>(UINT64_MAX), INT32_MAX);
-}
-
-/// What `saturatingRound` must give: the C library's rounding half away from zero, then the cast.
-template <std::integral To>
-void expectRoundedAsTheLibraryRounds(double value) {
-    EXPECT_EQ(saturatingRound<To>(value), saturatingCast<To>(std::round(value))) << std::hexfloat << value;
-}
-
-void expectRoundedAsTheLibraryRoundsIntoEachType(double value) {
-    expectRoundedAsTheLibraryRounds<int>(value);
-    expectRoundedAsTheLibraryRounds<std::uint32_t>(value);
-    expectRoundedAsTheLibraryRounds<std::int64_t>(value);
-    expectRoundedAsTheLibraryRounds<std::uint64_t>(value);
-}
-
-TEST(Saturate, RoundsHalfAwayFromZeroAsTheLibraryDoesForEveryKindOfValue) {
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    const std::vector<std::vector<double>> kinds = {
-        {0.0, -0.0, 5e-324, -5e-324, 1 / 3.0, 48000 * 0.7},                         // zeros, the least and fractions
-        {0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 4503599627370495.5, -4503599627370495.5}, // halves, to even and to odd
-        {0.49999999999999994, -0.49999999999999994, std::nextafter(0.5, 1.0), std::nextafter(1.5, 1.0)}, // beside them
-        {0x1p52, 0x1p52 + 1, 0x1p53 + 2, 0x1p63, -0x1p63, 0x1p64, 1e300, -1e300}, // whole from 2^52 up
-        {2147483647.5, 2147483646.5, -2147483648.5, 4294967295.4, 4294967295.5},  // about the types' limits
-        {kInfinity, -kInfinity, std::nan("")},
-    };
-    for (const std::vector<double>& kind : kinds) {
-        for (const double value : kind) expectRoundedAsTheLibraryRoundsIntoEachType(value);
-    }
-
-    // Every exponent, each with a spread of fractions.
-    std::uint64_t state = 0x9E3779B97F4A7C15;
-    for (int i = 0; i < 200'000; ++i) {
-        state = state * 6364136223846793005 + 1442695040888963407;
-        expectRoundedAsTheLibraryRoundsIntoEachType(std::bit_cast<double>(state));
-        expectRoundedAsTheLibraryRoundsIntoEachType(std::bit_cast<double>(state) * 0x1p-900);
-        expectRoundedAsTheLibraryRoundsIntoEachType(static_cast<double>(static_cast<std::int32_t>(state >> 32)) / 8);
-        expectRoundedAsTheLibraryRoundsIntoEachType(
-            std::ldexp(static_cast<double>(static_cast<std::int64_t>(state) >> 11), -static_cast<int>(state % 64)));
-    }
 }
 
 TEST(Buffer, KeepsUnreadBytesWhileItCompactsAndGrows) {

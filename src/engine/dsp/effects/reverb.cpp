@@ -1,7 +1,6 @@
 #include "engine/dsp/effects/reverb.h"
 
 #include "engine/util/cycle_code.h"
-#include "engine/util/saturate.h"
 #include "engine/util/silence.h"
 
 #include <algorithm>
@@ -72,7 +71,7 @@ ZV_CYCLE_CODE void Reverb::followDecay(const Block& block) noexcept {
     if (takeOver_) next_.glideTo(decay_, block);
 }
 
-ZV_CYCLE_CODE void Reverb::followType(const Block& block) noexcept {
+void Reverb::followType(const Block& block) noexcept {
     const ReverbType& type = block.whole(Param::rv_type) == 1 ? kHall : kRoom;
     earlyLevel_.aim(type.earlyLevel, block);
     if (block.first) {
@@ -83,7 +82,7 @@ ZV_CYCLE_CODE void Reverb::followType(const Block& block) noexcept {
     }
 }
 
-ZV_CYCLE_CODE void Reverb::followPreDelay(const Block& block) noexcept {
+void Reverb::followPreDelay(const Block& block) noexcept {
     const float control = std::clamp(block.params[Param::rv_pre], 0.0F, 1.0F);
     const std::size_t wanted =
         samplesIn(preDelayControl_.value(Param::rv_pre, control, 20, [&] { return kLongestPreDelayMs * control; })) + 1;
@@ -145,7 +144,7 @@ bool Reverb::isSilent() const noexcept {
 }
 
 std::size_t Reverb::samplesIn(double milliseconds) const noexcept {
-    return static_cast<std::size_t>(saturatingRound<long>(milliseconds * rate_ / 1000));
+    return static_cast<std::size_t>(std::lround(milliseconds * rate_ / 1000));
 }
 
 float Reverb::preDelayed(std::size_t later) const noexcept {

@@ -51,7 +51,7 @@ void TalkDimmer::detectTalk(const Block& block, std::span<const float> talk) noe
     producerTalks_ = isLoud || holdFrames_ > 0;
 }
 
-ZV_CYCLE_CODE bool TalkDimmer::mayDim(const Block& block) const noexcept {
+bool TalkDimmer::mayDim(const Block& block) const noexcept {
     switch (static_cast<TalkKey>(block.whole(Param::tb))) {
     case TalkKey::on: return true;
     case TalkKey::off: return producerTalks_ && block.whole(Param::pmic) == kProducerMicOpen;
