@@ -11,6 +11,7 @@
 #include "ui/screens/session/windows/window_frames.h"
 #include "ui/screens/texts/performer_controls.h"
 
+#include <QApplication>
 #include <QEvent>
 
 namespace zv {
@@ -41,7 +42,22 @@ private:
     QWidget* content_;
 };
 
+/// Whether the keyboard is in the notepad, docked or in its window: in its text, or on its tabs, bar or footer.
+bool keyboardInNotepad() {
+    for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (dynamic_cast<const NotepadContent*>(widget)) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void NotepadWindow::dock(SessionModel& model, bool keyboard) {
+    NotepadWindow::shared().keyboardMoves_ = keyboard;
+    NotepadWindow::shared().close();
+    model.notepadDetached = false;
+    if (!model.hasLeft()) showTextPanel(model, true);
+}
 
 NotepadWindow& NotepadWindow::shared() {
     static NotepadWindow controller;
@@ -93,9 +109,11 @@ void NotepadWindow::close() {
 
 bool NotepadWindow::eventFilter(QObject*, QEvent* event) {
     if (event->type() != QEvent::Close) return false;
+    // Asked before the window goes, which takes the keyboard with it.
+    const bool keyboard = keyboardInNotepad();
     close();
     const auto model = model_.lock();
-    if (model && model->notepadDetached()) dockNotepad(*model);
+    if (model && model->notepadDetached()) dock(*model, keyboard);
     return false;
 }
 
@@ -117,14 +135,13 @@ NotepadWindowHost::~NotepadWindowHost() {
 }
 
 void detachNotepad(SessionModel& model) {
+    NotepadWindow::shared().keyboardMoves_ = keyboardInNotepad();
     model.notepadDetached = true;
     showTextPanel(model, false);
 }
 
 void dockNotepad(SessionModel& model) {
-    NotepadWindow::shared().close();
-    model.notepadDetached = false;
-    if (!model.hasLeft()) showTextPanel(model, true);
+    NotepadWindow::dock(model, keyboardInNotepad());
 }
 
 } // namespace zv
