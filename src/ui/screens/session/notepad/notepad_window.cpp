@@ -52,13 +52,6 @@ bool keyboardInNotepad() {
 
 } // namespace
 
-void NotepadWindow::dock(SessionModel& model, bool keyboard) {
-    NotepadWindow::shared().keyboardMoves_ = keyboard;
-    NotepadWindow::shared().close();
-    model.notepadDetached = false;
-    if (!model.hasLeft()) showTextPanel(model, true);
-}
-
 NotepadWindow& NotepadWindow::shared() {
     static NotepadWindow controller;
     return controller;
@@ -142,6 +135,14 @@ void detachNotepad(SessionModel& model) {
 
 void dockNotepad(SessionModel& model) {
     NotepadWindow::dock(model, keyboardInNotepad());
+}
+
+void NotepadWindow::dock(SessionModel& model, bool keyboard) {
+    // A session that has been left shows no text panel, and one to come must not find the keyboard waiting for it.
+    shared().keyboardMoves_ = keyboard && !model.hasLeft();
+    shared().close();
+    model.notepadDetached = false;
+    if (!model.hasLeft()) showTextPanel(model, true);
 }
 
 } // namespace zv
