@@ -170,6 +170,42 @@ TEST_F(TypedInASession, LettersTypedIntoTheNotepadAreTextInTheMainWindowAndInIts
     EXPECT_FALSE(app->find(kDrawer));
 }
 
+// Moved by its keys while a person writes in it, the notepad takes the keyboard with it into its window and back, the
+// caret where it stood: the words typed next are text there, where they reached the window's first control and the
+// letters' shortcuts (the microphone, My sound, the notepad's own key, which docked it again).
+TEST_F(TypedInASession, TheNotepadMovedByItsKeysWhileAPersonWritesKeepsTheWritingInItsWindowAndBackInTheMainOne) {
+    const QString detached = "Notepad — Mira";
+    const Wanted editor = Wanted::containing("first line").withRole("text");
+    const auto micAndDrawer = [&] { return std::pair(app->find(kMicOn).has_value(), app->find(kDrawer).has_value()); };
+    const auto textIn = [&](const QString& window) {
+        const std::optional<Control> shown = app->find(editor.inWindow(window));
+        return shown ? shown->text : QString();
+    };
+    typeAtTheEndOfTheLyrics();
+    const auto before = micAndDrawer();
+    const struct {
+        const char* what;
+        QString window;
+        std::string words;
+    } moves[] = {
+        {"into its window", detached, " save verse"},
+        {"back into the main window", "ZOLVANE", " quiet ask"},
+    };
+    std::string written = "first line";
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.what);
+        app->key("ctrl+alt+n");
+        ASSERT_TRUE(app->waitFor(editor.inWindow(move.window)));
+        ASSERT_TRUE(app->waitForKeyboard());
+        app->type(move.words);
+        written += move.words;
+        EXPECT_TRUE(waitUntil([&] { return textIn(move.window) == written.c_str(); }))
+            << textIn(move.window).toStdString();
+        EXPECT_EQ(micAndDrawer(), before);
+        display->saveScreenshot(artifactPath("app/notepad-moved-" + std::to_string(&move - moves) + ".png"));
+    }
+}
+
 TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackToTheirShortcuts) {
     const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
     app->click("Lyrics");

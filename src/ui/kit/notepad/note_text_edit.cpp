@@ -1,6 +1,7 @@
 #include "ui/kit/notepad/note_text_edit.h"
 
 #include "base/notes/note_ops.h"
+#include "runtime/text.h"
 #include "ui/kit/notepad/note_text.h"
 
 #include <QApplication>
@@ -98,6 +99,15 @@ void NoteTextEdit::showText(const QString& text, bool anotherNote,
 
 QPointF NoteTextEdit::toDocument(QPointF point) const {
     return point + QPointF(0, verticalScrollBar()->value());
+}
+
+void NoteTextEdit::select(NoteRange selection) {
+    // Past the end of the text, the end.
+    const auto at = [this](int scalars) { return static_cast<int>(utf16Offset(text_, scalars)); };
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(at(selection.lower));
+    cursor.setPosition(at(selection.isEmpty() ? selection.lower : selection.upper), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 NoteSpan NoteTextEdit::selection() const {

@@ -32,6 +32,9 @@ public:
     /// From the viewport's coordinates to the document's.
     [[nodiscard]] QPointF toDocument(QPointF point) const;
 
+    /// Puts the caret and the selection where the host holds them, in Unicode scalars of the text shown.
+    void select(NoteRange selection);
+
 protected:
     NoteTextEdit(Clock& clock, QWidget* parent);
 

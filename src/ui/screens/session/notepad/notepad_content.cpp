@@ -1,8 +1,10 @@
 #include "ui/screens/session/notepad/notepad_content.h"
 
+#include "runtime/event_loop.h"
 #include "ui/kit/notepad/footer.h"
 #include "ui/kit/notepad/image_intake.h"
 #include "ui/kit/notepad/note_editor.h"
+#include "ui/kit/notepad/note_text_view.h"
 #include "ui/kit/notepad/static_text.h"
 #include "ui/kit/notepad/zoom_view.h"
 #include "ui/screens/session/keys/artist_keys.h"
@@ -14,6 +16,8 @@
 #include "ui/screens/session/support/small_controls.h"
 #include "ui/screens/session/support/view_slot.h"
 #include "ui/screens/texts/artist_toast.h"
+
+#include <QPointer>
 
 namespace zv {
 namespace {
@@ -51,6 +55,20 @@ NotepadContent::NotepadContent(SessionModel& model, const SessionTexts& t, bool 
 void NotepadContent::environmentChanged() {
     View::environmentChanged();
     staticRendering_ = environment().zvStaticRendering;
+}
+
+void NotepadContent::showEvent(QShowEvent* event) {
+    View::showEvent(event);
+    // Moved while the person wrote in it, the notepad keeps the writing: in the window that takes the keyboard, or in
+    // the main window, which would give it to its first control, a fader that the arrows move.
+    if (!NotepadWindow::shared().takeKeyboard()) return;
+    post([self = QPointer(this)] {
+        const auto* editor = self ? self->findChild<ZVNoteEditor*>() : nullptr;
+        if (!editor || !editor->isVisible()) return;
+        // A window's editor is new, and its caret would stand at the start: the writing goes on where it stopped.
+        editor->textView()->select(self->model_.noteSelection(self->model_.noteSelected()));
+        editor->textView()->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 QString NotepadContent::peerName() const {

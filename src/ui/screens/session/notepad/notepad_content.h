@@ -15,6 +15,7 @@ public:
 
 protected:
     void environmentChanged() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     [[nodiscard]] QWidget* makeTabStrip();

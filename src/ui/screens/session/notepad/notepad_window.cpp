@@ -11,6 +11,7 @@
 #include "ui/screens/session/windows/window_frames.h"
 #include "ui/screens/texts/performer_controls.h"
 
+#include <QApplication>
 #include <QEvent>
 
 namespace zv {
@@ -40,6 +41,14 @@ private:
     std::shared_ptr<SessionModel> model_;
     QWidget* content_;
 };
+
+/// Whether the keyboard is in the notepad, docked or in its window: in its text, or on its tabs, bar or footer.
+bool keyboardInNotepad() {
+    for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
+        if (dynamic_cast<const NotepadContent*>(widget)) return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -93,9 +102,11 @@ void NotepadWindow::close() {
 
 bool NotepadWindow::eventFilter(QObject*, QEvent* event) {
     if (event->type() != QEvent::Close) return false;
+    // Asked before the window goes, which takes the keyboard with it.
+    const bool keyboard = keyboardInNotepad();
     close();
     const auto model = model_.lock();
-    if (model && model->notepadDetached()) dockNotepad(*model);
+    if (model && model->notepadDetached()) dock(*model, keyboard);
     return false;
 }
 
@@ -117,12 +128,19 @@ NotepadWindowHost::~NotepadWindowHost() {
 }
 
 void detachNotepad(SessionModel& model) {
+    NotepadWindow::shared().keyboardMoves_ = keyboardInNotepad();
     model.notepadDetached = true;
     showTextPanel(model, false);
 }
 
 void dockNotepad(SessionModel& model) {
-    NotepadWindow::shared().close();
+    NotepadWindow::dock(model, keyboardInNotepad());
+}
+
+void NotepadWindow::dock(SessionModel& model, bool keyboard) {
+    // A session that has been left shows no text panel, and one to come must not find the keyboard waiting for it.
+    shared().keyboardMoves_ = keyboard && !model.hasLeft();
+    shared().close();
     model.notepadDetached = false;
     if (!model.hasLeft()) showTextPanel(model, true);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace zv {
 
@@ -28,6 +29,9 @@ public:
     void close();
     /// Null while closed.
     [[nodiscard]] QWidget* window() const { return window_; }
+    /// Whether the keyboard was in the notepad when it last moved into its window or back, so that it goes on in the
+    /// notepad where it shows next; asked once.
+    [[nodiscard]] bool takeKeyboard() { return std::exchange(keyboardMoves_, false); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,11 +39,17 @@ protected:
 private:
     friend class NotepadWindowHost;
 
+    friend void detachNotepad(SessionModel& model);
+    friend void dockNotepad(SessionModel& model);
+
     void restoreFrame();
+    /// Puts the notepad back into the main window; `keyboard` tells whether it was in the notepad.
+    static void dock(SessionModel& model, bool keyboard);
 
     QPointer<QWidget> window_;
     std::weak_ptr<SessionModel> model_;
     QPointer<NotepadWindowHost> host_;
+    bool keyboardMoves_ = false;
 };
 
 /// Opens and closes the notepad window as the model's `notepadDetached` changes, for as long as `layout` lives.
