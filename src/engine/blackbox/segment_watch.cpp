@@ -166,7 +166,15 @@ void SegmentWatch::sleep(double milliseconds) {
     const Ticks start = zv_now();
     const timespec timeout{static_cast<time_t>(span / 1'000'000'000), static_cast<long>(span % 1'000'000'000)};
     epoll_event ready{};
-    const int count = ::epoll_pwait2(waits_.get(), &ready, 1, &timeout, nullptr);
+    int count = wholeMilliseconds_ ? -1 : ::epoll_pwait2(waits_.get(), &ready, 1, &timeout, nullptr);
+    // Where the wait to the nanosecond is refused (a filter of system calls that predates it, or a tool that runs the
+    // program and knows no such call), the wait to the millisecond below the span hears as well, and the rest of the
+    // span is slept; the watch is not set again each turn for it.
+    if (count < 0 && (wholeMilliseconds_ || errno == ENOSYS || errno == EPERM)) {
+        wholeMilliseconds_ = true;
+        count = ::epoll_wait(waits_.get(), &ready, 1, static_cast<int>(span / 1'000'000));
+        if (count == 0) zv_sleep_ms(ticksToMs(ticksSince(zv_now(), start + span)));
+    }
     if (count == 0) {
         asked_ = true;
         return;

@@ -40,13 +40,14 @@ private:
     /// Whether anything was reported since the watch was set. What was stays queued until the watch is set again.
     [[nodiscard]] bool heardAnything(int timeoutMs);
 
-    os::FileDescriptor events_; ///< What the watches heard.
-    os::FileDescriptor mounts_; ///< The mount table, which tells of each change.
-    os::FileDescriptor waits_;  ///< For either, registered once rather than at each sleep.
-    std::string path_;          ///< What the watch is set on, or could not be set on.
-    bool set_ = false;          ///< On `path_`.
-    bool heard_ = false;        ///< Reported during a sleep, for the next `isQuiet`.
-    bool asked_ = false;        ///< The sleep asked last, and heard nothing.
+    os::FileDescriptor events_;      ///< What the watches heard.
+    os::FileDescriptor mounts_;      ///< The mount table, which tells of each change.
+    os::FileDescriptor waits_;       ///< For either, registered once rather than at each sleep.
+    std::string path_;               ///< What the watch is set on, or could not be set on.
+    bool set_ = false;               ///< On `path_`.
+    bool heard_ = false;             ///< Reported during a sleep, for the next `isQuiet`.
+    bool asked_ = false;             ///< The sleep asked last, and heard nothing.
+    bool wholeMilliseconds_ = false; ///< The wait to the nanosecond was refused: the sleeps wait to the millisecond.
 };
 
 } // namespace zv::blackbox
