@@ -1,5 +1,7 @@
 #include "services/camera/pairing/cam_host.h"
 
+#include "runtime/scope_exit.h"
+
 #include <QNetworkProxy>
 
 namespace zv {
@@ -74,15 +76,37 @@ void CamHost::stop() {
 Task<> CamHost::accept(std::shared_ptr<FrameConn> connection) {
     const QString who = connection->remoteEndpoint();
     log_("conn from " + who);
-    std::shared_ptr<CamSession> session;
-    try {
-        const Timer deadline = clock_.after(kHandshakeSeconds, [&connection] { connection->cancel(); });
-        session = co_await handshake(connection, who);
-    } catch (const std::runtime_error& error) {
-        log_("conn " + who + ": " + error.what());
+    const QString address = connection->remoteHost();
+    if (!handshakeSlots_.take(address)) {
+        log_("conn " + who + ": too many handshakes at once");
+        connection->cancel();
         co_return;
     }
+    std::shared_ptr<CamSession> session;
+    {
+        const ScopeExit giveBack([this, &address] { handshakeSlots_.giveBack(address); });
+        try {
+            const Timer deadline = clock_.after(kHandshakeSeconds, [&connection] { connection->cancel(); });
+            session = co_await handshake(connection, who);
+        } catch (const std::runtime_error& error) {
+            log_("conn " + who + ": " + error.what());
+            co_return;
+        }
+    }
     co_await run(session);
+}
+
+bool CamHost::HandshakeSlots::take(const QString& address) {
+    const auto found = fromAddress_.find(address);
+    if (inAll_ >= kInAll || (found != fromAddress_.end() && found->second >= kFromOneAddress)) return false;
+    ++fromAddress_[address];
+    ++inAll_;
+    return true;
+}
+
+void CamHost::HandshakeSlots::giveBack(const QString& address) {
+    --inAll_;
+    if (const auto found = fromAddress_.find(address); --found->second == 0) fromAddress_.erase(found);
 }
 
 Task<> CamHost::run(std::shared_ptr<CamSession> session) {

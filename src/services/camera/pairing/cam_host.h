@@ -80,6 +80,22 @@ public:
 private:
     class Handshake;
 
+    /// Handshakes in flight, from each address and in all. Anyone on the local network may connect, and each
+    /// handshake may take its whole deadline: unbounded, silent connections would take every descriptor of the
+    /// process, the recording's files among them.
+    class HandshakeSlots {
+    public:
+        static constexpr int kFromOneAddress = 8; ///< a phone races a few routes at once
+        static constexpr int kInAll = 32;
+
+        [[nodiscard]] bool take(const QString& address);
+        void giveBack(const QString& address);
+
+    private:
+        std::map<QString, int> fromAddress_;
+        int inAll_ = 0;
+    };
+
     struct Offer {
         QByteArray secret;
         double expires = 0;
@@ -106,6 +122,7 @@ private:
     std::map<QString, std::shared_ptr<CamSession>> sessions_;
     CamRoster roster_;
     Lifetime sinceStop_;
+    HandshakeSlots handshakeSlots_;
     TaskScope connections_;
 };
 

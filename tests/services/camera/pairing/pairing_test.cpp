@@ -188,6 +188,43 @@ TEST_F(Pairing, ASilentClientIsCutAfterTenSeconds) {
     EXPECT_THROW(await(silent->receive(512)), CamError);
 }
 
+TEST_F(Pairing, SilentConnectionsHoldNoMoreThanTheirShareOfHandshakes) {
+    startHost();
+    const auto connectFrom = [&](const char* source) {
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(socket->bind(QHostAddress(source)));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(test::spinUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        return std::make_shared<FrameConn>(std::move(socket));
+    };
+    const auto heardConnections = [&] { return log.filter("conn from ").size(); };
+    const auto isCutAtOnce = [&](const std::shared_ptr<FrameConn>& connection) {
+        TaskScope scope;
+        const auto answer = scope.share(connection->receive(512));
+        return test::spinUntil([&] { return answer.isSettled(); }, std::chrono::seconds(5));
+    };
+    std::vector<std::shared_ptr<FrameConn>> silent;
+    const auto holdFrom = [&](const char* source, qsizetype count) {
+        const qsizetype before = heardConnections();
+        for (qsizetype made = 0; made < count; ++made) silent.push_back(connectFrom(source));
+        return test::spinUntil([&] { return heardConnections() == before + count; });
+    };
+
+    ASSERT_TRUE(holdFrom("127.0.0.2", 8));
+    EXPECT_TRUE(isCutAtOnce(connectFrom("127.0.0.2"))) << "a ninth from one address";
+    (void)await(phone.client.pair(offer()));
+
+    for (const char* source : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) ASSERT_TRUE(holdFrom(source, 8));
+    EXPECT_TRUE(isCutAtOnce(connectFrom("127.0.0.6"))) << "a 33rd from anywhere";
+    EXPECT_EQ(log.filter("too many handshakes at once").size(), 2);
+
+    clock.advance(10);
+    ASSERT_TRUE(test::spinUntil([&] { return log.filter("Operation canceled").size() == qsizetype(silent.size()); }));
+    const auto later = connectFrom("127.0.0.2");
+    later->write("\1");
+    EXPECT_EQ(await(later->receive(512)).size(), 98) << "heard once the silent ones were cut";
+}
+
 TEST_F(Pairing, AHandshakeInFlightEndsWithTheHostOrWithThePairing) {
     startHost();
     const CamPeer pairing = await(phone.client.pair(offer()))->peer();
