@@ -679,7 +679,7 @@ TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
     ++run->take.cardEpoch;
     run->record(200);
     zv_bb_close(run->box);
-    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 300}));
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 500}));
     EXPECT_EQ(run->box.inventory.back().extent(),
               (zv_range{kCardStart + 10 * kSecond, kCardStart + 10 * kSecond + 200}));
 }
@@ -701,33 +701,73 @@ std::size_t timesIn(const std::string& text, const std::string& line) {
     return times;
 }
 
-// The card restarts twice before the writer learns where its epoch ended, between two of its turns or while one of
-// them looks: what the card captured after the writer is given up, as no one knows how much, and the segment of the
-// epoch says so with a mark of no length at its end, as the log does.
-TEST_F(Writer, MarksTheEndOfACardEpochThatASecondRestartHidFromIt) {
-    for (const bool duringATurn : {false, true}) {
-        folder = temporary / (duringATurn ? "during" : "between");
+// The card restarts again and again before the writer learns where its epoch ended, between two of its turns or while
+// one of them looks. The last frames of the epoch are in the ring still, unless a later epoch wrote onto their slots,
+// and the record of each ended epoch tells which: they go into its segment, bit for bit. Only once more epochs have
+// ended than the records keep is their end unknown: then what the card captured after the writer is given up, and the
+// segment says so with a mark of no length at its end, as the log does.
+TEST_F(Writer, KeepsTheLastFramesOfACardEpochThatMoreRestartsFollowedBeforeATurn) {
+    constexpr std::uint64_t kWritten = 300;
+    constexpr std::uint64_t kEnded = 500;
+    const struct {
+        const char* what;
+        std::uint32_t restarts;
+        bool duringATurn;
+        std::uint64_t firstStartAfter; ///< Of the epoch after the writer's; the later ones begin 5 s apart.
+        std::uint64_t capturedAfter;   ///< By that epoch.
+        std::uint64_t segmentFrames;
+        Ranges served;
+        SidecarGaps gaps;
+    } cases[] = {
+        {"two restarts between turns", 2, false, kCardStart + 5 * kSecond, 0, kEnded, {{0, kEnded}}, {}},
+        {"a second restart while a turn looks", 2, true, kCardStart + 5 * kSecond, 0, kEnded, {{0, kEnded}}, {}},
+        {"eight restarts", EndedEpochs::kCapacity, false, kCardStart + 5 * kSecond, 0, kEnded, {{0, kEnded}}, {}},
+        {"an epoch between onto the slots of those frames",
+         2,
+         false,
+         kCardStart + kEnded - 100 + TakeRecord::kRingFrames,
+         200,
+         kEnded,
+         {{0, kWritten}},
+         {{kWritten, kEnded - kWritten, blackbox::GapKind::lost}}},
+        {"nine restarts",
+         EndedEpochs::kCapacity + 1,
+         false,
+         kCardStart + 5 * kSecond,
+         0,
+         kWritten,
+         {{0, kWritten}},
+         {{kWritten, 0, blackbox::GapKind::lost}}},
+    };
+    for (const auto& c : cases) {
+        folder = temporary / c.what;
         restart();
-        run->beginSession(1);
-        run->record(300);
-        run->capture(200);
-        run->restartCard(kCardStart + 5 * kSecond);
-        if (duringATurn) {
-            run->beginCardRestart();
-            EXPECT_EQ(zv_bb_step(run->box), 0);
-            run->take.captureStart = run->take.captureNext = kCardStart + 10 * kSecond;
-            ++run->take.cardEpoch;
-        } else {
-            run->restartCard(kCardStart + 10 * kSecond);
+        const SessionEntry session = run->beginSession(1);
+        run->record(kWritten);
+        run->capture(kEnded - kWritten);
+        run->restartCard(c.firstStartAfter);
+        run->capture(c.capturedAfter);
+        for (std::uint32_t more = 1; more < c.restarts; ++more) {
+            const std::uint64_t start = kCardStart + (5 + 5 * more) * kSecond;
+            if (c.duringATurn && more + 1 == c.restarts) {
+                run->beginCardRestart();
+                EXPECT_EQ(zv_bb_step(run->box), 0) << c.what;
+                run->take.captureStart = run->take.captureNext = start;
+                ++run->take.cardEpoch;
+            } else {
+                run->restartCard(start);
+            }
         }
         run->record(200);
         zv_bb_close(run->box);
-        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 300})) << duringATurn;
-        EXPECT_EQ(sidecarGaps(run->box.inventory.front().path), (SidecarGaps{{300, 0, blackbox::GapKind::lost}}))
-            << duringATurn;
-        EXPECT_TRUE(sidecarGaps(run->box.inventory.back().path).empty()) << duringATurn;
+        const zv_bbseg& ended = run->box.inventory.front();
+        EXPECT_EQ(ended.extent(), (zv_range{kCardStart, kCardStart + c.segmentFrames})) << c.what;
+        EXPECT_EQ(sidecarGaps(ended.path), c.gaps) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, kEnded}).sent), c.served) << c.what;
+        EXPECT_TRUE(sidecarGaps(run->box.inventory.back().path).empty()) << c.what;
+        EXPECT_EQ(run->box.inventory.back().cardEpoch, ended.cardEpoch + c.restarts) << c.what;
     }
-    EXPECT_EQ(timesIn(logged(), "мог потерять кадры конца прежней эпохи карты после кадра 300 сегмента 1"), 2U);
+    EXPECT_EQ(timesIn(logged(), "мог потерять кадры конца прежней эпохи карты после кадра 300 сегмента 1"), 1U);
 }
 
 // The last frames of a card epoch cannot all be written: the new epoch has reached their slots, or the disk refuses
