@@ -44,28 +44,32 @@ void leaveAsZeros(Writer& writer, std::uint64_t frames) {
     writer.frames += frames;
 }
 
-/// Whether the open segment is still the file at its name: at once while the watch over its name heard nothing, else
-/// by a look at the name, with the watch set again first so that a change during the look is heard in the next turn.
-bool stillAtItsName(zv_bb& box) {
+/// Where the open segment's name leads: to it at once while the watch over its name heard nothing, else as a look at
+/// the name finds, with the watch set again first so that a change during the look is heard in the next turn.
+SegmentName whereItsNameLeadsNow(zv_bb& box) {
     SegmentWatch& watch = box.writer.watch;
-    if (watch.isQuiet(box.writer.path)) return true;
+    if (watch.isQuiet(box.writer.path)) return SegmentName::leadsToIt;
     watch.watch(box.writer.path);
-    return isAtItsName(box);
+    return whereItsNameLeads(box);
 }
 
-/// Moves writing to a new file when another user took the segment's name from it, a step per turn; retried every few
-/// seconds when that fails.
+/// Moves writing to a new file when another user took the segment's name from it, or to the fallback folder when its
+/// disk was unmounted, a step per turn; retried every few seconds when that fails.
 void keepSegmentAtItsName(zv_bb& box) {
     constexpr double kRetrySeconds = 5;
     constexpr std::uint64_t kMoveStepFrames = 64 * kChunkFrames;
     Writer& writer = box.writer;
-    if (!writer.move && (!writer.isOpen() || stillAtItsName(box))) {
+    SegmentName name = SegmentName::leadsToIt;
+    if (!writer.move && writer.isOpen()) name = whereItsNameLeadsNow(box);
+    if (name == SegmentName::leadsToNoDisk && !leaveTheUnmountedDisk(box)) name = SegmentName::leadsToIt;
+    if (!writer.move && name == SegmentName::leadsToIt) {
         writer.nextMoveTime = 0;
         return;
     }
     const double now = monotonicSeconds();
     if (!writer.move && now < writer.nextMoveTime) return;
-    switch (moveToNewFile(box, kMoveStepFrames, writer.nextMoveTime == 0)) {
+    const MoveReason reason = name == SegmentName::leadsToNoDisk ? MoveReason::diskUnmounted : MoveReason::nameTaken;
+    switch (moveToNewFile(box, kMoveStepFrames, writer.nextMoveTime == 0, reason)) {
     case MoveStep::copying: break;
     case MoveStep::done: writer.nextMoveTime = 0; break;
     case MoveStep::failed: writer.nextMoveTime = now + kRetrySeconds; break;

@@ -399,6 +399,51 @@ TEST_F(Writer, MovesItsSegmentWithinATurnWhenTheFolderThatItsDiskIsMountedOnIsMo
     EXPECT_EQ(rangesOf(run->resend(session, {0, 1020}).sent), (Ranges{{0, 1020}}));
 }
 
+std::size_t timesIn(const std::string& text, const std::string& line) {
+    std::size_t times = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
+    return times;
+}
+
+// A disk unmounted lazily, as `umount -l` does it, takes writes until its last file closes, and no name leads to what
+// they wrote: within a turn the writer copies the open segment into the fallback folder and goes on there, and the
+// disk's folder waits as one that is away.
+TEST_F(Writer, MovesItsSegmentToTheFallbackFolderWithinATurnWhenItsDiskIsUnmountedLazily) {
+    if (!inOwnNamespaces()) return;
+    const struct {
+        const char* what;
+        const char* below; ///< Where the recordings are on the disk.
+    } cases[] = {{"a folder on the disk", "/recordings"}, {"the disk's own folder", ""}};
+    for (const auto& c : cases) {
+        const std::string disk = temporary / c.what;
+        std::filesystem::create_directory(disk);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        folder = disk + c.below;
+        std::filesystem::create_directories(folder);
+        const std::string fallback = temporary / (std::string(c.what) + " fallback");
+        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+        const SessionEntry session = run->beginSession(5);
+        EXPECT_EQ(run->record(1000), 1000);
+        EXPECT_EQ(run->record(10), 10);
+
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        EXPECT_EQ(run->record(10), 10);
+        const std::string moved = fallback + "/take-20260101-120000-seg02.caf";
+        EXPECT_EQ(run->box.writer.path, moved) << c.what;
+        EXPECT_EQ(run->record(10), 10);
+        EXPECT_EQ(run->box.folders.away, folder) << c.what;
+        EXPECT_TRUE(run->box.folders.awayFlag) << c.what;
+        zv_bb_close(run->box);
+
+        const std::string audio = os::readFile(moved).value_or("");
+        const std::vector<float> expected = Recorder::input(kCardStart, 1030);
+        ASSERT_EQ(audio.size(), 68 + expected.size() * sizeof(float)) << c.what;
+        EXPECT_EQ(std::memcmp(audio.data() + 68, expected.data(), expected.size() * sizeof(float)), 0) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, 1030}).sent), (Ranges{{0, 1030}})) << c.what;
+    }
+    EXPECT_EQ(timesIn(logged(), "отмонтирован, к сегменту 1 не ведёт ни одно имя"), 2U);
+}
+
 TEST_F(Writer, ServesItsOwnSegmentsWhenTheDiskNumbersTheirFilesAnew) {
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
@@ -693,12 +738,6 @@ SidecarGaps sidecarGaps(const std::string& audioPath) {
         for (const blackbox::Gap& gap : sidecar->gaps) gaps.emplace_back(gap.at, gap.frames, gap.kind);
     }
     return gaps;
-}
-
-std::size_t timesIn(const std::string& text, const std::string& line) {
-    std::size_t times = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
-    return times;
 }
 
 // The card restarts again and again before the writer learns where its epoch ended, between two of its turns or while
