@@ -121,7 +121,8 @@ TEST_F(Calls, WhenTheDisplayGoesInACallsSessionItHangsUpAndSaysGoodbyeToTheRoom)
     ASSERT_TRUE(recordsExactly(*studio)) << app->log().toStdString();
 
     display->end();
-    EXPECT_TRUE(app->waitForExit().has_value());
+    // Qt's own status for a display that broke: the program ended by no crash.
+    EXPECT_EQ(app->waitForExit(), 1);
     EXPECT_TRUE(sent(performerSent(), "hangup"));
     EXPECT_TRUE(spinUntil([&] { return !studio->contacts().activeCallID(); }));
     EXPECT_TRUE(app->log().contains("quit: every service has the goodbye")) << app->log().toStdString();
