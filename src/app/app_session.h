@@ -70,6 +70,10 @@ public:
     /// calls `then` after; false when there is nothing to wait for, and `then` is not called.
     bool quitLeave(std::function<void()> then);
     static constexpr double kQuitByeSeconds = 1.0;
+    /// `quitLeave` for a process that ends without returning to its event loop, which no wait can run: hangs up the
+    /// call and says goodbye to the room, and then writes out what the sockets hold and waits for the services to
+    /// hang up, for at most `kQuitByeSeconds` in all.
+    void leaveWithoutTheLoop();
 
     // ---- What outlives every session
 

@@ -2,6 +2,7 @@
 
 #include "app/app_session.h"
 #include "runtime/net/url_parts.h"
+#include "runtime/net/web_socket.h"
 #include "services/account/account_config.h"
 #include "services/placement/bootstrap_choice.h"
 #include "services/placement/region_survey.h"
@@ -391,6 +392,19 @@ void AppSession::openJoinArgument() {
     // A refused link starts no session: the main screen lies under its card, not a session that seems to wait for a
     // server that nobody asked.
     if (verdict != LinkVerdict::taken && verdict != LinkVerdict::waiting) wentHome = true;
+}
+
+void AppSession::leaveWithoutTheLoop() {
+    if (contacts) contacts->screen().sessionOverWithoutTheLoop("app quit");
+    const std::shared_ptr<LinkBackend> running = link();
+    if (running && !running->isLeft() && running->roomBye) model()->leave();
+    log(QString("quit: without the event loop, waiting up to %1 s for the services to have the goodbye")
+            .arg(kQuitByeSeconds, 0, 'f', 1));
+    const int unanswered = WebSocket::lingerWithoutTheLoop(kQuitByeSeconds);
+    log(unanswered == 0 ? QString("quit: every service has the goodbye")
+                        : QString("quit: %1 of the services did not hang up within %2 s, quitting")
+                              .arg(unanswered)
+                              .arg(kQuitByeSeconds, 0, 'f', 1));
 }
 
 bool AppSession::quitLeave(std::function<void()> then) {

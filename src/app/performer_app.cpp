@@ -6,6 +6,7 @@
 #include "runtime/app_info.h"
 
 #include <QApplication>
+#include <QSslSocket>
 #include <QThread>
 
 #include <atomic>
@@ -49,6 +50,11 @@ std::optional<std::filesystem::path> PerformerApp::run() {
         inLoop = nullptr;
         app->endWithoutTheLoop();
     };
+    // The exit destroys what was made after this handler was registered before the handler runs. Qt's TLS library,
+    // which the talk's transports and the services' sockets use, is set up first, or its end cleaned the library up
+    // beneath the goodbye: a talk thread crashed on its locks.
+    static const bool tlsFirst = QSslSocket::supportsSsl();
+    static_cast<void>(tlsFirst);
     static const bool endsAtExit = std::atexit(endInTheLoop) == 0;
     static_cast<void>(endsAtExit);
     inLoop = this;
@@ -61,6 +67,7 @@ std::optional<std::filesystem::path> PerformerApp::run() {
 
 void PerformerApp::endWithoutTheLoop() {
     AppSession::log("the event loop ended with the process (the display gone?): ending the session as at a quit");
+    session_.leaveWithoutTheLoop();
     session_.willTerminate();
     static_cast<void>(defaults_.synchronize());
 }

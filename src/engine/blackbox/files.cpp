@@ -100,8 +100,10 @@ FileInFolder locate(const std::string& path) {
 }
 
 os::FileDescriptor openFolder(const std::string& folder) {
-    static KnownFolders known;
-    return known.open(folder);
+    // Never destroyed: a process that Qt ends with exit() from inside its loop, as when the display goes, ends its
+    // session after the statics made meanwhile are gone, and the blackbox thread still writes until the engine stops.
+    static auto* const known = new KnownFolders;
+    return known->open(folder);
 }
 
 bool isFolderThere(const std::string& folder) {

@@ -8,10 +8,12 @@
 #include "engine/util/saturate.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cinttypes>
 #include <fcntl.h>
 #include <span>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -199,7 +201,38 @@ void prepareFallback(zv_bb& box, const std::string& folder) {
     }
 }
 
+/// Whether this process's table of mounted disks lists mount `id`. A table that cannot be read, or is larger than any
+/// that a computer holds, counts as listing it.
+bool mountIsListed(std::uint64_t id) {
+    constexpr std::size_t kMostBytes = std::size_t{16} << 20;
+    const os::FileDescriptor table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (!table) return true;
+    std::string text;
+    std::array<char, 65536> block{};
+    for (ssize_t read = 0; (read = ::read(table.get(), block.data(), block.size())) != 0;) {
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0 || text.size() + static_cast<std::size_t>(read) > kMostBytes) return true;
+        text.append(block.data(), static_cast<std::size_t>(read));
+    }
+    // Each line begins with the mount's number and a space.
+    const std::string number = std::to_string(id) + ' ';
+    for (std::size_t line = 0; line < text.size();) {
+        if (text.compare(line, number.size(), number) == 0) return true;
+        const std::size_t end = text.find('\n', line);
+        if (end == std::string::npos) break;
+        line = end + 1;
+    }
+    return false;
+}
+
 } // namespace
+
+bool isOnAnUnmountedDisk(int descriptor) {
+    struct statx status{};
+    if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0)
+        return false;
+    return !mountIsListed(status.stx_mnt_id);
+}
 
 const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
     Writer& writer = box.writer;
@@ -296,48 +329,85 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     zv_rs_keep(writer.confirmed, writer.c0, kNoUpperBound);
 }
 
-bool isAtItsName(const zv_bb& box) {
+SegmentName whereItsNameLeads(const zv_bb& box) {
     const Writer& writer = box.writer;
     // Nearly every turn the name still leads to the open file, whose number on its disk is known from when it opened:
     // one look settles it, with no folder opened. Through the folder the name can only lead there too, or not be
-    // reached, which counts as at its name as well.
+    // reached, which counts as at its name as well, unless no name can reach the file at all.
     struct stat named{};
     const auto isOpenFile = [](const struct stat& status, dev_t device, ino_t inode) {
         return status.st_dev == device && status.st_ino == inode;
     };
     if (writer.fileNumber && ::lstat(writer.path.c_str(), &named) == 0 &&
         isOpenFile(named, writer.fileNumber->device, writer.fileNumber->inode)) {
-        return true;
+        return SegmentName::leadsToIt;
     }
+    if (isOnAnUnmountedDisk(writer.file.get())) return SegmentName::leadsToNoDisk;
     struct stat open{};
-    if (::fstat(writer.file.get(), &open) != 0) return true; // a disk that went away, which the writes will show
-    if (open.st_nlink == 0) return false;
+    // A disk that went away, which the writes will show.
+    if (::fstat(writer.file.get(), &open) != 0) return SegmentName::leadsToIt;
+    if (open.st_nlink == 0) return SegmentName::leadsElsewhere;
     if (!writer.fileNumber && ::lstat(writer.path.c_str(), &named) == 0 && isOpenFile(named, open.st_dev, open.st_ino))
-        return true;
+        return SegmentName::leadsToIt;
     // A folder that is away took the file with it.
     const FileInFolder place = locate(writer.path);
-    if (!place.folder) return true;
-    if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return errno != ENOENT;
-    return isOpenFile(named, open.st_dev, open.st_ino);
+    if (!place.folder) return SegmentName::leadsToIt;
+    if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno != ENOENT ? SegmentName::leadsToIt : SegmentName::leadsElsewhere;
+    return isOpenFile(named, open.st_dev, open.st_ino) ? SegmentName::leadsToIt : SegmentName::leadsElsewhere;
 }
 
-MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure) {
+bool leaveTheUnmountedDisk(zv_bb& box) {
+    Folders& folders = box.folders;
+    Writer& writer = box.writer;
+    const std::string disk = folderOf(writer.path);
+    // Left already, when an earlier move to the fallback failed: it is tried there again.
+    if (folders.current != disk && folders.away == disk) return true;
+    if (folders.fallback.empty()) {
+        if (!std::exchange(writer.unmountedDiskReported, true)) {
+            zv_logf(box.log,
+                    "!!! ЧЁРНЫЙ ЯЩИК: диск папки %s отмонтирован, а сегмент %d пишется на него дальше: запасной "
+                    "папки нет; записанное туда прочтётся, только когда диск смонтируют снова",
+                    disk.c_str(), writer.segmentNumber);
+        }
+        return false;
+    }
+    const std::string fallback = std::exchange(folders.fallback, {});
+    ++box.totals.fallovers;
+    zv_logf(box.log,
+            "!!! ЧЁРНЫЙ ЯЩИК: диск папки %s отмонтирован, к сегменту %d не ведёт ни одно имя — переключаюсь на Mac "
+            "(%s), переношу туда записанное (%.1f с) и пишу дальше; выбор не забыт, туда — со следующего запуска "
+            "звука",
+            disk.c_str(), writer.segmentNumber, fallback.c_str(), box.seconds(writer.frames));
+    prepareFallback(box, fallback);
+    zv_bb_set_away(box, folders.current);
+    const std::string failing = std::exchange(folders.current, fallback);
+    std::erase(folders.old, fallback);
+    zv_bb_add_old_dir(box, failing);
+    return true;
+}
+
+MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure, MoveReason reason) {
     Writer& writer = box.writer;
     const auto fail = [&](int error) {
+        const MoveReason why = writer.move ? writer.move->reason : reason;
         if (writer.move) static_cast<void>(removeFile(writer.move->path));
         writer.move.reset();
         if (reportFailure) {
             zv_logf(box.log,
-                    "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами, а в новый файл не перенести: errno "
-                    "%d (%s) — пишу в прежний, пробую снова",
-                    writer.segmentNumber, writer.path.c_str(), error, errnoText(error).c_str());
+                    "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) %s, а в новый файл не перенести: errno %d (%s) — пишу в прежний, "
+                    "пробую снова",
+                    writer.segmentNumber, writer.path.c_str(),
+                    why == MoveReason::diskUnmounted ? "на отмонтированном диске" : "удалён или подменён не нами",
+                    error, errnoText(error).c_str());
         }
         return MoveStep::failed;
     };
     if (!writer.move) {
         NewFile next = createNextFile(box);
         if (next.error != 0) return fail(next.error);
-        writer.move = Move{.file = std::move(next.file), .path = std::move(next.path), .number = next.number};
+        writer.move =
+            Move{.file = std::move(next.file), .path = std::move(next.path), .number = next.number, .reason = reason};
     }
     if (const int error = copyFrames(box, mostFrames)) return fail(error);
     if (writer.move->frames < writer.frames) return MoveStep::copying;
@@ -347,6 +417,16 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure)
     const std::string lost = std::exchange(writer.path, std::move(move.path));
     const int lostNumber = std::exchange(writer.segmentNumber, move.number);
     writeInto(writer, std::move(move.file));
+    if (move.reason == MoveReason::diskUnmounted) {
+        // The old file and its sidecar stay on the unmounted disk: whatever stands at their names now is not ours.
+        writer.unmountedDiskReported = false;
+        zv_logf(box.log,
+                "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d с отмонтированного диска (%s) — записанное (%.1f с) перенёс в сегмент %d "
+                "→ %s, пишу дальше туда",
+                lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
+        zv_bb_write_json(box);
+        return MoveStep::done;
+    }
     // Our sidecar at the old name describes a file that is no longer there.
     if (struct stat status{}; statFile(sidecarPathOf(lost), status) == 0 && isOwnFile(status))
         static_cast<void>(removeFile(sidecarPathOf(lost)));

@@ -34,17 +34,37 @@ bool open_segment(zv_bb& box, bool inEndedEpoch = false);
 /// stay with the writer for the next one; `endsCardEpoch` keeps a mark at its end in it.
 void close_segment(zv_bb& box, bool endsCardEpoch = false);
 
-/// Whether the open segment is still the file at its name. Another user who may write the folder can remove it, or put
-/// a file of their own there; what is written into it then is lost.
-[[nodiscard]] bool isAtItsName(const zv_bb& box);
+/// Where the open segment's name leads now.
+enum class SegmentName {
+    /// To the file, or to no folder that anybody can reach.
+    leadsToIt,
+    /// Elsewhere: another user who may write the folder removed the file, or put one of their own there, and what is
+    /// written into the file then is lost.
+    leadsElsewhere,
+    /// No name leads to the file: its disk was unmounted lazily, which takes writes until its last file closes, and
+    /// what they wrote is seen again only if the disk is mounted again.
+    leadsToNoDisk,
+};
+
+[[nodiscard]] SegmentName whereItsNameLeads(const zv_bb& box);
+
+/// Whether the file open at `descriptor` lies on a disk that this process's table of mounted disks no longer lists;
+/// false where that cannot be known.
+[[nodiscard]] bool isOnAnUnmountedDisk(int descriptor);
+
+/// Makes the fallback folder the one that is written, as when a write fails, for the open segment whose disk was
+/// unmounted; the disk's folder waits as one that is away. False, with a line in the log once, where there is no
+/// fallback folder to go to: the segment then stays on the unmounted disk, the one place that holds what it has.
+bool leaveTheUnmountedDisk(zv_bb& box);
 
 enum class MoveStep { copying, done, failed };
 
 /// Moves the open segment to the next file name, with all that its file holds, and goes on writing there. Each call
 /// copies at most `mostFrames` more, so that the writer keeps up with the card while a long segment moves; writing
 /// goes on into the old file until the copy has caught up. A failure drops the copy, having logged why when
-/// `reportFailure`.
-MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure);
+/// `reportFailure`. `reason` is that of a move that begins with this call.
+MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
+                       MoveReason reason = MoveReason::nameTaken);
 
 /// Closes the open segment and opens the next one in `folder`.
 bool rotate_to(zv_bb& box, const std::string& folder, bool inEndedEpoch = false);

@@ -61,13 +61,19 @@ struct WriteFailure {
     double lastReportTime = 0;
 };
 
-/// A copy of the open segment into a new file, made a bounded step at a time while writing goes on, when another user
-/// took the segment's name from its file.
+/// Why the open segment moves to a new file.
+enum class MoveReason {
+    nameTaken,     ///< Another user took the segment's name from its file.
+    diskUnmounted, ///< Its disk was unmounted lazily: no name leads to the file, which takes writes still.
+};
+
+/// A copy of the open segment into a new file, made a bounded step at a time while writing goes on.
 struct Move {
     os::FileDescriptor file;
     std::string path;
     int number = 0;
     std::uint64_t frames = 0; ///< Copied so far.
+    MoveReason reason = MoveReason::nameTaken;
 };
 
 /// The segment being written, or the last one that was.
@@ -96,6 +102,7 @@ struct Writer {
     std::uint64_t framesLeftAsZeros = 0;
     double nextMoveTime = 0; ///< Monotonic seconds before which a segment that lost its name is not moved again.
     std::optional<Move> move;
+    bool unmountedDiskReported = false; ///< That the segment's disk was unmounted with no fallback folder to go to.
     SegmentWatch watch; ///< Over the open segment's name, so that a turn looks at it only when something changed.
 
     /// The session table's entries of card epoch `sessionsEpoch` as of its revision `sessionsRevision`, which

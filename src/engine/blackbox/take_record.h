@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace zv {
@@ -81,6 +82,50 @@ private:
     std::atomic<std::uint64_t> count_{0};
 };
 
+/// The card epochs that have ended, the newest 8 of them: where each began and where it ended. The blackbox needs an
+/// epoch's end to write the frames of it that its turns had not reached, and the ends of those after it to know which
+/// of those frames are still in the ring: a card may restart several times between two of its turns.
+class EndedEpochs {
+public:
+    static constexpr std::uint32_t kCapacity = 8;
+
+    /// Audio thread, first of the stores of a card restart: a reader that sees anything of the restart then knows
+    /// that `epoch` is ending, and its slot is in use until `epoch` is stored in it again.
+    void record(std::uint32_t epoch, zv_range frames) noexcept {
+        Slot& slot = slots_[epoch % kCapacity];
+        newest_.store(epoch, std::memory_order_relaxed);
+        slot.epoch.store(0, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        slot.from.store(frames.from, std::memory_order_relaxed);
+        slot.to.store(frames.to, std::memory_order_relaxed);
+        slot.epoch.store(epoch, std::memory_order_release);
+    }
+
+    /// The newest epoch whose end the callback has begun to record; 0 before the first.
+    [[nodiscard]] std::uint32_t newest() const noexcept { return newest_.load(std::memory_order_acquire); }
+
+    /// The card frames of ended epoch `epoch`, from its start to its end; none once 8 later epochs have ended, or
+    /// while its slot is being written.
+    [[nodiscard]] std::optional<zv_range> find(std::uint32_t epoch) const noexcept {
+        const Slot& slot = slots_[epoch % kCapacity];
+        if (epoch == 0 || slot.epoch.load(std::memory_order_acquire) != epoch) return {};
+        const zv_range frames{slot.from.load(std::memory_order_relaxed), slot.to.load(std::memory_order_relaxed)};
+        // The frames are read before the number is looked at again, or they could be of a later epoch's.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (slot.epoch.load(std::memory_order_relaxed) != epoch) return {};
+        return frames;
+    }
+
+private:
+    struct Slot {
+        std::atomic<std::uint32_t> epoch{0};
+        std::atomic<std::uint64_t> from{0};
+        std::atomic<std::uint64_t> to{0};
+    };
+    std::array<Slot, kCapacity> slots_;
+    std::atomic<std::uint32_t> newest_{0};
+};
+
 /// Bits of the engine's trouble set.
 namespace trouble {
 inline constexpr std::uint32_t kNoMicrophone = 2;
@@ -124,11 +169,10 @@ struct TakeRecord {
     std::string cardName;
     bool hasBlackbox = false; ///< Set by `zv_bb_init`.
 
-    // Written by the audio callback. A new card epoch stores `endingEpoch`, then `endedEpochEnd`, then `captureStart`,
-    // then `captureNext`, then `cardEpoch`.
+    // Written by the audio callback. A new card epoch records the ended one in `endedEpochs`, then stores
+    // `captureStart`, then `captureNext`, then `cardEpoch`.
     zv_fring ring; ///< The raw input by card frame; the core allocates it with `kRingFrames`.
-    std::atomic<std::uint32_t> endingEpoch{0};   ///< The card epoch whose end `endedEpochEnd` is, or is about to be.
-    std::atomic<std::uint64_t> endedEpochEnd{0}; ///< Where the card epoch before the current one ended.
+    EndedEpochs endedEpochs;
     std::atomic<std::uint64_t> captureStart{0};
     std::atomic<std::uint64_t> captureNext{0};
     std::atomic<std::uint32_t> cardEpoch{0};

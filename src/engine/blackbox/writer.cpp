@@ -7,6 +7,7 @@
 #include "engine/util/format.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -43,28 +44,32 @@ void leaveAsZeros(Writer& writer, std::uint64_t frames) {
     writer.frames += frames;
 }
 
-/// Whether the open segment is still the file at its name: at once while the watch over its name heard nothing, else
-/// by a look at the name, with the watch set again first so that a change during the look is heard in the next turn.
-bool stillAtItsName(zv_bb& box) {
+/// Where the open segment's name leads: to it at once while the watch over its name heard nothing, else as a look at
+/// the name finds, with the watch set again first so that a change during the look is heard in the next turn.
+SegmentName whereItsNameLeadsNow(zv_bb& box) {
     SegmentWatch& watch = box.writer.watch;
-    if (watch.isQuiet(box.writer.path)) return true;
+    if (watch.isQuiet(box.writer.path)) return SegmentName::leadsToIt;
     watch.watch(box.writer.path);
-    return isAtItsName(box);
+    return whereItsNameLeads(box);
 }
 
-/// Moves writing to a new file when another user took the segment's name from it, a step per turn; retried every few
-/// seconds when that fails.
+/// Moves writing to a new file when another user took the segment's name from it, or to the fallback folder when its
+/// disk was unmounted, a step per turn; retried every few seconds when that fails.
 void keepSegmentAtItsName(zv_bb& box) {
     constexpr double kRetrySeconds = 5;
     constexpr std::uint64_t kMoveStepFrames = 64 * kChunkFrames;
     Writer& writer = box.writer;
-    if (!writer.move && (!writer.isOpen() || stillAtItsName(box))) {
+    SegmentName name = SegmentName::leadsToIt;
+    if (!writer.move && writer.isOpen()) name = whereItsNameLeadsNow(box);
+    if (name == SegmentName::leadsToNoDisk && !leaveTheUnmountedDisk(box)) name = SegmentName::leadsToIt;
+    if (!writer.move && name == SegmentName::leadsToIt) {
         writer.nextMoveTime = 0;
         return;
     }
     const double now = monotonicSeconds();
     if (!writer.move && now < writer.nextMoveTime) return;
-    switch (moveToNewFile(box, kMoveStepFrames, writer.nextMoveTime == 0)) {
+    const MoveReason reason = name == SegmentName::leadsToNoDisk ? MoveReason::diskUnmounted : MoveReason::nameTaken;
+    switch (moveToNewFile(box, kMoveStepFrames, writer.nextMoveTime == 0, reason)) {
     case MoveStep::copying: break;
     case MoveStep::done: writer.nextMoveTime = 0; break;
     case MoveStep::failed: writer.nextMoveTime = now + kRetrySeconds; break;
@@ -177,41 +182,63 @@ void noteWriteSuccess(zv_bb& box) {
     publishWriterError(box);
 }
 
-/// Whether the ring still holds `frames` of the card epoch that has just ended, from `first` on: the callback writes
-/// the new epoch from its start on, into slots that may be those of the old frames.
-bool ringHoldsEndedEpoch(const TakeRecord& take, std::uint64_t first, std::uint64_t frames) {
-    const std::uint64_t start = take.captureStart.load();
-    const std::uint64_t reached = zv_range{start, take.captureNext.load()}.length() + take.ringMarginFrames();
-    const std::uint64_t offset = (first - start) & (TakeRecord::kRingFrames - 1);
-    return offset >= reached && offset + frames <= TakeRecord::kRingFrames;
-}
-
-/// The card epoch that the writer is on has ended: the callback's own end of it, and the start of the epoch after it.
+/// The card epoch that the writer is on has ended: the callback's own end of it, and what the epochs after it have
+/// written into the ring since.
 struct EndedEpoch {
     std::uint64_t end = 0;
-    std::uint64_t nextStart = 0;
+    std::uint32_t current = 0; ///< The card epoch that runs now.
+    std::uint64_t currentStart = 0;
+    std::array<zv_range, EndedEpochs::kCapacity> between{}; ///< The frames of each epoch that ended after it.
+    std::size_t endedAfter = 0;
 };
 
-/// Whether the callback is between moving the start of a new card epoch and raising its number.
+/// Whether `frames` from `first` on lie in none of the ring's slots that an epoch wrote: `written` frames from its
+/// `start` on.
+bool liesClearOf(std::uint64_t start, std::uint64_t written, std::uint64_t first, std::uint64_t frames) {
+    const std::uint64_t offset = (first - start) & (TakeRecord::kRingFrames - 1);
+    return offset >= written && offset + frames <= TakeRecord::kRingFrames;
+}
+
+/// Whether the ring still holds `frames` of the ended epoch, from `first` on: each epoch after it wrote from its start
+/// on, into slots that may be those of the old frames, and the one that runs is writing still.
+bool ringHoldsEndedEpoch(const TakeRecord& take, const EndedEpoch& ended, std::uint64_t first, std::uint64_t frames) {
+    for (std::size_t i = 0; i < ended.endedAfter; ++i) {
+        if (!liesClearOf(ended.between[i].from, ended.between[i].length(), first, frames)) return false;
+    }
+    const std::uint64_t start = take.captureStart.load();
+    const std::uint64_t reached = zv_range{start, take.captureNext.load()}.length() + take.ringMarginFrames();
+    return liesClearOf(start, reached, first, frames);
+}
+
+/// Whether the callback is amid a card restart: it has begun to record the end of the epoch that runs, or has moved
+/// the start of the next, and has yet to raise the number.
 bool cardEpochIsChanging(const zv_bb& box) {
     const Writer& writer = box.writer;
-    return writer.segmentNumber > 0 && box.take->cardEpoch.load() == writer.cardEpoch &&
-           box.take->captureStart.load() != writer.epochStart;
+    const TakeRecord& take = *box.take;
+    const std::uint32_t newest = take.endedEpochs.newest();
+    const std::uint32_t current = take.cardEpoch.load();
+    return (newest != 0 && newest >= current) ||
+           (writer.segmentNumber > 0 && current == writer.cardEpoch && take.captureStart.load() != writer.epochStart);
 }
 
 std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
     const TakeRecord& take = *box.take;
     const Writer& writer = box.writer;
-    // The callback names the epoch that ends, stores its end, moves the start and raises the epoch: once the epoch
-    // after the writer's has risen, the end and the start are of that change, or of the next one, which names the
-    // writer's no longer. The start alone is no sign, as a card that restarts from its beginning starts the new epoch
-    // where the ended one began.
-    if (take.cardEpoch.load() != writer.cardEpoch + 1) return {};
-    const std::uint64_t nextStart = take.captureStart.load();
-    const std::uint64_t end = take.endedEpochEnd.load();
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (take.endingEpoch.load(std::memory_order_relaxed) != writer.cardEpoch) return {};
-    return EndedEpoch{end, nextStart};
+    // Read after the number: the records of the epochs below it are whole, as the callback makes each before it
+    // raises the number. The start alone is no sign of a change, as a card that restarts from its beginning starts
+    // the new epoch where the ended one began.
+    EndedEpoch ended{.current = take.cardEpoch.load()};
+    ended.currentStart = take.captureStart.load();
+    if (ended.current <= writer.cardEpoch) return {};
+    const std::optional<zv_range> writers = take.endedEpochs.find(writer.cardEpoch);
+    if (!writers || writers->from != writer.epochStart) return {};
+    ended.end = writers->to;
+    for (std::uint32_t epoch = writer.cardEpoch + 1; epoch < ended.current; ++epoch) {
+        const std::optional<zv_range> frames = take.endedEpochs.find(epoch);
+        if (!frames || ended.endedAfter == ended.between.size()) return {};
+        ended.between[ended.endedAfter++] = *frames;
+    }
+    return ended;
 }
 
 /// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
@@ -219,9 +246,9 @@ std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
 /// among them. A write that fails, or a segment that cannot open, moves to the fallback folder as within the epoch. A
 /// session that began among them, or the segment's length, ends the segment there, and they go on in the next one, as
 /// within the epoch. Once the new epoch has reached their slots, or a write fails there too, the rest up to the epoch's
-/// end stays zeros with a gap, so that the new epoch never waits for the old one. Where the card restarted again before
-/// a turn learnt where the epoch ended, what it captured after the writer is given up, and a mark of no length at the
-/// segment's end says so.
+/// end stays zeros with a gap, so that the new epoch never waits for the old one. Where the card restarted so many
+/// times before a turn that the epoch's record is gone, what it captured after the writer is given up, and a mark of no
+/// length at the segment's end says so.
 void writeRestOfEndedEpoch(zv_bb& box) {
     Writer& writer = box.writer;
     const TakeRecord& take = *box.take;
@@ -230,16 +257,17 @@ void writeRestOfEndedEpoch(zv_bb& box) {
     if (!ended) {
         zv_logf(box.log,
                 "ТРЕВОГА: чёрный ящик мог потерять кадры конца прежней эпохи карты после кадра %" PRIu64
-                " сегмента %d: карта перезапустилась снова, прежде чем он узнал конец эпохи, — сколько, "
+                " сегмента %d: карта перезапустилась больше %u раз, прежде чем он узнал конец эпохи, — сколько, "
                 "не узнать; в .json — отметка",
-                writer.frames, writer.segmentNumber);
+                writer.frames, writer.segmentNumber, EndedEpochs::kCapacity);
         addGap(writer, {writer.frames, 0, GapKind::lost});
         return;
     }
     if (ended->end <= writer.position()) return;
     const auto stillHeld = [&](std::uint64_t frames) {
-        return take.captureStart.load() == ended->nextStart && take.cardEpoch.load() <= writer.cardEpoch + 1 &&
-               ringHoldsEndedEpoch(take, writer.position(), frames);
+        return take.captureStart.load() == ended->currentStart && take.cardEpoch.load() == ended->current &&
+               take.endedEpochs.newest() < ended->current &&
+               ringHoldsEndedEpoch(take, *ended, writer.position(), frames);
     };
     // The skips that no turn has read lie at or after the writer: those before it are of the new epoch, whose time
     // may have gone back into this segment.

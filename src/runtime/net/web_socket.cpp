@@ -5,8 +5,10 @@
 #include "runtime/net/web_socket_handshake.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <wslay/wslay.h>
 
@@ -35,10 +37,14 @@ NetError errorOf(const QSslSocket& socket, bool wasConnected) {
     }
 }
 
+/// Marks a socket that lingers, for `lingerWithoutTheLoop` to find.
+constexpr const char* kLingering = "zv.lingering";
+
 /// Lets the server hang up first: closing with its data unread would reset the connection, and
 /// take our last messages with it. `gone` is settled as the socket is let go.
 void lingerAndDelete(QSslSocket* socket, const Promise<>& gone) {
     socket->flush();
+    socket->setProperty(kLingering, true);
     QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] { socket->readAll(); });
     if (QObject* application = QCoreApplication::instance(); application && application->thread() == socket->thread()) {
         socket->setParent(application); // which may end first
@@ -295,6 +301,32 @@ void WebSocket::close(int code) {
 
 Task<> WebSocket::gone() {
     return Connection::gone(connection_);
+}
+
+int WebSocket::lingerWithoutTheLoop(double seconds) {
+    QObject* const application = QCoreApplication::instance();
+    if (!application || application->thread() != QThread::currentThread()) return 0;
+    QElapsedTimer passed;
+    passed.start();
+    const auto millisecondsLeft = [&] {
+        return std::max<qint64>(0, static_cast<qint64>(seconds * 1000) - passed.elapsed());
+    };
+    // The lingering sockets are the application's children; their reads and hang-ups are handled as they come,
+    // without the event loop, by the socket's own waiting.
+    for (QSslSocket* socket : application->findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (socket->property(kLingering).toBool()) socket->flush();
+    }
+    int unanswered = 0;
+    for (QSslSocket* socket : application->findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly)) {
+        if (!socket->property(kLingering).toBool()) continue;
+        while (socket->state() == QAbstractSocket::ConnectedState && millisecondsLeft() > 0) {
+            const int wait = static_cast<int>(millisecondsLeft());
+            if (socket->bytesToWrite() > 0 ? !socket->waitForBytesWritten(wait) : !socket->waitForDisconnected(wait))
+                break;
+        }
+        if (socket->state() == QAbstractSocket::ConnectedState) ++unanswered;
+    }
+    return unanswered;
 }
 
 const std::optional<HttpResponse>& WebSocket::response() const {

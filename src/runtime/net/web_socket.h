@@ -70,6 +70,13 @@ public:
     /// after the close, or the lingering for that ran out. Never fails.
     Task<> gone();
 
+    /// For a process that ends without returning to its event loop on this thread, which then runs nothing that waits
+    /// on it: writes out what every closed socket of this thread still holds, and waits for their servers to hang up,
+    /// for at most `seconds` in all. Without it the last messages could stay unwritten, and a socket closed with the
+    /// server's data unread would reset the connection and take them with it. Returns how many servers had not hung
+    /// up by then.
+    static int lingerWithoutTheLoop(double seconds);
+
     /// The server's answer to the upgrade, once there is one; its status is 101 when it accepted.
     [[nodiscard]] const std::optional<HttpResponse>& response() const;
 

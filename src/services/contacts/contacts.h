@@ -144,6 +144,10 @@ public:
     void sessionOver(QString reason);
     /// The same while quitting: blocks for at most `timeoutSeconds` while the last messages go out.
     void sessionOverBeforeExit(QString reason, double timeoutSeconds);
+    /// The same for a process that ends without its event loop, which no wait can run: the last messages are handed
+    /// to the presence socket, which closes after them and lingers, so that `WebSocket::lingerWithoutTheLoop` writes
+    /// them out and waits for the service to hang up.
+    void sessionOverWithoutTheLoop(QString reason);
 
     // Calls
 
@@ -203,6 +207,9 @@ private:
     void emit(const ZVContactsEvent& event);
     void setConnection(ZVPresenceConnection state);
     void logOut(const Json& message, bool sent) const;
+    /// The messages that end the call session on the way out, logged as sent, and the call forgotten; none when
+    /// nothing is to be said over the socket, and then the session is over as usual.
+    [[nodiscard]] std::optional<QStringList> lastWords(const QString& reason);
     /// A REST call with a fresh access token; account errors become contacts errors.
     template <class T>
     Task<T> run(std::function<Task<T>(QString)> operation) {

@@ -77,18 +77,17 @@ void ZVContacts::sessionOver(QString reason) {
     if (underWay) sendState();
 }
 
-void ZVContacts::sessionOverBeforeExit(QString reason, double timeoutSeconds) {
-    const auto socket = socket_;
+std::optional<QStringList> ZVContacts::lastWords(const QString& reason) {
     // A call that still rings is cancelled on the way out as well, or the contact's side would ring on until its
     // own time is up: the process ends right after, before a cancel sent the usual way would leave.
     const auto& placed = outgoing_.peek();
     const std::optional<QString> ringing =
         placed && (placed->state == ZVCallState::calling || placed->state == ZVCallState::ringing) ? placed->callID
                                                                                                    : std::nullopt;
-    if (!socket || connection_.peek() != ZVPresenceConnection::online() ||
+    if (!socket_ || connection_.peek() != ZVPresenceConnection::online() ||
         (!activeCallID_.peek() && !selfInSession_.peek() && !ringing)) {
         sessionOver(reason);
-        return;
+        return std::nullopt;
     }
     log("call: конец сессии (" + reason + ")");
     std::vector<Json> messages;
@@ -105,6 +104,32 @@ void ZVContacts::sessionOverBeforeExit(QString reason, double timeoutSeconds) {
     }
     activeCallID_ = std::nullopt;
     selfInSession_ = false;
+    return texts;
+}
+
+void ZVContacts::sessionOverWithoutTheLoop(QString reason) {
+    const auto socket = socket_;
+    const std::optional<QStringList> texts = lastWords(reason);
+    if (!texts) return;
+    // A send hands its text to the socket before it returns.
+    TaskScope sender;
+    for (const QString& text : *texts) {
+        sender.startNow([&socket, text]() -> Task<> {
+            try {
+                co_await socket->send(text);
+            } catch (const ZVContactsError&) {
+                // Go on with the next: a goodbye is best effort.
+            }
+        });
+    }
+    socket->close();
+}
+
+void ZVContacts::sessionOverBeforeExit(QString reason, double timeoutSeconds) {
+    const auto socket = socket_;
+    const std::optional<QStringList> lastTexts = lastWords(reason);
+    if (!lastTexts) return;
+    const QStringList& texts = *lastTexts;
 
     // The socket belongs to this thread, so its sends are flushed here: a bounded loop of its own runs
     // until the service has confirmed that it has them, or the time is up.

@@ -3,14 +3,19 @@
 
 #include "e2e/app/account_menu.h"
 #include "e2e/app/invited.h"
+#include "os/folders.h"
 #include "runtime/user_defaults.h"
 #include "services/room/room_secret.h"
 #include "support/notifications/status_notifier_host.h"
 #include "support/qt/spin.h"
+#include "support/takes/recorded_takes.h"
 
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace zv::test {
 namespace {
@@ -95,6 +100,37 @@ TEST_F(Calls, ACallFromTheStartViewRingsIsAcceptedAndBecomesASessionWhoseTakeRea
     EXPECT_TRUE(app->log().contains("quit: the room has the goodbye"));
     const Json bye = {{"type", "bye"}};
     EXPECT_EQ(std::ranges::count(service->rooms.received(), bye), 1);
+}
+
+// The display goes away in the call's session, as at a logout or when the desktop crashes, and Qt ends the program
+// from inside its event loop, which then runs nothing more. It hangs up and says goodbye to the room all the same,
+// as a quit does, and the studio holds the whole take, equal to the blackbox's tag by tag and bit for bit.
+TEST_F(Calls, WhenTheDisplayGoesInACallsSessionItHangsUpAndSaysGoodbyeToTheRoom) {
+    // As where the display goes in a direct session: a leak check at an exit from inside the loop would list what a
+    // program that is going still holds.
+    const char* sanitizers = std::getenv("ASAN_OPTIONS");
+    moreEnvironment["ASAN_OPTIONS"] =
+        (sanitizers && *sanitizers ? std::string(sanitizers) + ":" : "") + "detect_leaks=0";
+    if (!start()) return;
+    shareLinkSession();
+    const std::uint64_t linkSession = studio->producer().performer().session;
+    callAnna();
+    studio->acceptCall();
+    ASSERT_TRUE(spinUntil([&] { return studio->producer().performer().session != linkSession; }));
+    const std::uint64_t callSession = studio->producer().performer().session;
+    ASSERT_TRUE(recordsExactly(*studio)) << app->log().toStdString();
+
+    display->end();
+    // Qt's own status for a display that broke: the program ended by no crash.
+    EXPECT_EQ(app->waitForExit(), 1);
+    EXPECT_TRUE(sent(performerSent(), "hangup"));
+    EXPECT_TRUE(spinUntil([&] { return !studio->contacts().activeCallID(); }));
+    EXPECT_TRUE(app->log().contains("quit: every service has the goodbye")) << app->log().toStdString();
+    const Json bye = {{"type", "bye"}};
+    EXPECT_EQ(std::ranges::count(service->rooms.received(), bye), 1);
+    EXPECT_TRUE(spinUntil([&] { return studio->producer().take(callSession).isWhole(); }));
+    const std::filesystem::path recordings = os::folder(os::Folder::data) / "Vantrell Doveda/blackbox";
+    EXPECT_TRUE(takeEqualsDisk(studio->producer().take(callSession), recordings));
 }
 
 TEST_F(Calls, QuittingWhileACallRingsCancelsItAndTheContactStaysCallableAfterARestart) {

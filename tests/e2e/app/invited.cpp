@@ -46,7 +46,8 @@ void Invited::launch(Command arguments) {
 }
 
 EnvironmentChanges Invited::environment() const {
-    EnvironmentChanges changes = {{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()}};
+    EnvironmentChanges changes = moreEnvironment;
+    changes["ZOLVANE_SERVICE_PROFILE"] = service->profileFile().string();
     if (language) changes["PERFORMER_LANG"] = *language;
     return changes;
 }

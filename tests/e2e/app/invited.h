@@ -49,6 +49,8 @@ protected:
 
     /// The interface's language, when it is not the one of the environment.
     std::optional<std::string> language;
+    /// Given to the application besides the service's profile and the language.
+    EnvironmentChanges moreEnvironment;
     PrivateHome home;
     const std::filesystem::path probeLog = home.path() / "probe.log";
     std::optional<standin::StudioService> service;

@@ -1,8 +1,10 @@
 #include "e2e/engine/studio.h"
+#include "engine/blackbox/folders.h"
 #include "engine/blackbox/system_hooks.h"
 #include "engine/session/core/performer_status.h"
 #include "os/files.h"
 #include "support/basics/build_paths.h"
+#include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
 
 #include <nlohmann/json.hpp>
@@ -10,6 +12,8 @@
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <iostream>
+#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 
@@ -461,6 +465,32 @@ TEST_F(Recovery, AFullDiskNeverStopsTheLiveTakeAndIsCaughtUpOn) {
     const standin::TakeAssembly take = producer->take();
     EXPECT_TRUE(equalsTestSignal(take.samples, take.t0));
     expectTakeEqualsDisk();
+}
+
+// The disk of the chosen recordings folder is unmounted lazily mid-take and never comes back, as `umount -l` leaves a
+// disk that was pulled out. The engine goes on in the fallback folder with all that the open segment held, and the
+// producer's take equals what is there, tag by tag and bit for bit.
+TEST_F(Recovery, ADiskUnmountedLazilyMidTakeLeavesTheWholeTakeInTheFallbackFolder) {
+    if (!inOwnNamespaces()) return;
+    const std::filesystem::path disk = home.path() / "disk";
+    std::filesystem::create_directories(disk);
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    std::filesystem::create_directories(disk / "takes");
+    config.bb_dir.clear();
+    config.bb_pick_dir = disk / "takes";
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(2 * kSecond));
+
+    ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+    ASSERT_TRUE(waitForMoreTake(2 * kSecond));
+    const standin::TakeAssembly take = producer->take();
+    engine.reset();
+    const testing::AssertionResult onDisk = takeEqualsDisk(take, zv_bb_default_dirs().current);
+    EXPECT_TRUE(onDisk);
+    std::cerr << take.frames() << " frames: " << onDisk.message() << "\n";
+    EXPECT_EQ(take.conflictingSamples, 0U);
+    EXPECT_NE(os::readFile(logPath).value_or("").find("отмонтирован, к сегменту"), std::string::npos);
 }
 
 // The producer confirms the frames that it holds while the blackbox cannot write them yet, and they wait in the ring:

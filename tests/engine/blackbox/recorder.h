@@ -66,8 +66,7 @@ public:
 
     /// What the callback stores of a card restart before it moves the epoch's start.
     void beginCardRestart() {
-        take.endingEpoch = take.cardEpoch.load();
-        take.endedEpochEnd = take.captureNext.load();
+        if (take.cardEpoch != 0) take.endedEpochs.record(take.cardEpoch, {take.captureStart, take.captureNext});
     }
 
     /// A session whose tag 0 is the next frame that the card captures.

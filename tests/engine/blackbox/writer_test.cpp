@@ -399,6 +399,51 @@ TEST_F(Writer, MovesItsSegmentWithinATurnWhenTheFolderThatItsDiskIsMountedOnIsMo
     EXPECT_EQ(rangesOf(run->resend(session, {0, 1020}).sent), (Ranges{{0, 1020}}));
 }
 
+std::size_t timesIn(const std::string& text, const std::string& line) {
+    std::size_t times = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
+    return times;
+}
+
+// A disk unmounted lazily, as `umount -l` does it, takes writes until its last file closes, and no name leads to what
+// they wrote: within a turn the writer copies the open segment into the fallback folder and goes on there, and the
+// disk's folder waits as one that is away.
+TEST_F(Writer, MovesItsSegmentToTheFallbackFolderWithinATurnWhenItsDiskIsUnmountedLazily) {
+    if (!inOwnNamespaces()) return;
+    const struct {
+        const char* what;
+        const char* below; ///< Where the recordings are on the disk.
+    } cases[] = {{"a folder on the disk", "/recordings"}, {"the disk's own folder", ""}};
+    for (const auto& c : cases) {
+        const std::string disk = temporary / c.what;
+        std::filesystem::create_directory(disk);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        folder = disk + c.below;
+        std::filesystem::create_directories(folder);
+        const std::string fallback = temporary / (std::string(c.what) + " fallback");
+        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+        const SessionEntry session = run->beginSession(5);
+        EXPECT_EQ(run->record(1000), 1000);
+        EXPECT_EQ(run->record(10), 10);
+
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        EXPECT_EQ(run->record(10), 10);
+        const std::string moved = fallback + "/take-20260101-120000-seg02.caf";
+        EXPECT_EQ(run->box.writer.path, moved) << c.what;
+        EXPECT_EQ(run->record(10), 10);
+        EXPECT_EQ(run->box.folders.away, folder) << c.what;
+        EXPECT_TRUE(run->box.folders.awayFlag) << c.what;
+        zv_bb_close(run->box);
+
+        const std::string audio = os::readFile(moved).value_or("");
+        const std::vector<float> expected = Recorder::input(kCardStart, 1030);
+        ASSERT_EQ(audio.size(), 68 + expected.size() * sizeof(float)) << c.what;
+        EXPECT_EQ(std::memcmp(audio.data() + 68, expected.data(), expected.size() * sizeof(float)), 0) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, 1030}).sent), (Ranges{{0, 1030}})) << c.what;
+    }
+    EXPECT_EQ(timesIn(logged(), "отмонтирован, к сегменту 1 не ведёт ни одно имя"), 2U);
+}
+
 TEST_F(Writer, ServesItsOwnSegmentsWhenTheDiskNumbersTheirFilesAnew) {
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
@@ -679,7 +724,7 @@ TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
     ++run->take.cardEpoch;
     run->record(200);
     zv_bb_close(run->box);
-    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 300}));
+    EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 500}));
     EXPECT_EQ(run->box.inventory.back().extent(),
               (zv_range{kCardStart + 10 * kSecond, kCardStart + 10 * kSecond + 200}));
 }
@@ -695,39 +740,73 @@ SidecarGaps sidecarGaps(const std::string& audioPath) {
     return gaps;
 }
 
-std::size_t timesIn(const std::string& text, const std::string& line) {
-    std::size_t times = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
-    return times;
-}
-
-// The card restarts twice before the writer learns where its epoch ended, between two of its turns or while one of
-// them looks: what the card captured after the writer is given up, as no one knows how much, and the segment of the
-// epoch says so with a mark of no length at its end, as the log does.
-TEST_F(Writer, MarksTheEndOfACardEpochThatASecondRestartHidFromIt) {
-    for (const bool duringATurn : {false, true}) {
-        folder = temporary / (duringATurn ? "during" : "between");
+// The card restarts again and again before the writer learns where its epoch ended, between two of its turns or while
+// one of them looks. The last frames of the epoch are in the ring still, unless a later epoch wrote onto their slots,
+// and the record of each ended epoch tells which: they go into its segment, bit for bit. Only once more epochs have
+// ended than the records keep is their end unknown: then what the card captured after the writer is given up, and the
+// segment says so with a mark of no length at its end, as the log does.
+TEST_F(Writer, KeepsTheLastFramesOfACardEpochThatMoreRestartsFollowedBeforeATurn) {
+    constexpr std::uint64_t kWritten = 300;
+    constexpr std::uint64_t kEnded = 500;
+    const struct {
+        const char* what;
+        std::uint32_t restarts;
+        bool duringATurn;
+        std::uint64_t firstStartAfter; ///< Of the epoch after the writer's; the later ones begin 5 s apart.
+        std::uint64_t capturedAfter;   ///< By that epoch.
+        std::uint64_t segmentFrames;
+        Ranges served;
+        SidecarGaps gaps;
+    } cases[] = {
+        {"two restarts between turns", 2, false, kCardStart + 5 * kSecond, 0, kEnded, {{0, kEnded}}, {}},
+        {"a second restart while a turn looks", 2, true, kCardStart + 5 * kSecond, 0, kEnded, {{0, kEnded}}, {}},
+        {"eight restarts", EndedEpochs::kCapacity, false, kCardStart + 5 * kSecond, 0, kEnded, {{0, kEnded}}, {}},
+        {"an epoch between onto the slots of those frames",
+         2,
+         false,
+         kCardStart + kEnded - 100 + TakeRecord::kRingFrames,
+         200,
+         kEnded,
+         {{0, kWritten}},
+         {{kWritten, kEnded - kWritten, blackbox::GapKind::lost}}},
+        {"nine restarts",
+         EndedEpochs::kCapacity + 1,
+         false,
+         kCardStart + 5 * kSecond,
+         0,
+         kWritten,
+         {{0, kWritten}},
+         {{kWritten, 0, blackbox::GapKind::lost}}},
+    };
+    for (const auto& c : cases) {
+        folder = temporary / c.what;
         restart();
-        run->beginSession(1);
-        run->record(300);
-        run->capture(200);
-        run->restartCard(kCardStart + 5 * kSecond);
-        if (duringATurn) {
-            run->beginCardRestart();
-            EXPECT_EQ(zv_bb_step(run->box), 0);
-            run->take.captureStart = run->take.captureNext = kCardStart + 10 * kSecond;
-            ++run->take.cardEpoch;
-        } else {
-            run->restartCard(kCardStart + 10 * kSecond);
+        const SessionEntry session = run->beginSession(1);
+        run->record(kWritten);
+        run->capture(kEnded - kWritten);
+        run->restartCard(c.firstStartAfter);
+        run->capture(c.capturedAfter);
+        for (std::uint32_t more = 1; more < c.restarts; ++more) {
+            const std::uint64_t start = kCardStart + (5 + 5 * more) * kSecond;
+            if (c.duringATurn && more + 1 == c.restarts) {
+                run->beginCardRestart();
+                EXPECT_EQ(zv_bb_step(run->box), 0) << c.what;
+                run->take.captureStart = run->take.captureNext = start;
+                ++run->take.cardEpoch;
+            } else {
+                run->restartCard(start);
+            }
         }
         run->record(200);
         zv_bb_close(run->box);
-        EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 300})) << duringATurn;
-        EXPECT_EQ(sidecarGaps(run->box.inventory.front().path), (SidecarGaps{{300, 0, blackbox::GapKind::lost}}))
-            << duringATurn;
-        EXPECT_TRUE(sidecarGaps(run->box.inventory.back().path).empty()) << duringATurn;
+        const zv_bbseg& ended = run->box.inventory.front();
+        EXPECT_EQ(ended.extent(), (zv_range{kCardStart, kCardStart + c.segmentFrames})) << c.what;
+        EXPECT_EQ(sidecarGaps(ended.path), c.gaps) << c.what;
+        EXPECT_EQ(rangesOf(run->resend(session, {0, kEnded}).sent), c.served) << c.what;
+        EXPECT_TRUE(sidecarGaps(run->box.inventory.back().path).empty()) << c.what;
+        EXPECT_EQ(run->box.inventory.back().cardEpoch, ended.cardEpoch + c.restarts) << c.what;
     }
-    EXPECT_EQ(timesIn(logged(), "мог потерять кадры конца прежней эпохи карты после кадра 300 сегмента 1"), 2U);
+    EXPECT_EQ(timesIn(logged(), "мог потерять кадры конца прежней эпохи карты после кадра 300 сегмента 1"), 1U);
 }
 
 // The last frames of a card epoch cannot all be written: the new epoch has reached their slots, or the disk refuses

@@ -27,11 +27,10 @@ void followCardTime(zv_perf& perf, std::uint64_t firstFrame) {
     TakeRecord& take = perf.take;
     const std::uint64_t expected = take.captureNext.load(std::memory_order_relaxed);
     if (take.cardEpoch == 0 || firstFrame < expected || firstFrame - expected > perf.format.rate) {
-        // The blackbox may not have written the last frames of the epoch that ends here; they stay in the ring. The
-        // epoch's number goes first: a reader who sees anything of this change then knows whose end it is.
-        take.endingEpoch.store(take.cardEpoch.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        take.endedEpochEnd.store(expected, std::memory_order_release);
+        // The blackbox may not have written the last frames of the epoch that ends here; they stay in the ring, and
+        // it learns where they end from the record of the epoch, made first.
+        if (const std::uint32_t ending = take.cardEpoch.load(std::memory_order_relaxed); ending != 0)
+            take.endedEpochs.record(ending, {take.captureStart.load(std::memory_order_relaxed), expected});
         take.captureStart.store(firstFrame, std::memory_order_release);
         take.captureNext.store(firstFrame, std::memory_order_release);
         ++take.cardEpoch;

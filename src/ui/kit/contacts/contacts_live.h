@@ -96,6 +96,7 @@ public:
     void sessionOverBeforeExit(QString reason, double timeoutSeconds) override {
         contacts_.sessionOverBeforeExit(reason, timeoutSeconds);
     }
+    void sessionOverWithoutTheLoop(QString reason) override { contacts_.sessionOverWithoutTheLoop(reason); }
 
 private:
     ZVContacts& contacts_;

@@ -289,4 +289,8 @@ void ZVContactsScreen::sessionOverBeforeExit(const QString& reason) {
     source_->sessionOverBeforeExit(reason, 0.5);
 }
 
+void ZVContactsScreen::sessionOverWithoutTheLoop(const QString& reason) {
+    source_->sessionOverWithoutTheLoop(reason);
+}
+
 } // namespace zv

@@ -42,6 +42,7 @@ public:
     virtual Task<> block(QString contactID) = 0;
     virtual void sessionOver(QString /*reason*/) {}
     virtual void sessionOverBeforeExit(QString /*reason*/, double /*timeoutSeconds*/) {}
+    virtual void sessionOverWithoutTheLoop(QString /*reason*/) {}
 };
 
 enum class ZVContactsRole { studio, artist };
@@ -91,6 +92,9 @@ public:
     void decline(const QString& callID);
     void sessionOver(const QString& reason);
     void sessionOverBeforeExit(const QString& reason);
+    /// For a process that ends without its event loop: the last messages are handed over, and go out as the
+    /// sockets are written out.
+    void sessionOverWithoutTheLoop(const QString& reason);
     void syncSound();
 
     /// Whether `name` holds `query`, ignoring case and accents.
