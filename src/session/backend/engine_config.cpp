@@ -64,7 +64,7 @@ std::optional<EngineConfig> EngineConfig::from(const QStringList& arguments, con
         .device = value("--device"),
         .inputDevice = value("--in-device"),
         .simCard = arguments.contains("--sim-card"),
-        .simVoice = parseReal(value("--sim-voice").value_or("")).value_or(0),
+        .simVoice = realOption(arguments, "--sim-voice", 0, 1).value_or(0),
         .talkTest = arguments.contains("--talk-test"),
         .blackBoxDir = value("--bb-dir"),
         .bbSegmentMinutes = realOption(arguments, "--bb-seg-min", kShortestSegmentMinutes, kLongestSegmentMinutes),

@@ -11,16 +11,23 @@ EngineConfig parsed(const QString& options, const QProcessEnvironment& environme
 }
 
 TEST(EngineConfig, AnOptionThatMakesNoSenseChangesNothing) {
-    for (const char* option : {"--jitter-ms 19.9", "--jitter-ms nan", "--talk-gain-db 20.01", "--in-gain-db -25",
-                               "--talk-ch 0", "--talk-ch 2147483648", "--buf-frames 15", "--buf-frames 4097",
-                               "--in-monitor OFF", "--in-ch 0,1", "--in-ch 3,-1", "--in-ch 3,4,5", "--in-ch 4294967297",
-                               "--out-ch 1,99999999999", "--sim-voice 0,5", "--bb-seg-min 0", "--bb-seg-min 61"}) {
+    for (const char* option : {"--jitter-ms 19.9",     "--jitter-ms nan",
+                               "--talk-gain-db 20.01", "--in-gain-db -25",
+                               "--talk-ch 0",          "--talk-ch 2147483648",
+                               "--buf-frames 15",      "--buf-frames 4097",
+                               "--in-monitor OFF",     "--in-ch 0,1",
+                               "--in-ch 3,-1",         "--in-ch 3,4,5",
+                               "--in-ch 4294967297",   "--out-ch 1,99999999999",
+                               "--sim-voice 0,5",      "--sim-voice inf",
+                               "--sim-voice 1.5",      "--sim-voice -0.5",
+                               "--sim-voice nan",      "--bb-seg-min 0",
+                               "--bb-seg-min 61"}) {
         EXPECT_EQ(parsed(option), EngineConfig{.connect = "h:1"}) << option;
     }
     EXPECT_EQ(
         parsed(
             "--jitter-ms 2000 --in-ch 3 --out-ch 3,,4 --buf-frames 16 --in-gain-db -20 --in-monitor off --bb-seg-min 0.1 "
-            "--device --log"),
+            "--sim-voice 1 --device --log"),
         (EngineConfig{.connect = "h:1",
                       .jitterMs = 2000,
                       .device = "--log",
@@ -29,6 +36,7 @@ TEST(EngineConfig, AnOptionThatMakesNoSenseChangesNothing) {
                       .bufferFrames = 16,
                       .inGainDB = -20,
                       .inMonitorOff = true,
+                      .simVoice = 1,
                       .bbSegmentMinutes = 0.1}));
 }
 
