@@ -218,6 +218,34 @@ testing::AssertionResult liesWholeOn(const QRect& screen, const PrivateDisplay& 
                                        << frame.height();
 }
 
+// On a small screen scaled by 1.25 or 1.5 the main window, its least size as wide as the screen's points less its
+// borders, is framed a pixel past the screen's edge by the rounding between points and pixels: it lies whole,
+// borders included. On a laptop's screen and a desktop's it lies where it always did, whole too. The window is placed
+// again at whichever event first lets its frame be read: waiting for its first activation alone, it stayed where it
+// was first put when load brought that activation before the frame.
+TEST(WindowsOnTheScreen, TheMainWindowLiesWholeOnASmallScaledScreenBordersIncluded) {
+    const struct {
+        const char* language;
+        QSize screen;
+        double scale;
+    } cases[] = {
+        {"en", {1024, 600}, 1.5}, {"ru", {1024, 600}, 1.5}, {"en", {1024, 600}, 1.25},
+        {"ru", {1366, 768}, 1.5}, {"en", {1024, 640}, 1},   {"ru", {1920, 1080}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "-" +
+                                 QString::number(c.scale).toStdString() + "-" + c.language;
+        SCOPED_TRACE(name);
+        const PrivateHome home;
+        const PrivateDisplay display(c.screen.width(), c.screen.height());
+        RunningApplication app(
+            display, kDemo,
+            {{"PERFORMER_LANG", c.language}, {"QT_SCALE_FACTOR", QString::number(c.scale).toStdString()}});
+        EXPECT_TRUE(liesWholeOn({{0, 0}, c.screen}, display, app.windowID()));
+        display.saveScreenshot(artifactPath("app/main-" + name + ".png"));
+    }
+}
+
 // A netbook's screen at a scale of 1.25 is 480 points high, at 1.5 also 683 wide: lower and narrower than the
 // assistant, whose window, title bar included, lies whole on the screen, where its title bar lay above it, and whose
 // buttons stay in reach, where its Skip lay out of view. A laptop's screen and a desktop's hold it as it is.
