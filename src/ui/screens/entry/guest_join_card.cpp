@@ -469,13 +469,11 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
 
 void GuestJoinOverlay::takeKeyboard(QWidget& card) {
     if (!card.isVisible() || environment().zvStaticRendering) return;
-    // The card's field, as a person expects who asked for it by key; without one, at least nothing beneath the scrim
-    // keeps the keyboard, where Space would press a dimmed button. The card holds it then, rather than nobody: a
-    // window that comes back to the front with no widget holding its keyboard hands it to the first control in its
-    // order, which lies beneath, as it does after signing in from the name screen in a window of its own.
-    for (QLineEdit* field : card.findChildren<QLineEdit*>()) {
-        if (field->isVisible() && field->isEnabled()) return field->setFocus(Qt::OtherFocusReason);
-    }
+    // The card asks for no field's focus: a field takes the keyboard when it is clicked, or reached by Tab, which
+    // from the card goes to the first of its controls. Nothing beneath the scrim keeps the keyboard either, where Space
+    // would press a dimmed button. The card holds it then, rather than nobody: a window that comes back to the front
+    // with no widget holding its keyboard hands it to the first control in its order, which lies beneath, as it does
+    // after signing in from the name screen in a window of its own.
     QWidget* focus = window()->focusWidget();
     if (!focus || !card.isAncestorOf(focus)) card.setFocus(Qt::OtherFocusReason);
 }

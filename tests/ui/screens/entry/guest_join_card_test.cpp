@@ -315,6 +315,49 @@ TEST_F(Card, TabGoesRoundTheCardsOwnControlsAndNeverToTheWindowBeneath) {
     }
 }
 
+// The card asks for no field's focus as it comes: a letter typed then, the microphone's key among them, goes into no
+// field, and nothing beneath hears it. Tab takes the keyboard to the screen's field, which then takes what is typed.
+TEST_F(Card, TakesTheKeyboardIntoNoFieldAsItComesAndTabReachesTheField) {
+    const struct {
+        const char* screen;
+        QString link;
+        QString field;
+        std::function<QString()> typed;
+    } screens[] = {
+        {"name", kRoomLink + kKey, "Your name", [this] { return join.name(); }},
+        {"link", kRoomLink, "Invitation link", [this] { return join.linkText(); }},
+    };
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.screen);
+        QWidget window;
+        window.resize(1280, 800);
+        auto* beneath = new QPushButton("Beneath", &window);
+        auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+        overlay->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        beneath->setFocus();
+        join.close();
+        join.arrived(c.link);
+        test::settleViews();
+        auto* card = overlay->findChild<GuestJoinCard*>();
+        ASSERT_TRUE(card);
+        const QString before = c.typed();
+
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, card) << (focus ? focus->metaObject()->className() : "nothing");
+        for (const char letter : std::string("qa")) QTest::keyClick(window.windowHandle(), letter);
+        EXPECT_EQ(c.typed(), before);
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(focus)) << (focus ? focus->metaObject()->className() : "nothing");
+        EXPECT_EQ(focus->accessibleName(), c.field);
+        for (const char letter : std::string("Maria")) QTest::keyClick(window.windowHandle(), letter);
+        EXPECT_TRUE(c.typed().endsWith("Maria")) << c.typed().toStdString();
+    }
+}
+
 // Signing in from the name screen happens in a window of its own, and the field that had the keyboard gives way to
 // the account's name meanwhile: back in the window, the keyboard must not have gone to a control beneath the scrim,
 // where Space would press it.
@@ -333,6 +376,7 @@ TEST_F(Card, AfterSigningInFromTheNameScreenTheKeyboardStaysOffTheWindowBeneath)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     join.arrived(kRoomLink + kKey);
     test::settleViews();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
     ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
 
     QWidget signIn;
