@@ -155,8 +155,12 @@ void placeAgainOnceFramed(QWidget* window, const QRect& area, std::function<QRec
                                     QPoint(int(std::round(reported.left())), int(std::round(reported.top()))),
                                 QSizeF(wanted.width(), wanted.height() - chrome).toSize());
             // A frame that the rounding between points and pixels takes past the screen's edge by a pixel is placed as
-            // a whole by its inside.
-            const QRect inside = insideWhole(planned, reported + kRounding, area);
+            // a whole by its inside. In whole pixels a point nothing rounds, and a frame that fills the screen exactly
+            // stays as it is.
+            const QWindow* handle = window->windowHandle();
+            const double scale = handle ? handle->devicePixelRatio() : 1;
+            const QMarginsF rounding = scale == std::round(scale) ? QMarginsF() : kRounding;
+            const QRect inside = insideWhole(planned, reported + rounding, area);
             if (inside == planned) return setWindowFrame(window, wanted, chrome);
             shrunk(inside.size());
             window->setGeometry(inside);
