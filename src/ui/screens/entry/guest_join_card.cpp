@@ -5,6 +5,7 @@
 #include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/design/overlay.h"
 #include "ui/kit/design/symbols.h"
 #include "ui/kit/settings/settings_text_field.h"
 #include "ui/screens/session/support/view_slot.h"
@@ -250,6 +251,9 @@ void GuestJoinCard::closeFlow(GuestJoin& join) {
 
 GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join), t_(std::move(t)) {
     setFixedSize(size);
+    // Solid, it hides what the window paints beyond the bounds of the controls beneath, as a fader's thumb does in a
+    // window narrow enough for the faders to lie under the card's edge.
+    setCoversDecorations(this);
     auto* brand = new ZVBrandHeader(VantrellProduct::artist, live(t_, K::brand), 16);
     // Signing in from the name screen changes it: the name field gives way to the account's name.
     const auto shown = [this] {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -197,6 +198,44 @@ TEST_F(Card, TheWaitSpinnerStandsStillUnderReducedMotionAndInStaticPictures) {
     // Motion comes back as soon as the desktop allows it.
     setEnvironment(reduced.get(), &Environment::zvReduceMotion, false);
     EXPECT_TRUE(test::spinUntil([&] { return reduced->picture() != reducedFirst; }));
+}
+
+/// Paints beyond its bounds, as a fader's thumb and its shadow do.
+class Spilling : public View {
+public:
+    static constexpr int reach = 6;
+
+    Spilling() {
+        setFixedSize(20, 20);
+        setOverflow(reach);
+    }
+
+protected:
+    void paint(QPainter& painter) override { painter.fillRect(rect().adjusted(-reach, -reach, reach, reach), Qt::red); }
+};
+
+// In a window as narrow as a small screen's at a large scale the faders lie under the card's left edge: what they
+// paint beyond their bounds stays under the card too, which is solid.
+TEST_F(Card, HidesWhatTheControlsBeneathPaintBeyondTheirBounds) {
+    auto* window = new QWidget;
+    auto* beneath = new Spilling;
+    beneath->setParent(window);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), window);
+    test::ViewHost host(window, QSize(683, 500));
+    overlay->resize(window->size());
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    auto* card = overlay->findChild<GuestJoinCard*>();
+    ASSERT_TRUE(card && card->isVisible());
+    // Its edge 3 points inside the card's, its overflow 3 points beyond that.
+    const QPoint edge = card->mapTo(window, QPoint(0, GuestJoinCard::size.height() / 2));
+    beneath->move(edge.x() + 3 - beneath->width(), edge.y());
+    beneath->show();
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(beneath, {beneath->width() + 2, 10}), ZVVantrell::bg.hex);
+    join.close();
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(beneath, {beneath->width() + 2, 10}), 0xFF0000U) << "without the card, it shows";
 }
 
 TEST_F(Card, TheOverlayShowsAndTakesClicksOnlyWhileTheCardShows) {
