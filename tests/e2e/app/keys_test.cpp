@@ -227,6 +227,8 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
     app->key("ctrl+shift+l");
     ASSERT_TRUE(app->waitFor(field));
     app->key("ctrl+equal");
+    // The card gives its field the keyboard only when asked to.
+    app->click(field);
     app->type("x"); // once it is in the field, the key before it has been taken
     ASSERT_TRUE(waitUntil([&] { return app->control(field).text == "x"; }));
     EXPECT_TRUE(zoomed(100)) << "the notes beneath the card keep their zoom";
@@ -254,6 +256,7 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
     app->key("ctrl+shift+l");
     ASSERT_TRUE(app->waitFor(field));
     app->key("ctrl+equal");
+    app->click(field);
     app->type("y");
     ASSERT_TRUE(waitUntil([&] { return app->control(field).text.endsWith("y"); }));
     EXPECT_TRUE(zoomed(110)) << "the notes beneath the card keep their zoom, with the key the zoom's as well";
