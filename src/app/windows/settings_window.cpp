@@ -24,7 +24,10 @@ namespace {
 /// Tells its host when the user closes it.
 class SetupFrame : public QWidget {
 public:
-    explicit SetupFrame(std::function<void()> closing) : closing_(std::move(closing)) {}
+    // Titled and closable, and no more: the assistant neither hides in the taskbar nor grows.
+    explicit SetupFrame(std::function<void()> closing)
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+          closing_(std::move(closing)) {}
 
 protected:
     /// Escape closes the assistant as its window's close button does, as a dialog's does on this desktop.

@@ -263,6 +263,8 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
     app->key("ctrl+shift+l");
     ASSERT_TRUE(app->waitFor(field));
     app->key("ctrl+equal");
+    // The card gives its field the keyboard only when asked to.
+    app->click(field);
     app->type("x"); // once it is in the field, the key before it has been taken
     ASSERT_TRUE(waitUntil([&] { return app->control(field).text == "x"; }));
     EXPECT_TRUE(zoomed(100)) << "the notes beneath the card keep their zoom";
@@ -290,6 +292,7 @@ TEST_F(TypedInASession, CtrlWithEqualsOrMinusSizesTheWordZoomsWhereTheTextSizeLe
     app->key("ctrl+shift+l");
     ASSERT_TRUE(app->waitFor(field));
     app->key("ctrl+equal");
+    app->click(field);
     app->type("y");
     ASSERT_TRUE(waitUntil([&] { return app->control(field).text.endsWith("y"); }));
     EXPECT_TRUE(zoomed(110)) << "the notes beneath the card keep their zoom, with the key the zoom's as well";
@@ -474,17 +477,20 @@ TEST_F(IdleScreen, TabRingsTheJoinButton) {
     display.saveScreenshot(artifactPath("app/idle-join-ringed.png"));
 }
 
-// Asked for by its keys while Tab has put the keyboard on the gear beneath it, the join card takes what is typed, the
-// space too, which would otherwise press the dimmed gear.
-TEST_F(IdleScreen, TheJoinCardOpenedByItsKeysTakesEveryKeyIntoItsFieldAndNoneReachesTheScreenBeneath) {
+// Asked for by its keys while Tab has put the keyboard on the gear beneath it, the join card takes the keyboard from
+// it and gives it to no field: what is typed then goes into none, and the space reaches nothing beneath, where it
+// would press the dimmed gear. Tab takes the keyboard to the card's field, which then takes what is typed.
+TEST_F(IdleScreen, TheJoinCardOpenedByItsKeysGivesItsFieldTheKeyboardOnlyByTabAndNoKeyReachesTheScreenBeneath) {
     for (int tab = 0; tab < 3; ++tab) app.key("Tab");
 
     app.key("ctrl+shift+l");
     const Wanted field = Wanted("Invitation link").withRole("text");
     ASSERT_TRUE(app.waitFor(field));
     app.type("abc def");
-    EXPECT_TRUE(waitUntil([&] { return app.control(field).text == "abc def"; }))
-        << app.control(field).text.toStdString();
+    app.key("Tab");
+    app.type("ghi");
+    EXPECT_TRUE(waitUntil([&] { return app.control(field).text == "ghi"; })) << app.control(field).text.toStdString();
+    display.saveScreenshot(artifactPath("app/join-card-tabbed.png"));
     EXPECT_FALSE(app.find(Wanted("General").withRole("push button").inWindow("Settings")));
 }
 

@@ -218,6 +218,51 @@ testing::AssertionResult liesWholeOn(const QRect& screen, const PrivateDisplay& 
                                        << frame.height();
 }
 
+/// What a window asks of the window manager's frame around it, as the Motif hints put it: which functions the frame
+/// offers and which decorations it draws.
+struct FrameAsked {
+    unsigned functions = 0;
+    unsigned decorations = 0;
+};
+
+FrameAsked frameAsked(const PrivateDisplay& display, const std::string& window) {
+    // As in "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x26, 0x1e, 0x0, 0x0": flags, functions, decorations, ...
+    const QStringList fields =
+        QString::fromStdString(mustRun({"xprop", "-id", window, "_MOTIF_WM_HINTS"}, {{"DISPLAY", display.name()}}))
+            .section('=', 1)
+            .split(',');
+    if (fields.size() < 3) return {};
+    return {fields[1].trimmed().toUInt(nullptr, 16), fields[2].trimmed().toUInt(nullptr, 16)};
+}
+
+// On a small screen scaled by 1.25 or 1.5 the main window, its least size as wide as the screen's points less its
+// borders, is framed a pixel past the screen's edge by the rounding between points and pixels: it lies whole,
+// borders included. On a laptop's screen and a desktop's it lies where it always did, whole too. The window is placed
+// again at whichever event first lets its frame be read: waiting for its first activation alone, it stayed where it
+// was first put when load brought that activation before the frame.
+TEST(WindowsOnTheScreen, TheMainWindowLiesWholeOnASmallScaledScreenBordersIncluded) {
+    const struct {
+        const char* language;
+        QSize screen;
+        double scale;
+    } cases[] = {
+        {"en", {1024, 600}, 1.5}, {"ru", {1024, 600}, 1.5}, {"en", {1024, 600}, 1.25},
+        {"ru", {1366, 768}, 1.5}, {"en", {1024, 640}, 1},   {"ru", {1920, 1080}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "-" +
+                                 QString::number(c.scale).toStdString() + "-" + c.language;
+        SCOPED_TRACE(name);
+        const PrivateHome home;
+        const PrivateDisplay display(c.screen.width(), c.screen.height());
+        RunningApplication app(
+            display, kDemo,
+            {{"PERFORMER_LANG", c.language}, {"QT_SCALE_FACTOR", QString::number(c.scale).toStdString()}});
+        EXPECT_TRUE(liesWholeOn({{0, 0}, c.screen}, display, app.windowID()));
+        display.saveScreenshot(artifactPath("app/main-" + name + ".png"));
+    }
+}
+
 // A netbook's screen at a scale of 1.25 is 480 points high, at 1.5 also 683 wide: lower and narrower than the
 // assistant, whose window, title bar included, lies whole on the screen, where its title bar lay above it, and whose
 // buttons stay in reach, where its Skip lay out of view. A laptop's screen and a desktop's hold it as it is.
@@ -248,6 +293,14 @@ TEST(WindowsOnTheScreen, TheSetupAssistantLiesWholeOnAScreenLowerThanItselfWithI
         const std::string window = display.waitForWindow(c.title.toStdString()).value();
         EXPECT_TRUE(liesWholeOn(screen, display, window));
         display.saveScreenshot(artifactPath("app/setup-" + name + ".png"));
+        // Titled and closable, and no more: it asks for a title bar with a close button, and for no button or function
+        // that would minimise or maximise it. (Openbox draws those buttons on every window whatever it asks.)
+        constexpr unsigned kMinimize = 0x08, kMaximize = 0x10, kClose = 0x20;
+        constexpr unsigned kTitle = 0x08, kMinimizeButton = 0x20, kMaximizeButton = 0x40;
+        const FrameAsked asked = frameAsked(display, window);
+        EXPECT_EQ(asked.functions & (kMinimize | kMaximize | kClose), kClose) << std::hex << asked.functions;
+        EXPECT_EQ(asked.decorations & (kTitle | kMinimizeButton | kMaximizeButton), kTitle)
+            << std::hex << asked.decorations;
 
         // The controls tell their frames in the application's points, and the pointer moves in the screen's pixels.
         const QRect inside = framed(display, window);

@@ -5,6 +5,7 @@
 #include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/label.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/design/overlay.h"
 #include "ui/kit/design/symbols.h"
 #include "ui/kit/settings/settings_text_field.h"
 #include "ui/screens/session/support/view_slot.h"
@@ -250,6 +251,9 @@ void GuestJoinCard::closeFlow(GuestJoin& join) {
 
 GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join), t_(std::move(t)) {
     setFixedSize(size);
+    // Solid, it hides what the window paints beyond the bounds of the controls beneath, as a fader's thumb does in a
+    // window narrow enough for the faders to lie under the card's edge.
+    setCoversDecorations(this);
     auto* brand = new ZVBrandHeader(VantrellProduct::artist, live(t_, K::brand), 16);
     // Signing in from the name screen changes it: the name field gives way to the account's name.
     const auto shown = [this] {
@@ -469,13 +473,11 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
 
 void GuestJoinOverlay::takeKeyboard(QWidget& card) {
     if (!card.isVisible() || environment().zvStaticRendering) return;
-    // The card's field, as a person expects who asked for it by key; without one, at least nothing beneath the scrim
-    // keeps the keyboard, where Space would press a dimmed button. The card holds it then, rather than nobody: a
-    // window that comes back to the front with no widget holding its keyboard hands it to the first control in its
-    // order, which lies beneath, as it does after signing in from the name screen in a window of its own.
-    for (QLineEdit* field : card.findChildren<QLineEdit*>()) {
-        if (field->isVisible() && field->isEnabled()) return field->setFocus(Qt::OtherFocusReason);
-    }
+    // The card asks for no field's focus: a field takes the keyboard when it is clicked, or reached by Tab, which
+    // from the card goes to the first of its controls. Nothing beneath the scrim keeps the keyboard either, where Space
+    // would press a dimmed button. The card holds it then, rather than nobody: a window that comes back to the front
+    // with no widget holding its keyboard hands it to the first control in its order, which lies beneath, as it does
+    // after signing in from the name screen in a window of its own.
     QWidget* focus = window()->focusWidget();
     if (!focus || !card.isAncestorOf(focus)) card.setFocus(Qt::OtherFocusReason);
 }

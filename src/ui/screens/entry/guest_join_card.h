@@ -55,7 +55,7 @@ protected:
     void paint(QPainter& painter) override;
 
 private:
-    /// Gives the keyboard to what the card shows, away from the screen beneath.
+    /// Gives the keyboard to the card, away from the screen beneath, unless it is on the card already.
     void takeKeyboard(QWidget& card);
 
     GuestJoin& join_;

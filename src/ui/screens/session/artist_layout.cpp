@@ -60,6 +60,12 @@ QPoint pipOrigin(StageCorner corner, QSize size, QSize stage, bool soundOpen) {
             corner.top ? pipTop : stage.height() - plateInset - size.height()};
 }
 
+QRect pipClearOf(QRect frame, QRect control) {
+    if (!frame.intersects(control)) return frame;
+    frame.moveLeft(std::max(control.x() - plateGap - frame.width(), 0));
+    return frame;
+}
+
 double sideColumn(double windowWidth) {
     return ZVWindowMetrics::sideColumn(windowWidth, ZVMicRing::box);
 }

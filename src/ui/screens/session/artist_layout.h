@@ -60,6 +60,8 @@ inline constexpr int drawerInset = ZVWindowMetrics::drawerInset;
 inline constexpr int drawerWidth = ZVWindowMetrics::drawerWidth;
 inline constexpr int drawerEdge = drawerWidth + drawerInset;
 inline constexpr int plateInset = ZVWindowMetrics::stageInset;
+/// Between a plate or the self view and the control beside which it gives way.
+inline constexpr int plateGap = 8;
 inline constexpr double plateMove = 0.3;
 inline constexpr double swapDuration = 0.25;
 inline constexpr QSize pipSmall{208, 117};
@@ -99,6 +101,10 @@ inline constexpr int statusOverRow = 40;
 /// `size`, shrunk into the free part of the stage, but not so far that it shows nothing.
 [[nodiscard]] QSize pipFit(QSize size, QSize stage, bool soundOpen);
 [[nodiscard]] QPoint pipOrigin(StageCorner corner, QSize size, QSize stage, bool soundOpen);
+/// The self view's `frame`, moved beside `control`, a control in a corner of the stage, where it lies over it: on its
+/// left, as far from it as the take's plate keeps, at the same height. On a stage too low for both, one above the
+/// other, the self view at its least size so leaves the control whole.
+[[nodiscard]] QRect pipClearOf(QRect frame, QRect control);
 
 /// The width of each group beside the microphone button.
 [[nodiscard]] double sideColumn(double windowWidth);

@@ -161,6 +161,13 @@ struct Maker {
         return s;
     }
 
+    /// Linked, on the script's clock, then `steps`: for a state that lasts a while.
+    Scenario timedWith(const QString& state, const std::function<void(FakeBackend&, SessionModel&)>& steps) const {
+        Scenario s = timed(state, true);
+        steps(*s.backend, *s.model);
+        return s;
+    }
+
     /// Linked, no clock, then `steps`.
     Scenario with(const QString& state, const std::function<void(FakeBackend&, SessionModel&)>& steps,
                   bool linked = true) const {
@@ -214,7 +221,9 @@ std::vector<Scenario> scenarios(const QString& name, const std::optional<QString
         takes(b, bigTake);
         b.startRecording();
     }));
-    all.push_back(m.with("сохранён", [](FakeBackend& b, SessionModel&) {
+    // On the script's clock: on the system's, the saved take's plate went 3.5 s after the scenario was made, before
+    // its picture was taken on a busy machine.
+    all.push_back(m.timedWith("сохранён", [](FakeBackend& b, SessionModel&) {
         b.producerJoin();
         takes(b, bigTake);
     }));

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
@@ -199,6 +200,44 @@ TEST_F(Card, TheWaitSpinnerStandsStillUnderReducedMotionAndInStaticPictures) {
     EXPECT_TRUE(test::spinUntil([&] { return reduced->picture() != reducedFirst; }));
 }
 
+/// Paints beyond its bounds, as a fader's thumb and its shadow do.
+class Spilling : public View {
+public:
+    static constexpr int reach = 6;
+
+    Spilling() {
+        setFixedSize(20, 20);
+        setOverflow(reach);
+    }
+
+protected:
+    void paint(QPainter& painter) override { painter.fillRect(rect().adjusted(-reach, -reach, reach, reach), Qt::red); }
+};
+
+// In a window as narrow as a small screen's at a large scale the faders lie under the card's left edge: what they
+// paint beyond their bounds stays under the card too, which is solid.
+TEST_F(Card, HidesWhatTheControlsBeneathPaintBeyondTheirBounds) {
+    auto* window = new QWidget;
+    auto* beneath = new Spilling;
+    beneath->setParent(window);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), window);
+    test::ViewHost host(window, QSize(683, 500));
+    overlay->resize(window->size());
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    auto* card = overlay->findChild<GuestJoinCard*>();
+    ASSERT_TRUE(card && card->isVisible());
+    // Its edge 3 points inside the card's, its overflow 3 points beyond that.
+    const QPoint edge = card->mapTo(window, QPoint(0, GuestJoinCard::size.height() / 2));
+    beneath->move(edge.x() + 3 - beneath->width(), edge.y());
+    beneath->show();
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(beneath, {beneath->width() + 2, 10}), ZVVantrell::bg.hex);
+    join.close();
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(beneath, {beneath->width() + 2, 10}), 0xFF0000U) << "without the card, it shows";
+}
+
 TEST_F(Card, TheOverlayShowsAndTakesClicksOnlyWhileTheCardShows) {
     QWidget window;
     window.resize(1280, 800);
@@ -315,6 +354,49 @@ TEST_F(Card, TabGoesRoundTheCardsOwnControlsAndNeverToTheWindowBeneath) {
     }
 }
 
+// The card asks for no field's focus as it comes: a letter typed then, the microphone's key among them, goes into no
+// field, and nothing beneath hears it. Tab takes the keyboard to the screen's field, which then takes what is typed.
+TEST_F(Card, TakesTheKeyboardIntoNoFieldAsItComesAndTabReachesTheField) {
+    const struct {
+        const char* screen;
+        QString link;
+        QString field;
+        std::function<QString()> typed;
+    } screens[] = {
+        {"name", kRoomLink + kKey, "Your name", [this] { return join.name(); }},
+        {"link", kRoomLink, "Invitation link", [this] { return join.linkText(); }},
+    };
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.screen);
+        QWidget window;
+        window.resize(1280, 800);
+        auto* beneath = new QPushButton("Beneath", &window);
+        auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+        overlay->resize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        beneath->setFocus();
+        join.close();
+        join.arrived(c.link);
+        test::settleViews();
+        auto* card = overlay->findChild<GuestJoinCard*>();
+        ASSERT_TRUE(card);
+        const QString before = c.typed();
+
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, card) << (focus ? focus->metaObject()->className() : "nothing");
+        for (const char letter : std::string("qa")) QTest::keyClick(window.windowHandle(), letter);
+        EXPECT_EQ(c.typed(), before);
+
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(focus)) << (focus ? focus->metaObject()->className() : "nothing");
+        EXPECT_EQ(focus->accessibleName(), c.field);
+        for (const char letter : std::string("Maria")) QTest::keyClick(window.windowHandle(), letter);
+        EXPECT_TRUE(c.typed().endsWith("Maria")) << c.typed().toStdString();
+    }
+}
+
 // Signing in from the name screen happens in a window of its own, and the field that had the keyboard gives way to
 // the account's name meanwhile: back in the window, the keyboard must not have gone to a control beneath the scrim,
 // where Space would press it.
@@ -333,6 +415,7 @@ TEST_F(Card, AfterSigningInFromTheNameScreenTheKeyboardStaysOffTheWindowBeneath)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     join.arrived(kRoomLink + kKey);
     test::settleViews();
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
     ASSERT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
 
     QWidget signIn;

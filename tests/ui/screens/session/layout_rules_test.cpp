@@ -26,6 +26,24 @@ TEST(ArtistLayout, SizesTheSelfViewByItsAspectAndTheStage) {
     EXPECT_EQ(StageCorner::nearest({450, 250}, {900, 500}), StageCorner::bottomRight);
 }
 
+// A self view at its least size, on a stage too low for it under the video-window button, stands beside the button on
+// its left; one clear of the button stays where it is.
+TEST(ArtistLayout, MovesTheSelfViewBesideAControlInItsCornerOnlyWhereItLiesOverIt) {
+    const QRect button(591, 16, 44, 44);
+    const struct {
+        const char* what;
+        QRect frame;
+        QRect expected;
+    } cases[] = {
+        {"under it", {515, 171, 120, 67}, {515, 171, 120, 67}},
+        {"over its lower half", {515, 42, 120, 67}, {463, 42, 120, 67}},
+        {"over its corner", {440, 59, 152, 86}, {431, 59, 152, 86}},
+        {"in the other corner", {16, 42, 120, 67}, {16, 42, 120, 67}},
+        {"wider than the room beside it", {30, 42, 600, 67}, {0, 42, 600, 67}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArtistLayout::pipClearOf(c.frame, button), c.expected) << c.what;
+}
+
 TEST(ArtistLayout, SharesTheBottomBarBetweenStatusAndFaders) {
     const struct {
         int window, text, status, track;

@@ -124,6 +124,48 @@ TEST(ArtistStage, KeepsTheTakesPlateInSightOfASelfViewInATopCornerOnANarrowStage
     }
 }
 
+// A window on a small scaled screen leaves the stage lower than the self view at its least size and the video-window
+// button above it: the self view in a right corner leaves the button whole and lies whole on the stage itself. On a
+// stage with room it lies where it always did.
+TEST(ArtistStage, KeepsTheVideoWindowButtonWholeBesideTheSelfViewOnALowStage) {
+    const struct {
+        QSize window;
+        StageCorner corner;
+    } cases[] = {
+        {{683, 357}, StageCorner::bottomRight},
+        {{683, 357}, StageCorner::topRight},
+        {{853, 533}, StageCorner::bottomRight},
+        {{1024, 640}, StageCorner::bottomRight},
+    };
+    for (const ZVLang lang : kAllLangs) {
+        for (const auto& c : cases) {
+            const std::string name = rawValue(lang).toStdString() + "." + std::to_string(c.window.width()) + "x" +
+                                     std::to_string(c.window.height()) + (c.corner.top ? ".top" : ".bottom");
+            SCOPED_TRACE(name);
+            DemoSession s;
+            s.joinWithVideo();
+            s.view->corner = c.corner;
+            s.screen = s.makeScreen(L10n(lang));
+            s.host = std::make_unique<ViewHost>(s.screen, c.window);
+            s.host->picture().save(
+                QString::fromStdString(artifactPath("session/self-view-low-stage." + name + ".png")));
+            auto* stage = s.shown<ArtistStage>();
+            auto* self = s.shown<SelfPip>();
+            QWidget* button = s.shown(L10n(lang)(K::video_detach));
+            ASSERT_TRUE(stage && self && button);
+            const auto frameOf = [&](QWidget* widget) { return QRect(widget->mapTo(stage, QPoint()), widget->size()); };
+            EXPECT_FALSE(frameOf(self).intersects(frameOf(button)))
+                << "the self view lies at " << frameOf(self).y() << ", the button down to " << frameOf(button).bottom();
+            EXPECT_TRUE(stage->rect().contains(frameOf(button)));
+            // A top corner lies under the stage's edge, below the least size, as it did.
+            if (!c.corner.top) EXPECT_TRUE(stage->rect().contains(frameOf(self))) << frameOf(self).bottom();
+            if (c.window.height() >= 400)
+                EXPECT_EQ(frameOf(self).topLeft(),
+                          ArtistLayout::pipOrigin(c.corner, self->size(), stage->size(), false));
+        }
+    }
+}
+
 TEST(ArtistStage, SaysThatATakeWhoseLastPercentIsSentWaitsForTheProducersCheck) {
     const struct {
         std::optional<std::int64_t> percent;

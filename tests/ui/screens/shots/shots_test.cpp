@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zv::test {
 namespace {
@@ -79,6 +80,17 @@ TEST(LayoutCheck, TheScenariosReachTheStatesTheyAreNamedFor) {
     EXPECT_TRUE(named("по кнопке").talkButtonVisible());
     EXPECT_FALSE(named("без цифр").showNumbers());
     EXPECT_EQ(named("мало места").stage(), StageContent::video);
+}
+
+// A picture of a state that lasts a while shows it however long the pictures before it took: the saved take's plate,
+// which goes 3.5 s after the take, is still there when the machine has been busy for longer.
+TEST(LayoutCheck, TheSavedTakesPlateWaitsForItsPictureHoweverLongThatTakes) {
+    const auto all = LayoutCheck::scenarios("Alex", "Nika");
+    const auto saved = std::ranges::find(all, QString("сохранён"), &LayoutCheck::Scenario::name);
+    ASSERT_NE(saved, all.end());
+    ASSERT_EQ(saved->model->savedTake(), LayoutCheck::bigTake);
+    QTest::qWait(3600);
+    EXPECT_EQ(saved->model->savedTake(), LayoutCheck::bigTake);
 }
 
 TEST(LayoutCheck, AWindowWithoutRoomBesideTheMicrophoneReportsTheBottomBarOfEveryState) {

@@ -22,6 +22,7 @@
 namespace zv {
 namespace {
 
+using ArtistLayout::plateGap;
 using ArtistLayout::plateInset;
 
 constexpr double kDrawerSeconds = 0.2;
@@ -178,27 +179,33 @@ void ArtistStage::addDetachButton() {
                                     [this] { callHost(context_.video().value_or(PerformerVideoViews{}).detach); });
     detachButton_ = button;
     detachOffered_ = offered;
-    placeIn(area_, shownWhen(offered, button), [button](QSize stage) {
-        const QSize size = sizeWithin(button, stage.width());
-        return QRect({stage.width() - plateInset - size.width(), plateInset}, size);
-    });
+    placeIn(area_, shownWhen(offered, button), [this](QSize stage) { return buttonFrame(stage); });
+}
+
+QRect ArtistStage::buttonFrame(QSize stage) const {
+    const QSize size = sizeWithin(detachButton_, stage.width());
+    return {{stage.width() - plateInset - size.width(), plateInset}, size};
+}
+
+std::optional<QRect> ArtistStage::detachFrame(QSize stage) const {
+    if (!detachButton_ || !detachOffered_()) return std::nullopt;
+    return buttonFrame(stage);
 }
 
 QRect ArtistStage::plateFrame(QSize stage, QSize size) const {
-    constexpr int kGap = 8;
     const int edge = qRound(ArtistLayout::drawerEdge * platesAside_());
     QRect frame({(edge + stage.width() - size.width()) / 2, plateInset}, size);
-    if (!detachButton_ || !detachOffered_()) return frame;
-    const QSize button = sizeWithin(detachButton_, stage.width());
-    const int buttonLeft = stage.width() - plateInset - button.width();
-    if (frame.right() + kGap < buttonLeft) return frame;
-    if (const int left = buttonLeft - kGap - size.width(); left >= edge + plateInset) {
+    const std::optional<QRect> button = detachFrame(stage);
+    if (!button) return frame;
+    const int buttonLeft = button->x();
+    if (frame.right() + plateGap < buttonLeft) return frame;
+    if (const int left = buttonLeft - plateGap - size.width(); left >= edge + plateInset) {
         frame.moveLeft(left);
     } else {
-        frame.moveTop(plateInset + button.height() + kGap);
+        frame.moveTop(plateInset + button->height() + plateGap);
         // There a self view in a top corner lies over it.
         if (const std::optional<QRect> self = selfViewFrame(stage); self && frame.intersects(*self))
-            frame.moveTop(self->bottom() + 1 + kGap);
+            frame.moveTop(self->bottom() + 1 + plateGap);
     }
     return frame;
 }
@@ -305,7 +312,7 @@ void ArtistStage::addBigTag() {
 
 void ArtistStage::addTiles(bool forceHover) {
     (new ShareFaceCircle(context_))->floatOn(area_);
-    auto* picture = new SelfPip(context_, forceHover);
+    auto* picture = new SelfPip(context_, forceHover, [this](QSize stage) { return detachFrame(stage); });
     shownWhen([this] { return context_.selfViewOnStage() && context_.selfPictureShown(); }, picture)->floatOn(area_);
     selfPicture_ = picture;
 

@@ -63,6 +63,9 @@ private:
     /// narrow stage clear of the video-window button, beside it where there is room, else under it, and under the
     /// self view where that lies in a top corner.
     [[nodiscard]] QRect plateFrame(QSize stage, QSize size) const;
+    /// Where the video-window button goes on a stage of `stage`; and the same while it shows, else none.
+    [[nodiscard]] QRect buttonFrame(QSize stage) const;
+    [[nodiscard]] std::optional<QRect> detachFrame(QSize stage) const;
     /// Where the self view, or the pill that stands in for it, rests on a stage of `stage`, while either shows.
     [[nodiscard]] std::optional<QRect> selfViewFrame(QSize stage) const;
     [[nodiscard]] QRect pillFrame(QSize stage) const;

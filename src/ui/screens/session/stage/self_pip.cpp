@@ -68,7 +68,8 @@ std::pair<QRectF, QString> nameTag(const QRectF& picture, const QString& name) {
 
 } // namespace
 
-SelfPip::SelfPip(StageContext context, bool forceHover) : FloatingTile(kLiftScale), context_(std::move(context)) {
+SelfPip::SelfPip(StageContext context, bool forceHover, std::function<std::optional<QRect>(QSize stage)> keepClear)
+    : FloatingTile(kLiftScale), context_(std::move(context)), keepClear_(std::move(keepClear)) {
     setOverflow(shadowReach(kShadow));
     setCoversDecorations(this);
     setEnvironment(this, &Environment::zvVideoCornerRadius, ArtistLayout::stageRadius);
@@ -160,7 +161,11 @@ QRect SelfPip::restingFrame(QSize stage) const {
     if (content() != Content::producerOff) aspect = context_.swapped() ? model.remoteAspect() : model.myAspect();
     const QSize size =
         ArtistLayout::pipFit(ArtistLayout::pipSize(aspect, context_.view.big()), stage, model.soundOpen());
-    return {ArtistLayout::pipOrigin(context_.view.corner(), size, stage, model.soundOpen()), size};
+    const QRect frame(ArtistLayout::pipOrigin(context_.view.corner(), size, stage, model.soundOpen()), size);
+    // On a stage too low for it beside the video-window button, as in a small window on a scaled screen, the
+    // picture gives way to the button, which it would otherwise lie over.
+    const std::optional<QRect> control = keepClear_ ? keepClear_(stage) : std::nullopt;
+    return control ? ArtistLayout::pipClearOf(frame, *control) : frame;
 }
 
 void SelfPip::clicked(const Drag& drag) {

@@ -14,8 +14,9 @@ class SelfPip : public FloatingTile {
 public:
     enum class Content { me, meOff, producer, producerOff };
 
-    /// `forceHover` shows its buttons without a pointer.
-    SelfPip(StageContext context, bool forceHover);
+    /// `forceHover` shows its buttons without a pointer. `keepClear` gives the control along the stage's top, on a
+    /// stage of a size, that the picture leaves whole, if one shows.
+    SelfPip(StageContext context, bool forceHover, std::function<std::optional<QRect>(QSize stage)> keepClear);
 
     [[nodiscard]] Content content() const;
 
@@ -35,6 +36,7 @@ private:
     void putAway() const;
 
     StageContext context_;
+    std::function<std::optional<QRect>(QSize)> keepClear_;
     Observable<bool> hover_;
     KeptLayer fill_;    ///< The plate's fill, drawn for the size and the pixels a point that it has.
     Timer singleClick_; ///< Waits out the time in which a second click would make it a double click.

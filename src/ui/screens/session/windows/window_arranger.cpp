@@ -9,6 +9,8 @@
 
 #include <QEvent>
 
+#include <memory>
+
 namespace zv {
 
 WindowArranger& WindowArranger::shared() {
@@ -26,13 +28,20 @@ void WindowArranger::setUpMain(QWidget* window, UserDefaults& defaults, std::fun
     const QRectF frame = WindowFit::launchFrame(saved, visible, chrome);
     setWindowFrame(window, frame, chrome);
     new FrameAutosave(window, defaults, mainAutosave, chrome);
-    new FramedAgain(window, [window, saved, visible, leastContent](double measured) {
-        // The frame's borders take their width from the screen too, and a least size as wide as the screen would
-        // push them, or a maximized window, off it.
-        const QRectF room = visible.adjusted(0, 0, -windowSides(window), 0);
-        leastContent(WindowFit::minContent(room, measured).toSize());
-        return WindowFit::launchFrame(saved, room, measured);
-    });
+    // Placed again for the window manager's real frame as soon as it can be read, whichever event first lets it: an
+    // activation alone may come before the frame, and then none after it.
+    auto least = std::make_shared<QSize>();
+    placeAgainOnceFramed(
+        window, visibleArea(window, saved),
+        [saved, visible, leastContent, least](double chrome, double sides) {
+            // The frame's borders take their width from the screen too, and a least size as wide as the screen would
+            // push them, or a maximized window, off it.
+            const QRectF room = visible.adjusted(0, 0, -sides, 0);
+            *least = WindowFit::minContent(room, chrome).toSize();
+            leastContent(*least);
+            return WindowFit::launchFrame(saved, room, chrome);
+        },
+        [leastContent, least](QSize inside) { leastContent(least->boundedTo(inside)); });
 
     // The first layout pass may have given the window another size.
     post([self = QPointer(this), shown = QPointer(window), frame, chrome] {

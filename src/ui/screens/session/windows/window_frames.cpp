@@ -47,11 +47,12 @@ std::optional<QMarginsF> framedBy(const QWidget* window) {
     return frame ? std::optional(*frame + kRounding) : std::nullopt;
 }
 
-/// Places a window again for the window manager's real frame, once, at the first event after which it is known.
-class KeptWhole : public QObject {
+/// Hears of the first event after which the window manager's frame around a window can be read (the window shown,
+/// exposed, moved, resized or made active, whichever comes first), once the frame can be read then, and ends.
+class OnceFramed : public QObject {
 public:
-    KeptWhole(QWidget* window, QRect area, std::function<void(const QRect&)> place)
-        : QObject(window), window_(window), area_(area), place_(std::move(place)) {
+    OnceFramed(QWidget* window, std::function<void(const QMarginsF& reported)> framed)
+        : QObject(window), window_(window), framed_(std::move(framed)) {
         window->installEventFilter(this);
         // The platform's window is told of its exposure, which its widget does not hear of.
         if (QWindow* handle = window->windowHandle()) {
@@ -67,27 +68,26 @@ protected:
         case QEvent::Expose:
         case QEvent::Move:
         case QEvent::Resize:
-        case QEvent::WindowActivate: placeOnceFramed(); break;
+        case QEvent::WindowActivate: readOnceFramed(); break;
         default: break;
         }
         return false;
     }
 
 private:
-    void placeOnceFramed() {
-        const std::optional<QMarginsF> frame = framedBy(window_);
-        if (!frame) return;
+    void readOnceFramed() {
+        if (!window_->isVisible()) return;
+        const std::optional<QMarginsF> reported = zvReportedFrame(window_);
+        if (!reported) return;
         window_->removeEventFilter(this);
         if (handle_) handle_->removeEventFilter(this);
-        const QRect inside = insideWhole(window_->geometry(), *frame, area_);
-        if (inside != window_->geometry()) place_(inside);
         deleteLater();
+        framed_(*reported);
     }
 
     QWidget* window_;
     QPointer<QWindow> handle_;
-    QRect area_;
-    std::function<void(const QRect&)> place_;
+    std::function<void(const QMarginsF&)> framed_;
 };
 
 } // namespace
@@ -95,10 +95,6 @@ private:
 double windowChrome(const QWidget* window) {
     const int measured = window->frameGeometry().height() - window->height();
     return measured > 0 ? measured : kUsualChrome;
-}
-
-double windowSides(const QWidget* window) {
-    return std::max(window->frameGeometry().width() - window->width(), 0);
 }
 
 QRectF windowFrame(const QWidget* window, double chrome) {
@@ -139,22 +135,36 @@ QRect insideWhole(const QRect& inside, const QMarginsF& frame, const QRect& area
 
 void keepWhole(QWidget* window, const QRect& wanted, const QRect& area, std::function<void(const QRect&)> place) {
     place(insideWhole(wanted, frameAround(window), area));
-    new KeptWhole(window, area, std::move(place));
+    new OnceFramed(window, [window, area, place = std::move(place)](const QMarginsF& reported) {
+        const QRect inside = insideWhole(window->geometry(), reported + kRounding, area);
+        if (inside != window->geometry()) place(inside);
+    });
 }
 
-FramedAgain::FramedAgain(QWidget* window, std::function<QRectF(double chrome)> frame)
-    : QObject(window), window_(window), frame_(std::move(frame)) {
-    window->installEventFilter(this);
-}
-
-bool FramedAgain::eventFilter(QObject*, QEvent* event) {
-    // Until the window is up, Qt places the inside of the window where the frame should go.
-    if (event->type() != QEvent::WindowActivate || window_->frameGeometry().size() == window_->size()) return false;
-    window_->removeEventFilter(this);
-    const double chrome = windowChrome(window_);
-    setWindowFrame(window_, frame_(chrome), chrome);
-    deleteLater();
-    return false;
+void placeAgainOnceFramed(QWidget* window, const QRect& area, std::function<QRectF(double chrome, double sides)> frame,
+                          std::function<void(QSize inside)> shrunk) {
+    new OnceFramed(
+        window, [window, area, frame = std::move(frame), shrunk = std::move(shrunk)](const QMarginsF& reported) {
+            // In whole points, as Qt gives a window's frame.
+            const double chrome = std::round(reported.top()) + std::round(reported.bottom());
+            const double sides = std::round(reported.left()) + std::round(reported.right());
+            const QRectF wanted = frame(chrome, sides);
+            // The frame's top left is where the window goes; its inside lies within the borders and under the title
+            // bar.
+            const QRect planned(flipped(wanted).topLeft().toPoint() +
+                                    QPoint(int(std::round(reported.left())), int(std::round(reported.top()))),
+                                QSizeF(wanted.width(), wanted.height() - chrome).toSize());
+            // A frame that the rounding between points and pixels takes past the screen's edge by a pixel is placed as
+            // a whole by its inside. In whole pixels a point nothing rounds, and a frame that fills the screen exactly
+            // stays as it is.
+            const QWindow* handle = window->windowHandle();
+            const double scale = handle ? handle->devicePixelRatio() : 1;
+            const QMarginsF rounding = scale == std::round(scale) ? QMarginsF() : kRounding;
+            const QRect inside = insideWhole(planned, reported + rounding, area);
+            if (inside == planned) return setWindowFrame(window, wanted, chrome);
+            shrunk(inside.size());
+            window->setGeometry(inside);
+        });
 }
 
 QRectF visibleFrame(const QWidget* window, const std::optional<QRectF>& frame) {

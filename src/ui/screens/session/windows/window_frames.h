@@ -18,8 +18,6 @@ class UserDefaults;
 
 /// The height of the title bar; an estimate until the window manager has framed the window.
 [[nodiscard]] double windowChrome(const QWidget* window);
-/// The width of the frame's borders left and right together; 0 until the window manager has framed the window.
-[[nodiscard]] double windowSides(const QWidget* window);
 [[nodiscard]] QRectF windowFrame(const QWidget* window, double chrome);
 void setWindowFrame(QWidget* window, const QRectF& frame, double chrome);
 /// What panels and docks leave of the screen that shows `frame`, or else of the window's own screen.
@@ -45,19 +43,14 @@ void setWindowFrame(QWidget* window, const QRectF& frame, double chrome);
 /// the window's least size and its geometry, and lives no longer than `window`.
 void keepWhole(QWidget* window, const QRect& wanted, const QRect& area, std::function<void(const QRect&)> place);
 
-/// Puts a window at its `frame` once more when it first becomes active with a frame of known size.
-class FramedAgain : public QObject {
-public:
-    /// Lives no longer than `window`.
-    FramedAgain(QWidget* window, std::function<QRectF(double chrome)> frame);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QWidget* window_;
-    std::function<QRectF(double chrome)> frame_;
-};
+/// Puts a window that is about to be shown at the frame that `frame` gives once more, for the window manager's real
+/// frame, at the first event after which that can be read (as for `keepWhole`): `frame` gets the height of the title
+/// bar and the borders below and above together, and the width of the borders left and right together, in points.
+/// Where the frame would not lie whole within `area`, in Qt's coordinates, the window is moved and if need be made
+/// smaller until it does, and `shrunk` first gets the inside that it will have, to lower the window's least size to.
+/// Both live no longer than `window`.
+void placeAgainOnceFramed(QWidget* window, const QRect& area, std::function<QRectF(double chrome, double sides)> frame,
+                          std::function<void(QSize inside)> shrunk);
 
 /// Stores the frame of a window whenever the user moves or resizes it.
 class FrameAutosave : public QObject {
