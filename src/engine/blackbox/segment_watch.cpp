@@ -173,7 +173,11 @@ void SegmentWatch::sleep(double milliseconds) {
     if (count < 0 && (wholeMilliseconds_ || errno == ENOSYS || errno == EPERM)) {
         wholeMilliseconds_ = true;
         count = ::epoll_wait(waits_.get(), &ready, 1, static_cast<int>(span / 1'000'000));
-        if (count == 0) zv_sleep_ms(ticksToMs(ticksSince(zv_now(), start + span)));
+        if (const Ticks rest = ticksSince(zv_now(), start + span); count == 0 && rest > 0) {
+            // What is reported while the rest is slept goes unnoted: the next `isQuiet` asks for it.
+            zv_sleep_ms(ticksToMs(rest));
+            return;
+        }
     }
     if (count == 0) {
         asked_ = true;

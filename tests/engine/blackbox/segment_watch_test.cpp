@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +38,34 @@ bool refuseTheWaitToTheNanosecond(int error) {
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
+/// The names between which the file is moved by a signal that arrives while the watch sleeps.
+std::array<char, 4096> movedFrom{};
+std::array<char, 4096> movedTo{};
+
+void moveTheFile(int) {
+    (void)std::rename(movedFrom.data(), movedTo.data());
+}
+
+/// Whether the watch hears the file moved away in the middle of a sleep shorter than a millisecond, which the wait to
+/// the millisecond leaves to a plain sleep.
+bool hearsAChangeWithinASleep(SegmentWatch& watch, const std::string& file) {
+    const std::string away = file + ".away";
+    std::snprintf(movedFrom.data(), movedFrom.size(), "%s", file.c_str());
+    std::snprintf(movedTo.data(), movedTo.size(), "%s", away.c_str());
+    struct sigaction move{};
+    move.sa_handler = moveTheFile;
+    const itimerval inTheMiddle{.it_interval = {}, .it_value = {.tv_sec = 0, .tv_usec = 400}};
+    if (::sigaction(SIGALRM, &move, nullptr) != 0 || ::setitimer(ITIMER_REAL, &inTheMiddle, nullptr) != 0) ::_exit(255);
+    watch.sleep(0.9);
+    const bool heard = !watch.isQuiet(file);
+    if (std::rename(away.c_str(), file.c_str()) != 0) ::_exit(255);
+    return heard;
+}
+
 /// In a child whose kernel refuses the wait to the nanosecond with `error` (none for 0), the number of turns of 40 in
 /// which the watch on an unchanging file heard something, so that the turn looked at the name; 254 where it then heard
-/// nothing of the file moved away, 255 where the child could not run.
+/// nothing of the file moved away, 253 where it heard nothing of the file moved away during a sleep, 255 where the
+/// child could not run.
 int turnsThatLooked(const std::string& file, int error) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -58,7 +85,9 @@ int turnsThatLooked(const std::string& file, int error) {
         watch.sleep(2.5);
         const bool heard = !watch.isQuiet(file);
         if (std::rename(away.c_str(), file.c_str()) != 0) ::_exit(255);
-        ::_exit(heard ? looked : 254);
+        if (!heard) ::_exit(254);
+        watch.watch(file);
+        ::_exit(hearsAChangeWithinASleep(watch, file) ? looked : 253);
     }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 255;

@@ -95,6 +95,31 @@ struct Pairing : testing::Test {
         return refusal(await(camera.connection->receive(512)));
     }
 
+    /// A connection from `source`, one of the loopback addresses, that has said nothing yet.
+    std::shared_ptr<FrameConn> connectFrom(const char* source) const {
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(socket->bind(QHostAddress(source)));
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(test::spinUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        return std::make_shared<FrameConn>(std::move(socket));
+    }
+    /// Whether `count` more connections from `source` reached the host, which they keep in their handshakes.
+    bool holdFrom(const char* source, qsizetype count) {
+        const auto heardConnections = [&] { return log.filter("conn from ").size(); };
+        const qsizetype before = heardConnections();
+        for (qsizetype made = 0; made < count; ++made) silent.push_back(connectFrom(source));
+        return test::spinUntil([&] { return heardConnections() == before + count; });
+    }
+    /// Whether the host's handshake answers on `connection`: a hello cut after its first byte gets a signed refusal.
+    static bool isAnswered(const std::shared_ptr<FrameConn>& connection) {
+        connection->write("\1");
+        try {
+            return await(connection->receive(512)).size() == 98;
+        } catch (const CamError&) {
+            return false;
+        }
+    }
+
     /// Without a daemon: the advertisement's and the browser's retries, and the browser's deadline.
     static constexpr std::size_t idleTimers = 3;
 
@@ -108,6 +133,7 @@ struct Pairing : testing::Test {
     std::uint16_t port = 0;
     std::optional<CamHost> host;
     Phone phone{"Телефон", clock};
+    std::vector<std::shared_ptr<FrameConn>> silent;
 };
 
 TEST_F(Pairing, TheLatestPhoneIsActiveAndNobodyIsPromotedWhenItLeaves) {
@@ -190,24 +216,10 @@ TEST_F(Pairing, ASilentClientIsCutAfterTenSeconds) {
 
 TEST_F(Pairing, SilentConnectionsHoldNoMoreThanTheirShareOfHandshakes) {
     startHost();
-    const auto connectFrom = [&](const char* source) {
-        auto socket = std::make_unique<QTcpSocket>();
-        EXPECT_TRUE(socket->bind(QHostAddress(source)));
-        socket->connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(test::spinUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
-        return std::make_shared<FrameConn>(std::move(socket));
-    };
-    const auto heardConnections = [&] { return log.filter("conn from ").size(); };
     const auto isCutAtOnce = [&](const std::shared_ptr<FrameConn>& connection) {
         TaskScope scope;
         const auto answer = scope.share(connection->receive(512));
         return test::spinUntil([&] { return answer.isSettled(); }, std::chrono::seconds(5));
-    };
-    std::vector<std::shared_ptr<FrameConn>> silent;
-    const auto holdFrom = [&](const char* source, qsizetype count) {
-        const qsizetype before = heardConnections();
-        for (qsizetype made = 0; made < count; ++made) silent.push_back(connectFrom(source));
-        return test::spinUntil([&] { return heardConnections() == before + count; });
     };
 
     ASSERT_TRUE(holdFrom("127.0.0.2", 8));
@@ -220,9 +232,19 @@ TEST_F(Pairing, SilentConnectionsHoldNoMoreThanTheirShareOfHandshakes) {
 
     clock.advance(10);
     ASSERT_TRUE(test::spinUntil([&] { return log.filter("Operation canceled").size() == qsizetype(silent.size()); }));
-    const auto later = connectFrom("127.0.0.2");
-    later->write("\1");
-    EXPECT_EQ(await(later->receive(512)).size(), 98) << "heard once the silent ones were cut";
+    EXPECT_TRUE(isAnswered(connectFrom("127.0.0.2"))) << "heard once the silent ones were cut";
+}
+
+TEST_F(Pairing, HandshakesThatTheHostEndsGiveTheirShareBack) {
+    startHost();
+    ASSERT_TRUE(holdFrom("127.0.0.2", 8));
+    host->stop();
+    port = await(host->start());
+    EXPECT_TRUE(isAnswered(connectFrom("127.0.0.2"))) << "after a stop that ended eight handshakes";
+
+    // Under the address sanitizer: what a handshake gives back when the host ends beneath it is still there.
+    ASSERT_TRUE(holdFrom("127.0.0.2", 8));
+    host.reset();
 }
 
 TEST_F(Pairing, AHandshakeInFlightEndsWithTheHostOrWithThePairing) {
