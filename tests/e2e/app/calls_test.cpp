@@ -1,5 +1,6 @@
 // The real program calling a contact: the stand-in studio becomes a contact in a link session, is called from the
-// start view by pointer and by keyboard, and the call becomes a session; quitting during a call tells the studio.
+// start view by pointer and by keyboard, and the call becomes a session; quitting during a call tells the studio, and
+// a network lost during a ring ends the ring.
 
 #include "e2e/app/account_menu.h"
 #include "e2e/app/invited.h"
@@ -194,6 +195,27 @@ TEST_F(Calls, TheCallSheetHoldsTheKeyboardUntilItGoesAndThenGivesItBackToTheRow)
         << focused().toStdString();
     EXPECT_EQ(app->control(kLeadLink).text, "") << "nothing typed reached the field behind the sheet";
     app->saveScreenshot("call-sheet-gave-the-keyboard-back");
+}
+
+TEST_F(Calls, ALostNetworkStopsTheRingAndEndsTheCallThatRangAndTheContactsComeBackWithIt) {
+    if (!start()) return;
+    shareLinkSession();
+    studio->call(performer);
+    ASSERT_TRUE(app->waitFor(Wanted::containing("is calling")));
+    service->contacts.cut(performer);
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("is calling"))) << "the ring stops with the network";
+    ASSERT_TRUE(spinUntil([&] { return service->contacts.socketsOf(performer) == 1; })) << "presence returns";
+    studio->contacts().cancelCall();
+
+    app->moveTo(app->control(kAnnasRow).frame.center());
+    app->click(kCallAnna);
+    ASSERT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Calling")));
+    service->contacts.cut(performer);
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Calling"))) << "a call that rang is over once presence drops";
+    ASSERT_TRUE(spinUntil([&] { return service->contacts.socketsOf(performer) == 1; }));
+    EXPECT_TRUE(app->waitFor(Wanted("Anna, Online").withRole("panel"))) << "and Anna is there to call again";
+    app->saveScreenshot("calls-after-the-network-came-back");
 }
 
 } // namespace
