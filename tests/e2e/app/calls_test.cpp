@@ -1,5 +1,6 @@
 // The real program calling a contact: the stand-in studio becomes a contact in a link session, is called from the
-// start view, and the call becomes a session; quitting during a call tells the studio.
+// start view by pointer and by keyboard, and the call becomes a session; quitting during a call tells the studio, and
+// a network lost during a ring ends the ring.
 
 #include "e2e/app/account_menu.h"
 #include "e2e/app/invited.h"
@@ -69,6 +70,23 @@ protected:
     void callAnna() {
         app->moveTo(app->control(kAnnasRow).frame.center());
         app->click(kCallAnna);
+    }
+
+    /// The name of the control that has the keyboard, or empty.
+    [[nodiscard]] QString focused() const {
+        for (const Control& control : app->controls()) {
+            if (control.focused && control.role != "menu item") return control.name;
+        }
+        return {};
+    }
+
+    /// Presses Tab until the control of that name has the keyboard, a few times at most.
+    [[nodiscard]] bool tabUntil(const QString& name) {
+        for (int press = 0; press < 12; ++press) {
+            app->key("Tab");
+            if (spinUntil([&] { return focused() == name; }, std::chrono::milliseconds(400))) return true;
+        }
+        return false;
     }
 
     [[nodiscard]] std::vector<Json> performerSent() { return service->contacts.receivedFrom(performer); }
@@ -181,6 +199,59 @@ TEST_F(Calls, TheTrayMenuListsTheRecentContactAndItsEntryCallsIt) {
     tray->click(item, menu[1].id);
     EXPECT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
     EXPECT_TRUE(app->waitFor(Wanted::containing("Calling")));
+}
+
+TEST_F(Calls, TheCallSheetHoldsTheKeyboardUntilItGoesAndThenGivesItBackToTheRow) {
+    if (!start()) return;
+    shareLinkSession();
+    ASSERT_TRUE(tabUntil("Call Anna")) << "the row brings its call button in";
+    app->key("space");
+    ASSERT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Calling")));
+    EXPECT_TRUE(spinUntil([&] { return focused() == "Cancel call"; })) << focused().toStdString();
+    app->saveScreenshot("call-sheet-has-the-keyboard");
+
+    // The sheet dims the page and takes its clicks: Tab goes round the sheet and the header, never behind.
+    QStringList visited;
+    for (int press = 0; press < 6; ++press) {
+        app->key("Tab");
+        ASSERT_TRUE(spinUntil([&] { return !focused().isEmpty() && focused() != visited.value(press - 1); }));
+        visited << focused();
+    }
+    for (const QString& name : visited) {
+        EXPECT_THAT(name.toStdString(), testing::AnyOf("Cancel call", "Account", "Settings"))
+            << visited.join(", ").toStdString();
+    }
+    app->type("x");
+    ASSERT_TRUE(tabUntil("Cancel call"));
+    app->key("space");
+    EXPECT_TRUE(spinUntil([&] { return studio->contacts().incoming().empty(); })) << "the studio stops ringing";
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Calling")));
+    EXPECT_TRUE(spinUntil([&] { return focused().startsWith("Anna") || focused() == "Call Anna"; }))
+        << focused().toStdString();
+    EXPECT_EQ(app->control(kLeadLink).text, "") << "nothing typed reached the field behind the sheet";
+    app->saveScreenshot("call-sheet-gave-the-keyboard-back");
+}
+
+TEST_F(Calls, ALostNetworkStopsTheRingAndEndsTheCallThatRangAndTheContactsComeBackWithIt) {
+    if (!start()) return;
+    shareLinkSession();
+    studio->call(performer);
+    ASSERT_TRUE(app->waitFor(Wanted::containing("is calling")));
+    service->contacts.cut(performer);
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("is calling"))) << "the ring stops with the network";
+    ASSERT_TRUE(spinUntil([&] { return service->contacts.socketsOf(performer) == 1; })) << "presence returns";
+    studio->contacts().cancelCall();
+
+    app->moveTo(app->control(kAnnasRow).frame.center());
+    app->click(kCallAnna);
+    ASSERT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Calling")));
+    service->contacts.cut(performer);
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Calling"))) << "a call that rang is over once presence drops";
+    ASSERT_TRUE(spinUntil([&] { return service->contacts.socketsOf(performer) == 1; }));
+    EXPECT_TRUE(app->waitFor(Wanted("Anna, Online").withRole("panel"))) << "and Anna is there to call again";
+    app->saveScreenshot("calls-after-the-network-came-back");
 }
 
 } // namespace

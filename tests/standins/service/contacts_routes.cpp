@@ -69,8 +69,12 @@ void ContactsRoutes::inject(const QString& account, const json& message) {
 
 void ContactsRoutes::cut(const QString& account) {
     server_.run([&] {
-        for (Presence& presence : presences_)
-            if (presence.account == account && presence.socket) presence.socket->abort();
+        // An abort says at once that the socket is gone, and that takes its presence out of the list.
+        std::vector<QPointer<QWebSocket>> sockets;
+        for (const Presence& presence : presences_)
+            if (presence.account == account && presence.socket) sockets.push_back(presence.socket);
+        for (const QPointer<QWebSocket>& socket : sockets)
+            if (socket) socket->abort();
     });
 }
 

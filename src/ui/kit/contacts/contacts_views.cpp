@@ -5,6 +5,7 @@
 #include "ui/kit/design/popover.h"
 #include "ui/kit/design/symbols.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
@@ -805,6 +806,49 @@ QWidget* incomingBannerLayer(ZVContactsScreen& screen) {
                           14);
 }
 
+/// The nearest of `widget` and its ancestors that can take the keyboard: a row's buttons hide once the keyboard has
+/// left them, and the row then takes it for them.
+QWidget* takerOf(QWidget* widget) {
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) != 0) return widget;
+    }
+    return nullptr;
+}
+
+/// The call sheet is modal over the page, to the keyboard as to the pointer: while it shows, nothing behind it takes
+/// the keyboard, which goes to the sheet's first button; once it goes, the keyboard returns to where it was.
+void keepKeyboardOnSheet(ZVContactsScreen& screen, QWidget* page, QWidget* sheet) {
+    ZVContactsScreen* model = &screen;
+    auto before = std::make_shared<QPointer<QWidget>>();
+    observe(sheet, [model, page, sheet, before] {
+        const bool shown = model->callSheet().has_value();
+        untracked([&] {
+            QWidget* now = QApplication::focusWidget();
+            if (shown && !*before && now && !sheet->isAncestorOf(now)) *before = now;
+            page->setEnabled(!shown);
+        });
+        // Queued, so that the sheet's buttons are shown or hidden for its phase first.
+        QMetaObject::invokeMethod(
+            sheet,
+            [sheet, before, shown] {
+                QWidget* now = QApplication::focusWidget();
+                if (!shown) {
+                    QWidget* back = takerOf(*before);
+                    *before = nullptr;
+                    if (back && (!now || sheet->isAncestorOf(now))) back->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+                if (now && sheet->isAncestorOf(now) && now->isVisible()) return;
+                const auto inside = sheet->findChildren<QWidget*>();
+                const auto first = std::ranges::find_if(inside, [](QWidget* widget) {
+                    return widget->isVisible() && (widget->focusPolicy() & Qt::TabFocus) != 0;
+                });
+                if (first != inside.end()) (*first)->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 } // namespace
 
 ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead, QWidget* parent) : View(parent) {
@@ -815,6 +859,7 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
     page->setFixedWidth(760);
     auto* sheet = callSheetLayer(screen);
     auto* banner = incomingBannerLayer(screen);
+    keepKeyboardOnSheet(screen, page, sheet);
     setLayout(layers({box(column({.padding = {0, 30, 0, 0}}, {aligned(page, Qt::AlignTop | Qt::AlignHCenter)})), sheet,
                       aligned(banner, Qt::AlignTop | Qt::AlignHCenter)}));
 }
