@@ -206,6 +206,37 @@ TEST_F(TypedInASession, TheNotepadMovedByItsKeysWhileAPersonWritesKeepsTheWritin
     }
 }
 
+// Moved while the keyboard is elsewhere, the notepad leaves the letters to their shortcuts in its window and back in
+// the main one, however it docks: the window gives its first tab the keyboard, which is no writing, and My sound's
+// letter became text at the start of the shared note.
+TEST_F(TypedInASession, TheNotepadMovedWhileThePersonWritesElsewhereLeavesTheLettersToTheirShortcuts) {
+    const QString detached = "Notepad — Mira";
+    const Wanted editor = Wanted::containing("first line").withRole("text");
+    const struct {
+        const char* what;
+        std::string keys;
+    } docks[] = {{"by its key", "ctrl+alt+n"}, {"by its frame's close button", "alt+F4"}};
+    app->click("Lyrics");
+    ASSERT_TRUE(app->waitFor(editor.inWindow("ZOLVANE")));
+    app->click(Wanted("Level of your voice").withRole("slider"));
+    for (const auto& dock : docks) {
+        SCOPED_TRACE(dock.what);
+        const bool drawerOpen = app->find(kDrawer).has_value();
+        app->key("ctrl+alt+n");
+        ASSERT_TRUE(app->waitFor(editor.inWindow(detached)));
+        ASSERT_TRUE(app->waitForKeyboard());
+        app->key("q");
+        EXPECT_TRUE(waitUntil([&] { return app->find(kDrawer).has_value() != drawerOpen; }))
+            << "My sound, in its window";
+        app->key(dock.keys);
+        ASSERT_TRUE(app->waitFor(editor.inWindow("ZOLVANE")));
+        ASSERT_TRUE(app->waitForKeyboard());
+        app->key("q");
+        EXPECT_TRUE(waitUntil([&] { return app->find(kDrawer).has_value() == drawerOpen; })) << "My sound, docked";
+        EXPECT_EQ(app->control(editor.inWindow("ZOLVANE")).text, QString("first line"));
+    }
+}
+
 TEST_F(TypedInASession, AClickOutsideTheNotepadOrEscapeInItGivesTheLettersBackToTheirShortcuts) {
     const Wanted editor = Wanted::containing("first line").withRole("text").inWindow("ZOLVANE");
     app->click("Lyrics");

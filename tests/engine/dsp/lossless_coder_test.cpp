@@ -43,6 +43,17 @@ float fullScaleNoise(std::int64_t frame, int side) {
     return from24Bits((noise(frame, side) * noise(frame, side) >> 9) % (1 << 24) - (1 << 23));
 }
 
+/// The block's check bit by bit, as its definition gives it.
+std::uint16_t checkByBits(ByteView bytes) {
+    std::uint16_t check = 0xFFFF;
+    for (const std::uint8_t byte : bytes) {
+        check ^= static_cast<std::uint16_t>(byte << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            check = static_cast<std::uint16_t>(check & 0x8000 ? (check << 1) ^ 0x1021 : check << 1);
+    }
+    return check;
+}
+
 TEST(LosslessCoder, PacksSilenceIntoTwentyTwoBytes) {
     Bytes expected{20, 0, 0x80, 0x00};
     expected.insert(expected.end(), 16, 0xFF);
@@ -137,6 +148,35 @@ TEST(LosslessCoder, WritesTheBytesThatItAlwaysWroteForATableOfTakes) {
     EXPECT_EQ(ByteReader(os::sha256(all)).readBigEndian<std::uint64_t>(), 0x7CEA337262328D6B);
 }
 
+/// One code of each length that the writer treats apart, at every place in a block of silence: as long as the bits
+/// put at once and just longer, as long as a whole store and just longer or shorter, among the first four codes and
+/// after them, and ending the block's bits at every place within the last store. With parameter 0 a code of length L
+/// is L - 1 zeros and a one, so the expected bytes are written here a bit at a time.
+TEST(LosslessCoder, WritesOneLongCodeAnywhereInABlockAsItsBitsOneByOne) {
+    for (const unsigned length : {31U, 32U, 33U, 57U, 63U, 64U, 65U, 96U, 97U, 128U, 129U, 200U, 256U}) {
+        // The residual whose zigzag is length - 1, which no other parameter or order codes in fewer bits.
+        const std::int64_t residual = length % 2 ? (length - 1) / 2 : -std::int64_t{length} / 2;
+        for (std::int64_t place = 0; place < 128; ++place) {
+            const Bytes bytes = packed(128, [&](auto i, int) { return i == place ? from24Bits(residual) : 0.0F; });
+            std::vector<bool> bits;
+            for (std::int64_t i = 0; i < 128; ++i) {
+                if (i == place) bits.insert(bits.end(), length - 1, false);
+                bits.push_back(true);
+            }
+            Bytes block{0x80, 0x00};
+            for (std::size_t bit = 0; bit < bits.size(); ++bit) {
+                if (bit % 8 == 0) block.push_back(0);
+                if (bits[bit]) block.back() |= 0x80 >> bit % 8;
+            }
+            const std::uint16_t check = checkByBits(block);
+            block.insert(block.end(), {static_cast<std::uint8_t>(check >> 8), static_cast<std::uint8_t>(check)});
+            Bytes expected{static_cast<std::uint8_t>(block.size()), 0};
+            expected.insert(expected.end(), block.begin(), block.end());
+            ASSERT_EQ(bytes, expected) << "a code of " << length << " bits at " << place;
+        }
+    }
+}
+
 /// Every sample's bits mixed with every other's, unlike `noise`, whose neighbours differ by a constant.
 std::int64_t whiteNoise(std::int64_t frame, int side) {
     auto bits = static_cast<std::uint64_t>(frame * 2 + side);
@@ -212,16 +252,7 @@ TEST(LosslessCoder, KeepsAnOrderThatUndercutsVerbatimByOneBit) {
 /// The check bit by bit as its definition gives it, for every length a block can have and around it, from every
 /// place within 16 bytes, with every byte value in every place of the fold; by folding and by the tables alike.
 TEST(LosslessCoder, ChecksEveryLengthAsTheCheckIsDefined) {
-    const auto byBits = [](ByteView bytes) {
-        std::uint16_t check = 0xFFFF;
-        for (const std::uint8_t byte : bytes) {
-            check ^= static_cast<std::uint16_t>(byte << 8);
-            for (int bit = 0; bit < 8; ++bit)
-                check = static_cast<std::uint16_t>(check & 0x8000 ? (check << 1) ^ 0x1021 : check << 1);
-        }
-        return check;
-    };
-    EXPECT_EQ(byBits(asBytes(std::string_view("123456789"))), 0x29B1);
+    EXPECT_EQ(checkByBits(asBytes(std::string_view("123456789"))), 0x29B1);
     std::mt19937 random(29);
     constexpr std::size_t kLongest = 1200;
     constexpr std::size_t kPlaces = 16;
@@ -231,7 +262,7 @@ TEST(LosslessCoder, ChecksEveryLengthAsTheCheckIsDefined) {
         for (std::size_t place = 0; place < kPlaces; ++place) {
             for (std::size_t length = 0; length <= kLongest; ++length) {
                 const ByteView some = ByteView(bytes).subspan(place, length);
-                const std::uint16_t expected = byBits(some);
+                const std::uint16_t expected = checkByBits(some);
                 ASSERT_EQ(zv_llc_check(some), expected) << length << " from " << place << " in round " << round;
                 ASSERT_EQ(zv_llc_check(some, true), expected) << length << " from " << place << " in round " << round;
             }

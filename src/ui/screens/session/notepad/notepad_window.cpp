@@ -4,6 +4,7 @@
 #include "ui/kit/chrome/window_content_layout.h"
 #include "ui/kit/design/keyboard_focus_cue.h"
 #include "ui/kit/design/layout.h"
+#include "ui/kit/notepad/note_text_edit.h"
 #include "ui/screens/session/notepad/notepad_content.h"
 #include "ui/screens/session/support/model_bindings.h"
 #include "ui/screens/session/windows/window_arranger.h"
@@ -42,10 +43,12 @@ private:
     QWidget* content_;
 };
 
-/// Whether the keyboard is in the notepad, docked or in its window: in its text, or on its tabs, bar or footer.
+/// Whether the person writes in the notepad, docked or in its window: the keyboard is in its text. A window that
+/// opens puts the keyboard on its first control, the notepad's first tab, where letters are still shortcuts: that is
+/// no writing to carry back into the main window's notes.
 bool keyboardInNotepad() {
     for (const QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
-        if (dynamic_cast<const NotepadContent*>(widget)) return true;
+        if (dynamic_cast<const NoteTextEdit*>(widget)) return true;
     }
     return false;
 }

@@ -29,8 +29,8 @@ public:
     void close();
     /// Null while closed.
     [[nodiscard]] QWidget* window() const { return window_; }
-    /// Whether the keyboard was in the notepad when it last moved into its window or back, so that it goes on in the
-    /// notepad where it shows next; asked once.
+    /// Whether the keyboard was in the notepad's text when it last moved into its window or back, so that the writing
+    /// goes on in the notepad where it shows next; asked once.
     [[nodiscard]] bool takeKeyboard() { return std::exchange(keyboardMoves_, false); }
 
 protected:
