@@ -210,6 +210,12 @@ TEST(WindowsOnTheScreen, TheMainWindowAndEveryTabOfTheSettingsFitWholeOnALaptops
     }
 }
 
+/// As in "1024x600-1.5-ru": a screen, its scale and the language shown on it, for a trace and a screenshot's name.
+std::string screenName(QSize screen, double scale, const char* language) {
+    return std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + "-" +
+           QString::number(scale).toStdString() + "-" + language;
+}
+
 /// Whether a window's frame lies whole on the screen, waiting for the window manager to have placed it.
 testing::AssertionResult liesWholeOn(const QRect& screen, const PrivateDisplay& display, const std::string& window) {
     QRect frame;
@@ -250,8 +256,7 @@ TEST(WindowsOnTheScreen, TheMainWindowLiesWholeOnASmallScaledScreenBordersInclud
         {"ru", {1366, 768}, 1.5}, {"en", {1024, 640}, 1},   {"ru", {1920, 1080}, 1},
     };
     for (const auto& c : cases) {
-        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "-" +
-                                 QString::number(c.scale).toStdString() + "-" + c.language;
+        const std::string name = screenName(c.screen, c.scale, c.language);
         SCOPED_TRACE(name);
         const PrivateHome home;
         const PrivateDisplay display(c.screen.width(), c.screen.height());
@@ -279,8 +284,7 @@ TEST(WindowsOnTheScreen, TheSetupAssistantLiesWholeOnAScreenLowerThanItselfWithI
         {"en", {1920, 1080}, 1, "Audio Setup", "Skip", "Back", "Continue"},
     };
     for (const auto& c : cases) {
-        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "-" +
-                                 QString::number(c.scale).toStdString() + "-" + c.language;
+        const std::string name = screenName(c.screen, c.scale, c.language);
         SCOPED_TRACE(name);
         const PrivateHome home;
         const PrivateDisplay display(c.screen.width(), c.screen.height());
@@ -340,8 +344,7 @@ TEST_F(DirectSession, TheDetachedNotepadLiesWholeOnAScaledScreenLowerThanItself)
         profile.reset();
     };
     for (const auto& c : cases) {
-        const std::string name = std::to_string(c.screen.width()) + "x" + std::to_string(c.screen.height()) + "-" +
-                                 QString::number(c.scale).toStdString() + "-" + c.language;
+        const std::string name = screenName(c.screen, c.scale, c.language);
         SCOPED_TRACE(name);
         end();
         profile.emplace();
