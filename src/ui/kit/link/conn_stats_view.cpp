@@ -173,6 +173,9 @@ ZVConnStatsView::ZVConnStatsView(const ZVConnStatsModel& model, const std::funct
       sections_(sections(model)),
       scroller_(scrolling(sections_)),
       compact_(compactLayout(model, onToggle)) {
+    // The sections keep the panel's width while they scroll: the bar lies over their right inset, and no row is cut
+    // for it.
+    sections_->setMinimumWidth(fullWidth);
     full_ = fullLayout(model, scroller_, onCopy, onToggle);
     setLayout(
         column({}, {shownWhen([&model] { return !model.compact(); }, full_), shownWhen(model.compact, compact_)}));

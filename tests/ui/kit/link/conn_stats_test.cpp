@@ -161,6 +161,12 @@ TEST_F(StatsPanel, OnAScreenLowerThanItsContentKeepsItsButtonsAndChipsInView) {
     panel.window()->grab().save(QString::fromStdString(artifactPath("link/stats-panel.laptop.png")));
     EXPECT_TRUE(screen.contains(panel.window()->geometry()));
     const QRect whole = panel.window()->rect();
+    // The sections scroll at the panel's width, under the bar, their rows no narrower than where nothing scrolls.
+    const QList<QScrollArea*> scrollers = panel.window()->findChildren<QScrollArea*>();
+    const auto scroller = std::ranges::find_if(scrollers, [](const QScrollArea* shown) { return shown->isVisible(); });
+    ASSERT_NE(scroller, scrollers.end());
+    EXPECT_GT((*scroller)->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ((*scroller)->widget()->width(), whole.width());
     for (const char* name : {"Copy all stats", "Compact view", "Encrypted"}) {
         const QWidget* view = findNamed(panel.window(), name);
         ASSERT_TRUE(view) << name;
