@@ -104,6 +104,12 @@ WrappingText* WrappingText::spaceLines(int points) {
     return this;
 }
 
+WrappingText* WrappingText::evenLines() {
+    even_ = true;
+    updateGeometry();
+    return this;
+}
+
 WrappingText* WrappingText::aligned(Qt::Alignment alignment) {
     setAlignment(alignment);
     return this;
@@ -114,7 +120,7 @@ QStringList WrappingText::shownLines(int width) const {
         wrapped_->font == textFont()) {
         return wrapped_->lines;
     }
-    QStringList lines = wrapText(text(), textFont(), width);
+    QStringList lines = laidLines(width);
     if (lineLimit_ > 0 && lines.size() > lineLimit_) {
         // The last line takes the rest, and painting cuts it.
         lines[lineLimit_ - 1] = lines.mid(lineLimit_ - 1).join(' ');
@@ -124,8 +130,21 @@ QStringList WrappingText::shownLines(int width) const {
     return lines;
 }
 
+QStringList WrappingText::laidLines(int width) const {
+    QStringList lines = wrapText(text(), textFont(), width);
+    if (!even_ || lines.size() < 2) return lines;
+    // The count of lines only grows as the width shrinks: the least width that keeps it is found by halving, each step
+    // one wrap of the text.
+    int fits = width;
+    for (int tooNarrow = 0; fits - tooNarrow > 1;) {
+        const int middle = (fits + tooNarrow) / 2;
+        (wrapText(text(), textFont(), middle).size() == lines.size() ? fits : tooNarrow) = middle;
+    }
+    return fits == width ? lines : wrapText(text(), textFont(), fits);
+}
+
 bool WrappingText::isTruncated() const {
-    return heightForWidth(width()) > height() || shownLines(width()) != wrapText(text(), textFont(), width());
+    return heightForWidth(width()) > height() || shownLines(width()) != laidLines(width());
 }
 
 QSize WrappingText::sizeHint() const {

@@ -73,20 +73,28 @@ public:
     /// Cuts the text with an ellipsis on line `lines`; 0 is no limit.
     WrappingText* limitLines(int lines);
     WrappingText* spaceLines(int points);
+    /// Lines of even length: a text that needs more than one line is wrapped at the least width that keeps it to as
+    /// many, so that no word is left alone on the last.
+    WrappingText* evenLines();
     WrappingText* aligned(Qt::Alignment alignment);
 
     [[nodiscard]] bool isTruncated() const override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
     [[nodiscard]] int heightForWidth(int width) const override;
+    /// The lines as painted at the present width.
+    [[nodiscard]] QStringList lines() const { return shownLines(width()); }
 
 protected:
     void paint(QPainter& painter) override;
 
 private:
     [[nodiscard]] QStringList shownLines(int width) const;
+    /// The text wrapped at `width`, evened if asked, before any limit of lines.
+    [[nodiscard]] QStringList laidLines(int width) const;
 
     int lineLimit_ = 0;
+    bool even_ = false;
     int lineSpacing_ = 0;
     /// The last lines worked out, which a repaint asks for twice, and asks again for each repaint.
     struct Wrapped {

@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QScrollArea>
 
 #include <algorithm>
 
@@ -87,11 +86,9 @@ void ZVConnStatsPanel::make() {
     panel_->onMoved = [this] { saveFrame(); };
     view_ = new ZVConnStatsView(
         *model_, [this](const QString& text) { callHost(copy, text); }, [this] { toggleCompact(); });
-    // A small screen at a large scale is lower than the full form (1024 × 600 at 1.5 is 400 points high): it scrolls
-    // there, where it ran off the screen.
-    QScrollArea* scroller = scrolling(view_);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    panel_->setLayout(column({}, {scroller}));
+    // A small screen at a large scale is lower than the full form (1024 × 600 at 1.5 is 400 points high): its
+    // sections scroll there, where it ran off the screen.
+    panel_->setLayout(column({}, {view_}));
     panel_->layout()->setSizeConstraint(QLayout::SetNoConstraint);
 }
 

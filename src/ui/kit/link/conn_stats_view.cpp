@@ -3,10 +3,17 @@
 #include "base/status/conn_stats_rows.h"
 #include "ui/kit/controls/plate_button.h"
 #include "ui/kit/design/label.h"
+#include "ui/kit/design/layout.h"
 #include "ui/kit/design/symbols.h"
 #include "ui/kit/link/conn_stats_menu.h"
 #include "ui/kit/link/stats_palette.h"
 #include "ui/kit/link/stats_sections.h"
+
+#include <QEvent>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <vector>
 
 namespace zv {
 namespace {
@@ -60,14 +67,55 @@ QWidget* lock(const Model& model) {
     return shownWhen([&model] { return model.stats->encrypted.has_value(); }, icon);
 }
 
+/// Where the header is short of room, its first chip, the relay's host and port that run long, gives way alone while
+/// it can, and the short chips beside it stay whole; past that, all of them share the cut.
+class FirstChipGivesWay : public QObject {
+public:
+    FirstChipGivesWay(QWidget* row, QWidget* first, std::vector<QWidget*> kept)
+        : QObject(row), row_(row), first_(first), kept_(std::move(kept)) {
+        row->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const QLayout* layout = row_->layout();
+        const QMargins margins = layout->contentsMargins();
+        int wanted = margins.left() + margins.right();
+        int shown = 0;
+        for (int index = 0; index < layout->count(); ++index) {
+            const QLayoutItem* item = layout->itemAt(index);
+            if (item->isEmpty()) continue;
+            wanted += item->sizeHint().width();
+            ++shown;
+        }
+        wanted += layout->spacing() * std::max(shown - 1, 0);
+        const int slack = first_->sizeHint().width() - first_->minimumSizeHint().width();
+        const bool keep = wanted - row_->width() <= slack;
+        // A chip's own wish does not follow its least width, so setting it again changes nothing and asks no layout.
+        for (QWidget* chip : kept_) chip->setMinimumWidth(keep ? chip->sizeHint().width() : 0);
+    }
+
+    QWidget* row_;
+    QWidget* first_;
+    std::vector<QWidget*> kept_;
+};
+
 QWidget* header(const Model& model) {
     const auto protocol = [&model] {
         return model.stats->proto.value_or(ZVConnStatsRows::dash + QString(" protocol"));
     };
-    return sized(-1, 38,
-                 box(row({.spacing = 10, .padding = pad(14, 0)},
-                         {dot(model, 9), status(model, 13), chip(value(model, "node")), chip(protocol),
-                          chip(value(model, "path")), stretch(), lock(model)})));
+    QWidget* node = chip(value(model, "node"));
+    QWidget* proto = chip(protocol);
+    QWidget* path = chip(value(model, "path"));
+    View* head = box(row({.spacing = 10, .padding = pad(14, 0)},
+                         {dot(model, 9), status(model, 13), node, proto, path, stretch(), lock(model)}));
+    new FirstChipGivesWay(head, node, {proto, path});
+    return sized(-1, 38, head);
 }
 
 QLayout* section(const QString& title, QLayout* content) {
@@ -91,12 +139,18 @@ QLayout* footer(const Model& model, const std::function<void(const QString&)>& o
                                                       button("Compact", {}, "Compact view", onToggle)})});
 }
 
-QWidget* fullLayout(const Model& model, const std::function<void(const QString&)>& onCopy, const Action& onToggle) {
+QWidget* sections(const Model& model) {
     using namespace stats_sections;
     return box(
-        column({}, {header(model), section("Network", network(model, false)), section("Buffer health", buffer(model)),
-                    section("Audio", audio(model)), section("Video", video(model)), section("Events", events(model)),
-                    footer(model, onCopy, onToggle)}));
+        column({}, {section("Network", network(model, false)), section("Buffer health", buffer(model)),
+                    section("Audio", audio(model)), section("Video", video(model)), section("Events", events(model))}));
+}
+
+/// On a screen lower than the whole, the sections scroll and the header and the footer stay, the buttons in view and
+/// the chips as wide as the panel.
+QWidget* fullLayout(const Model& model, QWidget* scroller, const std::function<void(const QString&)>& onCopy,
+                    const Action& onToggle) {
+    return box(column({}, {header(model), scroller, footer(model, onCopy, onToggle)}));
 }
 
 QWidget* compactLayout(const Model& model, const Action& onToggle) {
@@ -116,8 +170,13 @@ ZVConnStatsView::ZVConnStatsView(const ZVConnStatsModel& model, const std::funct
                                  const Action& onToggle, QWidget* parent)
     : View(parent),
       model_(model),
-      full_(fullLayout(model, onCopy, onToggle)),
+      sections_(sections(model)),
+      scroller_(scrolling(sections_)),
       compact_(compactLayout(model, onToggle)) {
+    // The sections keep the panel's width while they scroll: the bar lies over their right inset, and no row is cut
+    // for it.
+    sections_->setMinimumWidth(fullWidth);
+    full_ = fullLayout(model, scroller_, onCopy, onToggle);
     setLayout(
         column({}, {shownWhen([&model] { return !model.compact(); }, full_), shownWhen(model.compact, compact_)}));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -133,7 +192,12 @@ QString ZVConnStatsView::compactChip(const ZVConnStats& stats) {
 
 QSize ZVConnStatsView::sizeHint() const {
     if (model_.compact.peek()) return {compactWidth, compact_->sizeHint().height()};
-    return {fullWidth, full_->sizeHint().height()};
+    return {fullWidth, full_->sizeHint().height() - scroller_->sizeHint().height() + sections_->sizeHint().height()};
+}
+
+QSize ZVConnStatsView::minimumSizeHint() const {
+    if (model_.compact.peek()) return sizeHint();
+    return {fullWidth, full_->minimumSizeHint().height()};
 }
 
 } // namespace zv

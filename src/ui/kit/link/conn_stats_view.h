@@ -21,11 +21,15 @@ public:
 
     /// True to the model at once, before the view has followed it.
     [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+    /// The full form gives way in its sections, which scroll between the header and the footer.
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
 private:
     const ZVConnStatsModel& model_;
     QWidget* full_;
+    /// The full form's sections and the area in which they scroll.
+    QWidget* sections_;
+    QWidget* scroller_;
     QWidget* compact_;
 };
 

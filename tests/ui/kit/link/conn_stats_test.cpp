@@ -1,3 +1,4 @@
+#include "support/basics/build_paths.h"
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
 #include "support/views/pointer.h"
@@ -103,8 +104,8 @@ TEST_F(StatsPanel, RemembersItsFormAndItsPlaceWhileThatIsOnAScreen) {
 }
 
 // At two pixels a point (ui_kit_link.OnALowScreen) the tests' screen is 400 points high, as a netbook's 1024 × 600 at
-// 1.5 is, and lower than the full form: the panel lies on the screen, its content scrolls down to the footer's
-// buttons, and the compact form still fits.
+// 1.5 is, and lower than the full form: the panel lies on the screen, its sections scroll between the header and the
+// footer's buttons, and the compact form still fits.
 TEST_F(StatsPanel, OnAScreenLowerThanItsContentLiesOnItAndScrolls) {
     auto panel = make();
     panel->show();
@@ -117,18 +118,69 @@ TEST_F(StatsPanel, OnAScreenLowerThanItsContentLiesOnItAndScrolls) {
         settleViews();
         const char* form = compact ? "compact" : "full";
         EXPECT_TRUE(screen.contains(panel->window()->geometry())) << form;
-        const auto* scroller = panel->window()->findChild<QScrollArea*>();
-        ASSERT_TRUE(scroller) << form;
-        EXPECT_EQ(scroller->verticalScrollBar()->maximum() > 0, !compact) << form;
+        const QList<QScrollArea*> scrollers = panel->window()->findChildren<QScrollArea*>();
+        EXPECT_EQ(std::ranges::any_of(scrollers,
+                                      [](const QScrollArea* shown) {
+                                          return shown->isVisible() && shown->verticalScrollBar()->maximum() > 0;
+                                      }),
+                  !compact)
+            << form;
     }
     panel->toggleCompact();
     settleViews();
-    auto* scroller = panel->window()->findChild<QScrollArea*>();
-    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
-    const QWidget* copy = findNamed(panel->window(), "Copy all stats");
-    ASSERT_TRUE(copy);
-    const QRect shown(copy->mapTo(scroller->viewport(), QPoint(0, 0)), copy->size());
-    EXPECT_TRUE(scroller->viewport()->rect().contains(shown)) << "the copy button, scrolled to";
+    // The footer's buttons stay in view while the sections scroll.
+    for (const char* name : {"Copy all stats", "Compact view"}) {
+        const QWidget* button = findNamed(panel->window(), name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(
+            panel->window()->rect().contains(QRect(button->mapTo(panel->window(), QPoint(0, 0)), button->size())))
+            << name;
+    }
+}
+
+// A laptop's screen of 1366 × 768 at one pixel a point (ui_kit_link.OnALaptopScreen) holds all but the last few
+// points of the full form. Its buttons lie on the panel without a scroll; of a rehearsal's chips, the relay's host and
+// port give way, and the protocol and the path stay whole.
+TEST_F(StatsPanel, OnAScreenLowerThanItsContentKeepsItsButtonsAndChipsInView) {
+    const auto provider = [] {
+        ZVConnStats stats;
+        stats.status = "Good";
+        stats.node = "relay.zolvane.test:34517";
+        stats.proto = "Zuvura · UDP";
+        stats.path = "relay";
+        stats.encrypted = true;
+        return stats;
+    };
+    ZVConnStatsPanel panel(std::make_shared<ZVConnStatsModel>("Test", provider, clock), "Stats", defaults);
+    panel.show();
+    settleViews();
+    const QRect screen = panel.window()->screen()->availableGeometry();
+    // The panel keeps 24 points from the screen's edges.
+    if (panel.window()->findChild<ZVConnStatsView*>()->sizeHint().height() <= screen.height() - 2 * 24)
+        GTEST_SKIP() << "the screen holds the whole form";
+    panel.window()->grab().save(QString::fromStdString(artifactPath("link/stats-panel.laptop.png")));
+    EXPECT_TRUE(screen.contains(panel.window()->geometry()));
+    const QRect whole = panel.window()->rect();
+    // The sections scroll at the panel's width, under the bar, their rows no narrower than where nothing scrolls.
+    const QList<QScrollArea*> scrollers = panel.window()->findChildren<QScrollArea*>();
+    const auto scroller = std::ranges::find_if(scrollers, [](const QScrollArea* shown) { return shown->isVisible(); });
+    ASSERT_NE(scroller, scrollers.end());
+    EXPECT_GT((*scroller)->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ((*scroller)->widget()->width(), whole.width());
+    for (const char* name : {"Copy all stats", "Compact view", "Encrypted"}) {
+        const QWidget* view = findNamed(panel.window(), name);
+        ASSERT_TRUE(view) << name;
+        EXPECT_TRUE(whole.contains(QRect(view->mapTo(panel.window(), QPoint(0, 0)), view->size()))) << name;
+        EXPECT_FALSE(view->visibleRegion().isEmpty()) << name;
+    }
+    for (const QString chip : {"relay.zolvane.test:34517", "Zuvura · UDP", "relay"}) {
+        const QList<Label*> labels = panel.window()->findChildren<Label*>();
+        const auto label = std::ranges::find_if(
+            labels, [&](const Label* shown) { return shown->isVisible() && shown->text() == chip; });
+        ASSERT_NE(label, labels.end()) << chip.toStdString();
+        EXPECT_EQ((*label)->isTruncated(), chip.startsWith("relay.")) << chip.toStdString();
+        EXPECT_EQ(helpOf((*label)->parentWidget()), chip) << chip.toStdString();
+    }
 }
 
 TEST_F(StatsPanel, IsDraggedByItsBackgroundOnARealDisplay) {

@@ -157,6 +157,34 @@ TEST(PerformerScreen, OnASmallScaledScreenLaysNoPartOfTheBarsOverAnother) {
     }
 }
 
+// On a laptop's 1366 points the status line of push-to-talk hearing is a little wider than its 240: it breaks into
+// two lines of even length, where its last word stood alone, and stays whole over the talk button.
+TEST(PerformerScreen, BreaksAStatusWiderThanItsLineIntoEvenLines) {
+    for (const ZVLang lang : kAllLangs) {
+        for (const bool ptt : {false, true}) {
+            DemoSession s("Anna Berg");
+            s.joinWithVideo();
+            if (ptt) s.model->set(ParamKey::hear, ParamValue::choice(HearMode::ptt));
+            s.screen = s.makeScreen(L10n(lang));
+            s.host = std::make_unique<ViewHost>(s.screen, QSize(1366, 700));
+            const std::string name = rawValue(lang).toStdString() + (ptt ? ".ptt" : ".on");
+            s.host->picture().save(QString::fromStdString(artifactPath("session/laptop-bar." + name + ".png")));
+            auto* status = s.shown<BottomStatus>(s.shown<ArtistBottomBar>());
+            ASSERT_TRUE(status) << name;
+            const auto texts = status->findChildren<WrappingText*>();
+            const auto line = std::ranges::find_if(
+                texts, [](const WrappingText* text) { return text->isVisible() && text->text().startsWith("Anna "); });
+            ASSERT_NE(line, texts.end()) << name;
+            const QString sentence = (*line)->text();
+            const QStringList lines = (*line)->lines();
+            EXPECT_FALSE((*line)->isTruncated()) << name;
+            EXPECT_EQ(lines.join(' '), sentence) << name;
+            EXPECT_TRUE(status->rect().contains(QRect((*line)->mapTo(status, QPoint(0, 0)), (*line)->size()))) << name;
+            if (lines.size() > 1) EXPECT_TRUE(lines.back().contains(' ')) << name << ": " << lines.back().toStdString();
+        }
+    }
+}
+
 TEST(PerformerScreen, FollowsTheProducersNameAndShowsItLiterally) {
     DemoSession s;
     s.joinWithVideo();

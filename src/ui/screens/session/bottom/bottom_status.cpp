@@ -47,6 +47,9 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
     };
     auto* line =
         new WrappingText(sentence, kStateFont, [heard] { return heard() ? ZVVantrell::text : ZVVantrell::amber; });
+    // A sentence a little wider than its line ends on a short one: the last word of "… while you hold Talk" stood
+    // alone under it.
+    line->evenLines();
     auto* hint =
         new WrappingText([t] { return withFirstName(t, K::mic_hint_off); }, ZVFont::small, ZVVantrell::textDim);
     auto* talk = shownWhen([&model] { return model.talkButtonVisible(); }, new TalkButton(model, t));
