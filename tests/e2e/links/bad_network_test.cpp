@@ -1,5 +1,6 @@
 #include "e2e/links/relayed_session.h"
 #include "engine/link/connect.h"
+#include "support/basics/wait.h"
 
 #include <algorithm>
 
@@ -21,6 +22,17 @@ TEST_P(BadNetwork, LosesNothingOfTheTake) {
     const standin::Impairer::Conditions lossy{.loss = 0.05, .delayMs = 80, .reorder = 0.01, .kbps = 20000};
     session.path.set(lossy);
     session.letCardRun(2);
+    // The take's frames expire at a deadline only while the shortest round trip of the last second that measured
+    // one leaves them time to arrive. TCP at this loss falls behind the take, and a round trip measured through the
+    // queue that builds there turns the deadline off: the blackout's frames would all be sent late, whole, and none
+    // would come from the blackbox. So the path is clean until the engine has measured a round trip short enough for
+    // the blackout to outlast the deadline that it leaves.
+    session.path.set({.delayMs = 80});
+    ASSERT_TRUE(waitUntil([&] {
+        const double roundTripMs = session.snapshot().link_rtt;
+        return roundTripMs > 0 && roundTripMs < 500;
+    })) << session.snapshot().link_rtt
+        << " ms";
     session.path.set({.blackout = true});
     session.letCardRun(3);
     session.path.set(lossy);
