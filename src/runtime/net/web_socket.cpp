@@ -316,15 +316,27 @@ int WebSocket::lingerWithoutTheLoop(double seconds) {
     for (QSslSocket* socket : application->findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly)) {
         if (socket->property(kLingering).toBool()) socket->flush();
     }
+    // A server may end the TLS session and wait for ours to end before it closes the connection, which only the
+    // socket's end would do: it has hung up all the same. The waits are short, so that they see it soon.
+    constexpr qint64 kLookMs = 20;
     int unanswered = 0;
     for (QSslSocket* socket : application->findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly)) {
         if (!socket->property(kLingering).toBool()) continue;
-        while (socket->state() == QAbstractSocket::ConnectedState && millisecondsLeft() > 0) {
-            const int wait = static_cast<int>(millisecondsLeft());
-            if (socket->bytesToWrite() > 0 ? !socket->waitForBytesWritten(wait) : !socket->waitForDisconnected(wait))
-                break;
+        bool hungUp = false;
+        const QMetaObject::Connection hangUp =
+            QObject::connect(socket, &QAbstractSocket::errorOccurred, [&hungUp](QAbstractSocket::SocketError error) {
+                hungUp = hungUp || error == QAbstractSocket::RemoteHostClosedError;
+            });
+        const auto lingers = [&] { return !hungUp && socket->state() == QAbstractSocket::ConnectedState; };
+        while (lingers() && millisecondsLeft() > 0) {
+            const int wait = static_cast<int>(std::min(millisecondsLeft(), kLookMs));
+            if (socket->bytesToWrite() > 0)
+                static_cast<void>(socket->waitForBytesWritten(wait));
+            else
+                static_cast<void>(socket->waitForDisconnected(wait));
         }
-        if (socket->state() == QAbstractSocket::ConnectedState) ++unanswered;
+        QObject::disconnect(hangUp);
+        if (lingers()) ++unanswered;
     }
     return unanswered;
 }

@@ -710,9 +710,9 @@ TEST_F(Writer, WaitsForTheNumberOfACardEpochWhoseStartHasMoved) {
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
-// The card restarts again while the writer is still on the epoch before: the end that the second restart has stored
-// is on the time of the epoch between, and writes nothing into the writer's segment. The writer gives up the last
-// frames of its epoch, as when both restarts came between two of its turns.
+// The card restarts again while the writer is still on the epoch before, and a turn looks amid the second restart:
+// the end that the second restart records is that of the epoch between, on its time, and writes nothing into the
+// writer's segment, which ends where its own epoch did.
 TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
     run->beginSession(1);
     run->record(300);

@@ -7,6 +7,7 @@
 #include "support/qt/spin.h"
 #include "support/system/child_process.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 namespace zv {
@@ -115,6 +116,33 @@ TEST_F(WebSocketClient, GivesUpOnSilenceAndFailsItsWaitersWhenDestroyed) {
 
     deaf.reset();
     EXPECT_THROW(await(message), WebSocket::Closed);
+}
+
+// A process that ends without its event loop writes out what its closed sockets hold and waits for their servers to
+// hang up, for no longer than it is given: a server that reads the goodbye hangs up, and one that reads nothing and
+// never hangs up, while what is left of a message larger than the sockets' buffers waits to be written, is given up
+// once the time is up.
+TEST_F(WebSocketClient, WritesOutItsClosedSocketsWithoutTheLoopForNoLongerThanItIsGiven) {
+    constexpr double kSeconds = 1;
+    const struct {
+        const char* path;
+        qsizetype largeMessage;
+        int unanswered;
+    } cases[] = {{"/echo", 0, 0}, {"/deaf", qsizetype{24} << 20, 1}};
+    for (const auto& c : cases) {
+        {
+            WebSocket socket(session, request(c.path));
+            await(socket.opened());
+            if (c.largeMessage > 0) socket.send(QString(c.largeMessage, u'x'));
+            socket.send("bye");
+            socket.close();
+        }
+        QElapsedTimer passed;
+        passed.start();
+        EXPECT_EQ(WebSocket::lingerWithoutTheLoop(kSeconds), c.unanswered) << c.path;
+        EXPECT_LT(passed.elapsed(), 1000 * kSeconds + 500) << c.path;
+    }
+    EXPECT_TRUE(serverSays("got bye\nclosed /echo 1000"));
 }
 
 TEST_F(WebSocketClient, TrustsNoStrangerAndLetsNoValueForgeAHeader) {
