@@ -823,17 +823,24 @@ QWidget* takerOf(QWidget* widget) {
 class PassOverPage : public QObject {
 public:
     PassOverPage(QWidget& page, QWidget& sheet) : QObject(&sheet), page_(page), sheet_(sheet) {
-        QCoreApplication::instance()->installEventFilter(this);
+        sheet.installEventFilter(this);
     }
 
-    bool shown = false;
+    void sheetShown(bool shown) {
+        shown_ = shown;
+        watchWindow();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A window made for the sheet after it came watches from when the sheet shows in it.
+        if (watched == &sheet_) {
+            if (event->type() == QEvent::Show) watchWindow();
+            return false;
+        }
         // A key reaches its window first, and only once there.
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
-        if (!shown || !sheet_.isVisible() || !watched->isWindowType() || watched != sheet_.window()->windowHandle())
-            return false;
+        if (!shown_ || !sheet_.isVisible() || watched != window_.data()) return false;
         const auto* press = static_cast<const QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = press->modifiers();
         const bool forward = press->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
@@ -862,8 +869,21 @@ private:
         }
     }
 
+    /// Watches the keys of the sheet's window while the sheet shows. It watches that window alone, not the whole
+    /// application, so that what lies over the sheet and watches the application, as a card with its own round of
+    /// Tab does, hears them first.
+    void watchWindow() {
+        QWindow* now = shown_ ? sheet_.window()->windowHandle() : nullptr;
+        if (now == window_) return;
+        if (window_) window_->removeEventFilter(this);
+        window_ = now;
+        if (window_) window_->installEventFilter(this);
+    }
+
     QWidget& page_;
     QWidget& sheet_;
+    bool shown_ = false;
+    QPointer<QWindow> window_;
 };
 
 /// The call sheet is modal over the page, to the keyboard as to the pointer: while it shows, nothing behind it takes
@@ -877,7 +897,7 @@ void keepKeyboardOnSheet(ZVContactsScreen& screen, QWidget* page, QWidget* sheet
         untracked([&] {
             QWidget* now = QApplication::focusWidget();
             if (shown && !*before && now && !sheet->isAncestorOf(now)) *before = now;
-            keys->shown = shown;
+            keys->sheetShown(shown);
         });
         // Queued, so that the sheet's buttons are shown or hidden for its phase first.
         QMetaObject::invokeMethod(

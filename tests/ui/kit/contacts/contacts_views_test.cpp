@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVariantAnimation>
@@ -238,6 +239,37 @@ TEST(ContactsViews, TheCallSheetKeepsTheKeyboardAndLeavesThePageBeneathAsItWas) 
     settleViews();
     EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == ann.row; })) << "the keyboard is back on the row";
     EXPECT_EQ(v.link.get(), "https://typed");
+}
+
+/// Takes Tab in every window, as a card over the whole window with its own round of Tab does.
+class TabTaker : public QObject {
+public:
+    TabTaker() { QCoreApplication::instance()->installEventFilter(this); }
+
+    int taken = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Tab) return false;
+        ++taken;
+        return true;
+    }
+};
+
+// What lies over the call sheet and takes Tab for itself, as the join card does, hears it first.
+TEST(ContactsViews, TheCallSheetLeavesTabToWhatLiesOverIt) {
+    TabTaker over;
+    StartView v;
+    listAnnAndBo(v);
+    ASSERT_TRUE(spinUntil([&] { return v.host.isActiveWindow(); }));
+    v.source->calling = ZVOutgoingCall{.to = "a"};
+    settleViews();
+    QWidget* cancel = findNamed(&v.host, "Cancel call");
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == cancel; }));
+    QTest::keyClick(v.host.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(over.taken, 1);
 }
 
 TEST(ContactsViews, ShiftTabComesBackThroughTheButtonsOfEachRowAsTabWentOnToThem) {
