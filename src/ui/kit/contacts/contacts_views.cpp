@@ -9,10 +9,12 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -815,17 +817,87 @@ QWidget* takerOf(QWidget* widget) {
     return nullptr;
 }
 
+/// While the call sheet shows, Tab and Shift+Tab in its window go round the controls that lie outside the page
+/// beneath it: the sheet's own and the window's header. The page itself is left as it is, so that it shows beneath the
+/// scrim as it did, and as it will again.
+class PassOverPage : public QObject {
+public:
+    PassOverPage(QWidget& page, QWidget& sheet) : QObject(&sheet), page_(page), sheet_(sheet) {
+        sheet.installEventFilter(this);
+    }
+
+    void sheetShown(bool shown) {
+        shown_ = shown;
+        watchWindow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A window made for the sheet after it came watches from when the sheet shows in it.
+        if (watched == &sheet_) {
+            if (event->type() == QEvent::Show) watchWindow();
+            return false;
+        }
+        // A key reaches its window first, and only once there.
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
+        if (!shown_ || !sheet_.isVisible() || watched != window_.data()) return false;
+        const auto* press = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = press->modifiers();
+        const bool forward = press->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
+        const bool back = press->key() == Qt::Key_Backtab && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier;
+        if (!forward && !back) return false;
+        // Taken as an override, it reaches no shortcut of the window, and comes back as the press.
+        event->accept();
+        if (event->type() == QEvent::KeyPress) moveFocus(forward);
+        return true;
+    }
+
+private:
+    void moveFocus(bool forward) const {
+        QWidget* window = sheet_.window();
+        QWidget* from = window->focusWidget() ? window->focusWidget() : window;
+        QWidget* next = from;
+        // The window's order of focus is a ring through every widget in it.
+        for (int steps = 0; steps < 10'000; ++steps) {
+            next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+            if (!next || next == from) return;
+            if (next->window() == window && next->isVisible() && next->isEnabled() &&
+                (next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next != &page_ && !page_.isAncestorOf(next)) {
+                ZVKeyboardFocusCue::shared().handle(ZVKeyboardFocusCue::Input::tab);
+                return next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            }
+        }
+    }
+
+    /// Watches the keys of the sheet's window while the sheet shows. It watches that window alone, not the whole
+    /// application, so that what lies over the sheet and watches the application, as a card with its own round of
+    /// Tab does, hears them first.
+    void watchWindow() {
+        QWindow* now = shown_ ? sheet_.window()->windowHandle() : nullptr;
+        if (now == window_) return;
+        if (window_) window_->removeEventFilter(this);
+        window_ = now;
+        if (window_) window_->installEventFilter(this);
+    }
+
+    QWidget& page_;
+    QWidget& sheet_;
+    bool shown_ = false;
+    QPointer<QWindow> window_;
+};
+
 /// The call sheet is modal over the page, to the keyboard as to the pointer: while it shows, nothing behind it takes
 /// the keyboard, which goes to the sheet's first button; once it goes, the keyboard returns to where it was.
 void keepKeyboardOnSheet(ZVContactsScreen& screen, QWidget* page, QWidget* sheet) {
     ZVContactsScreen* model = &screen;
+    auto* keys = new PassOverPage(*page, *sheet);
     auto before = std::make_shared<QPointer<QWidget>>();
-    observe(sheet, [model, page, sheet, before] {
+    observe(sheet, [model, sheet, keys, before] {
         const bool shown = model->callSheet().has_value();
         untracked([&] {
             QWidget* now = QApplication::focusWidget();
             if (shown && !*before && now && !sheet->isAncestorOf(now)) *before = now;
-            page->setEnabled(!shown);
+            keys->sheetShown(shown);
         });
         // Queued, so that the sheet's buttons are shown or hidden for its phase first.
         QMetaObject::invokeMethod(

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVariantAnimation>
@@ -22,11 +23,12 @@ using namespace test;
 struct Source : ZVContactsSource {
     Observable<std::vector<ZVContact>> list;
     Observable<std::vector<ZVIncomingCall>> ringing;
+    Observable<std::optional<ZVOutgoingCall>> calling;
     std::vector<QString> log;
 
     std::vector<ZVContact> contacts() const override { return list.get(); }
     std::vector<ZVIncomingCall> incoming() const override { return ringing.get(); }
-    std::optional<ZVOutgoingCall> outgoing() const override { return std::nullopt; }
+    std::optional<ZVOutgoingCall> outgoing() const override { return calling.get(); }
     std::optional<QString> activeCallID() const override { return std::nullopt; }
     Task<> call(QString, std::shared_ptr<ZVCallRoomHost>) override { co_return; }
     void cancelCall() override {}
@@ -200,6 +202,74 @@ TEST(ContactsViews, TabStopsAtEachRowAndGoesOnToItsButtonsWhichShowMeanwhile) {
 
     v.lead->findChild<QLineEdit*>()->setFocus();
     EXPECT_TRUE(spinUntil([&] { return !callAnn->isVisible(); })) << "the buttons go with the keyboard";
+}
+
+// While the call sheet shows, the keyboard goes round the sheet and never behind it, and the page beneath is drawn
+// under the scrim as it was: a page shown as disabled would dim it further than the scrim does. Once the sheet goes,
+// the keyboard is back where it was.
+TEST(ContactsViews, TheCallSheetKeepsTheKeyboardAndLeavesThePageBeneathAsItWas) {
+    StartView v;
+    listAnnAndBo(v);
+    const RowParts ann = partsOfRow(&v.host, "Call Ann");
+    const RowParts bo = partsOfRow(&v.host, "Call Bo");
+    ASSERT_TRUE(ann.row && bo.row);
+    ASSERT_TRUE(spinUntil([&] { return v.host.isActiveWindow(); }));
+    v.link = QString("https://typed");
+    ann.row->setFocus(Qt::TabFocusReason);
+    settleViews();
+    const QImage boBefore = bo.row->grab().toImage();
+    const QImage leadBefore = v.lead->grab().toImage();
+
+    v.source->calling = ZVOutgoingCall{.to = "a"};
+    settleViews();
+    QWidget* cancel = findNamed(&v.host, "Cancel call");
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == cancel; }));
+    EXPECT_EQ(bo.row->grab().toImage(), boBefore) << "a row beneath the sheet is drawn as before";
+    EXPECT_EQ(v.lead->grab().toImage(), leadBefore) << "so is the link field";
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+        QTest::keyClick(v.host.windowHandle(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        settleViews();
+        EXPECT_EQ(QApplication::focusWidget(), cancel) << "the sheet's only button keeps the keyboard";
+    }
+    QTest::keyClick(v.host.windowHandle(), Qt::Key_X);
+    EXPECT_EQ(v.link.get(), "https://typed");
+
+    v.source->calling = std::nullopt;
+    settleViews();
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == ann.row; })) << "the keyboard is back on the row";
+    EXPECT_EQ(v.link.get(), "https://typed");
+}
+
+/// Takes Tab in every window, as a card over the whole window with its own round of Tab does.
+class TabTaker : public QObject {
+public:
+    TabTaker() { QCoreApplication::instance()->installEventFilter(this); }
+
+    int taken = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType()) return false;
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Tab) return false;
+        ++taken;
+        return true;
+    }
+};
+
+// What lies over the call sheet and takes Tab for itself, as the join card does, hears it first.
+TEST(ContactsViews, TheCallSheetLeavesTabToWhatLiesOverIt) {
+    TabTaker over;
+    StartView v;
+    listAnnAndBo(v);
+    ASSERT_TRUE(spinUntil([&] { return v.host.isActiveWindow(); }));
+    v.source->calling = ZVOutgoingCall{.to = "a"};
+    settleViews();
+    QWidget* cancel = findNamed(&v.host, "Cancel call");
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == cancel; }));
+    QTest::keyClick(v.host.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(over.taken, 1);
 }
 
 TEST(ContactsViews, ShiftTabComesBackThroughTheButtonsOfEachRowAsTabWentOnToThem) {
