@@ -233,6 +233,34 @@ TEST_F(Calls, TheCallSheetHoldsTheKeyboardUntilItGoesAndThenGivesItBackToTheRow)
     app->saveScreenshot("call-sheet-gave-the-keyboard-back");
 }
 
+// Nobody answers for the ring's minute: the caller's sheet says so, and from it the keyboard calls again and the
+// pointer cancels the new ring.
+TEST_F(Calls, ACallThatNobodyAnswersForAMinuteSaysNoAnswerAndTheKeyboardCallsAgainFromTheSheet) {
+    if (!start()) return;
+    shareLinkSession();
+    callAnna();
+    ASSERT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); }));
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Calling")));
+    ASSERT_TRUE(
+        spinUntil([&] { return app->find(Wanted::containing("No answer")).has_value(); }, std::chrono::seconds(75)))
+        << app->log().toStdString();
+    EXPECT_FALSE(app->find(Wanted::containing("Calling")));
+    EXPECT_TRUE(studio->contacts().incoming().empty()) << "the studio's ring ended before";
+    EXPECT_TRUE(app->find(Wanted("Call Again").withRole("push button")));
+    EXPECT_TRUE(app->find(Wanted("Close").withRole("push button")));
+    app->saveScreenshot("call-no-answer");
+
+    ASSERT_TRUE(tabUntil("Call Again"));
+    app->key("space");
+    ASSERT_TRUE(spinUntil([&] { return !studio->contacts().incoming().empty(); })) << "it rings again";
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Calling")));
+    EXPECT_TRUE(spinUntil([&] { return focused() == "Cancel call"; })) << focused().toStdString();
+    app->saveScreenshot("call-called-again");
+    app->click(Wanted("Cancel call").withRole("push button"));
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Calling")));
+    EXPECT_TRUE(spinUntil([&] { return studio->contacts().incoming().empty(); })) << "the studio stops ringing";
+}
+
 TEST_F(Calls, ALostNetworkStopsTheRingAndEndsTheCallThatRangAndTheContactsComeBackWithIt) {
     if (!start()) return;
     shareLinkSession();

@@ -1,6 +1,7 @@
 #include "standins/service/contacts_routes.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 namespace zv::standin {
 namespace {
@@ -8,6 +9,8 @@ namespace {
 using nlohmann::json;
 
 const Response kDone{204};
+/// How long a callee is told that a call rings, and how long it rings there.
+constexpr int kRingSeconds = 45;
 
 std::string dateText(double seconds) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(seconds * 1000), Qt::UTC)
@@ -242,10 +245,19 @@ void ContactsRoutes::onCall(Presence& presence, const json& message) {
         {"type", "incoming"},
         {"call_id", call.id.toStdString()},
         {"from", {{"id", presence.account.toStdString()}, {"name", caller ? caller->name.toStdString() : ""}}},
-        {"ring_seconds", 45}};
+        {"ring_seconds", kRingSeconds}};
     if (call.calleeHosts) incoming["host"] = "callee";
     sendTo(to, incoming);
     sendOn(presence, {{"type", "ringing"}, {"call_id", call.id.toStdString()}});
+    // The caller hears nothing of it: its own watch gives up on the ring.
+    QTimer::singleShot(std::chrono::seconds(kRingSeconds), server_.context(), [this, id = call.id] { ringOut(id); });
+}
+
+void ContactsRoutes::ringOut(const QString& id) {
+    Call* call = findCall(id);
+    if (!call || call->state != "ringing") return;
+    call->state = "missed";
+    sendTo(call->to, {{"type", "stop-ringing"}, {"call_id", id.toStdString()}, {"reason", "missed"}});
 }
 
 void ContactsRoutes::onAccept(Presence& presence, const json& message) {

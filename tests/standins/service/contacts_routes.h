@@ -74,6 +74,8 @@ private:
     void onCall(Presence& presence, const nlohmann::json& message);
     void onAccept(Presence& presence, const nlohmann::json& message);
     void onEnd(Presence& presence, const nlohmann::json& message, const QString& type);
+    /// Nobody answered within the ring the callee was told of: its ring stops, and it can be called again.
+    void ringOut(const QString& id);
     void gone(Presence* presence);
 
     void sendTo(const QString& account, const nlohmann::json& message, const Presence* except = nullptr);
