@@ -103,6 +103,7 @@ TEST(Observation, TakesAChangeInAnExitHandlerWhileAChangeBeforeTheExitWaitsForIt
                 std::fputs("taken", stderr);
             }));
             mixer->level = 6;
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the exit, as Qt makes it, is what is tested.
             std::exit(0);
         },
         testing::ExitedWithCode(0), "taken");

@@ -21,6 +21,7 @@ TEST(AudioHardware, AnExitHandlerRegisteredBeforeTheDevicesWereFirstAskedForStil
                 std::fputs("forgotten", stderr);
             }));
             AudioHardware::ofProcess().chooseFormat(1, {.sampleRate = 48000, .bufferFrames = 128});
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the exit, as Qt makes it, is what is tested.
             std::exit(0);
         },
         testing::ExitedWithCode(0), "forgotten");

@@ -46,6 +46,7 @@ TEST(BackgroundClose, EveryCloseThatStillLingersAsTheProcessExitsIsToldToGiveUpE
         {
             static_cast<void>(std::atexit([] { finishClose(std::make_unique<StuckCarrier>('2'), 0); }));
             finishClose(std::make_unique<StuckCarrier>('1'), 0);
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the exit, as Qt makes it, is what is tested.
             std::exit(0);
         },
         testing::ExitedWithCode(0), "1 2 ");
