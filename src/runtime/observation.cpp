@@ -43,7 +43,26 @@ namespace {
 constexpr int kMostSettleRounds = 100;
 
 thread_local Observer* runningObserver = nullptr;
-thread_local std::vector<std::weak_ptr<Observer>> pendingObservers;
+thread_local std::vector<std::weak_ptr<Observer>>* pendingList = nullptr;
+
+/// Lets the thread's list of waiting observers go as the thread ends.
+struct PendingListEnd {
+    PendingListEnd() = default;
+    PendingListEnd(const PendingListEnd&) = delete;
+    PendingListEnd& operator=(const PendingListEnd&) = delete;
+    ~PendingListEnd() { delete std::exchange(pendingList, nullptr); }
+};
+
+/// The observers that wait for this thread's next turn. The exit lets the main thread's list go before it runs the
+/// handlers registered with atexit, and the one that ends a session at an exit from inside the event loop still
+/// changes what views observe: the list is made again then, and kept until the process ends.
+std::vector<std::weak_ptr<Observer>>& pendingObservers() {
+    if (!pendingList) {
+        thread_local const PendingListEnd end;
+        pendingList = new std::vector<std::weak_ptr<Observer>>;
+    }
+    return *pendingList;
+}
 
 class RunningObserverScope {
 public:
@@ -57,7 +76,7 @@ private:
 // Oldest first: a view that replaces its children runs before they would read stale state.
 void runPendingObservers() {
     std::vector<std::shared_ptr<Observer>> due;
-    for (const auto& weak : std::exchange(pendingObservers, {})) {
+    for (const auto& weak : std::exchange(pendingObservers(), {})) {
         if (auto observer = weak.lock()) due.push_back(std::move(observer));
     }
     std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->age() < b->age(); });
@@ -82,8 +101,9 @@ void Observer::run() {
 
 void Observer::schedule() {
     if (std::exchange(pending_, true)) return;
-    if (pendingObservers.empty()) post(runPendingObservers);
-    pendingObservers.push_back(weak_from_this());
+    std::vector<std::weak_ptr<Observer>>& pending = pendingObservers();
+    if (pending.empty()) post(runPendingObservers);
+    pending.push_back(weak_from_this());
 }
 
 void Observer::stop() {
@@ -140,7 +160,7 @@ void untracked(const std::function<void()>& body) {
 }
 
 void settle() {
-    for (int round = 0; round < kMostSettleRounds && !pendingObservers.empty(); ++round) runPendingObservers();
+    for (int round = 0; round < kMostSettleRounds && !pendingObservers().empty(); ++round) runPendingObservers();
 }
 
 } // namespace zv

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace zv {
 namespace {
 
@@ -82,6 +85,28 @@ TEST(Observation, ReportsOnlyNewValuesAndDoesNotTrackTheHandler) {
     settle();
     EXPECT_EQ(changes, (std::vector{true, false}));
     EXPECT_EQ(reads, 5);
+}
+
+// Qt ends the program with exit() from inside its event loop when the display goes. The exit lets the main thread's
+// own objects go first, and then a handler registered with atexit ends the session, whose changes still reach what
+// observes them while a change before the exit waits for a turn that never comes. The test runs in a program of its
+// own.
+TEST(Observation, TakesAChangeInAnExitHandlerWhileAChangeBeforeTheExitWaitsForItsTurn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static Mixer* const mixer = new Mixer;
+            static_cast<void>(new Observation([] { static_cast<void>(mixer->level()); }));
+            static_cast<void>(new Observation([] { static_cast<void>(mixer->muted()); }));
+            static_cast<void>(std::atexit([] {
+                mixer->muted = true;
+                std::fputs("taken", stderr);
+            }));
+            mixer->level = 6;
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the exit, as Qt makes it, is what is tested.
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "taken");
 }
 
 } // namespace

@@ -52,8 +52,11 @@ std::optional<os::DeviceChannel> HardwareDevice::map_ch(os::AudioDirection direc
 }
 
 AudioHardware& AudioHardware::ofProcess() {
-    static AudioHardware hardware;
-    return hardware;
+    // Never destroyed: it is first made on the thread that starts the engine, often after the handler with which the
+    // application ends its session at an exit from inside the event loop (when the display goes), and so would be
+    // destroyed before that handler stops the card, which then forgets its format here.
+    static auto* const hardware = new AudioHardware;
+    return *hardware;
 }
 
 std::vector<HardwareDevice> AudioHardware::devices() {

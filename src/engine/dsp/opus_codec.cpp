@@ -221,7 +221,10 @@ std::unique_ptr<MinusDecoder> zv_opus_dec_new(const OpusPlan& plan, std::size_t 
 }
 
 const zv_mcodec& zv_mcodec_opus() {
-    static const zv_mcodec kCodec{
+    // Never destroyed: first made as the engine starts, often after the application registered its handler for an
+    // exit from inside the event loop, it would be destroyed before that handler stops the engine, whose receiver
+    // still makes a decoder for each backing track that begins.
+    static const auto* const kCodec = new zv_mcodec{
         .name = "opus",
         .newEncoder =
             [](std::uint32_t rate) {
@@ -235,7 +238,7 @@ const zv_mcodec& zv_mcodec_opus() {
             },
         .seek = framesBeforePacket,
     };
-    return kCodec;
+    return *kCodec;
 }
 
 } // namespace zv

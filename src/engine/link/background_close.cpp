@@ -24,16 +24,18 @@ struct Lingerer {
     std::jthread thread;
 };
 
+// Threads that still run when the process exits are stopped and joined as the list is destroyed. Made before main,
+// it is destroyed after everything made later, the handlers registered with atexit among them: an exit from inside
+// the event loop, as when the display goes, runs a handler that stops the engine, whose links close through here.
+std::mutex lingerersMutex;
+std::list<Lingerer> lingerers;
+
 } // namespace
 
 void finishClose(std::unique_ptr<Carrier> carrier, double wait_s) {
     if (linger(*carrier, wait_s)) return;
 
-    // Threads that still run when the process exits are stopped and joined here.
-    static std::mutex mutex;
-    static std::list<Lingerer> lingerers;
-
-    const std::scoped_lock lock(mutex);
+    const std::scoped_lock lock(lingerersMutex);
     lingerers.remove_if([](const Lingerer& lingerer) { return lingerer.finished.load(); });
     Lingerer& lingerer = lingerers.emplace_back();
     lingerer.thread = std::jthread([&lingerer, carrier = std::move(carrier)](const std::stop_token& stop) {

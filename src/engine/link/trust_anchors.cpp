@@ -25,14 +25,16 @@ bool addAnchor(gnutls_certificate_credentials_t credentials, std::string_view ba
     return length > 0 && gnutls_certificate_set_x509_trust_mem(credentials, &certificate, GNUTLS_X509_FMT_DER) >= 0;
 }
 
-/// Reading the system's store takes tens of milliseconds, which a probe would count as set-up time.
+/// Reading the system's store takes tens of milliseconds, which a probe would count as set-up time. Never destroyed:
+/// the first link made after the application registered its handler for an exit from inside the event loop would
+/// have it destroyed before that handler stops the network thread, which may be connecting again meanwhile.
 TlsCredentials systemTrust() {
-    static const TlsCredentials credentials = [] {
+    static const auto* const credentials = new TlsCredentials([] {
         TlsCredentials loaded = newTlsCredentials();
         gnutls_certificate_set_x509_system_trust(loaded.get());
         return loaded;
-    }();
-    return credentials;
+    }());
+    return *credentials;
 }
 
 } // namespace

@@ -200,9 +200,9 @@ QSslConfiguration HttpSession::tlsConfiguration() const {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(capsTlsAt12 ? QSsl::TlsV1_2 : QSsl::TlsV1_2OrLater);
     if (const QByteArray authority = ServiceProfile::current()->caPem; !authority.isEmpty()) {
-        // Naming any authority ends Qt's loading of the system's on demand.
-        static const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-        configuration.setCaCertificates(system + QSslCertificate::fromData(authority));
+        // Naming any authority ends Qt's loading of the system's on demand. Never destroyed, as the pools are not.
+        static const auto* const system = new QList<QSslCertificate>(QSslConfiguration::systemCaCertificates());
+        configuration.setCaCertificates(*system + QSslCertificate::fromData(authority));
     }
     return configuration;
 }
