@@ -481,6 +481,8 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
         untracked([&] {
             // Only the card's scrim takes clicks; a toast lets them through to the window.
             setAttribute(Qt::WA_TransparentForMouseEvents, !card);
+            // The scrim darkens what the controls beneath paint beyond their bounds, as their shadows, too.
+            setDimsDecorations(this, card ? std::optional(QColor(ZVColor::scrim)) : std::nullopt);
             // Empty, it stays hidden: over the whole window it would repaint with every video frame beneath.
             setShown(this, card || toast);
             if (card || toast) raise();

@@ -326,6 +326,32 @@ TEST_F(Card, OnAWindowLowerThanItselfLiesWholeAndItsLastRowsAreReachedByTheWheel
     EXPECT_FALSE(card->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
 }
 
+// Off the card, the scrim darkens what the controls beneath paint beyond their bounds as it darkens the controls, where
+// the faders' shadows showed undimmed around them.
+TEST_F(Card, TheScrimDarkensWhatTheControlsBeneathPaintBeyondTheirBounds) {
+    auto* window = new QWidget;
+    auto* beneath = new Spilling;
+    beneath->setParent(window);
+    beneath->move(20, 20);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), window);
+    test::ViewHost host(window, QSize(683, 500));
+    overlay->resize(window->size());
+    beneath->show();
+    test::settleViews();
+    const QPoint beyond(-Spilling::reach / 2, 10);
+    const QPoint within(10, 10);
+    ASSERT_EQ(host.colorAt(beneath, beyond), 0xFF0000U);
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    ASSERT_TRUE(overlay->findChild<GuestJoinCard*>()->isVisible());
+    const std::uint32_t darkened = host.colorAt(beneath, within);
+    EXPECT_NE(darkened, 0xFF0000U);
+    EXPECT_EQ(host.colorAt(beneath, beyond), darkened);
+    join.close();
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(beneath, beyond), 0xFF0000U) << "without the scrim, as bright as the control";
+}
+
 TEST_F(Card, TheOverlayShowsAndTakesClicksOnlyWhileTheCardShows) {
     QWidget window;
     window.resize(1280, 800);
