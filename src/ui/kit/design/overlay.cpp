@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVariant>
 
 #include <algorithm>
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace {
 constexpr auto kOverlayName = "zvOverlay";
 constexpr auto kCoversProperty = "zvCoversDecorations";
 constexpr auto kClipsProperty = "zvClipsDecorations";
+constexpr auto kDimsProperty = "zvDimsDecorations";
 
 QRect boundsInWindow(const QWidget* widget) {
     return {widget->mapTo(widget->window(), QPoint()), widget->size()};
@@ -34,6 +36,19 @@ QRegion coverOver(const QObject* object, const QRect& bounds) {
     return cover;
 }
 
+/// Where translucent widgets, among `object` and its descendants, lay their colour over `bounds`, and the colour of the
+/// last of them.
+void dimOver(const QObject* object, const QRect& bounds, Dimmed& dimmed) {
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    if (!widget || widget->isWindow() || !widget->isVisible() || !boundsInWindow(widget).intersects(bounds)) return;
+    if (const QVariant colour = widget->property(kDimsProperty); colour.isValid()) {
+        dimmed.region += boundsInWindow(widget);
+        dimmed.colour = colour.value<QColor>();
+        return;
+    }
+    for (const QObject* child : widget->children()) dimOver(child, bounds, dimmed);
+}
+
 /// `region` without what a scrolling ancestor of `owner` cuts off and what later panels lay over it.
 QRegion uncovered(QRegion region, const QWidget* owner) {
     const QRect bounds = boundsInWindow(owner);
@@ -45,6 +60,20 @@ QRegion uncovered(QRegion region, const QWidget* owner) {
         }
     }
     return region;
+}
+
+/// What of `region` lies beneath the translucent widgets that are laid over `owner`.
+Dimmed dimmedOver(const QRegion& region, const QWidget* owner) {
+    const QRect bounds = boundsInWindow(owner);
+    Dimmed dimmed;
+    for (const QWidget* widget = owner; !widget->isWindow(); widget = widget->parentWidget()) {
+        const QObjectList& siblings = widget->parentWidget()->children();
+        for (qsizetype above = siblings.indexOf(widget) + 1; above < siblings.size(); ++above) {
+            dimOver(siblings[above], bounds, dimmed);
+        }
+    }
+    dimmed.region &= region;
+    return dimmed;
 }
 
 /// Counts the changes to any widget of the application that can change what `uncovered` gives: a widget's place,
@@ -115,7 +144,7 @@ protected:
         QPainter painter(this);
         for (Decoration* decoration : decorations_) {
             if (!event->region().intersects(decoration->painted_)) continue;
-            decoration->paintKept(painter, event->region() & decoration->area());
+            decoration->paintKept(painter, event->region() & decoration->area().area);
         }
     }
 
@@ -157,6 +186,7 @@ void Decoration::setReach(int reach) {
 
 void Decoration::update() {
     kept_.clear();
+    dimmedKept_.clear();
     if (!overlay_) return;
     overlay_->update(painted_);
     const QRect bounds = boundsInWindow(owner_);
@@ -182,16 +212,40 @@ void Decoration::paintKept(QPainter& painter, const QRegion& region) {
             paint_(layer);
         }
         kept_.keep(std::move(drawing), box.topLeft());
+        dimmedKept_.clear();
     }
-    kept_.paint(painter, region);
+    const Area& shown = this->area();
+    if (shown.dimmed.region.isEmpty()) {
+        kept_.paint(painter, region);
+        return;
+    }
+    kept_.paint(painter, region - shown.dimmed.region);
+    // Beneath a scrim, the drawing is darkened as what it lies over is: the scrim's colour over its pixels alone, which
+    // laid over the darkened window gives the same as the scrim laid over the drawing and the window.
+    if (dimmedKept_.isNull() || dimmedColour_ != shown.dimmed.colour || dimmedKept_.at() != kept_.at()) {
+        QImage dimmed = kept_.image().copy();
+        {
+            QPainter tint(&dimmed);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+            tint.fillRect(QRectF(QPointF(), QSizeF(dimmed.size()) / dimmed.devicePixelRatio()), shown.dimmed.colour);
+        }
+        dimmedKept_.keep(std::move(dimmed), kept_.at());
+        dimmedColour_ = shown.dimmed.colour;
+    }
+    dimmedKept_.paint(painter, region & shown.dimmed.region);
 }
 
 // Each paint of the overlay asks for it, and it stays the same until a widget changes or the decoration moves.
-QRegion Decoration::area() {
-    if (layer_ == Layer::floating) return painted_;
+const Decoration::Area& Decoration::area() {
     const std::uint64_t changes = WidgetChanges::count();
-    if (area_.changes != changes || area_.of != painted_) area_ = {changes, painted_, uncovered(painted_, owner_)};
-    return area_.area;
+    if (area_.changes == changes && area_.of == painted_) return area_;
+    if (layer_ == Layer::floating) {
+        area_ = {changes, painted_, painted_, {}};
+    } else {
+        const QRegion area = uncovered(painted_, owner_);
+        area_ = {changes, painted_, area, dimmedOver(area, owner_)};
+    }
+    return area_;
 }
 
 void Decoration::attach() {
@@ -238,6 +292,10 @@ void setCoversDecorations(QWidget* widget, bool covers) {
 
 void setClipsDecorations(QWidget* widget) {
     widget->setProperty(kClipsProperty, true);
+}
+
+void setDimsDecorations(QWidget* widget, std::optional<QColor> colour) {
+    widget->setProperty(kDimsProperty, colour ? QVariant(*colour) : QVariant());
 }
 
 } // namespace zv

@@ -11,11 +11,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zv {
 
 class Overlay;
+
+/// Where translucent widgets lay their colour over a decoration, and that colour.
+struct Dimmed {
+    QRegion region;
+    QColor colour;
+};
 
 /// Something drawn around a widget. It follows that widget as it moves, hides or changes windows.
 class Decoration : public QObject {
@@ -24,7 +31,7 @@ public:
     enum class Layer {
         overflow, ///< Only what lies outside the owner, which paints the rest itself.
         ring,
-        floating, ///< Never clipped by a scrolling view nor covered by a panel.
+        floating, ///< Never clipped by a scrolling view, covered by a panel nor darkened by a scrim.
     };
     /// Paints in the owner's coordinates.
     using Paint = std::function<void(QPainter&)>;
@@ -46,8 +53,15 @@ private:
 
     void attach();
     void detach();
-    /// The part of the window that this decoration may paint.
-    [[nodiscard]] QRegion area();
+    /// The part of the window that this decoration may paint, and what of it lies beneath a scrim, worked out after a
+    /// count of changes to the widgets, for `painted_` as it was then.
+    struct Area {
+        std::uint64_t changes = 0;
+        QRegion of;
+        QRegion area;
+        Dimmed dimmed;
+    };
+    [[nodiscard]] const Area& area();
     /// Paints `region` of the window, which lies within `area`, from what `paint_` drew last.
     void paintKept(QPainter& painter, const QRegion& region);
 
@@ -59,13 +73,10 @@ private:
     QPointer<Overlay> overlay_;
     std::vector<QPointer<QWidget>> watched_;
     QRegion painted_;
-    /// `area` as it was worked out, after a count of changes to the widgets, for `painted_` as it was then.
-    struct Area {
-        std::uint64_t changes = 0;
-        QRegion of;
-        QRegion area;
-    } area_;
-    KeptLayer kept_; ///< What `paint_` draws over the bounds of `painted_`, until `update`.
+    Area area_;
+    KeptLayer kept_;       ///< What `paint_` draws over the bounds of `painted_`, until `update`.
+    KeptLayer dimmedKept_; ///< The same beneath a scrim of `dimmedColour_`.
+    QColor dimmedColour_;
     QRect keptBox_;
 };
 
@@ -78,5 +89,9 @@ void setCoversDecorations(QWidget* widget, bool covers = true);
 
 /// Keeps the decorations of everything in `widget` inside its bounds, as scrolling views do by themselves.
 void setClipsDecorations(QWidget* widget);
+
+/// Says that `widget` lays `colour` over what lies under it, as a scrim does, so the decorations of those widgets are
+/// darkened as the widgets are; none says that it no longer does.
+void setDimsDecorations(QWidget* widget, std::optional<QColor> colour);
 
 } // namespace zv

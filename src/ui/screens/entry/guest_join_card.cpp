@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWindow>
 
@@ -250,7 +251,11 @@ void GuestJoinCard::closeFlow(GuestJoin& join) {
 }
 
 GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(parent), join_(join), t_(std::move(t)) {
-    setFixedSize(size);
+    // As high as its place allows, and no higher than its own size: a window lower than the card, as one on a small
+    // screen at a large scale (1024 by 600 at 1.5 is 400 points high), holds it whole, and its content scrolls there.
+    setMinimumSize(size.width(), 0);
+    setMaximumSize(size);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     // Solid, it hides what the window paints beyond the bounds of the controls beneath, as a fader's thumb does in a
     // window narrow enough for the faders to lie under the card's edge.
     setCoversDecorations(this);
@@ -260,8 +265,21 @@ GuestJoinCard::GuestJoinCard(GuestJoin& join, L10n t, QWidget* parent) : View(pa
         return std::pair(join_.screen(), join_.signedInName().has_value() || join_.isSignedIn());
     };
     QWidget* screen = switched(shown, [this](const std::pair<Screen, bool>& now) { return makeScreen(now.first); });
-    setLayout(column({.spacing = 12, .padding = {28, 20, 28, 24}},
-                     {aligned(column({.padding = {0, 0, 0, 2}}, {brand}), Qt::AlignHCenter), grow(screen)}));
+    // The scrolling view keeps clear of the rounded corners, where a scroll bar would lie over the card's border; the
+    // content inside keeps its insets from the card's edges.
+    constexpr int kClearOfCorners = 12;
+    constexpr int kClearOfEdge = 1;
+    View* content = box(column(
+        {.spacing = 12, .padding = {28 - kClearOfEdge, 20 - kClearOfCorners, 28 - kClearOfEdge, 24 - kClearOfCorners}},
+        {aligned(column({.padding = {0, 0, 0, 2}}, {brand}), Qt::AlignHCenter), grow(screen)}));
+    content->setMinimumHeight(size.height() - 2 * kClearOfCorners);
+    QScrollArea* scroller = scrolling(content);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setLayout(column({.padding = {kClearOfEdge, kClearOfCorners, kClearOfEdge, kClearOfCorners}}, {grow(scroller)}));
+}
+
+QSize GuestJoinCard::sizeHint() const {
+    return size;
 }
 
 QString GuestJoinCard::percentage(double fraction) {
@@ -463,6 +481,8 @@ GuestJoinOverlay::GuestJoinOverlay(GuestJoin& join, L10n t, QWidget* parent) : V
         untracked([&] {
             // Only the card's scrim takes clicks; a toast lets them through to the window.
             setAttribute(Qt::WA_TransparentForMouseEvents, !card);
+            // The scrim darkens what the controls beneath paint beyond their bounds, as their shadows, too.
+            setDimsDecorations(this, card ? std::optional(QColor(ZVColor::scrim)) : std::nullopt);
             // Empty, it stays hidden: over the whole window it would repaint with every video frame beneath.
             setShown(this, card || toast);
             if (card || toast) raise();

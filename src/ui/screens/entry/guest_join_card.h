@@ -15,6 +15,7 @@ class GuestJoinCard : public View {
     Q_OBJECT
 
 public:
+    /// Its size on a screen that holds it; on a lower one it is as high as its place, and its content scrolls.
     static constexpr QSize size{340, 440};
 
     /// `join` outlives it.
@@ -26,6 +27,9 @@ public:
 
     /// The whole percentage of a download, as shown.
     [[nodiscard]] static QString percentage(double fraction);
+
+    /// Its own size, which the card takes wherever its place holds it.
+    [[nodiscard]] QSize sizeHint() const override;
 
 protected:
     void paint(QPainter& painter) override;

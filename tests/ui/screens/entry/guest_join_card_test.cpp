@@ -11,8 +11,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +239,117 @@ TEST_F(Card, HidesWhatTheControlsBeneathPaintBeyondTheirBounds) {
     join.close();
     test::settleViews();
     EXPECT_EQ(host.colorAt(beneath, {beneath->width() + 2, 10}), 0xFF0000U) << "without the card, it shows";
+}
+
+// A window on a small screen at a large scale is lower than the card (1024 by 600 at 1.5 is 400 points high, less the
+// title bar): the card lies whole within it, as wide as ever, and its content scrolls, where its top and bottom rows
+// lay beyond the window's edges. The controls of its bottom rows are reached by the wheel and clicked, or reached by
+// Tab and pressed by Space; on a window that holds it the card keeps its size.
+TEST_F(Card, OnAWindowLowerThanItselfLiesWholeAndItsLastRowsAreReachedByTheWheelAndByTab) {
+    const struct {
+        RK control;
+        bool byKeyboard;
+    } cases[] = {{RK::gj_signin, false}, {RK::gj_signin, true}, {RK::gj_cancel, false}, {RK::gj_cancel, true}};
+    for (const ZVLang lang : kAllLangs) {
+        for (const auto& c : cases) {
+            const QString name = L10n(lang)(c.control);
+            SCOPED_TRACE(name.toStdString() + (c.byKeyboard ? " by the keyboard" : " by the mouse"));
+            int signIns = 0;
+            join.signIn = [&signIns] { ++signIns; };
+            QWidget window;
+            window.resize(683, 370);
+            auto* overlay = new GuestJoinOverlay(join, L10n(lang), &window);
+            overlay->resize(window.size());
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            join.close();
+            join.arrived(kRoomLink + kKey);
+            test::settleViews();
+            auto* card = overlay->findChild<GuestJoinCard*>();
+            ASSERT_TRUE(card && card->isVisible());
+            EXPECT_TRUE(window.rect().contains(QRect(card->mapTo(&window, QPoint()), card->rect().size())))
+                << card->mapTo(&window, QPoint()).y() << " " << card->height();
+            EXPECT_EQ(card->width(), GuestJoinCard::size.width());
+
+            QWidget* control = nullptr;
+            for (QWidget* widget : card->findChildren<QWidget*>()) {
+                // The button, and not its caption's label, which bears the same name.
+                if (!control && widget->isVisible() && widget->accessibleName() == name) control = widget;
+            }
+            ASSERT_TRUE(control);
+            const auto shown = [&] {
+                QRect visible = window.rect();
+                for (QWidget* holder = control->parentWidget(); holder != &window; holder = holder->parentWidget())
+                    visible &= QRect(holder->mapTo(&window, QPoint()), holder->size());
+                return visible.contains(QRect(control->mapTo(&window, QPoint()), control->size()));
+            };
+            if (c.byKeyboard) {
+                for (int tab = 0; tab < 8 && QApplication::focusWidget() != control; ++tab)
+                    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+                ASSERT_EQ(QApplication::focusWidget(), control)
+                    << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "");
+                EXPECT_TRUE(shown());
+                QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+            } else {
+                auto* scroller = card->findChild<QScrollArea*>();
+                ASSERT_TRUE(scroller);
+                QWidget* viewport = scroller->viewport();
+                const QPointF middle = QRectF(viewport->rect()).center();
+                QWheelEvent wheel(middle, viewport->mapToGlobal(middle), {}, {0, -360}, Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &wheel);
+                test::settleViews();
+                EXPECT_TRUE(shown());
+                // Through the window, as a pointer clicks: only what shows there is hit.
+                QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                                  control->mapTo(&window, control->rect().center()));
+            }
+            if (c.control == RK::gj_signin) {
+                EXPECT_EQ(signIns, 1);
+            } else {
+                EXPECT_EQ(join.screen(), Screen::none);
+            }
+        }
+    }
+
+    QWidget window;
+    window.resize(683, 500);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), &window);
+    overlay->resize(window.size());
+    window.show();
+    join.close();
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    auto* card = overlay->findChild<GuestJoinCard*>();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->rect().size(), GuestJoinCard::size);
+    EXPECT_FALSE(card->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
+}
+
+// Off the card, the scrim darkens what the controls beneath paint beyond their bounds as it darkens the controls, where
+// the faders' shadows showed undimmed around them.
+TEST_F(Card, TheScrimDarkensWhatTheControlsBeneathPaintBeyondTheirBounds) {
+    auto* window = new QWidget;
+    auto* beneath = new Spilling;
+    beneath->setParent(window);
+    beneath->move(20, 20);
+    auto* overlay = new GuestJoinOverlay(join, L10n(ZVLang::en), window);
+    test::ViewHost host(window, QSize(683, 500));
+    overlay->resize(window->size());
+    beneath->show();
+    test::settleViews();
+    const QPoint beyond(-Spilling::reach / 2, 10);
+    const QPoint within(10, 10);
+    ASSERT_EQ(host.colorAt(beneath, beyond), 0xFF0000U);
+    join.arrived(kRoomLink + kKey);
+    test::settleViews();
+    ASSERT_TRUE(overlay->findChild<GuestJoinCard*>()->isVisible());
+    const std::uint32_t darkened = host.colorAt(beneath, within);
+    EXPECT_NE(darkened, 0xFF0000U);
+    EXPECT_EQ(host.colorAt(beneath, beyond), darkened);
+    join.close();
+    test::settleViews();
+    EXPECT_EQ(host.colorAt(beneath, beyond), 0xFF0000U) << "without the scrim, as bright as the control";
 }
 
 TEST_F(Card, TheOverlayShowsAndTakesClicksOnlyWhileTheCardShows) {
