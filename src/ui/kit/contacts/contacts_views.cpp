@@ -928,12 +928,14 @@ ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead
     QWidget* recents = studio ? recentsSection(screen) : nullptr;
     QWidget* contacts = contactsSection(screen, studio);
     View* page = box(column({.spacing = 26}, {lead, recents, contacts, stretch()}));
-    page->setFixedWidth(760);
+    // 760 points wide wherever the window holds that with a margin of 20 on either side; in a narrower window the
+    // margins keep those 20 and the page gives way, its link field narrowing so that the join button stays whole.
+    page->setMaximumWidth(760);
     auto* sheet = callSheetLayer(screen);
     auto* banner = incomingBannerLayer(screen);
     keepKeyboardOnSheet(screen, page, sheet);
-    setLayout(layers({box(column({.padding = {0, 30, 0, 0}}, {aligned(page, Qt::AlignTop | Qt::AlignHCenter)})), sheet,
-                      aligned(banner, Qt::AlignTop | Qt::AlignHCenter)}));
+    setLayout(layers({box(row({.padding = {20, 30, 20, 0}}, {stretch(), grow(aligned(page, Qt::AlignTop)), stretch()})),
+                      sheet, aligned(banner, Qt::AlignTop | Qt::AlignHCenter)}));
 }
 
 // The header button and its pop-over -----------------------------------------------------------------------------
