@@ -921,19 +921,32 @@ void keepKeyboardOnSheet(ZVContactsScreen& screen, QWidget* page, QWidget* sheet
     });
 }
 
+/// The start view's page: 760 points wide wherever the window holds that with a margin of 20 on either side. In a
+/// narrower window the margins keep their 20 and the page gives way, its link field narrowing, so that the join
+/// button stays whole inside the window.
+class StartPage : public View {
+public:
+    StartPage() { setMaximumWidth(kWidth); }
+
+    [[nodiscard]] QSize sizeHint() const override { return {kWidth, View::sizeHint().height()}; }
+
+private:
+    static constexpr int kWidth = 760;
+};
+
 } // namespace
 
 ZVContactsStartView::ZVContactsStartView(ZVContactsScreen& screen, QWidget* lead, QWidget* parent) : View(parent) {
     const bool studio = screen.role == ZVContactsRole::studio;
     QWidget* recents = studio ? recentsSection(screen) : nullptr;
     QWidget* contacts = contactsSection(screen, studio);
-    View* page = box(column({.spacing = 26}, {lead, recents, contacts, stretch()}));
-    page->setFixedWidth(760);
+    auto* page = new StartPage;
+    page->setLayout(column({.spacing = 26}, {lead, recents, contacts, stretch()}));
     auto* sheet = callSheetLayer(screen);
     auto* banner = incomingBannerLayer(screen);
     keepKeyboardOnSheet(screen, page, sheet);
-    setLayout(layers({box(column({.padding = {0, 30, 0, 0}}, {aligned(page, Qt::AlignTop | Qt::AlignHCenter)})), sheet,
-                      aligned(banner, Qt::AlignTop | Qt::AlignHCenter)}));
+    setLayout(layers({box(column({.padding = {20, 30, 20, 0}}, {aligned(page, Qt::AlignTop | Qt::AlignHCenter)})),
+                      sheet, aligned(banner, Qt::AlignTop | Qt::AlignHCenter)}));
 }
 
 // The header button and its pop-over -----------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "ui/kit/contacts/contacts_views.h"
 
+#include "base/language/lang.h"
+
 #include "support/basics/build_paths.h"
 #include "support/views/pointer.h"
 #include "support/views/still_contacts.h"
@@ -368,6 +370,44 @@ TEST(ContactsViews, TheBannerAnswersAndReturnJoins) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(v.lead->editor(), &enter);
     EXPECT_EQ(v.joins, 1) << "Return in an empty field joins like the button";
+}
+
+// On a small scaled screen the window may be no wider than the screen: 1024 pixels at 1.5 are 683 points. The page
+// keeps its 760 points wherever the window holds them with its margins, and narrower its link field gives way, so
+// that the join button lies whole inside the window, beside the field, and can be pressed.
+TEST(ContactsViews, TheJoinButtonStaysWholeAndPressableInAWindowNarrowerThanThePage) {
+    struct Case {
+        int window;
+        int page;
+    };
+    const Case cases[] = {{1024, 760}, {800, 760}, {760, 720}, {683, 643}, {600, 560}};
+    for (const ZVLang lang : kAllLangs) {
+        for (const Case& c : cases) {
+            StartView v;
+            v.screen.text = ZVContactsText{lang};
+            listAnnAndBo(v);
+            v.host.resizeContent(QSize(c.window, 400));
+            settleViews();
+            const std::string name = rawValue(lang).toStdString() + "." + std::to_string(c.window);
+            QWidget* view = v.host.findChild<ZVContactsStartView*>();
+            QWidget* join = findNamed(view, v.screen.text.get()(ZVContactsKey::join));
+            ASSERT_TRUE(join && join->isVisible()) << name;
+            const auto inView = [view](const QWidget* widget) {
+                return QRect(widget->mapTo(view, QPoint(0, 0)), widget->size());
+            };
+            const QRect button = inView(join);
+            const QRect field = inView(v.lead->editor()->parentWidget());
+            EXPECT_TRUE(view->rect().contains(button)) << name;
+            EXPECT_TRUE(view->rect().contains(field)) << name;
+            EXPECT_FALSE(field.intersects(button)) << name;
+            EXPECT_GE(join->width(), join->sizeHint().width()) << name << ": the button is cut";
+            EXPECT_EQ(inView(v.lead).width(), c.page) << name;
+            const QRect page = inView(v.lead);
+            EXPECT_LE(std::abs(page.left() - (view->width() - page.right() - 1)), 1) << name << ": off centre";
+            v.pointer.click(join);
+            EXPECT_EQ(v.joins, 1) << name;
+        }
+    }
 }
 
 TEST(ContactsViews, TheBannerMovesInFromTheTopAndFadesOnTheSpring) {
