@@ -32,7 +32,12 @@ bool signInFromTheAccountTab(RunningApplication& app, const QString& email, cons
     app.type(password.toStdString());
     app.key("Return");
     if (!app.waitUntilGone(kAccountDialog)) return false;
-    // The settings window goes, as a person would close it, and leaves the main window free.
+    return closeTheSettingsWindow(app);
+}
+
+bool closeTheSettingsWindow(RunningApplication& app) {
+    // As a person would close it, leaving the main window free: the settings gear toggles a window in front, and
+    // which window was in front after a popup of the main window's had closed is the window manager's to say.
     const Wanted tab = Wanted("Account").withRole("push button").inWindow(kSettings);
     app.click(tab);
     app.key("Escape");

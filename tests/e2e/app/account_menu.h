@@ -18,6 +18,9 @@ void openFromTheAccountTab(RunningApplication& app, const QString& button);
 /// window did not close.
 [[nodiscard]] bool signInFromTheAccountTab(RunningApplication& app, const QString& email, const QString& password);
 
+/// Closes the settings window by Escape, as a person would; false when it did not close.
+[[nodiscard]] bool closeTheSettingsWindow(RunningApplication& app);
+
 /// Opens the header's account menu and clicks its last row, Sign Out. A popup is not among the windows that the
 /// accessibility interface lists, so the row is found as a person would, by where it is drawn.
 void signOutFromTheHeader(RunningApplication& app, const PrivateDisplay& display);

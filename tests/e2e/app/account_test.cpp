@@ -81,6 +81,7 @@ TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn
     EXPECT_TRUE(service->accounts.account(kVera)->verified);
     ASSERT_TRUE(app->waitFor(headerAccountButton())) << "the header's button comes with the sign-in";
     display.saveScreenshot(artifactPath("app/account-created.png"));
+    ASSERT_TRUE(closeTheSettingsWindow(*app));
 
     signOutFromTheHeader(*app, display);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 1; }));
@@ -103,6 +104,7 @@ TEST_F(Account, CreatesAnAccountSignsOutFromTheHeaderResetsThePasswordAndSignsIn
     ASSERT_TRUE(app->waitUntilGone(kDialog));
 
     ASSERT_TRUE(app->waitFor(headerAccountButton()));
+    ASSERT_TRUE(closeTheSettingsWindow(*app));
     signOutFromTheHeader(*app, display);
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/logout") == 2; }));
     EXPECT_TRUE(app->waitUntilGone(headerAccountButton()));
