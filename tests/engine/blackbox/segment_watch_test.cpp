@@ -42,8 +42,11 @@ bool refuseTheWaitToTheNanosecond(int error) {
 std::array<char, 4096> movedFrom{};
 std::array<char, 4096> movedTo{};
 
+volatile std::sig_atomic_t moved = 0;
+
 void moveTheFile(int) {
     (void)std::rename(movedFrom.data(), movedTo.data());
+    moved = 1;
 }
 
 /// Whether the watch hears the file moved away in the middle of a sleep shorter than a millisecond, which the wait to
@@ -56,7 +59,11 @@ bool hearsAChangeWithinASleep(SegmentWatch& watch, const std::string& file) {
     move.sa_handler = moveTheFile;
     const itimerval inTheMiddle{.it_interval = {}, .it_value = {.tv_sec = 0, .tv_usec = 400}};
     if (::sigaction(SIGALRM, &move, nullptr) != 0 || ::setitimer(ITIMER_REAL, &inTheMiddle, nullptr) != 0) ::_exit(255);
+    moved = 0;
     watch.sleep(0.9);
+    // A signal may come late (a loaded machine, a sanitizer that holds it back): whenever the file moved before the
+    // next look, during the sleep or after it, the look must hear it.
+    while (moved == 0) ::usleep(100);
     const bool heard = !watch.isQuiet(file);
     if (std::rename(away.c_str(), file.c_str()) != 0) ::_exit(255);
     return heard;
