@@ -71,8 +71,8 @@ bool hearsAChangeWithinASleep(SegmentWatch& watch, const std::string& file) {
 
 /// In a child whose kernel refuses the wait to the nanosecond with `error` (none for 0), the number of turns of 40 in
 /// which the watch on an unchanging file heard something, so that the turn looked at the name; 254 where it then heard
-/// nothing of the file moved away, 253 where it heard nothing of the file moved away during a sleep, 255 where the
-/// child could not run.
+/// nothing of the file moved away, 253 where a refused wait heard nothing of the file moved away during a sleep, 255
+/// where the child could not run.
 int turnsThatLooked(const std::string& file, int error) {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -93,6 +93,9 @@ int turnsThatLooked(const std::string& file, int error) {
         const bool heard = !watch.isQuiet(file);
         if (std::rename(away.c_str(), file.c_str()) != 0) ::_exit(255);
         if (!heard) ::_exit(254);
+        // Where the wait is to the nanosecond, what it heard nothing of until its end counts as asked, and a move
+        // just after it is heard in the next turn's wait: only the refused wait leaves a plain sleep to be asked for.
+        if (error == 0) ::_exit(looked);
         watch.watch(file);
         ::_exit(hearsAChangeWithinASleep(watch, file) ? looked : 253);
     }
