@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cinttypes>
 #include <fcntl.h>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -125,9 +127,20 @@ void writeInto(Writer& writer, os::FileDescriptor file) {
         writer.fileNumber = Writer::FileNumber{.device = status.st_dev, .inode = status.st_ino};
 }
 
+/// The card epoch that runs and the frame where it began, as one pair. The callback moves the start of a new epoch
+/// before it raises the number, so a start read after the number may be the next epoch's already; the callback has then
+/// recorded the end of the epoch read, with where it began.
+std::pair<std::uint32_t, std::uint64_t> cardEpochAndStart(const TakeRecord& take) {
+    const std::uint32_t epoch = take.cardEpoch.load();
+    const std::uint64_t start = take.captureStart.load();
+    if (take.endedEpochs.newest() >= epoch) {
+        if (const std::optional<zv_range> ended = take.endedEpochs.find(epoch)) return {epoch, ended->from};
+    }
+    return {epoch, start};
+}
+
 void beginCardEpoch(Writer& writer, const TakeRecord& take) {
-    writer.cardEpoch = take.cardEpoch.load();
-    writer.epochStart = take.captureStart.load();
+    std::tie(writer.cardEpoch, writer.epochStart) = cardEpochAndStart(take);
     writer.c0 = writer.epochStart;
     writer.frames = 0;
     writer.gaps.clear();

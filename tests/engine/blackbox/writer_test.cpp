@@ -1,3 +1,4 @@
+#include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/sidecar.h"
 #include "engine/util/bytes.h"
@@ -727,6 +728,37 @@ TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
     EXPECT_EQ(run->box.inventory.front().extent(), (zv_range{kCardStart, kCardStart + 500}));
     EXPECT_EQ(run->box.inventory.back().extent(),
               (zv_range{kCardStart + 10 * kSecond, kCardStart + 10 * kSecond + 200}));
+}
+
+// The callback begins the next restart while a turn opens the segment of the epoch that has just begun, between the
+// turn's look at the epoch and the open: the segment takes that epoch's own start with its number, not the next
+// epoch's start with the number before, and the frames that the epoch captured go into it.
+TEST_F(Writer, OpensTheSegmentOfACardEpochAtItsOwnStartWhenTheNextRestartBeginsMeanwhile) {
+    constexpr std::uint64_t kBetween = kCardStart + 5 * kSecond;
+    constexpr std::uint64_t kNext = kCardStart + 10 * kSecond;
+    run->beginSession(1);
+    run->record(300);
+    run->restartCard(kBetween);
+    run->capture(200);
+    // As a turn does that finds the writer's epoch ended, all of it written.
+    blackbox::close_segment(run->box, true);
+    run->beginCardRestart();
+    run->take.captureStart = run->take.captureNext = kNext;
+    ASSERT_TRUE(blackbox::open_segment(run->box));
+    ++run->take.cardEpoch;
+    run->record(100);
+    zv_bb_close(run->box);
+
+    std::vector<std::pair<std::uint32_t, zv_range>> segments;
+    for (const zv_bbseg& segment : run->box.inventory) segments.emplace_back(segment.cardEpoch, segment.extent());
+    EXPECT_EQ(segments,
+              (std::vector<std::pair<std::uint32_t, zv_range>>{
+                  {1, {kCardStart, kCardStart + 300}}, {2, {kBetween, kBetween + 200}}, {3, {kNext, kNext + 100}}}));
+    const std::string audio = os::readFile(pathOf("seg02.caf")).value_or("");
+    const std::vector<float> expected = Recorder::input(kBetween, 200);
+    ASSERT_EQ(audio.size(), 68 + expected.size() * sizeof(float));
+    EXPECT_EQ(std::memcmp(audio.data() + 68, expected.data(), expected.size() * sizeof(float)), 0);
+    EXPECT_EQ(logged().find("перезапустилась больше"), std::string::npos) << logged();
 }
 
 using SidecarGaps = std::vector<std::tuple<std::uint64_t, std::uint64_t, blackbox::GapKind>>;
