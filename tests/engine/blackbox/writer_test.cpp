@@ -445,6 +445,44 @@ TEST_F(Writer, MovesItsSegmentToTheFallbackFolderWithinATurnWhenItsDiskIsUnmount
     EXPECT_EQ(timesIn(logged(), "отмонтирован, к сегменту 1 не ведёт ни одно имя"), 2U);
 }
 
+// The chosen folder is a disk's own, and the disk is unmounted lazily: what stands at its name then is the folder that
+// it was mounted on, empty and the performer's own as the disk was. That is no disk come back: the disk's segments wait
+// for it, neither served nor refused, until the disk is mounted there again.
+TEST_F(Writer, TakesNoFolderThatItsDiskWasMountedOnForTheDiskComeBack) {
+    if (!inOwnNamespaces()) return;
+    const std::string disk = temporary / "disk";
+    const std::string kept = temporary / "kept"; // where the disk stays reachable, to be mounted at its name again
+    std::filesystem::create_directory(disk);
+    std::filesystem::create_directory(kept);
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    ASSERT_EQ(::mount(disk.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr), 0);
+    folder = disk;
+    const std::string fallback = temporary / "fallback";
+    restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+    run->box.settings.segmentFrames = 1000;
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+    EXPECT_EQ(run->record(10), 10);
+    ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+    EXPECT_EQ(run->record(10), 10);
+    ASSERT_TRUE(run->box.writer.path.starts_with(fallback));
+    // Until the first segment's frames are no longer in the ring either.
+    run->box.settings.segmentFrames = 0;
+    for (int half = 0; half < 3; ++half) run->record(TakeRecord::kRingFrames / 2);
+
+    zv_bb_away_tick(run->box, run->now += 5);
+    EXPECT_TRUE(run->box.folders.awayFlag);
+    const Resent waiting = run->resend(session, {0, 1000});
+    EXPECT_EQ(rangesOf(waiting.sent), Ranges{});
+    EXPECT_EQ(rangesOf(waiting.refused), Ranges{});
+    EXPECT_EQ(logged().find("снова доступна"), std::string::npos);
+
+    ASSERT_EQ(::mount(kept.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr), 0);
+    zv_bb_away_tick(run->box, run->now += 5);
+    EXPECT_FALSE(run->box.folders.awayFlag);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
+}
+
 TEST_F(Writer, ServesItsOwnSegmentsWhenTheDiskNumbersTheirFilesAnew) {
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
