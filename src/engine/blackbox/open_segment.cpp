@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <fcntl.h>
@@ -184,7 +185,43 @@ std::uint64_t finishAudio(zv_bb& box) {
     return frames;
 }
 
+/// How many of the open segment's `frames` from its frame `frame` on the ring holds no longer: the first of them, or
+/// all once the card has left the writer's epoch.
+std::uint64_t framesPastTheRing(const zv_bb& box, std::uint64_t frame, std::uint64_t frames) {
+    const TakeRecord& take = *box.take;
+    if (!writerIsOnCardEpoch(box)) return frames;
+    const std::uint64_t lag = zv_range{box.writer.c0 + frame, take.captureNext.load()}.length();
+    return std::min(frames, lag - std::min(lag, take.safeRingFrames()));
+}
+
+/// Reads `samples` of the open segment from its frame `frame` on out of the ring, which holds them. Returns whether the
+/// callback has left them alone meanwhile.
+bool readFromRing(const zv_bb& box, std::uint64_t frame, std::span<float> samples) {
+    zv_fring_read(box.take->ring, box.writer.c0 + frame, samples);
+    // The copy is done before the callback's positions are read again, or they could vouch for slots read after.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return framesPastTheRing(box, frame, samples.size() / kStereo) == 0;
+}
+
+/// Gives up the next `frames` of a move that its disk no longer gives back: they stay zeros in the new file, listed
+/// as lost.
+void leaveUnread(Writer& writer, std::uint64_t frames) {
+    Move& move = *writer.move;
+    const auto adjoins = [&](const Gap& gap) {
+        return gap.kind == GapKind::lost && gap.at + gap.frames == move.frames;
+    };
+    if (const auto last = std::ranges::find_if(writer.gaps, adjoins); last != writer.gaps.end())
+        last->frames += frames;
+    else if (writer.gaps.size() < kMaxGaps)
+        writer.gaps.push_back({move.frames, frames, GapKind::lost});
+    move.frames += frames;
+    move.unreadFrames += frames;
+}
+
 /// Copies up to `mostFrames` more of the open segment's frames into the file it moves to. Returns 0 or an errno.
+/// A disk that was unmounted lazily may fail too while its segment moves: what it no longer gives back comes from the
+/// ring while the ring holds it, and is left as zeros with a gap where it does not, so that the move goes on to the
+/// end and writing with it, rather than stay on a disk that nobody can read.
 int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
     Writer& writer = box.writer;
     Move& move = *writer.move;
@@ -192,8 +229,20 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
     for (const std::uint64_t end = move.frames + std::min(mostFrames, writer.frames - move.frames);
          move.frames < end;) {
         const std::uint64_t frames = std::min<std::uint64_t>(end - move.frames, chunk.size() / kStereo);
-        const std::int64_t read = readFrames(writer.file.get(), move.frames, chunk.first(frames * kStereo));
-        if (read < 0) return lastErrorOrIo();
+        const std::span<float> samples = chunk.first(frames * kStereo);
+        std::int64_t read = readFrames(writer.file.get(), move.frames, samples);
+        if (read < 0 && move.reason != MoveReason::diskUnmounted) return lastErrorOrIo();
+        if (read < 0) {
+            move.readError = lastErrorOrIo();
+            if (const std::uint64_t gone = framesPastTheRing(box, move.frames, frames)) {
+                leaveUnread(writer, gone);
+                continue;
+            }
+            // Written over while they were read: the next round leaves what is gone and takes the rest.
+            if (!readFromRing(box, move.frames, samples)) continue;
+            read = static_cast<std::int64_t>(frames);
+            move.framesFromRing += frames;
+        }
         if (read == 0) { // the rest was never written: the close gives the file its length
             move.frames = writer.frames;
             return 0;
@@ -433,10 +482,19 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     if (move.reason == MoveReason::diskUnmounted) {
         // The old file and its sidecar stay on the unmounted disk: whatever stands at their names now is not ours.
         writer.unmountedDiskReported = false;
+        const std::string unread =
+            move.readError == 0
+                ? std::string()
+                : formatted("; диск отказал и при переносе (errno %d, %s): не прочлось %.1f с, из них %.1f с взял из "
+                            "памяти, %.1f с — нули с отметкой в .json",
+                            move.readError, errnoText(move.readError).c_str(),
+                            box.seconds(move.unreadFrames + move.framesFromRing), box.seconds(move.framesFromRing),
+                            box.seconds(move.unreadFrames));
         zv_logf(box.log,
                 "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d с отмонтированного диска (%s) — записанное (%.1f с) перенёс в сегмент %d "
-                "→ %s, пишу дальше туда",
-                lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
+                "→ %s, пишу дальше туда%s",
+                lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str(),
+                unread.c_str());
         zv_bb_write_json(box);
         return MoveStep::done;
     }

@@ -74,6 +74,11 @@ struct Move {
     int number = 0;
     std::uint64_t frames = 0; ///< Copied so far.
     MoveReason reason = MoveReason::nameTaken;
+    /// Of a disk unmounted lazily that failed meanwhile: what it no longer gave back, and what of that the ring still
+    /// held.
+    int readError = 0;
+    std::uint64_t unreadFrames = 0;
+    std::uint64_t framesFromRing = 0;
 };
 
 /// The segment being written, or the last one that was.

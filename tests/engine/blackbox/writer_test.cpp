@@ -445,6 +445,95 @@ TEST_F(Writer, MovesItsSegmentToTheFallbackFolderWithinATurnWhenItsDiskIsUnmount
     EXPECT_EQ(timesIn(logged(), "отмонтирован, к сегменту 1 не ведёт ни одно имя"), 2U);
 }
 
+using SidecarGaps = std::vector<std::tuple<std::uint64_t, std::uint64_t, blackbox::GapKind>>;
+
+/// The gaps that a segment's sidecar lists: where, how long and of what kind.
+SidecarGaps sidecarGaps(const std::string& audioPath) {
+    SidecarGaps gaps;
+    if (const std::optional<blackbox::Sidecar> sidecar = blackbox::readSidecar(audioPath)) {
+        for (const blackbox::Gap& gap : sidecar->gaps) gaps.emplace_back(gap.at, gap.frames, gap.kind);
+    }
+    return gaps;
+}
+
+/// The disk whose reads and writes of samples fail, as one pulled out after it was unmounted lazily; none while 0.
+dev_t failedDisk = 0;
+
+bool isOnFailedDisk(int descriptor) {
+    struct stat status{};
+    return failedDisk != 0 && ::fstat(descriptor, &status) == 0 && status.st_dev == failedDisk;
+}
+
+// The disk fails after its lazy unmount, as one pulled out then, while its segment is on its way to the fallback
+// folder: what it no longer gives back comes from the ring where the ring still holds it, and is left as zeros with a
+// gap where it does not, and the segment goes on in the fallback folder.
+TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackFromTheRingAndGoesOnInTheFallbackFolder) {
+    if (!inOwnNamespaces()) return;
+    zv_bb_pread = [](int descriptor, void* bytes, std::size_t length, off_t offset) -> ssize_t {
+        if (!isOnFailedDisk(descriptor)) return ::pread(descriptor, bytes, length, offset);
+        errno = EIO;
+        return -1;
+    };
+    zv_bb_pwrite = [](int descriptor, const void* bytes, std::size_t length, off_t offset) -> ssize_t {
+        if (!isOnFailedDisk(descriptor)) return ::pwrite(descriptor, bytes, length, offset);
+        errno = EIO;
+        return -1;
+    };
+    constexpr std::uint64_t kTurnsCopy = 64 * 8192;
+    constexpr std::uint64_t kBeyondTheRing = TakeRecord::kRingFrames + 1000;
+    const struct {
+        const char* what;
+        std::uint64_t recorded; ///< Before the unmount.
+        bool failsAtOnce;       ///< Before the turn that hears of the unmount, else after it.
+        std::uint64_t unread;   ///< The first frames, which neither the disk nor the ring gives back.
+    } cases[] = {
+        {"while its copy is under way", kTurnsCopy + 100'000, false, 0},
+        {"before its copy begins, with its first frames no longer in the ring", kBeyondTheRing, true,
+         kBeyondTheRing + 10 + kSecond / 10 - TakeRecord::kRingFrames},
+    };
+    for (const auto& c : cases) {
+        const std::string disk = temporary / c.what;
+        std::filesystem::create_directory(disk);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        folder = disk;
+        const std::string fallback = temporary / (std::string(c.what) + " fallback");
+        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+        const SessionEntry session = run->beginSession(5);
+        for (std::uint64_t left = c.recorded; left > 0;) {
+            const std::uint64_t frames = std::min<std::uint64_t>(left, TakeRecord::kRingFrames / 2);
+            EXPECT_EQ(run->record(frames), frames);
+            left -= frames;
+        }
+        struct stat status{};
+        ASSERT_EQ(::stat(disk.c_str(), &status), 0);
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        if (c.failsAtOnce) failedDisk = status.st_dev;
+        EXPECT_EQ(run->record(10), 10) << c.what;
+        failedDisk = status.st_dev;
+        EXPECT_EQ(run->record(10), 10) << c.what;
+        const std::string moved = fallback + "/take-20260101-120000-seg02.caf";
+        EXPECT_EQ(run->box.writer.path, moved) << c.what;
+        EXPECT_FALSE(hasTrouble(trouble::kBlackboxError)) << c.what;
+        zv_bb_close(run->box);
+        failedDisk = 0;
+
+        const std::uint64_t total = c.recorded + 20;
+        const std::string audio = os::readFile(moved).value_or("");
+        ASSERT_EQ(audio.size(), 68 + total * 8) << c.what;
+        const std::vector<float> expected = Recorder::input(kCardStart + c.unread, total - c.unread);
+        EXPECT_EQ(std::memcmp(audio.data() + 68 + c.unread * 8, expected.data(), expected.size() * sizeof(float)), 0)
+            << c.what;
+        EXPECT_EQ(audio.substr(68, c.unread * 8), std::string(c.unread * 8, '\0')) << c.what;
+        const Resent resent = run->resend(session, {0, total});
+        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{c.unread, total}})) << c.what;
+        EXPECT_EQ(rangesOf(resent.refused), c.unread > 0 ? Ranges({{0, c.unread}}) : Ranges()) << c.what;
+        EXPECT_EQ(sidecarGaps(moved),
+                  c.unread > 0 ? SidecarGaps({{0, c.unread, blackbox::GapKind::lost}}) : SidecarGaps())
+            << c.what;
+    }
+    EXPECT_EQ(timesIn(logged(), "диск отказал и при переносе (errno 5"), 2U) << logged();
+}
+
 // The chosen folder is a disk's own, and the disk is unmounted lazily: what stands at its name then is the folder that
 // it was mounted on, empty and the performer's own as the disk was. That is no disk come back: the disk's segments wait
 // for it, neither served nor refused, until the disk is mounted there again.
@@ -797,17 +886,6 @@ TEST_F(Writer, OpensTheSegmentOfACardEpochAtItsOwnStartWhenTheNextRestartBeginsM
     ASSERT_EQ(audio.size(), 68 + expected.size() * sizeof(float));
     EXPECT_EQ(std::memcmp(audio.data() + 68, expected.data(), expected.size() * sizeof(float)), 0);
     EXPECT_EQ(logged().find("перезапустилась больше"), std::string::npos) << logged();
-}
-
-using SidecarGaps = std::vector<std::tuple<std::uint64_t, std::uint64_t, blackbox::GapKind>>;
-
-/// The gaps that a segment's sidecar lists: where, how long and of what kind.
-SidecarGaps sidecarGaps(const std::string& audioPath) {
-    SidecarGaps gaps;
-    if (const std::optional<blackbox::Sidecar> sidecar = blackbox::readSidecar(audioPath)) {
-        for (const blackbox::Gap& gap : sidecar->gaps) gaps.emplace_back(gap.at, gap.frames, gap.kind);
-    }
-    return gaps;
 }
 
 // The card restarts again and again before the writer learns where its epoch ended, between two of its turns or while
