@@ -8,7 +8,6 @@
 #include "engine/util/saturate.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -263,37 +262,13 @@ void prepareFallback(zv_bb& box, const std::string& folder) {
     }
 }
 
-/// Whether this process's table of mounted disks lists mount `id`. A table that cannot be read, or is larger than any
-/// that a computer holds, counts as listing it.
-bool mountIsListed(std::uint64_t id) {
-    constexpr std::size_t kMostBytes = std::size_t{16} << 20;
-    const os::FileDescriptor table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-    if (!table) return true;
-    std::string text;
-    std::array<char, 65536> block{};
-    for (ssize_t read = 0; (read = ::read(table.get(), block.data(), block.size())) != 0;) {
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0 || text.size() + static_cast<std::size_t>(read) > kMostBytes) return true;
-        text.append(block.data(), static_cast<std::size_t>(read));
-    }
-    // Each line begins with the mount's number and a space.
-    const std::string number = std::to_string(id) + ' ';
-    for (std::size_t line = 0; line < text.size();) {
-        if (text.compare(line, number.size(), number) == 0) return true;
-        const std::size_t end = text.find('\n', line);
-        if (end == std::string::npos) break;
-        line = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
-bool isOnAnUnmountedDisk(int descriptor) {
+bool isOnAnUnmountedDisk(MountTable& mounts, int descriptor) {
     struct statx status{};
     if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0)
         return false;
-    return !mountIsListed(status.stx_mnt_id);
+    return !mounts.lists(status.stx_mnt_id);
 }
 
 const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
@@ -359,6 +334,8 @@ bool open_segment(zv_bb& box, bool inEndedEpoch) {
     writeInto(writer, std::move(next.file));
     writer.path = std::move(next.path);
     writer.segmentNumber = next.number;
+    // Before anything can make the table unreadable by its name, as a lack of descriptors would.
+    writer.mounts.open();
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент %d → %s (c0 = %" PRIu64 ", эпоха карты %u%s)", writer.segmentNumber,
             writer.path.c_str(), writer.c0, writer.cardEpoch, continuation ? ", продолжение предыдущего" : "");
     // Audio without a sidecar can be neither resent nor inventoried after a crash.
@@ -391,8 +368,8 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     zv_rs_keep(writer.confirmed, writer.c0, kNoUpperBound);
 }
 
-SegmentName whereItsNameLeads(const zv_bb& box) {
-    const Writer& writer = box.writer;
+SegmentName whereItsNameLeads(zv_bb& box) {
+    Writer& writer = box.writer;
     // Nearly every turn the name still leads to the open file, whose number on its disk is known from when it opened:
     // one look settles it, with no folder opened. Through the folder the name can only lead there too, or not be
     // reached, which counts as at its name as well, unless no name can reach the file at all.
@@ -404,7 +381,7 @@ SegmentName whereItsNameLeads(const zv_bb& box) {
         isOpenFile(named, writer.fileNumber->device, writer.fileNumber->inode)) {
         return SegmentName::leadsToIt;
     }
-    if (isOnAnUnmountedDisk(writer.file.get())) return SegmentName::leadsToNoDisk;
+    if (isOnAnUnmountedDisk(writer.mounts, writer.file.get())) return SegmentName::leadsToNoDisk;
     struct stat open{};
     // A disk that went away, which the writes will show.
     if (::fstat(writer.file.get(), &open) != 0) return SegmentName::leadsToIt;

@@ -2,6 +2,7 @@
 
 /// The parts of the blackbox record. Only `Settings` is for the engine to write.
 
+#include "engine/blackbox/mount_table.h"
 #include "engine/blackbox/segment.h"
 #include "engine/blackbox/segment_watch.h"
 #include "engine/blackbox/session_table.h"
@@ -109,6 +110,7 @@ struct Writer {
     std::optional<Move> move;
     bool unmountedDiskReported = false; ///< That the segment's disk was unmounted with no fallback folder to go to.
     SegmentWatch watch; ///< Over the open segment's name, so that a turn looks at it only when something changed.
+    MountTable mounts;  ///< For a look that finds no name leading to the open segment: is its disk still mounted?
 
     /// The session table's entries of card epoch `sessionsEpoch` as of its revision `sessionsRevision`, which
     /// `sessionsOfCardEpoch` keeps.

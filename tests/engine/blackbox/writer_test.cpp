@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
@@ -454,6 +455,36 @@ SidecarGaps sidecarGaps(const std::string& audioPath) {
         for (const blackbox::Gap& gap : sidecar->gaps) gaps.emplace_back(gap.at, gap.frames, gap.kind);
     }
     return gaps;
+}
+
+// The table of mounted disks can no longer be opened by its name when the disk is unmounted lazily, as when the
+// program has no descriptor left: the table that the writer keeps open tells of the unmount all the same.
+TEST_F(Writer, HearsItsDiskUnmountedLazilyWhenTheMountTableCanNoLongerBeOpened) {
+    if (!inOwnNamespaces()) return;
+    const std::string disk = temporary / "disk";
+    std::filesystem::create_directory(disk);
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    folder = disk + "/recordings";
+    std::filesystem::create_directory(folder);
+    const std::string fallback = temporary / "fallback";
+    restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+
+    const std::string unreadable = temporary / "unreadable";
+    std::ofstream(unreadable).put('\n');
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    const std::string table = "/proc/" + std::to_string(::getpid()) + "/mountinfo";
+    ASSERT_EQ(::mount(unreadable.c_str(), table.c_str(), nullptr, MS_BIND, nullptr), 0);
+    giveUp(CAP_DAC_OVERRIDE);
+    giveUp(CAP_DAC_READ_SEARCH);
+    ASSERT_FALSE(os::readFile("/proc/self/mountinfo"));
+
+    ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+    EXPECT_EQ(run->record(10), 10);
+    EXPECT_EQ(run->box.writer.path, fallback + "/take-20260101-120000-seg02.caf");
+    EXPECT_EQ(run->box.folders.away, folder);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1010}).sent), (Ranges{{0, 1010}}));
 }
 
 /// The disk whose reads and writes of samples fail, as one pulled out after it was unmounted lazily; none while 0.
