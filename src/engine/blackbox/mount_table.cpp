@@ -13,7 +13,7 @@
 namespace zv::blackbox {
 namespace {
 
-/// Far beyond the table of the most mounts that a system allows by default, 100,000.
+/// About the table of 100,000 mounts, the most that a system allows by default.
 constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 
 /// Whether the system reported a change to the table since it was last asked, or cannot say.
