@@ -16,10 +16,11 @@ namespace {
 /// About the table of 100,000 mounts, the most that a system allows by default.
 constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 
-/// Whether the system reported a change to the table since it was last asked, or cannot say.
+/// Whether the system reported a change to the table since it was last asked, or cannot say. The table answers
+/// none of the asked events while it stands as last read, and a change with them or with an error.
 bool hasChanged(int table) {
     pollfd changed{.fd = table, .events = POLLPRI, .revents = 0};
-    return ::poll(&changed, 1, 0) != 1 || (changed.revents & (POLLPRI | POLLERR | POLLNVAL)) != 0;
+    return ::poll(&changed, 1, 0) != 0;
 }
 
 /// The mounts' numbers, which begin the table's lines, each followed by a space, gathered block by block.
