@@ -41,10 +41,11 @@ int writeHeaderBytes(int descriptor, ByteView bytes, off_t offset) {
     return errno == 0 ? 0 : -1;
 }
 
-ssize_t readAt(int descriptor, ByteSpan bytes, off_t offset) {
+template <class ReadFunction>
+ssize_t readAt(ReadFunction read, int descriptor, ByteSpan bytes, off_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t count = ::pread(descriptor, &bytes[done], bytes.size() - done, offset + static_cast<off_t>(done));
+        const ssize_t count = read(descriptor, &bytes[done], bytes.size() - done, offset + static_cast<off_t>(done));
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return -1;
         if (count == 0) break;
@@ -54,7 +55,7 @@ ssize_t readAt(int descriptor, ByteSpan bytes, off_t offset) {
 }
 
 bool readExactly(int descriptor, ByteSpan bytes, off_t offset) {
-    return readAt(descriptor, bytes, offset) == static_cast<ssize_t>(bytes.size());
+    return readAt(::pread, descriptor, bytes, offset) == static_cast<ssize_t>(bytes.size());
 }
 
 bool readDescription(CafFile& caf, off_t offset) {
@@ -143,7 +144,7 @@ int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float>
 }
 
 std::int64_t readFrames(int descriptor, std::uint64_t firstFrame, std::span<float> samples) {
-    const ssize_t bytes = readAt(descriptor, asWritableBytes(samples), offsetOfFrame(firstFrame));
+    const ssize_t bytes = readAt(readSome, descriptor, asWritableBytes(samples), offsetOfFrame(firstFrame));
     return bytes < 0 ? -1 : bytes / static_cast<ssize_t>(kFrameBytes);
 }
 

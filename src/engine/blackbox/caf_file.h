@@ -54,7 +54,8 @@ void finishIfLeftOpen(const std::string& path);
 /// Writes stereo frames through `zv_bb_pwrite`, across short writes and signals. Returns 0 or an errno.
 int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float> samples);
 
-/// Reads stereo frames. Returns how many whole ones the file had, or -1 with errno.
+/// Reads stereo frames through `zv_bb_pread`, across short reads and signals. Returns how many whole ones the file had,
+/// or -1 with errno.
 std::int64_t readFrames(int descriptor, std::uint64_t firstFrame, std::span<float> samples);
 
 } // namespace blackbox

@@ -47,6 +47,13 @@ os::FileDescriptor openFollowingOwnLinks(const std::string& folder, int linksLef
                                  linksLeft - 1);
 }
 
+/// Whether the folder open at `descriptor` is the root of a mounted disk; false where the system cannot say.
+bool isMountRoot(int descriptor) {
+    struct statx status{};
+    return ::statx(descriptor, "", AT_EMPTY_PATH, STATX_TYPE, &status) == 0 &&
+           (status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 /// Which folder each name stood for when the blackbox first used it, so that a folder that another user puts at the
 /// name is not taken for ours. The engine start and the blackbox thread both ask.
 class KnownFolders {
@@ -57,11 +64,15 @@ public:
         if (!opened || ::fstat(opened.get(), &status) != 0) return {};
 
         const std::scoped_lock lock(mutex_);
-        const auto [known, first] = folders_.try_emplace(folder, Identity::of(status));
-        if (first || known->second == Identity::of(status)) return opened;
-        // Another folder at the name is taken for the disk come back only when it has the owner that ours had.
-        if (known->second.owner != status.st_uid) return failWith(ENOENT);
-        known->second = Identity::of(status);
+        const auto [known, first] = folders_.try_emplace(folder, Known{Identity::of(status)});
+        if (first) known->second.diskRoot = isMountRoot(opened.get());
+        if (first || known->second.identity == Identity::of(status)) return opened;
+        // Another folder at the name is taken for the disk come back only when it has the owner that ours had, and
+        // is a disk's own folder where ours was: while that disk is away, its name shows the folder it was mounted on.
+        if (known->second.identity.owner != status.st_uid) return failWith(ENOENT);
+        const bool diskRoot = isMountRoot(opened.get());
+        if (known->second.diskRoot && !diskRoot) return failWith(ENOENT);
+        known->second = {Identity::of(status), diskRoot};
         return opened;
     }
 
@@ -75,8 +86,13 @@ private:
         bool operator==(const Identity&) const = default;
     };
 
+    struct Known {
+        Identity identity;
+        bool diskRoot = false; ///< The folder is the root of a mounted disk.
+    };
+
     std::mutex mutex_;
-    std::map<std::string, Identity, std::less<>> folders_;
+    std::map<std::string, Known, std::less<>> folders_;
 };
 
 std::nullopt_t failWithNothing(int error) {

@@ -27,7 +27,8 @@ inline constexpr std::string_view kTemporarySuffix = ".tmp";
 /// Another user who may write the folder's parent can rename our folder away and put a link or a folder of their own at
 /// its name: then the folder counts as gone, as when its disk is unplugged (frames wait in memory, sidecars are
 /// postponed, the folder is read again once it is back), and nothing is made, read or removed in what now stands there.
-/// A folder of another identity is taken for our disk come back when it has the owner that ours had.
+/// A folder of another identity is taken for our disk come back when it has the owner that ours had, and is a disk's
+/// own folder where ours was one.
 struct FileInFolder {
     os::FileDescriptor folder; ///< Invalid, with errno set, when there is no folder to use.
     std::string name;

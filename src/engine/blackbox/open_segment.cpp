@@ -8,13 +8,15 @@
 #include "engine/util/saturate.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <fcntl.h>
+#include <optional>
 #include <span>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -125,9 +127,20 @@ void writeInto(Writer& writer, os::FileDescriptor file) {
         writer.fileNumber = Writer::FileNumber{.device = status.st_dev, .inode = status.st_ino};
 }
 
+/// The card epoch that runs and the frame where it began, as one pair. The callback moves the start of a new epoch
+/// before it raises the number, so a start read after the number may be the next epoch's already; the callback has then
+/// recorded the end of the epoch read, with where it began.
+std::pair<std::uint32_t, std::uint64_t> cardEpochAndStart(const TakeRecord& take) {
+    const std::uint32_t epoch = take.cardEpoch.load();
+    const std::uint64_t start = take.captureStart.load();
+    if (take.endedEpochs.newest() >= epoch) {
+        if (const std::optional<zv_range> ended = take.endedEpochs.find(epoch)) return {epoch, ended->from};
+    }
+    return {epoch, start};
+}
+
 void beginCardEpoch(Writer& writer, const TakeRecord& take) {
-    writer.cardEpoch = take.cardEpoch.load();
-    writer.epochStart = take.captureStart.load();
+    std::tie(writer.cardEpoch, writer.epochStart) = cardEpochAndStart(take);
     writer.c0 = writer.epochStart;
     writer.frames = 0;
     writer.gaps.clear();
@@ -171,7 +184,43 @@ std::uint64_t finishAudio(zv_bb& box) {
     return frames;
 }
 
+/// How many of the open segment's `frames` from its frame `frame` on the ring holds no longer: the first of them, or
+/// all once the card has left the writer's epoch.
+std::uint64_t framesPastTheRing(const zv_bb& box, std::uint64_t frame, std::uint64_t frames) {
+    const TakeRecord& take = *box.take;
+    if (!writerIsOnCardEpoch(box)) return frames;
+    const std::uint64_t lag = zv_range{box.writer.c0 + frame, take.captureNext.load()}.length();
+    return std::min(frames, lag - std::min(lag, take.safeRingFrames()));
+}
+
+/// Reads `samples` of the open segment from its frame `frame` on out of the ring, which holds them. Returns whether the
+/// callback has left them alone meanwhile.
+bool readFromRing(const zv_bb& box, std::uint64_t frame, std::span<float> samples) {
+    zv_fring_read(box.take->ring, box.writer.c0 + frame, samples);
+    // The copy is done before the callback's positions are read again, or they could vouch for slots read after.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return framesPastTheRing(box, frame, samples.size() / kStereo) == 0;
+}
+
+/// Gives up the next `frames` of a move that its disk no longer gives back: they stay zeros in the new file, listed
+/// as lost.
+void leaveUnread(Writer& writer, std::uint64_t frames) {
+    Move& move = *writer.move;
+    const auto adjoins = [&](const Gap& gap) {
+        return gap.kind == GapKind::lost && gap.at + gap.frames == move.frames;
+    };
+    if (const auto last = std::ranges::find_if(writer.gaps, adjoins); last != writer.gaps.end())
+        last->frames += frames;
+    else if (writer.gaps.size() < kMaxGaps)
+        writer.gaps.push_back({move.frames, frames, GapKind::lost});
+    move.frames += frames;
+    move.unreadFrames += frames;
+}
+
 /// Copies up to `mostFrames` more of the open segment's frames into the file it moves to. Returns 0 or an errno.
+/// A disk that was unmounted lazily may fail too while its segment moves: what it no longer gives back comes from the
+/// ring while the ring holds it, and is left as zeros with a gap where it does not, so that the move goes on to the
+/// end and writing with it, rather than stay on a disk that nobody can read.
 int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
     Writer& writer = box.writer;
     Move& move = *writer.move;
@@ -179,8 +228,20 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
     for (const std::uint64_t end = move.frames + std::min(mostFrames, writer.frames - move.frames);
          move.frames < end;) {
         const std::uint64_t frames = std::min<std::uint64_t>(end - move.frames, chunk.size() / kStereo);
-        const std::int64_t read = readFrames(writer.file.get(), move.frames, chunk.first(frames * kStereo));
-        if (read < 0) return lastErrorOrIo();
+        const std::span<float> samples = chunk.first(frames * kStereo);
+        std::int64_t read = readFrames(writer.file.get(), move.frames, samples);
+        if (read < 0 && move.reason != MoveReason::diskUnmounted) return lastErrorOrIo();
+        if (read < 0) {
+            move.readError = lastErrorOrIo();
+            if (const std::uint64_t gone = framesPastTheRing(box, move.frames, frames)) {
+                leaveUnread(writer, gone);
+                continue;
+            }
+            // Written over while they were read: the next round leaves what is gone and takes the rest.
+            if (!readFromRing(box, move.frames, samples)) continue;
+            read = static_cast<std::int64_t>(frames);
+            move.framesFromRing += frames;
+        }
         if (read == 0) { // the rest was never written: the close gives the file its length
             move.frames = writer.frames;
             return 0;
@@ -201,37 +262,13 @@ void prepareFallback(zv_bb& box, const std::string& folder) {
     }
 }
 
-/// Whether this process's table of mounted disks lists mount `id`. A table that cannot be read, or is larger than any
-/// that a computer holds, counts as listing it.
-bool mountIsListed(std::uint64_t id) {
-    constexpr std::size_t kMostBytes = std::size_t{16} << 20;
-    const os::FileDescriptor table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-    if (!table) return true;
-    std::string text;
-    std::array<char, 65536> block{};
-    for (ssize_t read = 0; (read = ::read(table.get(), block.data(), block.size())) != 0;) {
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0 || text.size() + static_cast<std::size_t>(read) > kMostBytes) return true;
-        text.append(block.data(), static_cast<std::size_t>(read));
-    }
-    // Each line begins with the mount's number and a space.
-    const std::string number = std::to_string(id) + ' ';
-    for (std::size_t line = 0; line < text.size();) {
-        if (text.compare(line, number.size(), number) == 0) return true;
-        const std::size_t end = text.find('\n', line);
-        if (end == std::string::npos) break;
-        line = end + 1;
-    }
-    return false;
-}
-
 } // namespace
 
-bool isOnAnUnmountedDisk(int descriptor) {
+bool isOnAnUnmountedDisk(MountTable& mounts, int descriptor) {
     struct statx status{};
     if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0)
         return false;
-    return !mountIsListed(status.stx_mnt_id);
+    return !mounts.lists(status.stx_mnt_id);
 }
 
 const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
@@ -297,6 +334,8 @@ bool open_segment(zv_bb& box, bool inEndedEpoch) {
     writeInto(writer, std::move(next.file));
     writer.path = std::move(next.path);
     writer.segmentNumber = next.number;
+    // Before anything can make the table unreadable by its name, as a lack of descriptors would.
+    writer.mounts.open();
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент %d → %s (c0 = %" PRIu64 ", эпоха карты %u%s)", writer.segmentNumber,
             writer.path.c_str(), writer.c0, writer.cardEpoch, continuation ? ", продолжение предыдущего" : "");
     // Audio without a sidecar can be neither resent nor inventoried after a crash.
@@ -329,8 +368,8 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     zv_rs_keep(writer.confirmed, writer.c0, kNoUpperBound);
 }
 
-SegmentName whereItsNameLeads(const zv_bb& box) {
-    const Writer& writer = box.writer;
+SegmentName whereItsNameLeads(zv_bb& box) {
+    Writer& writer = box.writer;
     // Nearly every turn the name still leads to the open file, whose number on its disk is known from when it opened:
     // one look settles it, with no folder opened. Through the folder the name can only lead there too, or not be
     // reached, which counts as at its name as well, unless no name can reach the file at all.
@@ -342,7 +381,7 @@ SegmentName whereItsNameLeads(const zv_bb& box) {
         isOpenFile(named, writer.fileNumber->device, writer.fileNumber->inode)) {
         return SegmentName::leadsToIt;
     }
-    if (isOnAnUnmountedDisk(writer.file.get())) return SegmentName::leadsToNoDisk;
+    if (isOnAnUnmountedDisk(writer.mounts, writer.file.get())) return SegmentName::leadsToNoDisk;
     struct stat open{};
     // A disk that went away, which the writes will show.
     if (::fstat(writer.file.get(), &open) != 0) return SegmentName::leadsToIt;
@@ -420,10 +459,19 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     if (move.reason == MoveReason::diskUnmounted) {
         // The old file and its sidecar stay on the unmounted disk: whatever stands at their names now is not ours.
         writer.unmountedDiskReported = false;
+        const std::string unread =
+            move.readError == 0
+                ? std::string()
+                : formatted("; диск отказал и при переносе (errno %d, %s): не прочлось %.1f с, из них %.1f с взял из "
+                            "памяти, %.1f с — нули с отметкой в .json",
+                            move.readError, errnoText(move.readError).c_str(),
+                            box.seconds(move.unreadFrames + move.framesFromRing), box.seconds(move.framesFromRing),
+                            box.seconds(move.unreadFrames));
         zv_logf(box.log,
                 "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d с отмонтированного диска (%s) — записанное (%.1f с) перенёс в сегмент %d "
-                "→ %s, пишу дальше туда",
-                lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
+                "→ %s, пишу дальше туда%s",
+                lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str(),
+                unread.c_str());
         zv_bb_write_json(box);
         return MoveStep::done;
     }

@@ -46,11 +46,11 @@ enum class SegmentName {
     leadsToNoDisk,
 };
 
-[[nodiscard]] SegmentName whereItsNameLeads(const zv_bb& box);
+[[nodiscard]] SegmentName whereItsNameLeads(zv_bb& box);
 
 /// Whether the file open at `descriptor` lies on a disk that this process's table of mounted disks no longer lists;
 /// false where that cannot be known.
-[[nodiscard]] bool isOnAnUnmountedDisk(int descriptor);
+[[nodiscard]] bool isOnAnUnmountedDisk(MountTable& mounts, int descriptor);
 
 /// Makes the fallback folder the one that is written, as when a write fails, for the open segment whose disk was
 /// unmounted; the disk's folder waits as one that is away. False, with a line in the log once, where there is no

@@ -19,6 +19,8 @@ namespace blackbox {
 
 inline constexpr std::size_t kMaxSpans = 64;
 inline constexpr std::size_t kMaxListedGaps = 64;
+/// Of the segment being written, which its sidecar lists.
+inline constexpr std::size_t kMaxGaps = 1024;
 
 /// The part of a segment that belongs to one session. `from` and `end` count from the segment's first frame.
 struct Span {

@@ -2,6 +2,7 @@
 
 /// The parts of the blackbox record. Only `Settings` is for the engine to write.
 
+#include "engine/blackbox/mount_table.h"
 #include "engine/blackbox/segment.h"
 #include "engine/blackbox/segment_watch.h"
 #include "engine/blackbox/session_table.h"
@@ -74,6 +75,11 @@ struct Move {
     int number = 0;
     std::uint64_t frames = 0; ///< Copied so far.
     MoveReason reason = MoveReason::nameTaken;
+    /// Of a disk unmounted lazily that failed meanwhile: what it no longer gave back, and what of that the ring still
+    /// held.
+    int readError = 0;
+    std::uint64_t unreadFrames = 0;
+    std::uint64_t framesFromRing = 0;
 };
 
 /// The segment being written, or the last one that was.
@@ -104,6 +110,7 @@ struct Writer {
     std::optional<Move> move;
     bool unmountedDiskReported = false; ///< That the segment's disk was unmounted with no fallback folder to go to.
     SegmentWatch watch; ///< Over the open segment's name, so that a turn looks at it only when something changed.
+    MountTable mounts;  ///< For a look that finds no name leading to the open segment: is its disk still mounted?
 
     /// The session table's entries of card epoch `sessionsEpoch` as of its revision `sessionsRevision`, which
     /// `sessionsOfCardEpoch` keeps.

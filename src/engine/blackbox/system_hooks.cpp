@@ -45,6 +45,7 @@ std::int64_t (*zv_bb_disk_free)(const char*, int*) = systemFreeBytes;
 std::int64_t (*zv_bb_disk_total)(const char*, int*) = systemVolumeBytes;
 double (*zv_bb_wall)() = systemWallSeconds;
 ssize_t (*zv_bb_pwrite)(int, const void*, std::size_t, off_t) = ::pwrite;
+ssize_t (*zv_bb_pread)(int, void*, std::size_t, off_t) = ::pread;
 
 namespace blackbox {
 
@@ -72,6 +73,10 @@ double passedSeconds() {
 
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {
     return (zv_bb_pwrite ? zv_bb_pwrite : ::pwrite)(descriptor, bytes, length, offset);
+}
+
+ssize_t readSome(int descriptor, void* bytes, std::size_t length, off_t offset) {
+    return (zv_bb_pread ? zv_bb_pread : ::pread)(descriptor, bytes, length, offset);
 }
 
 VolumeSpace volumeSpace(const char* path) {

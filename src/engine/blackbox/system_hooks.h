@@ -20,6 +20,9 @@ extern double (*zv_bb_wall)();
 /// Writes samples, as `pwrite` does.
 extern ssize_t (*zv_bb_pwrite)(int descriptor, const void* bytes, std::size_t length, off_t offset);
 
+/// Reads samples, as `pread` does.
+extern ssize_t (*zv_bb_pread)(int descriptor, void* bytes, std::size_t length, off_t offset);
+
 namespace blackbox {
 
 // Each of these calls its hook, or the system while the hook is null.
@@ -31,6 +34,7 @@ double monotonicSeconds();
 /// Seconds that no setting of the wall clock moves and that go on while the computer sleeps: the time that has passed.
 double passedSeconds();
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset);
+ssize_t readSome(int descriptor, void* bytes, std::size_t length, off_t offset);
 
 /// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.
 struct VolumeSpace {

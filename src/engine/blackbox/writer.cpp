@@ -24,7 +24,6 @@ namespace {
 constexpr std::int64_t kRetryLater = -1;
 constexpr std::uint64_t kDefaultSegmentSeconds = 600;
 constexpr std::uint64_t kChunkFrames = 8192;
-constexpr std::size_t kMaxGaps = 1024;
 constexpr std::uint64_t kLagAlarmFrames = TakeRecord::kRingFrames / 2;
 constexpr std::uint64_t kLagAllClearFrames = TakeRecord::kRingFrames / 4;
 constexpr double kFailureReportSeconds = 60;
@@ -53,10 +52,19 @@ SegmentName whereItsNameLeadsNow(zv_bb& box) {
     return whereItsNameLeads(box);
 }
 
+/// A step of the open segment's move to a new file, which is begun again only a few seconds after it failed.
+MoveStep stepMove(zv_bb& box, std::uint64_t mostFrames, MoveReason reason = MoveReason::nameTaken) {
+    constexpr double kRetrySeconds = 5;
+    Writer& writer = box.writer;
+    const MoveStep step = moveToNewFile(box, mostFrames, writer.nextMoveTime == 0, reason);
+    if (step == MoveStep::done) writer.nextMoveTime = 0;
+    if (step == MoveStep::failed) writer.nextMoveTime = monotonicSeconds() + kRetrySeconds;
+    return step;
+}
+
 /// Moves writing to a new file when another user took the segment's name from it, or to the fallback folder when its
 /// disk was unmounted, a step per turn; retried every few seconds when that fails.
 void keepSegmentAtItsName(zv_bb& box) {
-    constexpr double kRetrySeconds = 5;
     constexpr std::uint64_t kMoveStepFrames = 64 * kChunkFrames;
     Writer& writer = box.writer;
     SegmentName name = SegmentName::leadsToIt;
@@ -66,14 +74,18 @@ void keepSegmentAtItsName(zv_bb& box) {
         writer.nextMoveTime = 0;
         return;
     }
-    const double now = monotonicSeconds();
-    if (!writer.move && now < writer.nextMoveTime) return;
-    const MoveReason reason = name == SegmentName::leadsToNoDisk ? MoveReason::diskUnmounted : MoveReason::nameTaken;
-    switch (moveToNewFile(box, kMoveStepFrames, writer.nextMoveTime == 0, reason)) {
-    case MoveStep::copying: break;
-    case MoveStep::done: writer.nextMoveTime = 0; break;
-    case MoveStep::failed: writer.nextMoveTime = now + kRetrySeconds; break;
-    }
+    if (!writer.move && monotonicSeconds() < writer.nextMoveTime) return;
+    static_cast<void>(stepMove(box, kMoveStepFrames,
+                               name == SegmentName::leadsToNoDisk ? MoveReason::diskUnmounted : MoveReason::nameTaken));
+}
+
+/// Goes on writing elsewhere when a write into the open segment failed: into the file that the segment is moving to,
+/// the rest of it copied at once, or else in the fallback folder. The file that a move leaves may be on a disk that
+/// failed after it was unmounted, and a long segment's move that went on a step a turn, with half a second between the
+/// turns that fail, would outlast the ring.
+bool goOnElsewhere(zv_bb& box, int error, bool inEndedEpoch = false) {
+    if (box.writer.move && stepMove(box, kNoUpperBound) == MoveStep::done) return true;
+    return fall_over(box, error, inEndedEpoch);
 }
 
 void reportLag(zv_bb& box, std::uint64_t lag) {
@@ -286,7 +298,7 @@ void writeRestOfEndedEpoch(zv_bb& box) {
         const std::uint64_t frames = std::min(end - writer.position(), kChunkFrames);
         const bool held = stillHeld(frames) && readChunk(box, frames, [&] { return stillHeld(frames); });
         const int error = held ? writeReadChunk(box, frames) : 0;
-        if (error != 0 && fall_over(box, error, true)) continue;
+        if (error != 0 && goOnElsewhere(box, error, true)) continue;
         if (!held || error != 0) {
             const std::uint64_t rest = ended->end - writer.position();
             if (error != 0) noteWriteFailure(box, error, rest);
@@ -330,7 +342,7 @@ std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured) {
         }
         const std::uint64_t frames = std::min(std::min(end, captured) - writer.position(), kChunkFrames);
         if (const int error = writeChunk(box, frames)) {
-            if (fall_over(box, error)) continue;
+            if (goOnElsewhere(box, error)) continue;
             noteWriteFailure(box, error, lagBehind(writer, captured));
             return kRetryLater;
         }

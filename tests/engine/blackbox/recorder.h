@@ -176,6 +176,7 @@ protected:
         zv_bb_disk_free = zv_bb_disk_total = nullptr;
         zv_bb_wall = nullptr;
         zv_bb_pwrite = nullptr;
+        zv_bb_pread = nullptr;
     }
 
     /// Ends the run as a kill would, and starts the next within the same second.

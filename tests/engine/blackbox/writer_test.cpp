@@ -1,3 +1,4 @@
+#include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/sidecar.h"
 #include "engine/util/bytes.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <linux/capability.h>
 #include <sys/mount.h>
@@ -444,6 +446,163 @@ TEST_F(Writer, MovesItsSegmentToTheFallbackFolderWithinATurnWhenItsDiskIsUnmount
     EXPECT_EQ(timesIn(logged(), "отмонтирован, к сегменту 1 не ведёт ни одно имя"), 2U);
 }
 
+using SidecarGaps = std::vector<std::tuple<std::uint64_t, std::uint64_t, blackbox::GapKind>>;
+
+/// The gaps that a segment's sidecar lists: where, how long and of what kind.
+SidecarGaps sidecarGaps(const std::string& audioPath) {
+    SidecarGaps gaps;
+    if (const std::optional<blackbox::Sidecar> sidecar = blackbox::readSidecar(audioPath)) {
+        for (const blackbox::Gap& gap : sidecar->gaps) gaps.emplace_back(gap.at, gap.frames, gap.kind);
+    }
+    return gaps;
+}
+
+// The table of mounted disks can no longer be opened by its name when the disk is unmounted lazily, as when the
+// program has no descriptor left: the table that the writer keeps open tells of the unmount all the same.
+TEST_F(Writer, HearsItsDiskUnmountedLazilyWhenTheMountTableCanNoLongerBeOpened) {
+    if (!inOwnNamespaces()) return;
+    const std::string disk = temporary / "disk";
+    std::filesystem::create_directory(disk);
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    folder = disk + "/recordings";
+    std::filesystem::create_directory(folder);
+    const std::string fallback = temporary / "fallback";
+    restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+
+    const std::string unreadable = temporary / "unreadable";
+    std::ofstream(unreadable).put('\n');
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    const std::string table = "/proc/" + std::to_string(::getpid()) + "/mountinfo";
+    ASSERT_EQ(::mount(unreadable.c_str(), table.c_str(), nullptr, MS_BIND, nullptr), 0);
+    giveUp(CAP_DAC_OVERRIDE);
+    giveUp(CAP_DAC_READ_SEARCH);
+    ASSERT_FALSE(os::readFile("/proc/self/mountinfo"));
+
+    ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+    EXPECT_EQ(run->record(10), 10);
+    EXPECT_EQ(run->box.writer.path, fallback + "/take-20260101-120000-seg02.caf");
+    EXPECT_EQ(run->box.folders.away, folder);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1010}).sent), (Ranges{{0, 1010}}));
+}
+
+/// The disk whose reads and writes of samples fail, as one pulled out after it was unmounted lazily; none while 0.
+dev_t failedDisk = 0;
+
+bool isOnFailedDisk(int descriptor) {
+    struct stat status{};
+    return failedDisk != 0 && ::fstat(descriptor, &status) == 0 && status.st_dev == failedDisk;
+}
+
+// The disk fails after its lazy unmount, as one pulled out then, while its segment is on its way to the fallback
+// folder: what it no longer gives back comes from the ring where the ring still holds it, and is left as zeros with a
+// gap where it does not, and the segment goes on in the fallback folder.
+TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackFromTheRingAndGoesOnInTheFallbackFolder) {
+    if (!inOwnNamespaces()) return;
+    zv_bb_pread = [](int descriptor, void* bytes, std::size_t length, off_t offset) -> ssize_t {
+        if (!isOnFailedDisk(descriptor)) return ::pread(descriptor, bytes, length, offset);
+        errno = EIO;
+        return -1;
+    };
+    zv_bb_pwrite = [](int descriptor, const void* bytes, std::size_t length, off_t offset) -> ssize_t {
+        if (!isOnFailedDisk(descriptor)) return ::pwrite(descriptor, bytes, length, offset);
+        errno = EIO;
+        return -1;
+    };
+    constexpr std::uint64_t kTurnsCopy = 64 * 8192;
+    constexpr std::uint64_t kBeyondTheRing = TakeRecord::kRingFrames + 1000;
+    const struct {
+        const char* what;
+        std::uint64_t recorded; ///< Before the unmount.
+        bool failsAtOnce;       ///< Before the turn that hears of the unmount, else after it.
+        std::uint64_t unread;   ///< The first frames, which neither the disk nor the ring gives back.
+    } cases[] = {
+        {"while its copy is under way", kTurnsCopy + 100'000, false, 0},
+        {"before its copy begins, with its first frames no longer in the ring", kBeyondTheRing, true,
+         kBeyondTheRing + 10 + kSecond / 10 - TakeRecord::kRingFrames},
+    };
+    for (const auto& c : cases) {
+        const std::string disk = temporary / c.what;
+        std::filesystem::create_directory(disk);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        folder = disk;
+        const std::string fallback = temporary / (std::string(c.what) + " fallback");
+        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+        const SessionEntry session = run->beginSession(5);
+        for (std::uint64_t left = c.recorded; left > 0;) {
+            const std::uint64_t frames = std::min<std::uint64_t>(left, TakeRecord::kRingFrames / 2);
+            EXPECT_EQ(run->record(frames), frames);
+            left -= frames;
+        }
+        struct stat status{};
+        ASSERT_EQ(::stat(disk.c_str(), &status), 0);
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        if (c.failsAtOnce) failedDisk = status.st_dev;
+        EXPECT_EQ(run->record(10), 10) << c.what;
+        failedDisk = status.st_dev;
+        EXPECT_EQ(run->record(10), 10) << c.what;
+        const std::string moved = fallback + "/take-20260101-120000-seg02.caf";
+        EXPECT_EQ(run->box.writer.path, moved) << c.what;
+        EXPECT_FALSE(hasTrouble(trouble::kBlackboxError)) << c.what;
+        zv_bb_close(run->box);
+        failedDisk = 0;
+
+        const std::uint64_t total = c.recorded + 20;
+        const std::string audio = os::readFile(moved).value_or("");
+        ASSERT_EQ(audio.size(), 68 + total * 8) << c.what;
+        const std::vector<float> expected = Recorder::input(kCardStart + c.unread, total - c.unread);
+        EXPECT_EQ(std::memcmp(audio.data() + 68 + c.unread * 8, expected.data(), expected.size() * sizeof(float)), 0)
+            << c.what;
+        EXPECT_EQ(audio.substr(68, c.unread * 8), std::string(c.unread * 8, '\0')) << c.what;
+        const Resent resent = run->resend(session, {0, total});
+        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{c.unread, total}})) << c.what;
+        EXPECT_EQ(rangesOf(resent.refused), c.unread > 0 ? Ranges({{0, c.unread}}) : Ranges()) << c.what;
+        EXPECT_EQ(sidecarGaps(moved),
+                  c.unread > 0 ? SidecarGaps({{0, c.unread, blackbox::GapKind::lost}}) : SidecarGaps())
+            << c.what;
+    }
+    EXPECT_EQ(timesIn(logged(), "диск отказал и при переносе (errno 5"), 2U) << logged();
+}
+
+// The chosen folder is a disk's own, and the disk is unmounted lazily: what stands at its name then is the folder that
+// it was mounted on, empty and the performer's own as the disk was. That is no disk come back: the disk's segments wait
+// for it, neither served nor refused, until the disk is mounted there again.
+TEST_F(Writer, TakesNoFolderThatItsDiskWasMountedOnForTheDiskComeBack) {
+    if (!inOwnNamespaces()) return;
+    const std::string disk = temporary / "disk";
+    const std::string kept = temporary / "kept"; // where the disk stays reachable, to be mounted at its name again
+    std::filesystem::create_directory(disk);
+    std::filesystem::create_directory(kept);
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    ASSERT_EQ(::mount(disk.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr), 0);
+    folder = disk;
+    const std::string fallback = temporary / "fallback";
+    restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+    run->box.settings.segmentFrames = 1000;
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+    EXPECT_EQ(run->record(10), 10);
+    ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+    EXPECT_EQ(run->record(10), 10);
+    ASSERT_TRUE(run->box.writer.path.starts_with(fallback));
+    // Until the first segment's frames are no longer in the ring either.
+    run->box.settings.segmentFrames = 0;
+    for (int half = 0; half < 3; ++half) run->record(TakeRecord::kRingFrames / 2);
+
+    zv_bb_away_tick(run->box, run->now += 5);
+    EXPECT_TRUE(run->box.folders.awayFlag);
+    const Resent waiting = run->resend(session, {0, 1000});
+    EXPECT_EQ(rangesOf(waiting.sent), Ranges{});
+    EXPECT_EQ(rangesOf(waiting.refused), Ranges{});
+    EXPECT_EQ(logged().find("снова доступна"), std::string::npos);
+
+    ASSERT_EQ(::mount(kept.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr), 0);
+    zv_bb_away_tick(run->box, run->now += 5);
+    EXPECT_FALSE(run->box.folders.awayFlag);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
+}
+
 TEST_F(Writer, ServesItsOwnSegmentsWhenTheDiskNumbersTheirFilesAnew) {
     const SessionEntry session = run->beginSession(5);
     run->record(1000);
@@ -729,15 +888,35 @@ TEST_F(Writer, TakesNoEndOfTheNextCardRestartForTheEndOfItsEpoch) {
               (zv_range{kCardStart + 10 * kSecond, kCardStart + 10 * kSecond + 200}));
 }
 
-using SidecarGaps = std::vector<std::tuple<std::uint64_t, std::uint64_t, blackbox::GapKind>>;
+// The callback begins the next restart while a turn opens the segment of the epoch that has just begun, between the
+// turn's look at the epoch and the open: the segment takes that epoch's own start with its number, not the next
+// epoch's start with the number before, and the frames that the epoch captured go into it.
+TEST_F(Writer, OpensTheSegmentOfACardEpochAtItsOwnStartWhenTheNextRestartBeginsMeanwhile) {
+    constexpr std::uint64_t kBetween = kCardStart + 5 * kSecond;
+    constexpr std::uint64_t kNext = kCardStart + 10 * kSecond;
+    run->beginSession(1);
+    run->record(300);
+    run->restartCard(kBetween);
+    run->capture(200);
+    // As a turn does that finds the writer's epoch ended, all of it written.
+    blackbox::close_segment(run->box, true);
+    run->beginCardRestart();
+    run->take.captureStart = run->take.captureNext = kNext;
+    ASSERT_TRUE(blackbox::open_segment(run->box));
+    ++run->take.cardEpoch;
+    run->record(100);
+    zv_bb_close(run->box);
 
-/// The gaps that a segment's sidecar lists: where, how long and of what kind.
-SidecarGaps sidecarGaps(const std::string& audioPath) {
-    SidecarGaps gaps;
-    if (const std::optional<blackbox::Sidecar> sidecar = blackbox::readSidecar(audioPath)) {
-        for (const blackbox::Gap& gap : sidecar->gaps) gaps.emplace_back(gap.at, gap.frames, gap.kind);
-    }
-    return gaps;
+    std::vector<std::pair<std::uint32_t, zv_range>> segments;
+    for (const zv_bbseg& segment : run->box.inventory) segments.emplace_back(segment.cardEpoch, segment.extent());
+    EXPECT_EQ(segments,
+              (std::vector<std::pair<std::uint32_t, zv_range>>{
+                  {1, {kCardStart, kCardStart + 300}}, {2, {kBetween, kBetween + 200}}, {3, {kNext, kNext + 100}}}));
+    const std::string audio = os::readFile(pathOf("seg02.caf")).value_or("");
+    const std::vector<float> expected = Recorder::input(kBetween, 200);
+    ASSERT_EQ(audio.size(), 68 + expected.size() * sizeof(float));
+    EXPECT_EQ(std::memcmp(audio.data() + 68, expected.data(), expected.size() * sizeof(float)), 0);
+    EXPECT_EQ(logged().find("перезапустилась больше"), std::string::npos) << logged();
 }
 
 // The card restarts again and again before the writer learns where its epoch ended, between two of its turns or while
