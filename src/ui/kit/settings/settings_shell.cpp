@@ -165,10 +165,11 @@ void ZVSettingsShell::showPage(const QString& tabID) {
 }
 
 void ZVSettingsShell::settleBeforePainting() {
-    if (!isVisible()) return;
     // Told at the layout's request on a later turn, the window painted a new page once squeezed into the last one's
     // height, its cards empty, and took the page's height only at the next frame; and the page's scroll bar came a
-    // frame after that. So the window takes its height now, and the layouts and the scroll bar follow it now.
+    // frame after that. So a window on the screen takes its height now, and its layouts and scroll bar follow it now;
+    // one that is still to be shown lays itself out as it shows.
+    if (!isVisible()) return;
     reportHeight();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }

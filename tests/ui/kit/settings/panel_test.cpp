@@ -295,6 +295,15 @@ TEST(SettingsShell, PaintsANewPageFirstAtTheHeightThatItsWindowTakesForIt) {
         EXPECT_EQ(painted->windowHeight, panel->height()) << name;
         EXPECT_EQ(painted->scrolls, scroll->isVisible()) << name;
     }
+
+    // A tab chosen while the window is closed, as the account's by the header's menu, shows at its height at once.
+    panel->close();
+    painted.reset();
+    tab = "3000";
+    panel->reveal();
+    ASSERT_TRUE(test::spinUntil([&] { return painted && painted->windowHeight; }));
+    test::settleViews();
+    EXPECT_EQ(painted->windowHeight, panel->height()) << "a tab chosen while closed";
 }
 
 TEST(SettingsShell, APictureShowsTheWholePageOrTheEdgeItIsAskedFor) {
