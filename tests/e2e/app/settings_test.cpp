@@ -163,6 +163,40 @@ TEST_F(SettingsWindow, OnTheSimulatedCardTheTestSoundSaysWhyItCannotPlay) {
     }
 }
 
+// Closing only hides the window, by Escape as by the window manager's close button, and its gear brings it back each
+// time, in either language.
+TEST_F(SettingsWindow, OpensAgainByItsGearAfterEscapeAndAfterItsCloseButton) {
+    for (const auto& [language, title, gear, tab] : {std::tuple{"en", "Settings", "Settings", "General"},
+                                                     std::tuple{"ru", "Настройки", "Настройки", "Основные"}}) {
+        start({{"PERFORMER_LANG", language}});
+        const Wanted shown = Wanted(tab).withRole("push button").inWindow(title);
+        for (const bool byButton : {false, true, false, true}) {
+            const std::string how = std::string(language) + (byButton ? ", the close button" : ", Escape");
+            app->click(Wanted(gear).withRole("push button").inWindow("ZOLVANE"));
+            ASSERT_TRUE(app->waitFor(shown)) << how;
+            const std::optional<std::string> window = display.waitForWindow(title);
+            ASSERT_TRUE(window) << how;
+            if (byButton) {
+                // Openbox's buttons end its title bar at the right: close is the last of them.
+                const QRect frame = framed(display, *window);
+                app->moveTo({frame.right() - 8, frame.top() + 10});
+                display.xdotool({"click", "1"});
+            } else {
+                // A key goes to the window that the window manager has given the keyboard.
+                ASSERT_TRUE(waitUntil([&] {
+                    return QString::fromStdString(display.xdotool({"getactivewindow"})).trimmed().toStdString() ==
+                           *window;
+                })) << how;
+                app->key("Escape");
+            }
+            ASSERT_TRUE(app->waitUntilGone(shown)) << how;
+        }
+        app->click(Wanted(gear).withRole("push button").inWindow("ZOLVANE"));
+        EXPECT_TRUE(app->waitFor(shown)) << language;
+        display.saveScreenshot(artifactPath(std::string("app/settings-again-") + language + ".png"));
+    }
+}
+
 TEST_F(SettingsWindow, ShowsNoAirDropCardWithoutPeerToPeerWifi) {
     start();
     open("General");

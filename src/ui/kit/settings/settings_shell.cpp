@@ -8,6 +8,7 @@
 #include "ui/kit/settings/settings_metrics.h"
 #include "ui/kit/settings/settings_palette.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -158,8 +159,19 @@ void ZVSettingsShell::showPage(const QString& tabID) {
     replaceWidgets(cards_, {});
     replaceWidgets(cards_, options_.content(tabID));
     scroller_->verticalScrollBar()->setValue(0);
+    settleBeforePainting();
     // A tab takes no keyboard when clicked: the keyboard on the tabs follows the shown one, or it would ring another.
     if (keyboardOnTabs()) keyboardToShownTab();
+}
+
+void ZVSettingsShell::settleBeforePainting() {
+    // Told at the layout's request on a later turn, the window painted a new page once squeezed into the last one's
+    // height, its cards empty, and took the page's height only at the next frame; and the page's scroll bar came a
+    // frame after that. So a window on the screen takes its height now, and its layouts and scroll bar follow it now;
+    // one that is still to be shown lays itself out as it shows.
+    if (!isVisible()) return;
+    reportHeight();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void ZVSettingsShell::scrollAsAsked() {

@@ -53,6 +53,8 @@ private:
     void keyboardToShownTab();
     void showTabs(const std::vector<ZVSettingsTabItem>& tabs);
     void showPage(const QString& tabID);
+    /// Lays a new page out at the window's new height, its scroll bar settled, before anything of it paints.
+    void settleBeforePainting();
     void scrollAsAsked();
     void reportHeight();
     [[nodiscard]] int barsHeight() const;

@@ -235,6 +235,77 @@ TEST(SettingsShell, TheKeyboardOnTheTabsIsOnTheShownOne) {
     EXPECT_EQ(focus->accessibleName(), "Middle");
 }
 
+/// What a window looked like when a widget in it first painted.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget& widget, QWidget& window, const QScrollBar& scroll) : window_(window), scroll_(scroll) {
+        widget.installEventFilter(this);
+    }
+
+    std::optional<int> windowHeight;
+    bool scrolls = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !windowHeight) {
+            windowHeight = window_.height();
+            scrolls = scroll_.isVisible();
+        }
+        return false;
+    }
+
+private:
+    QWidget& window_;
+    const QScrollBar& scroll_;
+};
+
+// A new page is painted first at the height that the window takes for it, with the scroll bar that it has there: told
+// on a later turn, the window painted the Audio tab once squeezed into the General tab's height, its cards empty, and
+// then its scroll bar came a frame after the page.
+TEST(SettingsShell, PaintsANewPageFirstAtTheHeightThatItsWindowTakesForIt) {
+    Observable<QString> tab{"200"};
+    std::optional<FirstPaint> painted;
+    auto panel = ZVSettingsPanel::make("Settings", ZVColor::bg, nullptr, true);
+    ZVSettingsPanel* window = panel.get();
+    auto* shell = new ZVSettingsShell({
+        .title = "Settings",
+        .tabs = std::vector<ZVSettingsTabItem>{{"200", "Short", "gearshape"},
+                                               {"300", "Middle", "video"},
+                                               {"3000", "Long", "keyboard"}},
+        .selection = bindTo(tab),
+        .content = [&](const QString& id) -> std::vector<QWidget*> {
+            auto* top = new Panel(Plate{.fill = ZVColor::red});
+            if (const QScrollArea* scroller = window->findChild<QScrollArea*>())
+                painted.emplace(*top, *window, *scroller->verticalScrollBar());
+            return {sized(-1, 20, top), sized(-1, id.toInt() - 32, new View)};
+        },
+    });
+    panel->setContent(shell);
+    panel->reveal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    test::settleViews();
+    const QScrollBar* scroll = panel->findChild<QScrollArea*>()->verticalScrollBar();
+    for (const char* name : {"Middle", "Long", "Short", "Long", "Middle"}) {
+        painted.reset();
+        // A repaint already asked for, as the pressed tab's, comes before the page's layout on the next turn.
+        panel->update();
+        static_cast<Button*>(test::findNamed(shell, name))->click();
+        ASSERT_TRUE(test::spinUntil([&] { return painted && painted->windowHeight; })) << name;
+        test::settleViews();
+        EXPECT_EQ(painted->windowHeight, panel->height()) << name;
+        EXPECT_EQ(painted->scrolls, scroll->isVisible()) << name;
+    }
+
+    // A tab chosen while the window is closed, as the account's by the header's menu, shows at its height at once.
+    panel->close();
+    painted.reset();
+    tab = "3000";
+    panel->reveal();
+    ASSERT_TRUE(test::spinUntil([&] { return painted && painted->windowHeight; }));
+    test::settleViews();
+    EXPECT_EQ(painted->windowHeight, panel->height()) << "a tab chosen while closed";
+}
+
 TEST(SettingsShell, APictureShowsTheWholePageOrTheEdgeItIsAskedFor) {
     Observable<QString> tab{"3000"};
     const std::unique_ptr<ZVSettingsShell> shell(shellOver(tab));

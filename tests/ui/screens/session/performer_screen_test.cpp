@@ -185,6 +185,37 @@ TEST(PerformerScreen, BreaksAStatusWiderThanItsLineIntoEvenLines) {
     }
 }
 
+// Between 1000 and 1100 points the status line has its least width, 120, and the hint of a closed microphone wraps
+// under it: in Russian its last word, "услышит", stood alone on a third line.
+TEST(PerformerScreen, BreaksTheClosedMicrophonesHintIntoEvenLines) {
+    for (const ZVLang lang : kAllLangs) {
+        for (const QString& producer : {QString("Tarvin Oke"), QString("Анна Берг")}) {
+            for (const int width : {1000, 1024, 1100}) {
+                DemoSession s(producer);
+                s.joinWithVideo();
+                s.model->toggleMic();
+                s.screen = s.makeScreen(L10n(lang));
+                s.host = std::make_unique<ViewHost>(s.screen, QSize(width, 640));
+                const std::string name = rawValue(lang).toStdString() + "." +
+                                         producer.section(' ', 0, 0).toStdString() + "." + std::to_string(width);
+                s.host->picture().save(QString::fromStdString(artifactPath("session/hint." + name + ".png")));
+                auto* status = s.shown<BottomStatus>(s.shown<ArtistBottomBar>());
+                ASSERT_TRUE(status) << name;
+                const QString hint = L10n(lang).named(producer.section(' ', 0, 0))(K::mic_hint_off);
+                const auto texts = status->findChildren<WrappingText*>();
+                const auto shown = std::ranges::find_if(
+                    texts, [&](const WrappingText* text) { return text->isVisible() && text->text() == hint; });
+                ASSERT_NE(shown, texts.end()) << name;
+                const QStringList lines = (*shown)->lines();
+                EXPECT_FALSE((*shown)->isTruncated()) << name;
+                EXPECT_EQ(lines.join(' '), hint) << name;
+                if (lines.size() > 1)
+                    EXPECT_TRUE(lines.back().contains(' ')) << name << ": " << lines.back().toStdString();
+            }
+        }
+    }
+}
+
 TEST(PerformerScreen, FollowsTheProducersNameAndShowsItLiterally) {
     DemoSession s;
     s.joinWithVideo();

@@ -52,6 +52,8 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
     line->evenLines();
     auto* hint =
         new WrappingText([t] { return withFirstName(t, K::mic_hint_off); }, ZVFont::small, ZVVantrell::textDim);
+    // So does the hint under it on a line at its least width: the "услышит" of "Нажмите на микрофон, и Анна услышит".
+    hint->evenLines();
     auto* talk = shownWhen([&model] { return model.talkButtonVisible(); }, new TalkButton(model, t));
     shownWhen([&model, open] { return !open() && !model.talkButtonVisible(); }, hint);
 
