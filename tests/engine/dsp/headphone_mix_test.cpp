@@ -206,7 +206,7 @@ TEST(SpectrumAnalyzer, TheMixFeedsItAsTheLastOfTwoThreadsThatSwitchedItAtOnceLef
 
 /// A mix rig whose mix feeds meters, as the card's thread has it, so that a digest holds the meters' figures too.
 struct MeteredMixRig : MixRig {
-    MeteredMixRig() { mix.meters = meters.get(); }
+    explicit MeteredMixRig(LoopBuild build = widestLoopBuild()) : MixRig(build) { mix.meters = meters.get(); }
 
     std::unique_ptr<MeterGroup> meters = std::make_unique<MeterGroup>(kRate);
 };
@@ -231,78 +231,84 @@ std::uint64_t digestOf(const MixRig::Heard& heard, MeteredMixRig& rig, std::uint
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsThroughSilenceSoundAndMovingControls) {
-    MeteredMixRig rig;
-    rig.set({{click, "0.8"}, {delay, "0.4"}, {reverb, "0.5"}, {comp, "0.6"}, {talk, "0.7"}});
-    zv_pmix_grid(rig.mix, 3000, 9000 * kPeriodUnit, 0, true);
-    const Samples sung = tone(440, 0.3, kRate, kRate / 2);
-    const Samples backing = tone(110, 0.2, kRate, kRate / 2);
-    const Samples silence(kRate / 2);
-    const MixRig::Settings moves[] = {
-        {},
-        {{voice, "0.3"}, {reverb, "0"}},
-        {{mute_voice, "on"}, {delay, "0"}},
-        {{mute_voice, "off"}, {comp, "0"}, {pan_voice, "-40"}},
-        {{solo_voice, "on"}, {rv_decay, "0.9"}},
-        {{solo_voice, "off"}, {click_on, "off"}, {dl_fb, "0.8"}},
-    };
-    std::uint64_t digest = 14695981039346656037U;
-    bool talks = false;
-    for (const MixRig::Settings& move : moves) {
-        rig.set(move);
-        // Talk dims the music for a while; without it every gain of the mix comes to rest.
-        talks = !talks;
-        if (talks) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
-        digest = digestOf(rig.run(sung, backing), rig, digest);
-        digest = digestOf(rig.run(silence, backing), rig, digest);
-        digest = digestOf(rig.run(sung), rig, digest);
-        digest = digestOf(rig.run(silence), rig, digest);
-        digest = digestOf(rig.mix.gainReductionDb.load(), digest);
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(build == LoopBuild::wide ? "the wide build" : "the plain build");
+        MeteredMixRig rig(build);
+        rig.set({{click, "0.8"}, {delay, "0.4"}, {reverb, "0.5"}, {comp, "0.6"}, {talk, "0.7"}});
+        zv_pmix_grid(rig.mix, 3000, 9000 * kPeriodUnit, 0, true);
+        const Samples sung = tone(440, 0.3, kRate, kRate / 2);
+        const Samples backing = tone(110, 0.2, kRate, kRate / 2);
+        const Samples silence(kRate / 2);
+        const MixRig::Settings moves[] = {
+            {},
+            {{voice, "0.3"}, {reverb, "0"}},
+            {{mute_voice, "on"}, {delay, "0"}},
+            {{mute_voice, "off"}, {comp, "0"}, {pan_voice, "-40"}},
+            {{solo_voice, "on"}, {rv_decay, "0.9"}},
+            {{solo_voice, "off"}, {click_on, "off"}, {dl_fb, "0.8"}},
+        };
+        std::uint64_t digest = 14695981039346656037U;
+        bool talks = false;
+        for (const MixRig::Settings& move : moves) {
+            rig.set(move);
+            // Talk dims the music for a while; without it every gain of the mix comes to rest.
+            talks = !talks;
+            if (talks) zv_pmix_talk_write(rig.mix, tone(300, 0.1, kRate, 3000));
+            digest = digestOf(rig.run(sung, backing), rig, digest);
+            digest = digestOf(rig.run(silence, backing), rig, digest);
+            digest = digestOf(rig.run(sung), rig, digest);
+            digest = digestOf(rig.run(silence), rig, digest);
+            digest = digestOf(rig.mix.gainReductionDb.load(), digest);
+        }
+        // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
+        for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig, digest);
+        EXPECT_EQ(digest, 792242423650930407U);
     }
-    // Two seconds in which every tail dies and every control comes to rest, then silence at rest.
-    for (int second = 0; second < 4; ++second) digest = digestOf(rig.run(silence), rig, digest);
-    EXPECT_EQ(digest, 792242423650930407U);
 }
 
 /// The producer talks on and on, so the music stays dimmed for many blocks while pans and mutes rest away from 1:
 /// with meters and without, every source sounding, and each mute shown on its own meter.
 TEST(HeadphoneMix, GivesTheSameBitsWhileTheDimHoldsOverPannedAndMutedSources) {
-    const MixRig::Settings cases[] = {
-        {},
-        {{pan_music, "-40"}, {pan_voice, "50"}, {pan_click, "-7"}, {pan_talk, "25"}},
-        {{mute_talk, "on"}},
-        {{mute_click, "on"}, {pan_music, "13"}},
-        {{mute_voice, "on"}},
-    };
-    constexpr std::size_t kStretch = kRate / 8 + 3; // the last block of each stretch 115 frames long
-    const Samples sung = tone(440, 0.3, kRate, kStretch);
-    const Samples backing = tone(110, 0.2, kRate, kStretch);
-    const Samples said = tone(300, 0.1, kRate, kStretch);
-    const auto bitsOf = [](const MixRig::Heard& heard) {
-        std::uint64_t bits = 14695981039346656037U;
-        for (const Samples* side : {&heard.left, &heard.right}) {
-            for (const float sample : *side) bits = digestOf(sample, bits);
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(build == LoopBuild::wide ? "the wide build" : "the plain build");
+        const MixRig::Settings cases[] = {
+            {},
+            {{pan_music, "-40"}, {pan_voice, "50"}, {pan_click, "-7"}, {pan_talk, "25"}},
+            {{mute_talk, "on"}},
+            {{mute_click, "on"}, {pan_music, "13"}},
+            {{mute_voice, "on"}},
+        };
+        constexpr std::size_t kStretch = kRate / 8 + 3; // the last block of each stretch 115 frames long
+        const Samples sung = tone(440, 0.3, kRate, kStretch);
+        const Samples backing = tone(110, 0.2, kRate, kStretch);
+        const Samples said = tone(300, 0.1, kRate, kStretch);
+        const auto bitsOf = [](const MixRig::Heard& heard) {
+            std::uint64_t bits = 14695981039346656037U;
+            for (const Samples* side : {&heard.left, &heard.right}) {
+                for (const float sample : *side) bits = digestOf(sample, bits);
+            }
+            return bits;
+        };
+        std::uint64_t digest = 14695981039346656037U;
+        for (const MixRig::Settings& settings : cases) {
+            MeteredMixRig metered(build);
+            MixRig plain(build);
+            for (MixRig* rig : {static_cast<MixRig*>(&metered), &plain}) {
+                rig->set({{click, "0.8"}, {talk, "0.7"}});
+                rig->set(settings);
+                zv_pmix_grid(rig->mix, 0, 6000 * kPeriodUnit, 0, true);
+            }
+            for (int stretch = 0; stretch < 4; ++stretch) {
+                zv_pmix_talk_write(metered.mix, said);
+                zv_pmix_talk_write(plain.mix, said);
+                const MixRig::Heard heard = metered.run(sung, backing);
+                EXPECT_EQ(bitsOf(plain.run(sung, backing)), bitsOf(heard)) << "the meters change nothing that is heard";
+                EXPECT_EQ(metered.mix.dimPerMille.load(), 1000U) << "held from the first block";
+                digest = digestOf(heard, metered, digest);
+            }
         }
-        return bits;
-    };
-    std::uint64_t digest = 14695981039346656037U;
-    for (const MixRig::Settings& settings : cases) {
-        MeteredMixRig metered;
-        MixRig plain;
-        for (MixRig* rig : {static_cast<MixRig*>(&metered), &plain}) {
-            rig->set({{click, "0.8"}, {talk, "0.7"}});
-            rig->set(settings);
-            zv_pmix_grid(rig->mix, 0, 6000 * kPeriodUnit, 0, true);
-        }
-        for (int stretch = 0; stretch < 4; ++stretch) {
-            zv_pmix_talk_write(metered.mix, said);
-            zv_pmix_talk_write(plain.mix, said);
-            const MixRig::Heard heard = metered.run(sung, backing);
-            EXPECT_EQ(bitsOf(plain.run(sung, backing)), bitsOf(heard)) << "the meters change nothing that is heard";
-            EXPECT_EQ(metered.mix.dimPerMille.load(), 1000U) << "held from the first block";
-            digest = digestOf(heard, metered, digest);
-        }
+        EXPECT_EQ(digest, 10908952781599373795U);
     }
-    EXPECT_EQ(digest, 10908952781599373795U);
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsWhenTalkAndClicksStartAfterTheirFadersMovedInSilence) {
@@ -377,38 +383,41 @@ MixRig::Heard runInBlocks(MixRig& rig, std::span<const float> voice, std::span<c
 }
 
 TEST(HeadphoneMix, GivesTheSameBitsWhenTheEffectsRestInSilenceBetweenBlocksOfAnyLength) {
-    MeteredMixRig rig;
-    rig.set({{delay, "0.5"}, {reverb, "0.6"}, {dl_rv, "0.4"}, {dl_fb, "0.1"}, {rv_decay, "0.1"}});
-    zv_pmix_grid(rig.mix, 0, 6000 * kPeriodUnit, 0, true);
-    const Samples sung = tone(440, 0.5, kRate, 2500);
-    const Samples negativeZeros(3000, -0.0F);
-    const Samples silence(3000);
-    const Samples restful(5 * kRate); // long enough for both tails to die and both effects to rest
-    const std::size_t lengths[] = {1, 7, 128, 1024, 64, 300, 2, 1000, 256};
-    // Each move comes once both effects rest, or while the reverb alone rings, and its levels glide on through
-    // silence of either sign, in the voice and in the music, before the voice sounds again.
-    const MixRig::Settings moves[] = {
-        {},
-        {{delay, "0"}},
-        {{delay, "0.8"}, {reverb, "0"}},
-        {{reverb, "1"}, {dl_rv, "0"}},
-        {{dl_rv, "1"}, {dl_type, "pingpong"}},
-        {{rv_decay, "1"}}, // the reverb rings on after the echo rests
-        {{rv_decay, "0.1"}, {dl_rv, "0.3"}},
-        {{voice, "0"}},
-        {{voice, "0.6"}, {mute_voice, "on"}},
-        {{mute_voice, "off"}, {pan_voice, "50"}},
-    };
-    std::uint64_t digest = 14695981039346656037U;
-    for (std::size_t move = 0; move < std::size(moves); ++move) {
-        const std::span<const std::size_t> blocks = std::span(lengths).subspan(move % 3);
-        digest = digestOf(runInBlocks(rig, restful, restful, blocks), rig, digest);
-        rig.set(moves[move]);
-        digest = digestOf(runInBlocks(rig, negativeZeros, silence, blocks), rig, digest);
-        digest = digestOf(runInBlocks(rig, silence, negativeZeros, blocks), rig, digest);
-        digest = digestOf(runInBlocks(rig, sung, silence, blocks), rig, digest);
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(build == LoopBuild::wide ? "the wide build" : "the plain build");
+        MeteredMixRig rig(build);
+        rig.set({{delay, "0.5"}, {reverb, "0.6"}, {dl_rv, "0.4"}, {dl_fb, "0.1"}, {rv_decay, "0.1"}});
+        zv_pmix_grid(rig.mix, 0, 6000 * kPeriodUnit, 0, true);
+        const Samples sung = tone(440, 0.5, kRate, 2500);
+        const Samples negativeZeros(3000, -0.0F);
+        const Samples silence(3000);
+        const Samples restful(5 * kRate); // long enough for both tails to die and both effects to rest
+        const std::size_t lengths[] = {1, 7, 128, 1024, 64, 300, 2, 1000, 256};
+        // Each move comes once both effects rest, or while the reverb alone rings, and its levels glide on through
+        // silence of either sign, in the voice and in the music, before the voice sounds again.
+        const MixRig::Settings moves[] = {
+            {},
+            {{delay, "0"}},
+            {{delay, "0.8"}, {reverb, "0"}},
+            {{reverb, "1"}, {dl_rv, "0"}},
+            {{dl_rv, "1"}, {dl_type, "pingpong"}},
+            {{rv_decay, "1"}}, // the reverb rings on after the echo rests
+            {{rv_decay, "0.1"}, {dl_rv, "0.3"}},
+            {{voice, "0"}},
+            {{voice, "0.6"}, {mute_voice, "on"}},
+            {{mute_voice, "off"}, {pan_voice, "50"}},
+        };
+        std::uint64_t digest = 14695981039346656037U;
+        for (std::size_t move = 0; move < std::size(moves); ++move) {
+            const std::span<const std::size_t> blocks = std::span(lengths).subspan(move % 3);
+            digest = digestOf(runInBlocks(rig, restful, restful, blocks), rig, digest);
+            rig.set(moves[move]);
+            digest = digestOf(runInBlocks(rig, negativeZeros, silence, blocks), rig, digest);
+            digest = digestOf(runInBlocks(rig, silence, negativeZeros, blocks), rig, digest);
+            digest = digestOf(runInBlocks(rig, sung, silence, blocks), rig, digest);
+        }
+        EXPECT_EQ(digest, 1598366814535543900U);
     }
-    EXPECT_EQ(digest, 1598366814535543900U);
 }
 
 /// The same with the voice in interleaved frames, as the card's thread hands over what it captured: the left as
@@ -456,28 +465,31 @@ TEST(HeadphoneMix, GivesTheSameBitsWhileTheVoiceIsSilentAndWhatFollowsItRingsOrM
     const Samples silence(3 * kRate);
     const Samples negativeZeros(kRate / 2, -0.0F);
     const std::size_t lengths[] = {256, 1, 300, 1024, 64, 7, 128};
-    std::uint64_t digest = 14695981039346656037U;
-    for (const MixRig::Settings& settings : cases) {
-        for (const int path : {0, 1, 2}) {
-            MeteredMixRig rig;
-            rig.set(settings);
-            zv_pmix_grid(rig.mix, 0, 5000 * kPeriodUnit, 0, true);
-            if (path == 2) ASSERT_EQ(zv_pmix_spec(rig.mix, true), 0);
-            const auto run = [&](std::span<const float> voice) {
-                const Samples music(voice.size());
-                return path == 0 ? runInBlocks(rig, voice, music, lengths)
-                                 : runFramesInBlocks(rig, voice, music, lengths, path == 2);
-            };
-            for (const MixRig::Settings& move : movesInSilence) {
-                digest = digestOf(run(sung), rig, digest);
-                digest = digestOf(run(silence), rig, digest);
-                rig.set(move);
-                digest = digestOf(run(negativeZeros), rig, digest);
-                digest = digestOf(run(silence), rig, digest);
+    for (const LoopBuild build : eachBuild()) {
+        SCOPED_TRACE(build == LoopBuild::wide ? "the wide build" : "the plain build");
+        std::uint64_t digest = 14695981039346656037U;
+        for (const MixRig::Settings& settings : cases) {
+            for (const int path : {0, 1, 2}) {
+                MeteredMixRig rig(build);
+                rig.set(settings);
+                zv_pmix_grid(rig.mix, 0, 5000 * kPeriodUnit, 0, true);
+                if (path == 2) ASSERT_EQ(zv_pmix_spec(rig.mix, true), 0);
+                const auto run = [&](std::span<const float> voice) {
+                    const Samples music(voice.size());
+                    return path == 0 ? runInBlocks(rig, voice, music, lengths)
+                                     : runFramesInBlocks(rig, voice, music, lengths, path == 2);
+                };
+                for (const MixRig::Settings& move : movesInSilence) {
+                    digest = digestOf(run(sung), rig, digest);
+                    digest = digestOf(run(silence), rig, digest);
+                    rig.set(move);
+                    digest = digestOf(run(negativeZeros), rig, digest);
+                    digest = digestOf(run(silence), rig, digest);
+                }
             }
         }
+        EXPECT_EQ(digest, 17078624250148541215U);
     }
-    EXPECT_EQ(digest, 17078624250148541215U);
 }
 
 TEST(HeadphoneMix, HearsSilenceOfPositiveZerosAsItHearsSilenceOfNegativeZeros) {

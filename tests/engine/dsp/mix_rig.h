@@ -5,8 +5,15 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace zv::test {
+
+/// Each build of the loops that this processor runs: the wide one needs AVX2.
+inline std::vector<LoopBuild> eachBuild() {
+    if (widestLoopBuild() != LoopBuild::wide) return {LoopBuild::plain};
+    return {LoopBuild::plain, LoopBuild::wide};
+}
 
 /// A headphone mix with the voice at unity and every effect off, run in blocks as the audio callback runs it.
 struct MixRig {

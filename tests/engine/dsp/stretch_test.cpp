@@ -22,11 +22,7 @@
 namespace zv::dsp {
 namespace {
 
-/// Each build of the loops that this processor runs: the wide one needs AVX2.
-std::vector<LoopBuild> eachBuild() {
-    if (widestLoopBuild() != LoopBuild::wide) return {LoopBuild::plain};
-    return {LoopBuild::plain, LoopBuild::wide};
-}
+using test::eachBuild;
 
 /// Each case in each build of the effects' loops that this processor runs.
 template <typename Cases>

@@ -56,7 +56,7 @@ bool sameFigure(float figure, float expected) {
 /// the core gave them before it summed the four members side by side: the card's two sides and the take's, which the
 /// core reads back from its ring. Every entry is the same bits, through sound, NaNs, infinities, zeros of either sign
 /// and denormals, with the microphone closing and opening (the take then holds zeros) and the input's gain moving, in
-/// blocks of several lengths, across the take ring's end and up to it exactly.
+/// blocks of several lengths, across the take ring's end and up to it exactly, in both builds of the loops.
 TEST(InputMeters, SumTheCardsSidesAndTheTakeAsFrameByFrame) {
     struct Case {
         const char* name;
@@ -66,56 +66,59 @@ TEST(InputMeters, SumTheCardsSidesAndTheTakeAsFrameByFrame) {
     const Case cases[] = {{"blocks of 256 frames, one across the ring's end", 256, 40 * 256 + 100},
                           {"blocks of 64 frames, one up to the ring's end", 64, 45 * 64},
                           {"blocks of 37 frames", 37, 60 * 37 + 5}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::unique_ptr<zv_perf> perf = zv_perf_init({kRate, 4800, 0, c.frames, "voice"}, nullptr);
-        ASSERT_NE(perf, nullptr);
-        ASSERT_EQ(zv_perf_meters_on(*perf, ""), 0);
-        MeterGroup& meters = perf->meters.hub->inputGroup();
-        MeterGroup expected(kRate);
+    for (const Case& c : cases)
+        for (const LoopBuild build : {LoopBuild::plain, widestLoopBuild()}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(build == LoopBuild::wide ? "the wide build" : "the plain build");
+            const std::unique_ptr<zv_perf> perf = zv_perf_init({kRate, 4800, 0, c.frames, "voice"}, nullptr);
+            ASSERT_NE(perf, nullptr);
+            perf->capture.build = build;
+            ASSERT_EQ(zv_perf_meters_on(*perf, ""), 0);
+            MeterGroup& meters = perf->meters.hub->inputGroup();
+            MeterGroup expected(kRate);
 
-        const zv_fring& take = perf->take.ring;
-        std::uint64_t frame = take.size - c.beforeTheEnd;
-        std::vector<float> input(c.frames * kStereo);
-        std::vector<float> output(c.frames * kStereo);
-        std::size_t entries = 0;
-        bool tookZeros = false;
-        for (int cycle = 0; cycle < 100; ++cycle, frame += c.frames) {
-            SCOPED_TRACE(cycle);
-            const bool open = cycle < 20 || cycle > 30;
-            perf->control.setByPerformer(Param::mic, {.kind = zv_pkind::flag, .flag = open});
-            if (cycle == 50) zv_perf_set_in_gain_db(*perf, -6);
-            for (std::size_t i = 0; i < input.size(); ++i) input[i] = inputSample(frame + i / kStereo, i % kStereo);
-            runCardCycle(*perf, frame, input, output);
+            const zv_fring& take = perf->take.ring;
+            std::uint64_t frame = take.size - c.beforeTheEnd;
+            std::vector<float> input(c.frames * kStereo);
+            std::vector<float> output(c.frames * kStereo);
+            std::size_t entries = 0;
+            bool tookZeros = false;
+            for (int cycle = 0; cycle < 100; ++cycle, frame += c.frames) {
+                SCOPED_TRACE(cycle);
+                const bool open = cycle < 20 || cycle > 30;
+                perf->control.setByPerformer(Param::mic, {.kind = zv_pkind::flag, .flag = open});
+                if (cycle == 50) zv_perf_set_in_gain_db(*perf, -6);
+                for (std::size_t i = 0; i < input.size(); ++i) input[i] = inputSample(frame + i / kStereo, i % kStereo);
+                runCardCycle(*perf, frame, input, output);
 
-            for (std::uint32_t i = 0; i < c.frames; ++i) {
-                const auto taken = take.frame(frame + i);
-                tookZeros = tookZeros || (!open && bitsOf(taken[0]) == 0 && input[i * kStereo] != 0);
-                expected.add(input_meter::rawLeft, input[i * kStereo]);
-                expected.add(input_meter::rawRight, input[i * kStereo + 1]);
-                expected.add(input_meter::takeLeft, taken[0]);
-                expected.add(input_meter::takeRight, taken[1]);
-            }
-            expected.endBlock(c.frames);
-
-            MeterGroup::Entry entry;
-            MeterGroup::Entry wanted;
-            while (meters.pop(entry)) {
-                ASSERT_TRUE(expected.pop(wanted)) << "an entry too many";
-                EXPECT_EQ(entry.frames, wanted.frames);
-                for (std::size_t member = 0; member <= input_meter::takeRight; ++member) {
-                    EXPECT_EQ(bitsOf(entry.peak[member]), bitsOf(wanted.peak[member])) << "the peak of " << member;
-                    EXPECT_TRUE(sameFigure(entry.squares[member], wanted.squares[member]))
-                        << "the squares of " << member << ": " << entry.squares[member] << " against "
-                        << wanted.squares[member];
+                for (std::uint32_t i = 0; i < c.frames; ++i) {
+                    const auto taken = take.frame(frame + i);
+                    tookZeros = tookZeros || (!open && bitsOf(taken[0]) == 0 && input[i * kStereo] != 0);
+                    expected.add(input_meter::rawLeft, input[i * kStereo]);
+                    expected.add(input_meter::rawRight, input[i * kStereo + 1]);
+                    expected.add(input_meter::takeLeft, taken[0]);
+                    expected.add(input_meter::takeRight, taken[1]);
                 }
-                ++entries;
+                expected.endBlock(c.frames);
+
+                MeterGroup::Entry entry;
+                MeterGroup::Entry wanted;
+                while (meters.pop(entry)) {
+                    ASSERT_TRUE(expected.pop(wanted)) << "an entry too many";
+                    EXPECT_EQ(entry.frames, wanted.frames);
+                    for (std::size_t member = 0; member <= input_meter::takeRight; ++member) {
+                        EXPECT_EQ(bitsOf(entry.peak[member]), bitsOf(wanted.peak[member])) << "the peak of " << member;
+                        EXPECT_TRUE(sameFigure(entry.squares[member], wanted.squares[member]))
+                            << "the squares of " << member << ": " << entry.squares[member] << " against "
+                            << wanted.squares[member];
+                    }
+                    ++entries;
+                }
+                ASSERT_FALSE(expected.pop(wanted)) << "an entry too few";
             }
-            ASSERT_FALSE(expected.pop(wanted)) << "an entry too few";
+            EXPECT_GT(entries, 10U);
+            EXPECT_TRUE(tookZeros) << "the closed microphone gave the take zeros";
         }
-        EXPECT_GT(entries, 10U);
-        EXPECT_TRUE(tookZeros) << "the closed microphone gave the take zeros";
-    }
 }
 
 } // namespace

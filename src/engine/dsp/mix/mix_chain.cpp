@@ -218,6 +218,20 @@ MixChain::MixChain(zv_pmix& mix, LoopBuild build)
     : mix_(mix), build_(build), compressor_(build), delay_(mix.sampleRate, build), reverb_(mix.sampleRate, build) {}
 
 ZV_CYCLE_CODE void MixChain::run(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept {
+    return build_ == LoopBuild::wide ? runWidely(params, sources, io) : runPlainly(params, sources, io);
+}
+
+ZV_CYCLE_CODE void MixChain::runPlainly(const RealtimeParams& params, const Sources& sources,
+                                        std::span<float> io) noexcept {
+    runIn(params, sources, io);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY void MixChain::runWidely(const RealtimeParams& params, const Sources& sources,
+                                                       std::span<float> io) noexcept {
+    runIn(params, sources, io);
+}
+
+inline void MixChain::runIn(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept {
     const Block block{.params = params,
                       .frames = io.size() / kStereo,
                       .rate = static_cast<double>(mix_.sampleRate),
@@ -250,7 +264,7 @@ void MixChain::setClickRecord(const std::optional<BeatGrid>& record) noexcept {
 }
 
 /// Leaves the dry voice in `voice_`, and its mono sum in `send_`.
-ZV_CYCLE_CODE void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
+inline void MixChain::shapeVoice(const Block& block, const Sources& sources) noexcept {
     const std::span voice = std::span(voice_).first(block.frames);
     const bool hasInput = !sources.voice1.empty() || !sources.voiceFrames.empty();
     // Side by side, as plain floats, so that several frames go at once. Frame `i` has its left at `i * stride` and
@@ -339,7 +353,7 @@ ZV_CYCLE_CODE void MixChain::shapeVoice(const Block& block, const Sources& sourc
 }
 
 // Both effects run even at a level of 0, so that a tail is already there when a return is raised.
-ZV_CYCLE_CODE void MixChain::addEcho(const Block& block) noexcept {
+inline void MixChain::addEcho(const Block& block) noexcept {
     const bool echoSilent = delay_.process(
         block, mix_.tempoMilliBpm.load(std::memory_order_relaxed), std::span(send_).first(block.frames),
         std::span(returns_).first(block.frames), returnsHeld_.covers(block.frames), sendHeld_.covers(block.frames));
@@ -379,7 +393,7 @@ ZV_CYCLE_CODE void MixChain::addEcho(const Block& block) noexcept {
         echo(i, echoLevel_.next(block.levelStep), echoToReverb_.next(block.levelStep));
 }
 
-ZV_CYCLE_CODE void MixChain::addReverb(const Block& block) noexcept {
+inline void MixChain::addReverb(const Block& block) noexcept {
     const bool tailSilent =
         reverb_.process(block, std::span(send_).first(block.frames), std::span(tail_).first(block.frames),
                         tailHeld_.covers(block.frames), sendHeld_.covers(block.frames));
@@ -416,7 +430,7 @@ void MixChain::HeldSilence::heldAfter(bool silent, std::size_t blockFrames) noex
     frames = silent ? std::max(frames, blockFrames) : 0;
 }
 
-ZV_CYCLE_CODE void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
+inline void MixChain::prepareClick(const Block& block, const Sources& sources) noexcept {
     const std::span click = std::span(click_).first(block.frames);
     if (!sources.externalClick.empty()) {
         clickQuiet_.overwritten();
@@ -432,7 +446,7 @@ ZV_CYCLE_CODE void MixChain::prepareClick(const Block& block, const Sources& sou
     scale(block, clickLevel_, click, clickQuiet_);
 }
 
-ZV_CYCLE_CODE void MixChain::prepareTalk(const Block& block) noexcept {
+inline void MixChain::prepareTalk(const Block& block) noexcept {
     const std::span talk = std::span(talk_).first(block.frames);
     const bool expectsTalk = mix_.talkRing.everWritten();
     const std::size_t received = mix_.talkRing.read(talk);
@@ -450,7 +464,7 @@ ZV_CYCLE_CODE void MixChain::prepareTalk(const Block& block) noexcept {
 }
 
 /// A silent source stays as it is at a resting level that gives +0 for +0: one of +0 or above, and finite.
-void MixChain::scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept {
+inline void MixChain::scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept {
     if (const std::optional<float> steady = level.steady();
         quiet.silent && steady && !std::signbit(*steady) && std::isfinite(*steady)) {
         return;
@@ -460,7 +474,7 @@ void MixChain::scale(const Block& block, Ramp& level, std::span<float> samples, 
     eachFrame(block, level, [&](std::size_t i, float gain) { samples[i] *= gain; });
 }
 
-ZV_CYCLE_CODE bool MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
+inline bool MixChain::sumChannels(const Block& block, std::span<float> io) noexcept {
     const bool anySolo = block.params.isOn(Param::solo_music) || block.params.isOn(Param::solo_voice) ||
                          block.params.isOn(Param::solo_click) || block.params.isOn(Param::solo_talk);
     bool factorsApply = !dimmer_.rests();
@@ -497,7 +511,7 @@ ZV_CYCLE_CODE bool MixChain::sumChannels(const Block& block, std::span<float> io
 /// Every factor rests, some of them away from 1: a dim held while the producer talks, a pan, a mute. Each frame's
 /// factors are then the same, which `next` would give frame after frame, so they are taken once for the block, and
 /// the sum and the meters are those of the loop in `sumChannels`, in the same order. Returns whether it summed.
-ZV_CYCLE_CODE bool MixChain::sumSteady(const Block& block, std::span<float> io) noexcept {
+inline bool MixChain::sumSteady(const Block& block, std::span<float> io) noexcept {
     const std::optional<float> dim = dimmer_.steadyGain();
     if (!dim) return false;
     const std::optional<Stereo> music = musicCue_.steadyGains();
@@ -567,7 +581,7 @@ ZV_CYCLE_CODE bool MixChain::sumSteady(const Block& block, std::span<float> io) 
 }
 
 /// Every gain is exactly 1: the meters read the block first, and the sum then runs several frames at once.
-ZV_CYCLE_CODE bool MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
+inline bool MixChain::sumResting(const Block& block, std::span<float> io) noexcept {
     // Music of +0 with every other source +0: each sample's sum is +0, which the block holds already, and no member
     // has a sample that may count. So is the music without a backing track, in every block without a session.
     if (clickQuiet_.silent && talkQuiet_.silent && voiceHeld_.covers(block.frames) && returnsSilent_ &&

@@ -75,16 +75,23 @@ private:
         void heldAfter(bool silent, std::size_t blockFrames) noexcept;
     };
 
-    void shapeVoice(const Block& block, const Sources& sources) noexcept;
-    void addEcho(const Block& block) noexcept;
-    void addReverb(const Block& block) noexcept;
-    void prepareClick(const Block& block, const Sources& sources) noexcept;
-    void prepareTalk(const Block& block) noexcept;
-    void scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept;
+    // The block's own loops, outside the effects, the meters' pass and the output's measure, which are built twice
+    // by themselves, are built twice as `run`: for any x86-64 and for AVX2 (`loop_build.h`), each of these inlined
+    // into both with all that it calls.
+    void runPlainly(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept;
+    void runWidely(const RealtimeParams& params, const Sources& sources, std::span<float> io) noexcept;
+    [[gnu::always_inline]] void runIn(const RealtimeParams& params, const Sources& sources,
+                                      std::span<float> io) noexcept;
+    [[gnu::always_inline]] void shapeVoice(const Block& block, const Sources& sources) noexcept;
+    [[gnu::always_inline]] void addEcho(const Block& block) noexcept;
+    [[gnu::always_inline]] void addReverb(const Block& block) noexcept;
+    [[gnu::always_inline]] void prepareClick(const Block& block, const Sources& sources) noexcept;
+    [[gnu::always_inline]] void prepareTalk(const Block& block) noexcept;
+    [[gnu::always_inline]] void scale(const Block& block, Ramp& level, std::span<float> samples, Quiet& quiet) noexcept;
     /// Whether the block is left as it was, +0 in every sample.
-    bool sumChannels(const Block& block, std::span<float> io) noexcept;
-    bool sumSteady(const Block& block, std::span<float> io) noexcept;
-    bool sumResting(const Block& block, std::span<float> io) noexcept;
+    [[gnu::always_inline]] bool sumChannels(const Block& block, std::span<float> io) noexcept;
+    [[gnu::always_inline]] bool sumSteady(const Block& block, std::span<float> io) noexcept;
+    [[gnu::always_inline]] bool sumResting(const Block& block, std::span<float> io) noexcept;
     void meterResting(const Block& block, std::span<const float> io) noexcept;
     void meterRestingPlainly(const Block& block, std::span<const float> io) noexcept;
     void meterRestingWidely(const Block& block, std::span<const float> io) noexcept;

@@ -3,6 +3,7 @@
 #include "engine/dsp/effects/quad.h"
 #include "engine/session/core/perf.h"
 #include "engine/util/cycle_code.h"
+#include "engine/util/loop_build.h"
 #include "engine/util/saturate.h"
 #include "engine/util/silence.h"
 
@@ -63,8 +64,12 @@ void noteMuteEdge(MuteLog& mutes, std::uint64_t frame, bool muted) {
     }
 }
 
+// The loops over a block's samples while the gains rest, the rings' and the input meters', are built twice, as the
+// mix's meters are (`loop_build.h`): what they call here is laid inline into each build.
+
 /// While neither gain moves, every frame of the block is treated alike, and the rings take it stretch by stretch.
-void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block, float gain) {
+/// Returns whether the take holds the card's samples as they came, copied bit for bit.
+[[gnu::always_inline]] inline bool steadyIn(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block, float gain) {
     Capture& capture = perf.capture;
     const bool muted = capture.microphone.gain < 1;
     noteMuteEdge(capture.mutes, firstFrame, muted);
@@ -94,10 +99,26 @@ void rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block
         done += count;
     }
     if (muted) capture.mutes.frames += block.frames;
+    return !muted;
+}
+
+ZV_CYCLE_CODE bool rt_mic_steady_plainly(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block, float gain) {
+    return steadyIn(perf, firstFrame, block, gain);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY bool rt_mic_steady_widely(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block,
+                                                        float gain) {
+    return steadyIn(perf, firstFrame, block, gain);
+}
+
+bool rt_mic_steady(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block, float gain) {
+    return perf.capture.build == LoopBuild::wide ? rt_mic_steady_widely(perf, firstFrame, block, gain)
+                                                 : rt_mic_steady_plainly(perf, firstFrame, block, gain);
 }
 
 /// The headphones fade, but the take is either the card's sample or zero: the producer never gets a scaled one.
-void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
+/// Returns whether the take holds the card's samples as they came, as `rt_mic_steady`.
+bool rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
     Capture& capture = perf.capture;
     const float target = perf.control.realtime().isOn(Param::mic) ? 1 : 0;
     const float step = Fade::stepFor(perf.format.rate);
@@ -120,13 +141,31 @@ void rt_mic(zv_perf& perf, std::uint64_t firstFrame, const IoBlock& block) {
         }
     }
     if (mutedFrames > 0) capture.mutes.frames += mutedFrames;
+    return false;
+}
+
+// The wide build's eight lanes: every function that takes or gives them is inlined into that build, so that no call
+// passes them between the two builds, whose registers for them differ.
+#pragma clang diagnostic ignored "-Wpsabi"
+using Oct = float __attribute__((ext_vector_type(8)));
+using OctBits = std::uint32_t __attribute__((ext_vector_type(8)));
+
+[[gnu::always_inline]] Oct magnitudes(Oct value) noexcept {
+    return std::bit_cast<Oct>(std::bit_cast<OctBits>(value) & 0x7fffffffU);
+}
+
+/// `dsp::maxOf` for eight lanes.
+[[gnu::always_inline]] Oct maxOf(Oct a, Oct b) noexcept {
+    const auto takeB = std::bit_cast<OctBits>(a < b);
+    return std::bit_cast<Oct>((std::bit_cast<OctBits>(b) & takeB) | (std::bit_cast<OctBits>(a) & ~takeB));
 }
 
 /// The card's two sides and the take's, frame by frame, with the four members side by side, one a lane: each lane
 /// does what `MeterGroup::Running::add` does, in the same order, and the take is read from its ring stretch by
-/// stretch up to the ring's end.
-void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block,
-                 bool silent) {
+/// stretch up to the ring's end, unless it holds the card's samples bit for bit.
+template <LoopBuild build>
+[[gnu::always_inline]] inline void meterIn(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame,
+                                           const IoBlock& block, bool silent, bool takeIsInput) {
     // Zeros leave every peak and every sum as it was, and the take of a silent block is silent as well.
     if (silent) return meters.endBlock(block.frames);
     static_assert(input_meter::rawRight == input_meter::rawLeft + 1 &&
@@ -135,7 +174,33 @@ void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t fir
     auto sums = meters.running<input_meter::takeRight + 1>();
     dsp::Quad peak = dsp::loadQuad(&sums.peak[input_meter::rawLeft]);
     dsp::Quad squares = dsp::loadQuad(&sums.squares[input_meter::rawLeft]);
-    for (std::uint64_t done = 0; done < block.frames;) {
+    // In the wide build, a take that holds the card's samples gives its lanes the same bits as the card's: each frame
+    // is read once, for both. The plain build reads both, which takes fewer instructions there than making two
+    // frames of one.
+    const bool readOnce = build == LoopBuild::wide && takeIsInput;
+    std::size_t read = 0;
+    if constexpr (build == LoopBuild::wide) {
+        // Two frames at once, a half of eight lanes each. A peak is the largest of magnitudes, which any order
+        // gives alike, so each half keeps one; the squares are added half after half, frame after frame.
+        Oct peaks = __builtin_shufflevector(peak, peak, 0, 1, 2, 3, 0, 1, 2, 3);
+        for (; readOnce && read + 2 * kStereo <= block.frames * kStereo; read += 2 * kStereo) {
+            const dsp::Quad pair = dsp::loadQuad(block.input.data() + read);
+            const Oct frames = __builtin_shufflevector(pair, pair, 0, 1, 0, 1, 2, 3, 2, 3);
+            peaks = maxOf(peaks, magnitudes(frames));
+            const Oct squared = frames * frames;
+            squares += __builtin_shufflevector(squared, squared, 0, 1, 2, 3);
+            squares += __builtin_shufflevector(squared, squared, 4, 5, 6, 7);
+        }
+        peak = dsp::maxOf(__builtin_shufflevector(peaks, peaks, 0, 1, 2, 3),
+                          __builtin_shufflevector(peaks, peaks, 4, 5, 6, 7));
+    }
+    if (readOnce && read < block.frames * kStereo) {
+        const float* raw = block.input.data() + read;
+        const dsp::Quad sample = {raw[0], raw[1], raw[0], raw[1]};
+        peak = dsp::maxOf(peak, dsp::magnitudes(sample));
+        squares += sample * sample;
+    }
+    for (std::uint64_t done = 0; !readOnce && done < block.frames;) {
         const std::uint64_t slot = (firstFrame + done) & takeRing.mask;
         const std::uint64_t count = std::min<std::uint64_t>(block.frames - done, takeRing.size - slot);
         const float* raw = block.input.data() + done * kStereo;
@@ -151,6 +216,24 @@ void rt_meter_in(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t fir
     dsp::storeQuad(&sums.squares[input_meter::rawLeft], squares);
     meters.keep(sums);
     meters.endBlock(block.frames);
+}
+
+ZV_CYCLE_CODE void rt_meter_in_plainly(MeterGroup& meters, const zv_fring& takeRing, std::uint64_t firstFrame,
+                                       const IoBlock& block, bool silent, bool takeIsInput) {
+    meterIn<LoopBuild::plain>(meters, takeRing, firstFrame, block, silent, takeIsInput);
+}
+
+ZV_CYCLE_CODE ZV_BUILT_WIDELY void rt_meter_in_widely(MeterGroup& meters, const zv_fring& takeRing,
+                                                      std::uint64_t firstFrame, const IoBlock& block, bool silent,
+                                                      bool takeIsInput) {
+    meterIn<LoopBuild::wide>(meters, takeRing, firstFrame, block, silent, takeIsInput);
+}
+
+void rt_meter_in(const Capture& capture, const zv_fring& takeRing, std::uint64_t firstFrame, const IoBlock& block,
+                 bool silent, bool takeIsInput) {
+    return capture.build == LoopBuild::wide
+               ? rt_meter_in_widely(*capture.meters, takeRing, firstFrame, block, silent, takeIsInput)
+               : rt_meter_in_plainly(*capture.meters, takeRing, firstFrame, block, silent, takeIsInput);
 }
 
 } // namespace
@@ -186,8 +269,8 @@ ZV_CYCLE_CODE void captureBlock(zv_perf& perf, const IoBlock& block) noexcept {
     const bool silent = isSilent(input);
     measureZeroRun(perf.capture, input, silent);
     perf.capture.gain.beginBlock(perf.format.rate);
-    rt_mic(perf, firstFrame, block);
-    if (perf.capture.meters) rt_meter_in(*perf.capture.meters, perf.take.ring, firstFrame, block, silent);
+    const bool takeIsInput = rt_mic(perf, firstFrame, block);
+    if (perf.capture.meters) rt_meter_in(perf.capture, perf.take.ring, firstFrame, block, silent, takeIsInput);
     perf.take.captureNext.store(firstFrame + block.frames, std::memory_order_release);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/meters/meter_group.h"
 #include "engine/session/core/fade.h"
 #include "engine/util/frame_ring.h"
+#include "engine/util/loop_build.h"
 
 #include <atomic>
 #include <cstdint>
@@ -60,6 +61,8 @@ struct Capture {
     InputGain gain;
     Fade microphone;
     MeterGroup* meters = nullptr;
+    /// That of the loops over a block while the gains rest (`loop_build.h`).
+    LoopBuild build = widestLoopBuild();
 
     std::atomic<bool> stereo{false};
     MuteLog mutes;
