@@ -10,6 +10,10 @@
 
 namespace zv {
 
+/// The longest answer that a request takes unless it says otherwise: ample for any answer of the service's
+/// interfaces, a picture among them, and small enough that a server whose answer never ends cannot fill memory.
+inline constexpr std::int64_t kDefaultMaxResponseBytes = std::int64_t{16} << 20;
+
 /// Header fields in the order given; names are compared without regard to case.
 class HttpHeaders {
 public:
@@ -39,8 +43,9 @@ struct HttpRequest {
     QByteArray body;
     /// How long nothing may move, in either direction. For a limit on the whole, use `withTimeout`.
     double timeoutSeconds = 60;
-    /// A longer answer fails with `tooLarge`.
-    std::optional<std::int64_t> maxResponseBytes;
+    /// Bytes of body. A longer answer fails with `tooLarge`, as soon as its declared length or what has come
+    /// is longer, chunked or not; a download that knows its length gives that.
+    std::int64_t maxResponseBytes = kDefaultMaxResponseBytes;
 };
 
 struct HttpResponse {

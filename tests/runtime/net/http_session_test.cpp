@@ -88,6 +88,35 @@ TEST_F(Http, FollowsARedirectElsewhereOnlyWithoutAToken) {
     EXPECT_EQ(server.requests("/file").size(), 1U);
 }
 
+TEST_F(Http, AnAnswerLongerThanItsBoundFailsAsTooLargeHoweverItComes) {
+    const QByteArray kilobyte(1024, 'x');
+    const struct {
+        const char* what;
+        QByteArray head;
+        QByteArray flood; ///< Sent for as long as the client reads.
+    } cases[] = {
+        {"declared and sent", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", kilobyte},
+        {"declared alone", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", {}},
+        {"until the end of the connection", "HTTP/1.1 200 OK\r\n\r\n", kilobyte},
+        {"in chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "400\r\n" + kilobyte + "\r\n"},
+        {"in one endless chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n", kilobyte},
+    };
+    for (const auto& c : cases) {
+        for (const std::optional<std::int64_t> bound :
+             {std::optional<std::int64_t>(), std::optional<std::int64_t>(4096)}) {
+            server.clearFaults();
+            server.addFault({.kind = Fault::Kind::raw, .response = {200, c.head}, .flood = c.flood});
+            HttpRequest request{url("/file")};
+            if (bound) request.maxResponseBytes = *bound;
+            EXPECT_THAT([&] { await(session.data(request)); }, failsWith(Code::tooLarge)) << c.what;
+        }
+    }
+    server.clearFaults();
+    EXPECT_EQ(await(session.data({.url = url("/file"), .maxResponseBytes = content.size()})).body, content);
+    server.route("HEAD", "/file", [this](const Request&) { return Response{200, content}; });
+    EXPECT_EQ(await(session.data({.url = url("/file"), .method = "HEAD", .maxResponseBytes = 0})).status, 200);
+}
+
 TEST_F(Http, AnUnansweredRequestEndsByTimeOutCancellationOrItsOwnersDeath) {
     server.addFault({.kind = Fault::Kind::silence});
     auto owner = std::make_unique<TaskScope>();
