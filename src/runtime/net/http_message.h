@@ -14,6 +14,10 @@ namespace zv {
 /// interfaces, a picture among them, and small enough that a server whose answer never ends cannot fill memory.
 inline constexpr std::int64_t kDefaultMaxResponseBytes = std::int64_t{16} << 20;
 
+/// The longest wait that an answer's "Retry-After" may ask for: beyond it a client would wait for good, or
+/// past what a timer counts.
+inline constexpr double kLongestRetryAfterSeconds = 24 * 60 * 60;
+
 /// Header fields in the order given; names are compared without regard to case.
 class HttpHeaders {
 public:
@@ -54,7 +58,8 @@ struct HttpResponse {
     QByteArray body;
 
     [[nodiscard]] bool isSuccess() const { return status >= 200 && status <= 299; }
-    /// The seconds in "Retry-After"; none for a date, or for anything that is not a finite number.
+    /// The seconds in "Retry-After"; none for a date, or for anything that is not a finite number. A longer
+    /// wait than `kLongestRetryAfterSeconds` is held to it, and logged.
     [[nodiscard]] std::optional<double> retryAfter() const;
 };
 

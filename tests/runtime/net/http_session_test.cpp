@@ -51,6 +51,36 @@ TEST_F(Http, ABadStatusIsAResponseWithItsHeadersAndBody) {
     EXPECT_EQ(server.requests().back().header("Cookie"), "");
 }
 
+/// What Qt's message handler was given: a handler cannot capture.
+QStringList toolkitLines;
+
+TEST(HttpResponse, ReadsRetryAfterAsSecondsAndHoldsALongerWaitThanADayToOne) {
+    const struct {
+        const char* header;
+        std::optional<double> seconds;
+    } cases[] = {
+        {" 30\t", 30},
+        {"2.5", 2.5},
+        {"1e2", 100},
+        {"-5", -5},
+        {"86400", 86400},
+        {"86400.5", 86400},
+        {"1e300", 86400},
+        {"inf", std::nullopt},
+        {"", std::nullopt},
+        {"12s", std::nullopt},
+        {"Wed, 21 Oct 2026 07:28:00 GMT", std::nullopt},
+    };
+    toolkitLines.clear();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { toolkitLines << line; });
+    for (const auto& c : cases) {
+        EXPECT_EQ((HttpResponse{429, {{"Retry-After", c.header}}}.retryAfter()), c.seconds) << c.header;
+    }
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(toolkitLines, QStringList({"http: Retry-After of 86400.5 s held to 86400 s",
+                                         "http: Retry-After of 1e+300 s held to 86400 s"}));
+}
+
 TEST_F(Http, ACappedSessionNeverBorrowsANewerConnection) {
     for (const bool capped : {false, true, false}) {
         await(HttpSession{capped}.data({url("/file")}));
