@@ -3,6 +3,8 @@
 #include "runtime/numbers.h"
 #include "runtime/text.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 namespace zv {
@@ -32,7 +34,11 @@ bool HttpHeaders::isSafeToSend() const {
 }
 
 std::optional<double> HttpResponse::retryAfter() const {
-    return parseFiniteReal(trimSpaces(QString::fromLatin1(headers.value("Retry-After").value_or(""))));
+    const QByteArray header = headers.value("Retry-After").value_or("");
+    const std::optional<double> seconds = parseFiniteReal(trimSpaces(QString::fromLatin1(header)));
+    if (!seconds || *seconds <= kLongestRetryAfterSeconds) return seconds;
+    qWarning("http: Retry-After of %g s held to %g s", *seconds, kLongestRetryAfterSeconds);
+    return kLongestRetryAfterSeconds;
 }
 
 } // namespace zv

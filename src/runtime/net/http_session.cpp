@@ -13,6 +13,7 @@
 #include <QThreadStorage>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -21,6 +22,10 @@ namespace {
 
 using Code = NetError::Code;
 using BodySink = std::function<void(const QByteArray&)>;
+
+/// What Qt may hold of an answer before it is read here: it stops reading from the server until then, so that a
+/// busy thread does not let a fast server's answer pile up far beyond its bound.
+constexpr qint64 kReadAheadBytes = 1 << 20;
 
 /// A pooled connection keeps the TLS settings that it was made with, so each policy needs its own pool.
 QNetworkAccessManager& managerFor(const HttpSession& session) {
@@ -89,6 +94,7 @@ public:
         } else {
             reply_ = manager.sendCustomRequest(prepared, request_.method, request_.body);
         }
+        reply_->setReadBufferSize(kReadAheadBytes);
         connect(reply_, &QNetworkReply::uploadProgress, this, &Transfer::noteSent);
         connect(reply_, &QNetworkReply::metaDataChanged, this, &Transfer::receive);
         connect(reply_, &QNetworkReply::readyRead, this, &Transfer::receive);
@@ -120,16 +126,19 @@ private:
     void receive() {
         if (outcome.isSettled()) return;
         restartTimeout();
+        const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
+        const std::int64_t expected = declared.isValid() ? declared.toLongLong() : -1;
         const QByteArray piece = reply_->readAll();
         received_ += piece.size();
+        // The answer to HEAD declares the length of a body that it does not carry.
+        const std::int64_t longest = request_.method == "HEAD" ? received_ : std::max(received_, expected);
         try {
-            if (request_.maxResponseBytes && received_ > *request_.maxResponseBytes) throw NetError(Code::tooLarge);
+            if (longest > request_.maxResponseBytes) throw NetError(Code::tooLarge);
             sink_(piece);
         } catch (const NetError& error) {
             return outcome.reject(error);
         }
-        const QVariant declared = reply_->header(QNetworkRequest::ContentLengthHeader);
-        if (progress_.onReceived) progress_.onReceived(received_, declared.isValid() ? declared.toLongLong() : -1);
+        if (progress_.onReceived) progress_.onReceived(received_, expected);
     }
 
     void finish() {

@@ -78,6 +78,9 @@ public:
     static constexpr double callingTimeout = 15;
     static constexpr double ringingTimeout = 60;
     static constexpr double acceptTimeout = 15;
+    /// Ringing calls at once. Only the first shows, so a further ring is refused rather than letting whoever sends
+    /// them grow the list without end; a call already ringing, or being answered, is never dropped for one.
+    static constexpr std::size_t ringingLimit = 8;
     static constexpr int callRetries = 2;
     static constexpr std::array<double, 5> outboxBackoff = {5, 15, 45, 120, 300};
     static constexpr double outboxMaxAge = 86400;
@@ -309,6 +312,7 @@ private:
 
     bool placing_ = false;
     bool cancelRequested_ = false;
+    bool refusingRings_ = false; ///< Since the list filled, so that a flood of rings is logged once.
     std::optional<Json> pendingCall_;
     int callRetry_ = 0;
     bool dialing_ = false;

@@ -24,6 +24,12 @@ void ZVContacts::incomingCall(const Json& message) {
     const auto fromID = from ? jsonText(*from, "id") : std::nullopt;
     if (!callID || !fromID) return;
     if (containsValue(incoming_.peek(), *callID, &ZVIncomingCall::callID)) return;
+    if (incoming_.peek().size() >= ringingLimit) {
+        if (!std::exchange(refusingRings_, true))
+            log(formatText("call: уже звонят %zu, новые звонки не принимаю, пока не освободится место", ringingLimit));
+        return;
+    }
+    refusingRings_ = false;
 
     ZVIncomingCall call{.callID = *callID, .fromID = *fromID, .fromName = jsonText(*from, "name").value_or(QString())};
     if (const Json* avatar = jsonObject(*from, "avatar")) call.avatar = ZVContactAvatar::fromJson(*avatar);

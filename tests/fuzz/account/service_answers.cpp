@@ -1,6 +1,6 @@
 // What the account service answers, and what the profile service answers about the records it keeps: any bytes as
-// the body of each answer, read as the client reads it, and an account so read kept and read back as the sign-in
-// keeps it.
+// the body of each answer, and as the wait that a refusal asks for, read as the client reads them, and an account so
+// read kept and read back as the sign-in keeps it.
 
 #include "runtime/dates.h"
 #include "services/account/account_error.h"
@@ -65,6 +65,13 @@ void readAccountAnswers(const QByteArray& body) {
     static_cast<void>(ZVJWT::times(QString::fromUtf8(body)));
 }
 
+/// The same bytes as the "Retry-After" of a refusal: a wait of a finite number of seconds, at most a day, or none.
+void readRetryAfter(const QByteArray& header) {
+    const HttpResponse refused{429, {{"Retry-After", header}}, {}};
+    const std::optional<double> wait = ZVAccountError::from(refused).retryAfter;
+    if (wait && (!std::isfinite(*wait) || *wait > kLongestRetryAfterSeconds)) std::abort();
+}
+
 void readProfileAnswers(const QByteArray& body) {
     try {
         for (const ZVProfileRecord& record : profile_wire::page(body).items) {
@@ -93,6 +100,7 @@ void readProfileAnswers(const QByteArray& body) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     readAccountAnswers(body);
+    readRetryAfter(body);
     readProfileAnswers(body);
     return 0;
 }

@@ -51,6 +51,36 @@ TEST_F(Http, ABadStatusIsAResponseWithItsHeadersAndBody) {
     EXPECT_EQ(server.requests().back().header("Cookie"), "");
 }
 
+/// What Qt's message handler was given: a handler cannot capture.
+QStringList toolkitLines;
+
+TEST(HttpResponse, ReadsRetryAfterAsSecondsAndHoldsALongerWaitThanADayToOne) {
+    const struct {
+        const char* header;
+        std::optional<double> seconds;
+    } cases[] = {
+        {" 30\t", 30},
+        {"2.5", 2.5},
+        {"1e2", 100},
+        {"-5", -5},
+        {"86400", 86400},
+        {"86400.5", 86400},
+        {"1e300", 86400},
+        {"inf", std::nullopt},
+        {"", std::nullopt},
+        {"12s", std::nullopt},
+        {"Wed, 21 Oct 2026 07:28:00 GMT", std::nullopt},
+    };
+    toolkitLines.clear();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& line) { toolkitLines << line; });
+    for (const auto& c : cases) {
+        EXPECT_EQ((HttpResponse{429, {{"Retry-After", c.header}}}.retryAfter()), c.seconds) << c.header;
+    }
+    qInstallMessageHandler(nullptr);
+    EXPECT_EQ(toolkitLines, QStringList({"http: Retry-After of 86400.5 s held to 86400 s",
+                                         "http: Retry-After of 1e+300 s held to 86400 s"}));
+}
+
 TEST_F(Http, ACappedSessionNeverBorrowsANewerConnection) {
     for (const bool capped : {false, true, false}) {
         await(HttpSession{capped}.data({url("/file")}));
@@ -86,6 +116,35 @@ TEST_F(Http, FollowsARedirectElsewhereOnlyWithoutAToken) {
     EXPECT_THAT([&] { await(session.data({url("/moved"), "GET", {{"Authorization", "Bearer a"}}})); },
                 failsWith(Code::badResponse));
     EXPECT_EQ(server.requests("/file").size(), 1U);
+}
+
+TEST_F(Http, AnAnswerLongerThanItsBoundFailsAsTooLargeHoweverItComes) {
+    const QByteArray kilobyte(1024, 'x');
+    const struct {
+        const char* what;
+        QByteArray head;
+        QByteArray flood; ///< Sent for as long as the client reads.
+    } cases[] = {
+        {"declared and sent", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", kilobyte},
+        {"declared alone", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", {}},
+        {"until the end of the connection", "HTTP/1.1 200 OK\r\n\r\n", kilobyte},
+        {"in chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "400\r\n" + kilobyte + "\r\n"},
+        {"in one endless chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFFFF\r\n", kilobyte},
+    };
+    for (const auto& c : cases) {
+        for (const std::optional<std::int64_t> bound :
+             {std::optional<std::int64_t>(), std::optional<std::int64_t>(4096)}) {
+            server.clearFaults();
+            server.addFault({.kind = Fault::Kind::raw, .response = {200, c.head}, .flood = c.flood});
+            HttpRequest request{url("/file")};
+            if (bound) request.maxResponseBytes = *bound;
+            EXPECT_THAT([&] { await(session.data(request)); }, failsWith(Code::tooLarge)) << c.what;
+        }
+    }
+    server.clearFaults();
+    EXPECT_EQ(await(session.data({.url = url("/file"), .maxResponseBytes = content.size()})).body, content);
+    server.route("HEAD", "/file", [this](const Request&) { return Response{200, content}; });
+    EXPECT_EQ(await(session.data({.url = url("/file"), .method = "HEAD", .maxResponseBytes = 0})).status, 200);
 }
 
 TEST_F(Http, AnUnansweredRequestEndsByTimeOutCancellationOrItsOwnersDeath) {

@@ -282,7 +282,7 @@ TEST_F(AccountSession, SurvivesAbsurdTimesInATokenOrAnAnswer) {
     restart();
     service->server.addFault({.path = kRefresh, .response = {429, {}, {{"Retry-After", "1e300"}}}});
     const auto wait = await(session->refreshStep());
-    EXPECT_EQ(wait, 1e300);
+    EXPECT_EQ(wait, kLongestRetryAfterSeconds);
     EXPECT_THAT(lines, Contains("refresh: start (access до конца -9223372036854775808 с)"));
 
     const auto slept = tasks.share(systemClock().sleep(*wait));

@@ -362,6 +362,43 @@ TEST_F(ContactsRules, AnAcceptThatIsNeverConfirmedFailsOfflineAndTheCallKeepsRin
     ASSERT_TRUE(spinUntil([&] { return contacts->incoming().empty(); }));
 }
 
+TEST_F(ContactsRules, AFloodOfRingsKeepsTheFirstRingingAndTheAnswerGoesThrough) {
+    make(std::make_shared<AnySealer>());
+    const auto socket = startOnline();
+    const auto ring = [&](int number) {
+        const QString id = "c" + QString::number(number);
+        socket->push({{"type", "incoming"}, {"call_id", id}, {"from", {{"id", "bob"}, {"name", "Bob"}}}});
+    };
+    const auto ringing = [&] {
+        QStringList ids;
+        for (const ZVIncomingCall& call : contacts->incoming()) ids << call.callID;
+        return ids.join(' ');
+    };
+    ring(1);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 1; }));
+    TaskScope scope;
+    const Promise<> accepting = scope.share(contacts->accept("c1", std::make_shared<QuietGuest>(), "Me"));
+    ASSERT_TRUE(spinUntil([&] { return socket->sentOf("accept").size() == 1; }));
+
+    for (int number = 2; number <= 1000; ++number) ring(number);
+    // Read after the flood, so that once it has ended every ring before it has been dealt with.
+    socket->push({{"type", "stop-ringing"}, {"call_id", "c8"}, {"reason", "cancelled"}});
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 7; }));
+    EXPECT_EQ(ringing(), "c1 c2 c3 c4 c5 c6 c7");
+    EXPECT_EQ(countOf("call: уже звонят 8, новые звонки не принимаю, пока не освободится место"), 1);
+    const auto rang = std::ranges::count_if(events, [](const ZVContactsEvent& event) {
+        return std::holds_alternative<contacts_event::IncomingCall>(event);
+    });
+    EXPECT_EQ(rang, 8);
+
+    socket->push({{"type", "accepted"}, {"call_id", "c1"}, {"room", "r"}, {"invite", "x"}, {"peer", "bob"}});
+    EXPECT_NO_THROW(await(accepting));
+    EXPECT_EQ(contacts->activeCallID(), "c1");
+    ring(1001);
+    ASSERT_TRUE(spinUntil([&] { return contacts->incoming().size() == 7; }));
+    EXPECT_EQ(ringing(), "c2 c3 c4 c5 c6 c7 c1001");
+}
+
 TEST_F(ContactsRules, AnAcceptAgainAfterAReconnectWaitsItsOwnFullTime) {
     make(std::make_shared<AnySealer>());
     const auto first = startOnline();

@@ -89,6 +89,7 @@ TEST_F(RoomService, GivesEachRefusedUpgradeItsError) {
         {{426}, ZVRoomError::updateRequired(ZVRoomApp::artist)},
         {{429, {}, {{"Retry-After", "2.5"}}}, ZVRoomError::rateLimited(2.5)},
         {{429, {}, {{"Retry-After", "inf"}}}, ZVRoomError::rateLimited(std::nullopt)},
+        {{429, {}, {{"Retry-After", "1e300"}}}, ZVRoomError::rateLimited(kLongestRetryAfterSeconds)},
         {{429, {}, {{"Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"}}}, ZVRoomError::rateLimited(std::nullopt)},
     };
     for (const auto& [response, error] : cases) {

@@ -133,7 +133,7 @@ bool WebServer::readRequest(QSslSocket& socket, Incoming& incoming) {
     requests_.push_back(request);
 
     if (fault && fault->kind == Fault::Kind::silence) return true;
-    const bool replaced = fault && fault->kind == Fault::Kind::answer;
+    const bool replaced = fault && (fault->kind == Fault::Kind::answer || fault->kind == Fault::Kind::raw);
     const Response response = replaced ? fault->response : responseTo(request);
     if (request.method == "HEAD") {
         socket.write(response.head());
@@ -212,8 +212,29 @@ void WebServer::answer(QSslSocket& socket, const Response& response, const std::
         held_.emplace_back(&socket, response);
         return;
     }
+    if (kind == Fault::Kind::raw) {
+        socket.write(response.body);
+        if (!fault->flood.isEmpty()) flood(socket, fault->flood);
+        return;
+    }
     const QByteArray bytes = response.head() + response.body;
     socket.write(kind == Fault::Kind::stallBody ? bytes.chopped(1) : bytes);
+}
+
+void WebServer::flood(QSslSocket& socket, const QByteArray& bytes) {
+    // Kept a little ahead of the client, so that only what it reads is made; and ended far beyond any bound of
+    // the client's, so that a client that has none fails its test instead of filling the machine's memory.
+    constexpr qint64 kAheadBytes = 256 * 1024;
+    constexpr qint64 kLastBytes = qint64{256} << 20;
+    const auto topUp = [&socket, bytes, sent = std::make_shared<qint64>(0)] {
+        while (socket.state() == QAbstractSocket::ConnectedState &&
+               socket.bytesToWrite() + socket.encryptedBytesToWrite() < kAheadBytes) {
+            if (*sent > kLastBytes) return socket.disconnectFromHost();
+            *sent += socket.write(bytes);
+        }
+    };
+    QObject::connect(&socket, &QSslSocket::encryptedBytesWritten, &socket, topUp);
+    topUp();
 }
 
 } // namespace zv::standin

@@ -29,6 +29,7 @@ struct Fault {
         stallBody,   ///< The answer stops before its last byte.
         stallUpload, ///< The request's body is never read.
         hold,        ///< The route runs, and its answer waits for `releaseHeldAnswers`.
+        raw,         ///< `response.body` goes out as it stands, head and all, then `flood` over and over.
     };
 
     QString host; ///< Empty for every host.
@@ -36,6 +37,9 @@ struct Fault {
     Kind kind = Kind::answer;
     Response response;
     int times = -1; ///< Negative for every time.
+    /// For `raw`: sent again each time the last has gone, for as long as the client reads (up to 256 MiB), to
+    /// stand for a server whose answer never ends.
+    QByteArray flood;
 };
 
 /// A WebSocket upgrade on offer to a route. One that the route neither refuses nor accepts goes to the next.
@@ -108,6 +112,7 @@ private:
     [[nodiscard]] Response responseTo(const Request& request) const;
     std::optional<Response> offerUpgrade(QSslSocket& socket, const Request& request);
     void answer(QSslSocket& socket, const Response& response, const std::optional<Fault>& fault);
+    static void flood(QSslSocket& socket, const QByteArray& bytes);
 
     QThread thread_;
     QObject context_;

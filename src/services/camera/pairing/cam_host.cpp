@@ -1,13 +1,21 @@
 #include "services/camera/pairing/cam_host.h"
 
-#include "runtime/scope_exit.h"
-
 #include <QNetworkProxy>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zv {
 namespace {
 
 constexpr double kHandshakeSeconds = 10;
+
+/// As `FrameConn::remoteHost` gives it; empty when the connection has already gone, which all such share.
+QString peerAddressOf(qintptr descriptor) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) != 0) return {};
+    return plainAddress(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+}
 
 } // namespace
 
@@ -38,17 +46,13 @@ Task<std::uint16_t> CamHost::start() {
 }
 
 void CamHost::listen(std::uint16_t port) {
-    auto listener = std::make_unique<QTcpServer>();
+    auto listener = std::make_unique<Listener>();
+    listener->onConnection = [this](qintptr descriptor) { takeConnection(descriptor); };
     listener->setProxy(QNetworkProxy::NoProxy);
     if (!listener->listen(QHostAddress::Any, port)) throw CamError::network("listen: " + listener->errorString());
     listener_ = std::move(listener);
     port_ = listener_->serverPort();
 
-    QObject::connect(listener_.get(), &QTcpServer::newConnection, listener_.get(), [this] {
-        while (std::unique_ptr<QTcpSocket> socket{listener_->nextPendingConnection()}) {
-            connections_.start(accept(std::make_shared<FrameConn>(std::move(socket))));
-        }
-    });
     QObject::connect(listener_.get(), &QTcpServer::acceptError, listener_.get(), [this] {
         log_("listener waiting: " + listener_->errorString());
         connections_.start([this]() -> Task<> {
@@ -73,35 +77,50 @@ void CamHost::stop() {
     connections_.dropAll();
 }
 
-Task<> CamHost::accept(std::shared_ptr<FrameConn> connection) {
+/// A connection beyond the handshakes' slots is cut here, before it costs a socket, a task, a log line or anything
+/// else that a flood of them would multiply.
+void CamHost::takeConnection(qintptr descriptor) {
+    const QString address = peerAddressOf(descriptor);
+    std::optional<HandshakeSlots::Slot> slot = handshakeSlots_.take(address);
+    if (!slot) return cutUnheard(descriptor, address);
+    if (cutInARow_ > 1) log_("conn: " + QString::number(cutInARow_ - 1) + " more cut unheard");
+    cutInARow_ = 0;
+
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!socket->setSocketDescriptor(descriptor)) {
+        ::close(static_cast<int>(descriptor));
+        return;
+    }
+    connections_.start(accept(std::make_shared<FrameConn>(std::move(socket)), std::move(*slot)));
+}
+
+/// Tells only the first of a row, which is all that a person reading the log needs.
+void CamHost::cutUnheard(qintptr descriptor, const QString& address) {
+    if (cutInARow_++ == 0) log_("conn " + address + ": too many handshakes at once");
+    ::close(static_cast<int>(descriptor));
+}
+
+Task<> CamHost::accept(std::shared_ptr<FrameConn> connection, HandshakeSlots::Slot slot) {
     const QString who = connection->remoteEndpoint();
     log_("conn from " + who);
-    const QString address = connection->remoteHost();
-    if (!handshakeSlots_.take(address)) {
-        log_("conn " + who + ": too many handshakes at once");
-        connection->cancel();
+    std::shared_ptr<CamSession> session;
+    try {
+        const Timer deadline = clock_.after(kHandshakeSeconds, [&connection] { connection->cancel(); });
+        session = co_await handshake(connection, who);
+    } catch (const std::runtime_error& error) {
+        log_("conn " + who + ": " + error.what());
         co_return;
     }
-    std::shared_ptr<CamSession> session;
-    {
-        const ScopeExit giveBack([this, &address] { handshakeSlots_.giveBack(address); });
-        try {
-            const Timer deadline = clock_.after(kHandshakeSeconds, [&connection] { connection->cancel(); });
-            session = co_await handshake(connection, who);
-        } catch (const std::runtime_error& error) {
-            log_("conn " + who + ": " + error.what());
-            co_return;
-        }
-    }
+    slot.letGo();
     co_await run(session);
 }
 
-bool CamHost::HandshakeSlots::take(const QString& address) {
+std::optional<CamHost::HandshakeSlots::Slot> CamHost::HandshakeSlots::take(const QString& address) {
     const auto found = fromAddress_.find(address);
-    if (inAll_ >= kInAll || (found != fromAddress_.end() && found->second >= kFromOneAddress)) return false;
+    if (inAll_ >= kInAll || (found != fromAddress_.end() && found->second >= kFromOneAddress)) return std::nullopt;
     ++fromAddress_[address];
     ++inAll_;
-    return true;
+    return std::optional<Slot>(std::in_place, *this, address);
 }
 
 void CamHost::HandshakeSlots::giveBack(const QString& address) {

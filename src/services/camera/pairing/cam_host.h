@@ -80,6 +80,16 @@ public:
 private:
     class Handshake;
 
+    /// Hands on each connection as Qt accepts it, before it makes a socket of it, so that one that is refused
+    /// costs no more than its descriptor.
+    class Listener : public QTcpServer {
+    public:
+        std::function<void(qintptr descriptor)> onConnection;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override { onConnection(descriptor); }
+    };
+
     /// Handshakes in flight, from each address and in all. Anyone on the local network may connect, and each
     /// handshake may take its whole deadline: unbounded, silent connections would take every descriptor of the
     /// process, the recording's files among them.
@@ -88,10 +98,29 @@ private:
         static constexpr int kFromOneAddress = 8; ///< a phone races a few routes at once
         static constexpr int kInAll = 32;
 
-        [[nodiscard]] bool take(const QString& address);
-        void giveBack(const QString& address);
+        /// One handshake's share, given back when it is let go or destroyed, as with a task that never began.
+        class Slot {
+        public:
+            Slot(HandshakeSlots& owner, QString address) : owner_(&owner), address_(std::move(address)) {}
+            Slot(Slot&& other) noexcept
+                : owner_(std::exchange(other.owner_, nullptr)), address_(std::move(other.address_)) {}
+            Slot& operator=(Slot&&) = delete;
+            ~Slot() { letGo(); }
+
+            void letGo() {
+                if (owner_) std::exchange(owner_, nullptr)->giveBack(address_);
+            }
+
+        private:
+            HandshakeSlots* owner_;
+            QString address_;
+        };
+
+        [[nodiscard]] std::optional<Slot> take(const QString& address);
 
     private:
+        void giveBack(const QString& address);
+
         std::map<QString, int> fromAddress_;
         int inAll_ = 0;
     };
@@ -102,7 +131,9 @@ private:
     };
 
     void listen(std::uint16_t port);
-    Task<> accept(std::shared_ptr<FrameConn> connection);
+    void takeConnection(qintptr descriptor);
+    void cutUnheard(qintptr descriptor, const QString& address);
+    Task<> accept(std::shared_ptr<FrameConn> connection, HandshakeSlots::Slot slot);
     Task<std::shared_ptr<CamSession>> handshake(std::shared_ptr<FrameConn> connection, QString who);
     Task<> run(std::shared_ptr<CamSession> session);
     Task<> receiveUntilClosed(CamSession& session);
@@ -114,7 +145,7 @@ private:
     Config config_;
     Clock& clock_;
     LogLine log_;
-    std::unique_ptr<QTcpServer> listener_;
+    std::unique_ptr<Listener> listener_;
     std::optional<BonjourAdvertisement> advertisement_;
     std::uint16_t port_ = 0;
     std::optional<CamIdentity> identity_;
@@ -123,6 +154,7 @@ private:
     CamRoster roster_;
     Lifetime sinceStop_;
     HandshakeSlots handshakeSlots_;
+    int cutInARow_ = 0; ///< Connections cut unheard since a handshake last began.
     TaskScope connections_;
 };
 

@@ -13,8 +13,6 @@ using ErrorKind = ZVAccountError::Kind;
 using Activity = ZVProfileSyncState::Kind;
 using Failure = ZVProfileSyncError::Kind;
 
-constexpr double kLongestRetryAfterSeconds = 24 * 60 * 60;
-
 QString optionalText(const std::optional<QString>& value) {
     return value ? "Optional(" + *value + ')' : "nil";
 }

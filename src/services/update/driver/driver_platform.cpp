@@ -10,12 +10,13 @@
 namespace zv {
 namespace {
 
-Task<DriverUpdate::Fetched> fetchToTemporaryFile(QString url) {
+Task<DriverUpdate::Fetched> fetchToTemporaryFile(QString url, std::int64_t lengthBytes) {
     const QString name = "vantrell-driver-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".pkg";
     const std::filesystem::path file = os::folder(os::Folder::temporary) / toPath(name);
     try {
         const HttpSession session;
-        const HttpResponse response = co_await session.download({.url = QUrl(url)}, file);
+        const HttpResponse response =
+            co_await session.download({.url = QUrl(url), .maxResponseBytes = lengthBytes}, file);
         if (response.status == 200) co_return file;
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
@@ -31,10 +32,11 @@ std::filesystem::path DriverPlatform::defaultFolder() {
     return os::folder(os::Folder::data) / "Vantrell/Driver";
 }
 
-DriverUpdate::Cancel DriverPlatform::urlSessionFetch(const QString& url,
+DriverUpdate::Cancel DriverPlatform::urlSessionFetch(const QString& url, std::int64_t lengthBytes,
                                                      std::function<void(DriverUpdate::Fetched)> completion) {
-    const TaskHandle download = tasks_.start(
-        [url, completion = std::move(completion)]() -> Task<> { completion(co_await fetchToTemporaryFile(url)); });
+    const TaskHandle download = tasks_.start([url, lengthBytes, completion = std::move(completion)]() -> Task<> {
+        completion(co_await fetchToTemporaryFile(url, lengthBytes));
+    });
     return [download] { download.cancel(); };
 }
 

@@ -13,8 +13,10 @@ public:
 
     [[nodiscard]] static std::filesystem::path defaultFolder();
 
-    /// Downloads into a new temporary file. A cancelled download never completes.
-    DriverUpdate::Cancel urlSessionFetch(const QString& url, std::function<void(DriverUpdate::Fetched)> completion);
+    /// Downloads into a new temporary file, failing once the answer is longer than `lengthBytes`. A cancelled
+    /// download never completes.
+    DriverUpdate::Cancel urlSessionFetch(const QString& url, std::int64_t lengthBytes,
+                                         std::function<void(DriverUpdate::Fetched)> completion);
 
     [[nodiscard]] bool openInInstaller(const std::filesystem::path& package);
     [[nodiscard]] bool isInstallerRunning() const;

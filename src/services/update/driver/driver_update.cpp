@@ -67,7 +67,7 @@ std::optional<std::filesystem::path> DriverUpdate::verifiedFile(const DriverOffe
 void DriverUpdate::download(const DriverOffer& offer) {
     setStage(downloading);
     env_.log("драйвер: качаю комплект " + offer.label());
-    cancelFetch_ = env_.fetch(offer.package.url,
+    cancelFetch_ = env_.fetch(offer.package.url, offer.package.length,
                               lifetime_.guard([this, offer](const Fetched& result) { downloaded(offer, result); }));
 }
 

@@ -27,7 +27,9 @@ public:
         std::function<bool()> transportRunning;
         std::function<std::optional<DriverInstalled>()> installed;
         std::filesystem::path folder; ///< for verified packages
-        std::function<Cancel(const QString& url, std::function<void(Fetched)> completion)> fetch;
+        /// An answer longer than `lengthBytes` fails.
+        std::function<Cancel(const QString& url, std::int64_t lengthBytes, std::function<void(Fetched)> completion)>
+            fetch;
         std::function<void(const DriverOffer&, const std::optional<DriverInstalled>&,
                            std::function<void(bool install)>)>
             ask;

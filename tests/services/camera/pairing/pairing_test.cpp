@@ -228,11 +228,14 @@ TEST_F(Pairing, SilentConnectionsHoldNoMoreThanTheirShareOfHandshakes) {
 
     for (const char* source : {"127.0.0.3", "127.0.0.4", "127.0.0.5"}) ASSERT_TRUE(holdFrom(source, 8));
     EXPECT_TRUE(isCutAtOnce(connectFrom("127.0.0.6"))) << "a 33rd from anywhere";
-    EXPECT_EQ(log.filter("too many handshakes at once").size(), 2);
+    for (int more = 0; more < 200; ++more) ASSERT_TRUE(isCutAtOnce(connectFrom("127.0.0.6"))) << more;
+    EXPECT_EQ(log.filter("too many handshakes at once").size(), 2) << "once for each row of them";
+    EXPECT_EQ(log.filter("conn from ").size(), 32 + 1) << "the silent ones and the phone, and none of the cut ones";
 
     clock.advance(10);
     ASSERT_TRUE(test::spinUntil([&] { return log.filter("Operation canceled").size() == qsizetype(silent.size()); }));
     EXPECT_TRUE(isAnswered(connectFrom("127.0.0.2"))) << "heard once the silent ones were cut";
+    EXPECT_THAT(log, testing::Contains("conn: 200 more cut unheard"));
 }
 
 TEST_F(Pairing, HandshakesThatTheHostEndsGiveTheirShareBack) {

@@ -115,6 +115,7 @@ struct DriverFlow : testing::Test {
         site = "https://127.0.0.1:" + QString::number(server.listen("127.0.0.1"));
         server.route("GET", "/good.pkg", [](const auto&) { return standin::Response{200, "abc"}; });
         server.route("GET", "/bad.pkg", [](const auto&) { return standin::Response{200, "abd"}; });
+        server.route("GET", "/long.pkg", [](const auto&) { return standin::Response{200, "abcd"}; });
     }
 
     void offer(const QString& name, const char* build = "41") {
@@ -199,12 +200,15 @@ TEST_F(DriverFlow, ASessionPostponesAndAFailedDownloadSettlesItsBuild) {
     ASSERT_TRUE(downloadEnds());
     EXPECT_EQ(stageAt(1), idle);
     EXPECT_EQ(log.last(), "драйвер: не скачался — HTTP 404");
-    offer("/bad.pkg", "42");
+    offer("/long.pkg", "42");
+    ASSERT_TRUE(downloadEnds());
+    EXPECT_EQ(log.last(), "драйвер: не скачался — The server's answer is too large");
+    offer("/bad.pkg", "43");
     ASSERT_TRUE(downloadEnds());
     EXPECT_EQ(stageAt(2), idle);
     EXPECT_FALSE(std::filesystem::exists(work / "packages"));
 
-    offer("/good.pkg", "43");
+    offer("/good.pkg", "44");
     busy = true;
     EXPECT_EQ(stageAt(3), idle);
     busy = false;
