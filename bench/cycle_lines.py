@@ -13,8 +13,8 @@ With `--pages`, it also prints each page of data that those rounds touched: its 
 touches on average, and the functions that touched them first in a round (a library's code counts as "(a library)"),
 so that a page that a round touches for a line or two shows where it lies; and then each page of code that they ran,
 with the lines of it that a round runs on average and the functions that ran on them, and last the program's own
-functions that ran outside the sections `zv_cycle`, `zv_round` and `zv_session_round`, where the source lays those that
-the card's cycle and the network thread's rounds call.
+functions that ran outside the sections `zv_cycle`, `zv_round`, `zv_session_round` and `zv_turn`, where the source lays
+those that the card's cycle, the network thread's rounds and the blackbox's turns call.
 
 With `--where UNSTRIPPED` (the same build before `strip -g`) it also prints the last round's lines of data page by page,
 each with the code that touched it first, as `llvm-symbolizer-19` names it (the inlined functions, innermost first); a
@@ -33,7 +33,7 @@ import sys
 LOAD_ADDRESS = 0x108000
 ROUNDS = 300
 # The sections in which the source lays the functions that the card's cycle and the network thread's rounds call.
-CYCLE_SECTIONS = ("zv_cycle", "zv_round", "zv_session_round")
+CYCLE_SECTIONS = ("zv_cycle", "zv_round", "zv_session_round", "zv_turn")
 
 
 def functions_of(program):

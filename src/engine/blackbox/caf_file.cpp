@@ -3,6 +3,7 @@
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/system_hooks.h"
 #include "engine/util/bytes.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 
 #include <array>
@@ -139,7 +140,7 @@ void finishIfLeftOpen(const std::string& path) {
     ::futimens(file.get(), std::array{status.st_atim, status.st_mtim}.data());
 }
 
-int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float> samples) {
+ZV_TURN_CODE int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float> samples) {
     return writeAt(writeSome, descriptor, asBytes(samples), offsetOfFrame(firstFrame));
 }
 

@@ -1,6 +1,7 @@
 /// Warns while the volume has room for less than an hour of recording.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 
 #include <cerrno>
@@ -43,7 +44,7 @@ void updateAlarm(zv_bb& box) {
 
 } // namespace
 
-std::int64_t zv_bb_disk_tick(zv_bb& box, double now) {
+ZV_TURN_CODE std::int64_t zv_bb_disk_tick(zv_bb& box, double now) {
     DiskWatch& disk = box.disk;
     if (now < disk.nextCheckTime) return disk.freeBytes;
     disk.nextCheckTime = now + kCheckSeconds;

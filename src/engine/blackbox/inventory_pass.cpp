@@ -2,6 +2,7 @@
 
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/sample_hash.h"
+#include "engine/util/cycle_code.h"
 #include "engine/wire/capabilities.h"
 
 #include <algorithm>
@@ -159,7 +160,7 @@ void startPassWhenDue(const zv_bb& box, zv_binv_tx& queue, double now) {
 
 } // namespace
 
-void zv_bb_inv_step(zv_bb& box, zv_binv_tx* queue, double now) {
+ZV_TURN_CODE void zv_bb_inv_step(zv_bb& box, zv_binv_tx* queue, double now) {
     if (queue == nullptr) return;
     const std::uint32_t generation = queue->generation.load();
     if (std::exchange(queue->generationSeen, generation) != generation)

@@ -3,6 +3,7 @@
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/sidecar.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/directories.h"
 #include "engine/util/format.h"
 #include "engine/util/saturate.h"
@@ -271,7 +272,7 @@ bool isOnAnUnmountedDisk(MountTable& mounts, int descriptor) {
     return !mounts.lists(status.stx_mnt_id);
 }
 
-const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
+ZV_TURN_CODE const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
     Writer& writer = box.writer;
     // Read before the copy: a change between the two makes the copy newer than its revision, never older.
     const std::uint64_t revision = box.take->sessions.revision();
@@ -308,7 +309,7 @@ zv_bbseg describeOpenSegment(zv_bb& box) {
     return describe(box, box.writer.frames, true);
 }
 
-bool writerIsOnCardEpoch(const zv_bb& box) {
+ZV_TURN_CODE bool writerIsOnCardEpoch(const zv_bb& box) {
     const Writer& writer = box.writer;
     // The callback moves the start before it raises the epoch, so the start is the earlier sign of a restart.
     return writer.segmentNumber > 0 && writer.cardEpoch == box.take->cardEpoch.load() &&

@@ -1,6 +1,7 @@
 #include "engine/blackbox/resend_queue.h"
 
 #include "engine/util/clock.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ void zv_rsv_push(zv_rsv* queue, const zv_tagset& request, double now) {
     noteWhatWaits(*queue);
 }
 
-std::optional<ResendPiece> zv_rsv_take(zv_rsv& queue) {
+ZV_TURN_CODE std::optional<ResendPiece> zv_rsv_take(zv_rsv& queue) {
     // Asked every turn of the blackbox; while nothing waits, no request does either.
     if (nothingWaits(queue)) return std::nullopt;
     const std::lock_guard lock(queue.mutex);

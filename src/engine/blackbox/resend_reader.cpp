@@ -3,6 +3,7 @@
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <array>
@@ -145,7 +146,7 @@ std::int64_t zv_bb_read_tags(zv_bb& box, SessionKey key, std::uint64_t firstTag,
     return waiting ? kResendWait : missing(framesBeforeNextHeld(box, wanted));
 }
 
-void zv_bb_resend_serve(zv_bb& box, zv_rsv& queue, double now) {
+ZV_TURN_CODE void zv_bb_resend_serve(zv_bb& box, zv_rsv& queue, double now) {
     std::array<float, kStereo * ResendBlock::kMaxFrames> samples;
     int notYet = 0;
     for (int served = 0; served < kMaxPiecesPerTurn && notYet < kMaxNotYetPerTurn; ++served) {

@@ -4,6 +4,7 @@
 #include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/remnant.h"
 #include "engine/blackbox/retention_pass.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/saturate.h"
 
 #include <algorithm>
@@ -253,7 +254,7 @@ void zv_bb_ack(zv_bb& box, const zv_tagset& ack) {
     }
 }
 
-void zv_bb_ret_tick(zv_bb& box, double now) {
+ZV_TURN_CODE void zv_bb_ret_tick(zv_bb& box, double now) {
     bool news = pullMessages(box);
     news |= followProducerMode(box);
     saveMarksWhenDue(box, now);

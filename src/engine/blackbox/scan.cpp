@@ -4,6 +4,7 @@
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/sidecar.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 #include "os/file_descriptor.h"
 
@@ -223,7 +224,7 @@ int zv_bb_scan(zv_bb& box) {
     return found.segments;
 }
 
-void zv_bb_away_tick(zv_bb& box, double now) {
+ZV_TURN_CODE void zv_bb_away_tick(zv_bb& box, double now) {
     Folders& folders = box.folders;
     if ((!folders.anyMissing() && box.sidecars.postponed.empty()) || now < folders.nextCheckTime) return;
     folders.nextCheckTime = now + kFolderCheckSeconds;

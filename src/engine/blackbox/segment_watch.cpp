@@ -1,6 +1,7 @@
 #include "engine/blackbox/segment_watch.h"
 
 #include "engine/util/clock.h"
+#include "engine/util/cycle_code.h"
 
 #include <algorithm>
 #include <array>
@@ -83,7 +84,7 @@ std::string parentOf(const std::string& folder) {
 
 } // namespace
 
-bool SegmentWatch::isQuiet(const std::string& path) {
+ZV_TURN_CODE bool SegmentWatch::isQuiet(const std::string& path) {
     if (!set_ || path != path_) return false;
     const bool quiet = !std::exchange(heard_, false) && (std::exchange(asked_, false) || !heardAnything(0));
     if (!quiet) set_ = false;
@@ -157,7 +158,7 @@ bool SegmentWatch::heardAnything(int timeoutMs) {
     return ::epoll_wait(waits_.get(), &ready, 1, timeoutMs) != 0;
 }
 
-void SegmentWatch::sleep(double milliseconds) {
+ZV_TURN_CODE void SegmentWatch::sleep(double milliseconds) {
     if (!set_ || heard_) {
         zv_sleep_ms(milliseconds);
         return;

@@ -1,6 +1,7 @@
 #include "engine/blackbox/system_hooks.h"
 
 #include "engine/util/clock.h"
+#include "engine/util/cycle_code.h"
 #include "os/clock.h"
 
 #include <cerrno>
@@ -71,7 +72,7 @@ double passedSeconds() {
     return os::continuousSeconds();
 }
 
-ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+ZV_TURN_CODE ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset) {
     return (zv_bb_pwrite ? zv_bb_pwrite : ::pwrite)(descriptor, bytes, length, offset);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/blackbox/blackbox.h"
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/open_segment.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/directories.h"
 #include "engine/util/format.h"
 
@@ -97,7 +98,7 @@ void reportLag(zv_bb& box, std::uint64_t lag) {
             box.writer.failure ? "запись отказывает" : "диск не успевает");
 }
 
-void skipOverwrittenFrames(zv_bb& box, std::uint64_t captured) {
+ZV_TURN_CODE void skipOverwrittenFrames(zv_bb& box, std::uint64_t captured) {
     const std::uint64_t lag = lagBehind(box.writer, captured);
     if (lag <= box.take->safeRingFrames()) return;
     const std::uint64_t lost = lag - box.take->ringMarginFrames();
@@ -110,7 +111,7 @@ void skipOverwrittenFrames(zv_bb& box, std::uint64_t captured) {
 }
 
 /// Of the callback's skips from the segment's start, or from `from` when later, up to `before`.
-void recordSkipEvents(zv_bb& box, std::uint64_t from = 0, std::uint64_t before = kNoUpperBound) {
+ZV_TURN_CODE void recordSkipEvents(zv_bb& box, std::uint64_t from = 0, std::uint64_t before = kNoUpperBound) {
     Writer& writer = box.writer;
     const std::uint64_t count = box.take->skips.count();
     if (count - writer.skipsRead > SkipEvents::kCapacity) {
@@ -145,7 +146,7 @@ bool readChunk(zv_bb& box, std::uint64_t frames, const StillHeld& stillHeld) {
 }
 
 /// The chunk just read. Returns 0 or an errno; after an error the file ends where it did before.
-int writeReadChunk(zv_bb& box, std::uint64_t frames) {
+ZV_TURN_CODE int writeReadChunk(zv_bb& box, std::uint64_t frames) {
     Writer& writer = box.writer;
     const std::span<float> samples = std::span(writer.chunk).first(frames * kStereo);
     const int error = writeFrames(writer.file.get(), writer.frames, samples);
@@ -383,7 +384,7 @@ int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const st
     return zv_mkdirs_mode(folder, S_IRWXU);
 }
 
-std::int64_t zv_bb_step(zv_bb& box) {
+ZV_TURN_CODE std::int64_t zv_bb_step(zv_bb& box) {
     TakeRecord& take = *box.take;
     if (take.ioCycles.load() == 0) return 0;
     if (!ensureSegmentOpen(box)) return kRetryLater;
@@ -403,7 +404,7 @@ std::int64_t zv_bb_step(zv_bb& box) {
     return result;
 }
 
-void zv_bb_rest(zv_bb& box, double milliseconds) {
+ZV_TURN_CODE void zv_bb_rest(zv_bb& box, double milliseconds) {
     box.writer.watch.sleep(milliseconds);
 }
 

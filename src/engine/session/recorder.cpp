@@ -1,6 +1,7 @@
 #include "engine/session/recorder.h"
 
 #include "engine/session/core/perf.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 #include "engine/util/interval.h"
 #include "engine/util/saturate.h"
@@ -118,7 +119,7 @@ void Recorder::start(std::function<void(Ticks now)> sideJob) {
     });
 }
 
-void Recorder::runChores(double now) {
+ZV_TURN_CODE void Recorder::runChores(double now) {
     zv_bb_disk_tick(box_, now);
     zv_bb_away_tick(box_, now);
     zv_bb_ret_tick(box_, now);

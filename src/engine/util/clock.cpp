@@ -27,7 +27,7 @@ ZV_CYCLE_CODE Ticks ticksFromSeconds(double seconds) noexcept {
     return saturatingCast<Ticks>(seconds * zv_ticks_per_sec());
 }
 
-Ticks ticksFromMs(double milliseconds) noexcept {
+ZV_TURN_CODE Ticks ticksFromMs(double milliseconds) noexcept {
     return saturatingCast<Ticks>(milliseconds * (zv_ticks_per_sec() / 1e3));
 }
 

@@ -18,5 +18,11 @@
 /// Put before the definition of a function that only a session's round of the network thread calls, taking in the
 /// backing track, coding and sending the take and the control frames: a section of their own beside the round's, so
 /// that a round without a session keeps to the few pages of `ZV_ROUND_CODE` and a session's round runs on both.
-/// `bench/cycle_lines.py --pages` over a round lists what ran outside the three sections.
+/// `bench/cycle_lines.py --pages` over a round lists what ran outside the sections.
 #define ZV_SESSION_ROUND_CODE [[gnu::section("zv_session_round")]]
+
+/// Put before the definition of a function that the blackbox's turn calls, every 20 ms: its write of the frames that
+/// came since the last turn, its chores and its wait. The linker lays them together in a section of their own beside
+/// the network thread's, for the same reason: among the functions of the files that open, move, scan and retire
+/// segments, the sixteen kilobytes of code that a quiet turn runs lay on some twenty pages.
+#define ZV_TURN_CODE [[gnu::section("zv_turn")]]

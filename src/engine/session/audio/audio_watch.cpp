@@ -1,10 +1,11 @@
 #include "engine/session/audio/audio_watch.h"
+#include "engine/util/cycle_code.h"
 
 #include <utility>
 
 namespace zv::audio {
 
-void AudioWatch::step(Ticks now) {
+ZV_TURN_CODE void AudioWatch::step(Ticks now) {
     if (eachSecond_.isDue(now)) {
         logOwnVoiceChange();
         path_.checkDevices();
