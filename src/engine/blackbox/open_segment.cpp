@@ -203,17 +203,21 @@ bool readFromRing(const zv_bb& box, std::uint64_t frame, std::span<float> sample
     return framesPastTheRing(box, frame, samples.size() / kStereo) == 0;
 }
 
-/// Gives up the next `frames` of a move that its disk no longer gives back: they stay zeros in the new file, listed
-/// as lost.
-void leaveUnread(Writer& writer, std::uint64_t frames) {
-    Move& move = *writer.move;
-    const auto adjoins = [&](const Gap& gap) {
-        return gap.kind == GapKind::lost && gap.at + gap.frames == move.frames;
+/// Lists `gap` among the lost frames of `gaps`, as part of one that it follows.
+void addLostGap(std::vector<Gap>& gaps, const Gap& gap) {
+    const auto adjoins = [&](const Gap& listed) {
+        return listed.kind == GapKind::lost && listed.at + listed.frames == gap.at;
     };
-    if (const auto last = std::ranges::find_if(writer.gaps, adjoins); last != writer.gaps.end())
-        last->frames += frames;
-    else if (writer.gaps.size() < kMaxGaps)
-        writer.gaps.push_back({move.frames, frames, GapKind::lost});
+    if (const auto last = std::ranges::find_if(gaps, adjoins); last != gaps.end())
+        last->frames += gap.frames;
+    else if (gaps.size() < kMaxGaps)
+        gaps.push_back(gap);
+}
+
+/// Gives up the next `frames` of a move that its disk no longer gives back: they stay zeros in the new file, listed
+/// as lost there once the copy is whole.
+void leaveUnread(Move& move, std::uint64_t frames) {
+    addLostGap(move.gaps, {move.frames, frames, GapKind::lost});
     move.frames += frames;
     move.unreadFrames += frames;
 }
@@ -235,7 +239,7 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
         if (read < 0) {
             move.readError = lastErrorOrIo();
             if (const std::uint64_t gone = framesPastTheRing(box, move.frames, frames)) {
-                leaveUnread(writer, gone);
+                leaveUnread(move, gone);
                 continue;
             }
             // Written over while they were read: the next round leaves what is gone and takes the rest.
@@ -454,6 +458,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
 
     Move move = std::move(*writer.move);
     writer.move.reset();
+    for (const Gap& gap : move.gaps) addLostGap(writer.gaps, gap);
     const std::string lost = std::exchange(writer.path, std::move(move.path));
     const int lostNumber = std::exchange(writer.segmentNumber, move.number);
     writeInto(writer, std::move(move.file));
