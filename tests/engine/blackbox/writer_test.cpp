@@ -44,6 +44,23 @@ protected:
         restart();
         return true;
     }
+
+    /// Starts a run in `disk`, where a disk of its own is mounted, with `fallback` as its fallback folder.
+    void startOnItsOwnDisk(const std::string& disk, const std::string& fallback) {
+        std::filesystem::create_directory(disk);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        folder = disk;
+        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+    }
+
+    /// Records `frames`, half a ring a turn at the most, so that the writer keeps up.
+    void recordInTurns(std::uint64_t frames) {
+        for (std::uint64_t left = frames; left > 0;) {
+            const std::uint64_t turn = std::min<std::uint64_t>(left, TakeRecord::kRingFrames / 2);
+            EXPECT_EQ(run->record(turn), turn);
+            left -= turn;
+        }
+    }
 };
 
 /// Lets the test's thread, root of its own namespaces, be held to a right as an ordinary user is.
@@ -534,17 +551,10 @@ TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackFromTheRingAndGoesOnInT
     };
     for (const auto& c : cases) {
         const std::string disk = temporary / c.what;
-        std::filesystem::create_directory(disk);
-        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
-        folder = disk;
         const std::string fallback = temporary / (std::string(c.what) + " fallback");
-        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+        startOnItsOwnDisk(disk, fallback);
         const SessionEntry session = run->beginSession(5);
-        for (std::uint64_t left = c.recorded; left > 0;) {
-            const std::uint64_t frames = std::min<std::uint64_t>(left, TakeRecord::kRingFrames / 2);
-            EXPECT_EQ(run->record(frames), frames);
-            left -= frames;
-        }
+        recordInTurns(c.recorded);
         struct stat status{};
         ASSERT_EQ(::stat(disk.c_str(), &status), 0);
         ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
@@ -583,16 +593,11 @@ TEST_F(Writer, ListsWhatItsUnmountedDiskNoLongerGivesBackOnceWhereItsFirstCopyIs
     zv_bb_pread = readUnlessOnFailedDisk;
     zv_bb_pwrite = writeUnlessFailing;
     const std::string disk = temporary / "disk";
-    std::filesystem::create_directory(disk);
-    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
-    folder = disk;
     const std::string fallback = temporary / "fallback";
-    restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+    startOnItsOwnDisk(disk, fallback);
     const SessionEntry session = run->beginSession(5);
     constexpr std::uint64_t kRecorded = TakeRecord::kRingFrames + 1000;
-    for (int half = 0; half < 2; ++half)
-        EXPECT_EQ(run->record(TakeRecord::kRingFrames / 2), TakeRecord::kRingFrames / 2);
-    EXPECT_EQ(run->record(1000), 1000);
+    recordInTurns(kRecorded);
     struct stat status{};
     ASSERT_EQ(::stat(disk.c_str(), &status), 0);
     ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
@@ -619,6 +624,64 @@ TEST_F(Writer, ListsWhatItsUnmountedDiskNoLongerGivesBackOnceWhereItsFirstCopyIs
     EXPECT_EQ(std::memcmp(audio.data() + 68 + unread * 8, expected.data(), expected.size() * sizeof(float)), 0);
     EXPECT_EQ(rangesOf(run->resend(session, {0, kRecorded + 20}).sent), (Ranges{{unread, kRecorded + 20}}));
     EXPECT_EQ(timesIn(logged(), "а в новый файл не перенести"), 1U) << logged();
+}
+
+// The card restarts while the segment of an unmounted disk is on its way to the fallback folder, and the disk fails
+// then: what the disk no longer gives back of the ended card epoch comes from the ring where the next epoch has not
+// written into its slots, and the epoch's last frames follow it in the fallback folder.
+TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackOfAnEndedCardEpochFromTheRing) {
+    if (!inOwnNamespaces()) return;
+    zv_bb_pread = readUnlessOnFailedDisk;
+    zv_bb_pwrite = writeUnlessFailing;
+    constexpr std::uint64_t kTurnsCopy = 64 * 8192;
+    constexpr std::uint64_t kRing = TakeRecord::kRingFrames;
+    // Of two rings, the ended epoch wrote over its own frames up to where the ring holds them again.
+    constexpr std::uint64_t kHeldAgain = 2 * kRing + 310 - (kRing - kSecond / 10);
+    const struct {
+        const char* what;
+        std::uint64_t recorded; ///< Before the unmount.
+        std::uint64_t nextStart;
+        SidecarGaps gaps; ///< Where the ring no longer holds what the copy asks of it, a step of 8192 frames at least.
+    } cases[] = {
+        {"in slots of its own", kTurnsCopy + 100'000, kCardStart + 1000 * kSecond, {}},
+        {"in slots of the frames still to copy",
+         kTurnsCopy + 100'000,
+         kCardStart + 8 * kRing + kTurnsCopy + 9 * 8192 + 100,
+         {{kTurnsCopy + 9 * 8192, 8192, blackbox::GapKind::lost}}},
+        {"after the ended epoch wrote over its own oldest frames",
+         2 * kRing,
+         kCardStart + 8 * kRing + kHeldAgain - kRing + 5 * 8192 + 100,
+         {{kTurnsCopy, kHeldAgain - kTurnsCopy, blackbox::GapKind::lost},
+          {kHeldAgain + 5 * 8192, 8192, blackbox::GapKind::lost}}},
+    };
+    for (const auto& c : cases) {
+        const std::string disk = temporary / c.what;
+        const std::string fallback = temporary / (std::string(c.what) + " fallback");
+        startOnItsOwnDisk(disk, fallback);
+        run->beginSession(5);
+        recordInTurns(c.recorded);
+        struct stat status{};
+        ASSERT_EQ(::stat(disk.c_str(), &status), 0);
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        EXPECT_EQ(run->record(10), 10) << c.what;
+        ASSERT_TRUE(run->box.writer.move) << c.what;
+        failedDisk = status.st_dev;
+        run->capture(300);
+        run->restartCard(c.nextStart);
+        run->record(100);
+        zv_bb_close(run->box);
+        failedDisk = 0;
+
+        const std::string moved = fallback + "/take-20260101-120000-seg02.caf";
+        EXPECT_EQ(sidecarGaps(moved), c.gaps) << c.what;
+        const std::uint64_t epoch = c.recorded + 10 + 300;
+        std::vector<float> expected = Recorder::input(kCardStart, epoch);
+        for (const auto& [at, frames, kind] : c.gaps)
+            std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(at * kStereo), frames * kStereo, 0.0F);
+        const std::string audio = os::readFile(moved).value_or("");
+        ASSERT_EQ(audio.size(), 68 + epoch * 8) << c.what;
+        EXPECT_EQ(std::memcmp(audio.data() + 68, expected.data(), expected.size() * sizeof(float)), 0) << c.what;
+    }
 }
 
 // The chosen folder is a disk's own, and the disk is unmounted lazily: what stands at its name then is the folder that
