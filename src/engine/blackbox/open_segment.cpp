@@ -185,13 +185,21 @@ std::uint64_t finishAudio(zv_bb& box) {
     return frames;
 }
 
-/// How many of the open segment's `frames` from its frame `frame` on the ring holds no longer: the first of them, or
-/// all once the card has left the writer's epoch.
+/// How many of the open segment's `frames` from its frame `frame` on the ring holds no longer: the first of them, as
+/// the callback writes over the oldest; once the card has left the writer's epoch, all of them where an epoch after it
+/// has written into the slots of any.
 std::uint64_t framesPastTheRing(const zv_bb& box, std::uint64_t frame, std::uint64_t frames) {
     const TakeRecord& take = *box.take;
-    if (!writerIsOnCardEpoch(box)) return frames;
-    const std::uint64_t lag = zv_range{box.writer.c0 + frame, take.captureNext.load()}.length();
-    return std::min(frames, lag - std::min(lag, take.safeRingFrames()));
+    const std::uint64_t first = box.writer.c0 + frame;
+    const auto writtenOverBy = [&](std::uint64_t end) {
+        const std::uint64_t lag = zv_range{first, end}.length();
+        return std::min(frames, lag - std::min(lag, take.safeRingFrames()));
+    };
+    if (writerIsOnCardEpoch(box)) return writtenOverBy(take.captureNext.load());
+    const std::optional<EndedEpoch> ended = writersEpochEnded(box);
+    if (!ended) return frames;
+    if (const std::uint64_t gone = writtenOverBy(ended->end)) return gone;
+    return ringHoldsEndedEpoch(take, *ended, first, frames) ? 0 : frames;
 }
 
 /// Reads `samples` of the open segment from its frame `frame` on out of the ring, which holds them. Returns whether the
@@ -203,17 +211,28 @@ bool readFromRing(const zv_bb& box, std::uint64_t frame, std::span<float> sample
     return framesPastTheRing(box, frame, samples.size() / kStereo) == 0;
 }
 
-/// Gives up the next `frames` of a move that its disk no longer gives back: they stay zeros in the new file, listed
-/// as lost.
-void leaveUnread(Writer& writer, std::uint64_t frames) {
-    Move& move = *writer.move;
-    const auto adjoins = [&](const Gap& gap) {
-        return gap.kind == GapKind::lost && gap.at + gap.frames == move.frames;
+/// Lists `gap` among the lost frames of `gaps`, as part of one that it follows.
+void addLostGap(std::vector<Gap>& gaps, const Gap& gap) {
+    const auto adjoins = [&](const Gap& listed) {
+        return listed.kind == GapKind::lost && listed.at + listed.frames == gap.at;
     };
-    if (const auto last = std::ranges::find_if(writer.gaps, adjoins); last != writer.gaps.end())
-        last->frames += frames;
-    else if (writer.gaps.size() < kMaxGaps)
-        writer.gaps.push_back({move.frames, frames, GapKind::lost});
+    if (const auto last = std::ranges::find_if(gaps, adjoins); last != gaps.end())
+        last->frames += gap.frames;
+    else if (gaps.size() < kMaxGaps)
+        gaps.push_back(gap);
+}
+
+/// Whether `frames` from `first` on lie in none of the ring's slots that an epoch wrote: `written` frames from its
+/// `start` on.
+bool liesClearOf(std::uint64_t start, std::uint64_t written, std::uint64_t first, std::uint64_t frames) {
+    const std::uint64_t offset = (first - start) & (TakeRecord::kRingFrames - 1);
+    return offset >= written && offset + frames <= TakeRecord::kRingFrames;
+}
+
+/// Gives up the next `frames` of a move that its disk no longer gives back: they stay zeros in the new file, listed
+/// as lost there once the copy is whole.
+void leaveUnread(Move& move, std::uint64_t frames) {
+    addLostGap(move.gaps, {move.frames, frames, GapKind::lost});
     move.frames += frames;
     move.unreadFrames += frames;
 }
@@ -235,7 +254,7 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
         if (read < 0) {
             move.readError = lastErrorOrIo();
             if (const std::uint64_t gone = framesPastTheRing(box, move.frames, frames)) {
-                leaveUnread(writer, gone);
+                leaveUnread(move, gone);
                 continue;
             }
             // Written over while they were read: the next round leaves what is gone and takes the rest.
@@ -307,6 +326,41 @@ std::vector<Span> seg_spans(zv_bb& box, std::uint64_t c0, std::uint64_t frames, 
 
 zv_bbseg describeOpenSegment(zv_bb& box) {
     return describe(box, box.writer.frames, true);
+}
+
+std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
+    const TakeRecord& take = *box.take;
+    const Writer& writer = box.writer;
+    // Read after the number: the records of the epochs below it are whole, as the callback makes each before it
+    // raises the number. The start alone is no sign of a change, as a card that restarts from its beginning starts
+    // the new epoch where the ended one began.
+    EndedEpoch ended{.current = take.cardEpoch.load()};
+    ended.currentStart = take.captureStart.load();
+    if (ended.current <= writer.cardEpoch) return {};
+    const std::optional<zv_range> writers = take.endedEpochs.find(writer.cardEpoch);
+    if (!writers || writers->from != writer.epochStart) return {};
+    ended.end = writers->to;
+    for (std::uint32_t epoch = writer.cardEpoch + 1; epoch < ended.current; ++epoch) {
+        const std::optional<zv_range> frames = take.endedEpochs.find(epoch);
+        if (!frames || ended.endedAfter == ended.between.size()) return {};
+        ended.between[ended.endedAfter++] = *frames;
+    }
+    return ended;
+}
+
+bool ringHoldsEndedEpoch(const TakeRecord& take, const EndedEpoch& ended, std::uint64_t first, std::uint64_t frames) {
+    if (take.captureStart.load() != ended.currentStart || take.cardEpoch.load() != ended.current ||
+        take.endedEpochs.newest() >= ended.current) {
+        return false;
+    }
+    // Each epoch after it wrote from its start on, into slots that may be those of the old frames, and the one that
+    // runs is writing still.
+    for (std::size_t i = 0; i < ended.endedAfter; ++i) {
+        if (!liesClearOf(ended.between[i].from, ended.between[i].length(), first, frames)) return false;
+    }
+    const std::uint64_t start = take.captureStart.load();
+    const std::uint64_t reached = zv_range{start, take.captureNext.load()}.length() + take.ringMarginFrames();
+    return liesClearOf(start, reached, first, frames);
 }
 
 ZV_TURN_CODE bool writerIsOnCardEpoch(const zv_bb& box) {
@@ -454,6 +508,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
 
     Move move = std::move(*writer.move);
     writer.move.reset();
+    for (const Gap& gap : move.gaps) addLostGap(writer.gaps, gap);
     const std::string lost = std::exchange(writer.path, std::move(move.path));
     const int lostNumber = std::exchange(writer.segmentNumber, move.number);
     writeInto(writer, std::move(move.file));

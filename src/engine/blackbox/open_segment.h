@@ -4,7 +4,9 @@
 
 #include "engine/blackbox/blackbox.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,25 @@ namespace zv::blackbox {
 
 /// Whether the writer's last segment lies on the card's present time scale.
 [[nodiscard]] bool writerIsOnCardEpoch(const zv_bb& box);
+
+/// The card epoch that the writer is on has ended: the callback's own end of it, and what the epochs after it have
+/// written into the ring since.
+struct EndedEpoch {
+    std::uint64_t end = 0;
+    std::uint32_t current = 0; ///< The card epoch that runs now.
+    std::uint64_t currentStart = 0;
+    std::array<zv_range, EndedEpochs::kCapacity> between{}; ///< The frames of each epoch that ended after it.
+    std::size_t endedAfter = 0;
+};
+
+/// The end of the writer's card epoch, once the card has left it; none while the card is on it still, or where the
+/// card restarted so many times that the epoch's record is gone.
+[[nodiscard]] std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box);
+
+/// Whether the ring still holds `frames` of the ended epoch, from `first` on: the card has begun no restart since
+/// `ended` was read, and none of the epochs after it has written into their slots.
+[[nodiscard]] bool ringHoldsEndedEpoch(const TakeRecord& take, const EndedEpoch& ended, std::uint64_t first,
+                                       std::uint64_t frames);
 
 /// Opens the next segment: at the write position while the card epoch lasts, else at the start of the new epoch.
 /// `inEndedEpoch` goes on at the write position in the writer's epoch, which the card has left, for the frames of it

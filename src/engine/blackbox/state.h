@@ -80,6 +80,9 @@ struct Move {
     int readError = 0;
     std::uint64_t unreadFrames = 0;
     std::uint64_t framesFromRing = 0;
+    /// Where the frames that it gave back to nothing lie, as gaps of the segment: the new file's once the copy is
+    /// whole. The file that the segment leaves holds them, and the gaps go with the copy where it is dropped.
+    std::vector<Gap> gaps;
 };
 
 /// The segment being written, or the last one that was.

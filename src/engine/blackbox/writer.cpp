@@ -8,7 +8,6 @@
 #include "engine/util/format.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cinttypes>
@@ -195,34 +194,6 @@ void noteWriteSuccess(zv_bb& box) {
     publishWriterError(box);
 }
 
-/// The card epoch that the writer is on has ended: the callback's own end of it, and what the epochs after it have
-/// written into the ring since.
-struct EndedEpoch {
-    std::uint64_t end = 0;
-    std::uint32_t current = 0; ///< The card epoch that runs now.
-    std::uint64_t currentStart = 0;
-    std::array<zv_range, EndedEpochs::kCapacity> between{}; ///< The frames of each epoch that ended after it.
-    std::size_t endedAfter = 0;
-};
-
-/// Whether `frames` from `first` on lie in none of the ring's slots that an epoch wrote: `written` frames from its
-/// `start` on.
-bool liesClearOf(std::uint64_t start, std::uint64_t written, std::uint64_t first, std::uint64_t frames) {
-    const std::uint64_t offset = (first - start) & (TakeRecord::kRingFrames - 1);
-    return offset >= written && offset + frames <= TakeRecord::kRingFrames;
-}
-
-/// Whether the ring still holds `frames` of the ended epoch, from `first` on: each epoch after it wrote from its start
-/// on, into slots that may be those of the old frames, and the one that runs is writing still.
-bool ringHoldsEndedEpoch(const TakeRecord& take, const EndedEpoch& ended, std::uint64_t first, std::uint64_t frames) {
-    for (std::size_t i = 0; i < ended.endedAfter; ++i) {
-        if (!liesClearOf(ended.between[i].from, ended.between[i].length(), first, frames)) return false;
-    }
-    const std::uint64_t start = take.captureStart.load();
-    const std::uint64_t reached = zv_range{start, take.captureNext.load()}.length() + take.ringMarginFrames();
-    return liesClearOf(start, reached, first, frames);
-}
-
 /// Whether the callback is amid a card restart: it has begun to record the end of the epoch that runs, or has moved
 /// the start of the next, and has yet to raise the number.
 bool cardEpochIsChanging(const zv_bb& box) {
@@ -232,26 +203,6 @@ bool cardEpochIsChanging(const zv_bb& box) {
     const std::uint32_t current = take.cardEpoch.load();
     return (newest != 0 && newest >= current) ||
            (writer.segmentNumber > 0 && current == writer.cardEpoch && take.captureStart.load() != writer.epochStart);
-}
-
-std::optional<EndedEpoch> writersEpochEnded(const zv_bb& box) {
-    const TakeRecord& take = *box.take;
-    const Writer& writer = box.writer;
-    // Read after the number: the records of the epochs below it are whole, as the callback makes each before it
-    // raises the number. The start alone is no sign of a change, as a card that restarts from its beginning starts
-    // the new epoch where the ended one began.
-    EndedEpoch ended{.current = take.cardEpoch.load()};
-    ended.currentStart = take.captureStart.load();
-    if (ended.current <= writer.cardEpoch) return {};
-    const std::optional<zv_range> writers = take.endedEpochs.find(writer.cardEpoch);
-    if (!writers || writers->from != writer.epochStart) return {};
-    ended.end = writers->to;
-    for (std::uint32_t epoch = writer.cardEpoch + 1; epoch < ended.current; ++epoch) {
-        const std::optional<zv_range> frames = take.endedEpochs.find(epoch);
-        if (!frames || ended.endedAfter == ended.between.size()) return {};
-        ended.between[ended.endedAfter++] = *frames;
-    }
-    return ended;
 }
 
 /// Writes the frames that the card captured between the writer and the end of the epoch that it has just left, which
@@ -278,9 +229,7 @@ void writeRestOfEndedEpoch(zv_bb& box) {
     }
     if (ended->end <= writer.position()) return;
     const auto stillHeld = [&](std::uint64_t frames) {
-        return take.captureStart.load() == ended->currentStart && take.cardEpoch.load() == ended->current &&
-               take.endedEpochs.newest() < ended->current &&
-               ringHoldsEndedEpoch(take, *ended, writer.position(), frames);
+        return ringHoldsEndedEpoch(take, *ended, writer.position(), frames);
     };
     // The skips that no turn has read lie at or after the writer: those before it are of the new epoch, whose time
     // may have gone back into this segment.

@@ -44,6 +44,23 @@ protected:
         restart();
         return true;
     }
+
+    /// Starts a run in `disk`, where a disk of its own is mounted, with `fallback` as its fallback folder.
+    void startOnItsOwnDisk(const std::string& disk, const std::string& fallback) {
+        std::filesystem::create_directory(disk);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        folder = disk;
+        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+    }
+
+    /// Records `frames`, half a ring a turn at the most, so that the writer keeps up.
+    void recordInTurns(std::uint64_t frames) {
+        for (std::uint64_t left = frames; left > 0;) {
+            const std::uint64_t turn = std::min<std::uint64_t>(left, TakeRecord::kRingFrames / 2);
+            EXPECT_EQ(run->record(turn), turn);
+            left -= turn;
+        }
+    }
 };
 
 /// Lets the test's thread, root of its own namespaces, be held to a right as an ordinary user is.
@@ -490,9 +507,27 @@ TEST_F(Writer, HearsItsDiskUnmountedLazilyWhenTheMountTableCanNoLongerBeOpened) 
 /// The disk whose reads and writes of samples fail, as one pulled out after it was unmounted lazily; none while 0.
 dev_t failedDisk = 0;
 
+/// Whether the writes of samples elsewhere fail too, as on a fallback folder's full disk.
+bool othersFail = false;
+
 bool isOnFailedDisk(int descriptor) {
     struct stat status{};
     return failedDisk != 0 && ::fstat(descriptor, &status) == 0 && status.st_dev == failedDisk;
+}
+
+/// For `zv_bb_pread`: the system's read, which fails on the failed disk.
+ssize_t readUnlessOnFailedDisk(int descriptor, void* bytes, std::size_t length, off_t offset) {
+    if (!isOnFailedDisk(descriptor)) return ::pread(descriptor, bytes, length, offset);
+    errno = EIO;
+    return -1;
+}
+
+/// For `zv_bb_pwrite`: the system's write, which fails on the failed disk, and elsewhere while `othersFail`.
+ssize_t writeUnlessFailing(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    const bool onFailedDisk = isOnFailedDisk(descriptor);
+    if (!onFailedDisk && !othersFail) return ::pwrite(descriptor, bytes, length, offset);
+    errno = onFailedDisk ? EIO : ENOSPC;
+    return -1;
 }
 
 // The disk fails after its lazy unmount, as one pulled out then, while its segment is on its way to the fallback
@@ -500,16 +535,8 @@ bool isOnFailedDisk(int descriptor) {
 // gap where it does not, and the segment goes on in the fallback folder.
 TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackFromTheRingAndGoesOnInTheFallbackFolder) {
     if (!inOwnNamespaces()) return;
-    zv_bb_pread = [](int descriptor, void* bytes, std::size_t length, off_t offset) -> ssize_t {
-        if (!isOnFailedDisk(descriptor)) return ::pread(descriptor, bytes, length, offset);
-        errno = EIO;
-        return -1;
-    };
-    zv_bb_pwrite = [](int descriptor, const void* bytes, std::size_t length, off_t offset) -> ssize_t {
-        if (!isOnFailedDisk(descriptor)) return ::pwrite(descriptor, bytes, length, offset);
-        errno = EIO;
-        return -1;
-    };
+    zv_bb_pread = readUnlessOnFailedDisk;
+    zv_bb_pwrite = writeUnlessFailing;
     constexpr std::uint64_t kTurnsCopy = 64 * 8192;
     constexpr std::uint64_t kBeyondTheRing = TakeRecord::kRingFrames + 1000;
     const struct {
@@ -524,17 +551,10 @@ TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackFromTheRingAndGoesOnInT
     };
     for (const auto& c : cases) {
         const std::string disk = temporary / c.what;
-        std::filesystem::create_directory(disk);
-        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
-        folder = disk;
         const std::string fallback = temporary / (std::string(c.what) + " fallback");
-        restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
+        startOnItsOwnDisk(disk, fallback);
         const SessionEntry session = run->beginSession(5);
-        for (std::uint64_t left = c.recorded; left > 0;) {
-            const std::uint64_t frames = std::min<std::uint64_t>(left, TakeRecord::kRingFrames / 2);
-            EXPECT_EQ(run->record(frames), frames);
-            left -= frames;
-        }
+        recordInTurns(c.recorded);
         struct stat status{};
         ASSERT_EQ(::stat(disk.c_str(), &status), 0);
         ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
@@ -563,6 +583,105 @@ TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackFromTheRingAndGoesOnInT
             << c.what;
     }
     EXPECT_EQ(timesIn(logged(), "диск отказал и при переносе (errno 5"), 2U) << logged();
+}
+
+// The fallback folder's disk refuses the first copy of the segment of an unmounted disk that failed meanwhile, and
+// takes the next one. The file that stays meanwhile holds the frames that the failed disk no longer gave back to the
+// dropped copy, so they are no gap of it, and the file that the next copy makes lists them once.
+TEST_F(Writer, ListsWhatItsUnmountedDiskNoLongerGivesBackOnceWhereItsFirstCopyIsDropped) {
+    if (!inOwnNamespaces()) return;
+    zv_bb_pread = readUnlessOnFailedDisk;
+    zv_bb_pwrite = writeUnlessFailing;
+    const std::string disk = temporary / "disk";
+    const std::string fallback = temporary / "fallback";
+    startOnItsOwnDisk(disk, fallback);
+    const SessionEntry session = run->beginSession(5);
+    constexpr std::uint64_t kRecorded = TakeRecord::kRingFrames + 1000;
+    recordInTurns(kRecorded);
+    struct stat status{};
+    ASSERT_EQ(::stat(disk.c_str(), &status), 0);
+    ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+    failedDisk = status.st_dev;
+    othersFail = true;
+    EXPECT_EQ(run->record(10), -1);
+    EXPECT_FALSE(run->box.writer.move);
+    EXPECT_EQ(blackbox::describeOpenSegment(run->box).gaps, std::vector<zv_range>{});
+
+    othersFail = false;
+    run->box.writer.nextMoveTime = 0; // as once the seconds between two copies have passed
+    EXPECT_EQ(run->record(10), 20);
+    const std::string moved = fallback + "/take-20260101-120000-seg02.caf";
+    EXPECT_EQ(run->box.writer.path, moved);
+    zv_bb_close(run->box);
+    failedDisk = 0;
+
+    const std::uint64_t unread = kRecorded + 20 + kSecond / 10 - TakeRecord::kRingFrames;
+    EXPECT_EQ(sidecarGaps(moved), SidecarGaps({{0, unread, blackbox::GapKind::lost}}));
+    const std::string audio = os::readFile(moved).value_or("");
+    ASSERT_EQ(audio.size(), 68 + (kRecorded + 20) * 8);
+    EXPECT_EQ(audio.substr(68, unread * 8), std::string(unread * 8, '\0'));
+    const std::vector<float> expected = Recorder::input(kCardStart + unread, kRecorded + 20 - unread);
+    EXPECT_EQ(std::memcmp(audio.data() + 68 + unread * 8, expected.data(), expected.size() * sizeof(float)), 0);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, kRecorded + 20}).sent), (Ranges{{unread, kRecorded + 20}}));
+    EXPECT_EQ(timesIn(logged(), "а в новый файл не перенести"), 1U) << logged();
+}
+
+// The card restarts while the segment of an unmounted disk is on its way to the fallback folder, and the disk fails
+// then: what the disk no longer gives back of the ended card epoch comes from the ring where the next epoch has not
+// written into its slots, and the epoch's last frames follow it in the fallback folder.
+TEST_F(Writer, MovesWhatItsUnmountedDiskNoLongerGivesBackOfAnEndedCardEpochFromTheRing) {
+    if (!inOwnNamespaces()) return;
+    zv_bb_pread = readUnlessOnFailedDisk;
+    zv_bb_pwrite = writeUnlessFailing;
+    constexpr std::uint64_t kTurnsCopy = 64 * 8192;
+    constexpr std::uint64_t kRing = TakeRecord::kRingFrames;
+    // Of two rings, the ended epoch wrote over its own frames up to where the ring holds them again.
+    constexpr std::uint64_t kHeldAgain = 2 * kRing + 310 - (kRing - kSecond / 10);
+    const struct {
+        const char* what;
+        std::uint64_t recorded; ///< Before the unmount.
+        std::uint64_t nextStart;
+        SidecarGaps gaps; ///< Where the ring no longer holds what the copy asks of it, a step of 8192 frames at least.
+    } cases[] = {
+        {"in slots of its own", kTurnsCopy + 100'000, kCardStart + 1000 * kSecond, {}},
+        {"in slots of the frames still to copy",
+         kTurnsCopy + 100'000,
+         kCardStart + 8 * kRing + kTurnsCopy + 9 * 8192 + 100,
+         {{kTurnsCopy + 9 * 8192, 8192, blackbox::GapKind::lost}}},
+        {"after the ended epoch wrote over its own oldest frames",
+         2 * kRing,
+         kCardStart + 8 * kRing + kHeldAgain - kRing + 5 * 8192 + 100,
+         {{kTurnsCopy, kHeldAgain - kTurnsCopy, blackbox::GapKind::lost},
+          {kHeldAgain + 5 * 8192, 8192, blackbox::GapKind::lost}}},
+    };
+    for (const auto& c : cases) {
+        const std::string disk = temporary / c.what;
+        const std::string fallback = temporary / (std::string(c.what) + " fallback");
+        startOnItsOwnDisk(disk, fallback);
+        run->beginSession(5);
+        recordInTurns(c.recorded);
+        struct stat status{};
+        ASSERT_EQ(::stat(disk.c_str(), &status), 0);
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        EXPECT_EQ(run->record(10), 10) << c.what;
+        ASSERT_TRUE(run->box.writer.move) << c.what;
+        failedDisk = status.st_dev;
+        run->capture(300);
+        run->restartCard(c.nextStart);
+        run->record(100);
+        zv_bb_close(run->box);
+        failedDisk = 0;
+
+        const std::string moved = fallback + "/take-20260101-120000-seg02.caf";
+        EXPECT_EQ(sidecarGaps(moved), c.gaps) << c.what;
+        const std::uint64_t epoch = c.recorded + 10 + 300;
+        std::vector<float> expected = Recorder::input(kCardStart, epoch);
+        for (const auto& [at, frames, kind] : c.gaps)
+            std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(at * kStereo), frames * kStereo, 0.0F);
+        const std::string audio = os::readFile(moved).value_or("");
+        ASSERT_EQ(audio.size(), 68 + epoch * 8) << c.what;
+        EXPECT_EQ(std::memcmp(audio.data() + 68, expected.data(), expected.size() * sizeof(float)), 0) << c.what;
+    }
 }
 
 // The chosen folder is a disk's own, and the disk is unmounted lazily: what stands at its name then is the folder that
