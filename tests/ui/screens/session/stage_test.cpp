@@ -12,9 +12,11 @@
 #include "ui/screens/session/stage/share_face_circle.h"
 #include "ui/screens/session/stage/sound_drawer.h"
 #include "ui/screens/session/stage/stage_plate.h"
+#include "ui/screens/session/support/tween.h"
 #include "ui/screens/texts/theme.h"
 
 #include <QBackingStore>
+#include <QGraphicsBlurEffect>
 #include <QPainter>
 #include <QScreen>
 
@@ -463,6 +465,73 @@ TEST(ArtistStage, CentresTheWaitingCardOverTheWholeStageUnderAnOpenDrawer) {
         EXPECT_LE(std::abs(frame.center().x() - stage->width() / 2), 1) << drawer;
         EXPECT_TRUE(stage->rect().contains(frame)) << drawer << " " << frame.top() << " " << frame.bottom();
     }
+}
+
+/// Counts, while it lives, the toolkit's word that a painter was already busy with what a view wanted to draw.
+class BusyPainters {
+public:
+    BusyPainters() : previous_(qInstallMessageHandler(&BusyPainters::hear)) { heard = 0; }
+    ~BusyPainters() { qInstallMessageHandler(previous_); }
+    BusyPainters(const BusyPainters&) = delete;
+    BusyPainters& operator=(const BusyPainters&) = delete;
+
+    static inline int heard = 0;
+
+private:
+    static void hear(QtMsgType, const QMessageLogContext&, const QString& message) {
+        if (message.contains("painted by one painter")) ++heard;
+    }
+
+    QtMessageHandler previous_;
+};
+
+/// The effects that views below `root` draw through.
+std::vector<QGraphicsEffect*> effectsIn(const QWidget* root) {
+    std::vector<QGraphicsEffect*> effects;
+    for (const QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->graphicsEffect()) effects.push_back(widget->graphicsEffect());
+    }
+    return effects;
+}
+
+/// A view that draws through an effect inside a view that does too, which Qt cannot draw.
+QWidget* effectWithinEffect(const QWidget* root) {
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (widget->graphicsEffect() && widget->parentWidget() && underEffect(widget->parentWidget())) return widget;
+    }
+    return nullptr;
+}
+
+// The picture that comes back after a drop on a poor link fades in while the stage dims it. Its fade drew through an
+// effect inside the stage's blur, which Qt cannot draw: the fade's effect found the painter busy, had none to draw
+// the picture with, and said so at every frame of the fade.
+TEST(ArtistStage, DimsAPictureThatComesBackOnAPoorLinkWithNoEffectInsideItsBlur) {
+    DemoSession s;
+    s.joinWithVideo();
+    s.backend->weakLink(true);
+    s.open();
+    s.wait(30); // the weak link shows
+    s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::stalled});
+    ASSERT_EQ(ArtistStage::content(*s.model, s.video(), *s.view), ArtistStage::Content::dropping);
+    auto* stage = s.shown<ArtistStage>();
+    ASSERT_TRUE(stage);
+    ASSERT_TRUE(spinUntil([&] { return effectsIn(stage).empty(); })) << "the drop shows still";
+
+    const BusyPainters busy;
+    s.backend->inject(SessionEvents::RemoteVideo{RemoteVideo::paused});
+    ASSERT_EQ(ArtistStage::content(*s.model, s.video(), *s.view), ArtistStage::Content::video);
+    ASSERT_TRUE(ArtistStage::bigDimmed(*s.model, s.video(), *s.view));
+    QWidget* nested = nullptr;
+    const auto dimmedWhole = [&] {
+        static_cast<void>(s.host->picture());
+        if (!nested) nested = effectWithinEffect(stage);
+        const std::vector<QGraphicsEffect*> effects = effectsIn(stage);
+        const auto* blur = effects.size() == 1 ? qobject_cast<QGraphicsBlurEffect*>(effects[0]) : nullptr;
+        return blur && blur->blurRadius() >= 4;
+    };
+    EXPECT_TRUE(spinUntil(dimmedWhole));
+    EXPECT_EQ(nested, nullptr) << (nested ? nested->metaObject()->className() : "");
+    EXPECT_EQ(BusyPainters::heard, 0);
 }
 
 TEST(SoundDrawer, SetsTheMixAndForgetsItsOpenEffectWhenItCloses) {

@@ -37,11 +37,15 @@ QSize noticeSize(const QWidget* notice, int room) {
     return {room, notice->hasHeightForWidth() ? notice->heightForWidth(room) : sizeWithin(notice, room).height()};
 }
 
-/// An effect draws the whole picture off screen at every frame, so it exists only while it shows.
-void setBlur(QWidget* view, double radius) {
-    if (radius <= 0) return view->setGraphicsEffect(nullptr);
-    if (!view->graphicsEffect()) view->setGraphicsEffect(new QGraphicsBlurEffect);
-    static_cast<QGraphicsBlurEffect*>(view->graphicsEffect())->setBlurRadius(radius);
+/// An effect draws the whole picture off screen at every frame, so it exists only while it shows. A content that
+/// still fades in, through an effect of its own, is drawn whole first: inside the blur its fade would draw nothing.
+void setBlur(ViewSlot* slot, double radius) {
+    if (radius <= 0) return slot->setGraphicsEffect(nullptr);
+    if (!slot->graphicsEffect()) {
+        slot->settle();
+        slot->setGraphicsEffect(new QGraphicsBlurEffect);
+    }
+    static_cast<QGraphicsBlurEffect*>(slot->graphicsEffect())->setBlurRadius(radius);
 }
 
 /// A warning bar is nearly clear, and over a bright picture would be hard to read.
@@ -105,7 +109,8 @@ void ArtistStage::addContent() {
         ZVRedraw::hit("stage");
         return content(context_.model, context_.video(), context_.view);
     };
-    QWidget* slot = switched(current, [this](Content shown) { return makeContent(shown); }, ArtistLayout::swapDuration);
+    ViewSlot* slot =
+        switched(current, [this](Content shown) { return makeContent(shown); }, ArtistLayout::swapDuration);
     slot->layout()->setSizeConstraint(QLayout::SetNoConstraint);
     setEnvironment(slot, &Environment::zvVideoCornerRadius, ArtistLayout::stageRadius);
     observe(slot, [this, slot] { setBlur(slot, kDimBlur * dimmed_()); });

@@ -17,6 +17,13 @@ void setViewOpacity(QWidget* view, double opacity) {
     static_cast<QGraphicsOpacityEffect*>(view->graphicsEffect())->setOpacity(opacity);
 }
 
+bool underEffect(const QWidget* view) {
+    for (; view; view = view->isWindow() ? nullptr : view->parentWidget()) {
+        if (view->graphicsEffect()) return true;
+    }
+    return false;
+}
+
 Tween::Tween(QWidget* owner, Live<bool> on, double seconds) {
     untracked([&] { value_ = on() ? 1.0 : 0.0; });
     animation_.setDuration(qRound(seconds * 1000));

@@ -15,6 +15,10 @@ namespace zv {
 /// Draws `view` at `opacity`. The costly off-screen pass exists only while that is below 1.
 void setViewOpacity(QWidget* view, double opacity);
 
+/// Whether `view`, or a view that holds it in its window, draws through an effect. Qt cannot draw an effect inside
+/// another: the inner one finds the outer one's painter busy and draws nothing.
+[[nodiscard]] bool underEffect(const QWidget* view);
+
 /// An observable number that eases between 0 and 1 as a flag changes.
 class Tween {
 public:

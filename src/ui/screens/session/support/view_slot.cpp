@@ -40,7 +40,9 @@ ViewSlot::ViewSlot(QWidget* parent) : View(parent) {
 }
 
 void ViewSlot::hold(QWidget* content, double fadeSeconds) {
-    const bool fades = fadeSeconds > 0 && content && content_ && animates(this);
+    // The content fades in through an effect of its own, which would draw nothing inside the slot's.
+    const bool fades = fadeSeconds > 0 && content && content_ && animates(this) && !underEffect(this);
+    settle();
     delete leaving_;
     leaving_ = std::exchange(content_, content);
     if (!fades) delete leaving_;
@@ -52,6 +54,7 @@ void ViewSlot::hold(QWidget* content, double fadeSeconds) {
     if (!fades) return;
 
     auto* fade = new QVariantAnimation(content);
+    fade_ = fade;
     fade->setDuration(qRound(fadeSeconds * 1000));
     fade->setEasingCurve(QEasingCurve::InOutQuad);
     fade->setStartValue(0.0);
@@ -61,6 +64,11 @@ void ViewSlot::hold(QWidget* content, double fadeSeconds) {
     connect(fade, &QVariantAnimation::finished, leaving_, &QObject::deleteLater);
     setViewOpacity(content, 0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewSlot::settle() {
+    // At its end the fade draws the content whole, without its effect, and lets what it covered go.
+    if (fade_) fade_->setCurrentTime(fade_->duration());
 }
 
 ViewSlot* videoSlot(ViewFactory make) {

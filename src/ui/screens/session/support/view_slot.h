@@ -4,6 +4,7 @@
 #include "ui/kit/design/view.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 
 namespace zv {
 
@@ -12,12 +13,15 @@ class ViewSlot : public View {
 public:
     explicit ViewSlot(QWidget* parent = nullptr);
 
-    /// Deletes what it held, after `content` has faded in over it.
+    /// Deletes what it held, after `content` has faded in over it. Under an effect it does not fade.
     void hold(QWidget* content, double fadeSeconds = 0);
+    /// Ends a fade at once, before an effect is laid over the slot.
+    void settle();
 
 private:
     QPointer<QWidget> content_;
     QPointer<QWidget> leaving_;
+    QPointer<QVariantAnimation> fade_;
 };
 
 /// A slot that holds `make(key())`, made anew only when the key changes. `make` may return null.
