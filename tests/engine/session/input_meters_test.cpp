@@ -52,21 +52,35 @@ bool sameFigure(float figure, float expected) {
     return bitsOf(figure) == bitsOf(expected) || (std::isnan(figure) && std::isnan(expected));
 }
 
+/// Blocks of several lengths, from a little before the take ring's end on: the rings of the take and of what the
+/// headphones hear are as long.
+struct Case {
+    const char* name;
+    std::uint32_t frames;       ///< A block.
+    std::uint64_t beforeTheEnd; ///< Where the first block starts, before the take ring's end.
+};
+constexpr Case kCases[] = {{"blocks of 256 frames, one across the ring's end", 256, 40 * 256 + 100},
+                           {"blocks of 64 frames, one up to the ring's end", 64, 45 * 64},
+                           {"blocks of 37 frames", 37, 60 * 37 + 5}};
+
+/// The card's cycle `cycle` of a hundred, at `frame`: the microphone closes for cycles 20 to 30, and the input's gain
+/// moves to -6 dB at cycle 50. Returns whether the microphone is open.
+bool runCycle(zv_perf& perf, int cycle, std::uint64_t frame, std::vector<float>& input, std::vector<float>& output) {
+    const bool open = cycle < 20 || cycle > 30;
+    perf.control.setByPerformer(Param::mic, {.kind = zv_pkind::flag, .flag = open});
+    if (cycle == 50) zv_perf_set_in_gain_db(perf, -6);
+    for (std::size_t i = 0; i < input.size(); ++i) input[i] = inputSample(frame + i / kStereo, i % kStereo);
+    runCardCycle(perf, frame, input, output);
+    return open;
+}
+
 /// The input meters of a session core beside a group of their own that is given each frame's samples one by one, as
 /// the core gave them before it summed the four members side by side: the card's two sides and the take's, which the
 /// core reads back from its ring. Every entry is the same bits, through sound, NaNs, infinities, zeros of either sign
 /// and denormals, with the microphone closing and opening (the take then holds zeros) and the input's gain moving, in
 /// blocks of several lengths, across the take ring's end and up to it exactly, in both builds of the loops.
 TEST(InputMeters, SumTheCardsSidesAndTheTakeAsFrameByFrame) {
-    struct Case {
-        const char* name;
-        std::uint32_t frames;       ///< A block.
-        std::uint64_t beforeTheEnd; ///< Where the first block starts, before the take ring's end.
-    };
-    const Case cases[] = {{"blocks of 256 frames, one across the ring's end", 256, 40 * 256 + 100},
-                          {"blocks of 64 frames, one up to the ring's end", 64, 45 * 64},
-                          {"blocks of 37 frames", 37, 60 * 37 + 5}};
-    for (const Case& c : cases)
+    for (const Case& c : kCases)
         for (const LoopBuild build : {LoopBuild::plain, widestLoopBuild()}) {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(build == LoopBuild::wide ? "the wide build" : "the plain build");
@@ -85,11 +99,7 @@ TEST(InputMeters, SumTheCardsSidesAndTheTakeAsFrameByFrame) {
             bool tookZeros = false;
             for (int cycle = 0; cycle < 100; ++cycle, frame += c.frames) {
                 SCOPED_TRACE(cycle);
-                const bool open = cycle < 20 || cycle > 30;
-                perf->control.setByPerformer(Param::mic, {.kind = zv_pkind::flag, .flag = open});
-                if (cycle == 50) zv_perf_set_in_gain_db(*perf, -6);
-                for (std::size_t i = 0; i < input.size(); ++i) input[i] = inputSample(frame + i / kStereo, i % kStereo);
-                runCardCycle(*perf, frame, input, output);
+                const bool open = runCycle(*perf, cycle, frame, input, output);
 
                 for (std::uint32_t i = 0; i < c.frames; ++i) {
                     const auto taken = take.frame(frame + i);
@@ -119,6 +129,58 @@ TEST(InputMeters, SumTheCardsSidesAndTheTakeAsFrameByFrame) {
             EXPECT_GT(entries, 10U);
             EXPECT_TRUE(tookZeros) << "the closed microphone gave the take zeros";
         }
+}
+
+/// The take and what the headphones hear of the card, which the capture's loops write while the gains rest and frame
+/// by frame while they move: in either build the take holds each of the card's frames as it came, bit for bit, or +0
+/// on both sides where the microphone is closed, and both rings hold the same bits in both builds, through the same
+/// samples and moves as the meters above.
+TEST(Capture, TakesTheCardsFramesAsTheyCameInEitherBuild) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<zv_perf> perfs[2];
+        for (const LoopBuild build : {LoopBuild::plain, widestLoopBuild()}) {
+            std::unique_ptr<zv_perf>& perf = perfs[static_cast<std::size_t>(build)];
+            perf = zv_perf_init({kRate, 4800, 0, c.frames, "voice"}, nullptr);
+            ASSERT_NE(perf, nullptr);
+            perf->capture.build = build;
+        }
+        const zv_perf& plain = *perfs[0];
+        const zv_perf& wide = *perfs[static_cast<std::size_t>(widestLoopBuild())];
+
+        std::uint64_t frame = plain.take.ring.size - c.beforeTheEnd;
+        std::vector<float> input(c.frames * kStereo);
+        std::vector<float> output(c.frames * kStereo);
+        std::size_t asTheyCame = 0;
+        std::size_t closed = 0;
+        for (int cycle = 0; cycle < 100; ++cycle, frame += c.frames) {
+            SCOPED_TRACE(cycle);
+            for (const std::unique_ptr<zv_perf>& perf : perfs) {
+                if (perf) runCycle(*perf, cycle, frame, input, output);
+            }
+            for (std::uint32_t i = 0; i < c.frames; ++i) {
+                for (const zv_perf* perf : {&plain, &wide}) {
+                    const auto taken = perf->take.ring.frame(frame + i);
+                    const bool same = bitsOf(taken[0]) == bitsOf(input[i * kStereo]) &&
+                                      bitsOf(taken[1]) == bitsOf(input[i * kStereo + 1]);
+                    const bool zeros = bitsOf(taken[0]) == 0 && bitsOf(taken[1]) == 0;
+                    ASSERT_TRUE(same || zeros) << "frame " << i << (perf == &plain ? " of the plain build" : "");
+                    if (perf == &plain && !same) ++closed;
+                    if (perf == &plain && same) ++asTheyCame;
+                }
+                for (std::size_t side = 0; side < kStereo; ++side) {
+                    EXPECT_EQ(bitsOf(plain.take.ring.frame(frame + i)[side]),
+                              bitsOf(wide.take.ring.frame(frame + i)[side]))
+                        << "the take's frame " << i;
+                    EXPECT_EQ(bitsOf(plain.capture.monitorRing.frame(frame + i)[side]),
+                              bitsOf(wide.capture.monitorRing.frame(frame + i)[side]))
+                        << "the headphones' frame " << i;
+                }
+            }
+        }
+        EXPECT_GT(asTheyCame, 80U * c.frames);
+        EXPECT_GT(closed, 5U * c.frames) << "the closed microphone gave the take zeros";
+    }
 }
 
 } // namespace

@@ -134,13 +134,21 @@ QStringList WrappingText::laidLines(int width) const {
     QStringList lines = wrapText(text(), textFont(), width);
     if (!even_ || lines.size() < 2) return lines;
     // The count of lines only grows as the width shrinks: the least width that keeps it is found by halving, each step
-    // one wrap of the text.
-    int fits = width;
-    for (int tooNarrow = 0; fits - tooNarrow > 1;) {
+    // one wrap of the text. A width that keeps the count only by cutting a word that the whole width keeps whole, as
+    // a name cut in two under a line at its least width, is too narrow.
+    const auto words = [](const QStringList& laid) { return laid.join(' ').split(' ', Qt::SkipEmptyParts); };
+    const QStringList whole = words(lines);
+    for (int fits = width, tooNarrow = 0; fits - tooNarrow > 1;) {
         const int middle = (fits + tooNarrow) / 2;
-        (wrapText(text(), textFont(), middle).size() == lines.size() ? fits : tooNarrow) = middle;
+        QStringList narrower = wrapText(text(), textFont(), middle);
+        if (narrower.size() == lines.size() && words(narrower) == whole) {
+            fits = middle;
+            lines = std::move(narrower);
+        } else {
+            tooNarrow = middle;
+        }
     }
-    return fits == width ? lines : wrapText(text(), textFont(), fits);
+    return lines;
 }
 
 bool WrappingText::isTruncated() const {

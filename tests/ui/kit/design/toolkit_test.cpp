@@ -194,6 +194,29 @@ TEST(Text, FollowsItsModelAndIsNeverMarkup) {
     EXPECT_EQ(QTextDocumentFragment::fromHtml(label->toolTip()).toPlainText(), name());
 }
 
+// Lines made even are no narrower than the words that the whole width keeps whole: narrower widths that still gave as
+// many lines cut a name, "Аполлинари" over "я услышит", and a long word of a status line a little wider than its own.
+TEST(Text, EvenLinesCutNoWordThatTheWholeWidthKeepsWhole) {
+    const struct {
+        QString text;
+        Font font;
+        int width;
+    } cases[] = {{"Нажмите на микрофон, и Аполлинария услышит", ZVFont::small, 120},
+                 {"Click the microphone so Wolfgangamadeus can hear you", ZVFont::small, 120},
+                 {"Константинопольская вас не слышит", Font{15}, 240}};
+    for (const auto& c : cases) {
+        auto* text = (new WrappingText(c.text, c.font))->evenLines();
+        const ViewHost host(box(column({}, {sized(c.width, -1, text), stretch()})), QSize(c.width, 200));
+        const QStringList whole = wrapText(c.text, c.font, c.width);
+        const QStringList lines = text->lines();
+        ASSERT_GE(whole.size(), 2) << c.text.toStdString();
+        EXPECT_EQ(lines.size(), whole.size()) << c.text.toStdString();
+        EXPECT_EQ(lines.join(' '), c.text) << "no word cut: " << lines.join(" | ").toStdString();
+        EXPECT_FALSE(text->isTruncated()) << c.text.toStdString();
+        EXPECT_EQ(text->width(), c.width);
+    }
+}
+
 TEST(Environment, TheNearestHostWinsAndAMovedSubtreeIsTold) {
     struct Reader : View {
         int minHit = -1;
