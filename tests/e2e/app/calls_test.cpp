@@ -80,13 +80,17 @@ protected:
         return {};
     }
 
-    /// Presses Tab until the control of that name has the keyboard, a few times at most.
+    /// Presses Tab until the control of that name has the keyboard, a few times at most. Each press is waited for
+    /// until the keyboard has moved, to a control with no name too: a slowed program that moved it only after a fixed
+    /// wait was pressed on past the control, round and round its ring.
     [[nodiscard]] bool tabUntil(const QString& name) {
         for (int press = 0; press < 12; ++press) {
+            const QString before = focused();
+            if (before == name) return true;
             app->key("Tab");
-            if (spinUntil([&] { return focused() == name; }, std::chrono::milliseconds(400))) return true;
+            if (!spinUntil([&] { return focused() != before; })) return false;
         }
-        return false;
+        return focused() == name;
     }
 
     [[nodiscard]] std::vector<Json> performerSent() { return service->contacts.receivedFrom(performer); }
