@@ -217,6 +217,17 @@ TEST_F(AccountSession, AFailedRefreshMattersOnlyOnceTheOldTokenHasRunOut) {
     EXPECT_TRUE(session->user());
 }
 
+TEST_F(AccountSession, ARefreshWhoseAnswerIsTooLongIsRetriedAsAnOutageAndKeepsTheUserSignedIn) {
+    if (!startSignedIn()) return;
+    const QByteArray tooLong = "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n";
+    service->server.addFault({.path = kRefresh, .kind = Fault::Kind::raw, .response = {200, tooLong}});
+    passTime(3300);
+    EXPECT_GT(await(session->refreshStep()).value_or(0), 0);
+    EXPECT_THAT(lines, Contains("refresh: fail unreachable"));
+    EXPECT_TRUE(session->user());
+    EXPECT_TRUE(store->read("session"));
+}
+
 TEST_F(AccountSession, TheBackgroundLoopBacksOffGivesUpAndResumesOnRequest) {
     if (!startSignedIn()) return;
     service->server.addFault({.path = kRefresh, .response = {429, {}, {{"Retry-After", "70"}}}, .times = 1});

@@ -96,5 +96,19 @@ TEST_F(ProfileClient, StoresMeasuresAndDeletesABlob) {
     EXPECT_THAT(lines, testing::Contains("PUT /profile/blobs → 201"));
 }
 
+TEST_F(ProfileClient, TakesInTheSealedCopyOfTheLargestImageThatANoteHolds) {
+    if (!start()) return;
+    test::ProfileDevice& device = annasDevice();
+    const Client& client = *device.client;
+    const QString token = await(device.session.authorized([](QString given) -> Task<QString> { co_return given; }));
+    const ZVSealKey key = *ZVSealKey::fromRaw(QByteArray(ZVSealKey::size, 'k'));
+    const QByteArray image(24 * 1024 * 1024, 'i'); // as long as a note's image may be once prepared
+    const QByteArray sealed = key.sealBlob(image, ZVSealFormat::sha(image));
+    const QString sha = ZVSealFormat::sha(sealed);
+
+    ASSERT_EQ(await(client.putBlob(token, sha, sealed)), Client::BlobPutResult::created);
+    EXPECT_EQ(await(client.getBlob(token, sha)), sealed);
+}
+
 } // namespace
 } // namespace zv

@@ -95,7 +95,11 @@ bool ZVProfileClient::validSHA(const QString& text) {
 }
 
 Task<std::optional<QByteArray>> ZVProfileClient::getBlob(QString access, QString sha) const {
-    const Call call{.method = "GET", .path = kBlobsPath, .detail = blobSegment(sha), .pass = {kNotFound}};
+    const Call call{.method = "GET",
+                    .path = kBlobsPath,
+                    .detail = blobSegment(sha),
+                    .pass = {kNotFound},
+                    .maxResponseBytes = kMaxBlobBytes};
     const HttpResponse response = co_await perform(access, call);
     if (response.status == kNotFound) co_return std::nullopt;
     co_return response.body;
@@ -142,7 +146,8 @@ Task<HttpResponse> ZVProfileClient::perform(QString access, Call call) const {
     HttpRequest request{.url = QUrl(base + call.path + call.detail, QUrl::StrictMode),
                         .method = call.method,
                         .headers = {{"Accept", "application/json"}, {"Authorization", "Bearer " + access.toUtf8()}},
-                        .timeoutSeconds = kRequestTimeoutSeconds};
+                        .timeoutSeconds = kRequestTimeoutSeconds,
+                        .maxResponseBytes = call.maxResponseBytes};
     require(request.url.isValid());
     if (call.body) {
         request.headers.set("Content-Type", call.contentType);

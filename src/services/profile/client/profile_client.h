@@ -65,6 +65,9 @@ public:
     enum class BlobPutResult { created, exists, hashMismatch, tooLarge, overQuota };
 
     static constexpr qsizetype kMaxHaveDigests = 500;
+    /// The longest blob that `getBlob` takes in: a note's image, 24 MiB at most once prepared
+    /// (`ZVImagePrep::resultLimit`), and its sealed copy a few bytes longer, with room to spare.
+    static constexpr std::int64_t kMaxBlobBytes = std::int64_t{32} << 20;
 
     ZVProfileClient(std::shared_ptr<ZVApiRoute> route, LogLine log);
     ZVProfileClient(const QUrl& baseURL, std::optional<HttpSession> urlSession, LogLine log);
@@ -100,6 +103,7 @@ private:
         std::optional<QByteArray> body;
         QByteArray contentType = "application/json";
         std::set<int> pass; ///< The failing statuses that the operation turns into results itself.
+        std::int64_t maxResponseBytes = kDefaultMaxResponseBytes;
     };
 
     Task<HttpResponse> perform(QString access, Call call) const;

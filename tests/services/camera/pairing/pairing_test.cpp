@@ -238,6 +238,16 @@ TEST_F(Pairing, SilentConnectionsHoldNoMoreThanTheirShareOfHandshakes) {
     EXPECT_THAT(log, testing::Contains("conn: 200 more cut unheard"));
 }
 
+TEST_F(Pairing, APairedCameraGivesItsShareOfHandshakesBackForItsSession) {
+    startHost();
+    const Session session = await(phone.client.pair(offer()));
+    ASSERT_TRUE(test::spinUntil([&] { return connections == 1; }));
+
+    EXPECT_TRUE(holdFrom("127.0.0.1", 8)) << "all eight from the camera's own address, beside its session";
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"}) EXPECT_TRUE(holdFrom(source, 8)) << source;
+    EXPECT_TRUE(host->isOnline(phone.id()));
+}
+
 TEST_F(Pairing, HandshakesThatTheHostEndsGiveTheirShareBack) {
     startHost();
     ASSERT_TRUE(holdFrom("127.0.0.2", 8));
