@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace zv::test {
@@ -133,6 +134,106 @@ TEST_F(DesktopEnds, WhenTheSoundServerRestartsEverySessionIsWholeOnBothSides) {
         std::cerr << "session " << session << ": " << producer->take(session).frames() << " frames\n";
         expectTheTakeWholeAndOnDisk(session);
     }
+}
+
+/// How many of the blackbox's lines about its segments in `engineLog` say `what`: " → " as one opens, " закрыт" as it
+/// is closed.
+int segmentLines(const std::string& engineLog, std::string_view what) {
+    int found = 0;
+    std::istringstream lines(engineLog);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("ЧЁРНЫЙ ЯЩИК: сегмент ") != std::string::npos && line.find(what) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+/// The program under a debugger that holds the engine's start on its worker thread, after letting `through` starts
+/// run, while every other thread goes on: the moment between a session's start and its engine's, widened at will.
+class HeldStart {
+public:
+    HeldStart(const PrivateDisplay& display, const standin::Producer& producer, const std::filesystem::path& recordings,
+              const std::filesystem::path& log, int through)
+        : app(display,
+              RunningApplication::Launcher{
+                  Command{"gdb",
+                          "-nx",
+                          "-q",
+                          "-ex",
+                          "set non-stop on",
+                          "-ex",
+                          "set pagination off",
+                          "-ex",
+                          "set confirm off",
+                          "-ex",
+                          "handle SIGPIPE SIGUSR1 SIGUSR2 SIGTERM SIGHUP SIGINT nostop noprint pass",
+                          "-ex",
+                          "break zv::zv_pc_start",
+                          "-ex",
+                          "ignore 1 " + std::to_string(through),
+                          "-ex",
+                          "run &",
+                          "--args",
+                          RunningApplication::builtProgram().string(),
+                          "--sim-card",
+                          "--connect",
+                          producer.address(),
+                          "--bb-dir",
+                          recordings.string(),
+                          "--log",
+                          log.string()}},
+              // The end from inside the loop destroys nothing that the loop holds (see the test of the display's
+              // end), and the leak check cannot stop a traced process's threads.
+              {{"ASAN_OPTIONS", withoutLeakCheck()}}) {}
+
+    /// Until the engine's start is held.
+    [[nodiscard]] bool held() {
+        return waitUntil([&] { return app.process().output().find("Breakpoint 1,") != std::string::npos; });
+    }
+
+    /// Lets the start go on, and returns the program's exit status once it has ended.
+    [[nodiscard]] std::optional<int> letGoAndWaitForTheEnd() {
+        app.process().send("continue -a &\n");
+        std::optional<int> status;
+        const bool ended = waitUntil([&] {
+            const std::string said = app.process().output();
+            const std::string::size_type at = said.find("exited with code ");
+            if (said.find("exited normally]") != std::string::npos) status = 0;
+            if (at != std::string::npos) status = std::stoi(said.substr(at + 17, 2), nullptr, 8);
+            if (said.find("terminated with signal") != std::string::npos) status = -1;
+            return status.has_value();
+        });
+        app.process().send("quit\n");
+        static_cast<void>(app.waitForExit());
+        if (!ended) ADD_FAILURE() << "the program did not end:\n" << app.process().output();
+        return status;
+    }
+
+    RunningApplication app;
+
+private:
+    static std::string withoutLeakCheck() {
+        const char* sanitizers = std::getenv("ASAN_OPTIONS");
+        return (sanitizers && *sanitizers ? std::string(sanitizers) + ":" : "") + "detect_leaks=0";
+    }
+};
+
+// The display goes while the session's engine is still being started on its worker thread: the program ends, and the
+// engine that the start then brings up is stopped there, so the producer holds no session left open and the
+// recording that it began is closed, where it ran on through the exit before.
+TEST_F(DesktopEnds, WhenTheDisplayGoesWhileTheEngineStartsItsEngineStopsAsItComesUp) {
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    display.emplace();
+    HeldStart start(*display, *producer, recordings, log, 0);
+    ASSERT_TRUE(start.held()) << start.app.process().output();
+    display->end();
+    ASSERT_TRUE(start.app.waitForLog("ending the session as at a quit"));
+    const std::optional<int> status = start.letGoAndWaitForTheEnd();
+    EXPECT_EQ(status, 1) << "as Qt ends a program whose display went";
+    const std::string engineLog = os::readFile(log).value_or("");
+    EXPECT_NE(engineLog.find("имитация карты: циклов"), std::string::npos) << "the engine that came up was stopped";
+    const standin::PerformerView performer = producer->performer();
+    EXPECT_EQ(performer.sessionsOpened, performer.byes) << "no session is left open at the producer";
+    EXPECT_EQ(segmentLines(engineLog, " закрыт"), segmentLines(engineLog, " → ")) << "each segment begun was closed";
 }
 
 /// The files that the program keeps in `folder`, and what each holds.
