@@ -58,10 +58,10 @@ protected:
 };
 
 // A closed terminal or an ended login sends SIGHUP; a shutdown asks with SIGTERM and kills what still runs a few
-// seconds later. Each ends the program as a quit does, in time: the producer hears a goodbye and holds the whole take,
-// as the disk does.
+// seconds later; Ctrl+C in the terminal that started it sends SIGINT. Each ends the program as a quit does, in time:
+// the producer hears a goodbye and holds the whole take, as the disk does.
 TEST_F(DesktopEnds, AHangUpOrAShutdownEndsTheProgramAsAQuitDoesWithTheTakeWhole) {
-    const std::pair<const char*, int> ways[] = {{"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}};
+    const std::pair<const char*, int> ways[] = {{"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
     for (const auto& [way, number] : ways) {
         SCOPED_TRACE(way);
         producer.emplace(standin::ProducerOptions{.name = "Mira"});
@@ -208,6 +208,16 @@ public:
         return status;
     }
 
+    /// To the program itself, and not to the debugger.
+    void signalTheProgram(int number) {
+        const pid_t debugger = app.process().pid();
+        const std::string children = os::readFile(std::filesystem::path("/proc") / std::to_string(debugger) / "task" /
+                                                  std::to_string(debugger) / "children")
+                                         .value_or("");
+        ASSERT_FALSE(children.empty());
+        ASSERT_EQ(::kill(std::stoi(children), number), 0);
+    }
+
     RunningApplication app;
 
 private:
@@ -217,23 +227,40 @@ private:
     }
 };
 
-// The display goes while the session's engine is still being started on its worker thread: the program ends, and the
-// engine that the start then brings up is stopped there, so the producer holds no session left open and the
-// recording that it began is closed, where it ran on through the exit before.
-TEST_F(DesktopEnds, WhenTheDisplayGoesWhileTheEngineStartsItsEngineStopsAsItComesUp) {
-    producer.emplace(standin::ProducerOptions{.name = "Mira"});
-    display.emplace();
-    HeldStart start(*display, *producer, recordings, log, 0);
-    ASSERT_TRUE(start.held()) << start.app.process().output();
-    display->end();
-    ASSERT_TRUE(start.app.waitForLog("ending the session as at a quit"));
-    const std::optional<int> status = start.letGoAndWaitForTheEnd();
-    EXPECT_EQ(status, 1) << "as Qt ends a program whose display went";
-    const std::string engineLog = os::readFile(log).value_or("");
-    EXPECT_NE(engineLog.find("имитация карты: циклов"), std::string::npos) << "the engine that came up was stopped";
-    const standin::PerformerView performer = producer->performer();
-    EXPECT_EQ(performer.sessionsOpened, performer.byes) << "no session is left open at the producer";
-    EXPECT_EQ(segmentLines(engineLog, " закрыт"), segmentLines(engineLog, " → ")) << "each segment begun was closed";
+// The program ends while the session's engine is still being started on its worker thread: the display goes, or a
+// signal asks it to end. The engine that the start then brings up is stopped there, so the producer holds no session
+// left open and the recording that it began is closed; after the display it ran on through the exit before. A start
+// held past the end's patience is stopped as it comes up all the same.
+TEST_F(DesktopEnds, WhenTheProgramEndsWhileTheEngineStartsItsEngineStopsAsItComesUp) {
+    const struct {
+        const char* way;
+        int signal; ///< 0: the display goes
+        int status;
+    } ends[] = {{"the display goes", 0, 1}, {"SIGTERM", SIGTERM, 0}, {"SIGINT", SIGINT, 0}, {"SIGHUP", SIGHUP, 0}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.way);
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        if (!display) display.emplace();
+        std::filesystem::remove(log);
+        HeldStart start(*display, *producer, recordings, log, 0);
+        ASSERT_TRUE(start.held()) << start.app.process().output();
+        if (end.signal == 0) {
+            display->end();
+            ASSERT_TRUE(start.app.waitForLog("ending the session as at a quit"));
+        } else {
+            start.signalTheProgram(end.signal);
+            ASSERT_TRUE(start.app.waitForLog("the engine's start had not ended"));
+        }
+        const std::optional<int> status = start.letGoAndWaitForTheEnd();
+        EXPECT_EQ(status, end.status);
+        const std::string engineLog = os::readFile(log).value_or("");
+        EXPECT_NE(engineLog.find("имитация карты: циклов"), std::string::npos) << "the engine that came up was stopped";
+        const standin::PerformerView performer = producer->performer();
+        EXPECT_EQ(performer.sessionsOpened, performer.byes) << "no session is left open at the producer";
+        EXPECT_EQ(segmentLines(engineLog, " закрыт"), segmentLines(engineLog, " → "))
+            << "each segment begun was closed";
+        if (end.signal == 0) display.reset();
+    }
 }
 
 /// The files that the program keeps in `folder`, and what each holds.
