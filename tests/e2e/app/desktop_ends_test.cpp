@@ -3,6 +3,7 @@
 #include "os/folders.h"
 #include "support/basics/wait.h"
 #include "support/system/namespaces.h"
+#include "support/system/private_bus.h"
 #include "support/system/private_pipewire.h"
 #include "support/takes/recorded_takes.h"
 
@@ -261,6 +262,24 @@ TEST_F(DesktopEnds, WhenTheProgramEndsWhileTheEngineStartsItsEngineStopsAsItCome
             << "each segment begun was closed";
         if (end.signal == 0) display.reset();
     }
+}
+
+// The desktop's bus goes mid-take, the session bus and the system bus with it, as when the session's daemon crashes:
+// the take goes on, and the program still ends at a signal as a quit does, with the take whole on both sides.
+TEST_F(DesktopEnds, WhenTheBusGoesMidTakeTheTakeGoesOnAndEndsWhole) {
+    std::optional<PrivateBus> bus(std::in_place);
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    startTaking();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return bus->hasOwner("com.vantrell.zolvane.performer"); }))
+        << "the program is on that bus";
+    const std::uint64_t before = producer->take().end();
+    bus.reset();
+    EXPECT_TRUE(waitUntil([&] { return producer->take().end() >= before + 2 * kRate; })) << "the take goes on";
+    ASSERT_TRUE(app->process().running()) << app->log().toStdString();
+    ASSERT_TRUE(quitBySignal());
+    EXPECT_TRUE(waitUntil([&] { return producer->performer().byes == 1; }));
+    expectTheTakeWholeAndOnDisk(session);
 }
 
 /// The files that the program keeps in `folder`, and what each holds.
