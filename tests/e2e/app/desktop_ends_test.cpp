@@ -191,9 +191,9 @@ public:
         return waitUntil([&] { return app.process().output().find("Breakpoint 1,") != std::string::npos; });
     }
 
-    /// Lets the start go on, and returns the program's exit status once it has ended.
+    /// Lets the start go on, and any start after it, and returns the program's exit status once it has ended.
     [[nodiscard]] std::optional<int> letGoAndWaitForTheEnd() {
-        app.process().send("continue -a &\n");
+        app.process().send("delete 1\ncontinue -a &\n");
         std::optional<int> status;
         const bool ended = waitUntil([&] {
             const std::string said = app.process().output();
