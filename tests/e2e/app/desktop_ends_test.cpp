@@ -149,11 +149,12 @@ int segmentLines(const std::string& engineLog, std::string_view what) {
 }
 
 /// The program under a debugger that holds the engine's start on its worker thread, after letting `through` starts
-/// run, while every other thread goes on: the moment between a session's start and its engine's, widened at will.
+/// run, on the card that `card` names (an option and its value, or one option twice), while every other thread goes on:
+/// the moment between a session's start and its engine's, widened at will.
 class HeldStart {
 public:
     HeldStart(const PrivateDisplay& display, const standin::Producer& producer, const std::filesystem::path& recordings,
-              const std::filesystem::path& log, int through)
+              const std::filesystem::path& log, int through, const Command& card = {"--sim-card"})
         : app(display,
               RunningApplication::Launcher{
                   Command{"gdb",
@@ -175,7 +176,8 @@ public:
                           "run &",
                           "--args",
                           RunningApplication::builtProgram().string(),
-                          "--sim-card",
+                          card.front(),
+                          card.back(),
                           "--connect",
                           producer.address(),
                           "--bb-dir",
@@ -280,6 +282,45 @@ TEST_F(DesktopEnds, WhenTheBusGoesMidTakeTheTakeGoesOnAndEndsWhole) {
     ASSERT_TRUE(quitBySignal());
     EXPECT_TRUE(waitUntil([&] { return producer->performer().byes == 1; }));
     expectTheTakeWholeAndOnDisk(session);
+}
+
+// The producer's take has begun when a change of the buffer's size restarts the card, and the display goes while the
+// engine starts again. The engine before had ended its session and closed its files; the one that the start brings
+// up is stopped as it comes up, and the next start finds the take whole on both sides.
+TEST_F(DesktopEnds, WhenTheDisplayGoesWhileARestartMidTakeStartsTheEngineTheTakeStaysWhole) {
+    const NullDevice stage{.uid = "stage"};
+    PrivatePipeWire pipeWire({stage});
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    display.emplace();
+    std::optional<HeldStart> start(std::in_place, *display, *producer, recordings, log, 1,
+                                   Command{"--device", stage.uid});
+    ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
+    session = producer->performer().session;
+    RunningApplication& held = start->app;
+    held.key("ctrl+comma");
+    held.click(Wanted("Audio").withRole("push button").inWindow("Settings"));
+    held.openMenu(Wanted("Buffer size").withRole("button menu").inWindow("Settings"));
+    display->xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(held.waitFor(Wanted("These changes aren’t applied yet.").inWindow("Settings")));
+    held.click(Wanted("Apply").withRole("push button").inWindow("Settings"));
+    ASSERT_TRUE(start->held()) << held.process().output();
+    display->end();
+    ASSERT_TRUE(held.waitForLog("ending the session as at a quit"));
+    EXPECT_EQ(start->letGoAndWaitForTheEnd(), 1);
+    const std::string engineLog = os::readFile(log).value_or("");
+    EXPECT_EQ(segmentLines(engineLog, " закрыт"), segmentLines(engineLog, " → ")) << "each segment begun was closed";
+    EXPECT_EQ(producer->performer().sessionsOpened, producer->performer().byes);
+    start.reset();
+
+    display.reset();
+    display.emplace();
+    const std::uint64_t taken = session;
+    app.emplace(*display, Command{"--device", stage.uid, "--connect", producer->address(), "--bb-dir",
+                                  recordings.string(), "--log", log.string()});
+    ASSERT_TRUE(
+        waitUntil([&] { return producer->performer().session != taken && producer->take().frames() >= 2 * kRate; }));
+    ASSERT_TRUE(quitBySignal());
+    expectTheTakeWholeAndOnDisk(taken);
 }
 
 /// The files that the program keeps in `folder`, and what each holds.
