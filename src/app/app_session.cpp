@@ -98,6 +98,14 @@ void AppSession::willTerminate() {
     for (const auto& backend : {engine(), sound()}) {
         if (backend) backend->stop(true);
     }
+    // An engine that a launch still under way brings up would run on through the exit, its card and recording open
+    // and its producer never told goodbye, since no loop will hand it over: it is stopped as it comes up.
+    for (const auto& backend : {engine(), sound()}) {
+        if (backend && !backend->abandonLaunch(kLaunchPatience)) {
+            log(QString("quit: the engine's start had not ended after %1 s; it stops its engine as it ends")
+                    .arg(std::chrono::duration<double>(kLaunchPatience).count()));
+        }
+    }
     awdl->quit();
 }
 

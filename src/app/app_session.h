@@ -70,6 +70,10 @@ public:
     /// calls `then` after; false when there is nothing to wait for, and `then` is not called.
     bool quitLeave(std::function<void()> then);
     static constexpr double kQuitByeSeconds = 1.0;
+    /// How long the end waits for an engine's start under way. One that waits for its card gives up at once, and a
+    /// card opens well within this; a start held longer, by a sound server that stopped answering, does not hold
+    /// the exit past the few seconds that a session manager gives a program that it ends.
+    static constexpr std::chrono::milliseconds kLaunchPatience{3000};
     /// `quitLeave` for a process that ends without returning to its event loop, which no wait can run: hangs up the
     /// call and says goodbye to the room, and then writes out what the sockets hold and waits for the services to
     /// hang up, for at most `kQuitByeSeconds` in all.

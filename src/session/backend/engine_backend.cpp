@@ -43,10 +43,16 @@ void EngineBackend::start() {
     if (!offMain) return started(launch(), next);
 
     launch_ = std::move(next);
-    tasks_.startNow([this, launch = std::move(launch)]() mutable -> Task<> {
-        auto result = co_await inBackground(std::move(launch));
-        started(std::move(result), *std::exchange(launch_, std::nullopt));
+    tasks_.startNow([this, launch = std::move(launch), handover = launch_->handover]() mutable -> Task<> {
+        co_await inBackground([launch = std::move(launch), handover] { handover->leave(launch()); });
+        started(handover->take(), *std::exchange(launch_, std::nullopt));
     });
+}
+
+bool EngineBackend::abandonLaunch(std::chrono::milliseconds patience) {
+    if (!launch_) return true;
+    launch_->become(Launch::Outcome::discard);
+    return launch_->handover->abandon(patience);
 }
 
 void EngineBackend::started(std::unique_ptr<StartedEngine> result, const Launch& launch) {

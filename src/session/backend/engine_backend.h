@@ -68,6 +68,10 @@ public:
     void stop(bool final);
     /// Takes the configuration, and restarts the engine if one runs or is starting.
     void restart(EngineConfig next);
+    /// At the process's end, after the final `stop`, where no event loop will hand over what a launch under way
+    /// makes: gives the launch up and waits at most `patience` for it to end, its engine stopped. False when the
+    /// launch had not ended by then; it stops its engine itself when it does.
+    bool abandonLaunch(std::chrono::milliseconds patience);
 
     [[nodiscard]] const EngineConfig& config() const { return config_; }
     [[nodiscard]] int startCode() const { return startCode_; }
@@ -130,6 +134,7 @@ private:
         Outcome outcome = Outcome::keep;
         /// Set with any outcome but `keep`, so that a launch that waits for its card does not wait on in vain.
         LaunchGivenUp givenUp = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<LaunchHandover> handover = std::make_shared<LaunchHandover>();
 
         void become(Outcome next) {
             outcome = next;

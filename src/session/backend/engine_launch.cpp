@@ -95,6 +95,35 @@ void describeBlackbox(zv_pc_cfg& record, const EngineConfig& config) {
 
 } // namespace
 
+void LaunchHandover::leave(std::unique_ptr<StartedEngine> started) {
+    std::unique_lock lock(mutex_);
+    if (abandoned_ && started) {
+        // Stopped without the lock: the stop says goodbye and closes the recording, which takes a while.
+        lock.unlock();
+        started->core.reset();
+        lock.lock();
+    }
+    started_ = std::move(started);
+    ended_ = true;
+    left_.notify_all();
+}
+
+std::unique_ptr<StartedEngine> LaunchHandover::take() {
+    const std::scoped_lock lock(mutex_);
+    return std::move(started_);
+}
+
+bool LaunchHandover::abandon(std::chrono::milliseconds patience) {
+    std::unique_lock lock(mutex_);
+    abandoned_ = true;
+    const bool ended = left_.wait_for(lock, patience, [this] { return ended_; });
+    // Left before it was given up, and so still running. What else the launch made stays for its starter.
+    zv_pc_ptr running = started_ ? std::move(started_->core) : nullptr;
+    lock.unlock();
+    running.reset();
+    return ended;
+}
+
 bool namesKnownNetwork(const EngineConfig& config) {
     return netOf(config) >= 0 && transportOf(config) >= 0;
 }

@@ -3,6 +3,7 @@
 #include "os/folders.h"
 #include "support/basics/wait.h"
 #include "support/system/namespaces.h"
+#include "support/system/private_bus.h"
 #include "support/system/private_pipewire.h"
 #include "support/takes/recorded_takes.h"
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <thread>
 
 namespace zv::test {
@@ -57,10 +59,10 @@ protected:
 };
 
 // A closed terminal or an ended login sends SIGHUP; a shutdown asks with SIGTERM and kills what still runs a few
-// seconds later. Each ends the program as a quit does, in time: the producer hears a goodbye and holds the whole take,
-// as the disk does.
+// seconds later; Ctrl+C in the terminal that started it sends SIGINT. Each ends the program as a quit does, in time:
+// the producer hears a goodbye and holds the whole take, as the disk does.
 TEST_F(DesktopEnds, AHangUpOrAShutdownEndsTheProgramAsAQuitDoesWithTheTakeWhole) {
-    const std::pair<const char*, int> ways[] = {{"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}};
+    const std::pair<const char*, int> ways[] = {{"SIGHUP", SIGHUP}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
     for (const auto& [way, number] : ways) {
         SCOPED_TRACE(way);
         producer.emplace(standin::ProducerOptions{.name = "Mira"});
@@ -133,6 +135,192 @@ TEST_F(DesktopEnds, WhenTheSoundServerRestartsEverySessionIsWholeOnBothSides) {
         std::cerr << "session " << session << ": " << producer->take(session).frames() << " frames\n";
         expectTheTakeWholeAndOnDisk(session);
     }
+}
+
+/// How many of the blackbox's lines about its segments in `engineLog` say `what`: " → " as one opens, " закрыт" as it
+/// is closed.
+int segmentLines(const std::string& engineLog, std::string_view what) {
+    int found = 0;
+    std::istringstream lines(engineLog);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("ЧЁРНЫЙ ЯЩИК: сегмент ") != std::string::npos && line.find(what) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+/// The program under a debugger that holds the engine's start on its worker thread, after letting `through` starts
+/// run, on the card that `card` names (an option and its value, or one option twice), while every other thread goes on:
+/// the moment between a session's start and its engine's, widened at will.
+class HeldStart {
+public:
+    HeldStart(const PrivateDisplay& display, const standin::Producer& producer, const std::filesystem::path& recordings,
+              const std::filesystem::path& log, int through, const Command& card = {"--sim-card"})
+        : app(display,
+              RunningApplication::Launcher{
+                  Command{"gdb",
+                          "-nx",
+                          "-q",
+                          "-ex",
+                          "set non-stop on",
+                          "-ex",
+                          "set pagination off",
+                          "-ex",
+                          "set confirm off",
+                          "-ex",
+                          "handle SIGPIPE SIGUSR1 SIGUSR2 SIGTERM SIGHUP SIGINT nostop noprint pass",
+                          "-ex",
+                          "break zv::zv_pc_start",
+                          "-ex",
+                          "ignore 1 " + std::to_string(through),
+                          "-ex",
+                          "run &",
+                          "--args",
+                          RunningApplication::builtProgram().string(),
+                          card.front(),
+                          card.back(),
+                          "--connect",
+                          producer.address(),
+                          "--bb-dir",
+                          recordings.string(),
+                          "--log",
+                          log.string()}},
+              // The end from inside the loop destroys nothing that the loop holds (see the test of the display's
+              // end), and the leak check cannot stop a traced process's threads.
+              {{"ASAN_OPTIONS", withoutLeakCheck()}}) {}
+
+    /// Until the engine's start is held.
+    [[nodiscard]] bool held() {
+        return waitUntil([&] { return app.process().output().find("Breakpoint 1,") != std::string::npos; });
+    }
+
+    /// Lets the start go on, and any start after it, and returns the program's exit status once it has ended.
+    [[nodiscard]] std::optional<int> letGoAndWaitForTheEnd() {
+        app.process().send("delete 1\ncontinue -a &\n");
+        std::optional<int> status;
+        const bool ended = waitUntil([&] {
+            const std::string said = app.process().output();
+            const std::string::size_type at = said.find("exited with code ");
+            if (said.find("exited normally]") != std::string::npos) status = 0;
+            if (at != std::string::npos) status = std::stoi(said.substr(at + 17, 2), nullptr, 8);
+            if (said.find("terminated with signal") != std::string::npos) status = -1;
+            return status.has_value();
+        });
+        app.process().send("quit\n");
+        static_cast<void>(app.waitForExit());
+        if (!ended) ADD_FAILURE() << "the program did not end:\n" << app.process().output();
+        return status;
+    }
+
+    /// To the program itself, and not to the debugger.
+    void signalTheProgram(int number) {
+        const pid_t debugger = app.process().pid();
+        const std::string children = os::readFile(std::filesystem::path("/proc") / std::to_string(debugger) / "task" /
+                                                  std::to_string(debugger) / "children")
+                                         .value_or("");
+        ASSERT_FALSE(children.empty());
+        ASSERT_EQ(::kill(std::stoi(children), number), 0);
+    }
+
+    RunningApplication app;
+
+private:
+    static std::string withoutLeakCheck() {
+        const char* sanitizers = std::getenv("ASAN_OPTIONS");
+        return (sanitizers && *sanitizers ? std::string(sanitizers) + ":" : "") + "detect_leaks=0";
+    }
+};
+
+// The program ends while the session's engine is still being started on its worker thread: the display goes, or a
+// signal asks it to end. The engine that the start then brings up is stopped there, so the producer holds no session
+// left open and the recording that it began is closed; after the display it ran on through the exit before. A start
+// held past the end's patience is stopped as it comes up all the same.
+TEST_F(DesktopEnds, WhenTheProgramEndsWhileTheEngineStartsItsEngineStopsAsItComesUp) {
+    const struct {
+        const char* way;
+        int signal; ///< 0: the display goes
+        int status;
+    } ends[] = {{"the display goes", 0, 1}, {"SIGTERM", SIGTERM, 0}, {"SIGINT", SIGINT, 0}, {"SIGHUP", SIGHUP, 0}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.way);
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        if (!display) display.emplace();
+        std::filesystem::remove(log);
+        HeldStart start(*display, *producer, recordings, log, 0);
+        ASSERT_TRUE(start.held()) << start.app.process().output();
+        if (end.signal == 0) {
+            display->end();
+            ASSERT_TRUE(start.app.waitForLog("ending the session as at a quit"));
+        } else {
+            start.signalTheProgram(end.signal);
+            ASSERT_TRUE(start.app.waitForLog("the engine's start had not ended"));
+        }
+        const std::optional<int> status = start.letGoAndWaitForTheEnd();
+        EXPECT_EQ(status, end.status);
+        const std::string engineLog = os::readFile(log).value_or("");
+        EXPECT_NE(engineLog.find("имитация карты: циклов"), std::string::npos) << "the engine that came up was stopped";
+        const standin::PerformerView performer = producer->performer();
+        EXPECT_EQ(performer.sessionsOpened, performer.byes) << "no session is left open at the producer";
+        EXPECT_EQ(segmentLines(engineLog, " закрыт"), segmentLines(engineLog, " → "))
+            << "each segment begun was closed";
+        if (end.signal == 0) display.reset();
+    }
+}
+
+// The desktop's bus goes mid-take, the session bus and the system bus with it, as when the session's daemon crashes:
+// the take goes on, and the program still ends at a signal as a quit does, with the take whole on both sides.
+TEST_F(DesktopEnds, WhenTheBusGoesMidTakeTheTakeGoesOnAndEndsWhole) {
+    std::optional<PrivateBus> bus(std::in_place);
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    startTaking();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(waitUntil([&] { return bus->hasOwner("com.vantrell.zolvane.performer"); }))
+        << "the program is on that bus";
+    const std::uint64_t before = producer->take().end();
+    bus.reset();
+    EXPECT_TRUE(waitUntil([&] { return producer->take().end() >= before + 2 * kRate; })) << "the take goes on";
+    ASSERT_TRUE(app->process().running()) << app->log().toStdString();
+    ASSERT_TRUE(quitBySignal());
+    EXPECT_TRUE(waitUntil([&] { return producer->performer().byes == 1; }));
+    expectTheTakeWholeAndOnDisk(session);
+}
+
+// The producer's take has begun when a change of the buffer's size restarts the card, and the display goes while the
+// engine starts again. The engine before had ended its session and closed its files; the one that the start brings
+// up is stopped as it comes up, and the next start finds the take whole on both sides.
+TEST_F(DesktopEnds, WhenTheDisplayGoesWhileARestartMidTakeStartsTheEngineTheTakeStaysWhole) {
+    const NullDevice stage{.uid = "stage"};
+    PrivatePipeWire pipeWire({stage});
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    display.emplace();
+    std::optional<HeldStart> start(std::in_place, *display, *producer, recordings, log, 1,
+                                   Command{"--device", stage.uid});
+    ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
+    session = producer->performer().session;
+    RunningApplication& held = start->app;
+    held.key("ctrl+comma");
+    held.click(Wanted("Audio").withRole("push button").inWindow("Settings"));
+    held.openMenu(Wanted("Buffer size").withRole("button menu").inWindow("Settings"));
+    display->xdotool({"key", "Down", "Return"});
+    ASSERT_TRUE(held.waitFor(Wanted("These changes aren’t applied yet.").inWindow("Settings")));
+    held.click(Wanted("Apply").withRole("push button").inWindow("Settings"));
+    ASSERT_TRUE(start->held()) << held.process().output();
+    display->end();
+    ASSERT_TRUE(held.waitForLog("ending the session as at a quit"));
+    EXPECT_EQ(start->letGoAndWaitForTheEnd(), 1);
+    const std::string engineLog = os::readFile(log).value_or("");
+    EXPECT_EQ(segmentLines(engineLog, " закрыт"), segmentLines(engineLog, " → ")) << "each segment begun was closed";
+    EXPECT_EQ(producer->performer().sessionsOpened, producer->performer().byes);
+    start.reset();
+
+    display.reset();
+    display.emplace();
+    const std::uint64_t taken = session;
+    app.emplace(*display, Command{"--device", stage.uid, "--connect", producer->address(), "--bb-dir",
+                                  recordings.string(), "--log", log.string()});
+    ASSERT_TRUE(
+        waitUntil([&] { return producer->performer().session != taken && producer->take().frames() >= 2 * kRate; }));
+    ASSERT_TRUE(quitBySignal());
+    expectTheTakeWholeAndOnDisk(taken);
 }
 
 /// The files that the program keeps in `folder`, and what each holds.

@@ -345,6 +345,59 @@ TEST(EngineLaunch, AQuitARestartOrALeaveGivesUpTheWaitForADeviceThatWentWhileThe
     EXPECT_EQ(failures, 2);
 }
 
+// At the process's end no event loop takes the engine that a launch under way brings up: it is stopped as it comes
+// up, whether the end gave the launch up before it ended or after, with its recording closed and its producer told
+// goodbye, and it never turns up later.
+TEST(EngineLaunch, AnEngineThatComesUpAfterTheEndGaveItsLaunchUpIsStoppedThere) {
+    const struct {
+        const char* what;
+        bool givenUpFirst;
+    } cases[] = {{"given up while it starts", true}, {"given up once it has started", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::TempFolder folder;
+        const std::filesystem::path log = folder / "engine.log";
+        standin::Producer producer;
+        std::promise<void> reached;
+        std::promise<void> release;
+        const auto hold = [&reached, held = release.get_future().share()] {
+            reached.set_value();
+            held.wait();
+        };
+        const auto engine = std::make_shared<EngineBackend>(
+            EngineConfig{.simCard = true, .blackBoxDir = fromPath(folder.path()), .logPath = fromPath(log)},
+            EngineBackendOptions{.beforeCard = hold});
+        engine->offMain = true;
+        ASSERT_TRUE(engine->attachSession(Backend::sessionWith(producer)));
+        engine->start();
+        reached.get_future().wait();
+        engine->stop(true); // as the end does first
+
+        // No loop turns from here on, as in a process that ends from inside its loop.
+        const std::string stopped = "имитация карты: циклов";
+        if (c.givenUpFirst) {
+            EXPECT_FALSE(engine->abandonLaunch(std::chrono::milliseconds(0)));
+            release.set_value();
+            EXPECT_TRUE(test::waitUntil([&] { return timesLogged(log, stopped) == 1; })) << "stopped by the launch";
+        } else {
+            release.set_value();
+            ASSERT_TRUE(test::waitUntil([&] { return timesLogged(log, "IOProc запущен") == 1; }));
+            EXPECT_TRUE(engine->abandonLaunch(std::chrono::seconds(10)));
+            EXPECT_EQ(timesLogged(log, stopped), 1) << "stopped on return";
+        }
+        EXPECT_TRUE(test::waitUntil([&] {
+            const standin::PerformerView performer = producer.performer();
+            return performer.sessionsOpened == performer.byes;
+        })) << "no session is left open at the producer";
+        EXPECT_EQ(timesLogged(log, "сегмент 1 закрыт"), timesLogged(log, "сегмент 1 →")) << "the recording is closed";
+
+        // Should a loop turn after all, what it hands over is a launch that came to nothing.
+        EXPECT_TRUE(spinUntil([&] { return !engine->starting(); }));
+        EXPECT_FALSE(engine->running());
+        EXPECT_EQ(timesLogged(log, stopped), 1);
+    }
+}
+
 TEST_F(Backend, TheNodeProbeMeasuresEachRelayInOrder) {
     const auto relay = startRelay("near");
     const auto results = NodeProbe::run({{QString(30, 'n'), addressOf(*relay)}, {"gone", "127.0.0.1:1"}}, {}, 20'000);

@@ -120,8 +120,15 @@ void RunningApplication::reportFailure() const {
         std::cerr << qPrintable(
             QString("  [%1] %2 \"%3\" %4\n").arg(control.window, control.role, control.name, control.text));
     }
-    if (const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info())
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return;
+    // A test that ended the display has none to take: the report goes on without it, where its error, thrown out of
+    // the destructor that reports, ended the whole run.
+    try {
         display_.saveScreenshot(artifactPath(std::string("app/failed-") + test->name() + ".png"));
+    } catch (const std::exception& error) {
+        std::cerr << "No picture of the screen: " << error.what() << '\n';
+    }
 }
 
 bool RunningApplication::hasKeyboard() const {
