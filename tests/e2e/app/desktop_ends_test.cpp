@@ -12,6 +12,7 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -332,6 +333,11 @@ std::map<std::filesystem::path, std::string> keptIn(const std::filesystem::path&
     return kept;
 }
 
+/// A file that the program is still writing, beside the one that it replaces once the draft is whole.
+bool isDraft(const std::filesystem::path& file) {
+    return file.filename().string().starts_with(".draft-");
+}
+
 /// Takes all the room that is left on the volume of `folder`.
 void fill(const std::filesystem::path& folder) {
     std::ofstream filler(folder / "filler", std::ios::binary);
@@ -354,17 +360,24 @@ TEST_F(DesktopEnds, EndingOnAFullDiskLeavesEverySettingAndStateFileWhole) {
 
     startTaking();
     for (const auto& folder : folders) fill(folder);
-    // A write that had begun before has ended by now, written or not.
-    std::this_thread::sleep_for(500ms);
+    // A write that had put its content on the disk before it was full keeps its draft until the draft takes the file's
+    // place; one that begins now finds no room and takes its draft away. So once the folders hold no draft, what they
+    // hold stays.
     std::map<std::filesystem::path, std::string> before;
-    for (const auto& folder : folders) before.merge(keptIn(folder));
+    ASSERT_TRUE(waitUntil([&] {
+        before.clear();
+        for (const auto& folder : folders) before.merge(keptIn(folder));
+        return std::ranges::none_of(before, [](const auto& kept) { return isDraft(kept.first); });
+    }));
     for (const auto& folder : folders) before.erase(folder / "filler");
     ASSERT_FALSE(before.empty());
-    // The window moved: its frame is a setting, written as the program ends.
+    // The window moved: its frame is a setting, written as the program ends, once the program has seen it move.
     const std::optional<std::string> window = display->findWindow("ZOLVANE");
     ASSERT_TRUE(window);
-    display->xdotool({"windowmove", *window, "40", "60"});
-    std::this_thread::sleep_for(1s);
+    const auto placed = [&] { return app->control(Wanted("ZOLVANE")).frame.topLeft(); };
+    const QPoint unmoved = placed();
+    display->xdotool({"windowmove", "--sync", *window, "40", "60"});
+    ASSERT_TRUE(waitUntil([&] { return placed() != unmoved; }));
     ASSERT_TRUE(quitBySignal());
     std::map<std::filesystem::path, std::string> after;
     for (const auto& folder : folders) {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace zv::standin {
@@ -16,7 +17,6 @@ namespace {
 
 constexpr std::size_t kMtu = 1500;
 constexpr std::size_t kIpProtocolOffset = 9;
-constexpr double kMaxQueueMs = 200;
 
 os::FileDescriptor openTunnel(const std::string& address) {
     os::FileDescriptor tunnel(open("/dev/net/tun", O_RDWR | O_NONBLOCK | O_CLOEXEC));
@@ -44,7 +44,39 @@ Impairer::Impairer(const std::string& addressHere, const test::NetworkNamespace&
 
 void Impairer::set(const Conditions& conditions) {
     const std::scoped_lock lock(mutex_);
+    const bool newLimit = conditions.kbps != conditions_.kbps;
     conditions_ = conditions;
+    if (!newLimit) return;
+    const Ticks now = zv_now();
+    for (Direction& direction : directions_) reschedule(direction, now);
+}
+
+void Impairer::reschedule(Direction& direction, Ticks now) const {
+    struct Waiting {
+        Ticks delay;
+        UnderWay underWay;
+    };
+    std::vector<Waiting> waiting;
+    for (auto entry = direction.underWay.begin(); entry != direction.underWay.end();) {
+        if (entry->second.leavesLine <= now) {
+            ++entry;
+            continue;
+        }
+        waiting.push_back({.delay = entry->first - entry->second.leavesLine, .underWay = std::move(entry->second)});
+        entry = direction.underWay.erase(entry);
+    }
+    // In the order in which they took the line.
+    std::ranges::sort(waiting, {}, [](const Waiting& packet) { return packet.underWay.leavesLine; });
+    direction.lineFreeAt = now;
+    for (Waiting& packet : waiting) {
+        direction.lineFreeAt += ticksFromMs(sendingMs(packet.underWay.packet));
+        packet.underWay.leavesLine = direction.lineFreeAt;
+        direction.underWay.emplace(direction.lineFreeAt + packet.delay, std::move(packet.underWay));
+    }
+}
+
+double Impairer::sendingMs(const Packet& packet) const {
+    return conditions_.kbps > 0 ? 8 * static_cast<double>(packet.size()) / conditions_.kbps : 0;
 }
 
 std::uint64_t Impairer::droppedPackets() const {
@@ -63,9 +95,10 @@ void Impairer::carry() {
         for (ssize_t length = 0; (length = read(direction.source.get(), packet.data(), packet.size())) > 0;) {
             admit(direction, {packet.begin(), packet.begin() + length}, now);
         }
+        const std::scoped_lock lock(mutex_);
         auto& underWay = direction.underWay;
         for (; !underWay.empty() && underWay.begin()->first <= now; underWay.erase(underWay.begin())) {
-            const Packet& arrived = underWay.begin()->second;
+            const Packet& arrived = underWay.begin()->second.packet;
             [[maybe_unused]] const ssize_t written =
                 write(directions_[1 - side].source.get(), arrived.data(), arrived.size());
         }
@@ -78,14 +111,15 @@ void Impairer::admit(Direction& direction, Packet packet, Ticks now) {
     const int protocol = packet.at(kIpProtocolOffset);
     const bool blocked = conditions_.blackout || (conditions_.tcpBlocked && protocol == IPPROTO_TCP) ||
                          (conditions_.udpBlocked && protocol == IPPROTO_UDP);
-    if (blocked || ticksToMs(ticksSince(now, direction.lineFreeAt)) > kMaxQueueMs || happens(conditions_.loss)) {
+    if (blocked || ticksToMs(ticksSince(now, direction.lineFreeAt)) > conditions_.queueMs ||
+        happens(conditions_.loss)) {
         ++dropped_;
         return;
     }
-    const double sendingMs = conditions_.kbps > 0 ? 8 * static_cast<double>(packet.size()) / conditions_.kbps : 0;
-    direction.lineFreeAt = std::max(direction.lineFreeAt, now) + ticksFromMs(sendingMs);
+    direction.lineFreeAt = std::max(direction.lineFreeAt, now) + ticksFromMs(sendingMs(packet));
     const double delayMs = conditions_.delayMs + (happens(conditions_.reorder) ? conditions_.reorderMs : 0);
-    direction.underWay.emplace(direction.lineFreeAt + ticksFromMs(delayMs), std::move(packet));
+    direction.underWay.emplace(direction.lineFreeAt + ticksFromMs(delayMs),
+                               UnderWay{.packet = std::move(packet), .leavesLine = direction.lineFreeAt});
 }
 
 } // namespace zv::standin
