@@ -245,6 +245,10 @@ bool zv_xu_live_pending(const zv_xu& xu) {
     return !xu.run->leg.sink.empty() || xu.run->leg.queue.inFlight > 0;
 }
 
+std::uint64_t zv_xu_acknowledged(const zv_xu& xu) {
+    return xu.run ? xu.run->leg.queue.counters.acknowledged : 0;
+}
+
 void zv_xu_down(zv_xu& xu, Ticks now) {
     wipeTicket(xu.ticket);
     if (!xu.run) return;

@@ -104,6 +104,8 @@ void zv_xu_consume(zv_xc& xc, std::size_t length);
 
 /// Whether live frames given to the leg wait to be sent or to be acknowledged.
 [[nodiscard]] bool zv_xu_live_pending(const zv_xu& xu);
+/// How many datagrams the leg has had acknowledged so far: it grows while the leg gets its frames through.
+[[nodiscard]] std::uint64_t zv_xu_acknowledged(const zv_xu& xu);
 
 /// Ends the leg, before its connection is closed. Unacknowledged live frames are reported lost.
 void zv_xu_down(zv_xu& xu, Ticks now);

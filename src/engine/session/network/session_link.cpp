@@ -15,8 +15,9 @@ constexpr int kRoundWaitMs = 2;
 constexpr double kByeDrainSeconds = 0.3;
 constexpr int kByeDrainStepMs = 5;
 constexpr double kByeLingerSeconds = 1;
-/// At most this long the take's last datagrams may take to reach the producer before the BYE goes.
-constexpr double kLastDatagramsSeconds = 0.3;
+/// The take's last datagrams may keep the BYE back for as long as the leg gets some of them through: it is given up
+/// as dead once it has had none acknowledged for this long. Each of them has its deadline, so the wait is bounded.
+constexpr double kLastDatagramsQuietSeconds = 1;
 
 constexpr const char* kBroken = "TCP разорван";
 constexpr const char* kTimedOut = "молчание соединения (таймаут)";
@@ -168,15 +169,24 @@ void SessionLink::moveTo(Destination destination, Ticks now) {
 }
 
 // The BYE goes by the connection, and the producer ends the session when it comes: live frames still on the UDP leg
-// would come after it, or be given up with the leg. They are the take's last blocks, captured before the leave.
+// would come after it, or be given up with the leg. They are the take's last blocks, captured before the leave, and
+// they are waited for as long as the leg carries them, however slowly: a loaded machine may take longer than any
+// fixed time over them.
 void SessionLink::letLastDatagramsArrive() {
-    const Ticks deadline = zv_now() + ticksFromSeconds(kLastDatagramsSeconds);
+    std::uint64_t acknowledged = zv_xu_acknowledged(udp_);
+    Ticks quietSince = zv_now();
     // The last round may have left its TAKE frame with the transport, where the leg does not see it yet: it is handed
     // on before the leg is asked what it still holds.
     for (Ticks now = zv_now();; now = zv_now()) {
         zv_tr_flush(perf_.link.transport, now);
         zv_xu_step(udp_, now);
-        if (!zv_xu_live_pending(udp_) || now >= deadline) return;
+        if (!zv_xu_live_pending(udp_)) return;
+        if (const std::uint64_t count = zv_xu_acknowledged(udp_); count != acknowledged) {
+            acknowledged = count;
+            quietSince = now;
+        } else if (ticksToSeconds(ticksSince(quietSince, now)) >= kLastDatagramsQuietSeconds) {
+            return;
+        }
         zv_sleep_ms(1);
     }
 }
