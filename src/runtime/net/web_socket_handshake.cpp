@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace zv {
@@ -73,9 +74,13 @@ bool WebSocketHandshake::accepted() const {
 }
 
 bool WebSocketHandshake::readHead() {
-    const qsizetype end = buffered_.indexOf(kHeadEnd);
+    // The end may straddle what was searched and what came since.
+    const qsizetype end = buffered_.indexOf(kHeadEnd, std::max<qsizetype>(0, searchedHead_ - (kHeadEnd.size() - 1)));
     if (end < 0 && buffered_.size() > kMaxAnswerBytes) throw NetError(NetError::Code::tooLarge);
-    if (end < 0) return false;
+    if (end < 0) {
+        searchedHead_ = buffered_.size();
+        return false;
+    }
     response_ = parseHead(buffered_.left(end));
     buffered_.remove(0, end + kHeadEnd.size());
     return true;

@@ -32,6 +32,9 @@ private:
 
     QByteArray key_;
     QByteArray buffered_;
+    /// How much of `buffered_` has been searched for the head's end without finding it, so that a head that comes a
+    /// byte at a time is searched once in all rather than once a byte.
+    qsizetype searchedHead_ = 0;
     std::optional<HttpResponse> response_;
 };
 
