@@ -127,16 +127,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         cannot = error.what();
     }
-    benchmark::RegisterBenchmark("floodOfTwoThousandConnections",
-                                 [&](benchmark::State& state) {
-                                     if (!cannot.empty()) return state.SkipWithError(cannot.c_str());
-                                     try {
-                                         zv::floodOfTwoThousandConnections(state);
-                                     } catch (const std::exception& error) {
-                                         state.SkipWithError(error.what());
-                                     }
-                                 })
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
+    zv::test::registerRunOnce("floodOfTwoThousandConnections", [&](benchmark::State& state) {
+        if (!cannot.empty()) return state.SkipWithError(cannot.c_str());
+        zv::floodOfTwoThousandConnections(state);
+    });
     return zv::test::runRegisteredBenchmarks(argc, argv);
 }

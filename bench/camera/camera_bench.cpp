@@ -116,15 +116,6 @@ void floodOfEightThousandRefusedConnections(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    benchmark::RegisterBenchmark("floodOfEightThousandRefusedConnections",
-                                 [](benchmark::State& state) {
-                                     try {
-                                         zv::floodOfEightThousandRefusedConnections(state);
-                                     } catch (const std::exception& error) {
-                                         state.SkipWithError(error.what());
-                                     }
-                                 })
-        ->Iterations(1)
-        ->Unit(benchmark::kSecond);
+    zv::test::registerRunOnce("floodOfEightThousandRefusedConnections", zv::floodOfEightThousandRefusedConnections);
     return zv::test::runRegisteredBenchmarks(argc, argv);
 }

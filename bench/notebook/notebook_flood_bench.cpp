@@ -167,16 +167,9 @@ void flood(benchmark::State& state, const std::string& what, double secondsBetwe
 
 void registerFloods() {
     const auto run = [](const std::string& what, double secondsBetweenFrames, bool notepadOpen, auto linesOf) {
-        benchmark::RegisterBenchmark(("notebookFlood/" + what).c_str(),
-                                     [=](benchmark::State& state) {
-                                         try {
-                                             flood(state, what, secondsBetweenFrames, notepadOpen, linesOf);
-                                         } catch (const std::exception& error) {
-                                             state.SkipWithError(error.what());
-                                         }
-                                     })
-            ->Iterations(1)
-            ->Unit(benchmark::kSecond);
+        zv::test::registerRunOnce("notebookFlood/" + what, [=](benchmark::State& state) {
+            flood(state, what, secondsBetweenFrames, notepadOpen, linesOf);
+        });
     };
     // All at once; and typed, a frame of some two thousand characters every 0.1 s.
     run("48000 tabs", 0, false, [](standin::Producer&) { return newTabs(48'000); });
