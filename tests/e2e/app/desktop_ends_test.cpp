@@ -54,6 +54,16 @@ protected:
         EXPECT_EQ(take.conflictingSamples, 0U);
     }
 
+    /// A sound server of the test's own with one card, the stage, and the producer and a display, for a session on a
+    /// real device rather than on the simulated card.
+    void onTheStage() {
+        pipeWire.emplace(std::vector{stage});
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        display.emplace();
+    }
+
+    const NullDevice stage{.uid = "stage"};
+    std::optional<PrivatePipeWire> pipeWire;
     const std::filesystem::path recordings = home.path() / "takes";
     const std::filesystem::path log = home.path() / "engine.log";
     std::uint64_t session = 0;
@@ -108,10 +118,7 @@ TEST_F(DesktopEnds, WhenTheDisplayGoesTheSessionEndsAsAtAQuitWithTheTakeWhole) {
 // The sound server restarts mid-take, as after an update or a crash of its own: the card goes and comes back. Each
 // session of the run is whole at the producer and on disk.
 TEST_F(DesktopEnds, WhenTheSoundServerRestartsEverySessionIsWholeOnBothSides) {
-    const NullDevice stage{.uid = "stage"};
-    PrivatePipeWire pipeWire({stage});
-    producer.emplace(standin::ProducerOptions{.name = "Mira"});
-    display.emplace();
+    onTheStage();
     app.emplace(*display, Command{"--device", stage.uid, "--connect", producer->address(), "--bb-dir",
                                   recordings.string(), "--log", log.string()});
     ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
@@ -119,10 +126,10 @@ TEST_F(DesktopEnds, WhenTheSoundServerRestartsEverySessionIsWholeOnBothSides) {
     std::vector<std::uint64_t> sessions{producer->performer().session};
     const std::uint64_t before = producer->take().end();
 
-    pipeWire.kill();
+    pipeWire->kill();
     std::this_thread::sleep_for(2s);
-    pipeWire.start();
-    pipeWire.plug(stage);
+    pipeWire->start();
+    pipeWire->plug(stage);
     ASSERT_TRUE(waitUntil(
         [&] {
             const standin::TakeAssembly take = producer->take();
@@ -289,10 +296,7 @@ TEST_F(DesktopEnds, WhenTheBusGoesMidTakeTheTakeGoesOnAndEndsWhole) {
 // engine starts again. The engine before had ended its session and closed its files; the one that the start brings
 // up is stopped as it comes up, and the next start finds the take whole on both sides.
 TEST_F(DesktopEnds, WhenTheDisplayGoesWhileARestartMidTakeStartsTheEngineTheTakeStaysWhole) {
-    const NullDevice stage{.uid = "stage"};
-    PrivatePipeWire pipeWire({stage});
-    producer.emplace(standin::ProducerOptions{.name = "Mira"});
-    display.emplace();
+    onTheStage();
     std::optional<HeldStart> start(std::in_place, *display, *producer, recordings, log, 1,
                                    Command{"--device", stage.uid});
     ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
