@@ -1,5 +1,7 @@
 #include "engine/blackbox/inventory_queue.h"
 
+#include "engine/util/cycle_code.h"
+
 namespace zv {
 
 std::unique_ptr<zv_binv_tx> zv_binv_tx_new() {
@@ -22,7 +24,7 @@ int zv_binv_tx_push(zv_binv_tx& queue, std::uint32_t generation, const zv_binv_m
     return 0;
 }
 
-std::optional<zv_binv_msg> zv_binv_tx_peek(zv_binv_tx& queue) {
+ZV_SESSION_ROUND_CODE std::optional<zv_binv_msg> zv_binv_tx_peek(zv_binv_tx& queue) {
     // The sender asks every round; a message that comes meanwhile waits for the next.
     if (!queue.hasMessages) return std::nullopt;
     const std::lock_guard lock(queue.mutex);

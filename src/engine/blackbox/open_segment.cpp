@@ -423,7 +423,7 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     zv_rs_keep(writer.confirmed, writer.c0, kNoUpperBound);
 }
 
-SegmentName whereItsNameLeads(zv_bb& box) {
+ZV_TURN_CODE SegmentName whereItsNameLeads(zv_bb& box) {
     Writer& writer = box.writer;
     // Nearly every turn the name still leads to the open file, whose number on its disk is known from when it opened:
     // one look settles it, with no folder opened. Through the folder the name can only lead there too, or not be

@@ -154,7 +154,7 @@ void zv_rsv_done(zv_rsv& queue, const ResendPiece& piece, std::int64_t result, s
     noteWhatWaits(queue);
 }
 
-const ResendBlock* zv_rsv_pop(zv_rsv& queue) {
+ZV_SESSION_ROUND_CODE const ResendBlock* zv_rsv_pop(zv_rsv& queue) {
     if (nothingWaits(queue)) return nullptr;
     const std::lock_guard lock(queue.mutex);
     return queue.blockCount > 0 ? &queue.blocks[queue.oldestBlock] : nullptr;
@@ -168,7 +168,7 @@ void zv_rsv_drop_head(zv_rsv& queue) {
     noteWhatWaits(queue);
 }
 
-std::optional<zv_tagset> zv_rsv_pop_none(zv_rsv& queue) {
+ZV_SESSION_ROUND_CODE std::optional<zv_tagset> zv_rsv_pop_none(zv_rsv& queue) {
     if (nothingWaits(queue)) return std::nullopt;
     const std::lock_guard lock(queue.mutex);
     if (queue.noneAnswers.empty()) return std::nullopt;
@@ -178,7 +178,7 @@ std::optional<zv_tagset> zv_rsv_pop_none(zv_rsv& queue) {
     return none;
 }
 
-bool zv_rsv_idle(const zv_rsv& queue) {
+ZV_SESSION_ROUND_CODE bool zv_rsv_idle(const zv_rsv& queue) {
     if (nothingWaits(queue)) return true;
     const std::lock_guard lock(queue.mutex);
     return queue.requests.empty() && queue.blockCount == 0;
@@ -189,7 +189,8 @@ ResendCounters zv_rsv_counters(const zv_rsv& queue) {
     return queue.counters;
 }
 
-void zv_rsv_live_see(zv_rsv& queue, std::uint64_t now, std::uint64_t underruns, std::int64_t lateTakes) {
+ZV_SESSION_ROUND_CODE void zv_rsv_live_see(zv_rsv& queue, std::uint64_t now, std::uint64_t underruns,
+                                           std::int64_t lateTakes) {
     ResendPacing& pacing = queue.pacing;
     bool disturbed = pacing.disturbanceTime == 0;
     if (std::exchange(pacing.underrunsSeen, underruns) != underruns) {
@@ -206,8 +207,9 @@ void zv_rsv_live_see(zv_rsv& queue, std::uint64_t now, std::uint64_t underruns, 
     if (disturbed) pacing.disturbanceTime = std::max<std::uint64_t>(now, 1);
 }
 
-bool zv_rsv_may(const std::optional<LadderVerdict>& ladder, std::uint64_t now, std::uint64_t lastDropTime,
-                std::uint64_t previousDropTime, double ticksPerSecond) {
+ZV_SESSION_ROUND_CODE bool zv_rsv_may(const std::optional<LadderVerdict>& ladder, std::uint64_t now,
+                                      std::uint64_t lastDropTime, std::uint64_t previousDropTime,
+                                      double ticksPerSecond) {
     const auto within = [&](double seconds, std::uint64_t earlier, std::uint64_t later) {
         return earlier != 0 && static_cast<double>(ticksSince(earlier, later)) < seconds * ticksPerSecond;
     };

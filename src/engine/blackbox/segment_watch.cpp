@@ -91,7 +91,7 @@ ZV_TURN_CODE bool SegmentWatch::isQuiet(const std::string& path) {
     return quiet;
 }
 
-void SegmentWatch::watch(const std::string& path) {
+ZV_TURN_CODE void SegmentWatch::watch(const std::string& path) {
     if (!set_ && path == path_ && !waits_) return; // could not be set on this one
     path_ = path;
     heard_ = false;

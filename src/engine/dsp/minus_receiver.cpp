@@ -1,5 +1,6 @@
 #include "engine/dsp/minus_receiver.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 
 #include <algorithm>
@@ -93,7 +94,8 @@ bool failDecoding(zv_mop_rx& receiver) noexcept {
 }
 
 /// Decodes the next packet, or conceals it when `packet` is empty. False when the decoder failed.
-bool dec_one(zv_mop_rx& receiver, zv_mop_rx::Decoding& decoding, ByteView packet, const MinusConsumer& consumer) {
+ZV_SESSION_ROUND_CODE bool dec_one(zv_mop_rx& receiver, zv_mop_rx::Decoding& decoding, ByteView packet,
+                                   const MinusConsumer& consumer) {
     zv_mop_rx::Stream& stream = receiver.stream;
     const int frames = decoding.decoder->decode(packet, stream.decoded);
     if (frames < 0) return false;
@@ -221,8 +223,8 @@ void zv_mop_rx_free(zv_mop_rx& receiver) noexcept {
     zv_mop_rx_reset(receiver);
 }
 
-int zv_mop_rx_block(zv_mop_rx& receiver, std::uint32_t sessionRate, const zv_audio_msg& message,
-                    const MinusConsumer& consumer) {
+ZV_SESSION_ROUND_CODE int zv_mop_rx_block(zv_mop_rx& receiver, std::uint32_t sessionRate, const zv_audio_msg& message,
+                                          const MinusConsumer& consumer) {
     const std::optional<OpusBlock> block = parseBlock(message);
     if (!receiver.codec || !block) return refuse(receiver);
     stageClick(receiver, message);

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/rate_converter.h"
 #include "engine/dsp/speex_resampler.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/frame_ring.h"
 
 #include <opus.h>
@@ -122,7 +123,9 @@ public:
           decoded_((plan.packetFrames + plan.decoderLeadIn) * channels),
           leadInFrames_(plan.decoderLeadIn) {}
 
-    [[nodiscard]] int latencyFrames() const override { return static_cast<int>(plan_.delayFrames); }
+    ZV_SESSION_ROUND_CODE [[nodiscard]] int latencyFrames() const override {
+        return static_cast<int>(plan_.delayFrames);
+    }
 
     [[nodiscard]] int maxOutputFrames() const override {
         constexpr int kRoundingFrames = 2;
@@ -130,7 +133,7 @@ public:
         return static_cast<int>((frames * plan_.outputRate + kOpusRate - 1) / kOpusRate) + kRoundingFrames;
     }
 
-    int decode(ByteView packet, std::span<float> out) override {
+    ZV_SESSION_ROUND_CODE int decode(ByteView packet, std::span<float> out) override {
         if (out.size() < static_cast<std::size_t>(maxOutputFrames()) * channels_) return -1;
         // What the converter would only copy is decoded where it goes.
         if (resampler_.onlyCopies() && leadInFrames_ == 0)
@@ -143,7 +146,7 @@ public:
 
 private:
     /// One packet, or its concealment when `packet` is empty.
-    bool decodeInto(ByteView packet, float* samples) {
+    ZV_SESSION_ROUND_CODE bool decodeInto(ByteView packet, float* samples) {
         const auto packetFrames = static_cast<int>(plan_.packetFrames);
         return opus_decode_float(state_.get(), packet.empty() ? nullptr : packet.data(),
                                  static_cast<opus_int32>(packet.size()), samples, packetFrames, 0) == packetFrames;

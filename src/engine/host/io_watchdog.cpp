@@ -1,5 +1,7 @@
 #include "engine/host/io_watchdog.h"
 
+#include "engine/util/cycle_code.h"
+
 namespace zv {
 
 void zv_iowd_init(zv_iowd& watchdog, std::uint64_t cycles, double thresholdSeconds, double nowSeconds) noexcept {
@@ -7,7 +9,7 @@ void zv_iowd_init(zv_iowd& watchdog, std::uint64_t cycles, double thresholdSecon
         .thresholdSeconds = thresholdSeconds, .startedAt = nowSeconds, .lastProgressAt = nowSeconds, .cycles = cycles};
 }
 
-IoNews zv_iowd_step(zv_iowd& watchdog, std::uint64_t cycles, double nowSeconds) noexcept {
+ZV_SESSION_ROUND_CODE IoNews zv_iowd_step(zv_iowd& watchdog, std::uint64_t cycles, double nowSeconds) noexcept {
     const double stillSeconds = nowSeconds - watchdog.lastProgressAt;
     if (cycles == watchdog.cycles) {
         if (watchdog.stalled || stillSeconds <= watchdog.thresholdSeconds) return IoNews::none;

@@ -3,6 +3,7 @@
 #include "engine/link/background_close.h"
 #include "engine/link/carrier.h"
 #include "engine/link/target.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 
 #include <cerrno>
@@ -72,7 +73,7 @@ int zv_xc_connect_step(zv_xc& xc, Ticks now, zv_conn_outcome* outcome, double ti
     return failWith(failure.err);
 }
 
-int zv_xc_pump(zv_xc& xc, int wait_ms) {
+ZV_SESSION_ROUND_CODE int zv_xc_pump(zv_xc& xc, int wait_ms) {
     if (xc.carrier) return xc.carrier->pump(xc, wait_ms);
     zv_sleep_ms(wait_ms);
     return 0;
@@ -90,7 +91,7 @@ void zv_xc_close_wait(zv_xc& xc, double wait_s) {
     resetRecord(xc);
 }
 
-int zv_xc_alive(const zv_xc& xc) {
+ZV_SESSION_ROUND_CODE int zv_xc_alive(const zv_xc& xc) {
     return xc.carrier ? xc.carrier->alive() : -1;
 }
 
@@ -122,7 +123,7 @@ void zv_xc_attach_tr(zv_xc& xc, zv_tr* tr) {
     if (xc.carrier && tr) xc.carrier->attachTransport(xc);
 }
 
-int zv_net_next(zv_xc& xc, zv_frame& frame, std::size_t& length) {
+ZV_SESSION_ROUND_CODE int zv_net_next(zv_xc& xc, zv_frame& frame, std::size_t& length) {
     return xc.rx_hook ? xc.rx_hook(xc.rx, frame, length) : zv_parse(xc.rx.unread(), frame, length);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/link/sealing_controller.h"
 
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 
 #include <algorithm>
@@ -293,7 +294,7 @@ void zv_sealc_tail(zv_sealc& controller, zv_buf& out, std::size_t length) {
     os::wipe(copy);
 }
 
-bool zv_sealc_poll(zv_sealc& controller, Ticks now) {
+ZV_SESSION_ROUND_CODE bool zv_sealc_poll(zv_sealc& controller, Ticks now) {
     const SealDrops& drops = controller.session.drops;
     if (drops.total() != controller.drops_logged &&
         ticksToSeconds(ticksSince(controller.drops_logged_at, now)) >= kDropLineSeconds) {

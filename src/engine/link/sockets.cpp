@@ -2,6 +2,7 @@
 
 #include "engine/link/carrier.h"
 #include "engine/link/transport.h"
+#include "engine/util/cycle_code.h"
 
 #include <linux/sockios.h>
 #include <linux/tcp.h>
@@ -105,7 +106,7 @@ int waitFor(int socket, short events, int wait_ms) {
 static_assert(EPOLLIN == POLLIN && EPOLLPRI == POLLPRI && EPOLLOUT == POLLOUT && EPOLLERR == POLLERR &&
               EPOLLHUP == POLLHUP && EPOLLRDHUP == POLLRDHUP);
 
-bool SocketWait::watch(short events) {
+ZV_SESSION_ROUND_CODE bool SocketWait::watch(short events) {
     if (unusable_) return false;
     if (set_ && events == watched_) return true;
     epoll_event interest{.events = static_cast<std::uint16_t>(events), .data = {}};
@@ -123,7 +124,7 @@ bool SocketWait::watch(short events) {
     return true;
 }
 
-int SocketWait::wait(short events, int wait_ms) {
+ZV_SESSION_ROUND_CODE int SocketWait::wait(short events, int wait_ms) {
     if (!watch(events)) return waitFor(socket_, events, wait_ms);
     epoll_event ready{};
     const int count = epoll_wait(set_.get(), &ready, 1, std::max(wait_ms, 0));
@@ -161,7 +162,7 @@ std::uint32_t ReadySet::ask() {
     return keys & watched_;
 }
 
-ReadResult readAvailable(int socket, zv_buf& buffer) {
+ZV_SESSION_ROUND_CODE ReadResult readAvailable(int socket, zv_buf& buffer) {
     ReadResult result;
     while (result.bytes < kMaxPumpBytes) {
         const ByteSpan room = zv_buf_reserve(buffer, kReadChunkBytes);
@@ -180,7 +181,7 @@ ReadResult readAvailable(int socket, zv_buf& buffer) {
     return result;
 }
 
-bool writeAvailable(int socket, zv_buf& buffer, std::size_t budget) {
+ZV_SESSION_ROUND_CODE bool writeAvailable(int socket, zv_buf& buffer, std::size_t budget) {
     while (!buffer.empty() && budget > 0) {
         const ssize_t count = send(socket, buffer.unread().data(), std::min(buffer.size(), budget), MSG_NOSIGNAL);
         if (count < 0 && errno == EINTR) continue;

@@ -1,5 +1,7 @@
 #include "engine/link/stall_watch.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,11 +13,11 @@ constexpr double kLimitWithUdpSeconds = 30;
 
 } // namespace
 
-double zv_net_ux_limit(bool udp_live, double limit_s) {
+ZV_SESSION_ROUND_CODE double zv_net_ux_limit(bool udp_live, double limit_s) {
     return udp_live && limit_s > 0 ? std::max(limit_s, kLimitWithUdpSeconds) : limit_s;
 }
 
-double zv_net_ux_idle_s(const zv_xc& xc, Ticks udp_rx, Ticks now) {
+ZV_SESSION_ROUND_CODE double zv_net_ux_idle_s(const zv_xc& xc, Ticks udp_rx, Ticks now) {
     return ticksToSeconds(ticksSince(std::max(xc.t_rx, udp_rx), now));
 }
 
@@ -37,8 +39,8 @@ StallEvent zv_net_watch_s(zv_stall_watch& watch, int alive, double idle_s, doubl
     return StallEvent::ended;
 }
 
-StallEvent zv_net_watch_px(zv_stall_watch& watch, const zv_xc& xc, bool udp_live, Ticks udp_rx, Ticks now, int alive,
-                           double limit_s) {
+ZV_SESSION_ROUND_CODE StallEvent zv_net_watch_px(zv_stall_watch& watch, const zv_xc& xc, bool udp_live, Ticks udp_rx,
+                                                 Ticks now, int alive, double limit_s) {
     return zv_net_watch_s(watch, alive, zv_net_ux_idle_s(xc, udp_rx, now), zv_net_ux_limit(udp_live, limit_s));
 }
 

@@ -6,6 +6,7 @@
 #include "engine/link/target.h"
 #include "engine/link/tls_session.h"
 #include "engine/link/transport.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 
 #include <poll.h>
@@ -54,7 +55,7 @@ public:
         return {.err = ETIMEDOUT, .text = formatted("нет ready за %.1f с", timeout_s)};
     }
 
-    int pump(zv_xc& xc, int wait_ms) override {
+    ZV_SESSION_ROUND_CODE int pump(zv_xc& xc, int wait_ms) override {
         if (isPending()) {
             waitForSocket(wait_ms);
             advanceConnect();
@@ -95,7 +96,7 @@ public:
         return unacknowledgedBytes() == 0;
     }
 
-    int alive() const override { return state_ == State::ready ? 1 : 0; }
+    ZV_SESSION_ROUND_CODE int alive() const override { return state_ == State::ready ? 1 : 0; }
 
     zv_tcpinfo figures() const override {
         if (state_ != State::ready) return {};
@@ -179,7 +180,7 @@ private:
     }
 
     /// What does not fit the send window stays in `tx`, where the transport sees the backlog.
-    void send(zv_xc& xc) {
+    ZV_SESSION_ROUND_CODE void send(zv_xc& xc) {
         bool healthy = state_ == State::ready;
         if (healthy && !tls_ && plainOutbox_.empty()) {
             const std::int64_t room = roomFor(xc);

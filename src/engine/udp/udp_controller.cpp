@@ -6,6 +6,7 @@
 #include "engine/link/sockets.h"
 #include "engine/link/target.h"
 #include "engine/udp/controller_parts.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 #include "os/clock.h"
 
@@ -223,14 +224,14 @@ int zv_xu_up(zv_xu& xu, zv_xc& xc, zv_tr& tr, Ticks now) {
     return started ? 0 : -1;
 }
 
-bool zv_xu_alive_rx(zv_xu& xu, FrameType type, ByteView payload, Ticks now) {
+ZV_SESSION_ROUND_CODE bool zv_xu_alive_rx(zv_xu& xu, FrameType type, ByteView payload, Ticks now) {
     if (type != FrameType::alive) return false;
     if (const std::uint32_t question = xu.run ? zv_hyb_alive_rx(xu.run->policy, payload, now) : 0)
         alive(xu, question, now);
     return true;
 }
 
-int zv_xu_next(zv_xu& xu, zv_xc& xc, zv_frame& frame, std::size_t& length) {
+ZV_SESSION_ROUND_CODE int zv_xu_next(zv_xu& xu, zv_xc& xc, zv_frame& frame, std::size_t& length) {
     // On a sealed link nothing may reach the session without having been opened.
     if (!xu.enabled || xc.rx_hook || zv_xc_kind(xc) == ConnectionKind::quic) return 0;
     return zv_parse(xc.rx_dg.unread(), frame, length) == 1 ? 1 : 0;
@@ -284,11 +285,11 @@ bool zv_xu_is_up(const zv_xu& xu) {
     return xu.run != nullptr;
 }
 
-bool zv_xu_is_live(const zv_xu& xu) {
+ZV_SESSION_ROUND_CODE bool zv_xu_is_live(const zv_xu& xu) {
     return xu.run && xu.run->leg.live;
 }
 
-Ticks zv_xu_last_rx(const zv_xu& xu) {
+ZV_SESSION_ROUND_CODE Ticks zv_xu_last_rx(const zv_xu& xu) {
     return xu.run ? xu.run->leg.lastReceive : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/udp/controller_parts.h"
 #include "engine/udp/udp_controller.h"
+#include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 
 #include <algorithm>
@@ -256,7 +257,7 @@ void logStatistics(zv_xu& xu, Ticks now) {
 
 } // namespace
 
-void zv_xu_step(zv_xu& xu, Ticks now) {
+ZV_SESSION_ROUND_CODE void zv_xu_step(zv_xu& xu, Ticks now) {
     if (!xu.run) return;
     // Most steps find nothing on either socket: one question for both spares a read of each.
     const std::uint32_t ready = xu.run->ready.ask();

@@ -36,7 +36,7 @@ void zv_buf_put(zv_buf& buffer, ByteView bytes) {
     zv_buf_commit(buffer, bytes.size());
 }
 
-void zv_buf_consume(zv_buf& buffer, std::size_t count) noexcept {
+ZV_SESSION_ROUND_CODE void zv_buf_consume(zv_buf& buffer, std::size_t count) noexcept {
     if (count >= buffer.size()) {
         zv_buf_clear(buffer);
     } else {

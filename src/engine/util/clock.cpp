@@ -1,7 +1,6 @@
 #include "engine/util/clock.h"
 
 #include "engine/util/cycle_code.h"
-#include "engine/util/saturate.h"
 #include "os/clock.h"
 
 #include <ctime>
@@ -21,14 +20,6 @@ ZV_ROUND_CODE int zv_sleep_ms(double milliseconds) noexcept {
     const Ticks span = ticksFromMs(milliseconds);
     const timespec request{static_cast<time_t>(span / kTicksPerSecond), static_cast<long>(span % kTicksPerSecond)};
     return nanosleep(&request, nullptr);
-}
-
-ZV_CYCLE_CODE Ticks ticksFromSeconds(double seconds) noexcept {
-    return saturatingCast<Ticks>(seconds * zv_ticks_per_sec());
-}
-
-ZV_TURN_CODE Ticks ticksFromMs(double milliseconds) noexcept {
-    return saturatingCast<Ticks>(milliseconds * (zv_ticks_per_sec() / 1e3));
 }
 
 } // namespace zv

@@ -2,6 +2,8 @@
 
 /// The engine's clock: monotonic ticks. Reading it is safe in the audio callback.
 
+#include "engine/util/saturate.h"
+
 #include <cstdint>
 
 namespace zv {
@@ -18,9 +20,15 @@ Ticks zv_now() noexcept;
 /// Returns 0, or -1 when a signal cut the sleep short; it is not resumed.
 int zv_sleep_ms(double milliseconds) noexcept;
 
-/// Negative spans give 0.
-Ticks ticksFromSeconds(double seconds) noexcept;
-Ticks ticksFromMs(double milliseconds) noexcept;
+/// Negative spans give 0. Defined here, where every caller inlines them: the card's cycle, the network thread's
+/// rounds and the blackbox's turn all convert spans, and a call would take each of them to the page of another's code.
+constexpr Ticks ticksFromSeconds(double seconds) noexcept {
+    return saturatingCast<Ticks>(seconds * zv_ticks_per_sec());
+}
+
+constexpr Ticks ticksFromMs(double milliseconds) noexcept {
+    return saturatingCast<Ticks>(milliseconds * (zv_ticks_per_sec() / 1e3));
+}
 
 constexpr double ticksToSeconds(Ticks ticks) noexcept {
     return static_cast<double>(ticks) / zv_ticks_per_sec();

@@ -16,9 +16,10 @@
 #define ZV_ROUND_CODE [[gnu::section("zv_round")]]
 
 /// Put before the definition of a function that only a session's round of the network thread calls, taking in the
-/// backing track, coding and sending the take and the control frames: a section of their own beside the round's, so
-/// that a round without a session keeps to the few pages of `ZV_ROUND_CODE` and a session's round runs on both.
-/// `bench/cycle_lines.py --pages` over a round lists what ran outside the sections.
+/// backing track, coding and sending the take and the control frames, and pumping the link that carries them (the
+/// connection's reads, writes and wait, its stall watch, the UDP leg's step): a section of their own beside the
+/// round's, so that a round without a session keeps to the few pages of `ZV_ROUND_CODE` and a session's round runs on
+/// both. `bench/cycle_lines.py --pages` over a round lists what ran outside the sections.
 #define ZV_SESSION_ROUND_CODE [[gnu::section("zv_session_round")]]
 
 /// Put before the definition of a function that the blackbox's turn calls, every 20 ms: its write of the frames that

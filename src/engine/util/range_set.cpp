@@ -1,5 +1,7 @@
 #include "engine/util/range_set.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <span>
 
@@ -81,7 +83,7 @@ bool zv_rs_covers(const zv_rs& set, std::uint64_t from, std::uint64_t to) {
     return from < to && zv_rs_total_in(set, {from, to}) == to - from;
 }
 
-std::uint64_t zv_rs_total(const zv_rs& set) {
+ZV_TURN_CODE std::uint64_t zv_rs_total(const zv_rs& set) {
     return zv_rs_total_in(set, {0, kNoUpperBound});
 }
 

@@ -1,5 +1,7 @@
 #include "engine/wire/part_joiner.h"
 
+#include "engine/util/cycle_code.h"
+
 #include <algorithm>
 #include <ranges>
 
@@ -48,7 +50,8 @@ int refuse(zv_pjoin& joiner) {
 
 } // namespace
 
-int zv_pjoin_add(zv_pjoin& joiner, FrameType type, const zv_audio_msg& part, zv_audio_msg& whole) noexcept {
+ZV_SESSION_ROUND_CODE int zv_pjoin_add(zv_pjoin& joiner, FrameType type, const zv_audio_msg& part,
+                                       zv_audio_msg& whole) noexcept {
     if (part.codec == 0) return -1;
     if (!part.partial) {
         whole = part;

@@ -148,7 +148,7 @@ void ckz_rx(MinusReception& reception, zv_audio_msg& block) {
     block.flags &= ~kAudioFlagClickBlock;
 }
 
-void onOpusPart(zv_perf& perf, zv_mop_rx& receiver, const zv_audio_msg& part) {
+ZV_SESSION_ROUND_CODE void onOpusPart(zv_perf& perf, zv_mop_rx& receiver, const zv_audio_msg& part) {
     zv_audio_msg block;
     if (zv_pjoin_add(receiver.joiner, FrameType::minus, part, block) != 1) return;
     ckz_rx(perf.reception, block);

@@ -97,7 +97,7 @@ void zv_perf_leave(zv_perf& perf, Ticks now) {
     core::endSessionAtLeave(perf, now);
 }
 
-bool zv_perf_rolling(const zv_perf& perf) {
+ZV_SESSION_ROUND_CODE bool zv_perf_rolling(const zv_perf& perf) {
     const core::ProducerStatus status = perf.link.producerStatus();
     return status[core::producer_stat::gridPeriod] >= 1 && status[core::producer_stat::rolling] == 1;
 }

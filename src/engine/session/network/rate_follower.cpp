@@ -2,6 +2,7 @@
 
 #include "engine/dsp/rate_converter.h"
 #include "engine/session/network/retry.h"
+#include "engine/util/cycle_code.h"
 
 #include <utility>
 
@@ -21,7 +22,7 @@ std::optional<double> RateFollower::onRateRefused(std::uint32_t wantedRate) {
     return producerWasTold ? kSlowRetrySeconds : kRetrySeconds;
 }
 
-void RateFollower::onSessionOpened() {
+ZV_SESSION_ROUND_CODE void RateFollower::onSessionOpened() {
     if (std::exchange(refused_, 0) != 0) zv_logf(log_, "частота: проект и карта совпали — сессия есть");
 }
 

@@ -79,7 +79,7 @@ ZV_ROUND_CODE std::optional<SessionOrder> SessionDesk::takeSession() {
     return std::exchange(pending_, std::nullopt);
 }
 
-std::optional<Destination> SessionDesk::takeMove(std::uint32_t generation) {
+ZV_SESSION_ROUND_CODE std::optional<Destination> SessionDesk::takeMove(std::uint32_t generation) {
     // Asked every round: the lock is taken only once a move waits.
     if (!moveRequested_) return std::nullopt;
     const std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 #include "engine/link/connect.h"
 #include "engine/session/engine_record.h"
 #include "engine/session/network/retry.h"
+#include "engine/util/cycle_code.h"
 
 #include <utility>
 
@@ -52,7 +53,7 @@ SessionLink::SessionLink(zv_pc& engine, SessionOrder order)
     dialer_.logSettings();
 }
 
-void SessionLink::step(Ticks now) {
+ZV_SESSION_ROUND_CODE void SessionLink::step(Ticks now) {
     if (engine_.lanDenied && phase_ != Phase::unconnected) {
         close("сеть пропала (ТЕСТ R669)", now);
         dialer_.retryAfter(0, now);
@@ -68,7 +69,7 @@ void SessionLink::step(Ticks now) {
     zv_perf_poll(perf_, zv_now());
 }
 
-void SessionLink::carryFrames() {
+ZV_SESSION_ROUND_CODE void SessionLink::carryFrames() {
     const bool broke = zv_xc_pump(connection_, kRoundWaitMs) < 0;
     const Ticks now = zv_now();
     udp_.stopped = !zv_perf_rolling(perf_);
@@ -86,7 +87,7 @@ void SessionLink::carryFrames() {
     }
 }
 
-SessionLink::Fault SessionLink::receiveFrames(Ticks now) {
+ZV_SESSION_ROUND_CODE SessionLink::Fault SessionLink::receiveFrames(Ticks now) {
     zv_frame frame;
     std::size_t length = 0;
     int found = 0;
@@ -112,7 +113,7 @@ bool SessionLink::deliver(const zv_frame& frame, Ticks now) {
     return zv_xu_alive_rx(udp_, frame.type, frame.payload, now) || zv_perf_msg(perf_, now, frame) >= 0;
 }
 
-SessionLink::Fault SessionLink::watchForStall(Ticks now) {
+ZV_SESSION_ROUND_CODE SessionLink::Fault SessionLink::watchForStall(Ticks now) {
     const int alive = zv_xc_alive(connection_);
     const bool udpLive = zv_xu_is_live(udp_);
     const double limitSeconds = zv_net_ux_limit(udpLive, engine_.config.net_to_s);

@@ -3,6 +3,7 @@
 #include "engine/session/engine_record.h"
 #include "engine/session/network/retry.h"
 #include "engine/session/network/session_link.h"
+#include "engine/util/cycle_code.h"
 
 #include <utility>
 
@@ -14,7 +15,7 @@ constexpr const char* kWaitingState = "wait";
 
 } // namespace
 
-void SessionLink::advance(Ticks now) {
+ZV_SESSION_ROUND_CODE void SessionLink::advance(Ticks now) {
     switch (phase_) {
     case Phase::unconnected:
         // Before the card's first cycle no backing track could be anchored.
