@@ -95,12 +95,24 @@ void cycleWithColdCaches(benchmark::State& state) {
 }
 BENCHMARK(cycleWithColdCaches)->Iterations(1);
 
+/// What a sounding cycle finds before it runs.
+enum class BeforeACycle {
+    nothing,
+    anUpperHalfSet, ///< An upper vector half left set, as the card threads once found them.
+    coldCaches,     ///< The caches and the address translations filled with other memory, as after a card's sleep.
+};
+
 /// 20,000 cycles of 128 frames of a session, in which the card hears back the backing track that it played: the
-/// voice's compressor, delay and reverb at their defaults work on sound all the time, and the reverb rings. With
-/// `halvesSet`, each cycle starts with an upper vector half set, as the application's card threads found them before
-/// they were cleared.
-void soundingCycles(benchmark::State& state, bool halvesSet) {
+/// voice's compressor, delay and reverb at their defaults work on sound all the time, and the reverb rings. With cold
+/// caches only every 20th cycle is timed, after the other memory has been read: the cycles between keep the effects
+/// ringing as in the warm run, and the sweeps stay within a minute.
+void soundingCycles(benchmark::State& state, BeforeACycle before) {
     constexpr std::uint64_t kFirstIndex = 5'000'000;
+    constexpr int kColdEvery = 20;
+    constexpr std::size_t kOtherBytes = std::size_t{64} << 20;
+    constexpr std::size_t kLineBytes = 64;
+    std::vector<std::uint8_t> other(before == BeforeACycle::coldCaches ? kOtherBytes : 0, 1);
+    std::uint8_t sum = 0;
     CycleTimes times;
     for (auto _ : state) {
         test::CoreRig rig(0, [](zv_perf& perf) { zv_perf_meters_on(perf, ""); });
@@ -108,27 +120,45 @@ void soundingCycles(benchmark::State& state, bool halvesSet) {
         std::uint64_t index = rig.stream(kFirstIndex, 2 * test::CoreRig::kJitterFrames);
         for (int cycle = 0; cycle < 20000; ++cycle, index += test::CoreRig::kBufferFrames) {
             rig.receiveMinus(index, test::CoreRig::kBufferFrames);
+            bool timed = true;
 #if defined(__x86_64__)
-            if (halvesSet) test::setAnUpperHalf();
+            if (before == BeforeACycle::anUpperHalfSet) test::setAnUpperHalf();
 #endif
-            rig.cycle(std::ref(times));
+            if (before == BeforeACycle::coldCaches) {
+                timed = cycle % kColdEvery == kColdEvery - 1;
+                for (std::size_t at = 0; timed && at < other.size(); at += kLineBytes)
+                    sum = static_cast<std::uint8_t>(sum + other[at]);
+            }
+            if (timed) {
+                rig.cycle(std::ref(times));
+            } else {
+                rig.cycle();
+            }
             zv_perf_poll(*rig.perf, rig.now);
         }
     }
+    benchmark::DoNotOptimize(sum);
     times.report(state);
 }
 
 void soundingCallback(benchmark::State& state) {
-    soundingCycles(state, false);
+    soundingCycles(state, BeforeACycle::nothing);
 }
 BENCHMARK(soundingCallback)->Iterations(1);
+
+/// The same cycles as the card's thread finds them after each sleep: beside `soundingCallback`, what the memory that
+/// a sounding cycle touches costs it, which its instructions do not show.
+void soundingCallbackWithColdCaches(benchmark::State& state) {
+    soundingCycles(state, BeforeACycle::coldCaches);
+}
+BENCHMARK(soundingCallbackWithColdCaches)->Iterations(1);
 
 #if defined(__x86_64__)
 /// The same cycles with an upper vector half left set before each: what the card's loops of 128-bit instructions
 /// pay for it, beside `soundingCallback`.
 void soundingCallbackWithAnUpperVectorHalfSet(benchmark::State& state) {
     if (!test::haveWideVectors()) return state.SkipWithError("this processor has no wide vector registers");
-    soundingCycles(state, true);
+    soundingCycles(state, BeforeACycle::anUpperHalfSet);
 }
 BENCHMARK(soundingCallbackWithAnUpperVectorHalfSet)->Iterations(1);
 #endif
