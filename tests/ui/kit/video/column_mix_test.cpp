@@ -158,6 +158,18 @@ TEST(ColumnMix, ReadsTheNeighboursOfThePixelsAskedForAndNothingForNone) {
     }
 }
 
+/// The taps of a stretch of the part of a row of `source` pixels from `start` on, `length` of it (fractions of the
+/// row), to `target` pixels.
+std::vector<Tap> tapsOfAStretch(int source, int target, double start, double length) {
+    std::vector<Tap> taps;
+    for (int index = 0; index < target; ++index) {
+        const double position = std::clamp((start + (index + 0.5) * length / target) * source - 0.5, 0.0, source - 1.0);
+        const auto [first, weight] = std::div(qRound(position * 256), 256);
+        taps.push_back({first, std::min(first + 1, source - 1), static_cast<std::uint16_t>(weight)});
+    }
+    return taps;
+}
+
 /// Parts of a row of `width` pixels, from and up to: the whole, each end, parts that begin and end within a block of
 /// the vector loop or on its bounds, and none.
 std::vector<std::pair<std::size_t, std::size_t>> partsOf(std::size_t width) {
@@ -185,13 +197,7 @@ TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
         std::ranges::generate(pixels, next);
         for (int target = 1; target <= 90; ++target) {
             for (const auto [start, length] : {std::pair(0.0, 1.0), std::pair(0.3, 0.45), std::pair(0.7, 0.3)}) {
-                std::vector<Tap> taps;
-                for (int index = 0; index < target; ++index) {
-                    const double position =
-                        std::clamp((start + (index + 0.5) * length / target) * source - 0.5, 0.0, source - 1.0);
-                    const auto [first, weight] = std::div(qRound(position * 256), 256);
-                    taps.push_back({first, std::min(first + 1, source - 1), static_cast<std::uint16_t>(weight)});
-                }
+                std::vector<Tap> taps = tapsOfAStretch(source, target, start, length);
                 for (const bool mirrored : {false, true}) {
                     if (mirrored) std::ranges::reverse(taps);
                     const std::vector<QRgb> whole = mixed(taps, pixels, PixelLoops::plain);
@@ -250,13 +256,7 @@ TEST(PlaneColumnMix, StretchesTheSamplesOfEveryStretchAsEachPixelsNeighboursMixe
             std::ranges::generate(chroma, next);
             for (int target = 1; target <= 70; ++target) {
                 for (const auto [start, length] : {std::pair(0.0, 1.0), std::pair(0.3, 0.45)}) {
-                    std::vector<Tap> taps;
-                    for (int index = 0; index < target; ++index) {
-                        const double position =
-                            std::clamp((start + (index + 0.5) * length / target) * source - 0.5, 0.0, source - 1.0);
-                        const auto [first, weight] = std::div(qRound(position * 256), 256);
-                        taps.push_back({first, std::min(first + 1, source - 1), static_cast<std::uint16_t>(weight)});
-                    }
+                    std::vector<Tap> taps = tapsOfAStretch(source, target, start, length);
                     for (const bool mirrored : {false, true}) {
                         if (mirrored) std::ranges::reverse(taps);
                         for (const PixelLoops loops : buildsHere()) {
