@@ -7,6 +7,7 @@
 #include "ui/kit/video/colour_conversion.h"
 
 #include "ui/kit/video/cloned_for_avx2.h"
+#include "ui/kit/video/column_mix.h"
 
 #include <immintrin.h>
 #include <libyuv/planar_functions.h>
@@ -81,6 +82,20 @@ constexpr Matrix kFullRange = Matrix::bt709(0, 1, 1);
     }
 }
 
+/// What a row of chroma with a pair for each pixel adds to each, into rows of `width` levels of each channel.
+[[gnu::always_inline]] inline void loadChromaEach(Matrix matrix, const std::uint8_t* __restrict chroma,
+                                                  Fixed* __restrict red, Fixed* __restrict green,
+                                                  Fixed* __restrict blue, std::ptrdiff_t width) {
+#pragma clang loop vectorize_width(16)
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const std::uint8_t cb = chroma[2 * x];
+        const std::uint8_t cr = chroma[2 * x + 1];
+        red[x] = matrix.crInRed.of(cr);
+        green[x] = static_cast<Fixed>(-matrix.cbInGreen.of(cb) - matrix.crInGreen.of(cr));
+        blue[x] = matrix.cbInBlue.of(cb);
+    }
+}
+
 std::uint16_t level(Fixed grey, Fixed tint) {
     const auto whole = static_cast<Fixed>(static_cast<Fixed>(grey + tint) >> kFractionBits);
     return static_cast<std::uint16_t>(std::min<Fixed>(std::max<Fixed>(whole, 0), 255));
@@ -111,6 +126,32 @@ public:
         if (loops_ == PixelLoops::avx2) from = loadThirtyTwos(chroma, from, to);
         runBuildOf<loadChroma>(loops_, matrix_, chroma + from, red_.data() + from, green_.data() + from,
                                blue_.data() + from, static_cast<std::ptrdiff_t>(to - from));
+    }
+
+    [[nodiscard]] int width() const { return width_; }
+
+    /// Of pixels each of its own pair of Cb and Cr in `chroma`, from the row's first on: those from `from` up to
+    /// `to` into `out` from its first pixel on, and no others. Where the luma and the chroma go on past `to` to whole
+    /// sixteens from `from` within the row, the pixels after the last whole sixteen are coloured as one too, and only
+    /// theirs written.
+    void colourEachInto(const std::uint8_t* luma, const std::uint8_t* chroma, QRgb* out, int from, int to) {
+        if (loops_ == PixelLoops::plain) {
+            runBuildOf<loadChromaEach>(loops_, matrix_, chroma + std::ptrdiff_t{2} * from, red_.data() + from,
+                                       green_.data() + from, blue_.data() + from,
+                                       static_cast<std::ptrdiff_t>(to - from));
+            return colourPlain(luma, out, from, to, from);
+        }
+        const int end = from + (to - from) / kSixteen * kSixteen;
+        colourEachSixteens(luma, chroma, out, from, end, from);
+        if (end == to) return;
+        if (end + kSixteen > width_) {
+            runBuildOf<loadChromaEach>(loops_, matrix_, chroma + std::ptrdiff_t{2} * end, red_.data() + end,
+                                       green_.data() + end, blue_.data() + end, static_cast<std::ptrdiff_t>(to - end));
+            return colourPlain(luma, out, end, to, from);
+        }
+        std::array<QRgb, kSixteen> last{};
+        colourEachSixteens(luma, chroma, last.data(), end, end + kSixteen, end);
+        std::memcpy(out + (end - from), last.data(), static_cast<std::size_t>(to - end) * sizeof(QRgb));
     }
 
     /// The pixels from `from` up to `to`, each where it lies in the row; of chroma loaded for them.
@@ -165,40 +206,73 @@ private:
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + kSixteen), _mm256_unpackhi_epi16(levels, levels));
     }
 
-    void colourPlain(const std::uint8_t* luma, QRgb* out, int from, int to) const {
+    /// Of the pixels from `from` up to `to`, each written `outFrom` pixels before its place in the row.
+    void colourPlain(const std::uint8_t* luma, QRgb* out, int from, int to, int outFrom = 0) const {
+        if (from >= to) return;
         runBuildOf<colourEach>(loops_, matrix_, luma + from, red_.data() + from, green_.data() + from,
-                               blue_.data() + from, reinterpret_cast<std::uint16_t*>(out + from),
+                               blue_.data() + from, reinterpret_cast<std::uint16_t*>(out + (from - outFrom)),
                                static_cast<std::ptrdiff_t>(to - from));
     }
 
-    /// Sixteen pixels at a time, from `from` up to `to`, sixteens apart.
+    /// Sixteen pixels at a time, from `from` up to `to`, sixteens apart; each written `outFrom` pixels before its
+    /// place in the row.
     [[gnu::target("avx2")]] void colourSixteens(const std::uint8_t* __restrict luma, QRgb* __restrict out, int from,
-                                                int to) const {
+                                                int to, int outFrom = 0) const {
         const __m256i middle = _mm256_set1_epi16(128);
         const __m256i middleGrey = _mm256_set1_epi16(matrix_.middleGrey);
         const __m256i opaque = _mm256_set1_epi16(255);
         for (std::ptrdiff_t x = from, end = to; x < end; x += kSixteen) {
             const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)));
             const __m256i grey = _mm256_add_epi16(matrix_.luma.of(_mm256_sub_epi16(bytes, middle)), middleGrey);
-            // Packing to bytes clamps each level to 0 to 255. Each half holds eight pixels: their blue and green
-            // levels, their red and opaque ones; interleaved twice, four pixels a half, then in order.
-            const __m256i blueGreen =
-                _mm256_packus_epi16(levels(grey, blue_.data() + x), levels(grey, green_.data() + x));
-            const __m256i redAlpha = _mm256_packus_epi16(levels(grey, red_.data() + x), opaque);
-            const __m256i blueRed = _mm256_unpacklo_epi8(blueGreen, redAlpha);
-            const __m256i greenAlpha = _mm256_unpackhi_epi8(blueGreen, redAlpha);
-            const __m256i first = _mm256_unpacklo_epi8(blueRed, greenAlpha);
-            const __m256i second = _mm256_unpackhi_epi8(blueRed, greenAlpha);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute2x128_si256(first, second, 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8),
-                                _mm256_permute2x128_si256(first, second, 0x31));
+            storeSixteen(levels(grey, blue_.data() + x), levels(grey, green_.data() + x), levels(grey, red_.data() + x),
+                         opaque, out + (x - outFrom));
         }
+    }
+
+    /// The same of pixels each of its own pair of Cb and Cr in `chroma`, from the row's first on, their tints worked
+    /// out as they are coloured.
+    [[gnu::target("avx2")]] void colourEachSixteens(const std::uint8_t* __restrict luma,
+                                                    const std::uint8_t* __restrict chroma, QRgb* __restrict out,
+                                                    int from, int to, int outFrom) const {
+        const Matrix matrix = matrix_;
+        const __m256i middle = _mm256_set1_epi16(128);
+        const __m256i middleGrey = _mm256_set1_epi16(matrix.middleGrey);
+        const __m256i opaque = _mm256_set1_epi16(255);
+        const __m256i low = _mm256_set1_epi16(0xFF);
+        for (std::ptrdiff_t x = from, end = to; x < end; x += kSixteen) {
+            const __m256i bytes = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)));
+            const __m256i grey = _mm256_add_epi16(matrix.luma.of(_mm256_sub_epi16(bytes, middle)), middleGrey);
+            const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chroma + 2 * x));
+            const __m256i cb = _mm256_sub_epi16(_mm256_and_si256(pairs, low), middle);
+            const __m256i cr = _mm256_sub_epi16(_mm256_srli_epi16(pairs, 8), middle);
+            const __m256i green = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_setzero_si256(), matrix.cbInGreen.of(cb)),
+                                                   matrix.crInGreen.of(cr));
+            storeSixteen(levels(grey, matrix.cbInBlue.of(cb)), levels(grey, green), levels(grey, matrix.crInRed.of(cr)),
+                         opaque, out + (x - outFrom));
+        }
+    }
+
+    /// Sixteen pixels of their levels, before they are clamped, at `at`.
+    [[gnu::target("avx2")]] static void storeSixteen(__m256i blue, __m256i green, __m256i red, __m256i opaque,
+                                                     QRgb* at) {
+        // Packing to bytes clamps each level to 0 to 255. Each half holds eight pixels: their blue and green
+        // levels, their red and opaque ones; interleaved twice, four pixels a half, then in order.
+        const __m256i blueGreen = _mm256_packus_epi16(blue, green);
+        const __m256i redAlpha = _mm256_packus_epi16(red, opaque);
+        const __m256i blueRed = _mm256_unpacklo_epi8(blueGreen, redAlpha);
+        const __m256i greenAlpha = _mm256_unpackhi_epi8(blueGreen, redAlpha);
+        const __m256i first = _mm256_unpacklo_epi8(blueRed, greenAlpha);
+        const __m256i second = _mm256_unpackhi_epi8(blueRed, greenAlpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + 8), _mm256_permute2x128_si256(first, second, 0x31));
     }
 
     /// Sixteen levels of one channel, before they are clamped.
     [[gnu::target("avx2")]] static __m256i levels(__m256i grey, const Fixed* tint) {
-        return _mm256_srai_epi16(_mm256_add_epi16(grey, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint))),
-                                 kFractionBits);
+        return levels(grey, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tint)));
+    }
+    [[gnu::target("avx2")]] static __m256i levels(__m256i grey, __m256i tint) {
+        return _mm256_srai_epi16(_mm256_add_epi16(grey, tint), kFractionBits);
     }
 
     Matrix matrix_;
@@ -243,12 +317,27 @@ public:
     using ChromaRow::ChromaRow;
 };
 
+namespace {
+
+/// Of rows `upper` and `lower`, the bytes from and up to `bytes` mixed by `weight` 256ths of the lower, as libyuv
+/// mixes them, into `into` where they lie in the row.
+const std::uint8_t* mixedRows(const std::uint8_t* upper, const std::uint8_t* lower, int weight,
+                              std::vector<std::uint8_t>& into, std::pair<int, int> bytes) {
+    const auto [start, end] = bytes;
+    into.resize(std::max(into.size(), static_cast<std::size_t>(end)));
+    libyuv::InterpolatePlane(upper + start, 0, lower + start, 0, into.data() + start, 0, end - start, 1, weight);
+    return into.data();
+}
+
+} // namespace
+
 RowConversion::RowConversion(const PixelView& pixels, int from, int to, PixelLoops loops)
     : pixels_(pixels),
       chroma_(pixels.format == PixelFormat::bgra ? nullptr
                                                  : std::make_unique<Chroma>(pixels.width, matrixOf(pixels), loops)),
       from_(std::clamp(from, 0, pixels.width)),
-      to_(to < 0 ? pixels.width : std::clamp(to, from_, pixels.width)) {}
+      to_(to < 0 ? pixels.width : std::clamp(to, from_, pixels.width)),
+      loops_(loops) {}
 
 RowConversion::~RowConversion() = default;
 
@@ -287,26 +376,46 @@ const QRgb* RowConversion::row(int y) {
 
 const QRgb* RowConversion::between(int first, int second, int weight) {
     if (weight == 0 || first == second) return row(first);
-    const auto mix = [weight](const std::uint8_t* upper, const std::uint8_t* lower, std::vector<std::uint8_t>& into,
-                              std::pair<int, int> bytes) {
-        const auto [start, end] = bytes;
-        into.resize(std::max(into.size(), static_cast<std::size_t>(end)));
-        libyuv::InterpolatePlane(upper + start, 0, lower + start, 0, into.data() + start, 0, end - start, 1, weight);
-        return into.data();
-    };
     // The chroma is loaded in pairs, a whole pair at the row's end as well.
     const auto [chromaStart, chromaEnd] = chromaLoaded();
     const std::pair<int, int> chromaBytes{chromaStart, chromaStart + (chromaEnd - chromaStart + 1) / 2 * 2};
     const PixelView::Plane& chroma = pixels_.planes[1];
-    const std::uint8_t* mixedChroma =
-        first / 2 == second / 2 ? chroma.row(first / 2)
-                                : mix(chroma.row(first / 2), chroma.row(second / 2), mixedChroma_, chromaBytes);
+    const std::uint8_t* mixedChroma = first / 2 == second / 2 ? chroma.row(first / 2)
+                                                              : mixedRows(chroma.row(first / 2), chroma.row(second / 2),
+                                                                          weight, mixedChroma_, chromaBytes);
     chroma_->load(mixedChroma, chromaStart, chromaEnd);
     chromaRow_ = -1;
     const PixelView::Plane& luma = pixels_.planes[0];
     between_.pixels.resize(pixels_.width);
-    chroma_->colour(mix(luma.row(first), luma.row(second), mixedLuma_, lumaRead()), between_.pixels.data(), from_, to_);
+    chroma_->colour(mixedRows(luma.row(first), luma.row(second), weight, mixedLuma_, lumaRead()),
+                    between_.pixels.data(), from_, to_);
     return between_.pixels.data();
+}
+
+void RowConversion::stretchedInto(int first, int second, int weight, const PlaneColumnMix& columns, std::size_t from,
+                                  std::size_t to, QRgb* out) {
+    if (from >= to) return;
+    const PlaneColumnMix::Read read = columns.read(from, to);
+    const PixelView::Plane& luma = pixels_.planes[0];
+    const PixelView::Plane& chroma = pixels_.planes[1];
+    const bool mixes = weight != 0 && first != second;
+    const std::uint8_t* lumaRow =
+        mixes ? mixedRows(luma.row(first), luma.row(second), weight, mixedLuma_, read.luma) : luma.row(first);
+    const std::uint8_t* chromaRow =
+        mixes && first / 2 != second / 2
+            ? mixedRows(chroma.row(first / 2), chroma.row(second / 2), weight, mixedChroma_, read.chroma)
+            : chroma.row(first / 2);
+    // The vector loops mix, load and colour whole blocks, the row's last up to where it would end.
+    const std::size_t width =
+        (columns.width() + PlaneColumnMix::kBlock - 1) / PlaneColumnMix::kBlock * PlaneColumnMix::kBlock;
+    stretchedLuma_.resize(width);
+    stretchedChroma_.resize(2 * width);
+    columns.mix(lumaRow, chromaRow, from, to, stretchedLuma_.data(), stretchedChroma_.data());
+    if (stretchedTints_ == nullptr || stretchedTints_->width() != static_cast<int>(width)) {
+        stretchedTints_ = std::make_unique<Chroma>(static_cast<int>(width), matrixOf(pixels_), loops_);
+    }
+    stretchedTints_->colourEachInto(stretchedLuma_.data(), stretchedChroma_.data(), out, static_cast<int>(from),
+                                    static_cast<int>(to));
 }
 
 } // namespace zv

@@ -12,6 +12,8 @@
 
 namespace zv {
 
+class PlaneColumnMix;
+
 /// Writes an NV12 (BT.709) or BGRA picture as opaque 32-bit pixels into `rgb`, which has its size, by the loops of
 /// `loops`.
 void convertToRgb(const PixelView& pixels, QImage& rgb, PixelLoops loops = processorsPixelLoops());
@@ -35,6 +37,11 @@ public:
     /// row. Mixing the samples before converting them converts one row where mixing converted rows converts two. Of
     /// NV12; they stay until the next row is asked for.
     const QRgb* between(int first, int second, int weight);
+    /// The same row stretched to another width in its planes by `columns`, before it is converted: the pixels from
+    /// `from` up to `to` of the row stretched, into `out` from its first pixel on, and no others. Each pixel is
+    /// converted once, of its own mixed luma and chroma. Of NV12.
+    void stretchedInto(int first, int second, int weight, const PlaneColumnMix& columns, std::size_t from,
+                       std::size_t to, QRgb* out);
 
 private:
     class Chroma;
@@ -54,6 +61,9 @@ private:
     std::array<Row, 2> rows_;
     Row between_;
     std::vector<std::uint8_t> mixedLuma_, mixedChroma_;
+    PixelLoops loops_;
+    std::unique_ptr<Chroma> stretchedTints_; ///< Of the stretched row's pixels.
+    std::vector<std::uint8_t> stretchedLuma_, stretchedChroma_;
 };
 
 } // namespace zv

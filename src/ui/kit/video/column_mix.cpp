@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <tuple>
 
 namespace zv {
 namespace {
@@ -206,6 +207,254 @@ std::pair<int, int> ColumnMix::read(std::size_t from, std::size_t to) const {
     const auto seconds = std::span(seconds_).subspan(from, to - from);
     return {std::min(std::ranges::min(firsts), std::ranges::min(seconds)),
             std::max(std::ranges::max(firsts), std::ranges::max(seconds))};
+}
+
+namespace {
+
+// Luma is rounded down, as the colours of converted pixels are, which makes each colour about half a level darker
+// alike. Chroma is rounded to the nearest: it adds to some colours what it takes from others, and rounded down it
+// would tint the picture, taking nearly a level from red or blue.
+constexpr unsigned kLumaRounding = 0;
+constexpr unsigned kChromaRounding = kWholeWeight / 2;
+
+std::uint8_t mixedSample(std::uint8_t first, std::uint8_t second, unsigned weight, unsigned rounding) {
+    return static_cast<std::uint8_t>((first * (kWholeWeight - weight) + second * weight + rounding) / kWholeWeight);
+}
+
+/// The taps of a stretch of NV12 samples: of luma, the frame's columns; of chroma, its pairs.
+struct SampleTaps {
+    const int *lumaFirsts, *lumaSeconds;
+    const std::uint16_t* lumaWeights;
+    const int *chromaFirsts, *chromaSeconds;
+    const std::uint16_t* chromaWeights;
+};
+
+[[gnu::always_inline]] inline void mixSamplesEach(const std::uint8_t* __restrict luma,
+                                                  const std::uint8_t* __restrict chroma, SampleTaps taps,
+                                                  std::size_t from, std::size_t to, std::uint8_t* __restrict lumaOut,
+                                                  std::uint8_t* __restrict chromaOut) {
+    for (std::size_t index = from; index < to; ++index) {
+        lumaOut[index] = mixedSample(luma[taps.lumaFirsts[index]], luma[taps.lumaSeconds[index]],
+                                     taps.lumaWeights[index], kLumaRounding);
+        const std::ptrdiff_t first = std::ptrdiff_t{2} * taps.chromaFirsts[index];
+        const std::ptrdiff_t second = std::ptrdiff_t{2} * taps.chromaSeconds[index];
+        const unsigned weight = taps.chromaWeights[index];
+        chromaOut[2 * index] = mixedSample(chroma[first], chroma[second], weight, kChromaRounding);
+        chromaOut[2 * index + 1] = mixedSample(chroma[first + 1], chroma[second + 1], weight, kChromaRounding);
+    }
+}
+
+// The vector loop mixes the samples as bytes. Each pair of weights sums to 256 and each is 1 to 255: a pixel of no
+// weight of its second neighbour mixes its first with itself at 128 and 128. With the samples less 128 as signed
+// bytes, each sum of two products then fits 16 bits exactly, and the sample mixed is the sum, rounded and shifted,
+// again plus 128.
+
+/// Two windows of sixteen bytes, one in each half, as signed bytes less 128.
+[[gnu::target("avx2")]] __m256i windowsAt(const std::uint8_t* rows, const std::array<int, 2>& windows) {
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(rows + windows[1]),
+                                              reinterpret_cast<const __m128i*>(rows + windows[0]));
+    return _mm256_xor_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+
+/// The pairs that `picks` pick of each half's window, mixed by `weights`: sixteen samples less 128, in 16 bits.
+[[gnu::target("avx2")]] __m256i mixedPicks(__m256i windows, const std::uint8_t* picks, const std::uint8_t* weights,
+                                           std::int16_t rounding) {
+    const __m256i pairs = _mm256_shuffle_epi8(windows, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(picks)));
+    const __m256i sums = _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)), pairs);
+    return _mm256_srai_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(rounding)), 8);
+}
+
+/// Samples less 128 in 16 bits as bytes, each half's first then the other's, within each half.
+[[gnu::target("avx2")]] __m256i samplesOf(__m256i low, __m256i high) {
+    return _mm256_xor_si256(_mm256_packs_epi16(low, high), _mm256_set1_epi8(static_cast<char>(0x80)));
+}
+
+/// The blocks from `blocks` on while the vector loop mixes them, each of sixteen pixels' luma and their Cb and Cr,
+/// into rows from the first block's first pixel on; returns how many it mixed.
+template <class Block>
+[[gnu::target("avx2")]] std::size_t
+mixSampleBlocksAvx2(const std::uint8_t* __restrict luma, const std::uint8_t* __restrict chroma, const Block* blocks,
+                    std::size_t count, std::uint8_t* __restrict lumaOut, std::uint8_t* __restrict chromaOut) {
+    constexpr auto kLuma = static_cast<std::int16_t>(kLumaRounding);
+    constexpr auto kChroma = static_cast<std::int16_t>(kChromaRounding);
+    std::size_t done = 0;
+    for (; done < count && blocks[done].lumaWindows[0] >= 0; ++done) {
+        const Block& block = blocks[done];
+        // Eight pixels of luma in each half: their bytes in the low eight of each.
+        const __m256i lumaSamples = samplesOf(
+            mixedPicks(windowsAt(luma, block.lumaWindows), block.lumaPicks.data(), block.lumaWeights.data(), kLuma),
+            _mm256_setzero_si256());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lumaOut + done * Block::kPixels),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(lumaSamples, 0b11'01'10'00)));
+        // Cb and Cr of pixels 0 to 3 of each half, then of 4 to 7: in each half its eight pixels' in order.
+        const __m256i windows = windowsAt(chroma, block.chromaWindows);
+        const __m256i low = mixedPicks(windows, block.chromaPicks.data(), block.chromaWeights.data(), kChroma);
+        const __m256i high =
+            mixedPicks(windows, block.chromaPicks.data() + 32, block.chromaWeights.data() + 32, kChroma);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(chromaOut + 2 * done * Block::kPixels), samplesOf(low, high));
+    }
+    return done;
+}
+
+} // namespace
+
+PlaneColumnMix::PlaneColumnMix(std::span<const Tap> taps, int offset, int frameWidth, PixelLoops loops)
+    : offset_(offset), loops_(loops) {
+    for (const Tap& tap : taps) {
+        const int first = tap.first + offset;
+        const int second = tap.second + offset;
+        lumaFirsts_.push_back(first);
+        lumaSeconds_.push_back(second);
+        lumaWeights_.push_back(tap.weight);
+        chromaFirsts_.push_back(first / 2);
+        chromaSeconds_.push_back(second / 2);
+        // Of the two neighbours in one pair, the pair itself.
+        chromaWeights_.push_back(first / 2 == second / 2 ? 0 : tap.weight);
+    }
+    if (loops_ == PixelLoops::avx2) prepareBlocks(frameWidth);
+}
+
+namespace {
+
+/// The pixels of a half of a block of the vector loop of samples, each half with windows of its own.
+constexpr std::size_t kHalf = 8;
+
+/// Where a half of a block picks its neighbours, and whether they lie within its windows of sixteen bytes.
+struct HalfPlace {
+    std::array<int, kHalf> lumaStarts, chromaStarts;
+    int lumaWindow, chromaWindow;
+    bool fits;
+};
+
+} // namespace
+
+void PlaneColumnMix::prepareBlocks(int frameWidth) {
+    constexpr int kWindowBytes = 16;
+    const int chromaBytes = (frameWidth + 1) / 2 * 2;
+    // Of each pixel, its first neighbour and whether its second is the next, or none.
+    const auto placeOf = [&](std::size_t first) {
+        HalfPlace place{};
+        bool neighbours = true;
+        // The last sample that a pixel's second neighbour reads, of luma and of chroma's pairs.
+        int lumaLast = 0;
+        int chromaLast = 0;
+        for (std::size_t pixel = 0; pixel < kHalf; ++pixel) {
+            const std::size_t index = std::min(first + pixel, width() - 1);
+            const int lumaApart = lumaSeconds_[index] - lumaFirsts_[index];
+            const int chromaApart = chromaSeconds_[index] - chromaFirsts_[index];
+            neighbours = neighbours && lumaApart >= 0 && lumaApart <= 1 && chromaApart >= 0 && chromaApart <= 1;
+            place.lumaStarts[pixel] = lumaFirsts_[index];
+            place.chromaStarts[pixel] = chromaFirsts_[index];
+            lumaLast = std::max(lumaLast, lumaSeconds_[index]);
+            chromaLast = std::max(chromaLast, chromaSeconds_[index]);
+        }
+        const int lumaLowest = std::ranges::min(place.lumaStarts);
+        const int chromaLowest = std::ranges::min(place.chromaStarts);
+        // At the row's end, the window ends with it.
+        place.lumaWindow = std::max(0, std::min(lumaLowest, frameWidth - kWindowBytes));
+        place.chromaWindow = std::max(0, std::min(2 * chromaLowest, chromaBytes - kWindowBytes));
+        place.fits =
+            neighbours && lumaLast - place.lumaWindow < kWindowBytes && place.lumaWindow + kWindowBytes <= frameWidth &&
+            2 * chromaLast + 1 - place.chromaWindow < kWindowBytes && place.chromaWindow + kWindowBytes <= chromaBytes;
+        return place;
+    };
+    // A pair of weights for the vector loop, of its second neighbour; at none, the first mixed with itself.
+    const auto weightsOf = [](unsigned weight) {
+        return weight == 0
+                   ? std::pair<std::uint8_t, std::uint8_t>(kWholeWeight / 2, kWholeWeight / 2)
+                   : std::pair(static_cast<std::uint8_t>(kWholeWeight - weight), static_cast<std::uint8_t>(weight));
+    };
+    // The last block, if the row ends within it, mixes its last pixel again where the row rounded up goes on.
+    blocks_.resize((width() + Block::kPixels - 1) / Block::kPixels);
+    for (std::size_t at = 0; at < blocks_.size(); ++at) {
+        const std::array<HalfPlace, 2> halves = {placeOf(at * Block::kPixels), placeOf(at * Block::kPixels + kHalf)};
+        if (!halves[0].fits || !halves[1].fits) continue;
+        Block& block = blocks_[at];
+        for (std::size_t half = 0; half < 2; ++half) {
+            const HalfPlace& place = halves[half];
+            block.lumaWindows[half] = place.lumaWindow;
+            block.chromaWindows[half] = place.chromaWindow;
+            for (std::size_t pixel = 0; pixel < kHalf; ++pixel) {
+                const std::size_t index = std::min(at * Block::kPixels + half * kHalf + pixel, width() - 1);
+                // One neighbour is the pair's first alone, whatever its weight.
+                const unsigned lumaWeight = lumaSeconds_[index] == lumaFirsts_[index] ? 0 : lumaWeights_[index];
+                const auto lumaAt = static_cast<std::uint8_t>(place.lumaStarts[pixel] - place.lumaWindow);
+                const std::size_t lumaByte = 16 * half + 2 * pixel;
+                block.lumaPicks[lumaByte] = lumaAt;
+                block.lumaPicks[lumaByte + 1] = lumaWeight == 0 ? lumaAt : lumaAt + 1;
+                std::tie(block.lumaWeights[lumaByte], block.lumaWeights[lumaByte + 1]) = weightsOf(lumaWeight);
+                // Pixels 0 to 3 of each half in the first 32 bytes, 4 to 7 in the next.
+                const unsigned chromaWeight = chromaWeights_[index];
+                const auto chromaAt = static_cast<std::uint8_t>(2 * place.chromaStarts[pixel] - place.chromaWindow);
+                const std::size_t chromaByte = 32 * (pixel / 4) + 16 * half + 4 * (pixel % 4);
+                for (const std::uint8_t sample : {0, 1}) {
+                    const std::size_t at2 = chromaByte + 2 * sample;
+                    block.chromaPicks[at2] = chromaAt + sample;
+                    block.chromaPicks[at2 + 1] = chromaAt + sample + (chromaWeight == 0 ? 0 : 2);
+                    std::tie(block.chromaWeights[at2], block.chromaWeights[at2 + 1]) = weightsOf(chromaWeight);
+                }
+            }
+        }
+    }
+}
+
+void PlaneColumnMix::mix(const std::uint8_t* luma, const std::uint8_t* chroma, std::size_t from, std::size_t to,
+                         std::uint8_t* lumaOut, std::uint8_t* chromaOut) const {
+    const SampleTaps taps{lumaFirsts_.data(),   lumaSeconds_.data(),   lumaWeights_.data(),
+                          chromaFirsts_.data(), chromaSeconds_.data(), chromaWeights_.data()};
+    const auto mixOneByOne = [&](std::size_t start, std::size_t end) {
+        if (start < end) runBuildOf<mixSamplesEach>(loops_, luma, chroma, taps, start, end, lumaOut, chromaOut);
+    };
+    std::size_t done = from;
+    // The blocks that hold any of those pixels, whole where the vector loop mixes them, a run of them at a time;
+    // the pixels asked for of the others one by one.
+    const std::size_t last = std::min((to + Block::kPixels - 1) / Block::kPixels, blocks_.size());
+    for (std::size_t block = from / Block::kPixels; block < last;) {
+        const std::size_t first = block * Block::kPixels;
+        const std::size_t mixed = mixSampleBlocksAvx2(luma, chroma, blocks_.data() + block, last - block,
+                                                      lumaOut + first, chromaOut + 2 * first);
+        block += mixed;
+        if (mixed == 0) {
+            mixOneByOne(std::max(from, first), std::min(to, first + Block::kPixels));
+            ++block;
+        }
+        done = std::max(from, block * Block::kPixels);
+    }
+    mixOneByOne(done, to);
+}
+
+const PlaneColumnMix::Read& PlaneColumnMix::read(std::size_t from, std::size_t to) const {
+    if (lastRead_.from == from && lastRead_.to == to) return lastRead_.read;
+    lastRead_.from = from;
+    lastRead_.to = to;
+    Read& read = lastRead_.read;
+    if (from >= to) {
+        read = {{0, 0}, {0, 0}};
+        return read;
+    }
+    read = {{lumaFirsts_[from], lumaFirsts_[from] + 1}, {2 * chromaFirsts_[from], 2 * chromaFirsts_[from] + 2}};
+    const auto cover = [](std::pair<int, int>& bytes, int start, int end) {
+        bytes = {std::min(bytes.first, start), std::max(bytes.second, end)};
+    };
+    // Of the blocks that `mix` mixes whole, their windows; of the pixels mixed one by one, their neighbours.
+    const auto vectored = [this](std::size_t block) {
+        return block < blocks_.size() && blocks_[block].lumaWindows[0] >= 0;
+    };
+    for (std::size_t block = from / Block::kPixels; block * Block::kPixels < to; ++block) {
+        if (!vectored(block)) continue;
+        for (const std::size_t half : {0, 1}) {
+            cover(read.luma, blocks_[block].lumaWindows[half], blocks_[block].lumaWindows[half] + 16);
+            cover(read.chroma, blocks_[block].chromaWindows[half], blocks_[block].chromaWindows[half] + 16);
+        }
+    }
+    for (std::size_t index = from; index < to; ++index) {
+        if (vectored(index / Block::kPixels)) continue;
+        cover(read.luma, std::min(lumaFirsts_[index], lumaSeconds_[index]),
+              std::max(lumaFirsts_[index], lumaSeconds_[index]) + 1);
+        cover(read.chroma, 2 * std::min(chromaFirsts_[index], chromaSeconds_[index]),
+              2 * std::max(chromaFirsts_[index], chromaSeconds_[index]) + 2);
+    }
+    return read;
 }
 
 } // namespace zv

@@ -143,6 +143,12 @@ bool mixesBeforeConverting(const PixelView& pixels, const QSize& shown, const QR
     return pixels.format != PixelFormat::bgra && shown.height() < area.height();
 }
 
+/// Whether such a picture, shown narrower than its area too, also stretches its columns in its planes: each row shown
+/// then converts the pixels shown, mixing 3 bytes of samples for each rather than 4 of colours.
+bool stretchesColumnsInPlanes(const QSize& shown, const QRectF& area) {
+    return shown.width() < area.width();
+}
+
 } // namespace
 
 const PixelView& ZVVRenderer::shrunk(const ZVVFrame& frame, const Geometry& geometry) {
@@ -213,6 +219,17 @@ void ZVVRenderer::stretchRows(const ZVVFrame& frame, const Geometry& geometry, c
         stretch_.columnsRead(geometry.pictureSize, geometry.area, geometry.shown.size(), part, mirrored);
     if (first > last) return;
     RowConversion rows(pixels, cropped.left() + first, cropped.left() + last + 1);
+    if (mixesBeforeConverting(pixels, geometry.shown.size(), geometry.area) &&
+        stretchesColumnsInPlanes(geometry.shown.size(), geometry.area)) {
+        const StretchedRows stretchedRows = [&](const Tap& tap, const PlaneColumnMix& columns, std::size_t from,
+                                                std::size_t to, QRgb* into) {
+            rows.stretchedInto(cropped.top() + tap.first, cropped.top() + tap.second, tap.weight, columns, from, to,
+                               into);
+        };
+        stretch_.stretchPlanes(geometry.pictureSize, stretchedRows, cropped.left(), pixels.width, geometry.area,
+                               geometry.shown.size(), part, out, stride, mirrored);
+        return;
+    }
     if (mixesBeforeConverting(pixels, geometry.shown.size(), geometry.area)) {
         const MixedRows mixedRows = [&](const Tap& tap) {
             return rows.between(cropped.top() + tap.first, cropped.top() + tap.second, tap.weight) + cropped.left();

@@ -41,7 +41,8 @@ struct Stretch::Plan {
           targetSize(targetSize),
           mirrored(mirrored),
           rows(tapsFor(area.top(), area.height(), sourceSize.height(), targetSize.height())),
-          columns(columnsFor(sourceSize, area, targetSize, mirrored), sourceSize.width()) {}
+          columnTaps(columnsFor(sourceSize, area, targetSize, mirrored)),
+          columns(columnTaps, sourceSize.width()) {}
 
     /// The area to the bit: Qt's comparison of rectangles lets a trillionth go, which can move a tap.
     [[nodiscard]] bool fits(QSize otherSource, const QRectF& otherArea, QSize otherTarget, bool otherMirrored) const {
@@ -68,6 +69,15 @@ struct Stretch::Plan {
         return columns.read(from, to);
     }
 
+    /// Of the source's samples, made when they are first asked for and kept for the same frame's place.
+    const PlaneColumnMix& planeColumns(int offset, int frameWidth) {
+        if (!planes || planes->offset() != offset || planesFrameWidth != frameWidth) {
+            planes = std::make_unique<PlaneColumnMix>(columnTaps, offset, frameWidth);
+            planesFrameWidth = frameWidth;
+        }
+        return *planes;
+    }
+
     static std::vector<Tap> columnsFor(QSize sourceSize, const QRectF& area, QSize targetSize, bool mirrored) {
         std::vector<Tap> columns = tapsFor(area.left(), area.width(), sourceSize.width(), targetSize.width());
         if (mirrored) std::ranges::reverse(columns);
@@ -79,7 +89,10 @@ struct Stretch::Plan {
     QSize targetSize;
     bool mirrored;
     std::vector<Tap> rows;
+    std::vector<Tap> columnTaps;
     ColumnMix columns;
+    std::unique_ptr<PlaneColumnMix> planes;
+    int planesFrameWidth = 0;
     std::array<Row, 2> kept;
     std::pair<std::size_t, std::size_t> mixed; ///< The target's columns that a drawing writes, from and up to.
 };
@@ -146,6 +159,21 @@ void Stretch::mixColumns(QSize sourceSize, const MixedRows& rows, const QRectF& 
         } else {
             plan.columns.mixInto(source, reinterpret_cast<QRgb*>(out), from, to);
         }
+        out += stride;
+    }
+}
+
+void Stretch::stretchPlanes(QSize sourceSize, const StretchedRows& rows, int offset, int frameWidth, const QRectF& area,
+                            QSize targetSize, const QRect& within, std::uint8_t* out, qsizetype stride, bool mirrored) {
+    const QRect part = within & QRect(QPoint(), targetSize);
+    if (part.isEmpty()) return;
+    Plan& plan = planFor(sourceSize, area, targetSize, mirrored);
+    const PlaneColumnMix& columns = plan.planeColumns(offset, frameWidth);
+    out += (part.top() - within.top()) * stride + static_cast<qsizetype>(part.left() - within.left()) * sizeof(QRgb);
+    const auto from = static_cast<std::size_t>(part.left());
+    const auto to = static_cast<std::size_t>(part.right()) + 1;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        rows(plan.rows[y], columns, from, to, reinterpret_cast<QRgb*>(out));
         out += stride;
     }
 }

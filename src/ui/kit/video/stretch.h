@@ -18,6 +18,13 @@ struct Tap;
 /// the source, already mixed by the tap's weight: the columns of the area, valid until the next row is asked for.
 using MixedRows = std::function<const QRgb*(const Tap& rows)>;
 
+class PlaneColumnMix;
+/// Where a stretch reads, for each target row, the pixels that lie at its place between two rows of a source that
+/// mixes its samples both ways before it converts them: it writes the pixels from `from` up to `to` of the row that
+/// lies at the tap `rows`, its columns stretched by `columns`, into `out` from its first pixel on, and no others.
+using StretchedRows =
+    std::function<void(const Tap& rows, const PlaneColumnMix& columns, std::size_t from, std::size_t to, QRgb* out)>;
+
 /// Fills `target` with an area of a source of `sourceSize`, both of 32-bit pixels, by linear filtering, reading each
 /// row of the source as it needs it.
 /// Qt's scaler takes three times as long, and libyuv's loses a hundredth of every channel, opacity too.
@@ -43,6 +50,13 @@ public:
     /// row rather than two.
     void mixColumns(QSize sourceSize, const MixedRows& rows, const QRectF& area, QSize targetSize, const QRect& within,
                     std::uint8_t* out, qsizetype stride, bool mirrored = false);
+
+    /// The same, of rows that the source mixes and stretches itself in its planes of NV12, whose column 0 is the
+    /// column `offset` of a frame `frameWidth` pixels wide: each target row is written by `rows`. A picture shown
+    /// narrower than it is then converts only the pixels shown.
+    void stretchPlanes(QSize sourceSize, const StretchedRows& rows, int offset, int frameWidth, const QRectF& area,
+                       QSize targetSize, const QRect& within, std::uint8_t* out, qsizetype stride,
+                       bool mirrored = false);
 
     /// The columns of the source, from the first to the last, that writing the pixels `within` reads: those that
     /// `rows` must give.

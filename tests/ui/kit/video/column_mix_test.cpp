@@ -8,6 +8,7 @@
 #include <functional>
 #include <numeric>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,18 @@ TEST(ColumnMix, ReadsTheNeighboursOfThePixelsAskedForAndNothingForNone) {
     }
 }
 
+/// The taps of a stretch of the part of a row of `source` pixels from `start` on, `length` of it (fractions of the
+/// row), to `target` pixels.
+std::vector<Tap> tapsOfAStretch(int source, int target, double start, double length) {
+    std::vector<Tap> taps;
+    for (int index = 0; index < target; ++index) {
+        const double position = std::clamp((start + (index + 0.5) * length / target) * source - 0.5, 0.0, source - 1.0);
+        const auto [first, weight] = std::div(qRound(position * 256), 256);
+        taps.push_back({first, std::min(first + 1, source - 1), static_cast<std::uint16_t>(weight)});
+    }
+    return taps;
+}
+
 /// Parts of a row of `width` pixels, from and up to: the whole, each end, parts that begin and end within a block of
 /// the vector loop or on its bounds, and none.
 std::vector<std::pair<std::size_t, std::size_t>> partsOf(std::size_t width) {
@@ -184,13 +197,7 @@ TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
         std::ranges::generate(pixels, next);
         for (int target = 1; target <= 90; ++target) {
             for (const auto [start, length] : {std::pair(0.0, 1.0), std::pair(0.3, 0.45), std::pair(0.7, 0.3)}) {
-                std::vector<Tap> taps;
-                for (int index = 0; index < target; ++index) {
-                    const double position =
-                        std::clamp((start + (index + 0.5) * length / target) * source - 0.5, 0.0, source - 1.0);
-                    const auto [first, weight] = std::div(qRound(position * 256), 256);
-                    taps.push_back({first, std::min(first + 1, source - 1), static_cast<std::uint16_t>(weight)});
-                }
+                std::vector<Tap> taps = tapsOfAStretch(source, target, start, length);
                 for (const bool mirrored : {false, true}) {
                     if (mirrored) std::ranges::reverse(taps);
                     const std::vector<QRgb> whole = mixed(taps, pixels, PixelLoops::plain);
@@ -217,6 +224,91 @@ TEST(ColumnMix, MixesTheTapsOfEveryStretchAsThePlainLoopDoes) {
                                 << from << " up to " << to;
                             ASSERT_EQ(into.front(), kUntouched);
                             ASSERT_EQ(into.back(), kUntouched);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+/// A sample mixed as the stretch in the planes mixes it: (first × (256 − weight) + second × weight + rounding) ÷ 256.
+std::uint8_t mixedSample(std::uint8_t first, std::uint8_t second, unsigned weight, unsigned rounding) {
+    return static_cast<std::uint8_t>((first * (256 - weight) + second * weight + rounding) / 256);
+}
+
+// Rows of NV12 samples are stretched by the taps of every stretch between rows of up to 70 pixels, whole or of a part,
+// straight or mirrored, in a frame that begins where the picture does or a pixel or two before it: each pixel's luma
+// from its two neighbours, rounded down, and its Cb and Cr from the pairs that they lie in, rounded to the nearest,
+// by either build of the loops. Each row of the frame is exactly its samples, so that a sanitizer sees a vector read
+// past its end, and the bytes that the mix says it reads are all that it reads: with every other byte changed, it
+// mixes the same pixels.
+TEST(PlaneColumnMix, StretchesTheSamplesOfEveryStretchAsEachPixelsNeighboursMixed) {
+    constexpr std::uint8_t kUntouched = 0xA5;
+    std::uint32_t noise = 7;
+    const auto next = [&noise] { return static_cast<std::uint8_t>((noise *= 69069) >> 24); };
+    for (int source = 1; source <= 70; ++source) {
+        for (const int offset : {0, 1, 2}) {
+            const int frameWidth = source + offset + offset % 2;
+            std::vector<std::uint8_t> luma(frameWidth);
+            std::vector<std::uint8_t> chroma(static_cast<std::size_t>(frameWidth + 1) / 2 * 2);
+            std::ranges::generate(luma, next);
+            std::ranges::generate(chroma, next);
+            for (int target = 1; target <= 70; ++target) {
+                for (const auto [start, length] : {std::pair(0.0, 1.0), std::pair(0.3, 0.45)}) {
+                    std::vector<Tap> taps = tapsOfAStretch(source, target, start, length);
+                    for (const bool mirrored : {false, true}) {
+                        if (mirrored) std::ranges::reverse(taps);
+                        for (const PixelLoops loops : buildsHere()) {
+                            const PlaneColumnMix mix(taps, offset, frameWidth, loops);
+                            const std::size_t rounded = (taps.size() + PlaneColumnMix::kBlock - 1) /
+                                                        PlaneColumnMix::kBlock * PlaneColumnMix::kBlock;
+                            for (const auto [from, to] : partsOf(taps.size())) {
+                                const std::string what =
+                                    std::to_string(source) + " to " + std::to_string(target) + " from " +
+                                    std::to_string(start) + ", offset " + std::to_string(offset) +
+                                    (mirrored ? ", mirrored" : "") +
+                                    (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops") + ", pixels " +
+                                    std::to_string(from) + " up to " + std::to_string(to);
+                                std::vector<std::uint8_t> lumaOut(rounded, kUntouched);
+                                std::vector<std::uint8_t> chromaOut(2 * rounded, kUntouched);
+                                mix.mix(luma.data(), chroma.data(), from, to, lumaOut.data(), chromaOut.data());
+                                for (std::size_t pixel = from; pixel < to; ++pixel) {
+                                    const Tap& tap = taps[pixel];
+                                    const int first = tap.first + offset;
+                                    const int second = tap.second + offset;
+                                    ASSERT_EQ(lumaOut[pixel], mixedSample(luma[first], luma[second], tap.weight, 0))
+                                        << what << ", luma of " << pixel;
+                                    const unsigned weight = first / 2 == second / 2 ? 0 : tap.weight;
+                                    for (const int sample : {0, 1}) {
+                                        ASSERT_EQ(chromaOut[2 * pixel + sample],
+                                                  mixedSample(chroma[first / 2 * 2 + sample],
+                                                              chroma[second / 2 * 2 + sample], weight, 128))
+                                            << what << (sample == 0 ? ", Cb of " : ", Cr of ") << pixel;
+                                    }
+                                }
+                                // Only the bytes read kept.
+                                const PlaneColumnMix::Read read = mix.read(from, to);
+                                std::vector<std::uint8_t> lumaRead(luma.size(), kUntouched);
+                                std::vector<std::uint8_t> chromaRead(chroma.size(), kUntouched);
+                                ASSERT_LE(read.luma.second, static_cast<int>(luma.size())) << what;
+                                ASSERT_LE(read.chroma.second, static_cast<int>(chroma.size())) << what;
+                                std::copy(luma.begin() + read.luma.first, luma.begin() + read.luma.second,
+                                          lumaRead.begin() + read.luma.first);
+                                std::copy(chroma.begin() + read.chroma.first, chroma.begin() + read.chroma.second,
+                                          chromaRead.begin() + read.chroma.first);
+                                std::vector<std::uint8_t> lumaAgain(rounded, kUntouched);
+                                std::vector<std::uint8_t> chromaAgain(2 * rounded, kUntouched);
+                                mix.mix(lumaRead.data(), chromaRead.data(), from, to, lumaAgain.data(),
+                                        chromaAgain.data());
+                                const auto part = [](const std::vector<std::uint8_t>& row, std::size_t a,
+                                                     std::size_t b) {
+                                    return std::vector(row.begin() + a, row.begin() + b);
+                                };
+                                ASSERT_EQ(part(lumaAgain, from, to), part(lumaOut, from, to)) << what << ", luma read";
+                                ASSERT_EQ(part(chromaAgain, 2 * from, 2 * to), part(chromaOut, 2 * from, 2 * to))
+                                    << what << ", chroma read";
+                            }
                         }
                     }
                 }

@@ -29,12 +29,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -296,9 +298,9 @@ ZVVFramePtr softPicture(int width, int height) {
 // shown leave: in green, which carries little of the chroma, two levels on average and eight at most; in red and blue,
 // whose chroma now changes every two pixels shown rather than every two of the frame's, three and a half and 28, met at
 // the disc's edge. Shown with fewer rows than it has but more than half, as the stage shows a 720p frame, each pair of
-// rows is mixed in the planes and converted once: within a quarter of a level on average in green and three at most,
-// and in red and blue a third and eight, met where one of the two rows mixed is clamped at its brightest and their mix
-// is not.
+// rows is mixed in the planes, its columns too, and each pixel shown converted once: within a quarter of a level on
+// average in green and three at most, and in red and blue, where each step of a mixed chroma sample is some two
+// levels, 0.35 and eight, met where one of the two rows mixed is clamped at its brightest and their mix is not.
 // A frame shown with as many rows or more is stretched as ever, to the bit. A half, less, more, the same, larger, odd
 // sizes, cropped and mirrored.
 TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
@@ -312,7 +314,7 @@ TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
         Bound green, redOrBlue;
     };
     const auto boundsOf = [](Way way) {
-        return way == shrunk ? Bounds{{2, 8}, {3.5, 28}} : Bounds{{0.25, 3}, {0.3, 8}};
+        return way == shrunk ? Bounds{{2, 8}, {3.5, 28}} : Bounds{{0.25, 3}, {0.35, 8}};
     };
     const struct {
         QSize frame;
@@ -374,7 +376,7 @@ TEST(VideoRenderer, ShrinksAPictureInItsPlanesAsFromTheWholeConvertedFrame) {
 
 // Every picture, at every size and placement, keeps the pixels that it has always had, to the bit: the shots and
 // the session's pictures are compared byte for byte from one build to the next. The stage's picture fitted smaller
-// has those of its rows mixed in the frame's planes since they are (see above).
+// has its rows and columns mixed in the frame's planes since they are (see above).
 TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
     using enum PixelFormat;
     const struct {
@@ -386,7 +388,7 @@ TEST(VideoRenderer, DrawsEachPictureToTheSameBitsAsAlways) {
         bool backdrop;
         std::uint64_t expected;
     } cases[] = {
-        {"stage, fitted smaller", nv12Video, {320, 180}, {301, 200}, {}, false, 15258835694629735862ULL},
+        {"stage, fitted smaller", nv12Video, {320, 180}, {301, 200}, {}, false, 13453822230960879623ULL},
         {"self view, filled, mirrored",
          nv12Video,
          {320, 180},
@@ -564,6 +566,78 @@ TEST(VideoRenderer, ConvertsARowBetweenTwoAsTheirSamplesMixedInEitherBuild) {
                                       std::vector(upperRow + from, upperRow + to))
                                 << what << ", the upper row after it";
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A row between two, stretched narrower in its planes and converted, is each pixel's own luma and chroma, mixed from
+// its neighbours' in the two rows mixed, converted as a pixel of those samples is, by either build of the loops: of
+// both ranges, at widths around the vector loops' sixteens, in parts that begin and end within them and end at the
+// row's end, and nothing is written beside the part. It fails with a pixel's chroma taken from the pair after its
+// first neighbour's, and with the pixels after a part's last whole sixteen written as a whole sixteen.
+TEST(VideoRenderer, ConvertsARowStretchedInItsPlanesAsEachPixelsMixedSamplesInEitherBuild) {
+    using enum PixelFormat;
+    constexpr QRgb kUntouched = 0xDEADBEEF;
+    constexpr int kHeight = 4;
+    const auto mixed = [](int first, int second, int weight, int rounding) {
+        return static_cast<std::uint8_t>((first * (256 - weight) + second * weight + rounding) / 256);
+    };
+    for (const PixelFormat format : {nv12Video, nv12Full}) {
+        for (const auto [width, target] :
+             {std::pair(33, 20), std::pair(97, 77), std::pair(97, 49), std::pair(1280, 1031)}) {
+            const ZVVFramePtr frame = noise(format, width, kHeight);
+            const PixelView pixels = frame->pixelBuffer->view();
+            std::vector<Tap> taps;
+            for (int index = 0; index < target; ++index) {
+                const double position = std::clamp((index + 0.5) * width / target - 0.5, 0.0, width - 1.0);
+                const auto [first, weight] = std::div(qRound(position * 256), 256);
+                taps.push_back({first, std::min(first + 1, width - 1), static_cast<std::uint16_t>(weight)});
+            }
+            for (const auto [upper, lower, weight] :
+                 {std::tuple(0, 1, 77), std::tuple(1, 2, 200), std::tuple(2, 2, 0)}) {
+                // The two rows mixed as the stretch of rows mixes them, then each pixel's samples from its tap's.
+                std::array<std::vector<std::uint8_t>, 2> rows;
+                for (const int plane : {0, 1}) {
+                    const int bytes = plane == 0 ? width : (width + 1) / 2 * 2;
+                    rows[plane].resize(bytes);
+                    libyuv::InterpolatePlane(pixels.planes[plane].row(plane == 0 ? upper : upper / 2), 0,
+                                             pixels.planes[plane].row(plane == 0 ? lower : lower / 2), 0,
+                                             rows[plane].data(), 0, bytes, 1, weight);
+                }
+                std::vector<QRgb> expected;
+                for (const Tap& tap : taps) {
+                    PixelBuffer one(format, 2, 1);
+                    one.row(0, 0)[0] = one.row(0, 0)[1] = mixed(rows[0][tap.first], rows[0][tap.second], tap.weight, 0);
+                    const int chromaWeight = tap.first / 2 == tap.second / 2 ? 0 : tap.weight;
+                    for (const int sample : {0, 1}) {
+                        one.row(1, 0)[sample] = mixed(rows[1][tap.first / 2 * 2 + sample],
+                                                      rows[1][tap.second / 2 * 2 + sample], chromaWeight, 128);
+                    }
+                    QImage converted(2, 1, ZVVRenderer::kTargetFormat);
+                    convertToRgb(one.view(), converted, PixelLoops::plain);
+                    expected.push_back(converted.pixel(0, 0));
+                }
+                for (const PixelLoops loops : {PixelLoops::plain, PixelLoops::avx2}) {
+                    if (loops == PixelLoops::avx2 && !hasAvx2()) continue;
+                    const PlaneColumnMix columns(taps, 0, width, loops);
+                    RowConversion conversion(pixels, 0, -1, loops);
+                    for (const auto [from, to] : {std::pair(0, target), std::pair(target - 1, target),
+                                                  std::pair(3, target - 2), std::pair(target / 3, target)}) {
+                        std::vector<QRgb> out(to - from + 2, kUntouched);
+                        conversion.stretchedInto(upper, lower, weight, columns, from, to, out.data() + 1);
+                        const std::string what = std::to_string(static_cast<int>(format)) + ", " +
+                                                 std::to_string(width) + " to " + std::to_string(target) + ", rows " +
+                                                 std::to_string(upper) + " and " + std::to_string(lower) + ", pixels " +
+                                                 std::to_string(from) + " up to " + std::to_string(to) +
+                                                 (loops == PixelLoops::avx2 ? ", AVX2's loops" : ", plain loops");
+                        ASSERT_EQ(std::vector(out.begin() + 1, out.end() - 1),
+                                  std::vector(expected.begin() + from, expected.begin() + to))
+                            << what;
+                        ASSERT_EQ(out.front(), kUntouched) << what;
+                        ASSERT_EQ(out.back(), kUntouched) << what;
                     }
                 }
             }
