@@ -190,8 +190,14 @@ bool readPreviousFolderIfBack(zv_bb& box, const std::string& folder) {
     return true;
 }
 
+/// Whether a read or write of samples on the disk that holds `folder` hangs: such a disk still shows its folders.
+bool isOnADiskThatHangs(const zv_bb& box, const std::string& folder) {
+    struct stat status{};
+    return ::stat(folder.c_str(), &status) == 0 && box.calls.hangsOn(status.st_dev);
+}
+
 void readAwayFolderIfBack(zv_bb& box) {
-    if (!isFolderThere(box.folders.away)) return;
+    if (!isFolderThere(box.folders.away) || isOnADiskThatHangs(box, box.folders.away)) return;
     Found found;
     scan_dir(box, box.folders.away, found);
     zv_logf(box.log,
