@@ -418,12 +418,6 @@ TEST_F(Writer, MovesItsSegmentWithinATurnWhenTheFolderThatItsDiskIsMountedOnIsMo
     EXPECT_EQ(rangesOf(run->resend(session, {0, 1020}).sent), (Ranges{{0, 1020}}));
 }
 
-std::size_t timesIn(const std::string& text, const std::string& line) {
-    std::size_t times = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
-    return times;
-}
-
 // A disk unmounted lazily, as `umount -l` does it, takes writes until its last file closes, and no name leads to what
 // they wrote: within a turn the writer copies the open segment into the fallback folder and goes on there, and the
 // disk's folder waits as one that is away.
