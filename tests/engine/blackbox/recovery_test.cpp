@@ -129,6 +129,42 @@ TEST_F(Recovery, HoldsEachFrameOnceWhenTheDiskThatASegmentLeftComesBack) {
     EXPECT_EQ(timesIn(logged(), "копию удалил"), 2U);
 }
 
+// Power is lost amid a write: the segment ends in the middle of a frame, before or after frames that the ring lost,
+// which its sidecar lists. The next start takes the frames whole up to the cut and the sidecar's gap as it stands: it
+// resends those frames, and answers the lost ones and those after the cut as not held.
+TEST_F(Recovery, TakesTheFramesOfASegmentCutByAPowerLossWholeUpToTheCut) {
+    const std::uint64_t lost = TakeRecord::kRingFrames + 5000 - kSecond / 10;
+    const std::uint64_t total = 1000 + TakeRecord::kRingFrames + 5000;
+    const struct {
+        const char* where;
+        std::uint64_t cut;
+        Ranges sent;
+        Ranges refused;
+    } cases[] = {
+        {"after the lost frames",
+         total - 100,
+         {{0, 1000}, {1000 + lost, total - 100}},
+         {{1000, 1000 + lost}, {total - 100, total}}},
+        {"before them, within what the sidecar counts", 600, {{0, 600}}, {{600, total}}},
+    };
+    std::uint64_t id = 5;
+    for (const auto& c : cases) {
+        restart();
+        const SessionEntry session = run->beginSession(id++);
+        EXPECT_EQ(run->record(1000), 1000);
+        run->capture(TakeRecord::kRingFrames + 5000);
+        zv_bb_step(run->box);
+        const std::string audio = run->box.writer.path;
+        std::filesystem::resize_file(audio, 68 + 8 * c.cut + 3);
+        restart();
+
+        EXPECT_EQ(zv_caf_open_read(audio)->frames, c.cut) << c.where;
+        const Resent resent = run->resend(session, {0, total});
+        EXPECT_EQ(rangesOf(resent.sent), c.sent) << c.where;
+        EXPECT_EQ(rangesOf(resent.refused), c.refused) << c.where;
+    }
+}
+
 TEST_F(Recovery, OffersEachFinishedSessionInItsOwnMessagesAndNeverTheRunningOne) {
     run->box.settings.segmentFrames = 10;
     for (const auto& [id, frames] : {std::pair{1U, 10U}, {2U, 320U}, {3U, 30U}}) {
