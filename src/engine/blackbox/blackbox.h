@@ -33,6 +33,8 @@ struct zv_bb {
 
     blackbox::Settings settings;
     blackbox::Folders folders;
+    /// Every read and write of samples, so that a disk that hangs holds the thread up for a bounded time only.
+    mutable blackbox::DiskCalls calls;
     blackbox::Writer writer;
     blackbox::DiskWatch disk;
     blackbox::Sidecars sidecars;

@@ -140,13 +140,33 @@ void finishIfLeftOpen(const std::string& path) {
     ::futimens(file.get(), std::array{status.st_atim, status.st_mtim}.data());
 }
 
-ZV_TURN_CODE int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float> samples) {
-    return writeAt(writeSome, descriptor, asBytes(samples), offsetOfFrame(firstFrame));
+ZV_TURN_CODE int writeFrames(DiskCalls& calls, int descriptor, std::uint64_t firstFrame,
+                             std::span<const float> samples) {
+    return calls.write(descriptor, asBytes(samples), offsetOfFrame(firstFrame));
+}
+
+namespace {
+
+std::int64_t wholeFrames(ssize_t bytes) {
+    return bytes < 0 ? -1 : bytes / static_cast<ssize_t>(kFrameBytes);
+}
+
+} // namespace
+
+std::int64_t readFrames(DiskCalls& calls, int descriptor, std::uint64_t firstFrame, std::span<float> samples) {
+    return wholeFrames(calls.read(descriptor, asWritableBytes(samples), offsetOfFrame(firstFrame)));
 }
 
 std::int64_t readFrames(int descriptor, std::uint64_t firstFrame, std::span<float> samples) {
-    const ssize_t bytes = readAt(readSome, descriptor, asWritableBytes(samples), offsetOfFrame(firstFrame));
-    return bytes < 0 ? -1 : bytes / static_cast<ssize_t>(kFrameBytes);
+    return wholeFrames(readSamplesAt(descriptor, asWritableBytes(samples), offsetOfFrame(firstFrame)));
+}
+
+ZV_TURN_CODE int writeSamplesAt(int descriptor, ByteView bytes, off_t offset) {
+    return writeAt(writeSome, descriptor, bytes, offset);
+}
+
+ssize_t readSamplesAt(int descriptor, ByteSpan bytes, off_t offset) {
+    return readAt(readSome, descriptor, bytes, offset);
 }
 
 } // namespace blackbox

@@ -2,6 +2,8 @@
 
 /// The CAF files of the blackbox: a 68-byte header, then frames of 32-bit little-endian floats.
 
+#include "engine/blackbox/disk_calls.h"
+#include "engine/util/bytes.h"
 #include "os/file_descriptor.h"
 
 #include <cstdint>
@@ -51,12 +53,24 @@ constexpr std::uint64_t framesInFile(off_t size) {
 /// open length, but most audio editors refuse it.
 void finishIfLeftOpen(const std::string& path);
 
-/// Writes stereo frames through `zv_bb_pwrite`, across short writes and signals. Returns 0 or an errno.
-int writeFrames(int descriptor, std::uint64_t firstFrame, std::span<const float> samples);
+/// Writes stereo frames through `zv_bb_pwrite`, across short writes and signals, as one call of `calls`. Returns 0 or
+/// an errno.
+int writeFrames(DiskCalls& calls, int descriptor, std::uint64_t firstFrame, std::span<const float> samples);
 
-/// Reads stereo frames through `zv_bb_pread`, across short reads and signals. Returns how many whole ones the file had,
-/// or -1 with errno.
+/// Reads stereo frames through `zv_bb_pread`, across short reads and signals, as one call of `calls`. Returns how many
+/// whole ones the file had, or -1 with errno.
+std::int64_t readFrames(DiskCalls& calls, int descriptor, std::uint64_t firstFrame, std::span<float> samples);
+
+/// The same on the calling thread, for whoever reads the blackbox's files from outside the engine.
 std::int64_t readFrames(int descriptor, std::uint64_t firstFrame, std::span<float> samples);
+
+/// What `DiskCalls` runs: all of `bytes` through `zv_bb_pwrite` at `offset`, on the calling thread. Returns 0 or an
+/// errno.
+int writeSamplesAt(int descriptor, ByteView bytes, off_t offset);
+
+/// Up to `bytes.size()` through `zv_bb_pread` from `offset` on, on the calling thread. Returns how many the file had,
+/// or -1 with errno.
+ssize_t readSamplesAt(int descriptor, ByteSpan bytes, off_t offset);
 
 } // namespace blackbox
 } // namespace zv

@@ -57,7 +57,8 @@ std::optional<zv_binv_msg> hashPiece(const zv_bb& box, zv_binv_tx& queue, const 
                                      zv_range frames) {
     queue.samples.resize(frames.length() * kStereo);
     const os::FileDescriptor file = zv_bbseg_open_audio(segment);
-    if (!file || std::cmp_not_equal(readFrames(file.get(), frames.from - segment.c0, queue.samples), frames.length()))
+    if (!file ||
+        std::cmp_not_equal(readFrames(box.calls, file.get(), frames.from - segment.c0, queue.samples), frames.length()))
         return std::nullopt;
 
     const TagScale scale = segment.scaleOf(span);

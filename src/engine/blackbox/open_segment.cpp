@@ -75,9 +75,22 @@ bool json_put(zv_bb& box, const std::string& path, const std::string& text) {
     return error == 0;
 }
 
+/// The disk of the writer's file, where known.
+std::optional<dev_t> writersDisk(const Writer& writer) {
+    return writer.fileNumber ? std::optional(writer.fileNumber->device) : std::nullopt;
+}
+
+/// Whether a read or write of samples into the writer's file hangs: any other call on that disk would hang as well.
+bool writersDiskHangs(const zv_bb& box) {
+    const std::optional<dev_t> disk = writersDisk(box.writer);
+    return disk && box.calls.hangsOn(*disk);
+}
+
+/// Stores the sidecar of the closing `segment`, or postpones it: at once where its disk hangs.
 void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
-    Sidecars::Postponed sidecar{sidecarPathOf(segment.path), sidecarText(box, segment)};
-    if (json_put(box, sidecar.path, sidecar.text)) return;
+    Sidecars::Postponed sidecar{sidecarPathOf(segment.path), sidecarText(box, segment), writersDisk(box.writer)};
+    const bool diskHangs = sidecar.disk && box.calls.hangsOn(*sidecar.disk);
+    if (!diskHangs && json_put(box, sidecar.path, sidecar.text)) return;
 
     if (box.sidecars.postponed.size() == kMaxPostponedSidecars) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан, отложенных уже %zu — %s",
@@ -85,7 +98,7 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
                 hasFile(sidecar.path) ? "на диске остался прежний" : "на диске его нет");
         return;
     }
-    if (isFolderThere(folderOf(sidecar.path)))
+    if (!diskHangs && isFolderThere(folderOf(sidecar.path)))
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — пробую снова каждые 5 с",
                 box.writer.segmentNumber);
     else
@@ -249,7 +262,7 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
          move.frames < end;) {
         const std::uint64_t frames = std::min<std::uint64_t>(end - move.frames, chunk.size() / kStereo);
         const std::span<float> samples = chunk.first(frames * kStereo);
-        std::int64_t read = readFrames(writer.file.get(), move.frames, samples);
+        std::int64_t read = readFrames(box.calls, writer.file.get(), move.frames, samples);
         if (read < 0 && move.reason != MoveReason::diskUnmounted) return lastErrorOrIo();
         if (read < 0) {
             move.readError = lastErrorOrIo();
@@ -267,7 +280,8 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
             return 0;
         }
         const auto count = static_cast<std::uint64_t>(read);
-        if (const int error = writeFrames(move.file.get(), move.frames, chunk.first(count * kStereo))) return error;
+        if (const int error = writeFrames(box.calls, move.file.get(), move.frames, chunk.first(count * kStereo)))
+            return error;
         move.frames += count;
     }
     return 0;
@@ -405,7 +419,10 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     if (writer.move) static_cast<void>(moveToNewFile(box, kNoUpperBound, true));
     std::vector<Gap> carriedGaps = splitGapsAtEnd(writer, endsCardEpoch);
 
-    zv_bbseg& segment = box.inventory.emplace_back(describe(box, finishAudio(box), false));
+    // On a disk that hangs the header keeps its open length, which stands for the rest of the file, and the next start
+    // puts the length in: each call on the file would hold the thread up again.
+    const std::uint64_t frames = writersDiskHangs(box) ? writer.frames : finishAudio(box);
+    zv_bbseg& segment = box.inventory.emplace_back(describe(box, frames, false));
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
     if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) segment.identity = identityOf(status);
     storeFinalSidecar(box, segment);
@@ -576,6 +593,7 @@ bool fall_over(zv_bb& box, int error, bool inEndedEpoch) {
 
 void storePostponedSidecars(zv_bb& box) {
     std::erase_if(box.sidecars.postponed, [&](const Sidecars::Postponed& sidecar) {
+        if (sidecar.disk && box.calls.hangsOn(*sidecar.disk)) return false;
         if (!json_put(box, sidecar.path, sidecar.text)) return false;
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: отложенный %s дописан", sidecar.path.c_str());
         return true;
@@ -594,6 +612,8 @@ void publishWriterError(zv_bb& box) {
 void zv_bb_write_json(zv_bb& box) {
     using namespace blackbox;
     if (!box.writer.isOpen()) return;
+    box.sidecars.owed = writersDiskHangs(box);
+    if (box.sidecars.owed) return;
     box.sidecars.sessionRevision = box.take->sessions.revision();
     json_put(box, sidecarPathOf(box.writer.path), sidecarText(box, describeOpenSegment(box)));
 }

@@ -33,37 +33,37 @@ bool endsInRemnantSuffix(std::string_view stem) {
 /// Calls `use(offset, samples)` for each chunk of `frames` in a file, padding a short file with zeros.
 /// Stops at the first errno, of reading or from `use`.
 template <class Use>
-int forEachChunk(int descriptor, zv_range frames, Use use) {
+int forEachChunk(DiskCalls& calls, int descriptor, zv_range frames, Use use) {
     std::vector<float> chunk;
     for (std::uint64_t offset = 0; offset < frames.length(); offset += kChunkFrames) {
         chunk.assign(std::min(kChunkFrames, frames.length() - offset) * kStereo, 0.0F);
-        if (readFrames(descriptor, frames.from + offset, chunk) < 0) return lastErrorOrIo();
+        if (readFrames(calls, descriptor, frames.from + offset, chunk) < 0) return lastErrorOrIo();
         if (const int error = use(offset, std::span<const float>(chunk))) return error;
     }
     return 0;
 }
 
-int copyAudio(int source, zv_range frames, std::uint32_t sampleRate, os::FileDescriptor copy) {
+int copyAudio(DiskCalls& calls, int source, zv_range frames, std::uint32_t sampleRate, os::FileDescriptor copy) {
     if (zv_caf_write_header(copy.get(), kStereo, sampleRate) != 0) return lastErrorOrIo();
     const auto write = [&](std::uint64_t offset, std::span<const float> samples) {
-        return writeFrames(copy.get(), offset, samples);
+        return writeFrames(calls, copy.get(), offset, samples);
     };
-    if (const int error = forEachChunk(source, frames, write)) return error;
+    if (const int error = forEachChunk(calls, source, frames, write)) return error;
     const bool finished = zv_caf_finish(copy.get(), frames.length(), kStereo) == 0 && ::fsync(copy.get()) == 0 &&
                           ::close(copy.release()) == 0;
     return finished ? 0 : lastErrorOrIo();
 }
 
-int verifyAudio(int source, zv_range frames, std::uint32_t sampleRate, const std::string& path) {
+int verifyAudio(DiskCalls& calls, int source, zv_range frames, std::uint32_t sampleRate, const std::string& path) {
     const std::optional<CafFile> copy = zv_caf_open_read(path);
     if (!copy || copy->channels != kStereo || copy->frames != frames.length() || copy->sampleRate != sampleRate)
         return EIO;
 
     std::vector<float> copied;
-    return forEachChunk(source, frames, [&](std::uint64_t offset, std::span<const float> original) {
+    return forEachChunk(calls, source, frames, [&](std::uint64_t offset, std::span<const float> original) {
         copied.resize(original.size());
         const bool whole =
-            readFrames(copy->file.get(), offset, copied) == static_cast<std::int64_t>(copied.size() / kStereo);
+            readFrames(calls, copy->file.get(), offset, copied) == static_cast<std::int64_t>(copied.size() / kStereo);
         return whole && std::memcmp(copied.data(), original.data(), original.size_bytes()) == 0 ? 0 : EIO;
     });
 }
@@ -143,7 +143,8 @@ std::string rest_name(const std::string& segmentPath, zv_range frames) {
     return formatted("%s-r%020" PRIu64 "-%010" PRIu64 ".caf", stem.c_str(), frames.from, frames.length());
 }
 
-int write_rest(const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames, const std::string& path) {
+int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames,
+               const std::string& path) {
     if (path == segment.path) return EEXIST;
     if (sidecar.sampleRate < 1) return EINVAL;
     const os::FileDescriptor source = zv_bbseg_open_audio(segment);
@@ -152,8 +153,8 @@ int write_rest(const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames,
     const zv_range part{frames.from - segment.c0, frames.to - segment.c0};
     Temporary temporary = createTemporary(path);
     if (!temporary.file) return lastErrorOrIo();
-    int error = copyAudio(source.get(), part, sidecar.sampleRate, std::move(temporary.file));
-    if (error == 0) error = verifyAudio(source.get(), part, sidecar.sampleRate, temporary.path);
+    int error = copyAudio(calls, source.get(), part, sidecar.sampleRate, std::move(temporary.file));
+    if (error == 0) error = verifyAudio(calls, source.get(), part, sidecar.sampleRate, temporary.path);
     if (error == 0) error = install(sidecarOfPart(segment, sidecar, part, path), temporary.path, path);
     if (error != 0) static_cast<void>(removeFile(temporary.path));
     return error;

@@ -2,6 +2,7 @@
 
 /// A remnant is a copy of a part of a segment that must stay when the rest may go. It is an ordinary segment.
 
+#include "engine/blackbox/disk_calls.h"
 #include "engine/blackbox/segment.h"
 #include "engine/blackbox/sidecar.h"
 #include "engine/blackbox/state.h"
@@ -24,6 +25,7 @@ namespace zv::blackbox {
 
 /// Copies `frames` of a segment to `path` with a sidecar of their own, and verifies both.
 /// Returns 0, or an errno and leaves nothing behind.
-int write_rest(const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames, const std::string& path);
+int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames,
+               const std::string& path);
 
 } // namespace zv::blackbox

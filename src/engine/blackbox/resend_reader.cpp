@@ -41,18 +41,19 @@ bool isAnswer(const Lookup& result) {
 }
 
 /// `openFile` is the descriptor of the segment being written, or -1 for a closed one.
-Lookup readRun(const zv_bbseg& segment, int openFile, std::uint64_t firstFrame, std::span<float> samples) {
+Lookup readRun(DiskCalls& calls, const zv_bbseg& segment, int openFile, std::uint64_t firstFrame,
+               std::span<float> samples) {
     os::FileDescriptor closedFile;
     if (openFile < 0) {
         closedFile = zv_bbseg_open_audio(segment);
         if (!closedFile) return errno == ENOENT && isFolderThere(folderOf(segment.path)) ? Lookup() : kResendWait;
     }
-    const std::int64_t frames = readFrames(closedFile ? closedFile.get() : openFile, firstFrame, samples);
+    const std::int64_t frames = readFrames(calls, closedFile ? closedFile.get() : openFile, firstFrame, samples);
     if (frames != 0) return frames < 0 ? kResendWait : frames;
     return closedFile ? missing(samples.size() / kStereo) : kNotYet;
 }
 
-Lookup rt_from_seg(const zv_bbseg& segment, int openFile, const Wanted& wanted) {
+Lookup rt_from_seg(DiskCalls& calls, const zv_bbseg& segment, int openFile, const Wanted& wanted) {
     for (const Span& span : segment.spans) {
         const TagScale scale = segment.scaleOf(span);
         const std::uint64_t cardFrame = scale.frameOf(wanted.firstTag);
@@ -71,7 +72,7 @@ Lookup rt_from_seg(const zv_bbseg& segment, int openFile, const Wanted& wanted) 
             if (gap.contains(frame)) return missing(std::min(gap.to - frame, inSpan));
             if (gap.from > frame) run = std::min(run, gap.from - frame);
         }
-        return readRun(segment, openFile, frame, wanted.samples.first(run * kStereo));
+        return readRun(calls, segment, openFile, frame, wanted.samples.first(run * kStereo));
     }
     return std::nullopt;
 }
@@ -127,13 +128,14 @@ std::int64_t zv_bb_read_tags(zv_bb& box, SessionKey key, std::uint64_t firstTag,
     if (!key.isSession()) return missing(frames);
     const Wanted wanted{key, firstTag, samples.first(std::min(frames, ResendBlock::kMaxFrames) * kStereo)};
 
-    const Lookup inOpenSegment =
-        box.writer.isOpen() ? rt_from_seg(describeOpenSegment(box), box.writer.file.get(), wanted) : std::nullopt;
+    const Lookup inOpenSegment = box.writer.isOpen()
+                                     ? rt_from_seg(box.calls, describeOpenSegment(box), box.writer.file.get(), wanted)
+                                     : std::nullopt;
     if (isAnswer(inOpenSegment)) return *inOpenSegment;
 
     bool waiting = inOpenSegment == kResendWait || box.folders.anyMissing();
     for (const zv_bbseg& segment : box.inventory) {
-        const Lookup result = segment.gone ? std::nullopt : rt_from_seg(segment, -1, wanted);
+        const Lookup result = segment.gone ? std::nullopt : rt_from_seg(box.calls, segment, -1, wanted);
         if (isAnswer(result)) return *result;
         waiting |= result == kResendWait;
     }

@@ -1,6 +1,7 @@
 /// Reading folders into the inventory: at start, and when a missing folder comes back.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/copies.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/sidecar.h"
@@ -34,6 +35,13 @@ struct Found {
     int segments = 0;
     int bad = 0;
     std::uint64_t bytes = 0;
+
+    /// Less what another segment holds already, from the inventory's `first` record on.
+    void dropCopies(zv_bb& box, std::size_t first) {
+        const DroppedCopies dropped = blackbox::dropCopies(box, first);
+        segments -= dropped.segments;
+        bytes -= std::min(bytes, dropped.bytes);
+    }
 };
 
 bool contains(std::string_view name, std::string_view part) {
@@ -183,17 +191,27 @@ void loadMarks(zv_bb& box) {
 bool readPreviousFolderIfBack(zv_bb& box, const std::string& folder) {
     if (!isFolderThere(folder)) return false;
     Found found;
+    const std::size_t first = box.inventory.size();
     scan_dir(box, folder, found);
+    found.dropCopies(box, first);
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: прежняя папка %s снова доступна — прочитал, новых в описи %d", folder.c_str(),
             found.segments);
     box.retention.askForPass();
     return true;
 }
 
+/// Whether a read or write of samples on the disk that holds `folder` hangs: such a disk still shows its folders.
+bool isOnADiskThatHangs(const zv_bb& box, const std::string& folder) {
+    struct stat status{};
+    return ::stat(folder.c_str(), &status) == 0 && box.calls.hangsOn(status.st_dev);
+}
+
 void readAwayFolderIfBack(zv_bb& box) {
-    if (!isFolderThere(box.folders.away)) return;
+    if (!isFolderThere(box.folders.away) || isOnADiskThatHangs(box, box.folders.away)) return;
     Found found;
+    const std::size_t first = box.inventory.size();
     scan_dir(box, box.folders.away, found);
+    found.dropCopies(box, first);
     zv_logf(box.log,
             "ЧЁРНЫЙ ЯЩИК: выбранная папка %s снова доступна — прочитал, новых в описи %d (%.2f ГБ%s); досылка из неё "
             "идёт; писать туда — со следующего запуска звука",
@@ -210,6 +228,7 @@ int zv_bb_scan(zv_bb& box) {
     scan_dir(box, box.folders.current, found);
     for (const std::string& folder : box.folders.old) scanOldFolder(box, folder, found);
     std::ranges::sort(box.inventory, cmp_seg);
+    found.dropCopies(box, 0);
     loadMarks(box);
     if (found.segments > 0) {
         zv_logf(box.log,

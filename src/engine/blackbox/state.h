@@ -139,11 +139,14 @@ struct Sidecars {
     struct Postponed {
         std::string path;
         std::string text;
+        std::optional<dev_t> disk; ///< Of its segment, when known: while a call there hangs, it is not tried.
     };
 
     int error = 0;                     ///< Of the running series of failures.
     std::uint64_t sessionRevision = 0; ///< Of the session table that the stored sidecar describes.
-    std::vector<Postponed> postponed;  ///< Of closed segments whose folder was unavailable.
+    /// The open segment's sidecar was not rewritten while its disk hung, and is due as soon as the disk answers.
+    bool owed = false;
+    std::vector<Postponed> postponed; ///< Of closed segments whose folder was unavailable.
 };
 
 /// An alarm whose log line repeats while it lasts.

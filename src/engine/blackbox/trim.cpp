@@ -56,7 +56,7 @@ bool hasRoomFor(const zv_bb& box, const zv_bbseg& segment, std::span<const zv_ra
 bool writeRemnants(const zv_bb& box, const zv_bbseg& segment, const Sidecar& sidecar,
                    std::span<const zv_range> pieces) {
     for (std::size_t done = 0; done < pieces.size(); ++done) {
-        const int error = write_rest(segment, sidecar, pieces[done], rest_name(segment.path, pieces[done]));
+        const int error = write_rest(box.calls, segment, sidecar, pieces[done], rest_name(segment.path, pieces[done]));
         if (error == 0) continue;
         for (const zv_range& piece : pieces.first(done)) deleteSegmentFiles(rest_name(segment.path, piece));
         zv_logf(

@@ -144,11 +144,14 @@ bool readChunk(zv_bb& box, std::uint64_t frames, const StillHeld& stillHeld) {
     return stillHeld();
 }
 
-/// The chunk just read. Returns 0 or an errno; after an error the file ends where it did before.
+/// The chunk just read. Returns 0 or an errno; after an error the file ends where it did before, or will once a write
+/// that hangs returns.
 ZV_TURN_CODE int writeReadChunk(zv_bb& box, std::uint64_t frames) {
     Writer& writer = box.writer;
     const std::span<float> samples = std::span(writer.chunk).first(frames * kStereo);
-    const int error = writeFrames(writer.file.get(), writer.frames, samples);
+    const int error = writeFrames(box.calls, writer.file.get(), writer.frames, samples);
+    // The disk's thread cuts back what hangs there; a cut from here would hang as well.
+    if (error != 0 && box.calls.hangs(writer.file.get())) return error;
 
     const off_t start = offsetOfFrame(writer.frames);
     if (error != 0 && sizeOfFile(writer.file.get()) > start && ::ftruncate(writer.file.get(), start) != 0)
@@ -345,7 +348,7 @@ ZV_TURN_CODE std::int64_t zv_bb_step(zv_bb& box) {
     reportLag(box, lagBehind(box.writer, captured));
     skipOverwrittenFrames(box, captured);
     recordSkipEvents(box);
-    if (box.sidecars.sessionRevision != take.sessions.revision()) zv_bb_write_json(box);
+    if (box.sidecars.owed || box.sidecars.sessionRevision != take.sessions.revision()) zv_bb_write_json(box);
     const std::int64_t result = writePendingFrames(box, captured);
 
     take.figures.segmentFrames = static_cast<std::int64_t>(box.writer.frames);

@@ -6,12 +6,14 @@
 #include "support/basics/build_paths.h"
 #include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
+#include "support/system/threads.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <iostream>
 #include <sys/mount.h>
 #include <thread>
@@ -491,6 +493,66 @@ TEST_F(Recovery, ADiskUnmountedLazilyMidTakeLeavesTheWholeTakeInTheFallbackFolde
     std::cerr << take.frames() << " frames: " << onDisk.message() << "\n";
     EXPECT_EQ(take.conflictingSamples, 0U);
     EXPECT_NE(os::readFile(logPath).value_or("").find("отмонтирован, к сегменту"), std::string::npos);
+}
+
+/// A disk whose writes hang, as a dying one's or a network share's that went away do: each write of samples into a
+/// file under `hangingFolder` blocks until `hangs` is cleared, or for 30 s at the most, and then goes through, into the
+/// file that the descriptor named when the write began, as in the system.
+std::atomic<bool> hangs{false};
+std::atomic<int> hangingWrites{0};
+std::string hangingFolder;
+
+ssize_t writeUnlessHanging(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    std::error_code error;
+    const std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
+    if (!hangs || !path.starts_with(hangingFolder + "/")) return pwrite(descriptor, bytes, length, offset);
+    const os::FileDescriptor file(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    ++hangingWrites;
+    static_cast<void>(waitUntil([] { return !hangs; }, std::chrono::seconds(30)));
+    const ssize_t written = pwrite(file.get(), bytes, length, offset);
+    --hangingWrites;
+    return written;
+}
+
+// The chosen folder's disk stops answering mid-take, and its writes hang for longer than the engine runs on. The live
+// take goes on, writing moves to the fallback folder while the ring still holds what the disk did not take, and the
+// engine's stop does not wait for the disk. Once the disk has answered, the write that hung is taken back out of its
+// file, and after the next start the two folders hold the producer's take once, tag by tag and bit for bit.
+TEST_F(Recovery, ADiskWhoseWritesHangHoldsUpNeitherTheTakeNorItsEnd) {
+    if (!inOwnNamespaces()) return;
+    const std::filesystem::path disk = home.path() / "disk";
+    std::filesystem::create_directories(disk);
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    hangingFolder = disk / "takes";
+    std::filesystem::create_directories(hangingFolder);
+    zv_bb_pwrite = writeUnlessHanging;
+    config.bb_dir.clear();
+    config.bb_pick_dir = hangingFolder;
+    producer.emplace();
+    startEngine();
+    ASSERT_TRUE(waitForMoreTake(kSecond));
+
+    hangs = true;
+    const std::string fallback = zv_bb_default_dirs().current;
+    EXPECT_TRUE(waitUntil([&] {
+        return std::filesystem::exists(fallback) && !filesOfSession(fallback, producer->take().session).empty();
+    }));
+    ASSERT_TRUE(waitForMoreTake(2 * kSecond));
+    const standin::TakeAssembly take = producer->take();
+    engine.reset();
+    EXPECT_GT(hangingWrites, 0) << "the stop waited for the disk";
+    EXPECT_EQ(os::readFile(logPath).value_or("").find("снова доступна"), std::string::npos)
+        << "a disk whose writes hang is not back";
+
+    hangs = false;
+    ASSERT_TRUE(waitUntil([] { return threadsNamed("zv-bb-disk") == 0; }));
+    zv_bb_pwrite = nullptr;
+    startEngine();
+    engine.reset();
+    const testing::AssertionResult onDisk = takeEqualsDisk(take, {hangingFolder, fallback});
+    EXPECT_TRUE(onDisk);
+    EXPECT_EQ(take.conflictingSamples, 0U);
+    EXPECT_TRUE(equalsTestSignal(take.samples, take.t0));
 }
 
 // The producer confirms the frames that it holds while the blackbox cannot write them yet, and they wait in the ring:

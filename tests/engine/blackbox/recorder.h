@@ -149,6 +149,13 @@ inline Ranges rangesOf(const zv_rs& set) {
     return {set.begin(), set.end()};
 }
 
+/// How often `line` stands in `text`.
+inline std::size_t timesIn(const std::string& text, const std::string& line) {
+    std::size_t times = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
+    return times;
+}
+
 /// A folder for recordings, on a disk and under a calendar that the test controls.
 class BlackboxTest : public testing::Test {
 protected:

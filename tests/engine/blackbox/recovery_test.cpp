@@ -1,9 +1,12 @@
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/sample_hash.h"
 #include "engine/blackbox/sidecar.h"
+#include "support/system/namespaces.h"
 
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sys/mount.h>
 
 namespace zv::test {
 namespace {
@@ -52,6 +55,114 @@ TEST_F(Recovery, OffersAndResendsATakeThatWasKilledInItsFirstSeconds) {
     run->acknowledge(session, {{0, 70'000}});
     EXPECT_EQ(segments(), Names{"seg02"});
     EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
+}
+
+/// The tag ranges of a session that a pass offers, each as often as it is offered.
+Ranges offeredTags(const std::vector<zv_binv_msg>& messages, std::uint64_t session) {
+    Ranges offered;
+    for (const zv_binv_msg& message : messages) {
+        if (message.session != session) continue;
+        for (const auto& entry : std::span(message.entries).first(message.count))
+            offered.push_back({entry.from, entry.to});
+    }
+    std::ranges::sort(offered, {}, &zv_range::from);
+    return offered;
+}
+
+// The disk of the chosen folder is unmounted lazily while a session records there, and its segment moves whole to the
+// fallback folder; the disk then comes back with the segment that the move left on it, in the same run or only at the
+// next start. The recordings hold each frame of the take once: the one left behind holds the copy's frames, bit for
+// bit, and goes, so that the inventory offers each frame once. One that holds a frame otherwise stays.
+TEST_F(Recovery, HoldsEachFrameOnceWhenTheDiskThatASegmentLeftComesBack) {
+    if (!inOwnNamespaces()) return;
+    const struct {
+        const char* what;
+        bool inTheRun;
+        bool differs; ///< A frame of the segment left behind is not the copy's.
+    } cases[] = {
+        {"in the run", true, false}, {"at the next start", false, false}, {"with a frame of its own", true, true}};
+    for (const auto& [what, inTheRun, differs] : cases) {
+        const std::string disk = temporary / what;
+        const std::string kept = disk + " kept"; // where the disk stays reachable, to be mounted at its name again
+        std::filesystem::create_directory(disk);
+        std::filesystem::create_directory(kept);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        ASSERT_EQ(::mount(disk.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr), 0);
+        folder = disk + "/takes";
+        std::filesystem::create_directory(folder);
+        const std::string fallback = disk + " fallback";
+        // As the engine starts with a chosen folder: the default folder is the fallback, and read as an old one.
+        const auto startInTheChosenFolder = [&] {
+            restart([&](zv_bb& box) {
+                zv_bb_add_old_dir(box, fallback);
+                zv_bb_set_fallback(box, fallback);
+            });
+        };
+        startInTheChosenFolder();
+        const SessionEntry session = run->beginSession(inTheRun ? 5 : 6);
+        EXPECT_EQ(run->record(1000), 1000);
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        EXPECT_EQ(run->record(10), 10);
+        ASSERT_TRUE(run->box.writer.path.starts_with(fallback));
+        EXPECT_EQ(run->record(90), 90);
+        if (!inTheRun) zv_bb_close(run->box);
+
+        if (differs) {
+            std::fstream file(kept + "/takes/take-20260101-120000-seg01.caf", std::ios::in | std::ios::out);
+            file.seekp(68 + 8 * 500);
+            file.put('\x7f');
+        }
+        ASSERT_EQ(::mount(kept.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr), 0);
+        if (inTheRun) {
+            zv_bb_away_tick(run->box, run->now += 5);
+            EXPECT_FALSE(run->box.folders.awayFlag);
+            zv_bb_close(run->box);
+        }
+        startInTheChosenFolder();
+        EXPECT_EQ(std::filesystem::exists(pathOf("seg01.caf")), differs) << what;
+        EXPECT_EQ(std::filesystem::exists(pathOf("seg01.json")), differs) << what;
+        EXPECT_EQ(offeredTags(inventoryPass(), session.session),
+                  (differs ? Ranges{{0, 1000}, {0, 1100}} : Ranges{{0, 1100}}))
+            << what;
+        if (!differs) EXPECT_EQ(rangesOf(run->resend(session, {0, 1100}).sent), (Ranges{{0, 1100}})) << what;
+    }
+    EXPECT_EQ(timesIn(logged(), "копию удалил"), 2U);
+}
+
+// Power is lost amid a write: the segment ends in the middle of a frame, before or after frames that the ring lost,
+// which its sidecar lists. The next start takes the frames whole up to the cut and the sidecar's gap as it stands: it
+// resends those frames, and answers the lost ones and those after the cut as not held.
+TEST_F(Recovery, TakesTheFramesOfASegmentCutByAPowerLossWholeUpToTheCut) {
+    const std::uint64_t lost = TakeRecord::kRingFrames + 5000 - kSecond / 10;
+    const std::uint64_t total = 1000 + TakeRecord::kRingFrames + 5000;
+    const struct {
+        const char* where;
+        std::uint64_t cut;
+        Ranges sent;
+        Ranges refused;
+    } cases[] = {
+        {"after the lost frames",
+         total - 100,
+         {{0, 1000}, {1000 + lost, total - 100}},
+         {{1000, 1000 + lost}, {total - 100, total}}},
+        {"before them, within what the sidecar counts", 600, {{0, 600}}, {{600, total}}},
+    };
+    std::uint64_t id = 5;
+    for (const auto& c : cases) {
+        restart();
+        const SessionEntry session = run->beginSession(id++);
+        EXPECT_EQ(run->record(1000), 1000);
+        run->capture(TakeRecord::kRingFrames + 5000);
+        zv_bb_step(run->box);
+        const std::string audio = run->box.writer.path;
+        std::filesystem::resize_file(audio, 68 + 8 * c.cut + 3);
+        restart();
+
+        EXPECT_EQ(zv_caf_open_read(audio)->frames, c.cut) << c.where;
+        const Resent resent = run->resend(session, {0, total});
+        EXPECT_EQ(rangesOf(resent.sent), c.sent) << c.where;
+        EXPECT_EQ(rangesOf(resent.refused), c.refused) << c.where;
+    }
 }
 
 TEST_F(Recovery, OffersEachFinishedSessionInItsOwnMessagesAndNeverTheRunningOne) {

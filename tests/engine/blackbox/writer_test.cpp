@@ -418,12 +418,6 @@ TEST_F(Writer, MovesItsSegmentWithinATurnWhenTheFolderThatItsDiskIsMountedOnIsMo
     EXPECT_EQ(rangesOf(run->resend(session, {0, 1020}).sent), (Ranges{{0, 1020}}));
 }
 
-std::size_t timesIn(const std::string& text, const std::string& line) {
-    std::size_t times = 0;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) ++times;
-    return times;
-}
-
 // A disk unmounted lazily, as `umount -l` does it, takes writes until its last file closes, and no name leads to what
 // they wrote: within a turn the writer copies the open segment into the fallback folder and goes on there, and the
 // disk's folder waits as one that is away.
@@ -1248,6 +1242,42 @@ TEST_F(Writer, CatchesUpFromTheRingOnceAFullDiskHasRoomAgain) {
     EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
     restart();
     EXPECT_EQ(rangesOf(run->resend(session, {0, 7000}).sent), (Ranges{{0, 7000}}));
+}
+
+std::atomic<bool> writesHang{false};
+
+/// As a dying disk or a network share that went away: a write blocks while `writesHang` is set, and then goes through,
+/// into the file that its descriptor named when it began.
+ssize_t writeWhenTheDiskAnswers(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    if (!writesHang) return ::pwrite(descriptor, bytes, length, offset);
+    const os::FileDescriptor file(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    static_cast<void>(waitUntil([] { return !writesHang; }, std::chrono::seconds(30)));
+    return ::pwrite(file.get(), bytes, length, offset);
+}
+
+// With no fallback folder, the disk's writes hang for longer than the ring lasts. The write that hangs is given up, the
+// writer fails meanwhile as with a full disk, and what the ring can no longer hold becomes zeros that the sidecar lists
+// as soon as the disk answers again, before a crash could have them resent as the take.
+TEST_F(Writer, ListsWhatTheRingLostWhileItsDiskHungOnceItAnswers) {
+    zv_bb_pwrite = writeWhenTheDiskAnswers;
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    writesHang = true;
+    EXPECT_EQ(run->record(10), -1);
+    EXPECT_EQ(run->take.figures.writeError, ETIMEDOUT);
+    run->capture(TakeRecord::kRingFrames + 5000);
+    EXPECT_EQ(zv_bb_step(run->box), -1) << "a write on the disk that hangs fails at once";
+
+    writesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangs(run->box.writer.file.get()); }));
+    EXPECT_GT(run->record(0), 0);
+    EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
+    restart();
+    const std::uint64_t lost = 10 + TakeRecord::kRingFrames + 5000 - kSecond / 10;
+    const std::uint64_t total = 1010 + TakeRecord::kRingFrames + 5000;
+    const Resent resent = run->resend(session, {0, total});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1000}, {1000 + lost, total}}));
+    EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1000, 1000 + lost}}));
 }
 
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {

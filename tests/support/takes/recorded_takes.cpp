@@ -82,9 +82,16 @@ RecordedFile readSpan(const std::filesystem::path& path, std::uint64_t session) 
 }
 
 testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take, const std::filesystem::path& folder) {
+    return takeEqualsDisk(take, std::vector{folder});
+}
+
+testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take,
+                                        const std::vector<std::filesystem::path>& folders) {
     std::vector<RecordedFile> spans;
-    for (const std::filesystem::path& path : filesOfSession(folder, take.session))
-        spans.push_back(readSpan(path, take.session));
+    for (const std::filesystem::path& folder : folders) {
+        for (const std::filesystem::path& path : filesOfSession(folder, take.session))
+            spans.push_back(readSpan(path, take.session));
+    }
     std::ranges::sort(spans, {}, [](const RecordedFile& span) { return span.tags.from; });
     std::uint64_t next = take.t0;
     std::uint64_t compared = 0;

@@ -34,5 +34,8 @@ struct RecordedFile {
 /// another without a gap or an overlap from the take's first tag to at least its end.
 [[nodiscard]] testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take,
                                                       const std::filesystem::path& folder);
+/// The same over the files of all `folders` together.
+[[nodiscard]] testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take,
+                                                      const std::vector<std::filesystem::path>& folders);
 
 } // namespace zv::test

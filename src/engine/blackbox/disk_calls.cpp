@@ -1,0 +1,205 @@
+#include "engine/blackbox/disk_calls.h"
+
+#include "engine/blackbox/caf_file.h"
+#include "engine/util/cycle_code.h"
+#include "engine/util/thread.h"
+#include "os/file_descriptor.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace zv::blackbox {
+
+/// One disk's calls, and the thread that makes them.
+struct DiskLane {
+    enum class State {
+        idle,     ///< Free for the next call.
+        asked,    ///< A call waits for the lane's thread.
+        running,  ///< The thread makes it; past the patience, it hangs.
+        answered, ///< Its answer waits for the caller.
+    };
+
+    explicit DiskLane(dev_t disk) : device(disk) {}
+
+    void run();
+
+    const dev_t device;
+    std::mutex mutex; ///< Guards everything below but `bytes`, which belongs to whoever the state names.
+    std::condition_variable changed;
+    State state = State::idle;
+    bool ending = false;
+
+    bool writes = false;
+    /// The call's own descriptor of the file, so that a number that the caller closes, and that goes to another file,
+    /// never leads a call that hangs elsewhere. The lane's thread closes it, as a close may flush, and hang, too.
+    os::FileDescriptor file;
+    off_t offset = 0;
+    std::vector<std::uint8_t> bytes; ///< A copy of what a write writes, or where a read reads to.
+    ssize_t result = 0;
+    int error = 0;
+
+    bool givenUp = false; ///< The caller gave the running call up.
+
+    std::jthread thread;
+};
+
+void DiskLane::run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        changed.wait(lock, [&] { return state == State::asked || ending; });
+        if (state != State::asked) return;
+        state = State::running;
+        const bool isWrite = writes;
+        os::FileDescriptor own = std::move(file);
+        const off_t at = offset;
+        lock.unlock();
+
+        int answerError = 0;
+        ssize_t answer = 0;
+        if (isWrite) {
+            answerError = writeSamplesAt(own.get(), bytes, at);
+            answer = answerError == 0 ? static_cast<ssize_t>(bytes.size()) : -1;
+        } else {
+            answer = readSamplesAt(own.get(), bytes, at);
+            answerError = answer < 0 ? errno : 0;
+        }
+
+        lock.lock();
+        if (givenUp) {
+            lock.unlock();
+            // The writer counted nothing of it as written, and may have written the same frames elsewhere since.
+            if (isWrite && sizeOfFile(own.get()) > at) static_cast<void>(::ftruncate(own.get(), at));
+            lock.lock();
+            givenUp = false;
+            state = State::idle;
+        } else {
+            result = answer;
+            error = answerError;
+            state = State::answered;
+        }
+        // Told after the lock is let go, so that the caller does not wake into it.
+        lock.unlock();
+        changed.notify_all();
+        own.reset();
+        lock.lock();
+    }
+}
+
+namespace {
+
+using State = DiskLane::State;
+
+/// Hands the lane's thread the call set up on `descriptor` and waits for its answer. False when it could not be
+/// asked, or when the patience ran out first: a call that has begun is then given up, and hangs until it returns.
+/// `lane.error` says which.
+bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock, int descriptor, double patienceSeconds) {
+    lane.file = os::FileDescriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (!lane.file) {
+        lane.error = errno;
+        return false;
+    }
+    lane.state = State::asked;
+    lock.unlock();
+    lane.changed.notify_all();
+    lock.lock();
+    if (lane.changed.wait_for(lock, std::chrono::duration<double>(patienceSeconds),
+                              [&] { return lane.state == State::answered; })) {
+        lane.state = State::idle;
+        return true;
+    }
+    lane.error = ETIMEDOUT;
+    if (lane.state == State::asked) {
+        lane.state = State::idle; // never begun
+        lane.file.reset();
+    } else {
+        lane.givenUp = true;
+    }
+    return false;
+}
+
+DiskLane* find(const std::vector<std::shared_ptr<DiskLane>>& lanes, dev_t device) {
+    const auto known = std::ranges::find(lanes, device, [](const auto& lane) { return lane->device; });
+    return known != lanes.end() ? known->get() : nullptr;
+}
+
+} // namespace
+
+DiskCalls::DiskCalls(double patienceSeconds) : patienceSeconds_(patienceSeconds) {}
+
+DiskCalls::~DiskCalls() {
+    for (const std::shared_ptr<DiskLane>& lane : lanes_) {
+        bool hung = false;
+        {
+            const std::lock_guard lock(lane->mutex);
+            lane->ending = true;
+            hung = lane->state != State::idle;
+        }
+        lane->changed.notify_all();
+        // A disk that never answers would hold the engine's end for good. The thread holds its lane.
+        if (hung)
+            lane->thread.detach();
+        else
+            lane->thread.join();
+    }
+}
+
+DiskLane& DiskCalls::laneOf(int descriptor) {
+    struct stat status{};
+    const dev_t device = ::fstat(descriptor, &status) == 0 ? status.st_dev : dev_t{};
+    if (DiskLane* known = find(lanes_, device)) return *known;
+
+    auto lane = std::make_shared<DiskLane>(device);
+    // The thread holds its lane, so that one left to a call that hangs still has it.
+    lane->thread = startThread("zv-bb-disk", ThreadPriority::normal, [lane](const std::stop_token&) { lane->run(); });
+    return *lanes_.emplace_back(std::move(lane));
+}
+
+ZV_TURN_CODE int DiskCalls::write(int descriptor, ByteView bytes, off_t offset) {
+    DiskLane& lane = laneOf(descriptor);
+    std::unique_lock lock(lane.mutex);
+    if (lane.state != State::idle) return ETIMEDOUT;
+    lane.writes = true;
+    lane.offset = offset;
+    lane.bytes.assign(bytes.begin(), bytes.end());
+    static_cast<void>(awaitAnswer(lane, lock, descriptor, patienceSeconds_));
+    return lane.error;
+}
+
+ssize_t DiskCalls::read(int descriptor, ByteSpan bytes, off_t offset) {
+    DiskLane& lane = laneOf(descriptor);
+    std::unique_lock lock(lane.mutex);
+    if (lane.state != State::idle) {
+        errno = ETIMEDOUT;
+        return -1;
+    }
+    lane.writes = false;
+    lane.offset = offset;
+    lane.bytes.resize(bytes.size());
+    if (!awaitAnswer(lane, lock, descriptor, patienceSeconds_) || lane.result < 0) {
+        errno = lane.error;
+        return -1;
+    }
+    std::copy_n(lane.bytes.begin(), lane.result, bytes.begin());
+    return lane.result;
+}
+
+bool DiskCalls::hangs(int descriptor) const {
+    struct stat status{};
+    return ::fstat(descriptor, &status) == 0 && hangsOn(status.st_dev);
+}
+
+bool DiskCalls::hangsOn(dev_t device) const {
+    DiskLane* lane = find(lanes_, device);
+    if (lane == nullptr) return false;
+    const std::lock_guard lock(lane->mutex);
+    return lane->state != State::idle;
+}
+
+} // namespace zv::blackbox

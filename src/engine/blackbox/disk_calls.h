@@ -1,0 +1,62 @@
+#pragma once
+
+/// The blackbox's reads and writes of samples, each given a time to return in.
+///
+/// A dying disk, or a network share that went away, may hold a call for many seconds, or for good. The card goes on
+/// meanwhile and the ring fills: the blackbox thread waits for such a call no longer than `patienceSeconds`, and then
+/// counts it as failed with ETIMEDOUT, so that writing moves to the fallback folder while the ring still holds what the
+/// disk did not take, and so that nothing waits for the disk at the end of a session.
+///
+/// Each disk has a thread of its own that makes the calls, so that a disk that hangs holds up no other. While a call
+/// on a disk hangs, every further call there fails at once. When a write that was given up returns after all, its file
+/// is cut back to where the write began, so that the file holds nothing that its writer does not count as written.
+///
+/// Blackbox thread, and the engine's start and end around it.
+
+#include "engine/util/bytes.h"
+
+#include <cstddef>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+namespace zv::blackbox {
+
+struct DiskLane;
+
+class DiskCalls {
+public:
+    /// Far longer than a disk that works takes for a write of a turn's frames, and far shorter than the ring lasts at
+    /// the highest rate (5.5 s at 192 kHz).
+    static constexpr double kPatienceSeconds = 2;
+
+    explicit DiskCalls(double patienceSeconds = kPatienceSeconds);
+    /// A thread whose call still hangs is left to end by itself, with what it holds.
+    ~DiskCalls();
+
+    DiskCalls(const DiskCalls&) = delete;
+    DiskCalls& operator=(const DiskCalls&) = delete;
+
+    /// Writes all of `bytes` at `offset` through `zv_bb_pwrite`, across short writes and signals. Returns 0 or an
+    /// errno; ETIMEDOUT when the disk did not answer in time, or a call of its own hangs still.
+    [[nodiscard]] int write(int descriptor, ByteView bytes, off_t offset);
+
+    /// Reads up to `bytes.size()` bytes from `offset` on through `zv_bb_pread`. Returns how many the file had, or -1
+    /// with errno, ETIMEDOUT as for `write`.
+    [[nodiscard]] ssize_t read(int descriptor, ByteSpan bytes, off_t offset);
+
+    /// Whether a call on the disk that holds the open file `descriptor` hangs still.
+    [[nodiscard]] bool hangs(int descriptor) const;
+
+    /// Whether a call on the disk `device` hangs still.
+    [[nodiscard]] bool hangsOn(dev_t device) const;
+
+private:
+    /// The lane of the disk that holds the open file `descriptor`, begun with its first call.
+    [[nodiscard]] DiskLane& laneOf(int descriptor);
+
+    double patienceSeconds_;
+    std::vector<std::shared_ptr<DiskLane>> lanes_;
+};
+
+} // namespace zv::blackbox

@@ -1,0 +1,130 @@
+#include "engine/blackbox/disk_calls.h"
+#include "engine/blackbox/system_hooks.h"
+#include "os/file_descriptor.h"
+#include "support/basics/temp_folder.h"
+#include "support/basics/wait.h"
+#include "support/system/namespaces.h"
+#include "support/system/threads.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv::test {
+namespace {
+
+using blackbox::DiskCalls;
+
+/// A disk whose reads and writes hang while `held` is set, as a dying one's do, and then go through.
+std::atomic<bool> held{false};
+std::atomic<int> heldCalls{0};
+dev_t heldDisk = 0;
+
+bool isHeld(int descriptor) {
+    struct stat status{};
+    return held && ::fstat(descriptor, &status) == 0 && status.st_dev == heldDisk;
+}
+
+void waitWhileHeld() {
+    ++heldCalls;
+    static_cast<void>(waitUntil([] { return !held; }, std::chrono::seconds(30)));
+    --heldCalls;
+}
+
+ssize_t writeWhenLetGo(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    if (isHeld(descriptor)) waitWhileHeld();
+    return ::pwrite(descriptor, bytes, length, offset);
+}
+
+ssize_t readWhenLetGo(int descriptor, void* bytes, std::size_t length, off_t offset) {
+    if (isHeld(descriptor)) waitWhileHeld();
+    return ::pread(descriptor, bytes, length, offset);
+}
+
+class HangingDisk : public testing::Test {
+protected:
+    /// A dying disk of its own in `disk`, beside the temporary folder's.
+    bool mountDyingDisk() {
+        if (!inOwnNamespaces()) return false;
+        std::filesystem::create_directory(disk);
+        EXPECT_EQ(::mount("dying", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        struct stat status{};
+        EXPECT_EQ(::stat(disk.c_str(), &status), 0);
+        heldDisk = status.st_dev;
+        zv_bb_pwrite = writeWhenLetGo;
+        zv_bb_pread = readWhenLetGo;
+        return true;
+    }
+
+    ~HangingDisk() override {
+        held = false;
+        EXPECT_TRUE(waitUntil([] { return heldCalls == 0; }));
+        zv_bb_pwrite = nullptr;
+        zv_bb_pread = nullptr;
+    }
+
+    static os::FileDescriptor create(const std::filesystem::path& path) {
+        return os::FileDescriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    }
+
+    TempFolder temporary;
+    std::filesystem::path disk = temporary / "disk";
+    std::array<std::uint8_t, 1000> bytes{};
+};
+
+// A call on a disk that hangs is given up after the patience, and every further call on that disk fails at once, while
+// another disk goes on being written. Once the call returns, the write that was given up is taken back out of its file,
+// though the caller has closed its descriptor meanwhile.
+TEST_F(HangingDisk, GivesUpACallThatHangsAndHoldsUpNoOtherDisk) {
+    if (!mountDyingDisk()) return;
+    DiskCalls calls(0.05);
+    os::FileDescriptor dying = create(disk / "segment");
+    const os::FileDescriptor other = create(temporary / "fallback");
+    ASSERT_EQ(calls.write(dying.get(), bytes, 0), 0);
+
+    held = true;
+    EXPECT_EQ(calls.write(dying.get(), bytes, 1000), ETIMEDOUT);
+    EXPECT_TRUE(calls.hangs(dying.get()));
+    EXPECT_EQ(calls.read(dying.get(), bytes, 0), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_EQ(heldCalls, 1) << "the read was made on the disk that hangs";
+    EXPECT_EQ(calls.write(other.get(), bytes, 0), 0);
+    EXPECT_EQ(calls.read(other.get(), bytes, 0), 1000);
+
+    dying.reset();
+    held = false;
+    ASSERT_TRUE(waitUntil([&] { return !calls.hangsOn(heldDisk); }));
+    EXPECT_EQ(std::filesystem::file_size(disk / "segment"), 1000U);
+    dying = os::FileDescriptor(::open((disk / "segment").c_str(), O_RDWR | O_CLOEXEC));
+    EXPECT_EQ(calls.read(dying.get(), bytes, 0), 1000);
+
+    held = true;
+    EXPECT_EQ(calls.read(dying.get(), bytes, 0), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    held = false;
+    ASSERT_TRUE(waitUntil([&] { return !calls.hangsOn(heldDisk); }));
+    EXPECT_EQ(std::filesystem::file_size(disk / "segment"), 1000U) << "a read that hung cuts nothing";
+}
+
+TEST_F(HangingDisk, EndsItsCallsWithoutWaitingForOneThatHangs) {
+    if (!mountDyingDisk()) return;
+    const os::FileDescriptor dying = create(disk / "segment");
+    held = true;
+    {
+        DiskCalls calls(0.05);
+        EXPECT_EQ(calls.write(dying.get(), bytes, 0), ETIMEDOUT);
+    }
+    EXPECT_EQ(heldCalls, 1);
+    held = false;
+    ASSERT_TRUE(waitUntil([] { return threadsNamed("zv-bb-disk") == 0; }));
+    EXPECT_EQ(std::filesystem::file_size(disk / "segment"), 0U);
+}
+
+} // namespace
+} // namespace zv::test
