@@ -13,6 +13,7 @@
 #include "runtime/app_info.h"
 #include "runtime/clock.h"
 #include "runtime/net/service_profile.h"
+#include "runtime/net/tls_library.h"
 #include "runtime/resources.h"
 #include "runtime/user_defaults.h"
 
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         return zv::kUsageStatus;
     }
     zv::os::keepLargeBlocksMapped();
+    zv::keepTlsLibraryUntilExit();
     zv::redirectLog();
     std::signal(SIGPIPE, SIG_IGN);
     try {

@@ -1,9 +1,11 @@
+#include "runtime/net/tls_library.h"
 #include "support/basics/private_home.h"
 
 #include <QCoreApplication>
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {
+    zv::keepTlsLibraryUntilExit();
     const zv::test::PrivateHome home;
     testing::InitGoogleMock(&argc, argv);
     const QCoreApplication application(argc, argv);

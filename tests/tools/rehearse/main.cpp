@@ -10,6 +10,7 @@
 #include "os/folders.h"
 #include "runtime/app_info.h"
 #include "runtime/json.h"
+#include "runtime/net/tls_library.h"
 #include "runtime/user_defaults.h"
 #include "standins/profile/profile_routes.h"
 #include "standins/studio/studio.h"
@@ -510,6 +511,7 @@ int main(int argc, char** argv) {
         std::cout << zv::kUsage;
         return EXIT_SUCCESS;
     }
+    zv::keepTlsLibraryUntilExit();
     try {
         // Root in new user, network and mount namespaces, the service's names and ports are ours to give. The display
         // and the audio server stay reachable through their sockets in the file system.

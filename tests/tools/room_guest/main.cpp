@@ -4,6 +4,7 @@
 
 #include "runtime/keyring/keychain_store.h"
 #include "runtime/net/service_profile.h"
+#include "runtime/net/tls_library.h"
 #include "services/room/room_guest.h"
 #include "services/room/url_transport.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
                      "keyring, and says when it is admitted.\n";
         return 0;
     }
+    keepTlsLibraryUntilExit();
     const QCoreApplication application(argc, argv);
     ServiceProfile::install(ServiceProfile::loadConfigured());
     const auto print = [](const QString& line) { std::cout << line.toStdString() << '\n' << std::flush; };
