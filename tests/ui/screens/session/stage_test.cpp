@@ -82,6 +82,35 @@ TEST(ArtistStage, KeepsTheTakesPlateClearOfTheVideoWindowButtonAndTheNameOnANarr
     s.host->picture().save(QString::fromStdString(artifactPath("session/take-plate-narrow-stage.png")));
 }
 
+// Beside an open drawer the name may take the stage's width, and a long one reached under the video-window button.
+TEST(ArtistStage, KeepsALongProducersNameClearOfTheVideoWindowButtonBesideTheDrawer) {
+    const struct {
+        ZVLang lang;
+        QString name;
+    } cases[] = {{ZVLang::en, "Maximilian Alexander Worthington-Smythe"},
+                 {ZVLang::ru, "Александра Константиновна Преображенская"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        DemoSession s(c.name);
+        const L10n t(c.lang, c.name);
+        s.joinWithVideo();
+        s.model->soundOpen = true;
+        if (!s.model->textOpen()) s.model->toggleLyrics();
+        s.screen = s.makeScreen(t);
+        s.host = std::make_unique<ViewHost>(s.screen, QSize(1024, 640));
+        s.wait(1); // the name has moved aside for the drawer
+        const auto frameOf = [&](QWidget* widget) {
+            return QRect(widget->mapTo(s.host.get(), QPoint()), widget->size());
+        };
+        QWidget* button = s.shown(t(K::video_detach));
+        QWidget* name = s.shown<ProducerTag>();
+        ASSERT_TRUE(button && name);
+        EXPECT_FALSE(frameOf(name).intersects(frameOf(button)));
+        s.host->picture().save(QString::fromStdString(
+            artifactPath("session/long-name-beside-drawer-" + rawValue(c.lang).toStdString() + ".png")));
+    }
+}
+
 // Where the plate goes under the video-window button, the self view in a top corner of the narrow stage would lie
 // over it, and the take's plate would not be seen: it goes under the self view too, small or big, or its pill.
 TEST(ArtistStage, KeepsTheTakesPlateInSightOfASelfViewInATopCornerOnANarrowStage) {
