@@ -67,17 +67,22 @@ int ZVWarnBar::heightForWidth(int width) const {
     const int inner = width - kWarnPadding.left() - kWarnPadding.right();
     const int beforeText = mark_->sizeHint().width() + kWarnSpacing;
     const int markHeight = mark_->sizeHint().height();
-    const int trailingHeight = trailing_ ? trailing_->sizeHint().height() : 0;
     int content = 0;
     if (!trailing_) {
         content = std::max(markHeight, text_->heightForWidth(inner - beforeText));
     } else if (besideAt(width)) {
         const int text = text_->heightForWidth(inner - beforeText - kWarnSpacing - trailing_->sizeHint().width());
-        content = std::max({markHeight, text, trailingHeight});
+        content = std::max({markHeight, text, trailingHeight(trailing_->sizeHint().width())});
     } else {
-        content = std::max(markHeight, text_->heightForWidth(inner - beforeText)) + kWarnSpacing + trailingHeight;
+        // Under the text the trailing view has the whole row, and no more than it asks for.
+        content = std::max(markHeight, text_->heightForWidth(inner - beforeText)) + kWarnSpacing +
+                  trailingHeight(std::min(inner, trailing_->sizeHint().width()));
     }
     return kWarnPadding.top() + content + kWarnPadding.bottom();
+}
+
+int ZVWarnBar::trailingHeight(int width) const {
+    return trailing_->hasHeightForWidth() ? trailing_->heightForWidth(width) : trailing_->sizeHint().height();
 }
 
 void ZVWarnBar::resizeEvent(QResizeEvent* event) {

@@ -41,6 +41,8 @@ protected:
 private:
     /// At `width`, whether the trailing view stands beside the text.
     [[nodiscard]] bool besideAt(int width) const;
+    /// The height of the trailing view at `width`, which may wrap onto more lines where it has less room.
+    [[nodiscard]] int trailingHeight(int width) const;
     void arrange(bool beside);
 
     WrappingText* text_ = nullptr;

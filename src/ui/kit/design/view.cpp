@@ -182,7 +182,10 @@ void View::ringWhileFocused(QWidget* control) {
 void View::updateFocusRing() {
     if (QWidget* watched = ringedControl_ ? ringedControl_ : focusProxy(); watched && !proxyWatch_)
         proxyWatch_ = std::make_unique<ProxyFocusWatch>(this, watched, [this] { updateFocusRing(); });
-    const bool focused = hasFocus() || (ringedControl_ && ringedControl_->hasFocus());
+    // A view that Tab never stops at holds the keyboard only as a place to start from, as the stage does when a
+    // session opens: it is no control, and a ring around it would read as a state of its own.
+    const bool stop = focusProxy() || (focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    const bool focused = (hasFocus() && stop) || (ringedControl_ && ringedControl_->hasFocus());
     const auto ring = focused ? environment().zvFocusRing : std::nullopt;
     if (!ring || !ring->visible) return focusRing_.reset();
 

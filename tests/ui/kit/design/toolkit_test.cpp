@@ -424,6 +424,26 @@ TEST(FocusRing, RingsAViewWhileTheControlThatItHoldsHasTheKeyboard) {
     EXPECT_FALSE(ringShows());
 }
 
+// An area that is handed the keyboard as a place for Tab to start from, as the stage is when a session opens, is
+// no control: a ring around it would look like a state of its own, such as a take's frame.
+TEST(FocusRing, LeavesAnAreaThatHoldsTheKeyboardWithoutBeingAStopOfTabsUnringed) {
+    ZVKeyboardFocusCue cue;
+    cue.install();
+    auto* area = sized(80, 30, new View);
+    auto* button = sized(60, 30, new Button);
+    ViewHost host(box(row({.spacing = 20}, {button, area})));
+    observe(&host, [&] { setEnvironment(&host, &Environment::zvFocusRing, ZVFocusRing{kRed, 2, -3, cue.visible()}); });
+    const auto ringShows = [&](QWidget* view, int x) { return host.colorAt(view, {x, -3}) == kRed.hex; };
+
+    button->setFocus();
+    QTest::keyClick(host.windowHandle(), Qt::Key_Tab);
+    ASSERT_TRUE(ringShows(button, 30));
+    area->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), area);
+    EXPECT_FALSE(ringShows(area, 40));
+    EXPECT_FALSE(ringShows(button, 30));
+}
+
 TEST(Button, ActsOncePerCompletedClickAndMayBeDeletedByIt) {
     int clicks = 0;
     const QPointer button = sized(60, 30, new Button([&] { ++clicks; }));

@@ -23,6 +23,20 @@
 namespace zv::test {
 namespace {
 
+/// A laptop's screen with the drawer and the notepad both open beside the stage, as narrow as it gets.
+void openNarrowStage(DemoSession& s, const L10n& t) {
+    s.joinWithVideo();
+    s.model->soundOpen = true;
+    if (!s.model->textOpen()) s.model->toggleLyrics();
+    s.screen = s.makeScreen(t);
+    s.host = std::make_unique<ViewHost>(s.screen, QSize(1024, 640));
+    s.wait(1); // the plates have moved aside for the drawer
+}
+
+QRect frameIn(const DemoSession& s, const QWidget* widget) {
+    return {widget->mapTo(s.host.get(), QPoint()), widget->size()};
+}
+
 TEST(ArtistStage, ChoosesItsContentByTheFirstRuleThatHolds) {
     using enum ArtistStage::Content;
     DemoSession s;
@@ -80,6 +94,27 @@ TEST(ArtistStage, KeepsTheTakesPlateClearOfTheVideoWindowButtonAndTheNameOnANarr
     EXPECT_FALSE(frameOf(plate).intersects(frameOf(name)));
     EXPECT_FALSE(frameOf(name).intersects(frameOf(button)));
     s.host->picture().save(QString::fromStdString(artifactPath("session/take-plate-narrow-stage.png")));
+}
+
+// Beside an open drawer the name may take the stage's width, and a long one reached under the video-window button.
+TEST(ArtistStage, KeepsALongProducersNameClearOfTheVideoWindowButtonBesideTheDrawer) {
+    const struct {
+        ZVLang lang;
+        QString name;
+    } cases[] = {{ZVLang::en, "Maximilian Alexander Worthington-Smythe"},
+                 {ZVLang::ru, "Александра Константиновна Преображенская"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        DemoSession s(c.name);
+        const L10n t(c.lang, c.name);
+        openNarrowStage(s, t);
+        QWidget* button = s.shown(t(K::video_detach));
+        QWidget* name = s.shown<ProducerTag>();
+        ASSERT_TRUE(button && name);
+        EXPECT_FALSE(frameIn(s, name).intersects(frameIn(s, button)));
+        s.host->picture().save(QString::fromStdString(
+            artifactPath("session/long-name-beside-drawer-" + rawValue(c.lang).toStdString() + ".png")));
+    }
 }
 
 // Where the plate goes under the video-window button, the self view in a top corner of the narrow stage would lie
@@ -419,6 +454,39 @@ TEST(ArtistStage, KeepsTheInviteBarStillWhileATakeComesAndGoesAndTheNameClearOfI
             EXPECT_TRUE(words.contains(word)) << word.toStdString();
     }
     s.host->picture().save(QString::fromStdString(artifactPath("session/invite-bar-narrow-stage.png")));
+}
+
+// Why Switch waits is the one thing that the bar says of a refusal: where the answers have no room on one line, it
+// takes a line of its own rather than being cut to "After this…".
+TEST(ArtistStage, SaysWhyTheInvitationWaitsInFullOnANarrowStage) {
+    for (const ZVLang lang : {ZVLang::en, ZVLang::ru}) {
+        SCOPED_TRACE(rawValue(lang).toStdString());
+        Observable<std::optional<InviteOffer>> offer{InviteOffer{false, [] {}, [] {}}};
+        DemoSession s;
+        const L10n t(lang, "Tarvin Oke");
+        s.environment.inviteOffer = offer;
+        openNarrowStage(s, t);
+        const auto frameOf = [&](const QWidget* widget) { return frameIn(s, widget); };
+        auto* bar = s.shown<InviteBar>();
+        ASSERT_TRUE(bar);
+        const auto* reason = dynamic_cast<const Label*>(s.shown(t(K::invite_after_take)));
+        const QWidget* button = s.shown(t(K::invite_switch));
+        ASSERT_TRUE(reason && button);
+        EXPECT_FALSE(reason->isTruncated()) << reason->text().toStdString();
+        EXPECT_TRUE(frameOf(bar).contains(frameOf(reason)));
+        EXPECT_TRUE(frameOf(bar).contains(frameOf(button)));
+        EXPECT_FALSE(frameOf(reason).intersects(frameOf(button)));
+
+        // Once the take is over the reason goes and Switch stays where it was, under the pointer.
+        const QRect before = frameOf(button);
+        offer = InviteOffer{true, [] {}, [] {}};
+        s.wait(0.5);
+        EXPECT_EQ(frameOf(s.shown(t(K::invite_switch))), before);
+        offer = InviteOffer{false, [] {}, [] {}};
+        s.wait(0.5);
+        s.host->picture().save(QString::fromStdString(
+            artifactPath("session/invite-reason-narrow-stage-" + rawValue(lang).toStdString() + ".png")));
+    }
 }
 
 TEST(ArtistStage, EndsADroppingSessionOnce) {

@@ -238,19 +238,26 @@ void ArtistStage::addProducerTag() {
     placeIn(area_, tag, [this, tag](QSize stage) {
         const int left = freeEdge() + plateInset;
         const int right = context_.model.soundOpen() ? stage.width() - plateInset : stage.width() / 2 - kRoomForPlate;
-        QRect frame({left, plateInset}, sizeWithin(tag, right - left));
         // Between the drawer and the notepad there may be no room for the tag beside the column; it then goes under
         // what it would meet there, so that the producer's name stays in sight.
         const bool hasPlate = topPlate(context_.model, context_.t) && plate_;
-        for (const auto& [view, shown] : column_) {
-            if (view == plate_ ? !hasPlate : !shown()) continue;
-            // The plate's least size, which its column gives it, is taller than the text that it asks room for.
-            const QRect item =
-                view == plate_ ? plateFrame(stage, sizeWithin(plate_, QWIDGETSIZE_MAX)) : columnFrame(stage, view);
-            if (frame.right() >= item.left() && frame.top() <= item.bottom())
-                frame.moveTop(std::max(frame.top(), item.bottom() + 1 + kGap));
-        }
-        return frame;
+        const auto placed = [&](int width) {
+            QRect frame({left, plateInset}, sizeWithin(tag, std::max(0, width)));
+            for (const auto& [view, shown] : column_) {
+                if (view == plate_ ? !hasPlate : !shown()) continue;
+                // The plate's least size, which its column gives it, is taller than the text that it asks room for.
+                const QRect item =
+                    view == plate_ ? plateFrame(stage, sizeWithin(plate_, QWIDGETSIZE_MAX)) : columnFrame(stage, view);
+                if (frame.right() >= item.left() && frame.top() <= item.bottom())
+                    frame.moveTop(std::max(frame.top(), item.bottom() + 1 + kGap));
+            }
+            return frame;
+        };
+        const QRect frame = placed(right - left);
+        // Beside the drawer a long name would reach under the video-window button, which stays in its corner.
+        const std::optional<QRect> button = detachFrame(stage);
+        if (!button || !frame.intersects(*button)) return frame;
+        return placed(std::min(right, button->left() - kGap) - left);
     });
 }
 

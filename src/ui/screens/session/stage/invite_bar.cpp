@@ -4,10 +4,95 @@
 #include "ui/kit/design/label.h"
 #include "ui/screens/session/support/small_controls.h"
 
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <utility>
+
 namespace zv {
 namespace {
 
 constexpr double kRefusedOpacity = 0.35;
+constexpr int kAnswerSpacing = 10;
+
+/// Why Switch waits, then Switch and the dismissal. Where the three have no room on one line, as on a narrow stage,
+/// the reason takes a line of its own above the buttons: cut to its first word it would say nothing.
+class InviteAnswers : public View {
+public:
+    InviteAnswers(QWidget* reason, QWidget* buttons) : reason_(reason), buttons_(buttons) {
+        reason_->setParent(this);
+        buttons_->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    /// As wide as one line; as high as the lines that the present width takes, which a layout that reads no
+    /// height for a width (a grid's row) goes by.
+    [[nodiscard]] QSize sizeHint() const override {
+        return {oneLineWidth(), twoLines_ ? twoLineHeight() : lineHeight()};
+    }
+
+    [[nodiscard]] QSize minimumSizeHint() const override { return {buttons_->sizeHint().width(), sizeHint().height()}; }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+
+    [[nodiscard]] int heightForWidth(int width) const override {
+        return width >= oneLineWidth() ? lineHeight() : twoLineHeight();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        // A text of another language measures anew.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return View::event(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        View::resizeEvent(event);
+        if (const bool twoLines = width() < oneLineWidth(); std::exchange(twoLines_, twoLines) != twoLines)
+            updateGeometry();
+        place();
+    }
+
+private:
+    [[nodiscard]] int oneLineWidth() const {
+        return reason_->sizeHint().width() + kAnswerSpacing + buttons_->sizeHint().width();
+    }
+    [[nodiscard]] int lineHeight() const {
+        return std::max(reason_->sizeHint().height(), buttons_->sizeHint().height());
+    }
+    [[nodiscard]] int twoLineHeight() const {
+        return reason_->sizeHint().height() + kAnswerSpacing + buttons_->sizeHint().height();
+    }
+
+    /// Both lines keep to the right edge. The hidden reason keeps its place, so that Switch does not move as a take
+    /// ends.
+    void place() {
+        const QSize reason = reason_->sizeHint();
+        const QSize buttons = buttons_->sizeHint();
+        const int right = width();
+        if (!twoLines_) {
+            const int line = height();
+            buttons_->setGeometry(right - buttons.width(), (line - buttons.height()) / 2, buttons.width(),
+                                  buttons.height());
+            reason_->setGeometry(right - buttons.width() - kAnswerSpacing - reason.width(),
+                                 (line - reason.height()) / 2, reason.width(), reason.height());
+            return;
+        }
+        const int shown = std::min(reason.width(), right);
+        reason_->setGeometry(right - shown, 0, shown, reason.height());
+        buttons_->setGeometry(right - buttons.width(), reason.height() + kAnswerSpacing, buttons.width(),
+                              buttons.height());
+    }
+
+    QWidget* reason_;
+    QWidget* buttons_;
+    bool twoLines_ = false;
+};
 
 QWidget* makeAnswers(const Live<std::optional<InviteOffer>>& offer, const SessionTexts& t) {
     const auto current = [offer] { return offer().value_or(InviteOffer{}); };
@@ -23,8 +108,9 @@ QWidget* makeAnswers(const Live<std::optional<InviteOffer>>& offer, const Sessio
     accept->setDisabledOpacity(kRefusedOpacity);
     auto* dismiss = new ArtistSymbolButton("xmark", t.live(K::invite_dismiss), {.side = 22, .font = ZVFont::label},
                                            [current] { callHost(current().onDismiss); });
-    return box(row({.spacing = 10}, {shownWhen([current] { return !current().canSwitch; }, reason),
-                                     enabledWhen([current] { return current().canSwitch; }, accept), dismiss}));
+    return new InviteAnswers(shownWhen([current] { return !current().canSwitch; }, reason),
+                             box(row({.spacing = kAnswerSpacing},
+                                     {enabledWhen([current] { return current().canSwitch; }, accept), dismiss})));
 }
 
 } // namespace
