@@ -1,7 +1,9 @@
 #include "e2e/app/direct_session.h"
 #include "os/files.h"
 #include "os/folders.h"
+#include "support/basics/build_paths.h"
 #include "support/basics/wait.h"
+#include "support/system/child_process.h"
 #include "support/system/namespaces.h"
 #include "support/system/private_bus.h"
 #include "support/system/private_pipewire.h"
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +32,8 @@ using namespace std::chrono_literals;
 
 constexpr std::uint64_t kRate = 48000;
 
-/// The desktop ends the program mid-take, and the take is judged at the producer and on disk.
+/// The desktop, the producer, the card or a freeze ends a session mid-take, and the take is judged at the producer and
+/// on disk.
 class DesktopEnds : public DirectSession {
 protected:
     /// The program in a new session with the producer, two seconds into the take.
@@ -62,7 +66,41 @@ protected:
         display.emplace();
     }
 
+    /// The program on the card `stage` of the test's sound server, two seconds into the take.
+    void startTakingOnTheStage() {
+        app.emplace(*display, Command{"--device", stage.uid, "--connect", producer->address(), "--bb-dir",
+                                      recordings.string(), "--log", log.string()});
+        ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
+        ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
+        session = producer->performer().session;
+    }
+
+    /// Until the producer holds the take of the session `first` up to the tag `end`, or `frames` of a session after it.
+    [[nodiscard]] bool takeGoesOn(std::uint64_t first, std::uint64_t end, std::uint64_t frames) const {
+        return waitUntil(
+            [&] {
+                const standin::Producer::TakeProgress take = producer->takeProgress();
+                return take.session != first ? take.frames >= frames : take.t0 + take.frames >= end;
+            },
+            30s);
+    }
+
+    /// Until the producer holds, whole, every frame of `session` that the blackbox's files hold: what it lost, offered
+    /// and resent, which goes at the pace of the live take.
+    [[nodiscard]] bool producerHoldsAllRecorded(std::uint64_t session, std::chrono::seconds patience) const {
+        std::uint64_t recordedEnd = 0;
+        for (const std::filesystem::path& file : filesOfSession(recordings, session))
+            recordedEnd = std::max(recordedEnd, readSpan(file, session).tags.to);
+        return recordedEnd > 0 && waitUntil(
+                                      [&] {
+                                          const standin::Producer::TakeProgress take = producer->takeProgress(session);
+                                          return take.whole && take.t0 + take.frames >= recordedEnd;
+                                      },
+                                      patience);
+    }
+
     const NullDevice stage{.uid = "stage"};
+    const NullDevice spare{.uid = "spare"};
     std::optional<PrivatePipeWire> pipeWire;
     const std::filesystem::path recordings = home.path() / "takes";
     const std::filesystem::path log = home.path() / "engine.log";
@@ -119,24 +157,16 @@ TEST_F(DesktopEnds, WhenTheDisplayGoesTheSessionEndsAsAtAQuitWithTheTakeWhole) {
 // session of the run is whole at the producer and on disk.
 TEST_F(DesktopEnds, WhenTheSoundServerRestartsEverySessionIsWholeOnBothSides) {
     onTheStage();
-    app.emplace(*display, Command{"--device", stage.uid, "--connect", producer->address(), "--bb-dir",
-                                  recordings.string(), "--log", log.string()});
-    ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
-    ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
-    std::vector<std::uint64_t> sessions{producer->performer().session};
+    startTakingOnTheStage();
+    if (HasFatalFailure()) return;
+    std::vector<std::uint64_t> sessions{session};
     const std::uint64_t before = producer->take().end();
 
     pipeWire->kill();
     std::this_thread::sleep_for(2s);
     pipeWire->start();
     pipeWire->plug(stage);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const standin::TakeAssembly take = producer->take();
-            return take.session != sessions.front() ? take.frames() >= 2 * kRate : take.end() >= before + 6 * kRate;
-        },
-        30s))
-        << os::readFile(log).value_or("");
+    ASSERT_TRUE(takeGoesOn(sessions.front(), before + 6 * kRate, 2 * kRate)) << os::readFile(log).value_or("");
     if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
     ASSERT_TRUE(quitBySignal());
     for (const std::uint64_t session : sessions) {
@@ -337,6 +367,169 @@ std::map<std::filesystem::path, std::string> keptIn(const std::filesystem::path&
     return kept;
 }
 
+/// The port of a "host:port" address.
+std::uint16_t portOf(const std::string& address) {
+    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
+}
+
+// The card that the take is recorded on is pulled out mid-take, and another one is there or is plugged in later. The
+// window says which card went, and the program moves to the other and says so: at once between takes, and once the
+// producer's recording has ended while one runs, as a move ends the session. The take goes on on the other card, and
+// every session of the run is whole at the producer and equal to the disk.
+TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
+    const struct {
+        const char* when;
+        bool recording;
+        bool spareLater;
+    } cases[] = {{"between takes", false, false},
+                 {"while the producer records", true, false},
+                 {"with no other card until one is plugged in", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        app.reset();
+        pipeWire.emplace(c.spareLater ? std::vector{stage} : std::vector{stage, spare});
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        if (!display) display.emplace();
+        startTakingOnTheStage();
+        if (HasFatalFailure()) return;
+        std::vector<std::uint64_t> sessions{session};
+        if (c.recording) {
+            producer->sendEvent(standin::numberEvent("rec_on", 1));
+            ASSERT_TRUE(app->waitFor("Recording · take 1"));
+        }
+        const std::uint64_t before = producer->take().end();
+
+        pipeWire->unplug(stage.uid);
+        const Wanted banner("stage was disconnected. Reconnect it or choose another output.");
+        if (c.recording || c.spareLater)
+            EXPECT_TRUE(app->waitFor(banner)) << "the engine is still on the card that went";
+        if (c.spareLater) pipeWire->plug(spare);
+        EXPECT_TRUE(app->waitFor("stage was disconnected"));
+        EXPECT_TRUE(app->waitFor("Now using spare."));
+        if (c.recording) producer->sendEvent(standin::numberEvent("rec_off", 1));
+        ASSERT_TRUE(takeGoesOn(sessions.front(), before + 4 * kRate, 4 * kRate)) << os::readFile(log).value_or("");
+        if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
+        EXPECT_TRUE(app->waitUntilGone(banner));
+        if (sessions.size() > 1) EXPECT_TRUE(producerHoldsAllRecorded(sessions.front(), 60s));
+        ASSERT_TRUE(quitBySignal());
+        for (const std::uint64_t session : sessions) expectTheTakeWholeAndOnDisk(session);
+    }
+}
+
+// The producer's program is frozen mid-take, its link open and taking nothing, when the performer quits: the goodbye
+// cannot reach it, and the program still ends at once and cleanly. What never reached the producer is in the
+// blackbox, and the next start gives it, with the rest of that session, to the producer that is there then.
+TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBringsItTheTake) {
+    ChildProcess studio({programPath("zv-producer"), "--port", "0", "--jitter-ms", "1500"});
+    ASSERT_TRUE(studio.waitForOutput("\n"));
+    const std::string greeting = studio.output();
+    const std::string address = greeting.substr(greeting.rfind(' ') + 1, greeting.size() - greeting.rfind(' ') - 2);
+    display.emplace();
+    app.emplace(*display,
+                Command{"--sim-card", "--connect", address, "--bb-dir", recordings.string(), "--log", log.string()});
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Producer")));
+    ASSERT_TRUE(waitUntil([&] { return runCommand({"grep", "-q", "| take [1-9]", log}).status == 0; }));
+    studio.signal(SIGSTOP);
+    // Long enough for the connection's buffers to fill, so that nothing more can be written to it.
+    std::this_thread::sleep_for(5s);
+
+    app->process().signal(SIGTERM);
+    const bool ended = waitUntil([&] { return !app->process().running(); }, 5s);
+    if (!ended) app->process().signal(SIGKILL);
+    EXPECT_TRUE(ended) << "still running 5 s after SIGTERM";
+    EXPECT_EQ(app->waitForExit(), 0);
+    app.reset();
+    studio.signal(SIGKILL);
+    static_cast<void>(studio.wait());
+    const std::string engineLog = os::readFile(log).value_or("");
+    const std::string welcome = "WELCOME: сессия ";
+    const std::string::size_type at = engineLog.find(welcome);
+    ASSERT_NE(at, std::string::npos);
+    const std::uint64_t left = std::stoull(engineLog.substr(at + welcome.size()));
+
+    producer.emplace(standin::ProducerOptions{.link = {.listenPort = portOf(address)}, .name = "Mira"});
+    startTaking();
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(producerHoldsAllRecorded(left, 60s));
+    ASSERT_TRUE(quitBySignal());
+    expectTheTakeWholeAndOnDisk(left);
+}
+
+/// How long the whole program stands still: a moment, as long as the capture ring holds, and over a minute, as when
+/// a laptop's lid is closed mid-take.
+class Frozen : public DesktopEnds, public testing::WithParamInterface<int> {};
+
+// The whole program is stopped mid-take and let go again, on a card whose time went on meanwhile: the producer heard
+// nothing for as long, and the card's next cycle comes seconds later. The program goes on by itself, in a new session
+// from where the card's run broke off, and every session of the run is whole at the producer and equal to the disk.
+TEST_P(Frozen, GoesOnByItselfWithEverySessionWhole) {
+    onTheStage();
+    startTakingOnTheStage();
+    if (HasFatalFailure()) return;
+    std::vector<std::uint64_t> sessions{session};
+    const std::uint64_t frozenAt = producer->take().end();
+
+    app->process().signal(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(GetParam()));
+    app->process().signal(SIGCONT);
+    ASSERT_TRUE(takeGoesOn(sessions.front(), frozenAt + (GetParam() + 4) * kRate, 4 * kRate))
+        << os::readFile(log).value_or("");
+    if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
+    EXPECT_TRUE(app->waitFor("Mira can hear you"));
+    app->saveScreenshot("frozen-for-" + std::to_string(GetParam()) + "-seconds");
+    if (sessions.size() > 1) EXPECT_TRUE(producerHoldsAllRecorded(sessions.front(), 60s));
+    ASSERT_TRUE(quitBySignal());
+    for (const std::uint64_t session : sessions) expectTheTakeWholeAndOnDisk(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, Frozen, testing::Values(5, 20, 70), [](const testing::TestParamInfo<int>& info) {
+    return "For" + std::to_string(info.param) + "Seconds";
+});
+
+/// How long the producer stays away, and what the window says meanwhile.
+struct Absence {
+    int seconds;
+    const char* shown;
+};
+
+/// A restart of the producer's program, and well past the time after which the window says that nobody answers. The
+/// lost session is as long as the absence, and is resent at the pace of the live take: a longer absence would outlast
+/// a test's time.
+class ProducerGone : public DesktopEnds, public testing::WithParamInterface<Absence> {};
+
+// The producer's program ends without a goodbye, killed or crashed, and starts again on the same address a while
+// later, with nothing of the session that it lost. Meanwhile the window says that it is connecting. The program finds
+// the producer again by itself, and offers it what the blackbox holds of the lost session: both sessions end whole at
+// the producer and equal to the disk.
+TEST_P(ProducerGone, IsFoundAgainAndGivenTheTakeThatItLost) {
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    startTaking();
+    if (HasFatalFailure()) return;
+    const std::uint64_t lost = session;
+    const std::uint16_t port = portOf(producer->address());
+    producer.reset();
+    std::this_thread::sleep_for(std::chrono::seconds(GetParam().seconds));
+    EXPECT_TRUE(app->waitFor(Wanted::containing(GetParam().shown)));
+    app->saveScreenshot("producer-gone-for-" + std::to_string(GetParam().seconds) + "-seconds");
+
+    producer.emplace(standin::ProducerOptions{.link = {.listenPort = port}, .name = "Mira"});
+    ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; })) << os::readFile(log).value_or("");
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().shown)));
+    const std::uint64_t found = producer->performer().session;
+    EXPECT_NE(found, lost);
+    EXPECT_TRUE(producerHoldsAllRecorded(lost, std::chrono::seconds(GetParam().seconds + 60)))
+        << "the lost session is offered and resent";
+    ASSERT_TRUE(quitBySignal());
+    expectTheTakeWholeAndOnDisk(lost);
+    expectTheTakeWholeAndOnDisk(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seconds, ProducerGone,
+                         testing::Values(Absence{10, "Connecting…"}, Absence{90, "No answer from the studio"}),
+                         [](const testing::TestParamInfo<Absence>& info) {
+                             return "For" + std::to_string(info.param.seconds) + "Seconds";
+                         });
+
 /// A file that the program is still writing, beside the one that it replaces once the draft is whole.
 bool isDraft(const std::filesystem::path& file) {
     return file.filename().string().starts_with(".draft-");
@@ -349,8 +542,9 @@ void fill(const std::filesystem::path& folder) {
     while (filler.write(block.data(), std::ssize(block))) filler.flush();
 }
 
-// The program ends while the disk that holds its settings and state is full, after a change that it must write: every
-// file that it kept stays whole as it was, nothing half-written is left beside them, and the next start reads them.
+// The program ends while the disk that holds its settings and state is full, after a take has ended there and after a
+// change that it must write: every file that it kept stays whole as it was, nothing half-written is left beside them,
+// and the next start reads them.
 TEST_F(DesktopEnds, EndingOnAFullDiskLeavesEverySettingAndStateFileWhole) {
     if (!inOwnNamespaces()) return;
     const std::filesystem::path folders[] = {os::folder(os::Folder::config), os::folder(os::Folder::data)};
@@ -359,6 +553,7 @@ TEST_F(DesktopEnds, EndingOnAFullDiskLeavesEverySettingAndStateFileWhole) {
         ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700"), 0) << folder;
     }
     producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    producerName = "Mira";
     startTaking();
     ASSERT_TRUE(quitBySignal());
 
@@ -375,6 +570,8 @@ TEST_F(DesktopEnds, EndingOnAFullDiskLeavesEverySettingAndStateFileWhole) {
     }));
     for (const auto& folder : folders) before.erase(folder / "filler");
     ASSERT_FALSE(before.empty());
+    // A take ends on the full disk, kept by the producer, as the window shows.
+    ASSERT_TRUE(recordTake(1));
     // The window moved: its frame is a setting, written as the program ends, once the program has seen it move.
     const std::optional<std::string> window = display->findWindow("ZOLVANE");
     ASSERT_TRUE(window);
@@ -400,6 +597,55 @@ TEST_F(DesktopEnds, EndingOnAFullDiskLeavesEverySettingAndStateFileWhole) {
     for (const auto& [file, content] : keptIn(folders[0])) {
         if (file.extension() == ".json") EXPECT_TRUE(nlohmann::json::accept(content)) << file;
     }
+}
+
+// The recordings' disk fills up just as the producer's take ends, as when another program takes the last of it. The
+// live take goes on whole to the producer, the window says that the disk is full, and quitting on the full disk leaves
+// every file of the blackbox and every setting readable; the next start, with room again, goes on from them.
+TEST_F(DesktopEnds, ADiskThatFillsAsATakeEndsLeavesTheLiveTakeWholeAndEveryFileReadable) {
+    if (!inOwnNamespaces()) return;
+    // Roomy enough for the engine to start recording; shrunk later to what it holds, which fills it without writing.
+    const std::filesystem::path disk = os::folder(os::Folder::data);
+    std::filesystem::create_directories(disk);
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=3g,mode=0700"), 0);
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    const Command arguments{"--sim-card", "--connect", producer->address(), "--bb-dir", (disk / "takes").string(),
+                            "--log",      log.string()};
+    display.emplace();
+    app.emplace(*display, arguments);
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
+    ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
+    const std::uint64_t filled = producer->performer().session;
+    producer->sendEvent(standin::numberEvent("rec_on", 1));
+    ASSERT_TRUE(app->waitFor("Recording · take 1"));
+
+    struct statvfs volume{};
+    ASSERT_EQ(::statvfs(disk.c_str(), &volume), 0);
+    const std::uint64_t usedKiB = (volume.f_blocks - volume.f_bfree) * volume.f_frsize / 1024;
+    const std::string full = "size=" + std::to_string(usedKiB + 8) + "k";
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, full.c_str()), 0);
+    producer->sendEvent(standin::numberEvent("rec_off", 1));
+    producer->sendEvent(standin::listEvent("saved", {1, 1}));
+    EXPECT_TRUE(app->waitFor("Mira has take 1"));
+    EXPECT_TRUE(app->waitFor(Wanted::containing("Disk full")));
+    const std::uint64_t before = producer->take().end();
+    EXPECT_TRUE(takeGoesOn(filled, before + 2 * kRate, 0)) << "the live take goes on";
+    app->saveScreenshot("disk-full-as-a-take-ends");
+    ASSERT_TRUE(quitBySignal());
+    EXPECT_TRUE(waitUntil([&] { return producer->take(filled).isWhole(); }));
+
+    for (const auto& folder : {disk, os::folder(os::Folder::config)}) {
+        for (const auto& [file, content] : keptIn(folder)) {
+            if (file.extension() == ".json") EXPECT_TRUE(nlohmann::json::accept(content)) << file;
+            if (file.extension() == ".caf")
+                EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file).replace_extension(".json"))) << file;
+        }
+    }
+    ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, "size=3g"), 0);
+    app.emplace(*display, arguments);
+    ASSERT_TRUE(
+        waitUntil([&] { return producer->performer().session != filled && producer->take().frames() >= 2 * kRate; }));
+    ASSERT_TRUE(quitBySignal());
 }
 
 } // namespace

@@ -102,9 +102,9 @@ zv_rsg Producer::received(std::uint64_t session) const {
     return take ? take->received : zv_rsg{};
 }
 
-Producer::TakeProgress Producer::takeProgress() const {
+Producer::TakeProgress Producer::takeProgress(std::uint64_t session) const {
     const std::lock_guard lock(mutex_);
-    const TakeStore* take = findTake(0);
+    const TakeStore* take = findTake(session);
     if (!take) return {};
     const zv_rs missing = take->missing();
     return {.session = take->session,

@@ -40,7 +40,7 @@ public:
     [[nodiscard]] TakeAssembly take(std::uint64_t session, zv_range tags) const;
     /// The tags that have arrived of a session, or of the latest.
     [[nodiscard]] zv_rsg received(std::uint64_t session = 0) const;
-    /// How far the latest take has come, without copying it.
+    /// How far a take has come, without copying it.
     struct TakeProgress {
         std::uint64_t session = 0;
         std::uint64_t t0 = 0;
@@ -49,7 +49,8 @@ public:
         std::uint64_t lacking = 0; ///< Frames known to exist that have not arrived.
         std::uint32_t rate = 0;
     };
-    [[nodiscard]] TakeProgress takeProgress() const;
+    /// Of the given session, or of the latest; empty for an unknown one.
+    [[nodiscard]] TakeProgress takeProgress(std::uint64_t session = 0) const;
     /// Frames of the backing track that it never got out: left out for falling too far behind the clock, when its
     /// own thread was held up, or dropped by the link for being late. The performer plays silence there.
     [[nodiscard]] std::uint64_t backingTrackLeftOut() const;
