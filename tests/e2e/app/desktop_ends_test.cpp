@@ -525,7 +525,7 @@ TEST_P(ProducerGone, IsFoundAgainAndGivenTheTakeThatItLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, ProducerGone,
-                         testing::Values(Absence{10, "Connecting…"}, Absence{90, "No answer from the studio"}),
+                         testing::Values(Absence{10, "Connecting…"}, Absence{30, "No answer from the studio"}),
                          [](const testing::TestParamInfo<Absence>& info) {
                              return "For" + std::to_string(info.param.seconds) + "Seconds";
                          });
