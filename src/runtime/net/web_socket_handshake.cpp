@@ -59,7 +59,8 @@ QByteArray WebSocketHandshake::opening(const HttpRequest& request) const {
 bool WebSocketHandshake::receive(const QByteArray& bytes) {
     buffered_ += bytes;
     if (!response_ && !readHead()) return false;
-    if (!accepted()) return readBody() || buffered_.size() + response_->body.size() > kMaxAnswerBytes;
+    if (!accepted())
+        return readBody() || buffered_.size() + response_->body.size() + chunkLinesBytes_ > kMaxAnswerBytes;
 
     const HttpHeaders& headers = response_->headers;
     const bool proper = headers.value("Upgrade").value_or("").toLower() == "websocket" &&
@@ -102,6 +103,7 @@ bool WebSocketHandshake::readChunks() {
         if (buffered_.size() < start + size + kLineEnd.size()) break;
         response_->body += buffered_.mid(start, size);
         buffered_.remove(0, start + size + kLineEnd.size());
+        chunkLinesBytes_ += start + kLineEnd.size();
     }
     return false;
 }
