@@ -96,16 +96,27 @@ bool WebSocketHandshake::readBody() {
 }
 
 bool WebSocketHandshake::readChunks() {
-    for (qsizetype lineEnd = 0; (lineEnd = buffered_.indexOf(kLineEnd)) >= 0;) {
-        const qsizetype size = buffered_.left(lineEnd).split(';').first().toInt(nullptr, 16);
-        if (size <= 0) return true;
-        const qsizetype start = lineEnd + kLineEnd.size();
-        if (buffered_.size() < start + size + kLineEnd.size()) break;
-        response_->body += buffered_.mid(start, size);
-        buffered_.remove(0, start + size + kLineEnd.size());
-        chunkLinesBytes_ += start + kLineEnd.size();
+    for (;;) {
+        if (!chunk_) {
+            // As for the head: a size line that comes a byte at a time is searched once in all.
+            const qsizetype lineEnd =
+                buffered_.indexOf(kLineEnd, std::max<qsizetype>(0, searchedChunk_ - (kLineEnd.size() - 1)));
+            if (lineEnd < 0) {
+                searchedChunk_ = buffered_.size();
+                return false;
+            }
+            const qsizetype size = buffered_.left(lineEnd).split(';').first().toInt(nullptr, 16);
+            if (size <= 0) return true;
+            chunk_ = Chunk{.start = lineEnd + kLineEnd.size(), .size = size};
+        }
+        const qsizetype end = chunk_->start + chunk_->size + kLineEnd.size();
+        if (buffered_.size() < end) return false;
+        response_->body += buffered_.mid(chunk_->start, chunk_->size);
+        buffered_.remove(0, end);
+        chunkLinesBytes_ += chunk_->start + kLineEnd.size();
+        chunk_.reset();
+        searchedChunk_ = 0;
     }
-    return false;
 }
 
 } // namespace zv
