@@ -9,9 +9,8 @@
 #include "services/camera/link/cam_signal.h"
 #include "services/camera/pairing/cam_session.h"
 #include "services/talk/session/sdp_edits.h"
+#include "support/qt/fuzz_application.h"
 #include "support/qt/spin.h"
-
-#include <QCoreApplication>
 
 #include <cstdint>
 #include <cstdlib>
@@ -82,11 +81,6 @@ QByteArray wireOf(const QList<QByteArray>& plaintexts) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static const QCoreApplication application(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
