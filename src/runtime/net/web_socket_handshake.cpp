@@ -59,7 +59,8 @@ QByteArray WebSocketHandshake::opening(const HttpRequest& request) const {
 bool WebSocketHandshake::receive(const QByteArray& bytes) {
     buffered_ += bytes;
     if (!response_ && !readHead()) return false;
-    if (!accepted()) return readBody() || buffered_.size() + response_->body.size() > kMaxAnswerBytes;
+    if (!accepted())
+        return readBody() || buffered_.size() + response_->body.size() + chunkLinesBytes_ > kMaxAnswerBytes;
 
     const HttpHeaders& headers = response_->headers;
     const bool proper = headers.value("Upgrade").value_or("").toLower() == "websocket" &&
@@ -95,15 +96,27 @@ bool WebSocketHandshake::readBody() {
 }
 
 bool WebSocketHandshake::readChunks() {
-    for (qsizetype lineEnd = 0; (lineEnd = buffered_.indexOf(kLineEnd)) >= 0;) {
-        const qsizetype size = buffered_.left(lineEnd).split(';').first().toInt(nullptr, 16);
-        if (size <= 0) return true;
-        const qsizetype start = lineEnd + kLineEnd.size();
-        if (buffered_.size() < start + size + kLineEnd.size()) break;
-        response_->body += buffered_.mid(start, size);
-        buffered_.remove(0, start + size + kLineEnd.size());
+    for (;;) {
+        if (!chunk_) {
+            // As for the head: a size line that comes a byte at a time is searched once in all.
+            const qsizetype lineEnd =
+                buffered_.indexOf(kLineEnd, std::max<qsizetype>(0, searchedChunk_ - (kLineEnd.size() - 1)));
+            if (lineEnd < 0) {
+                searchedChunk_ = buffered_.size();
+                return false;
+            }
+            const qsizetype size = buffered_.left(lineEnd).split(';').first().toInt(nullptr, 16);
+            if (size <= 0) return true;
+            chunk_ = Chunk{.start = lineEnd + kLineEnd.size(), .size = size};
+        }
+        const qsizetype end = chunk_->start + chunk_->size + kLineEnd.size();
+        if (buffered_.size() < end) return false;
+        response_->body += buffered_.mid(chunk_->start, chunk_->size);
+        buffered_.remove(0, end);
+        chunkLinesBytes_ += chunk_->start + kLineEnd.size();
+        chunk_.reset();
+        searchedChunk_ = 0;
     }
-    return false;
 }
 
 } // namespace zv

@@ -35,6 +35,16 @@ private:
     /// How much of `buffered_` has been searched for the head's end without finding it, so that a head that comes a
     /// byte at a time is searched once in all rather than once a byte.
     qsizetype searchedHead_ = 0;
+    /// The chunk whose size line has been read, while its data is still coming.
+    struct Chunk {
+        qsizetype start = 0; ///< of its data in `buffered_`
+        qsizetype size = 0;
+    };
+    std::optional<Chunk> chunk_;
+    qsizetype searchedChunk_ = 0; ///< as `searchedHead_`, for the next chunk's size line
+    /// What the chunks of a refusal's body took beside their data, their extensions among it, so that it counts
+    /// toward the answer's bound as well.
+    qsizetype chunkLinesBytes_ = 0;
     std::optional<HttpResponse> response_;
 };
 

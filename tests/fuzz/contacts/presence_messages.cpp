@@ -3,8 +3,7 @@
 // clock moved on between them so that the rings' and the calls' times run out.
 
 #include "services/contacts/scripted_contacts.h"
-
-#include <QCoreApplication>
+#include "support/qt/fuzz_application.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,11 +52,6 @@ private:
 };
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static const QCoreApplication application(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -3,11 +3,10 @@
 // and the owner may end the core on hearing any of its events, as a window that closes on it does.
 
 #include "services/room/room_guest.h"
+#include "support/qt/fuzz_application.h"
 #include "support/qt/manual_clock.h"
 #include "support/qt/spin.h"
 #include "support/rooms/scripted_transport.h"
-
-#include <QCoreApplication>
 
 #include <cstdint>
 #include <memory>
@@ -28,11 +27,6 @@ void look(const ZVRoomCore& core) {
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static const QCoreApplication application(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

@@ -170,5 +170,25 @@ TEST(WebSocketHandshake, ReadsAChunkedRefusalByteByByteAndRejectsAWrongAccept) {
     }
 }
 
+// The bytes of a refusal's chunks count toward its bound whatever they hold, so that chunks of a byte behind long
+// extensions or long runs of zeros end it as surely as a long body does.
+TEST(WebSocketHandshake, EndsAChunkedRefusalWhoseChunksReachTheBoundWhateverTheyHold) {
+    const struct {
+        const char* what;
+        QByteArray chunk;
+    } cases[] = {
+        {"extensions", "1;" + QByteArray(1000, 'e') + "\r\nx\r\n"},
+        {"zeros", QByteArray(1000, '0') + "1\r\nx\r\n"},
+    };
+    for (const auto& c : cases) {
+        WebSocketHandshake handshake;
+        ASSERT_FALSE(handshake.receive("HTTP/1.1 503 Busy\r\nTransfer-Encoding: chunked\r\n\r\n")) << c.what;
+        int given = 0;
+        while (given < 100 && !handshake.receive(c.chunk)) ++given;
+        EXPECT_LT(given, 70) << c.what;
+        EXPECT_LE(handshake.response()->body.size(), given + 1) << c.what;
+    }
+}
+
 } // namespace
 } // namespace zv

@@ -35,6 +35,14 @@ TEST(NotepadDoc, CarriesAnyKey) {
     EXPECT_EQ(Doc::id("song"), "n63f75c890b05405e6e1f047072642b40949dab59");
 }
 
+// A name or a line that kept a carriage return would be written with it and read back without it, so that a merge
+// would never cover what it was made of.
+TEST(NotepadDoc, ReadsLinesThatEndInSeveralCarriageReturnsAsItWritesThem) {
+    const QByteArray remote = "T 1 4 1 0 name\r\r\nI 1 2 0 72\r\r\r\n";
+    EXPECT_EQ(Doc::encode(Doc::parse(remote)), "V 1\nP \nT 1 4 1 0 name\nI 1 2 0 72\n");
+    EXPECT_TRUE(Doc::covers(Doc::merge(remote, ""), remote));
+}
+
 TEST(NotepadDoc, MergesWithoutLosingATabOrALine) {
     const QByteArray local = "T 1 4 0 0 mine\nI 1 1 0 a\nI 1 2 1 b\nT 2 1 1 0 old\n";
     const QByteArray remote = "P key\nT 1 4 1 1 theirs\nI 1 1 0 a\nI 1 3 1 c\nT 2 2 1 0 new\nT 3 1 0 0 third\n";

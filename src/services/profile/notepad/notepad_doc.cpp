@@ -147,7 +147,11 @@ QString id(const QString& key) {
 
 Parsed parse(const QString& text) {
     Parsed document;
-    for (const QString& line : text.split('\n')) readLine(line.endsWith('\r') ? line.chopped(1) : line, document);
+    for (QString line : text.split('\n')) {
+        // All of them: one left behind would end a name or a content line, which would not read back as written.
+        while (line.endsWith('\r')) line.chop(1);
+        readLine(line, document);
+    }
     for (auto& [tabId, lines] : document.other) lines.removeDuplicates();
     return document;
 }
