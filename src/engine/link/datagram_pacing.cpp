@@ -8,6 +8,8 @@ namespace zv {
 namespace {
 
 constexpr double kIntervalSeconds = 0.1;
+constexpr Ticks kIntervalTicks = ticksFromSeconds(kIntervalSeconds);
+static_assert(kIntervalTicks > 0);
 constexpr double kMinRttWindowSeconds = 10;
 /// Until the first measurements are in, the sender is neither paced nor held by the window.
 constexpr double kWarmUpSeconds = 2;
@@ -50,13 +52,12 @@ double demandSample(const DatagramPacing& pacing) {
 void closeIntervals(zv_dgq& queue, Ticks now) {
     DatagramPacing& pacing = queue.pacing;
     if (pacing.intervalStart == 0) pacing.intervalStart = pacing.minRttWindowStart = now;
-    const Ticks length = ticksFromSeconds(kIntervalSeconds);
-    const std::size_t elapsed = ticksSince(pacing.intervalStart, now) / length;
+    const std::size_t elapsed = ticksSince(pacing.intervalStart, now) / kIntervalTicks;
     if (elapsed == 0) return;
 
     const bool longPause = elapsed >= pacing.bandwidthSamples.size();
     if (longPause) pacing.bandwidthSamples = {};
-    pacing.intervalStart = longPause ? now : pacing.intervalStart + elapsed * length;
+    pacing.intervalStart = longPause ? now : pacing.intervalStart + elapsed * kIntervalTicks;
 
     // One more than the longest ring holds is enough to push everything old out of it.
     for (std::size_t left = std::min(elapsed, pacing.demandSamples.size() + 1); left > 0; --left) {
