@@ -27,10 +27,18 @@ void SessionModel::refreshDisk() {
 }
 
 std::optional<ZVDiskWarning> SessionModel::diskWarning() const {
-    if (!diskReport()) return std::nullopt;
-    std::optional<int> sampleRate;
-    if (format()) sampleRate = saturate<int>(static_cast<double>(format()->sampleRate));
-    return diskReport()->warning(sampleRate);
+    std::optional<ZVDiskWarning> warning;
+    if (diskReport()) {
+        std::optional<int> sampleRate;
+        if (format()) sampleRate = saturate<int>(static_cast<double>(format()->sampleRate));
+        warning = diskReport()->warning(sampleRate);
+    }
+    // A disk with room to spare can still refuse every file, read-only or gone from under the folder: the take then
+    // reaches the producer live while no copy of it is kept here, and the performer must know it before recording.
+    if (!warning && troubles->contains(Trouble::blackBoxError)) {
+        warning = ZVDiskWarning{ZVDiskWarning::Kind::journalOff, ZVDiskWarning::Place::system};
+    }
+    return warning;
 }
 
 } // namespace zv

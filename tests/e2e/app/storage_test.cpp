@@ -232,6 +232,39 @@ TEST_F(Storage, TooLittleSpaceToRecordIsSaidWithWhatToFreeAndTheNextJoinWithRoom
     display->saveScreenshot(artifactPath("app/storage-room-again.png"));
 }
 
+// A home that refuses every file, as one that the system has mounted read-only after a disk error does, on a disk with
+// room: the take still reaches the producer live, but no copy of it is kept here, and the window says so in the
+// person's language until the folder takes files again.
+TEST_F(Storage, ARecordingsFolderThatRefusesEveryFileIsSaidUntilItWritesAgain) {
+    if (!inOwnNamespaces()) return;
+    const std::filesystem::path data = home.path() / ".local/share";
+    const auto mountData = [&](unsigned long flags) {
+        return ::mount("tmpfs", data.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | flags, "size=200g,mode=0700");
+    };
+    const std::filesystem::path folder = data / "Vantrell Doveda/blackbox";
+    ASSERT_EQ(mountData(0), 0);
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    ASSERT_EQ(mountData(MS_REMOUNT | MS_RDONLY), 0);
+    display.emplace();
+    for (const auto& [language, pill, line] :
+         {std::tuple{"en", "No backup", "Takes aren’t being backed up to disk"},
+          std::tuple{"ru", "Нет копии", "Резервная копия дублей не пишется на диск"}}) {
+        app.reset();
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        app.emplace(*display, Command{"--sim-card", "--connect", producer->address()},
+                    EnvironmentChanges{{"PERFORMER_LANG", language}});
+        EXPECT_TRUE(app->waitFor(Wanted::containing(pill).inWindow("ZOLVANE"))) << language;
+        EXPECT_TRUE(app->waitFor(Wanted::containing(line).inWindow("ZOLVANE"))) << language;
+        display->saveScreenshot(artifactPath(std::string("app/storage-not-written-") + language + ".png"));
+    }
+
+    ASSERT_EQ(mountData(MS_REMOUNT), 0);
+    EXPECT_TRUE(waitUntil([&] { return !recordingsIn(folder).empty(); })) << "the engine tries again";
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Нет копии").inWindow("ZOLVANE")));
+    display->saveScreenshot(artifactPath("app/storage-written-again.png"));
+}
+
 TEST_F(Storage, ATakeThatNeverReachedTheProducerOutlivesAConfirmedSessionAndANewLimit) {
     if (!withRecordingsOnARoomyVolume()) return;
     leaveAnUnconfirmedTake();

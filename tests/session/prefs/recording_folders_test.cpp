@@ -180,5 +180,25 @@ TEST(RecordingFolders, TheDiskWatchFollowsTheChosenFolder) {
     EXPECT_EQ(model->diskReport()->volume, "Unplugged");
 }
 
+TEST(RecordingFolders, ABlackboxThatCannotWriteOnARoomyDiskSaysThatNoCopyIsKept) {
+    const auto backend = std::make_shared<FakeBackend>("", std::nullopt, false);
+    const auto model = SessionModel::make(backend);
+    ZVDiskSpace space{.free = 500'000'000'000, .total = 1'000'000'000'000};
+    watchDisk(
+        *model, text(os::folder(os::Folder::home)), [] { return RecordingFolders::Choice(); },
+        [&](const QString&) { return space; });
+    EXPECT_EQ(model->diskWarning(), std::nullopt);
+
+    backend->troubles({Trouble::blackBoxError});
+    EXPECT_EQ(model->diskWarning(), (ZVDiskWarning{ZVDiskWarning::Kind::journalOff, ZVDiskWarning::Place::system}));
+    space.free = 1000;
+    model->refreshDisk();
+    EXPECT_EQ(model->diskWarning()->kind, ZVDiskWarning::Kind::full) << "a full disk says more";
+    space.free = 500'000'000'000;
+    model->refreshDisk();
+    backend->troubles({});
+    EXPECT_EQ(model->diskWarning(), std::nullopt) << "and the warning goes with the first file written";
+}
+
 } // namespace
 } // namespace zv::test
