@@ -66,8 +66,13 @@ void RateCeiling::relax(const Sender& sender, Ticks now) {
 
 void RateCeiling::tighten(const Sender& sender, Ticks now) {
     if (floor_ > 0 && sender.rate <= kNearFloor * floor_) {
-        if (ceiling_ > 0 && ceiling_ <= sender.demand) return;
+        // The queue stands at a rate at which the path was once empty, so it is not ours; nor was it while the cuts
+        // brought the rate down here, or they would have stopped where it drained. Held below its demand, the take
+        // would wait out its deadlines behind it, and be cut back here whenever it rose above the old floor: so it
+        // goes back to its demand, which is the floor until the path is seen empty again.
+        if (ceiling_ == sender.demand && floor_ >= sender.demand) return;
         ceiling_ = sender.demand;
+        floor_ = std::max(floor_, ceiling_);
         reason_ = Reason::foreignQueue;
     } else {
         const bool withLosses = sender.losses != lossesAtDecision_;

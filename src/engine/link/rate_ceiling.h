@@ -14,7 +14,7 @@ inline constexpr double kPacingGain = 1.25;
 
 /// Caps the sending rate while the receiver reports that datagrams queue on the path. It backs off
 /// from a queue of our own making, but not below a rate at which the path was seen to be empty:
-/// a queue that stays at such a rate is someone else's.
+/// a queue that stays at such a rate is someone else's, and behind it the sender keeps to its demand.
 class RateCeiling {
 public:
     enum class Reason { none, ownQueue, ownQueueWithLosses, foreignQueue };

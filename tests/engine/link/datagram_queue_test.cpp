@@ -253,6 +253,38 @@ TEST(RateCeiling, CutsForAStandingQueueButNotForASpikeOrBelowARateThatWasFine) {
     EXPECT_DOUBLE_EQ(ceiling.value(), 390);
 }
 
+// Cuts for what looked like our own queue bring the rate down to a floor learnt while less was asked of the path; a
+// queue that still stands there is someone else's (a busy machine's, say). The take then goes back to its demand, and
+// follows it when it grows, instead of waiting out its deadlines at the old floor or being cut back to it again and
+// again. Once with a queue that never clears, once with one that clears for a moment every second.
+TEST(RateCeiling, GivesTheTakeItsDemandBehindAQueueThatIsNotItsOwn) {
+    for (const int clearEveryMs : {0, 1000}) {
+        SCOPED_TRACE(clearEveryMs);
+        RateCeiling ceiling;
+        RateCeiling::Sender sender{.paced = true, .demand = 72, .srttMs = 150};
+        const auto pace = [&] {
+            const double wanted = kPacingGain * sender.demand;
+            sender.rate = std::max(kMinDatagramRate, ceiling.value() > 0 ? std::min(wanted, ceiling.value()) : wanted);
+        };
+        std::map<double, double> lowestByDemand;
+        for (int ms = 0; ms < 70'000; ms += 50) {
+            if (ms == 2000) sender.demand = 250;
+            if (ms == 30'000) sender.demand = 400;
+            pace();
+            const bool clear = ms < 2000 || (clearEveryMs > 0 && ms % clearEveryMs == 0);
+            ceiling.takeReport(clear ? 5 : 80, sender, atMs(ms));
+            pace();
+            // A few seconds after each rise of the demand for the cuts to find the floor.
+            if (const int sinceRise = ms - (ms < 30'000 ? 2000 : 30'000); sinceRise >= 6000) {
+                auto [lowest, _] = lowestByDemand.try_emplace(sender.demand, sender.rate);
+                lowest->second = std::min(lowest->second, sender.rate);
+            }
+        }
+        EXPECT_EQ(lowestByDemand, (std::map<double, double>{{250, 250}, {400, 400}}));
+        EXPECT_EQ(ceiling.reason(), RateCeiling::Reason::foreignQueue);
+    }
+}
+
 /// A paced take of 300 datagrams a second through a simulated bottleneck, with the ladder thinning it.
 struct SimulatedPath {
     SimulatedPath() { zv_dgq_pace(sender, true); }
