@@ -74,6 +74,7 @@ void RateCeiling::tighten(const Sender& sender, Ticks now) {
         ceiling_ = sender.demand;
         floor_ = std::max(floor_, ceiling_);
         reason_ = Reason::foreignQueue;
+        ++setsFromDemand_;
     } else {
         const bool withLosses = sender.losses != lossesAtDecision_;
         const double current = ceiling_ > 0 ? std::min(ceiling_, sender.rate) : sender.rate;

@@ -38,6 +38,8 @@ public:
     [[nodiscard]] Ticks changedAt() const { return changedAt_; }
     [[nodiscard]] std::uint64_t reports() const { return reports_; }
     [[nodiscard]] std::uint64_t cuts() const { return cuts_; }
+    /// Ceilings set from the demand behind a queue that is not ours.
+    [[nodiscard]] std::uint64_t setsFromDemand() const { return setsFromDemand_; }
 
 private:
     struct RateAt {
@@ -63,6 +65,7 @@ private:
     Ticks changedAt_ = 0;
     std::uint64_t reports_ = 0;
     std::uint64_t cuts_ = 0;
+    std::uint64_t setsFromDemand_ = 0;
 };
 
 } // namespace zv

@@ -282,6 +282,8 @@ TEST(RateCeiling, GivesTheTakeItsDemandBehindAQueueThatIsNotItsOwn) {
         }
         EXPECT_EQ(lowestByDemand, (std::map<double, double>{{250, 250}, {400, 400}}));
         EXPECT_EQ(ceiling.reason(), RateCeiling::Reason::foreignQueue);
+        // Counted once for each demand it was set to, not again while it holds.
+        EXPECT_EQ(ceiling.setsFromDemand(), 2U);
     }
 }
 
