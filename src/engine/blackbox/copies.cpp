@@ -29,11 +29,25 @@ bool sameSession(const Span& left, const Span& right) {
            (!left.hasEpochAndD || (left.epoch == right.epoch && left.d == right.d));
 }
 
+/// Whether the holder serves every frame of `copy` that the copy serves: each frame that it lists as a gap the copy
+/// lists too, as silence that the card heard is zeros as well as the frames that a gap lost. A holder that lists more
+/// gaps than a sidecar can serves none.
+bool servesWhatItServes(const zv_bbseg& copy, const zv_bbseg& holder) {
+    if (holder.gapsOverflowed) return false;
+    return std::ranges::all_of(holder.gaps, [&](const zv_range& gap) {
+        const zv_range frames = zv_range{holder.c0 + gap.from, holder.c0 + gap.to}.clippedTo(copy.extent());
+        return frames.empty() || std::ranges::any_of(copy.gaps, [&](const zv_range& own) {
+                   return frames.clippedTo({copy.c0 + own.from, copy.c0 + own.to}) == frames;
+               });
+    });
+}
+
 /// Whether every frame of `copy` lies in `holder` and carries the same tag there: the same run, card epoch and C,
 /// and for each of its sessions one of the holder's that reaches over the same frames.
 bool liesWithin(const zv_bbseg& copy, const zv_bbseg& holder) {
     if (copy.frames == 0 || copy.cardEpoch != holder.cardEpoch || copy.compensation != holder.compensation ||
-        copy.extent().clippedTo(holder.extent()) != copy.extent() || runOf(copy) != runOf(holder)) {
+        copy.extent().clippedTo(holder.extent()) != copy.extent() || runOf(copy) != runOf(holder) ||
+        !servesWhatItServes(copy, holder)) {
         return false;
     }
     return std::ranges::all_of(copy.spans, [&](const Span& span) {
