@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zv::blackbox {
@@ -58,6 +59,15 @@ bool liesWithin(const zv_bbseg& copy, const zv_bbseg& holder) {
     });
 }
 
+/// Whether two descriptors lead to one file, as two paths to a disk mounted twice, or to a folder bound elsewhere, do:
+/// the file is no copy of itself.
+bool isOneFile(int left, int right) {
+    struct stat one{};
+    struct stat other{};
+    return ::fstat(left, &one) != 0 || ::fstat(right, &other) != 0 ||
+           (one.st_dev == other.st_dev && one.st_ino == other.st_ino);
+}
+
 /// Whether the files hold the same samples at the frames of `copy`. `openFile` is the descriptor of the segment being
 /// written when `holder` is that one, else -1.
 bool holdsTheSameSamples(zv_bb& box, const zv_bbseg& copy, const zv_bbseg& holder, int openFile) {
@@ -65,7 +75,7 @@ bool holdsTheSameSamples(zv_bb& box, const zv_bbseg& copy, const zv_bbseg& holde
     os::FileDescriptor closedFile;
     if (openFile < 0) closedFile = zv_bbseg_open_audio(holder);
     const int holderFile = openFile >= 0 ? openFile : closedFile.get();
-    if (!copyFile || holderFile < 0) return false;
+    if (!copyFile || holderFile < 0 || isOneFile(copyFile.get(), holderFile)) return false;
 
     std::vector<float> copied(kCompareFrames * kStereo);
     std::vector<float> held(kCompareFrames * kStereo);

@@ -170,6 +170,26 @@ TEST_F(Recovery, KeepsTheSegmentThatHoldsFramesWhichAnotherListsAsLost) {
     }
 }
 
+// The folder that records is reached by a second path too, as a disk mounted twice is, and that path is read as an old
+// folder: each segment is listed twice, each its own copy bit for bit. Both are one file, and it stays.
+TEST_F(Recovery, RemovesNoSegmentThatASecondPathLeadsTo) {
+    if (!inOwnNamespaces()) return;
+    const std::string again = temporary / "the same disk";
+    std::filesystem::create_directory(again);
+    ASSERT_EQ(::mount(folder.c_str(), again.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const auto startWithBoth = [&] { restart([&](zv_bb& box) { zv_bb_add_old_dir(box, again); }); };
+    startWithBoth();
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_close(run->box);
+
+    startWithBoth();
+    EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.caf")));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    zv_bb_close(run->box);
+    EXPECT_EQ(::umount2(again.c_str(), 0), 0);
+}
+
 // Power is lost amid a write: the segment ends in the middle of a frame, before or after frames that the ring lost,
 // which its sidecar lists. The next start takes the frames whole up to the cut and the sidecar's gap as it stands: it
 // resends those frames, and answers the lost ones and those after the cut as not held.
