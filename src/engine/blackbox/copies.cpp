@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zv::blackbox {
@@ -29,11 +30,25 @@ bool sameSession(const Span& left, const Span& right) {
            (!left.hasEpochAndD || (left.epoch == right.epoch && left.d == right.d));
 }
 
+/// Whether the holder serves every frame of `copy` that the copy serves: each frame that it lists as a gap the copy
+/// lists too, as silence that the card heard is zeros as well as the frames that a gap lost. A holder that lists more
+/// gaps than a sidecar can serves none.
+bool servesWhatItServes(const zv_bbseg& copy, const zv_bbseg& holder) {
+    if (holder.gapsOverflowed) return false;
+    return std::ranges::all_of(holder.gaps, [&](const zv_range& gap) {
+        const zv_range frames = zv_range{holder.c0 + gap.from, holder.c0 + gap.to}.clippedTo(copy.extent());
+        return frames.empty() || std::ranges::any_of(copy.gaps, [&](const zv_range& own) {
+                   return frames.clippedTo({copy.c0 + own.from, copy.c0 + own.to}) == frames;
+               });
+    });
+}
+
 /// Whether every frame of `copy` lies in `holder` and carries the same tag there: the same run, card epoch and C,
 /// and for each of its sessions one of the holder's that reaches over the same frames.
 bool liesWithin(const zv_bbseg& copy, const zv_bbseg& holder) {
     if (copy.frames == 0 || copy.cardEpoch != holder.cardEpoch || copy.compensation != holder.compensation ||
-        copy.extent().clippedTo(holder.extent()) != copy.extent() || runOf(copy) != runOf(holder)) {
+        copy.extent().clippedTo(holder.extent()) != copy.extent() || runOf(copy) != runOf(holder) ||
+        !servesWhatItServes(copy, holder)) {
         return false;
     }
     return std::ranges::all_of(copy.spans, [&](const Span& span) {
@@ -44,6 +59,15 @@ bool liesWithin(const zv_bbseg& copy, const zv_bbseg& holder) {
     });
 }
 
+/// Whether two descriptors lead to one file, as two paths to a disk mounted twice, or to a folder bound elsewhere, do:
+/// the file is no copy of itself.
+bool isOneFile(int left, int right) {
+    struct stat one{};
+    struct stat other{};
+    return ::fstat(left, &one) != 0 || ::fstat(right, &other) != 0 ||
+           (one.st_dev == other.st_dev && one.st_ino == other.st_ino);
+}
+
 /// Whether the files hold the same samples at the frames of `copy`. `openFile` is the descriptor of the segment being
 /// written when `holder` is that one, else -1.
 bool holdsTheSameSamples(zv_bb& box, const zv_bbseg& copy, const zv_bbseg& holder, int openFile) {
@@ -51,7 +75,7 @@ bool holdsTheSameSamples(zv_bb& box, const zv_bbseg& copy, const zv_bbseg& holde
     os::FileDescriptor closedFile;
     if (openFile < 0) closedFile = zv_bbseg_open_audio(holder);
     const int holderFile = openFile >= 0 ? openFile : closedFile.get();
-    if (!copyFile || holderFile < 0) return false;
+    if (!copyFile || holderFile < 0 || isOneFile(copyFile.get(), holderFile)) return false;
 
     std::vector<float> copied(kCompareFrames * kStereo);
     std::vector<float> held(kCompareFrames * kStereo);

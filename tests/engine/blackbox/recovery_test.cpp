@@ -1,6 +1,7 @@
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/sample_hash.h"
 #include "engine/blackbox/sidecar.h"
+#include "engine/util/format.h"
 #include "support/system/namespaces.h"
 
 #include <cmath>
@@ -127,6 +128,66 @@ TEST_F(Recovery, HoldsEachFrameOnceWhenTheDiskThatASegmentLeftComesBack) {
         if (!differs) EXPECT_EQ(rangesOf(run->resend(session, {0, 1100}).sent), (Ranges{{0, 1100}})) << what;
     }
     EXPECT_EQ(timesIn(logged(), "копию удалил"), 2U);
+}
+
+// A segment of silence that the card heard, and another of the same run whose gap list says that those frames were
+// lost: both hold zeros there, bit for bit, yet only the first holds them as the take. It stays, whether the other
+// lists the frames as a gap or lists more gaps than a sidecar can, and the other, which it holds whole, goes.
+TEST_F(Recovery, KeepsTheSegmentThatHoldsFramesWhichAnotherListsAsLost) {
+    const std::string lostGap = R"gap({"at_frame": 500, "frames": 100, "kind": "потеряно чёрным ящиком (нули)"})gap";
+    std::string manyGaps;
+    for (int gap = 0; gap < 65; ++gap)
+        manyGaps +=
+            (gap == 0 ? "" : ",\n    ") + formatted(R"({"at_frame": %d, "frames": 1, "kind": "нули"})", 900 + gap);
+    const struct {
+        const char* what;
+        std::string gaps;
+    } cases[] = {{"as a gap", lostGap}, {"beyond the gaps that it lists", lostGap + ",\n    " + manyGaps}};
+    std::uint64_t id = 5;
+    for (const auto& [what, gaps] : cases) {
+        folder = temporary / what;
+        restart();
+        run->beginSession(id++);
+        EXPECT_EQ(run->record(1000), 1000);
+        zv_bb_close(run->box);
+        {
+            std::fstream file(pathOf("seg01.caf"), std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(68 + 8 * 500);
+            const std::vector<char> silence(8 * 100, 0);
+            file.write(silence.data(), static_cast<std::streamsize>(silence.size()));
+        }
+        std::filesystem::copy_file(pathOf("seg01.caf"), pathOf("seg02.caf"));
+        std::string sidecar = os::readFile(pathOf("seg01.json")).value_or("");
+        sidecar.replace(sidecar.find("seg01.caf"), 9, "seg02.caf");
+        sidecar.replace(sidecar.find(R"("gaps": [])"), 10, "\"gaps\": [\n    " + gaps + "\n  ]");
+        ASSERT_FALSE(os::writeFileAtomically(pathOf("seg02.json"), sidecar));
+
+        restart();
+        EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.caf"))) << what;
+        EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.json"))) << what;
+        EXPECT_FALSE(std::filesystem::exists(pathOf("seg02.caf"))) << what;
+        zv_bb_close(run->box);
+    }
+}
+
+// The folder that records is reached by a second path too, as a disk mounted twice is, and that path is read as an old
+// folder: each segment is listed twice, each its own copy bit for bit. Both are one file, and it stays.
+TEST_F(Recovery, RemovesNoSegmentThatASecondPathLeadsTo) {
+    if (!inOwnNamespaces()) return;
+    const std::string again = temporary / "the same disk";
+    std::filesystem::create_directory(again);
+    ASSERT_EQ(::mount(folder.c_str(), again.c_str(), nullptr, MS_BIND, nullptr), 0);
+    const auto startWithBoth = [&] { restart([&](zv_bb& box) { zv_bb_add_old_dir(box, again); }); };
+    startWithBoth();
+    const SessionEntry session = run->beginSession(5);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_close(run->box);
+
+    startWithBoth();
+    EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.caf")));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    zv_bb_close(run->box);
+    EXPECT_EQ(::umount2(again.c_str(), 0), 0);
 }
 
 // Power is lost amid a write: the segment ends in the middle of a frame, before or after frames that the ring lost,

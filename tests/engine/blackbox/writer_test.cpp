@@ -1280,6 +1280,62 @@ TEST_F(Writer, ListsWhatTheRingLostWhileItsDiskHungOnceItAnswers) {
     EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1000, 1000 + lost}}));
 }
 
+dev_t stallingDisk = 0;
+
+/// A disk that works but stalls, as one under writeback pressure does: while `writesHang` is set, a write there blocks,
+/// and then goes through.
+ssize_t writeAfterTheStall(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    struct stat status{};
+    if (::fstat(descriptor, &status) == 0 && status.st_dev == stallingDisk)
+        static_cast<void>(waitUntil([] { return !writesHang; }, std::chrono::seconds(30)));
+    return ::pwrite(descriptor, bytes, length, offset);
+}
+
+// The chosen folder's disk stalls for longer than a write is given, and then works again. Writing moves to the fallback
+// folder, the write that stalled is taken back out of the segment that it left once it returns, and the folder comes
+// back in the run: every frame of the take is resent, in the run and after it, and none is listed as lost.
+TEST_F(Writer, LosesNoFrameToADiskThatStallsForLongerThanAWriteIsGiven) {
+    if (!inOwnNamespaces()) return;
+    const std::string fallback = temporary / "fallback";
+    std::filesystem::create_directory(fallback);
+    ASSERT_EQ(::mount("fallback", fallback.c_str(), "tmpfs", 0, nullptr), 0);
+    struct stat status{};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    stallingDisk = status.st_dev;
+    zv_bb_pwrite = writeAfterTheStall;
+    restart([&](zv_bb& box) {
+        zv_bb_add_old_dir(box, fallback);
+        zv_bb_set_fallback(box, fallback);
+    });
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+
+    writesHang = true;
+    std::jthread stall([] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        writesHang = false;
+    });
+    EXPECT_EQ(run->record(10), 10);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    stall.join();
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1000) << "the write that stalled stays";
+    EXPECT_EQ(run->record(90), 90);
+    zv_bb_away_tick(run->box, run->now += 5);
+    EXPECT_FALSE(run->box.folders.awayFlag);
+    const Resent inTheRun = run->resend(session, {0, 1100});
+    EXPECT_EQ(rangesOf(inTheRun.sent), (Ranges{{0, 1100}}));
+    EXPECT_TRUE(rangesOf(inTheRun.refused).empty());
+    zv_bb_close(run->box);
+
+    restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    const Resent afterIt = run->resend(session, {0, 1100});
+    EXPECT_EQ(rangesOf(afterIt.sent), (Ranges{{0, 1100}}));
+    EXPECT_TRUE(rangesOf(afterIt.refused).empty());
+    zv_bb_close(run->box);
+    EXPECT_EQ(::umount2(fallback.c_str(), 0), 0);
+}
+
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
     const SessionEntry session = run->beginSession(1);
     run->record(1000);
