@@ -13,6 +13,7 @@
 #include "os/files.h"
 #include "os/folders.h"
 #include "runtime/json.h"
+#include "runtime/net/tls_library.h"
 #include "standins/studio/studio.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
@@ -1340,6 +1341,8 @@ std::optional<int> longSessionMinutes(int& argc, char** argv) {
 } // namespace zv
 
 int main(int argc, char** argv) try {
+    // Its studio talks to the stand-in service over TLS, as the application does.
+    zv::keepTlsLibraryUntilExit();
     zv::test::runProgramInOwnNamespaces(argv, zv::standin::Service::hosts());
     const std::optional<int> minutes = zv::longSessionMinutes(argc, argv);
     const QCoreApplication application(argc, argv);

@@ -170,6 +170,46 @@ TEST(WebSocketHandshake, ReadsAChunkedRefusalByteByByteAndRejectsAWrongAccept) {
     }
 }
 
+// However a chunked refusal is cut into reads, a size line or its line end split between them among it, it reads the
+// same and ends with the size line of its last chunk, whatever trailers follow; data that holds line ends is data.
+TEST(WebSocketHandshake, ReadsAChunkedRefusalCutAnywhereIntoThreeReads) {
+    const QByteArray head = "HTTP/1.1 503 Busy\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const QByteArray chunks = "a;name=v\r\n0123456789\r\n1\r\n\r\r\n4\r\na\r\nb\r\n0\r\n";
+    const QByteArray refusal = head + chunks + "Retry-After: 5\r\n\r\n";
+    const qsizetype ends = head.size() + chunks.size();
+    for (qsizetype first = 1; first < ends; ++first) {
+        for (qsizetype second = first; second < ends; ++second) {
+            WebSocketHandshake handshake;
+            ASSERT_FALSE(handshake.receive(refusal.left(first))) << first;
+            ASSERT_FALSE(handshake.receive(refusal.mid(first, second - first))) << first << ' ' << second;
+            ASSERT_TRUE(handshake.receive(refusal.mid(second))) << first << ' ' << second;
+            ASSERT_EQ(handshake.response()->body, "0123456789\ra\r\nb") << first << ' ' << second;
+        }
+    }
+}
+
+// A refusal of exactly the bound is read to its end; one that has not ended by then is ended there, not before.
+TEST(WebSocketHandshake, ReadsAChunkedRefusalOfExactlyTheBoundAndEndsOneLongerAtIt) {
+    constexpr qsizetype kBound = 65536;
+    const QByteArray head = "HTTP/1.1 503 Busy\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const qsizetype data = kBound - QByteArray("fff5\r\n\r\n0\r\n").size();
+    ASSERT_EQ(data, 0xfff5);
+    const QByteArray whole = "fff5\r\n" + QByteArray(data, 'x') + "\r\n0\r\n";
+    WebSocketHandshake exact;
+    ASSERT_FALSE(exact.receive(head));
+    for (qsizetype at = 0; at + 1 < whole.size(); at += 4096) {
+        ASSERT_FALSE(exact.receive(whole.mid(at, std::min<qsizetype>(4096, whole.size() - 1 - at)))) << at;
+    }
+    EXPECT_TRUE(exact.receive(whole.right(1)));
+    EXPECT_EQ(exact.response()->body.size(), data);
+
+    WebSocketHandshake longer;
+    ASSERT_FALSE(longer.receive(head));
+    ASSERT_FALSE(longer.receive("fffff\r\n"));
+    ASSERT_FALSE(longer.receive(QByteArray(kBound - 7, 'x')));
+    EXPECT_TRUE(longer.receive("x"));
+}
+
 // The bytes of a refusal's chunks count toward its bound whatever they hold, so that chunks of a byte behind long
 // extensions or long runs of zeros end it as surely as a long body does.
 TEST(WebSocketHandshake, EndsAChunkedRefusalWhoseChunksReachTheBoundWhateverTheyHold) {

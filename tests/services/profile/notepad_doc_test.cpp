@@ -41,6 +41,8 @@ TEST(NotepadDoc, ReadsLinesThatEndInSeveralCarriageReturnsAsItWritesThem) {
     const QByteArray remote = "T 1 4 1 0 name\r\r\nI 1 2 0 72\r\r\r\n";
     EXPECT_EQ(Doc::encode(Doc::parse(remote)), "V 1\nP \nT 1 4 1 0 name\nI 1 2 0 72\n");
     EXPECT_TRUE(Doc::covers(Doc::merge(remote, ""), remote));
+    // Inside a name a carriage return is the name's own, and is kept.
+    EXPECT_EQ(Doc::encode(Doc::parse(QByteArray("T 1 4 1 0 a\rb\r\r\n"))), "V 1\nP \nT 1 4 1 0 a\rb\n");
 }
 
 TEST(NotepadDoc, MergesWithoutLosingATabOrALine) {

@@ -1,5 +1,6 @@
 // zv-phone PAIRING-LINK: pairs with a computer and sends it the test pattern, upright, until the link ends.
 
+#include "runtime/net/tls_library.h"
 #include "standins/phone/phone.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 using namespace zv;
 
 int main(int argc, char** argv) {
+    // The link's calls are sealed by the TLS library, as the application's are.
+    keepTlsLibraryUntilExit();
     const QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     constexpr const char* kUsage =
