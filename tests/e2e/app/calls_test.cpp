@@ -150,9 +150,14 @@ TEST_F(Calls, WhenTheDisplayGoesInACallsSessionItHangsUpAndSaysGoodbyeToTheRoom)
     EXPECT_TRUE(app->log().contains("quit: every service has the goodbye")) << app->log().toStdString();
     const Json bye = {{"type", "bye"}};
     EXPECT_EQ(std::ranges::count(service->rooms.received(), bye), 1);
-    EXPECT_TRUE(spinUntil([&] { return studio->producer().take(callSession).isWhole(); }));
     const std::filesystem::path recordings = os::folder(os::Folder::data) / "Vantrell Doveda/blackbox";
-    EXPECT_TRUE(takeEqualsDisk(studio->producer().take(callSession), recordings));
+    // Waited for on the event loop, which the studio's talk needs.
+    const std::uint64_t recorded = recordedEnd(callSession, {recordings});
+    EXPECT_TRUE(spinUntil([&] {
+        const standin::Producer::TakeProgress take = studio->producer().takeProgress(callSession);
+        return take.whole && take.t0 + take.frames >= recorded;
+    }));
+    EXPECT_TRUE(producerHoldsTheRecordedTake(studio->producer().take(callSession), {recordings}));
 }
 
 TEST_F(Calls, QuittingWhileACallRingsCancelsItAndTheContactStaysCallableAfterARestart) {

@@ -50,12 +50,10 @@ protected:
         session = producer->performer().session;
     }
 
-    /// The take at the producer, whole, and equal to the blackbox's files tag by tag and bit for bit.
-    void expectTheTakeWholeAndOnDisk(std::uint64_t session) {
-        EXPECT_TRUE(waitUntil([&] { return producer->take(session).isWhole(); })) << session;
-        const standin::TakeAssembly take = producer->take(session);
-        EXPECT_TRUE(takeEqualsDisk(take, recordings)) << session;
-        EXPECT_EQ(take.conflictingSamples, 0U);
+    /// The take at the producer, whole to the last frame that the blackbox recorded, and equal to the blackbox's files
+    /// tag by tag and bit for bit.
+    void expectTheTakeWholeAndOnDisk(std::uint64_t session, std::chrono::seconds patience = kPatience) {
+        EXPECT_TRUE(producerHoldsTheRecordedTake(*producer, session, {recordings}, patience)) << session;
     }
 
     /// A sound server of the test's own with one card, the stage, and the producer and a display, for a session on a
@@ -83,20 +81,6 @@ protected:
                 return take.session != first ? take.frames >= frames : take.t0 + take.frames >= end;
             },
             30s);
-    }
-
-    /// Until the producer holds, whole, every frame of `session` that the blackbox's files hold: what it lost, offered
-    /// and resent, which goes at the pace of the live take.
-    [[nodiscard]] bool producerHoldsAllRecorded(std::uint64_t session, std::chrono::seconds patience) const {
-        std::uint64_t recordedEnd = 0;
-        for (const std::filesystem::path& file : filesOfSession(recordings, session))
-            recordedEnd = std::max(recordedEnd, readSpan(file, session).tags.to);
-        return recordedEnd > 0 && waitUntil(
-                                      [&] {
-                                          const standin::Producer::TakeProgress take = producer->takeProgress(session);
-                                          return take.whole && take.t0 + take.frames >= recordedEnd;
-                                      },
-                                      patience);
     }
 
     const NullDevice stage{.uid = "stage"};
@@ -410,7 +394,7 @@ TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
         ASSERT_TRUE(takeGoesOn(sessions.front(), before + 4 * kRate, 4 * kRate)) << os::readFile(log).value_or("");
         if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
         EXPECT_TRUE(app->waitUntilGone(banner));
-        if (sessions.size() > 1) EXPECT_TRUE(producerHoldsAllRecorded(sessions.front(), 60s));
+        if (sessions.size() > 1) expectTheTakeWholeAndOnDisk(sessions.front());
         ASSERT_TRUE(quitBySignal());
         for (const std::uint64_t session : sessions) expectTheTakeWholeAndOnDisk(session);
     }
@@ -450,7 +434,7 @@ TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBrings
     producer.emplace(standin::ProducerOptions{.link = {.listenPort = portOf(address)}, .name = "Mira"});
     startTaking();
     if (HasFatalFailure()) return;
-    EXPECT_TRUE(producerHoldsAllRecorded(left, 60s));
+    expectTheTakeWholeAndOnDisk(left);
     ASSERT_TRUE(quitBySignal());
     expectTheTakeWholeAndOnDisk(left);
 }
@@ -477,7 +461,7 @@ TEST_P(Frozen, GoesOnByItselfWithEverySessionWhole) {
     if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
     EXPECT_TRUE(app->waitFor("Mira can hear you"));
     app->saveScreenshot("frozen-for-" + std::to_string(GetParam()) + "-seconds");
-    if (sessions.size() > 1) EXPECT_TRUE(producerHoldsAllRecorded(sessions.front(), 60s));
+    if (sessions.size() > 1) expectTheTakeWholeAndOnDisk(sessions.front());
     ASSERT_TRUE(quitBySignal());
     for (const std::uint64_t session : sessions) expectTheTakeWholeAndOnDisk(session);
 }
@@ -517,8 +501,8 @@ TEST_P(ProducerGone, IsFoundAgainAndGivenTheTakeThatItLost) {
     EXPECT_TRUE(app->waitUntilGone(Wanted::containing(GetParam().shown)));
     const std::uint64_t found = producer->performer().session;
     EXPECT_NE(found, lost);
-    EXPECT_TRUE(producerHoldsAllRecorded(lost, std::chrono::seconds(GetParam().seconds + 60)))
-        << "the lost session is offered and resent";
+    // The lost session is offered and resent.
+    expectTheTakeWholeAndOnDisk(lost, std::chrono::seconds(GetParam().seconds + 60));
     ASSERT_TRUE(quitBySignal());
     expectTheTakeWholeAndOnDisk(lost);
     expectTheTakeWholeAndOnDisk(found);

@@ -287,12 +287,11 @@ protected:
         EXPECT_EQ(program->terminate(), 0);
     }
 
+    /// Every session of the run at the producer, whole up to the last frame that the blackbox recorded of it, and
+    /// equal to its files.
     void expectEveryTakeOnDisk() {
-        for (const std::uint64_t session : sessions) {
-            const standin::TakeAssembly take = producer->take(session);
-            EXPECT_TRUE(takeEqualsDisk(take, recordings)) << session;
-            EXPECT_EQ(take.conflictingSamples, 0U) << session;
-        }
+        for (const std::uint64_t session : sessions)
+            EXPECT_TRUE(producerHoldsTheRecordedTake(*producer, session, {recordings}, kPatience)) << session;
     }
 
     std::vector<std::uint64_t> sessions;

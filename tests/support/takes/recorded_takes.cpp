@@ -1,6 +1,7 @@
 #include "support/takes/recorded_takes.h"
 
 #include "os/files.h"
+#include "support/basics/wait.h"
 
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
@@ -112,6 +113,51 @@ testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take,
     if (next < take.end())
         return testing::AssertionFailure() << "the files end at tag " << next << ", the take at " << take.end();
     return testing::AssertionSuccess() << compared << " frames in " << spans.size() << " files";
+}
+
+std::uint64_t recordedEnd(std::uint64_t session, const std::vector<std::filesystem::path>& folders) {
+    std::uint64_t end = 0;
+    for (const std::filesystem::path& folder : folders) {
+        for (const std::filesystem::path& path : filesOfSession(folder, session))
+            end = std::max(end, readSpan(path, session).tags.to);
+    }
+    return end;
+}
+
+testing::AssertionResult producerHoldsTheRecordedTake(const standin::TakeAssembly& take,
+                                                      const std::vector<std::filesystem::path>& folders) {
+    if (take.samples.empty())
+        return testing::AssertionFailure() << "the producer has nothing of session " << take.session;
+    if (!take.isWhole()) {
+        const zv_rs missing = take.missing();
+        testing::AssertionResult lacks = testing::AssertionFailure() << "the producer lacks";
+        for (const zv_range& tags : missing) lacks << " tags " << tags.from << " to " << tags.to << ",";
+        return lacks << " and was refused " << take.notHeld.count << " stretches";
+    }
+    if (take.conflictingSamples != 0)
+        return testing::AssertionFailure() << take.conflictingSamples << " samples arrived twice with other bits";
+    testing::AssertionResult same = takeEqualsDisk(take, folders);
+    if (!same) return same;
+    const std::uint64_t end = recordedEnd(take.session, folders);
+    if (end > take.end()) {
+        return testing::AssertionFailure() << "the producer's take ends at tag " << take.end() << ", the files at "
+                                           << end << ": it lacks their last " << end - take.end() << " frames";
+    }
+    return same;
+}
+
+testing::AssertionResult producerHoldsTheRecordedTake(const standin::Producer& producer, std::uint64_t session,
+                                                      const std::vector<std::filesystem::path>& folders,
+                                                      std::chrono::milliseconds patience) {
+    const std::uint64_t end = recordedEnd(session, folders);
+    // Polled without a copy of the take, which holds the producer's thread up.
+    static_cast<void>(waitUntil(
+        [&] {
+            const standin::Producer::TakeProgress take = producer.takeProgress(session);
+            return take.whole && take.t0 + take.frames >= end;
+        },
+        patience));
+    return producerHoldsTheRecordedTake(producer.take(session), folders);
 }
 
 } // namespace zv::test

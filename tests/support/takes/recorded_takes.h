@@ -1,9 +1,11 @@
 #pragma once
 
+#include "standins/producer/producer.h"
 #include "standins/producer/take_assembly.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -37,5 +39,21 @@ struct RecordedFile {
 /// The same over the files of all `folders` together.
 [[nodiscard]] testing::AssertionResult takeEqualsDisk(const standin::TakeAssembly& take,
                                                       const std::vector<std::filesystem::path>& folders);
+
+/// One past the last tag that the files of `session` in `folders` hold: where the blackbox's copy of it ends, 0 when
+/// there is none.
+[[nodiscard]] std::uint64_t recordedEnd(std::uint64_t session, const std::vector<std::filesystem::path>& folders);
+
+/// The producer holds the whole take as the blackbox recorded it: nothing missing or given up, nothing that arrived
+/// twice with other bits, and every frame of the files, up to their last, equal tag by tag and bit for bit.
+/// `takeEqualsDisk` alone looks only as far as the producer's last frame, and passes a take whose end never came.
+[[nodiscard]] testing::AssertionResult producerHoldsTheRecordedTake(const standin::TakeAssembly& take,
+                                                                    const std::vector<std::filesystem::path>& folders);
+/// The same, once the producer has had `patience` to take in what is resent at the pace of the live take. For a
+/// session whose recording has ended: of a program that has quit, or of one that went on in a session after it.
+[[nodiscard]] testing::AssertionResult producerHoldsTheRecordedTake(const standin::Producer& producer,
+                                                                    std::uint64_t session,
+                                                                    const std::vector<std::filesystem::path>& folders,
+                                                                    std::chrono::milliseconds patience);
 
 } // namespace zv::test
