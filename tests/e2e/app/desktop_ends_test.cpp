@@ -129,6 +129,19 @@ TEST_F(DesktopEnds, AHangUpOrAShutdownEndsTheProgramAsAQuitDoesWithTheTakeWhole)
     }
 }
 
+// The producer ends the session from their side while a take records: the window no longer shows a take recording
+// that nobody can be making, as the engine itself forgets it at the goodbye.
+TEST_F(DesktopEnds, AProducerWhoEndsTheSessionMidTakeLeavesNoTakeShownRecording) {
+    producer.emplace(standin::ProducerOptions{.name = "Mira"});
+    startTaking();
+    if (HasFatalFailure()) return;
+    producer->startTake(1);
+    ASSERT_TRUE(app->waitFor(Wanted::containing("Recording · take 1")));
+    producer->sayBye();
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("Recording · take 1")));
+    app->saveScreenshot("ended-mid-take");
+}
+
 // The display goes away under the program, as at a logout or when the desktop crashes, and Qt ends the program from
 // inside its event loop. The session ends there as at a quit: the producer hears a goodbye, the blackbox writes out
 // the last frames that it held, and the next start finds the take whole on both sides.
