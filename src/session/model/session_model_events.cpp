@@ -25,7 +25,11 @@ struct SessionModel::EventHandler {
     void operator()(const Event::NetServices& event) const { model.netServicesOn = event.on; }
     void operator()(const Event::EngineRtt& event) const { model.linkFeed.edit().engine(event.milliseconds); }
     void operator()(const Event::PeerLoss& event) const { model.linkFeed.edit().peerLossPct = event.percent; }
-    void operator()(const Event::Talk& event) const { model.talk = event.status; }
+    void operator()(const Event::Talk& event) const {
+        model.talk = event.status;
+        // A studio that refuses the link has ended the session: nobody is recording this performer any more.
+        if (model.linkRefused()) endAnyRecording();
+    }
     void operator()(const Event::RemoteVideo& event) const { model.remoteVideo = event.state; }
     void operator()(const Event::RemoteShare& event) const { model.remoteShare = event.share; }
     void operator()(const Event::Camera& event) const { model.cameraOn = event.on; }
@@ -78,6 +82,8 @@ struct SessionModel::EventHandler {
         model.dawLinkCheck();
         model.producerGone = true;
         endProducerTalk();
+        // The engine forgets a take at a BYE; a producer who has left records nothing of this performer.
+        endAnyRecording();
     }
 
     void operator()(const Event::ProducerQuit&) const {
@@ -183,6 +189,12 @@ private:
         if (model.recordingTake() == take) model.recordingTake = std::nullopt;
     }
 
+    void endAnyRecording() const {
+        model.takeAtWelcome_.reset();
+        model.welcomeTakeTask_.cancel();
+        model.recordingTake = std::nullopt;
+    }
+
     void linkCameUp() const {
         if (model.producerPresent()) model.producerWasHere = true;
         if (!std::exchange(model.userDefaultsApplied_, true)) model.presets().applyUserDefaults();
@@ -203,6 +215,7 @@ private:
         endWeakSpell();
         model.unlinkedSince = now();
         model.scheduleConnectingTick();
+        if (model.linkRefused()) endAnyRecording();
     }
 };
 

@@ -113,6 +113,24 @@ TEST_F(DesktopEnds, AHangUpOrAShutdownEndsTheProgramAsAQuitDoesWithTheTakeWhole)
     }
 }
 
+// The producer ends the session from their side while a take records: the window no longer shows a take recording
+// that nobody can be making, as the engine itself forgets it at the goodbye.
+TEST_F(DesktopEnds, AProducerWhoEndsTheSessionMidTakeLeavesNoTakeShownRecording) {
+    const std::pair<const char*, const char*> languages[] = {{"en", "Recording · take 1"}, {"ru", "Запись · дубль 1"}};
+    for (const auto& [language, recording] : languages) {
+        SCOPED_TRACE(language);
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        startTaking({{"PERFORMER_LANG", language}});
+        if (HasFatalFailure()) return;
+        producer->startTake(1);
+        ASSERT_TRUE(app->waitFor(Wanted::containing(recording)));
+        producer->sayBye();
+        EXPECT_TRUE(app->waitUntilGone(Wanted::containing(recording)));
+        app->saveScreenshot(std::string("ended-mid-take-") + language);
+        app.reset();
+    }
+}
+
 // The display goes away under the program, as at a logout or when the desktop crashes, and Qt ends the program from
 // inside its event loop. The session ends there as at a quit: the producer hears a goodbye, the blackbox writes out
 // the last frames that it held, and the next start finds the take whole on both sides.

@@ -92,6 +92,49 @@ TEST_F(SessionWatches, ATakeRecordsOnAfterAWelcomeOnlyWhenTheProducerSaysSoAgain
     EXPECT_EQ(model->recordingTake(), 2);
 }
 
+// A take is over for the window once the producer can no longer be recording it: they left (the engine's BYE) or
+// their studio ended the session and refuses the link. A link that merely breaks keeps the take: the lossless copy
+// goes on, and a welcome settles it. What the take held, the No answer card and the invite switch, is free again.
+TEST_F(SessionWatches, ATakeEndsWithTheProducersLeavingOrEndingTheSessionButNotWithALostLink) {
+    const Event::Talk refused{{.hubUp = true, .hubRefused = true}};
+    const std::vector<std::pair<const char*, std::function<void(FakeBackend&)>>> ends{
+        {"left", [](FakeBackend& studio) { studio.inject(Event::ProducerLeft{}); }},
+        {"ended",
+         [&](FakeBackend& studio) {
+             studio.linkUp(false);
+             studio.inject(refused);
+         }},
+        {"ended, then the link went",
+         [&](FakeBackend& studio) {
+             studio.inject(refused);
+             studio.linkUp(false);
+         }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        ManualClock time;
+        const auto studio = std::make_shared<FakeBackend>("Alex", "Nika", true, time);
+        const auto session = SessionModel::make(studio, ParamTable::standard(), time, nullptr);
+        studio->producerJoin();
+        studio->startRecording();
+        studio->producerJoin(); // a welcome mid-take arms the watch that the end must not leave running
+        end(*studio);
+        EXPECT_FALSE(session->isRecording());
+        EXPECT_EQ(session->banner(), Banner{});
+        EXPECT_FALSE(session->updateBlocked(false));
+        time.advance(SessionModel::welcomeTakeSeconds + 20);
+        session->connectingTick();
+        EXPECT_FALSE(session->isRecording());
+    }
+
+    connectAudio();
+    backend->startRecording();
+    backend->linkUp(false);
+    clock.advance(16);
+    model->connectingTick();
+    EXPECT_EQ(model->recordingTake(), 1);
+}
+
 TEST_F(SessionWatches, BannerGoesFromRecordingThroughSavedToTheNewestUpload) {
     backend->startRecording();
     backend->inject(Event::TakeSaved{7, 9});

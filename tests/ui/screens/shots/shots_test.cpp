@@ -282,8 +282,9 @@ TEST(Shots, ATakeThatReconnectsKeepsTheProducerClearOfThePlate) {
     for (const ZVLang lang : kAllLangs) {
         for (LayoutCheck::Scenario& state : LayoutCheck::scenarios(Shots::names(lang), Shots::performers(lang))) {
             if (state.name != "сессии нет, запись") continue;
-            // A broken audio link alone shows the lost card; a producer who dropped out is waited for.
-            state.backend->inject(SessionEvents::ProducerLeft{});
+            // A broken audio link alone shows the lost card; a producer whose talk dropped out too is waited for.
+            state.backend->inject(SessionEvents::TalkPeer{true});
+            state.backend->inject(SessionEvents::TalkPeer{false});
             ASSERT_TRUE(state.model->reconnecting() && state.model->isRecording());
             ViewHost host(Shots::screen(state.model, L10n(lang)), QSize(1024, 640));
             settleViews();
