@@ -111,6 +111,24 @@ os::FileDescriptor openFolderFollowingOwnLinks(const std::string& folder) {
     return openFollowingOwnLinks(folder, kMostLinks);
 }
 
+int makePrivateFolder(const std::string& folder) {
+    const std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+    if (!path.has_relative_path()) return EEXIST; // the root
+    const std::filesystem::path named = path.has_filename() ? path : path.parent_path();
+    struct stat status{};
+    // Whatever stands at the name, a link above all, is left to the rules of its use: nothing is made through it.
+    if (::lstat(named.c_str(), &status) == 0) return EEXIST;
+    if (errno != ENOENT) return lastErrorOrIo();
+    const std::string parent = named.parent_path();
+    os::FileDescriptor above = openFolderFollowingOwnLinks(parent);
+    if (!above && errno == ENOENT) {
+        if (const int error = makePrivateFolder(parent); error != 0 && error != EEXIST) return error;
+        above = openFolderFollowingOwnLinks(parent);
+    }
+    if (!above) return lastErrorOrIo();
+    return ::mkdirat(above.get(), named.filename().c_str(), S_IRWXU) == 0 ? 0 : lastErrorOrIo();
+}
+
 FileInFolder locate(const std::string& path) {
     return {.folder = openFolder(folderOf(path)), .name = fileNameOf(path)};
 }

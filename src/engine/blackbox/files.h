@@ -41,6 +41,11 @@ struct FileInFolder {
 /// else than a folder, is no folder of ours: its maker may have put it there after moving our folder away.
 [[nodiscard]] os::FileDescriptor openFolderFollowingOwnLinks(const std::string& folder);
 
+/// Makes the folder, and each missing one above it, for this user alone. The folder above each is reached as
+/// `openFolderFollowingOwnLinks` reaches it, and nothing is made where anything, a link too, stands at the name
+/// (EEXIST). Returns 0 or an errno.
+int makePrivateFolder(const std::string& folder);
+
 /// The descriptor of the folder as `locate` opens it.
 [[nodiscard]] os::FileDescriptor openFolder(const std::string& folder);
 

@@ -34,6 +34,10 @@ struct Folders {
     std::vector<std::string> old;      ///< Read, served and cleaned, but never written.
     std::vector<std::string> previous; ///< Chosen in earlier runs and missing now.
     std::atomic<bool> awayFlag{false}; ///< For the snapshot; any thread.
+    /// `current` could not be made, as under a home that is read-only: it is made at the next look that it can be.
+    /// A folder that was there and went with its disk is never made anew: its name would lead into what it was
+    /// mounted on.
+    bool unmade = false;
     double nextCheckTime = 0;
 
     /// Whether frames that no known segment holds may yet come back with a disk.
@@ -62,7 +66,8 @@ void zv_bb_set_fallback(zv_bb& box, const std::string& folder);
 /// Reads the segments and take marks of earlier runs. Returns how many segments it found.
 int zv_bb_scan(zv_bb& box);
 
-/// Every 5 s: reads missing folders that have come back and retries postponed sidecars.
+/// Every 5 s: makes the current folder when it could not be made before, reads missing folders that have come back
+/// and retries postponed sidecars.
 void zv_bb_away_tick(zv_bb& box, double now);
 
 } // namespace zv

@@ -287,13 +287,17 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
     return 0;
 }
 
-void prepareFallback(zv_bb& box, const std::string& folder) {
+/// Returns whether the folder is there, made or protected or not.
+bool prepareFallback(zv_bb& box, const std::string& folder) {
     if (zv_mkdirs_mode(folder, S_IRWXU) != 0) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папка %s не создана: %s", folder.c_str(), errnoText(errno).c_str());
-    } else if (zv_bb_protect(folder) != 0) {
+        return false;
+    }
+    if (zv_bb_protect(folder) != 0) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: папка %s: права или запрет бэкапа не поставлены: %s", folder.c_str(),
                 errnoText(errno).c_str());
     }
+    return true;
 }
 
 } // namespace
@@ -490,9 +494,10 @@ bool leaveTheUnmountedDisk(zv_bb& box) {
             "(%s), переношу туда записанное (%.1f с) и пишу дальше; выбор не забыт, туда — со следующего запуска "
             "звука",
             disk.c_str(), writer.segmentNumber, fallback.c_str(), box.seconds(writer.frames));
-    prepareFallback(box, fallback);
+    const bool made = prepareFallback(box, fallback);
     zv_bb_set_away(box, folders.current);
     const std::string failing = std::exchange(folders.current, fallback);
+    folders.unmade = !made;
     std::erase(folders.old, fallback);
     zv_bb_add_old_dir(box, failing);
     return true;
@@ -581,10 +586,11 @@ bool fall_over(zv_bb& box, int error, bool inEndedEpoch) {
             failing.c_str(), error, errnoText(error).c_str(), fallback.c_str(), position,
             box.seconds(zv_range{position, box.take->captureNext.load()}.length()),
             box.seconds(TakeRecord::kRingFrames));
-    prepareFallback(box, fallback);
+    const bool made = prepareFallback(box, fallback);
     zv_bb_set_away(box, failing);
 
     const bool opened = rotate_to(box, fallback, inEndedEpoch);
+    folders.unmade = !made;
     std::erase(folders.old, fallback);
     zv_bb_add_old_dir(box, failing);
     if (opened) zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: пишу на Mac: %s", box.writer.path.c_str());

@@ -221,6 +221,23 @@ void readAwayFolderIfBack(zv_bb& box) {
     box.retention.askForPass();
 }
 
+/// The current folder, which could not be made at start or at the fall over to it, as the engine start makes it.
+void makeCurrentFolderOnceItCan(zv_bb& box) {
+    Folders& folders = box.folders;
+    if (!folders.unmade) return;
+    const int error = makePrivateFolder(folders.current);
+    if (error != 0 && error != EEXIST) return;
+    folders.unmade = false;
+    // What stands there now is for the segment's opening to take or refuse, as any folder at the name.
+    if (error == EEXIST) return;
+    zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: папка %s создана — сегменты пишутся туда", folders.current.c_str());
+    // The rights and the backups of a folder that the user picked are the user's business.
+    if (folders.current == zv_bb_default_dirs().current && zv_bb_protect(folders.current) != 0) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: папка %s: права или запрет бэкапа не поставлены: %s", folders.current.c_str(),
+                errnoText(errno).c_str());
+    }
+}
+
 } // namespace
 
 int zv_bb_scan(zv_bb& box) {
@@ -245,8 +262,11 @@ int zv_bb_scan(zv_bb& box) {
 
 ZV_TURN_CODE void zv_bb_away_tick(zv_bb& box, double now) {
     Folders& folders = box.folders;
-    if ((!folders.anyMissing() && box.sidecars.postponed.empty()) || now < folders.nextCheckTime) return;
+    if ((!folders.anyMissing() && box.sidecars.postponed.empty() && !folders.unmade) || now < folders.nextCheckTime)
+        return;
     folders.nextCheckTime = now + kFolderCheckSeconds;
+
+    makeCurrentFolderOnceItCan(box);
 
     std::erase_if(folders.previous, [&](const std::string& folder) { return readPreviousFolderIfBack(box, folder); });
     readAwayFolderIfBack(box);

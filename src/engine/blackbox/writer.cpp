@@ -333,7 +333,9 @@ int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const st
                     .trimMergeGapFrames = take.sampleRate};
     box.writer.chunk.resize(kChunkFrames * kStereo);
     take.hasBlackbox = true;
-    return zv_mkdirs_mode(folder, S_IRWXU);
+    const int made = zv_mkdirs_mode(folder, S_IRWXU);
+    box.folders.unmade = made != 0;
+    return made;
 }
 
 ZV_TURN_CODE std::int64_t zv_bb_step(zv_bb& box) {

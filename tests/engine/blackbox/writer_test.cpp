@@ -1423,6 +1423,88 @@ TEST_F(Writer, SurvivesItsDiskBeingUnpluggedAndPluggedIn) {
     EXPECT_EQ(run->record(100), 100);
 }
 
+/// Mounts a disk of its own at `home`, read-only until `writable` is called.
+struct ReadOnlyHome {
+    explicit ReadOnlyHome(const std::string& at) : home(at) {
+        std::filesystem::create_directory(home);
+        EXPECT_EQ(::mount("home", home.c_str(), "tmpfs", 0, "mode=0700"), 0);
+        EXPECT_EQ(::mount("home", home.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    }
+    void writable() const { EXPECT_EQ(::mount("home", home.c_str(), "tmpfs", MS_REMOUNT, nullptr), 0); }
+    std::string home;
+};
+
+// The recordings folder cannot be made at start, its home being read-only: once the home takes files, the next look
+// at the folders makes it, and the frames that waited in memory are written there. A folder that was there and went
+// with its disk is not made anew, and nothing is made through a link at the folder's name or above it.
+TEST_F(Writer, MakesTheFolderThatCouldNotBeMadeAtStartOnceItsHomeIsWritable) {
+    if (!inOwnNamespaces()) return;
+    const std::string below = "/.local/share/Vantrell Doveda/blackbox";
+    const struct {
+        const char* what;
+        std::string link; ///< Under the home: where a link to a missing folder is put once it is writable.
+    } cases[] = {
+        {"a plain home", ""}, {"a link at the name", below}, {"a link above", "/.local/share/Vantrell Doveda"}};
+    for (const auto& c : cases) {
+        const ReadOnlyHome disk(temporary / c.what);
+        folder = disk.home + below;
+        restart();
+        const SessionEntry session = run->beginSession(1);
+        EXPECT_EQ(run->record(1000), -1) << c.what;
+        zv_bb_away_tick(run->box, run->now += 5);
+        EXPECT_FALSE(std::filesystem::exists(disk.home + "/.local")) << c.what;
+
+        disk.writable();
+        const std::string elsewhere = temporary / (std::string(c.what) + " elsewhere");
+        if (!c.link.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(disk.home + c.link).parent_path());
+            std::filesystem::create_directory_symlink(elsewhere, disk.home + c.link);
+        }
+        EXPECT_EQ(run->record(100), -1) << c.what << ": made only at the next look";
+        zv_bb_away_tick(run->box, run->now += 5);
+        if (!c.link.empty()) {
+            EXPECT_EQ(run->record(100), -1) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(elsewhere)) << c.what;
+            zv_bb_close(run->box);
+            continue;
+        }
+        for (std::string made = folder; made != disk.home; made = std::filesystem::path(made).parent_path())
+            EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all) << made;
+        EXPECT_EQ(run->record(100), 1200);
+        EXPECT_EQ(rangesOf(run->resend(session, {0, 1200}).sent), (Ranges{{0, 1200}}));
+
+        std::filesystem::rename(folder, disk.home + "/unplugged");
+        run->restartCard(kCardStart + 5 * kSecond);
+        EXPECT_EQ(run->record(100), -1);
+        zv_bb_away_tick(run->box, run->now += 5);
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "a folder that went away is waited for";
+        zv_bb_close(run->box);
+    }
+    EXPECT_EQ(timesIn(logged(), "создана — сегменты пишутся туда"), 1U);
+}
+
+// The chosen folder fails, and its fallback under the read-only home cannot be made: writing waits for the fallback,
+// which is made once the home takes files, and the frames that waited in memory are written there.
+TEST_F(Writer, MakesTheFallbackFolderThatCouldNotBeMadeWhenWritingMovedThere) {
+    if (!inOwnNamespaces()) return;
+    const ReadOnlyHome disk(temporary / "home");
+    const std::string fallback = disk.home + "/blackbox";
+    zv_bb_set_fallback(run->box, fallback);
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    failingWrites = 1;
+    EXPECT_EQ(run->record(1000), -1);
+    EXPECT_EQ(run->box.folders.current, fallback);
+    EXPECT_EQ(run->box.folders.away, folder);
+
+    disk.writable();
+    zv_bb_away_tick(run->box, run->now += 5);
+    EXPECT_EQ(run->record(100), 1100);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback + "/"));
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 2100}).sent), (Ranges{{0, 2100}}));
+    EXPECT_EQ(std::filesystem::status(fallback).permissions(), std::filesystem::perms::owner_all);
+}
+
 TEST_F(Writer, WarnsOfLittleSpaceWithoutFlapping) {
     run->box.settings.diskAlarms = true;
     const std::pair<std::int64_t, int> steps[] = {{3600, 0}, {3599, 1}, {899, 2}, {989, 2},
