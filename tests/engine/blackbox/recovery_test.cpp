@@ -187,7 +187,8 @@ TEST_F(Recovery, RemovesNoSegmentThatASecondPathLeadsTo) {
     EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.caf")));
     EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
     zv_bb_close(run->box);
-    EXPECT_EQ(::umount2(again.c_str(), 0), 0);
+    // The disk's thread lets go of its copies of the files once it has answered.
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(again.c_str(), 0) == 0; }));
 }
 
 // Power is lost amid a write: the segment ends in the middle of a frame, before or after frames that the ring lost,

@@ -1333,7 +1333,8 @@ TEST_F(Writer, LosesNoFrameToADiskThatStallsForLongerThanAWriteIsGiven) {
     EXPECT_EQ(rangesOf(afterIt.sent), (Ranges{{0, 1100}}));
     EXPECT_TRUE(rangesOf(afterIt.refused).empty());
     zv_bb_close(run->box);
-    EXPECT_EQ(::umount2(fallback.c_str(), 0), 0);
+    // The disk's thread lets go of its copies of the files once it has answered.
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
 }
 
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
