@@ -9,6 +9,7 @@
 #include "support/system/private_pipewire.h"
 #include "support/takes/recorded_takes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -71,6 +72,13 @@ protected:
         ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
         ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
         session = producer->performer().session;
+        sessions = {session};
+    }
+
+    /// Adds the producer's session to those of the run, once the program has gone on in a new one.
+    void noteTheNextSession() {
+        const std::uint64_t now = producer->performer().session;
+        if (std::ranges::find(sessions, now) == sessions.end()) sessions.push_back(now);
     }
 
     /// Until the producer holds the take of the session `first` up to the tag `end`, or `frames` of a session after it.
@@ -89,6 +97,7 @@ protected:
     const std::filesystem::path recordings = home.path() / "takes";
     const std::filesystem::path log = home.path() / "engine.log";
     std::uint64_t session = 0;
+    std::vector<std::uint64_t> sessions; ///< Of the run on the stage, from the first on.
 };
 
 // A closed terminal or an ended login sends SIGHUP; a shutdown asks with SIGTERM and kills what still runs a few
@@ -161,7 +170,6 @@ TEST_F(DesktopEnds, WhenTheSoundServerRestartsEverySessionIsWholeOnBothSides) {
     onTheStage();
     startTakingOnTheStage();
     if (HasFatalFailure()) return;
-    std::vector<std::uint64_t> sessions{session};
     const std::uint64_t before = producer->take().end();
 
     pipeWire->kill();
@@ -169,7 +177,7 @@ TEST_F(DesktopEnds, WhenTheSoundServerRestartsEverySessionIsWholeOnBothSides) {
     pipeWire->start();
     pipeWire->plug(stage);
     ASSERT_TRUE(takeGoesOn(sessions.front(), before + 6 * kRate, 2 * kRate)) << os::readFile(log).value_or("");
-    if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
+    noteTheNextSession();
     ASSERT_TRUE(quitBySignal());
     for (const std::uint64_t session : sessions) {
         std::cerr << "session " << session << ": " << producer->take(session).frames() << " frames\n";
@@ -394,7 +402,6 @@ TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
         if (!display) display.emplace();
         startTakingOnTheStage();
         if (HasFatalFailure()) return;
-        std::vector<std::uint64_t> sessions{session};
         if (c.recording) {
             producer->sendEvent(standin::numberEvent("rec_on", 1));
             ASSERT_TRUE(app->waitFor("Recording · take 1"));
@@ -410,7 +417,7 @@ TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
         EXPECT_TRUE(app->waitFor("Now using spare."));
         if (c.recording) producer->sendEvent(standin::numberEvent("rec_off", 1));
         ASSERT_TRUE(takeGoesOn(sessions.front(), before + 4 * kRate, 4 * kRate)) << os::readFile(log).value_or("");
-        if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
+        noteTheNextSession();
         EXPECT_TRUE(app->waitUntilGone(banner));
         if (sessions.size() > 1) expectTheTakeWholeAndOnDisk(sessions.front());
         ASSERT_TRUE(quitBySignal());
@@ -468,7 +475,6 @@ TEST_P(Frozen, GoesOnByItselfWithEverySessionWhole) {
     onTheStage();
     startTakingOnTheStage();
     if (HasFatalFailure()) return;
-    std::vector<std::uint64_t> sessions{session};
     const std::uint64_t frozenAt = producer->take().end();
 
     app->process().signal(SIGSTOP);
@@ -476,7 +482,7 @@ TEST_P(Frozen, GoesOnByItselfWithEverySessionWhole) {
     app->process().signal(SIGCONT);
     ASSERT_TRUE(takeGoesOn(sessions.front(), frozenAt + (GetParam() + 4) * kRate, 4 * kRate))
         << os::readFile(log).value_or("");
-    if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
+    noteTheNextSession();
     EXPECT_TRUE(app->waitFor("Mira can hear you"));
     app->saveScreenshot("frozen-for-" + std::to_string(GetParam()) + "-seconds");
     if (sessions.size() > 1) expectTheTakeWholeAndOnDisk(sessions.front());
