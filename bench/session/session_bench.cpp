@@ -246,17 +246,25 @@ private:
 class WholeSession {
 public:
     enum class Plan { steadyMinute, longSession };
+    /// Whether each side shows the other its camera, or neither sends a picture: the same session with none of the
+    /// video's work.
+    enum class Pictures { bothWays, none };
 
     /// A long session rolls the takes of `minutes`, and starts none after them.
-    explicit WholeSession(Plan plan, int minutes = 0)
-        : plan_(plan), plannedSeconds_(minutes * kMinuteSeconds), studio_(service_, studioOptions()) {
-        // The studio of the tests shows a small picture; a real one, its camera. On the machine that the
-        // application keeps busy, the studio's encoder would trade that picture's size for its frame rate.
-        studio_.peer().video.testKeepResolution();
-        studio_.peer().showPicture(kWidth, kHeight, kFps);
+    explicit WholeSession(Plan plan, int minutes = 0, Pictures pictures = Pictures::bothWays)
+        : plan_(plan),
+          pictures_(pictures),
+          plannedSeconds_(minutes * kMinuteSeconds),
+          studio_(service_, studioOptions()) {
         const std::filesystem::path program = test::programPath("PerformerApp");
-        test::Command command{program,       "--sim-card",  "--allow-loopback", "--synthetic-camera",
-                              "--camera-on", "--probe-log", probeLog_};
+        test::Command command{program, "--sim-card", "--allow-loopback", "--probe-log", probeLog_};
+        if (pictures_ == Pictures::bothWays) {
+            // The studio of the tests shows a small picture; a real one, its camera. On the machine that the
+            // application keeps busy, the studio's encoder would trade that picture's size for its frame rate.
+            studio_.peer().video.testKeepResolution();
+            studio_.peer().showPicture(kWidth, kHeight, kFps);
+            command.insert(command.end(), {"--synthetic-camera", "--camera-on"});
+        }
         if (plan_ == Plan::longSession) {
             // Short segments close the blackbox's files of a take within seconds, so that it can be compared.
             command.insert(command.end(), {"--bb-dir", blackbox_.string(), "--bb-seg-min", kSegmentMinutes});
@@ -273,13 +281,20 @@ public:
     /// recording. An empty answer when it did, else what is missing.
     std::string begin() {
         if (!test::spinUntil([&] { return display_.findWindow("^ZOLVANE$").has_value(); })) return "no window";
-        const auto carries = [](const Json& line) {
+        const bool pictures = pictures_ == Pictures::bothWays;
+        const auto carries = [pictures](const Json& line) {
+            const auto video = [&] {
+                return line.value("rvideo", "") == "live" && line.value("v_shown", 0) > 0 &&
+                       line.value("v_sw", 0) == kWidth && line.value("v_rw", 0) == kWidth;
+            };
             return line.is_object() && line.value("linked", false) && line.value("talk", "") == "good" &&
-                   line.value("rvideo", "") == "live" && line.value("v_shown", 0) > 0 &&
-                   line.value("v_sw", 0) == kWidth && line.value("v_rw", 0) == kWidth &&
-                   line.value("take_frames", 0) > 0;
+                   line.value("take_frames", 0) > 0 && (!pictures || video());
         };
-        if (!waitForProbe(carries)) return "no session with talk, a take and 720p both ways: " + probe().dump();
+        if (!waitForProbe(carries)) {
+            return std::string(pictures ? "no session with talk, a take and 720p both ways: "
+                                        : "no session with talk and a take: ") +
+                   probe().dump();
+        }
         if (transport_) {
             transport_->record();
         } else {
@@ -287,7 +302,7 @@ public:
         }
         if (!waitForProbe([](const Json& line) { return line.value("rec", 0) > 0; })) return "no recording";
         test::spinFor(std::chrono::milliseconds(static_cast<int>(kSettleSeconds * 1000)));
-        display_.saveScreenshot(test::artifactPath("bench/session.png"));
+        if (pictures) display_.saveScreenshot(test::artifactPath("bench/session.png"));
         // What the probe log says from here on is measured.
         static_cast<void>(probeLines_.newLines());
         begun_ = std::chrono::steady_clock::now();
@@ -409,6 +424,7 @@ public:
 private:
     [[nodiscard]] standin::StudioOptions studioOptions() {
         standin::StudioOptions options{.way = standin::StudioOptions::Way::hub, .producer = {.opus = true}};
+        options.showsPicture = pictures_ == Pictures::bothWays;
         if (plan_ == Plan::steadyMinute) {
             options.switches = {.rolling = true, .acknowledges = true};
         } else {
@@ -478,6 +494,7 @@ private:
     }
 
     const Plan plan_;
+    const Pictures pictures_;
     const double plannedSeconds_;
     const test::PrivateHome home_;
     const std::filesystem::path probeLog_ = home_.path() / "probe.log";
@@ -1011,10 +1028,33 @@ void reportGivenProcessors(benchmark::State& state, const test::MachineTime& bef
     state.counters["% busy of the processors given, " + minute] = given.percentBusy;
 }
 
-/// A steady minute of the session, then the floor that our codec sets for the same work, then a minute of the
-/// browser's call. Each has the processors given to the run to itself in its turn: the application with the stand-in
-/// studio and its display, then the codec alone, then the browser, so that none waits for a processor that another
-/// holds.
+/// The same session with no picture either way, on the same processors with nothing else of the run on them: what the
+/// engine's threads, talk's voice both ways and the window take at the periods that they are given, which the
+/// pictures' work comes on top of.
+struct SessionWithoutPictures {
+    double percentOfOneCore = 0;
+    double wakeUpsASecond = 0;
+    std::string error;
+};
+
+SessionWithoutPictures measureSessionWithoutPictures() {
+    WholeSession session(WholeSession::Plan::steadyMinute, 0, WholeSession::Pictures::none);
+    if (std::string missing = session.begin(); !missing.empty()) return {.error = std::move(missing)};
+    const auto threadsBefore = test::threadUseOf(session.pid());
+    const Sample sample = session.minute(1);
+    const auto threadsAfter = test::threadUseOf(session.pid());
+    double runs = 0;
+    for (const auto& [thread, use] : threadsAfter) {
+        const auto earlier = threadsBefore.find(thread);
+        runs += use.runs - (earlier == threadsBefore.end() ? 0 : earlier->second.runs);
+    }
+    return {.percentOfOneCore = sample.percentOfOneCore, .wakeUpsASecond = runs / kMinuteSeconds};
+}
+
+/// A steady minute of the session, then the floor that our codec sets for the same work, then a minute of the same
+/// session without pictures, then a minute of the browser's call. Each has the processors given to the run to itself
+/// in its turn: the application with the stand-in studio and its display, then the codec alone, then the application
+/// again, then the browser, so that none waits for a processor that another holds.
 void sessionWith720pBothWays(benchmark::State& state) {
     std::optional<WholeSession> session(std::in_place, WholeSession::Plan::steadyMinute);
     if (const std::string missing = session->begin(); !missing.empty()) {
@@ -1079,6 +1119,13 @@ void sessionWith720pBothWays(benchmark::State& state) {
     state.counters["frames a second the codec floor decoded"] = floor.framesDecodedASecond;
     state.counters["kbit/s the codec floor sent"] = floor.kbitsPerSecond;
 
+    const test::MachineTime withoutGivenBefore = test::givenProcessorsTime();
+    const SessionWithoutPictures without = measureSessionWithoutPictures();
+    reportGivenProcessors(state, withoutGivenBefore, "the minute without pictures");
+    if (!without.error.empty()) return state.SkipWithError(("without pictures: " + without.error).c_str());
+    state.counters["% of one core in the session without pictures"] = without.percentOfOneCore;
+    state.counters["wake-ups a second in the session without pictures"] = without.wakeUpsASecond;
+
     // A browser that is not installed, or does not start, is a row that says so rather than the end of the table.
     std::optional<BrowserCall> browser;
     try {
@@ -1099,6 +1146,10 @@ void sessionWith720pBothWays(benchmark::State& state) {
     reportBrowser(state, browserUsedBefore, browserUsedAfter, browserBefore, browserAfter, sample.percentOfOneCore,
                   floor);
     const auto codecFloor = state.counters.find("codec floor, times one side of the browser's call");
+    if (codecFloor != state.counters.end() && floor.percentOfOneCore > 0) {
+        state.counters["codec floor and the session without pictures, times one side of the browser's call"] =
+            codecFloor->second.value * (floor.percentOfOneCore + without.percentOfOneCore) / floor.percentOfOneCore;
+    }
     reportVideo(state, probeBefore, probeAfter, loadBefore,
                 "; the codec floor " +
                     describeCodecFloor(floor, codecFloor == state.counters.end() ? 0 : codecFloor->second.value) +
