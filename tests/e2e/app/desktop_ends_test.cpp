@@ -414,7 +414,8 @@ const CardWords kCardWordsRussian{"ru",
 // window says which card went, and the program moves to the other and says so: at once between takes, and once the
 // producer's recording has ended while one runs, as a move ends the session. Until it has moved, the card that went
 // has stopped, and the window says that the producer does not hear the performer, and nothing of the other card. The
-// take goes on on the other card, and every session of the run is whole at the producer and equal to the disk.
+// notice closes at a click on its close button. The take goes on on the other card, and every session of the run is
+// whole at the producer and equal to the disk.
 TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
     const struct {
         const char* when;
@@ -453,6 +454,8 @@ TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
         EXPECT_TRUE(app->waitFor(c.words.gone));
         EXPECT_TRUE(app->waitFor(c.words.inUse));
         display->saveScreenshot(artifactPath("app/" + shot + "-moved.png"));
+        app->click(Wanted("×"));
+        EXPECT_TRUE(app->waitUntilGone(c.words.inUse)) << "the notice's close button takes it away";
         ASSERT_TRUE(takeGoesOn(sessions.front(), before + 4 * kRate, 4 * kRate)) << os::readFile(log).value_or("");
         noteTheNextSession();
         EXPECT_TRUE(app->waitUntilGone(banner));
@@ -463,8 +466,9 @@ TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
     }
 }
 
-// The producer's program is frozen mid-take, its link open and taking nothing, when the performer quits: the goodbye
-// cannot reach it, and the program still ends at once and cleanly. What never reached the producer is in the
+// The producer's program is frozen mid-take, its link open and taking nothing, when the performer quits: the window
+// has stopped saying that the producer hears the performer, the goodbye cannot reach it, and the program still ends
+// at once and cleanly. What never reached the producer is in the
 // blackbox, and the next start gives it, with the rest of that session, to the producer that is there then.
 TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBringsItTheTake) {
     ChildProcess studio({programPath("zv-producer"), "--port", "0", "--jitter-ms", "1500"});
@@ -479,6 +483,8 @@ TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBrings
     studio.signal(SIGSTOP);
     // Long enough for the connection's buffers to fill, so that nothing more can be written to it.
     std::this_thread::sleep_for(5s);
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("can hear you"))) << "nothing answers the performer";
+    app->saveScreenshot("producer-frozen");
 
     app->process().signal(SIGTERM);
     const bool ended = waitUntil([&] { return !app->process().running(); }, 5s);
