@@ -288,12 +288,16 @@ private:
     void closeVideoWindow();
 
     Observation linkedWatch_;
+    Observation lossWait_;           ///< Until the engine has left the device that went.
     std::vector<Timer> probeTimers_; ///< A probe runs until the process ends.
 
     // Watchers.
     void watchDisk();
     void watchVisibility();
     void showDeviceLoss(const std::optional<QString>& usedInstead);
+    /// An engine runs, on no device that has gone.
+    [[nodiscard]] bool engineLeftLostDevice() const;
+    void tellDeviceLoss(const std::optional<QString>& usedInstead);
     [[nodiscard]] std::optional<ZVLinkLog::Entry> linkJournalEntry() const;
 
     ZVLinkLog linkLog_{"artist"};

@@ -46,7 +46,31 @@ void AppSession::watchDeviceLoss() {
 }
 
 void AppSession::showDeviceLoss(const std::optional<QString>& usedInstead) {
+    lossWait_.stop();
     if (simulatesCard()) return lostBanner.close();
+    // While a take records, the engine stays on the device that went until the take ends, as the window's own banner
+    // says meanwhile, and then starts again: the notice that another one is in use waits until it is.
+    if (usedInstead && !engineLeftLostDevice()) {
+        lossWait_ = Observation([this, usedInstead] {
+            if (!engineLeftLostDevice()) return;
+            untracked([&] {
+                if (audio.lostNotice() == usedInstead) tellDeviceLoss(usedInstead);
+            });
+            lossWait_.stop();
+        });
+        return;
+    }
+    tellDeviceLoss(usedInstead);
+}
+
+bool AppSession::engineLeftLostDevice() const {
+    if (!audio.active()) return false;
+    const std::optional<PerformerAudio::Banner> banner = audio.banner();
+    using Kind = PerformerAudio::Banner::Kind;
+    return !banner || (banner->kind != Kind::lost && banner->kind != Kind::inputLost);
+}
+
+void AppSession::tellDeviceLoss(const std::optional<QString>& usedInstead) {
     lostBanner.notice(usedInstead, audio.lostDevice(), deviceBannerTexts(strings), lifetime_.guard([this] {
         settingsState.tab = ArtistSettingsTab::sound;
         settingsWindow.show();

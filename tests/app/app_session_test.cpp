@@ -343,6 +343,33 @@ TEST_F(Application, TellsOfALostDeviceAndItsReturnAndHoldsChangesBackDuringATake
     session.reset();
 }
 
+// During a take the engine stays on the device that went until the take ends: only then does the notice say that
+// another one is in use.
+TEST_F(Application, TellsOfTheDeviceInUseOnlyOnceTheEngineRunsOnIt) {
+    test::PrivatePipeWire pipeWire({{.uid = "interface"}, {.uid = "spare"}});
+    start({"--demo"});
+    showWindow();
+    ASSERT_TRUE(session->audio.setDevice("spare") && session->audio.setDevice("interface"));
+    const auto runsOn = [&](const QString& uid) {
+        return session->audio.active() && session->audio.active()->device->uid == uid;
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return runsOn("interface"); }));
+    session->fake()->startRecording();
+    test::settleViews();
+
+    pipeWire.unplug("interface");
+    ASSERT_TRUE(test::spinUntil([&] { return session->audio.lostNotice() == "spare"; }));
+    test::settleViews();
+    EXPECT_TRUE(runsOn("interface"));
+    EXPECT_FALSE(session->lostBanner.isShown()) << "the engine still waits on the interface that went";
+
+    session->fake()->stopRecording();
+    ASSERT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::lost; }));
+    EXPECT_TRUE(runsOn("spare"));
+    window.reset();
+    session.reset();
+}
+
 TEST_F(Application, MovingMetersRefreshNoOtherViewAndAHiddenWindowPaintsNothing) {
     start({"--demo", "--sim-card"});
     showWindow();

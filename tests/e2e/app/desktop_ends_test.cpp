@@ -66,9 +66,11 @@ protected:
     }
 
     /// The program on the card `stage` of the test's sound server, two seconds into the take.
-    void startTakingOnTheStage() {
-        app.emplace(*display, Command{"--device", stage.uid, "--connect", producer->address(), "--bb-dir",
-                                      recordings.string(), "--log", log.string()});
+    void startTakingOnTheStage(const EnvironmentChanges& environment = {}) {
+        app.emplace(*display,
+                    Command{"--device", stage.uid, "--connect", producer->address(), "--bb-dir", recordings.string(),
+                            "--log", log.string()},
+                    environment);
         ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
         ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
         session = producer->performer().session;
@@ -382,51 +384,91 @@ std::uint16_t portOf(const std::string& address) {
     return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
 }
 
+/// What the window says of a card that went, in one language.
+struct CardWords {
+    const char* language;
+    const char* recording;
+    const char* banner; ///< in the window while the engine is still on the card that went
+    const char* gone;   ///< the notice's title
+    const char* inUse;  ///< the notice's line
+    const char* heard;
+    const char* unheard;
+};
+
+const CardWords kCardWordsEnglish{"en",
+                                  "Recording · take 1",
+                                  "stage was disconnected. Reconnect it or choose another output.",
+                                  "stage was disconnected",
+                                  "Now using spare.",
+                                  "Mira can hear you",
+                                  "Mira can’t hear you"};
+const CardWords kCardWordsRussian{"ru",
+                                  "Запись · дубль 1",
+                                  "Устройство «stage» отключено. Подключите его или выберите другой выход.",
+                                  "Отключено: stage",
+                                  "Сейчас работает spare.",
+                                  "Mira вас слышит",
+                                  "Mira вас не слышит"};
+
 // The card that the take is recorded on is pulled out mid-take, and another one is there or is plugged in later. The
 // window says which card went, and the program moves to the other and says so: at once between takes, and once the
-// producer's recording has ended while one runs, as a move ends the session. The take goes on on the other card, and
-// every session of the run is whole at the producer and equal to the disk.
+// producer's recording has ended while one runs, as a move ends the session. Until it has moved, the card that went
+// has stopped, and the window says that the producer does not hear the performer, and nothing of the other card. The
+// notice closes at a click on its close button. The take goes on on the other card, and every session of the run is
+// whole at the producer and equal to the disk.
 TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
     const struct {
         const char* when;
         bool recording;
         bool spareLater;
-    } cases[] = {{"between takes", false, false},
-                 {"while the producer records", true, false},
-                 {"with no other card until one is plugged in", false, true}};
+        const CardWords& words;
+    } cases[] = {{"between takes", false, false, kCardWordsEnglish},
+                 {"while the producer records", true, false, kCardWordsRussian},
+                 {"with no other card until one is plugged in", false, true, kCardWordsEnglish}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         app.reset();
         pipeWire.emplace(c.spareLater ? std::vector{stage} : std::vector{stage, spare});
         producer.emplace(standin::ProducerOptions{.name = "Mira"});
         if (!display) display.emplace();
-        startTakingOnTheStage();
+        startTakingOnTheStage({{"PERFORMER_LANG", c.words.language}});
         if (HasFatalFailure()) return;
         if (c.recording) {
             producer->sendEvent(standin::numberEvent("rec_on", 1));
-            ASSERT_TRUE(app->waitFor("Recording · take 1"));
+            ASSERT_TRUE(app->waitFor(c.words.recording));
         }
         const std::uint64_t before = producer->take().end();
 
         pipeWire->unplug(stage.uid);
-        const Wanted banner("stage was disconnected. Reconnect it or choose another output.");
-        if (c.recording || c.spareLater)
+        const Wanted banner(c.words.banner);
+        const std::string shot = std::string("card-gone-") + (c.recording ? "mid-take-" : "") +
+                                 (c.spareLater ? "alone-" : "") + c.words.language;
+        if (c.recording || c.spareLater) {
             EXPECT_TRUE(app->waitFor(banner)) << "the engine is still on the card that went";
+            EXPECT_TRUE(app->waitFor(c.words.unheard));
+            EXPECT_FALSE(app->find(c.words.inUse)) << "the engine is not on the other card yet";
+            display->saveScreenshot(artifactPath("app/" + shot + "-waiting.png"));
+        }
         if (c.spareLater) pipeWire->plug(spare);
-        EXPECT_TRUE(app->waitFor("stage was disconnected"));
-        EXPECT_TRUE(app->waitFor("Now using spare."));
         if (c.recording) producer->sendEvent(standin::numberEvent("rec_off", 1));
+        EXPECT_TRUE(app->waitFor(c.words.gone));
+        EXPECT_TRUE(app->waitFor(c.words.inUse));
+        display->saveScreenshot(artifactPath("app/" + shot + "-moved.png"));
+        app->click(Wanted("×"));
+        EXPECT_TRUE(app->waitUntilGone(c.words.inUse)) << "the notice's close button takes it away";
         ASSERT_TRUE(takeGoesOn(sessions.front(), before + 4 * kRate, 4 * kRate)) << os::readFile(log).value_or("");
         noteTheNextSession();
         EXPECT_TRUE(app->waitUntilGone(banner));
+        EXPECT_TRUE(app->waitFor(c.words.heard));
         if (sessions.size() > 1) expectTheTakeWholeAndOnDisk(sessions.front());
         ASSERT_TRUE(quitBySignal());
         for (const std::uint64_t session : sessions) expectTheTakeWholeAndOnDisk(session);
     }
 }
 
-// The producer's program is frozen mid-take, its link open and taking nothing, when the performer quits: the goodbye
-// cannot reach it, and the program still ends at once and cleanly. What never reached the producer is in the
+// The producer's program is frozen mid-take, its link open and taking nothing, when the performer quits: the window
+// has stopped saying that the producer hears the performer, the goodbye cannot reach it, and the program still ends
+// at once and cleanly. What never reached the producer is in the
 // blackbox, and the next start gives it, with the rest of that session, to the producer that is there then.
 TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBringsItTheTake) {
     ChildProcess studio({programPath("zv-producer"), "--port", "0", "--jitter-ms", "1500"});
@@ -441,6 +483,8 @@ TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBrings
     studio.signal(SIGSTOP);
     // Long enough for the connection's buffers to fill, so that nothing more can be written to it.
     std::this_thread::sleep_for(5s);
+    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("can hear you"))) << "nothing answers the performer";
+    app->saveScreenshot("producer-frozen");
 
     app->process().signal(SIGTERM);
     const bool ended = waitUntil([&] { return !app->process().running(); }, 5s);

@@ -54,6 +54,21 @@ TEST(ArtistHeader, AnEngineRefusedForWantOfSpaceIsAllThatTheHeaderAndTheMicropho
     EXPECT_EQ(BottomStatus::state(*s.model, s.t), heard);
 }
 
+// The card stops, as when the only one is pulled out: the engine's link stays up and the producer stays, but nothing
+// of the microphone reaches them until the card runs again.
+TEST(ArtistHeader, TheMicrophoneIsNotSaidToBeHeardWhileTheCardHasStopped) {
+    DemoSession s;
+    s.joinWithVideo();
+    const QString heard = BottomStatus::state(*s.model, s.t);
+    ASSERT_EQ(heard, s.t.named("Tarvin")(K::mic_state_on));
+
+    s.backend->troubles({Trouble::ioStalled});
+    ASSERT_TRUE(s.model->linked());
+    EXPECT_EQ(BottomStatus::state(*s.model, s.t), s.t.named("Tarvin")(K::mic_state_off));
+    s.backend->troubles({Trouble::inputSilent});
+    EXPECT_EQ(BottomStatus::state(*s.model, s.t), heard) << "a silent input is still heard";
+}
+
 // In a drop the engine's link stays up until the producer says goodbye, and the talk peer can stay in the room that
 // the performer no longer reaches: while the stage names why the session is dropping, the microphone's line does not
 // say that the producer hears it.

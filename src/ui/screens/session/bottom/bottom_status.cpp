@@ -15,6 +15,12 @@ QString withFirstName(const L10n& t, K key) {
     return t.named(BottomStatus::firstName(t))(key);
 }
 
+/// Whether anything of an open microphone can reach the producer. With no engine nothing does; nor while the card
+/// has stopped, as when the only one is pulled out: the engine stays linked, but takes nothing from it.
+bool micCanReach(const SessionModel& model) {
+    return !model.roomNeededGB() && !model.troubles->contains(Trouble::ioStalled);
+}
+
 } // namespace
 
 TalkButton::TalkButton(SessionModel& model, const SessionTexts& t, QWidget* parent)
@@ -40,7 +46,7 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
                            QWidget* parent)
     : View(parent) {
     const auto open = [&model] { return model.flag(ParamKey::mic); };
-    const auto heard = [&model, open] { return open() && !model.roomNeededGB(); };
+    const auto heard = [&model, open] { return open() && micCanReach(model); };
     const auto sentence = [&model, t] {
         ZVRedraw::hit("right");
         return state(model, t);
@@ -90,8 +96,8 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
 }
 
 QString BottomStatus::state(const SessionModel& model, const L10n& t) {
-    // With no engine, nothing of the microphone reaches the producer, whatever its switch says.
-    if (!model.flag(ParamKey::mic) || model.roomNeededGB()) return withFirstName(t, K::mic_state_off);
+    // With no engine or no card, nothing of the microphone reaches the producer, whatever its switch says.
+    if (!model.flag(ParamKey::mic) || !micCanReach(model)) return withFirstName(t, K::mic_state_off);
     // Nobody hears an open microphone before the producer's side is there, nor while it is lost, nor while no link
     // carries it: the engine's stays linked until the producer says goodbye, so a drop that the stage names (no
     // internet, no server, the producer gone from the room) is one where nothing reaches the producer either.
