@@ -58,8 +58,15 @@ struct zv_bb {
 /// Prepares a new record and creates its folder. Returns 0, or -1 when the folder could not be created.
 int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const std::string& baseName, zv_log* log);
 
-/// Moves what the capture ring holds to disk. Returns the frames written, or -1: wait half a second, then call again.
-std::int64_t zv_bb_step(zv_bb& box);
+/// How a step makes the last write of what the ring holds.
+enum class LastWrite {
+    awaited,    ///< As every other: the step returns once the disk has answered.
+    handedOver, ///< Handed to the disk's thread, whose answer the next step takes, so that the turn waits only once.
+};
+
+/// Moves what the capture ring holds to disk, first taking the answer of the write that the step before handed over.
+/// Returns the frames that it counts as written, or -1: wait half a second, then call again.
+std::int64_t zv_bb_step(zv_bb& box, LastWrite last = LastWrite::awaited);
 
 /// Sleeps between turns, hearing meanwhile whether anything changed along the open segment's name, which the next
 /// step would otherwise have to look at itself.

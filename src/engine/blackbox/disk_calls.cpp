@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -46,6 +47,13 @@ struct DiskLane {
     int error = 0;
 
     bool givenUp = false; ///< The caller gave the running call up.
+
+    /// The call is a write handed over: its answer waits for `answerOfHandedOver`, which waits no longer than
+    /// `deadline`, and so does any other call that comes first.
+    bool handedOver = false;
+    std::chrono::steady_clock::time_point deadline;
+    /// The answer of the write handed over, taken off the lane by a call that came first.
+    std::optional<int> keptAnswer;
 
     std::jthread thread;
 };
@@ -95,11 +103,14 @@ void DiskLane::run() {
 namespace {
 
 using State = DiskLane::State;
+using Clock = std::chrono::steady_clock;
 
-/// Hands the lane's thread the call set up on `descriptor` and waits for its answer. False when it could not be
-/// asked, or when the patience ran out first: a call that has begun is then given up, and hangs until it returns.
-/// `lane.error` says which.
-bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock, int descriptor, double patienceSeconds) {
+Clock::time_point deadlineAfter(double patienceSeconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patienceSeconds));
+}
+
+/// Hands the lane's thread the call set up on `descriptor`. False when it could not be asked; `lane.error` says why.
+ZV_TURN_CODE bool ask(DiskLane& lane, std::unique_lock<std::mutex>& lock, int descriptor) {
     lane.file = os::FileDescriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
     if (!lane.file) {
         lane.error = errno;
@@ -109,8 +120,13 @@ bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock, int descrip
     lock.unlock();
     lane.changed.notify_all();
     lock.lock();
-    if (lane.changed.wait_for(lock, std::chrono::duration<double>(patienceSeconds),
-                              [&] { return lane.state == State::answered; })) {
+    return true;
+}
+
+/// Waits until `deadline` for the answer of the lane's call, which `lane.error` then holds. False when the patience ran
+/// out first: a call that has begun is then given up, and hangs until it returns; `lane.error` is ETIMEDOUT.
+ZV_TURN_CODE bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock, Clock::time_point deadline) {
+    if (lane.changed.wait_until(lock, deadline, [&] { return lane.state == State::answered; })) {
         lane.state = State::idle;
         return true;
     }
@@ -122,6 +138,26 @@ bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock, int descrip
         lane.givenUp = true;
     }
     return false;
+}
+
+/// Frees the lane for a call of the caller's own. A write handed over is waited for within its own patience and its
+/// answer kept; false when that does not return in time, or another call there hangs still.
+ZV_TURN_CODE bool makeFree(DiskLane& lane, std::unique_lock<std::mutex>& lock) {
+    if (lane.state == State::idle) return true;
+    if (!lane.handedOver) return false;
+    lane.handedOver = false;
+    const bool answered = awaitAnswer(lane, lock, lane.deadline);
+    lane.keptAnswer = lane.error;
+    return answered;
+}
+
+/// Sets up in the lane, once it is free, the write of `bytes` at `offset`. False when it is not.
+ZV_TURN_CODE bool setUpWrite(DiskLane& lane, std::unique_lock<std::mutex>& lock, ByteView bytes, off_t offset) {
+    if (!makeFree(lane, lock)) return false;
+    lane.writes = true;
+    lane.offset = offset;
+    lane.bytes.assign(bytes.begin(), bytes.end());
+    return true;
 }
 
 DiskLane* find(const std::vector<std::shared_ptr<DiskLane>>& lanes, dev_t device) {
@@ -164,30 +200,49 @@ DiskLane& DiskCalls::laneOf(int descriptor) {
 ZV_TURN_CODE int DiskCalls::write(int descriptor, ByteView bytes, off_t offset) {
     DiskLane& lane = laneOf(descriptor);
     std::unique_lock lock(lane.mutex);
-    if (lane.state != State::idle) return ETIMEDOUT;
-    lane.writes = true;
-    lane.offset = offset;
-    lane.bytes.assign(bytes.begin(), bytes.end());
-    static_cast<void>(awaitAnswer(lane, lock, descriptor, patienceSeconds_));
+    if (!setUpWrite(lane, lock, bytes, offset)) return ETIMEDOUT;
+    if (ask(lane, lock, descriptor)) static_cast<void>(awaitAnswer(lane, lock, deadlineAfter(patienceSeconds_)));
     return lane.error;
 }
 
 ssize_t DiskCalls::read(int descriptor, ByteSpan bytes, off_t offset) {
     DiskLane& lane = laneOf(descriptor);
     std::unique_lock lock(lane.mutex);
-    if (lane.state != State::idle) {
+    if (!makeFree(lane, lock)) {
         errno = ETIMEDOUT;
         return -1;
     }
     lane.writes = false;
     lane.offset = offset;
     lane.bytes.resize(bytes.size());
-    if (!awaitAnswer(lane, lock, descriptor, patienceSeconds_) || lane.result < 0) {
+    if (!ask(lane, lock, descriptor) || !awaitAnswer(lane, lock, deadlineAfter(patienceSeconds_)) || lane.result < 0) {
         errno = lane.error;
         return -1;
     }
     std::copy_n(lane.bytes.begin(), lane.result, bytes.begin());
     return lane.result;
+}
+
+ZV_TURN_CODE int DiskCalls::handOver(int descriptor, ByteView bytes, off_t offset) {
+    if (handedOver_ != nullptr) return EBUSY;
+    DiskLane& lane = laneOf(descriptor);
+    std::unique_lock lock(lane.mutex);
+    if (!setUpWrite(lane, lock, bytes, offset)) return ETIMEDOUT;
+    lane.deadline = deadlineAfter(patienceSeconds_);
+    if (!ask(lane, lock, descriptor)) return lane.error;
+    lane.handedOver = true;
+    handedOver_ = &lane;
+    return 0;
+}
+
+ZV_TURN_CODE int DiskCalls::answerOfHandedOver() {
+    DiskLane* const lane = std::exchange(handedOver_, nullptr);
+    if (lane == nullptr) return 0;
+    std::unique_lock lock(lane->mutex);
+    if (const std::optional<int> kept = std::exchange(lane->keptAnswer, std::nullopt)) return *kept;
+    lane->handedOver = false;
+    static_cast<void>(awaitAnswer(*lane, lock, lane->deadline));
+    return lane->error;
 }
 
 bool DiskCalls::hangs(int descriptor) const {
@@ -199,7 +254,9 @@ bool DiskCalls::hangsOn(dev_t device) const {
     DiskLane* lane = find(lanes_, device);
     if (lane == nullptr) return false;
     const std::lock_guard lock(lane->mutex);
-    return lane->state != State::idle;
+    if (lane->state == State::idle) return false;
+    // A write handed over hangs once its patience is over; until then the disk may still answer in time.
+    return !lane->handedOver || (lane->state != State::answered && Clock::now() >= lane->deadline);
 }
 
 } // namespace zv::blackbox

@@ -11,6 +11,10 @@
 /// on a disk hangs, every further call there fails at once. When a write that was given up returns after all, its file
 /// is cut back to where the write began, so that the file holds nothing that its writer does not count as written.
 ///
+/// The writer's turn hands its write over and takes the answer at its next turn, so that its thread wakes once a turn
+/// and the disk's thread writes while it rests. Any other call on that disk waits for the write that was handed over
+/// first, within the same patience, and keeps its answer for the writer.
+///
 /// Blackbox thread, and the engine's start and end around it.
 
 #include "engine/util/bytes.h"
@@ -45,6 +49,17 @@ public:
     /// with errno, ETIMEDOUT as for `write`.
     [[nodiscard]] ssize_t read(int descriptor, ByteSpan bytes, off_t offset);
 
+    /// Begins the write that `write` makes and returns at once: 0 once it is handed over, else the errno that `write`
+    /// would give. Its patience runs from now. At most one write is handed over at a time.
+    [[nodiscard]] int handOver(int descriptor, ByteView bytes, off_t offset);
+
+    /// Whether a write was handed over whose answer is still to be taken.
+    [[nodiscard]] bool handedOver() const { return handedOver_ != nullptr; }
+
+    /// The answer of the write that was handed over, waited for until its patience ends: 0 or an errno, as `write`
+    /// gives. A write that has not returned by then is given up as `write` gives up its own.
+    [[nodiscard]] int answerOfHandedOver();
+
     /// Whether a call on the disk that holds the open file `descriptor` hangs still.
     [[nodiscard]] bool hangs(int descriptor) const;
 
@@ -57,6 +72,7 @@ private:
 
     double patienceSeconds_;
     std::vector<std::shared_ptr<DiskLane>> lanes_;
+    DiskLane* handedOver_ = nullptr; ///< The lane of the write that was handed over, until its answer is taken.
 };
 
 } // namespace zv::blackbox

@@ -121,6 +121,9 @@ struct Writer {
     std::uint32_t sessionsEpoch = 0;
     std::optional<std::uint64_t> sessionsRevision;
     std::vector<float> chunk;
+    /// The frames from `position()` on of the write that a turn handed to the disk's thread: they count as written,
+    /// and leave the ring, only once the next step has taken the disk's answer.
+    std::uint64_t handedOverFrames = 0;
 
     [[nodiscard]] bool isOpen() const { return file.valid(); }
 

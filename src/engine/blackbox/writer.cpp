@@ -14,6 +14,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zv {
 
@@ -144,19 +145,40 @@ bool readChunk(zv_bb& box, std::uint64_t frames, const StillHeld& stillHeld) {
     return stillHeld();
 }
 
+/// After a write from the writer's position that failed with `error`, cuts the file back to where it ended before, or
+/// leaves that to the disk's thread while the write hangs. Returns `error`.
+ZV_TURN_CODE int cutBackFailedWrite(zv_bb& box, int error) {
+    Writer& writer = box.writer;
+    // The disk's thread cuts back what hangs there; a cut from here would hang as well.
+    if (error == 0 || box.calls.hangs(writer.file.get())) return error;
+
+    const off_t start = offsetOfFrame(writer.frames);
+    if (sizeOfFile(writer.file.get()) > start && ::ftruncate(writer.file.get(), start) != 0)
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: частично записанное не обрезать (%s)", errnoText(errno).c_str());
+    return error;
+}
+
+ZV_TURN_CODE std::span<const float> chunkSamples(const Writer& writer, std::uint64_t frames) {
+    return std::span(writer.chunk).first(frames * kStereo);
+}
+
 /// The chunk just read. Returns 0 or an errno; after an error the file ends where it did before, or will once a write
 /// that hangs returns.
 ZV_TURN_CODE int writeReadChunk(zv_bb& box, std::uint64_t frames) {
     Writer& writer = box.writer;
-    const std::span<float> samples = std::span(writer.chunk).first(frames * kStereo);
-    const int error = writeFrames(box.calls, writer.file.get(), writer.frames, samples);
-    // The disk's thread cuts back what hangs there; a cut from here would hang as well.
-    if (error != 0 && box.calls.hangs(writer.file.get())) return error;
+    return cutBackFailedWrite(box,
+                              writeFrames(box.calls, writer.file.get(), writer.frames, chunkSamples(writer, frames)));
+}
 
-    const off_t start = offsetOfFrame(writer.frames);
-    if (error != 0 && sizeOfFile(writer.file.get()) > start && ::ftruncate(writer.file.get(), start) != 0)
-        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: частично записанное не обрезать (%s)", errnoText(errno).c_str());
-    return error;
+/// Copies the next `frames` out of the ring and hands their write to the disk's thread. Returns 0, or an errno as a
+/// write that failed at once.
+ZV_TURN_CODE int handOverChunk(zv_bb& box, std::uint64_t frames) {
+    Writer& writer = box.writer;
+    readChunk(box, frames, [] { return true; });
+    const int error =
+        box.calls.handOver(writer.file.get(), asBytes(chunkSamples(writer, frames)), offsetOfFrame(writer.frames));
+    if (error == 0) writer.handedOverFrames = frames;
+    return cutBackFailedWrite(box, error);
 }
 
 int writeChunk(zv_bb& box, std::uint64_t frames) {
@@ -278,7 +300,24 @@ bool ensureSegmentOpen(zv_bb& box) {
     return open_segment(box) || fall_over(box, box.writer.openError);
 }
 
-std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured) {
+/// Takes the disk's answer to the write that the step before handed over: its frames count as written, or else writing
+/// goes on elsewhere as after any write that failed. Returns the frames that it wrote, or `kRetryLater` when writing
+/// cannot go on.
+ZV_TURN_CODE std::int64_t takeHandedOverAnswer(zv_bb& box) {
+    Writer& writer = box.writer;
+    if (!box.calls.handedOver()) return 0;
+    const std::uint64_t frames = std::exchange(writer.handedOverFrames, 0);
+    if (const int error = cutBackFailedWrite(box, box.calls.answerOfHandedOver())) {
+        if (goOnElsewhere(box, error)) return 0;
+        noteWriteFailure(box, error, lagBehind(writer, box.take->captureNext.load()));
+        return kRetryLater;
+    }
+    noteWriteSuccess(box);
+    writer.frames += frames;
+    return static_cast<std::int64_t>(frames);
+}
+
+ZV_TURN_CODE std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured, LastWrite last) {
     Writer& writer = box.writer;
     const std::uint32_t cardEpoch = writer.cardEpoch;
     std::int64_t written = 0;
@@ -294,11 +333,15 @@ std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured) {
             continue;
         }
         const std::uint64_t frames = std::min(std::min(end, captured) - writer.position(), kChunkFrames);
-        if (const int error = writeChunk(box, frames)) {
+        // Not while a move or a failure is under way, which wait for each answer.
+        const bool handOver = last == LastWrite::handedOver && writer.position() + frames == std::min(end, captured) &&
+                              !writer.move && !writer.failure;
+        if (const int error = handOver ? handOverChunk(box, frames) : writeChunk(box, frames)) {
             if (goOnElsewhere(box, error)) continue;
             noteWriteFailure(box, error, lagBehind(writer, captured));
             return kRetryLater;
         }
+        if (handOver) break;
         noteWriteSuccess(box);
         writer.frames += frames;
         written += static_cast<std::int64_t>(frames);
@@ -338,24 +381,27 @@ int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const st
     return made;
 }
 
-ZV_TURN_CODE std::int64_t zv_bb_step(zv_bb& box) {
+ZV_TURN_CODE std::int64_t zv_bb_step(zv_bb& box, LastWrite last) {
     TakeRecord& take = *box.take;
-    if (take.ioCycles.load() == 0) return 0;
+    const std::int64_t answered = takeHandedOverAnswer(box);
+    if (answered == kRetryLater) return kRetryLater;
+    if (take.ioCycles.load() == 0) return answered;
     if (!ensureSegmentOpen(box)) return kRetryLater;
 
     const std::uint64_t captured = take.captureNext.load();
     // The card has restarted this instant: that position is on another time scale.
-    if (!writerIsOnCardEpoch(box)) return 0;
+    if (!writerIsOnCardEpoch(box)) return answered;
 
     reportLag(box, lagBehind(box.writer, captured));
     skipOverwrittenFrames(box, captured);
     recordSkipEvents(box);
     if (box.sidecars.owed || box.sidecars.sessionRevision != take.sessions.revision()) zv_bb_write_json(box);
-    const std::int64_t result = writePendingFrames(box, captured);
+    const std::int64_t result = writePendingFrames(box, captured, last);
 
     take.figures.segmentFrames = static_cast<std::int64_t>(box.writer.frames);
-    if (result != kRetryLater && lagBehind(box.writer, captured) < kLagAllClearFrames) box.writer.lagAlarm = false;
-    return result;
+    if (result == kRetryLater) return kRetryLater;
+    if (lagBehind(box.writer, captured) < kLagAllClearFrames) box.writer.lagAlarm = false;
+    return answered + result;
 }
 
 ZV_TURN_CODE void zv_bb_rest(zv_bb& box, double milliseconds) {

@@ -109,7 +109,8 @@ void Recorder::offerInventory(const zv_pc_cfg& config) {
 void Recorder::start(std::function<void(Ticks now)> sideJob) {
     thread_ = startThread("zv-blackbox", ThreadPriority::normal, [this, sideJob](const std::stop_token& stop) {
         for (Interval sidecar(kSidecarSeconds); !stop.stop_requested(); zv_bb_rest(box_, kTurnMs)) {
-            if (zv_bb_step(box_) < 0) zv_sleep_ms(kPauseAfterErrorMs);
+            // The turn's write goes on while the thread rests, and the next step takes its answer.
+            if (zv_bb_step(box_, LastWrite::handedOver) < 0) zv_sleep_ms(kPauseAfterErrorMs);
             // One reading of the clock a turn, after the write, which may have blocked.
             const Ticks now = zv_now();
             sideJob(now);

@@ -9,11 +9,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zv::test {
@@ -110,6 +112,49 @@ TEST_F(HangingDisk, GivesUpACallThatHangsAndHoldsUpNoOtherDisk) {
     held = false;
     ASSERT_TRUE(waitUntil([&] { return !calls.hangsOn(heldDisk); }));
     EXPECT_EQ(std::filesystem::file_size(disk / "segment"), 1000U) << "a read that hung cuts nothing";
+}
+
+// A write handed over returns at once, and its answer is taken later: a call on the same disk that comes first waits
+// for it and keeps its answer. Its patience runs from the handover, so that a write that hangs is given up by whichever
+// call comes after that, and is then cut back out of its file once it returns.
+TEST_F(HangingDisk, AnswersAHandedOverWriteLaterAndGivesItUpOnceItsPatienceIsOver) {
+    if (!mountDyingDisk()) return;
+    const os::FileDescriptor dying = create(disk / "segment");
+    const auto startedAt = std::chrono::steady_clock::now;
+    {
+        DiskCalls calls(30);
+        held = true;
+        ASSERT_EQ(calls.handOver(dying.get(), bytes, 0), 0);
+        EXPECT_TRUE(calls.handedOver());
+        EXPECT_FALSE(calls.hangs(dying.get())) << "within its patience";
+        ASSERT_TRUE(waitUntil([] { return heldCalls == 1; }));
+        held = false;
+        EXPECT_EQ(calls.answerOfHandedOver(), 0);
+        EXPECT_FALSE(calls.handedOver());
+
+        ASSERT_EQ(calls.handOver(dying.get(), bytes, 1000), 0);
+        EXPECT_EQ(calls.read(dying.get(), bytes, 1000), 1000) << "the read waited for the write";
+        EXPECT_EQ(calls.answerOfHandedOver(), 0);
+    }
+    for (const bool readFirst : {false, true}) {
+        DiskCalls calls(1);
+        held = true;
+        const auto handedOverAt = startedAt();
+        ASSERT_EQ(calls.handOver(dying.get(), bytes, 2000), 0);
+        std::this_thread::sleep_until(handedOverAt + std::chrono::milliseconds(1100));
+        const auto askedAt = startedAt();
+        if (readFirst) {
+            EXPECT_EQ(calls.read(dying.get(), bytes, 0), -1);
+            EXPECT_EQ(errno, ETIMEDOUT);
+        }
+        EXPECT_EQ(calls.answerOfHandedOver(), ETIMEDOUT) << readFirst;
+        EXPECT_LT(startedAt() - askedAt, std::chrono::seconds(1)) << "no second patience";
+        EXPECT_TRUE(calls.hangs(dying.get()));
+        EXPECT_EQ(calls.write(dying.get(), bytes, 2000), ETIMEDOUT) << "a further call fails at once";
+        held = false;
+        ASSERT_TRUE(waitUntil([&] { return !calls.hangs(dying.get()); }));
+        EXPECT_EQ(std::filesystem::file_size(disk / "segment"), 2000U) << readFirst;
+    }
 }
 
 TEST_F(HangingDisk, EndsItsCallsWithoutWaitingForOneThatHangs) {

@@ -1337,6 +1337,52 @@ TEST_F(Writer, LosesNoFrameToADiskThatStallsForLongerThanAWriteIsGiven) {
     EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
 }
 
+// A turn's write handed to the disk's thread counts as written only once the next step has its answer: until then the
+// segment's figure and the sidecar leave it out, and a resend takes it from the ring. A write handed over that stalls
+// past its patience is given up at the next step: writing moves to the fallback folder from the ring, the write is
+// taken back out of the segment that it left once it returns, and every frame is resent, none listed as lost.
+TEST_F(Writer, CountsAHandedOverWriteOnlyOnceItsDiskHasAnswered) {
+    if (!inOwnNamespaces()) return;
+    const std::string disk = temporary / "disk";
+    const std::string fallback = temporary / "fallback";
+    startOnItsOwnDisk(disk, fallback);
+    struct stat status{};
+    ASSERT_EQ(::stat(disk.c_str(), &status), 0);
+    stallingDisk = status.st_dev;
+    zv_bb_pwrite = writeAfterTheStall;
+    const SessionEntry session = run->beginSession(1);
+    const auto step = [&](std::uint64_t frames) {
+        run->capture(frames);
+        return zv_bb_step(run->box, LastWrite::handedOver);
+    };
+    EXPECT_EQ(step(1000), 0);
+    EXPECT_TRUE(run->box.calls.handedOver());
+    EXPECT_EQ(run->take.figures.segmentFrames, 0);
+    zv_bb_write_json(run->box);
+    EXPECT_EQ(blackbox::readSidecar(pathOf("seg01.caf"))->frames, 0U);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}})) << "from the ring";
+    EXPECT_EQ(step(500), 1000);
+    EXPECT_EQ(run->take.figures.segmentFrames, 1000);
+    EXPECT_EQ(zv_bb_step(run->box), 500) << "a step that awaits its writes takes the answer first";
+
+    writesHang = true;
+    std::jthread stall([] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        writesHang = false;
+    });
+    EXPECT_EQ(step(10), 0) << "the write of 10 frames hangs behind the step";
+    EXPECT_EQ(step(0), 0) << "and is given up in the next, which writes them elsewhere";
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    EXPECT_EQ(zv_bb_step(run->box), 10);
+    stall.join();
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1500) << "the write that stalled is cut back";
+    EXPECT_EQ(step(90), 0);
+    const Resent resent = run->resend(session, {0, 1600});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1600}}));
+    EXPECT_TRUE(rangesOf(resent.refused).empty());
+}
+
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
     const SessionEntry session = run->beginSession(1);
     run->record(1000);
