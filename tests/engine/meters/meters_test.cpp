@@ -59,6 +59,35 @@ TEST_F(Meters, PeakRmsHoldAndClipEachHaveTheirWindow) {
     EXPECT_EQ(snapshot(1.5).inputState, zv_input_state::noData);
 }
 
+// The card stops, as when the only one is pulled out: no block arrives, but the network thread goes on ticking the
+// hub. Its readings age and fall as silence does, and the input has no data, rather than a level that stays put and
+// tells the performer that sound still comes.
+TEST_F(Meters, AStoppedCardsLevelsFallToSilenceWhileTheHubGoesOnTicking) {
+    play(0.5F, 1000);
+    const float playedDb = 20 * std::log10(0.5F);
+    const struct {
+        double seconds;
+        bool stale;
+        float levelDb;
+        zv_input_state input;
+    } cases[] = {{0.25, false, playedDb, zv_input_state::good},
+                 {1.5, true, playedDb - 24, zv_input_state::noData},
+                 {3, true, playedDb - 60, zv_input_state::noData},
+                 {6, true, -120, zv_input_state::noData}};
+    const Ticks stopped = now;
+    for (const auto& c : cases) {
+        while (now < stopped + ticksFromSeconds(c.seconds)) hub->tick(now += ticksFromMs(5));
+        const zv_meter_snap readings = snapshot();
+        for (const std::size_t point : {meter_point::take, meter_point::voice}) {
+            SCOPED_TRACE(testing::Message() << c.seconds << " s after the card stopped, point " << point);
+            EXPECT_EQ(readings.points[point].stale, c.stale);
+            EXPECT_NEAR(readings.points[point].levels.peakDb[0], c.levelDb, 0.05);
+            EXPECT_NEAR(readings.points[point].levels.heldDb[0], c.levelDb, 0.05);
+        }
+        EXPECT_EQ(readings.inputState, c.input) << c.seconds;
+    }
+}
+
 TEST_F(Meters, AnotherProcessFindsTheReadingsInTheFile) {
     hub->setGainReduction(3);
     play(1.0F, 5);

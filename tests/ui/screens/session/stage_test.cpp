@@ -60,6 +60,42 @@ TEST(ArtistStage, ChoosesItsContentByTheFirstRuleThatHolds) {
     EXPECT_EQ(content(), detached);
 }
 
+// Under the producer's initial the card says that they listen, unless they talk or the session reconnects. A producer
+// whose side froze, with the header connecting again, has not left the session; nor has one while the card has
+// stopped.
+TEST(ArtistStage, SaysThatTheProducerListensUnlessTheyTalkOrTheSessionReconnects) {
+    DemoSession s;
+    s.open();
+    const QString listening = s.t(K::listening);
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool said;
+    } steps[] = {
+        {"the producer is here", [&] { s.backend->producerJoin(); }, true},
+        {"the producer talks", [&] { s.backend->inject(SessionEvents::ProducerTalking{true}); }, false},
+        {"the producer stops talking", [&] { s.backend->inject(SessionEvents::ProducerTalking{false}); }, true},
+        {"the card has stopped", [&] { s.backend->troubles({Trouble::ioStalled}); }, true},
+        {"the producer's side froze",
+         [&] {
+             s.backend->linkUp(false);
+             EXPECT_EQ(s.model->headerLink(), HeaderLink::connecting);
+         },
+         true},
+        {"the producer's talk came and went",
+         [&] {
+             s.backend->inject(SessionEvents::TalkPeer{true});
+             s.backend->inject(SessionEvents::TalkPeer{false});
+         },
+         false},
+    };
+    for (const auto& [what, step, said] : steps) {
+        step();
+        EXPECT_EQ(s.shown(listening) != nullptr, said) << what;
+    }
+    EXPECT_TRUE(s.model->reconnecting());
+}
+
 TEST(ArtistStage, TurnsRedForATakeAndThenSaysSaved) {
     DemoSession s;
     s.joinWithVideo();
