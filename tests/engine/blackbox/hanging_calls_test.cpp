@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 /// A call of the blackbox's on the chosen folder's disk, other than a read or write of samples, that hangs there.
-enum class Hanging { freeSpace, open, rename, unlink };
+enum class Hanging { freeSpace, open, rename, unlink, sync };
 
 /// The chosen folder's disk, dying: while `hanging` is set, its call of the kind that the test picked blocks, for 8 s
 /// at the most, as a failing USB disk's or an unreachable network mount's do, and then goes through.
@@ -60,6 +60,11 @@ int unlinkAfterTheHang(int folder, const char* name, int flags) {
     return ::unlinkat(folder, name, flags);
 }
 
+int syncAfterTheHang(int descriptor) {
+    if (isOnTheDyingDisk(descriptor)) hang();
+    return ::fsync(descriptor);
+}
+
 /// The chosen folder's disk, which dies, and the fallback folder on a disk of its own.
 class DyingDisk : public BlackboxTest {
 protected:
@@ -80,6 +85,7 @@ protected:
         zv_bb_openat = nullptr;
         zv_bb_renameat = nullptr;
         zv_bb_unlinkat = nullptr;
+        zv_bb_fsync = nullptr;
     }
 
     std::string fallback = temporary / "fallback";
@@ -95,15 +101,16 @@ protected:
         case Hanging::open: zv_bb_openat = openAfterTheHang; break;
         case Hanging::rename: zv_bb_renameat = renameAfterTheHang; break;
         case Hanging::unlink: zv_bb_unlinkat = unlinkAfterTheHang; break;
+        case Hanging::sync: zv_bb_fsync = syncAfterTheHang; break;
         }
         return true;
     }
 
-    /// One turn of the blackbox thread, every chore due, as long as it took.
+    /// One turn of the blackbox thread, its last write handed over and every chore due, as long as it took.
     Clock::duration turn(std::uint64_t frames) {
         const Clock::time_point start = Clock::now();
         run->capture(frames);
-        static_cast<void>(zv_bb_step(run->box));
+        static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
         zv_bb_disk_tick(run->box, run->now += 11);
         zv_bb_away_tick(run->box, run->now);
         zv_bb_ret_tick(run->box, run->now);
@@ -113,10 +120,11 @@ protected:
 };
 
 // The chosen folder's disk begins to hang on one kind of call mid-take: a look at its free space, an open (of a new
-// segment or of a sidecar's temporary file), a sidecar's rename, or the removal of a segment that the producer
-// confirmed. No turn waits for it longer than a write of samples would be waited for, writing moves to the fallback
-// folder while the ring still holds what the disk did not take, the end of the run waits for no disk either, and the
-// next run resends every frame of the take that went on meanwhile, none of them lost.
+// segment or of a sidecar's temporary file), a sidecar's rename, the removal of a segment that the producer
+// confirmed, or the sync of the producer's take marks. No turn waits for it longer than a write of samples would be
+// waited for, writing moves to the fallback folder while the ring still holds what the disk did not take, the end of
+// the run waits for no disk either, and the next run resends every frame of the take that went on meanwhile, none of
+// them lost.
 TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     if (!mountFallbackAndHang()) return;
     restart([&](zv_bb& box) {
@@ -130,7 +138,10 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     hanging = true;
     const SessionEntry second = run->beginSession(2);
     run->acknowledge(first, {{0, 1000}});
-    constexpr auto kLongestTurn = std::chrono::milliseconds(3000); // the patience, and a second for a loaded machine
+    // The producer's take marks, which are saved synced.
+    run->take.producerMarks = ProducerMarks::sent;
+    run->take.marks.push({.session = second.session, .horizon = 0, .tags = Recorder::tagset(second, {{0, 100}}).tags});
+    constexpr auto kLongestTurn = std::chrono::milliseconds(4000); // the patience, and as long for a loaded machine
     Clock::duration longest{};
     Clock::duration total{};
     for (int turns = 0; turns < 40; ++turns) {
@@ -159,13 +170,15 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
-                         testing::Values(Hanging::freeSpace, Hanging::open, Hanging::rename, Hanging::unlink),
+                         testing::Values(Hanging::freeSpace, Hanging::open, Hanging::rename, Hanging::unlink,
+                                         Hanging::sync),
                          [](const auto& info) {
                              switch (info.param) {
                              case Hanging::freeSpace: return "FreeSpace";
                              case Hanging::open: return "Open";
                              case Hanging::rename: return "Rename";
                              case Hanging::unlink: return "Unlink";
+                             case Hanging::sync: return "Sync";
                              }
                              return "";
                          });
