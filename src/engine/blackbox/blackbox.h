@@ -38,6 +38,7 @@ struct zv_bb {
     blackbox::Writer writer;
     blackbox::DiskWatch disk;
     blackbox::Sidecars sidecars;
+    blackbox::CopyCheck copies;
     blackbox::MarkStore marks;
     blackbox::Retention retention;
     blackbox::Totals totals;

@@ -1,5 +1,6 @@
 #include "engine/blackbox/copies.h"
 
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -68,64 +70,129 @@ bool isOneFile(int left, int right) {
            (one.st_dev == other.st_dev && one.st_ino == other.st_ino);
 }
 
-/// Whether the files hold the same samples at the frames of `copy`. `openFile` is the descriptor of the segment being
-/// written when `holder` is that one, else -1.
-bool holdsTheSameSamples(zv_bb& box, const zv_bbseg& copy, const zv_bbseg& holder, int openFile) {
-    const os::FileDescriptor copyFile = zv_bbseg_open_audio(copy);
-    os::FileDescriptor closedFile;
-    if (openFile < 0) closedFile = zv_bbseg_open_audio(holder);
-    const int holderFile = openFile >= 0 ? openFile : closedFile.get();
-    if (!copyFile || holderFile < 0 || isOneFile(copyFile.get(), holderFile)) return false;
+/// Drops `copy`, which `holderPath` holds whole.
+void drop(zv_bb& box, zv_bbseg& copy, const std::string& holderPath, DroppedCopies& dropped) {
+    if (const int error = deleteSegmentFilesInTime(box.calls, copy.path)) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: %s — копия %s, но не удалить: %s — кадры в описи дважды", copy.path.c_str(),
+                holderPath.c_str(), errnoText(error).c_str());
+        return;
+    }
+    copy.gone = true;
+    ++dropped.segments;
+    dropped.bytes += copy.bytesOnDisk;
+    box.totals.freedBytes += copy.bytesOnDisk;
+    zv_logf(box.log,
+            "ЧЁРНЫЙ ЯЩИК: все %" PRIu64 " кадров (%.1f с) %s есть и в %s — бит в бит, под теми же сессиями; "
+            "копию удалил, чтобы их не держать, не описывать и не досылать дважды",
+            copy.frames, box.seconds(copy.frames), copy.path.c_str(), holderPath.c_str());
+}
 
+/// Whether the holder whose frames were compared still stands, where a retention pass may have let it go meanwhile.
+bool holderStands(const zv_bb& box, const CopyCheck& check) {
+    if (check.holder > 0) return !box.inventory[check.holder - 1].gone;
+    return (box.writer.isOpen() && box.writer.path == check.holderPath) ||
+           std::ranges::any_of(box.inventory, [&](const zv_bbseg& segment) {
+               return segment.path == check.holderPath && !segment.gone;
+           });
+}
+
+/// Begins to compare the record `next` with the first holder from `holder` on that may hold it. False when none may.
+bool beginComparison(zv_bb& box, CopyCheck& check, const zv_bbseg& copy) {
+    for (; check.holder <= box.inventory.size(); ++check.holder) {
+        const bool open = check.holder == 0;
+        if (open && !box.writer.isOpen()) continue;
+        const zv_bbseg holder = open ? describeOpenSegment(box) : box.inventory[check.holder - 1];
+        if ((!open && &box.inventory[check.holder - 1] == &copy) || holder.gone || holder.bad ||
+            !liesWithin(copy, holder))
+            continue;
+        check.copyFile = zv_bbseg_open_audio(copy);
+        check.holderFile =
+            open ? os::FileDescriptor(::fcntl(box.writer.file.get(), F_DUPFD_CLOEXEC, 0)) : zv_bbseg_open_audio(holder);
+        if (!check.copyFile || !check.holderFile || isOneFile(check.copyFile.get(), check.holderFile.get())) continue;
+        check.holderPath = holder.path;
+        check.offset = copy.c0 - holder.c0;
+        check.frame = 0;
+        check.comparing = true;
+        return true;
+    }
+    return false;
+}
+
+/// Compares the next frames of the comparison under way, at most `mostFrames`. False once they differ, or either
+/// file fails to give them.
+bool compareFrames(zv_bb& box, CopyCheck& check, const zv_bbseg& copy, std::uint64_t mostFrames) {
     std::vector<float> copied(kCompareFrames * kStereo);
     std::vector<float> held(kCompareFrames * kStereo);
-    const std::uint64_t offset = copy.c0 - holder.c0;
-    for (std::uint64_t frame = 0; frame < copy.frames; frame += kCompareFrames) {
-        const auto frames = static_cast<std::int64_t>(std::min(kCompareFrames, copy.frames - frame));
+    for (const std::uint64_t end = check.frame + std::min(mostFrames, copy.frames - check.frame); check.frame < end;) {
+        const auto frames = static_cast<std::int64_t>(std::min(kCompareFrames, end - check.frame));
         const std::span<float> mine = std::span(copied).first(frames * kStereo);
         const std::span<float> theirs = std::span(held).first(frames * kStereo);
-        if (readFrames(box.calls, copyFile.get(), frame, mine) != frames ||
-            readFrames(box.calls, holderFile, offset + frame, theirs) != frames ||
+        if (readFrames(box.calls, check.copyFile.get(), check.frame, mine) != frames ||
+            readFrames(box.calls, check.holderFile.get(), check.offset + check.frame, theirs) != frames ||
             std::memcmp(mine.data(), theirs.data(), mine.size_bytes()) != 0) {
             return false;
         }
+        check.frame += static_cast<std::uint64_t>(frames);
     }
     return true;
 }
 
+void endComparison(CopyCheck& check) {
+    check.comparing = false;
+    check.copyFile.reset();
+    check.holderFile.reset();
+}
+
+void nextCopy(CopyCheck& check) {
+    endComparison(check);
+    ++check.next;
+    check.holder = 0;
+}
+
 } // namespace
 
-DroppedCopies dropCopies(zv_bb& box, std::size_t firstFound) {
-    DroppedCopies dropped;
-    const std::optional<zv_bbseg> open = box.writer.isOpen() ? std::optional(describeOpenSegment(box)) : std::nullopt;
-    for (std::size_t at = firstFound; at < box.inventory.size(); ++at) {
-        zv_bbseg& copy = box.inventory[at];
-        if (copy.gone || copy.bad) continue;
-        const auto holds = [&](const zv_bbseg& holder, int openFile) {
-            return &holder != &copy && !holder.gone && !holder.bad && liesWithin(copy, holder) &&
-                   holdsTheSameSamples(box, copy, holder, openFile);
-        };
-        const zv_bbseg* holder = open && holds(*open, box.writer.file.get()) ? &*open : nullptr;
-        for (auto other = box.inventory.begin(); holder == nullptr && other != box.inventory.end(); ++other) {
-            if (holds(*other, -1)) holder = &*other;
-        }
-        if (holder == nullptr) continue;
+void queueCopies(zv_bb& box, std::size_t firstFound) {
+    CopyCheck& check = box.copies;
+    if (!check.isDue()) check.next = firstFound;
+    check.end = box.inventory.size();
+}
 
-        if (const int error = deleteSegmentFiles(copy.path)) {
-            zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: %s — копия %s, но не удалить: %s — кадры в описи дважды", copy.path.c_str(),
-                    holder->path.c_str(), errnoText(error).c_str());
+DroppedCopies stepCopies(zv_bb& box, std::uint64_t mostFrames) {
+    DroppedCopies dropped;
+    CopyCheck& check = box.copies;
+    while (check.isDue() && mostFrames > 0) {
+        zv_bbseg& copy = box.inventory[check.next];
+        // What this run recorded is no segment that a disk brought back.
+        if (copy.gone || copy.bad || copy.recordedThisRun) {
+            nextCopy(check);
             continue;
         }
-        copy.gone = true;
-        ++dropped.segments;
-        dropped.bytes += copy.bytesOnDisk;
-        box.totals.freedBytes += copy.bytesOnDisk;
-        zv_logf(box.log,
-                "ЧЁРНЫЙ ЯЩИК: все %" PRIu64 " кадров (%.1f с) %s есть и в %s — бит в бит, под теми же сессиями; "
-                "копию удалил, чтобы их не держать, не описывать и не досылать дважды",
-                copy.frames, box.seconds(copy.frames), copy.path.c_str(), holder->path.c_str());
+        if (!check.comparing && !beginComparison(box, check, copy)) {
+            nextCopy(check);
+            continue;
+        }
+        const std::uint64_t before = check.frame;
+        if (!compareFrames(box, check, copy, mostFrames)) {
+            endComparison(check);
+            ++check.holder;
+            continue;
+        }
+        mostFrames -= std::min(mostFrames, std::max<std::uint64_t>(check.frame - before, 1));
+        if (check.frame < copy.frames) continue;
+        if (holderStands(box, check)) {
+            drop(box, copy, check.holderPath, dropped);
+            nextCopy(check);
+        } else {
+            endComparison(check);
+            ++check.holder;
+        }
     }
     return dropped;
+}
+
+DroppedCopies dropCopies(zv_bb& box, std::size_t firstFound) {
+    queueCopies(box, firstFound);
+    return stepCopies(box, kNoUpperBound);
 }
 
 } // namespace zv::blackbox

@@ -21,4 +21,11 @@ struct DroppedCopies {
 /// copied all of it, and its frames would be offered, counted and kept twice.
 DroppedCopies dropCopies(zv_bb& box, std::size_t firstFound);
 
+/// The same in the run, a bounded share at each `stepCopies`, so that no turn waits for the whole comparison.
+void queueCopies(zv_bb& box, std::size_t firstFound);
+
+/// Compares at most `mostFrames` frames of the queued segments with those that may hold them, and removes each that
+/// another holds whole.
+DroppedCopies stepCopies(zv_bb& box, std::uint64_t mostFrames);
+
 } // namespace zv::blackbox

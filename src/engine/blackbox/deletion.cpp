@@ -1,5 +1,6 @@
 /// The four reasons for which a whole segment leaves the disk.
 
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/retention_pass.h"
 #include "engine/util/format.h"
@@ -22,7 +23,7 @@ bool isOlderThan(const zv_bbseg& segment, double seconds, const RetentionPass& p
 /// Returns whether the segment is gone. `reportFailure` gets the system's text, once for each segment.
 template <class Report>
 bool remove(zv_bb& box, zv_bbseg& segment, Totals::Freed& freed, Report reportFailure) {
-    if (const int error = deleteSegmentFiles(segment.path)) {
+    if (const int error = deleteSegmentFilesInTime(box.calls, segment.path)) {
         if (!std::exchange(segment.deleteFailed, true)) reportFailure(errnoText(error).c_str());
         return false;
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -43,6 +44,7 @@ struct DiskLane {
     os::FileDescriptor file;
     off_t offset = 0;
     std::vector<std::uint8_t> bytes; ///< A copy of what a write writes, or where a read reads to.
+    std::function<void()> work;      ///< Any other call, in place of a read or a write. The lane's thread drops it.
     ssize_t result = 0;
     int error = 0;
 
@@ -66,12 +68,16 @@ void DiskLane::run() {
         state = State::running;
         const bool isWrite = writes;
         os::FileDescriptor own = std::move(file);
+        std::function<void()> call = std::move(work);
+        work = nullptr;
         const off_t at = offset;
         lock.unlock();
 
         int answerError = 0;
         ssize_t answer = 0;
-        if (isWrite) {
+        if (call) {
+            call();
+        } else if (isWrite) {
             answerError = writeSamplesAt(own.get(), bytes, at);
             answer = answerError == 0 ? static_cast<ssize_t>(bytes.size()) : -1;
         } else {
@@ -96,6 +102,7 @@ void DiskLane::run() {
         lock.unlock();
         changed.notify_all();
         own.reset();
+        call = nullptr; // what it holds may be a file to close
         lock.lock();
     }
 }
@@ -109,6 +116,14 @@ Clock::time_point deadlineAfter(double patienceSeconds) {
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patienceSeconds));
 }
 
+/// Hands the lane's thread the call set up.
+ZV_TURN_CODE void ask(DiskLane& lane, std::unique_lock<std::mutex>& lock) {
+    lane.state = State::asked;
+    lock.unlock();
+    lane.changed.notify_all();
+    lock.lock();
+}
+
 /// Hands the lane's thread the call set up on `descriptor`. False when it could not be asked; `lane.error` says why.
 ZV_TURN_CODE bool ask(DiskLane& lane, std::unique_lock<std::mutex>& lock, int descriptor) {
     lane.file = os::FileDescriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
@@ -116,10 +131,7 @@ ZV_TURN_CODE bool ask(DiskLane& lane, std::unique_lock<std::mutex>& lock, int de
         lane.error = errno;
         return false;
     }
-    lane.state = State::asked;
-    lock.unlock();
-    lane.changed.notify_all();
-    lock.lock();
+    ask(lane, lock);
     return true;
 }
 
@@ -134,6 +146,7 @@ ZV_TURN_CODE bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock
     if (lane.state == State::asked) {
         lane.state = State::idle; // never begun
         lane.file.reset();
+        lane.work = nullptr;
     } else {
         lane.givenUp = true;
     }
@@ -188,7 +201,10 @@ DiskCalls::~DiskCalls() {
 
 DiskLane& DiskCalls::laneOf(int descriptor) {
     struct stat status{};
-    const dev_t device = ::fstat(descriptor, &status) == 0 ? status.st_dev : dev_t{};
+    return laneOn(::fstat(descriptor, &status) == 0 ? status.st_dev : dev_t{});
+}
+
+DiskLane& DiskCalls::laneOn(dev_t device) {
     if (DiskLane* known = find(lanes_, device)) return *known;
 
     auto lane = std::make_shared<DiskLane>(device);
@@ -243,6 +259,16 @@ ZV_TURN_CODE int DiskCalls::answerOfHandedOver() {
     lane->handedOver = false;
     static_cast<void>(awaitAnswer(*lane, lock, lane->deadline));
     return lane->error;
+}
+
+int DiskCalls::call(dev_t device, std::function<void()> work) {
+    DiskLane& lane = laneOn(device);
+    std::unique_lock lock(lane.mutex);
+    if (!makeFree(lane, lock)) return ETIMEDOUT;
+    lane.writes = false;
+    lane.work = std::move(work);
+    ask(lane, lock);
+    return awaitAnswer(lane, lock, deadlineAfter(patienceSeconds_)) ? 0 : lane.error;
 }
 
 bool DiskCalls::hangs(int descriptor) const {

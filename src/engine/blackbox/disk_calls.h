@@ -1,6 +1,6 @@
 #pragma once
 
-/// The blackbox's reads and writes of samples, each given a time to return in.
+/// The blackbox's calls on its disks, each given a time to return in.
 ///
 /// A dying disk, or a network share that went away, may hold a call for many seconds, or for good. The card goes on
 /// meanwhile and the ring fills: the blackbox thread waits for such a call no longer than `patienceSeconds`, and then
@@ -10,6 +10,8 @@
 /// Each disk has a thread of its own that makes the calls, so that a disk that hangs holds up no other. While a call
 /// on a disk hangs, every further call there fails at once. When a write that was given up returns after all, its file
 /// is cut back to where the write began, so that the file holds nothing that its writer does not count as written.
+/// Besides the reads and writes of samples, any other call on a disk (an open, a rename, a look at the free space) can
+/// be made on its thread in the same way, by `call` or `bounded`.
 ///
 /// The writer's turn hands its write over and takes the answer at its next turn, so that its thread wakes once a turn
 /// and the disk's thread writes while it rests. Any other call on that disk waits for the write that was handed over
@@ -19,9 +21,14 @@
 
 #include "engine/util/bytes.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zv::blackbox {
@@ -60,6 +67,23 @@ public:
     /// gives. A write that has not returned by then is given up as `write` gives up its own.
     [[nodiscard]] int answerOfHandedOver();
 
+    /// Makes `work` on the thread of the disk `device`, waiting for it as for `write`. Returns 0 once it has returned,
+    /// or ETIMEDOUT when it did not in time, or a call on that disk hangs still. A call that is given up runs on to its
+    /// end by itself: `work` holds what it works with, and leaves what it finds in something it holds too.
+    [[nodiscard]] int call(dev_t device, std::function<void()> work);
+
+    /// What `work` returns, made on the thread of the disk `device` as by `call`; none, with errno ETIMEDOUT, when it
+    /// did not return in time. What a call given up returns at last, as a descriptor, goes with it on that thread.
+    template <class Work>
+    [[nodiscard]] std::optional<std::invoke_result_t<Work&>> bounded(dev_t device, Work work) {
+        auto outcome = std::make_shared<std::optional<std::invoke_result_t<Work&>>>();
+        if (const int error = call(device, [outcome, work = std::move(work)]() mutable { outcome->emplace(work()); })) {
+            errno = error;
+            return std::nullopt;
+        }
+        return std::move(*outcome);
+    }
+
     /// Whether a call on the disk that holds the open file `descriptor` hangs still.
     [[nodiscard]] bool hangs(int descriptor) const;
 
@@ -69,6 +93,7 @@ public:
 private:
     /// The lane of the disk that holds the open file `descriptor`, begun with its first call.
     [[nodiscard]] DiskLane& laneOf(int descriptor);
+    [[nodiscard]] DiskLane& laneOn(dev_t device);
 
     double patienceSeconds_;
     std::vector<std::shared_ptr<DiskLane>> lanes_;

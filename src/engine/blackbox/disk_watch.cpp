@@ -1,6 +1,7 @@
 /// Warns while the volume has room for less than an hour of recording.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 
@@ -50,7 +51,7 @@ ZV_TURN_CODE std::int64_t zv_bb_disk_tick(zv_bb& box, double now) {
     disk.nextCheckTime = now + kCheckSeconds;
 
     int error = 0;
-    disk.freeBytes = freeBytes(box.folders.current.c_str(), &error);
+    disk.freeBytes = freeBytesInTime(box.calls, box.folders.current, &error);
     if (disk.freeBytes < 0) {
         if (error == 0) error = EIO;
         if (std::exchange(disk.error, error) == 0) {

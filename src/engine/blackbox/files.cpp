@@ -1,5 +1,6 @@
 #include "engine/blackbox/files.h"
 
+#include "engine/blackbox/system_hooks.h"
 #include "os/crypto.h"
 #include "os/files.h"
 
@@ -76,6 +77,12 @@ public:
         return opened;
     }
 
+    std::optional<dev_t> disk(const std::string& folder) {
+        const std::scoped_lock lock(mutex_);
+        const auto known = folders_.find(folder);
+        return known != folders_.end() ? std::optional(known->second.identity.device) : std::nullopt;
+    }
+
 private:
     struct Identity {
         dev_t device = 0;
@@ -133,11 +140,23 @@ FileInFolder locate(const std::string& path) {
     return {.folder = openFolder(folderOf(path)), .name = fileNameOf(path)};
 }
 
-os::FileDescriptor openFolder(const std::string& folder) {
+namespace {
+
+KnownFolders& knownFolders() {
     // Never destroyed: a process that Qt ends with exit() from inside its loop, as when the display goes, ends its
     // session after the statics made meanwhile are gone, and the blackbox thread still writes until the engine stops.
     static auto* const known = new KnownFolders;
-    return known->open(folder);
+    return *known;
+}
+
+} // namespace
+
+os::FileDescriptor openFolder(const std::string& folder) {
+    return knownFolders().open(folder);
+}
+
+std::optional<dev_t> knownDiskOf(const std::string& folder) {
+    return knownFolders().disk(folder);
 }
 
 bool isFolderThere(const std::string& folder) {
@@ -151,7 +170,7 @@ os::FileDescriptor openPlainFile(const std::string& path, int flags) {
     const FileInFolder file = locate(path);
     if (!file.folder) return {};
     os::FileDescriptor opened(
-        ::openat(file.folder.get(), file.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        openAt(file.folder.get(), file.name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status{};
     if (opened && (::fstat(opened.get(), &status) != 0 || !S_ISREG(status.st_mode))) return {};
     if (opened && !isOwnFile(status)) return failWith(ENOENT);
@@ -171,7 +190,7 @@ int statFile(const std::string& path, struct stat& status) {
 int removeFile(const std::string& path) {
     const FileInFolder file = locate(path);
     if (!file.folder) return lastErrorOrIo();
-    return zeroOrError(::unlinkat(file.folder.get(), file.name.c_str(), 0));
+    return zeroOrError(unlinkAt(file.folder.get(), file.name.c_str(), 0));
 }
 
 void setModificationTime(const std::string& path, double wallSeconds) {
@@ -184,7 +203,7 @@ void setModificationTime(const std::string& path, double wallSeconds) {
 int renameFile(const std::string& from, const std::string& to) {
     const FileInFolder file = locate(from);
     if (!file.folder) return lastErrorOrIo();
-    return zeroOrError(::renameat(file.folder.get(), file.name.c_str(), file.folder.get(), fileNameOf(to).c_str()));
+    return zeroOrError(renameAt(file.folder.get(), file.name.c_str(), file.folder.get(), fileNameOf(to).c_str()));
 }
 
 std::string sidecarPathOf(const std::string& audioPath) {
@@ -226,10 +245,10 @@ os::FileDescriptor fopen_private(const std::string& path, IfExists ifExists) {
     // file is only ever made anew there, so that a link planted at its name cannot lead a write to a file elsewhere.
     const FileInFolder place = locate(path);
     if (!place.folder) return {};
-    if (ifExists == IfExists::replace && ::unlinkat(place.folder.get(), place.name.c_str(), 0) != 0 && errno != ENOENT)
+    if (ifExists == IfExists::replace && unlinkAt(place.folder.get(), place.name.c_str(), 0) != 0 && errno != ENOENT)
         return {};
-    os::FileDescriptor file(::openat(place.folder.get(), place.name.c_str(),
-                                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, os::kPrivateFileMode));
+    os::FileDescriptor file(openAt(place.folder.get(), place.name.c_str(),
+                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, os::kPrivateFileMode));
     // May fail on a volume without permissions, such as exFAT; recording there is still right.
     if (file) ::fchmod(file.get(), os::kPrivateFileMode);
     return file;
@@ -243,8 +262,8 @@ Temporary createTemporary(const std::string& path) {
         std::string name = place.name + std::string(kTemporarySuffix) + ".";
         for (std::uint64_t random = os::randomU64(), digit = 0; digit < kRandomPartLength; ++digit)
             name.push_back(kRandomDigits[std::exchange(random, random / kRandomDigits.size()) % kRandomDigits.size()]);
-        os::FileDescriptor file(::openat(place.folder.get(), name.c_str(),
-                                         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, os::kPrivateFileMode));
+        os::FileDescriptor file(openAt(place.folder.get(), name.c_str(),
+                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, os::kPrivateFileMode));
         if (!file && errno == EEXIST) continue;
         if (!file) return {};
         ::fchmod(file.get(), os::kPrivateFileMode); // as in fopen_private
@@ -269,7 +288,7 @@ Replacement replaceFileSaying(const std::string& path, std::string_view text, Du
     Replacement result;
     if (const std::error_code written = os::writeAll(temporary.file.get(), text))
         result = {written.value(), "не записать"};
-    else if (durability == Durability::synced && ::fsync(temporary.file.get()) != 0)
+    else if (durability == Durability::synced && syncFile(temporary.file.get()) != 0)
         result = {lastErrorOrIo(), "не сбросить на диск"};
     else if (::close(temporary.file.release()) != 0)
         result = {lastErrorOrIo(), "не записать"};

@@ -49,6 +49,10 @@ int makePrivateFolder(const std::string& folder);
 /// The descriptor of the folder as `locate` opens it.
 [[nodiscard]] os::FileDescriptor openFolder(const std::string& folder);
 
+/// The disk that the folder stood on when `openFolder` last opened it, known without asking the system, which may hang
+/// on that disk; none before.
+[[nodiscard]] std::optional<dev_t> knownDiskOf(const std::string& folder);
+
 /// Whether the folder is there to use, as its files would be reached.
 [[nodiscard]] bool isFolderThere(const std::string& folder);
 

@@ -1,5 +1,6 @@
 #include "engine/blackbox/open_segment.h"
 
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/sidecar.h"
@@ -56,18 +57,25 @@ std::string sidecarText(const zv_bb& box, const zv_bbseg& segment) {
                           .gaps = box.writer.gaps});
 }
 
-bool hasFile(const std::string& path) {
-    struct stat status{};
-    return statFile(path, status) == 0;
+/// Whether the file is there, as far as its disk answers in time.
+bool hasFile(zv_bb& box, const std::string& path) {
+    return onDiskOf(box.calls, folderOf(path),
+                    [path] {
+                        struct stat status{};
+                        return statFile(path, status) == 0;
+                    })
+        .value_or(false);
 }
 
 bool json_put(zv_bb& box, const std::string& path, const std::string& text) {
-    const Replacement replacement = replaceFileSaying(path, text, Durability::cached);
+    const Replacement replacement = onDiskOf(box.calls, folderOf(path), [path, text] {
+                                        return replaceFileSaying(path, text, Durability::cached);
+                                    }).value_or(Replacement{ETIMEDOUT, "диск не ответил вовремя"});
     const int error = replacement.error;
     const int previousError = std::exchange(box.sidecars.error, error);
     if (error != 0 && previousError == 0) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json не пишется: errno %d (%s) — %s (%s: %s)", error,
-                errnoText(error).c_str(), hasFile(path) ? "прежний .json цел" : "прежнего .json нет",
+                errnoText(error).c_str(), hasFile(box, path) ? "прежний .json цел" : "прежнего .json нет",
                 replacement.failedStep, path.c_str());
     } else if (error == 0 && previousError != 0) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json снова пишется");
@@ -95,10 +103,10 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
     if (box.sidecars.postponed.size() == kMaxPostponedSidecars) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан, отложенных уже %zu — %s",
                 box.writer.segmentNumber, kMaxPostponedSidecars,
-                hasFile(sidecar.path) ? "на диске остался прежний" : "на диске его нет");
+                hasFile(box, sidecar.path) ? "на диске остался прежний" : "на диске его нет");
         return;
     }
-    if (!diskHangs && isFolderThere(folderOf(sidecar.path)))
+    if (!diskHangs && isFolderThereInTime(box.calls, folderOf(sidecar.path)))
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: .json закрытого сегмента %d не записан — пробую снова каждые 5 с",
                 box.writer.segmentNumber);
     else
@@ -115,22 +123,32 @@ struct NewFile {
     int error = 0;
 };
 
-/// A run that starts within a second of the last has the same base name, so a name that exists is never reused.
-NewFile createNextFile(const zv_bb& box) {
-    NewFile next{.number = box.writer.segmentNumber};
-    do {
-        ++next.number;
-        next.path = formatted("%s/%s-seg%02d.caf", box.folders.current.c_str(), box.baseName.c_str(), next.number);
-        next.file = fopen_private(next.path, IfExists::fail);
-    } while (!next.file && errno == EEXIST);
+/// A run that starts within a second of the last has the same base name, so a name that exists is never reused. Made on
+/// the folder's disk's thread: a disk that hangs fails it with ETIMEDOUT.
+NewFile createNextFile(zv_bb& box) {
+    const std::string& folder = box.folders.current;
+    const auto create = [folder, baseName = box.baseName, number = box.writer.segmentNumber,
+                         rate = box.take->sampleRate] {
+        NewFile next{.number = number};
+        do {
+            ++next.number;
+            next.path = formatted("%s/%s-seg%02d.caf", folder.c_str(), baseName.c_str(), next.number);
+            next.file = fopen_private(next.path, IfExists::fail);
+        } while (!next.file && errno == EEXIST);
 
-    if (!next.file) {
-        next.error = lastErrorOrIo();
-    } else if (zv_caf_write_header(next.file.get(), kStereo, box.take->sampleRate) != 0) {
-        next.error = lastErrorOrIo();
-        static_cast<void>(removeFile(next.path));
-    }
-    return next;
+        if (!next.file) {
+            next.error = lastErrorOrIo();
+        } else if (zv_caf_write_header(next.file.get(), kStereo, rate) != 0) {
+            next.error = lastErrorOrIo();
+            static_cast<void>(removeFile(next.path));
+        }
+        return next;
+    };
+    std::optional<NewFile> next = onDiskOf(box.calls, folder, create);
+    if (next) return std::move(*next);
+    return {.path = formatted("%s/%s-seg%02d.caf", folder.c_str(), box.baseName.c_str(), box.writer.segmentNumber + 1),
+            .number = box.writer.segmentNumber,
+            .error = ETIMEDOUT};
 }
 
 /// Makes `file` the one that the writer writes, with its number on its disk for the turns' look at its name.
@@ -183,19 +201,44 @@ std::vector<Gap> splitGapsAtEnd(Writer& writer, bool endsCardEpoch) {
     return carried;
 }
 
-/// Gives the file its full length and final header. Returns the frames it holds.
+/// Gives the file its full length and final header, on its disk's thread. Returns the frames it holds. On a disk that
+/// does not answer in time the header keeps its open length, which stands for the rest of the file, as the next start
+/// reads it.
 std::uint64_t finishAudio(zv_bb& box) {
-    const int descriptor = box.writer.file.get();
-    std::uint64_t frames = box.writer.frames;
-    const off_t size = sizeOfFile(descriptor);
-    if (size >= 0 && size < offsetOfFrame(frames) && ::ftruncate(descriptor, offsetOfFrame(frames)) != 0) {
-        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: файл не продлить до %" PRIu64 " кадров (%s) — в заголовке %" PRIu64, frames,
-                errnoText(errno).c_str(), framesInFile(size));
-        frames = framesInFile(size);
+    struct Finish {
+        std::uint64_t frames = 0;
+        off_t size = 0;
+        int lengthError = 0;
+        int headerError = 0;
+    };
+    // The disk's thread works on a copy of its own, which it closes, as a number that the writer closes may go to
+    // another file meanwhile.
+    const auto file = std::make_shared<os::FileDescriptor>(::fcntl(box.writer.file.get(), F_DUPFD_CLOEXEC, 0));
+    const auto finish = [file, frames = box.writer.frames]() {
+        Finish done{.frames = frames, .size = sizeOfFile(file->get())};
+        if (done.size >= 0 && done.size < offsetOfFrame(frames) &&
+            ::ftruncate(file->get(), offsetOfFrame(frames)) != 0) {
+            done.lengthError = lastErrorOrIo();
+            done.frames = framesInFile(done.size);
+        }
+        if (zv_caf_finish(file->get(), done.frames, kStereo) != 0) done.headerError = lastErrorOrIo();
+        file->reset();
+        return done;
+    };
+    const std::optional<Finish> done = box.writer.fileNumber && *file
+                                           ? box.calls.bounded(box.writer.fileNumber->device, finish)
+                                           : std::optional(finish());
+    if (!done) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: диск не ответил вовремя — в заголовке сегмента открытая длина");
+        return box.writer.frames;
     }
-    if (zv_caf_finish(descriptor, frames, kStereo) != 0)
-        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: размер data в заголовке не записан: %s", errnoText(errno).c_str());
-    return frames;
+    if (done->lengthError != 0) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: файл не продлить до %" PRIu64 " кадров (%s) — в заголовке %" PRIu64,
+                box.writer.frames, errnoText(done->lengthError).c_str(), done->frames);
+    }
+    if (done->headerError != 0)
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: размер data в заголовке не записан: %s", errnoText(done->headerError).c_str());
+    return done->frames;
 }
 
 /// How many of the open segment's `frames` from its frame `frame` on the ring holds no longer: the first of them, as
@@ -432,7 +475,9 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     storeFinalSidecar(box, segment);
     writer.file.reset();
     writer.fileNumber.reset();
-    segment.bytesOnDisk = seg_bytes(segment.path);
+    segment.bytesOnDisk = onDiskOf(box.calls, folderOf(segment.path), [path = segment.path] {
+                              return seg_bytes(path);
+                          }).value_or(static_cast<std::uint64_t>(offsetOfFrame(segment.frames)));
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: сегмент %d закрыт, %" PRIu64 " кадров (%.1f с), дыр %zu%s", writer.segmentNumber,
             segment.frames, box.seconds(segment.frames), writer.gaps.size(),
             writer.failure ? " — ЗАПИСЬ ОТКАЗЫВАЛА ДО КОНЦА" : "");
@@ -453,9 +498,15 @@ ZV_TURN_CODE SegmentName whereItsNameLeads(zv_bb& box) {
     const auto isOpenFile = [](const struct stat& status, dev_t device, ino_t inode) {
         return status.st_dev == device && status.st_ino == inode;
     };
-    if (writer.fileNumber && ::lstat(writer.path.c_str(), &named) == 0 &&
-        isOpenFile(named, writer.fileNumber->device, writer.fileNumber->inode)) {
-        return SegmentName::leadsToIt;
+    if (writer.fileNumber) {
+        // On its disk's thread: a look at a name on a disk that hangs hangs as well. Such a disk shows in the writes.
+        const std::optional<bool> leadsToIt =
+            box.calls.bounded(writer.fileNumber->device, [path = writer.path, number = *writer.fileNumber] {
+                struct stat named{};
+                return ::lstat(path.c_str(), &named) == 0 && named.st_dev == number.device &&
+                       named.st_ino == number.inode;
+            });
+        if (leadsToIt.value_or(true)) return SegmentName::leadsToIt;
     }
     if (isOnAnUnmountedDisk(writer.mounts, writer.file.get())) return SegmentName::leadsToNoDisk;
     struct stat open{};

@@ -1,5 +1,6 @@
 #include "engine/blackbox/remnant.h"
 
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/files.h"
 #include "engine/util/format.h"
@@ -43,19 +44,28 @@ int forEachChunk(DiskCalls& calls, int descriptor, zv_range frames, Use use) {
     return 0;
 }
 
-int copyAudio(DiskCalls& calls, int source, zv_range frames, std::uint32_t sampleRate, os::FileDescriptor copy) {
-    if (zv_caf_write_header(copy.get(), kStereo, sampleRate) != 0) return lastErrorOrIo();
+/// `folder` holds the copy. Its header, sync and close go to that disk's thread, as its reads and writes do.
+int copyAudio(DiskCalls& calls, int source, zv_range frames, std::uint32_t sampleRate, os::FileDescriptor copy,
+              const std::string& folder) {
+    const auto file = std::make_shared<os::FileDescriptor>(std::move(copy));
+    const auto header = [file, sampleRate] {
+        return zv_caf_write_header(file->get(), kStereo, sampleRate) == 0 ? 0 : lastErrorOrIo();
+    };
+    if (const int error = inTime(calls, folder, header)) return error;
     const auto write = [&](std::uint64_t offset, std::span<const float> samples) {
-        return writeFrames(calls, copy.get(), offset, samples);
+        return writeFrames(calls, file->get(), offset, samples);
     };
     if (const int error = forEachChunk(calls, source, frames, write)) return error;
-    const bool finished = zv_caf_finish(copy.get(), frames.length(), kStereo) == 0 && ::fsync(copy.get()) == 0 &&
-                          ::close(copy.release()) == 0;
-    return finished ? 0 : lastErrorOrIo();
+    return inTime(calls, folder, [file, length = frames.length()] {
+        const bool finished = zv_caf_finish(file->get(), length, kStereo) == 0 && syncFile(file->get()) == 0 &&
+                              ::close(file->release()) == 0;
+        return finished ? 0 : lastErrorOrIo();
+    });
 }
 
 int verifyAudio(DiskCalls& calls, int source, zv_range frames, std::uint32_t sampleRate, const std::string& path) {
-    const std::optional<CafFile> copy = zv_caf_open_read(path);
+    const std::optional<CafFile> copy =
+        onDiskOf(calls, folderOf(path), [path] { return zv_caf_open_read(path); }).value_or(std::nullopt);
     if (!copy || copy->channels != kStereo || copy->frames != frames.length() || copy->sampleRate != sampleRate)
         return EIO;
 
@@ -97,7 +107,7 @@ int install(const Sidecar& sidecar, const std::string& audio, const std::string&
     int error = renameFile(audio, path);
     if (error == 0) {
         // As replaceFile: the rename is done, if less durable.
-        if (const os::FileDescriptor folder = openFolder(folderOf(path))) static_cast<void>(::fsync(folder.get()));
+        if (const os::FileDescriptor folder = openFolder(folderOf(path))) static_cast<void>(syncFile(folder.get()));
         zv_bbseg loaded;
         const bool sound = zv_bbseg_load(loaded, path) == 0 && loaded.c0 == sidecar.c0 &&
                            loaded.frames == sidecar.frames && loaded.compensation == sidecar.compensation;
@@ -147,16 +157,24 @@ int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar
                const std::string& path) {
     if (path == segment.path) return EEXIST;
     if (sidecar.sampleRate < 1) return EINVAL;
-    const os::FileDescriptor source = zv_bbseg_open_audio(segment);
-    if (!source) return lastErrorOrIo();
+    // Each call other than the reads and writes of samples goes to the disk's thread too, in steps that each take the
+    // time of one such call, whatever the segment's length.
+    const std::string folder = folderOf(path);
+    const auto source = onDiskOf(calls, folderOf(segment.path), [segment] { return zv_bbseg_open_audio(segment); });
+    if (!source || !*source) return lastErrorOrIo();
 
     const zv_range part{frames.from - segment.c0, frames.to - segment.c0};
-    Temporary temporary = createTemporary(path);
-    if (!temporary.file) return lastErrorOrIo();
-    int error = copyAudio(calls, source.get(), part, sidecar.sampleRate, std::move(temporary.file));
-    if (error == 0) error = verifyAudio(calls, source.get(), part, sidecar.sampleRate, temporary.path);
-    if (error == 0) error = install(sidecarOfPart(segment, sidecar, part, path), temporary.path, path);
-    if (error != 0) static_cast<void>(removeFile(temporary.path));
+    std::optional<Temporary> temporary = onDiskOf(calls, folder, [path] { return createTemporary(path); });
+    if (!temporary || !temporary->file) return lastErrorOrIo();
+    int error = copyAudio(calls, source->get(), part, sidecar.sampleRate, std::move(temporary->file), folder);
+    if (error == 0) error = verifyAudio(calls, source->get(), part, sidecar.sampleRate, temporary->path);
+    if (error == 0) {
+        error = inTime(calls, folder,
+                       [remnant = sidecarOfPart(segment, sidecar, part, path), audio = temporary->path, path] {
+                           return install(remnant, audio, path);
+                       });
+    }
+    if (error != 0) static_cast<void>(inTime(calls, folder, [audio = temporary->path] { return removeFile(audio); }));
     return error;
 }
 

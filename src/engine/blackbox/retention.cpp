@@ -1,5 +1,6 @@
 /// Retention decides which recorded frames may leave the disk. docs/blackbox.md has the rules.
 
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/remnant.h"
@@ -81,7 +82,9 @@ void noteConfirmationChanges(zv_bb& box, double now) {
 /// The automatic limit and the floor are each a tenth of the volume, within their bounds.
 void measureVolume(zv_bb& box, RetentionPass& pass) {
     Settings& settings = box.settings;
-    const VolumeSpace space = volumeSpace(box.folders.current.c_str());
+    const VolumeSpace space = onDiskOf(box.calls, box.folders.current, [folder = box.folders.current] {
+                                  return volumeSpace(folder.c_str());
+                              }).value_or(VolumeSpace{});
     pass.freeBytes = space.freeBytes;
     if (!settings.automaticLimit && !settings.floorOn) return;
 
@@ -189,13 +192,20 @@ void ageNoFasterThanTheRun(zv_bb& box, double wall) {
     }
 }
 
+/// The open segment's files as the disk allocates them, or as far as they are written where that disk does not answer.
+std::uint64_t bytesOfOpenSegment(zv_bb& box) {
+    const std::string& path = box.writer.path;
+    return onDiskOf(box.calls, folderOf(path), [path] { return seg_bytes(path); })
+        .value_or(static_cast<std::uint64_t>(offsetOfFrame(box.writer.frames)));
+}
+
 void runPass(zv_bb& box, double now, bool clear) {
     RetentionPass pass{.now = now, .wall = wallSeconds(), .liveSession = liveSessionOf(*box.take)};
     ageNoFasterThanTheRun(box, pass.wall);
     const std::uint64_t freedBefore = box.totals.freedBytes;
     measureVolume(box, pass);
     // Nothing in a pass writes the open segment's files, so they are measured once.
-    pass.openSegmentBytes = box.writer.isOpen() ? seg_bytes(box.writer.path) : 0;
+    pass.openSegmentBytes = box.writer.isOpen() ? bytesOfOpenSegment(box) : 0;
     const bool over =
         pass.belowFloor || (box.settings.limitBytes != 0 && bytesOnDisk(box, pass) >= box.settings.limitBytes);
 

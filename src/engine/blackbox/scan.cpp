@@ -1,6 +1,7 @@
 /// Reading folders into the inventory: at start, and when a missing folder comes back.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/copies.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
@@ -189,29 +190,24 @@ void loadMarks(zv_bb& box) {
 }
 
 bool readPreviousFolderIfBack(zv_bb& box, const std::string& folder) {
-    if (!isFolderThere(folder)) return false;
+    if (!isFolderThereInTime(box.calls, folder)) return false;
     Found found;
     const std::size_t first = box.inventory.size();
     scan_dir(box, folder, found);
-    found.dropCopies(box, first);
+    queueCopies(box, first);
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: прежняя папка %s снова доступна — прочитал, новых в описи %d", folder.c_str(),
             found.segments);
     box.retention.askForPass();
     return true;
 }
 
-/// Whether a read or write of samples on the disk that holds `folder` hangs: such a disk still shows its folders.
-bool isOnADiskThatHangs(const zv_bb& box, const std::string& folder) {
-    struct stat status{};
-    return ::stat(folder.c_str(), &status) == 0 && box.calls.hangsOn(status.st_dev);
-}
-
 void readAwayFolderIfBack(zv_bb& box) {
-    if (!isFolderThere(box.folders.away) || isOnADiskThatHangs(box, box.folders.away)) return;
+    // A disk that hangs still shows its folders, and is no disk come back.
+    if (!isFolderThereInTime(box.calls, box.folders.away)) return;
     Found found;
     const std::size_t first = box.inventory.size();
     scan_dir(box, box.folders.away, found);
-    found.dropCopies(box, first);
+    queueCopies(box, first);
     zv_logf(box.log,
             "ЧЁРНЫЙ ЯЩИК: выбранная папка %s снова доступна — прочитал, новых в описи %d (%.2f ГБ%s); досылка из неё "
             "идёт; писать туда — со следующего запуска звука",
@@ -261,6 +257,11 @@ int zv_bb_scan(zv_bb& box) {
 }
 
 ZV_TURN_CODE void zv_bb_away_tick(zv_bb& box, double now) {
+    // A disk come back may have brought copies of what writing holds elsewhere: each turn compares a few megabytes
+    // of them, as much as a move copies.
+    constexpr std::uint64_t kCopyStepFrames = std::uint64_t{1} << 19;
+    if (box.copies.isDue()) static_cast<void>(stepCopies(box, kCopyStepFrames));
+
     Folders& folders = box.folders;
     if ((!folders.anyMissing() && box.sidecars.postponed.empty() && !folders.unmade) || now < folders.nextCheckTime)
         return;

@@ -152,6 +152,23 @@ struct Sidecars {
     std::vector<Postponed> postponed; ///< Of closed segments whose folder was unavailable.
 };
 
+/// The search for segments found in the run that hold nothing but what another one holds, a bounded share of it a turn:
+/// the comparison of a segment of ten minutes reads all of it twice, and would hold the turn up for as long.
+struct CopyCheck {
+    std::size_t next = 0; ///< The inventory's first record that has yet to be compared.
+    std::size_t end = 0;  ///< The inventory's records before this one are to be compared.
+    /// The one that may hold the record `next`: 0 for the segment being written, else 1 + its place in the inventory.
+    std::size_t holder = 0;
+    bool comparing = false; ///< The frames of `next` and `holder` are being compared, from `frame` on.
+    std::uint64_t frame = 0;
+    std::uint64_t offset = 0; ///< Where the frames of `next` begin in the holder.
+    std::string holderPath;
+    os::FileDescriptor copyFile;
+    os::FileDescriptor holderFile;
+
+    [[nodiscard]] bool isDue() const { return next < end; }
+};
+
 /// An alarm whose log line repeats while it lasts.
 struct Alarm {
     bool on = false;

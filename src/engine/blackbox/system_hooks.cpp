@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -40,6 +42,10 @@ double systemWallSeconds() {
     return static_cast<double>(std::time(nullptr));
 }
 
+int systemOpenAt(int folder, const char* name, int flags, mode_t mode) {
+    return ::openat(folder, name, flags, mode);
+}
+
 } // namespace
 
 std::int64_t (*zv_bb_disk_free)(const char*, int*) = systemFreeBytes;
@@ -47,6 +53,10 @@ std::int64_t (*zv_bb_disk_total)(const char*, int*) = systemVolumeBytes;
 double (*zv_bb_wall)() = systemWallSeconds;
 ssize_t (*zv_bb_pwrite)(int, const void*, std::size_t, off_t) = ::pwrite;
 ssize_t (*zv_bb_pread)(int, void*, std::size_t, off_t) = ::pread;
+int (*zv_bb_openat)(int, const char*, int, mode_t) = systemOpenAt;
+int (*zv_bb_renameat)(int, const char*, int, const char*) = ::renameat;
+int (*zv_bb_unlinkat)(int, const char*, int) = ::unlinkat;
+int (*zv_bb_fsync)(int) = ::fsync;
 
 namespace blackbox {
 
@@ -78,6 +88,22 @@ ZV_TURN_CODE ssize_t writeSome(int descriptor, const void* bytes, std::size_t le
 
 ssize_t readSome(int descriptor, void* bytes, std::size_t length, off_t offset) {
     return (zv_bb_pread ? zv_bb_pread : ::pread)(descriptor, bytes, length, offset);
+}
+
+int openAt(int folder, const char* name, int flags, mode_t mode) {
+    return (zv_bb_openat ? zv_bb_openat : systemOpenAt)(folder, name, flags, mode);
+}
+
+int renameAt(int fromFolder, const char* from, int toFolder, const char* to) {
+    return (zv_bb_renameat ? zv_bb_renameat : ::renameat)(fromFolder, from, toFolder, to);
+}
+
+int unlinkAt(int folder, const char* name, int flags) {
+    return (zv_bb_unlinkat ? zv_bb_unlinkat : ::unlinkat)(folder, name, flags);
+}
+
+int syncFile(int descriptor) {
+    return (zv_bb_fsync ? zv_bb_fsync : ::fsync)(descriptor);
 }
 
 VolumeSpace volumeSpace(const char* path) {

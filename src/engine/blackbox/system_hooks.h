@@ -23,6 +23,18 @@ extern ssize_t (*zv_bb_pwrite)(int descriptor, const void* bytes, std::size_t le
 /// Reads samples, as `pread` does.
 extern ssize_t (*zv_bb_pread)(int descriptor, void* bytes, std::size_t length, off_t offset);
 
+/// Opens or makes a file in the folder open at `folder`, as `openat` does.
+extern int (*zv_bb_openat)(int folder, const char* name, int flags, mode_t mode);
+
+/// Renames a file, as `renameat` does.
+extern int (*zv_bb_renameat)(int fromFolder, const char* from, int toFolder, const char* to);
+
+/// Removes a file, as `unlinkat` does.
+extern int (*zv_bb_unlinkat)(int folder, const char* name, int flags);
+
+/// Puts what a file holds on its disk, as `fsync` does.
+extern int (*zv_bb_fsync)(int descriptor);
+
 namespace blackbox {
 
 // Each of these calls its hook, or the system while the hook is null.
@@ -35,6 +47,10 @@ double monotonicSeconds();
 double passedSeconds();
 ssize_t writeSome(int descriptor, const void* bytes, std::size_t length, off_t offset);
 ssize_t readSome(int descriptor, void* bytes, std::size_t length, off_t offset);
+int openAt(int folder, const char* name, int flags, mode_t mode = 0);
+int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
+int unlinkAt(int folder, const char* name, int flags);
+int syncFile(int descriptor);
 
 /// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.
 struct VolumeSpace {

@@ -1,6 +1,7 @@
 #include "engine/blackbox/take_marks.h"
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/files.h"
 #include "engine/util/format.h"
 
@@ -164,7 +165,10 @@ int zv_bb_marks_save(zv_bb& box) {
     std::erase_if(marks.records, [&](const zv_bbmark& record) { return !isNeeded(box, record, now); });
 
     const std::string path = marksPathIn(box.folders.current);
-    const Replacement replacement = replaceFileSaying(path, formatMarks(marks), Durability::synced);
+    const Replacement replacement =
+        onDiskOf(box.calls, box.folders.current,
+                 [path, text = formatMarks(marks)] { return replaceFileSaying(path, text, Durability::synced); })
+            .value_or(Replacement{ETIMEDOUT, "диск не ответил вовремя"});
     const int error = replacement.error;
     if (error != 0 && !marks.saveFailureLogged) {
         zv_logf(box.log,

@@ -1,6 +1,7 @@
 /// Trimming frees most of a partly confirmed segment: it writes and verifies the remnants, then deletes the segment.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/remnant.h"
 #include "engine/util/format.h"
@@ -43,7 +44,7 @@ bool hasFinalSidecar(const zv_bb& box, const zv_bbseg& segment) {
 
 bool hasRoomFor(const zv_bb& box, const zv_bbseg& segment, std::span<const zv_range> pieces) {
     const std::uint64_t needed = totalLength(pieces) * kFrameBytes + pieces.size() * kBytesPerRemnant + kReserveBytes;
-    const std::int64_t free = freeBytes(folderOf(segment.path).c_str());
+    const std::int64_t free = freeBytesInTime(box.calls, folderOf(segment.path));
     if (std::cmp_greater_equal(free, needed)) return true;
     if (!segment.trimFailed) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: %s не ужимаю — мало места (%.1f МБ свободно, нужно %.1f МБ) — оставляю как есть",
@@ -58,7 +59,8 @@ bool writeRemnants(const zv_bb& box, const zv_bbseg& segment, const Sidecar& sid
     for (std::size_t done = 0; done < pieces.size(); ++done) {
         const int error = write_rest(box.calls, segment, sidecar, pieces[done], rest_name(segment.path, pieces[done]));
         if (error == 0) continue;
-        for (const zv_range& piece : pieces.first(done)) deleteSegmentFiles(rest_name(segment.path, piece));
+        for (const zv_range& piece : pieces.first(done))
+            static_cast<void>(deleteSegmentFilesInTime(box.calls, rest_name(segment.path, piece)));
         zv_logf(
             box.log,
             "ЧЁРНЫЙ ЯЩИК: %s не ужат — остаток не записан: errno %d (%s); исходный сегмент цел, повтор через %d мин",
@@ -119,7 +121,7 @@ bool replaceByRemnants(zv_bb& box, zv_bbseg& segment, std::span<const zv_range> 
         return false;
     }
 
-    const int error = deleteSegmentFiles(segment.path);
+    const int error = deleteSegmentFilesInTime(box.calls, segment.path);
     std::uint64_t remnantBytes = 0;
     for (const zv_range& piece : pieces) remnantBytes += listRemnant(box, segment, piece, now);
     if (error != 0) {

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,8 +25,12 @@ namespace {
 
 using standin::ProducerSwitches;
 
+enum class HangingCalls;
+
 class Recovery : public Studio {
 protected:
+    void recordOnADiskThatStopsAnswering(HangingCalls calls);
+
     /// The producer's copy against the file that the stopped engine left.
     void expectTakeEqualsDisk() {
         const standin::TakeAssembly take = producer->take();
@@ -513,18 +518,63 @@ ssize_t writeUnlessHanging(int descriptor, const void* bytes, std::size_t length
     return written;
 }
 
-// The chosen folder's disk stops answering mid-take, and its writes hang for longer than the engine runs on. The live
-// take goes on, writing moves to the fallback folder while the ring still holds what the disk did not take, and the
-// engine's stop does not wait for the disk. Once the disk has answered, the write that hung is taken back out of its
-// file, and after the next start the two folders hold the producer's take once, tag by tag and bit for bit.
-TEST_F(Recovery, ADiskWhoseWritesHangHoldsUpNeitherTheTakeNorItsEnd) {
-    if (!inOwnNamespaces()) return;
+/// Whether the folder open at `descriptor` lies under `hangingFolder`, while `hangs` is set.
+bool hangsIn(int descriptor) {
+    std::error_code error;
+    const std::string path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error);
+    return hangs && (path == hangingFolder || path.starts_with(hangingFolder + "/"));
+}
+
+/// Blocks while `hangs` is set, for 30 s at the most.
+void hangThere() {
+    ++hangingWrites;
+    static_cast<void>(waitUntil([] { return !hangs; }, std::chrono::seconds(30)));
+    --hangingWrites;
+}
+
+int openUnlessHanging(int folder, const char* name, int flags, mode_t mode) {
+    if (hangsIn(folder)) hangThere();
+    return ::openat(folder, name, flags, mode);
+}
+
+int renameUnlessHanging(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (hangsIn(fromFolder)) hangThere();
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+
+std::int64_t freeSpaceUnlessHanging(const char* path, int* error) {
+    if (hangs && std::string_view(path).starts_with(hangingFolder)) hangThere();
+    struct statvfs volume{};
+    if (::statvfs(path, &volume) == 0) return static_cast<std::int64_t>(volume.f_bavail * volume.f_frsize);
+    *error = errno;
+    return -1;
+}
+
+/// Which calls of the chosen folder's disk hang: its writes of samples, or all that its cache does not take for it
+/// (the opens, the renames and the look at its free space), while its writes of samples go through.
+enum class HangingCalls : int { writes, others };
+
+void hookCalls(HangingCalls calls, bool on) {
+    if (calls == HangingCalls::writes) {
+        zv_bb_pwrite = on ? writeUnlessHanging : nullptr;
+        return;
+    }
+    zv_bb_openat = on ? openUnlessHanging : nullptr;
+    zv_bb_renameat = on ? renameUnlessHanging : nullptr;
+    zv_bb_disk_free = on ? freeSpaceUnlessHanging : nullptr;
+}
+
+/// The chosen folder's disk stops answering mid-take, on `calls`, for longer than the engine runs on. The live take
+/// goes on, writing moves to the fallback folder while the ring still holds what the disk did not take, and the
+/// engine's stop does not wait for the disk. Once the disk has answered, after the next start the two folders hold the
+/// producer's take once, tag by tag and bit for bit.
+void Recovery::recordOnADiskThatStopsAnswering(HangingCalls calls) {
     const std::filesystem::path disk = home.path() / "disk";
     std::filesystem::create_directories(disk);
     ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
     hangingFolder = disk / "takes";
     std::filesystem::create_directories(hangingFolder);
-    zv_bb_pwrite = writeUnlessHanging;
+    hookCalls(calls, true);
     config.bb_dir.clear();
     config.bb_pick_dir = hangingFolder;
     producer.emplace();
@@ -533,25 +583,40 @@ TEST_F(Recovery, ADiskWhoseWritesHangHoldsUpNeitherTheTakeNorItsEnd) {
 
     hangs = true;
     const std::string fallback = zv_bb_default_dirs().current;
-    EXPECT_TRUE(waitUntil([&] {
-        return std::filesystem::exists(fallback) && !filesOfSession(fallback, producer->take().session).empty();
-    }));
+    // Other calls than writes come every 10 s at the least.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::filesystem::exists(fallback) && !filesOfSession(fallback, producer->take().session).empty();
+        },
+        std::chrono::seconds(20)));
     ASSERT_TRUE(waitForMoreTake(2 * kSecond));
     const standin::TakeAssembly take = producer->take();
     engine.reset();
     EXPECT_GT(hangingWrites, 0) << "the stop waited for the disk";
     EXPECT_EQ(os::readFile(logPath).value_or("").find("снова доступна"), std::string::npos)
-        << "a disk whose writes hang is not back";
+        << "a disk that hangs is not back";
 
     hangs = false;
     ASSERT_TRUE(waitUntil([] { return threadsNamed("zv-bb-disk") == 0; }));
-    zv_bb_pwrite = nullptr;
+    hookCalls(calls, false);
     startEngine();
     engine.reset();
     const testing::AssertionResult onDisk = takeEqualsDisk(take, {hangingFolder, fallback});
     EXPECT_TRUE(onDisk);
     EXPECT_EQ(take.conflictingSamples, 0U);
     EXPECT_TRUE(equalsTestSignal(take.samples, take.t0));
+}
+
+// The write that hung is taken back out of its file once the disk has answered.
+TEST_F(Recovery, ADiskWhoseWritesHangHoldsUpNeitherTheTakeNorItsEnd) {
+    if (!inOwnNamespaces()) return;
+    recordOnADiskThatStopsAnswering(HangingCalls::writes);
+}
+
+// The disk's cache still takes the writes of samples, but nothing else.
+TEST_F(Recovery, ADiskWhoseOtherCallsHangHoldsUpNeitherTheTakeNorItsEnd) {
+    if (!inOwnNamespaces()) return;
+    recordOnADiskThatStopsAnswering(HangingCalls::others);
 }
 
 // The producer confirms the frames that it holds while the blackbox cannot write them yet, and they wait in the ring:

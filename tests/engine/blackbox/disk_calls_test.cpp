@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -155,6 +156,44 @@ TEST_F(HangingDisk, AnswersAHandedOverWriteLaterAndGivesItUpOnceItsPatienceIsOve
         ASSERT_TRUE(waitUntil([&] { return !calls.hangs(dying.get()); }));
         EXPECT_EQ(std::filesystem::file_size(disk / "segment"), 2000U) << readFirst;
     }
+}
+
+/// How many of the process's descriptors are open on `path`.
+int descriptorsOn(const std::filesystem::path& path) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path) ++count;
+    }
+    return count;
+}
+
+// Any other call on the disk, as an open, is bounded as its reads and writes are, on the same thread: one that hangs
+// is given up, every further call there fails at once, and what it returns after all, a descriptor, is let go of.
+TEST_F(HangingDisk, BoundsAnyOtherCallOnTheDiskAsItsReadsAndWrites) {
+    if (!mountDyingDisk()) return;
+    DiskCalls calls(0.05);
+    const os::FileDescriptor dying = create(disk / "segment");
+    EXPECT_EQ(calls.bounded(heldDisk, [] { return 7; }), 7);
+
+    held = true;
+    const std::filesystem::path other = disk / "other";
+    const std::optional<os::FileDescriptor> opened = calls.bounded(heldDisk, [other] {
+        if (held) waitWhileHeld();
+        return create(other);
+    });
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_TRUE(calls.hangs(dying.get()));
+    EXPECT_EQ(calls.write(dying.get(), bytes, 0), ETIMEDOUT);
+    EXPECT_EQ(calls.call(heldDisk, [] {}), ETIMEDOUT);
+    EXPECT_EQ(heldCalls, 1) << "the write was made on the disk that hangs";
+
+    held = false;
+    ASSERT_TRUE(waitUntil([&] { return !calls.hangsOn(heldDisk); }));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_EQ(descriptorsOn(other), 0);
+    EXPECT_EQ(std::filesystem::file_size(disk / "segment"), 0U);
 }
 
 TEST_F(HangingDisk, EndsItsCallsWithoutWaitingForOneThatHangs) {

@@ -4,6 +4,7 @@
 #include "engine/util/format.h"
 #include "support/system/namespaces.h"
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -14,6 +15,17 @@ namespace {
 
 class Recovery : public BlackboxTest {
 protected:
+    /// A disk of its own at `disk`, which stays reachable at `kept` to be mounted at its name again once it is
+    /// unmounted there, and the chosen folder on it.
+    void mountDisk(const std::string& disk, const std::string& kept) {
+        std::filesystem::create_directory(disk);
+        std::filesystem::create_directory(kept);
+        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        ASSERT_EQ(::mount(disk.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr), 0);
+        folder = disk + "/takes";
+        std::filesystem::create_directory(folder);
+    }
+
     std::vector<zv_binv_msg> inventoryPass() {
         const auto queue = zv_binv_tx_new();
         run->connect();
@@ -84,13 +96,8 @@ TEST_F(Recovery, HoldsEachFrameOnceWhenTheDiskThatASegmentLeftComesBack) {
         {"in the run", true, false}, {"at the next start", false, false}, {"with a frame of its own", true, true}};
     for (const auto& [what, inTheRun, differs] : cases) {
         const std::string disk = temporary / what;
-        const std::string kept = disk + " kept"; // where the disk stays reachable, to be mounted at its name again
-        std::filesystem::create_directory(disk);
-        std::filesystem::create_directory(kept);
-        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
-        ASSERT_EQ(::mount(disk.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr), 0);
-        folder = disk + "/takes";
-        std::filesystem::create_directory(folder);
+        const std::string kept = disk + " kept";
+        mountDisk(disk, kept);
         const std::string fallback = disk + " fallback";
         // As the engine starts with a chosen folder: the default folder is the fallback, and read as an old one.
         const auto startInTheChosenFolder = [&] {
@@ -128,6 +135,55 @@ TEST_F(Recovery, HoldsEachFrameOnceWhenTheDiskThatASegmentLeftComesBack) {
         if (!differs) EXPECT_EQ(rangesOf(run->resend(session, {0, 1100}).sent), (Ranges{{0, 1100}})) << what;
     }
     EXPECT_EQ(timesIn(logged(), "копию удалил"), 2U);
+}
+
+std::atomic<std::uint64_t> bytesRead{0};
+
+ssize_t readCounted(int descriptor, void* bytes, std::size_t length, off_t offset) {
+    const ssize_t read = ::pread(descriptor, bytes, length, offset);
+    if (read > 0) bytesRead += static_cast<std::uint64_t>(read);
+    return read;
+}
+
+// The disk that a long segment left comes back in the run. Its comparison with the copy in the fallback folder reads
+// both whole, a few megabytes a turn: all in one turn, a segment of ten minutes at the highest rate held the turn up
+// for longer than the ring lasts. The segment left behind still goes once it is compared whole.
+TEST_F(Recovery, ComparesTheSegmentThatADiskBroughtBackAFewMegabytesATurn) {
+    if (!inOwnNamespaces()) return;
+    const std::string disk = temporary / "disk";
+    const std::string kept = temporary / "kept";
+    mountDisk(disk, kept);
+    const std::string fallback = temporary / "fallback";
+    restart([&](zv_bb& box) {
+        zv_bb_add_old_dir(box, fallback);
+        zv_bb_set_fallback(box, fallback);
+    });
+    const SessionEntry session = run->beginSession(7);
+    constexpr std::uint64_t kTurnFrames = std::uint64_t{1} << 19; // a turn's share, 4 MB of each file
+    constexpr std::uint64_t kFrames = 8 * kTurnFrames;
+    for (std::uint64_t written = 0; written < kFrames; written += kTurnFrames / 2)
+        ASSERT_EQ(run->record(kTurnFrames / 2), static_cast<std::int64_t>(kTurnFrames / 2));
+    ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+    EXPECT_EQ(run->record(10), 10);
+    for (int turns = 0; run->box.writer.move && turns < 100; ++turns) run->record(0);
+    ASSERT_TRUE(run->box.writer.path.starts_with(fallback));
+    ASSERT_FALSE(run->box.writer.move);
+
+    ASSERT_EQ(::mount(kept.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr), 0);
+    zv_bb_pread = readCounted;
+    std::uint64_t most = 0;
+    int turns = 0;
+    for (; std::filesystem::exists(pathOf("seg01.caf")) && turns < 100; ++turns) {
+        bytesRead = 0;
+        zv_bb_away_tick(run->box, run->now += turns == 0 ? 5 : 0.02);
+        most = std::max(most, bytesRead.load());
+    }
+    EXPECT_FALSE(run->box.folders.awayFlag);
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.caf")));
+    EXPECT_LE(most, 2 * kTurnFrames * 8 + (1U << 20)) << "of the " << 2 * kFrames * 8 << " bytes that both files hold";
+    EXPECT_GE(turns, 8);
+    EXPECT_EQ(rangesOf(run->resend(session, {0, kFrames + 10}).sent), (Ranges{{0, kFrames + 10}}));
+    zv_bb_close(run->box);
 }
 
 // A segment of silence that the card heard, and another of the same run whose gap list says that those frames were

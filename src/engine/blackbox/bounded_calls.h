@@ -1,0 +1,64 @@
+#pragma once
+
+/// The blackbox's calls on a folder's disk other than reads and writes of samples, each made on that disk's thread so
+/// that a disk that hangs holds the blackbox thread up no longer than a read or write of samples there would.
+
+#include "engine/blackbox/disk_calls.h"
+#include "engine/blackbox/files.h"
+#include "engine/blackbox/system_hooks.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace zv::blackbox {
+
+/// What `work` returns, made on the thread of the disk that `folder` stands on; none, with errno ETIMEDOUT, when that
+/// disk did not answer in time or hangs still. Made here where no call of the blackbox has opened the folder yet.
+/// `work` holds copies of what it works with: one given up runs on after the caller has gone on.
+template <class Work>
+[[nodiscard]] std::optional<std::invoke_result_t<Work&>> onDiskOf(DiskCalls& calls, const std::string& folder,
+                                                                  Work work) {
+    if (const std::optional<dev_t> disk = knownDiskOf(folder)) return calls.bounded(*disk, std::move(work));
+    return work();
+}
+
+/// An errno of `work`, made as by `onDiskOf`: ETIMEDOUT where the disk did not answer in time.
+template <class Work>
+[[nodiscard]] int inTime(DiskCalls& calls, const std::string& folder, Work work) {
+    return onDiskOf(calls, folder, std::move(work)).value_or(ETIMEDOUT);
+}
+
+/// Whether a call on the disk that `folder` stood on when last opened hangs still, asked of no disk.
+[[nodiscard]] inline bool folderHangs(const DiskCalls& calls, const std::string& folder) {
+    const std::optional<dev_t> disk = knownDiskOf(folder);
+    return disk && calls.hangsOn(*disk);
+}
+
+/// `isFolderThere`, bounded: a folder on a disk that hangs is not there to use.
+[[nodiscard]] inline bool isFolderThereInTime(DiskCalls& calls, const std::string& folder) {
+    return !folderHangs(calls, folder) &&
+           onDiskOf(calls, folder, [folder] { return isFolderThere(folder); }).value_or(false);
+}
+
+/// `freeBytes`, bounded: -1 with `error` ETIMEDOUT where the disk did not answer in time.
+[[nodiscard]] inline std::int64_t freeBytesInTime(DiskCalls& calls, const std::string& folder, int* error = nullptr) {
+    const auto asked = onDiskOf(calls, folder, [folder] {
+        int error = 0;
+        const std::int64_t bytes = freeBytes(folder.c_str(), &error);
+        return std::pair(bytes, error);
+    });
+    if (error != nullptr) *error = asked ? asked->second : ETIMEDOUT;
+    return asked ? asked->first : -1;
+}
+
+/// `deleteSegmentFiles`, bounded: ETIMEDOUT, with the files kept as far as the disk says, where it did not answer in
+/// time.
+[[nodiscard]] inline int deleteSegmentFilesInTime(DiskCalls& calls, const std::string& audioPath) {
+    return inTime(calls, folderOf(audioPath), [audioPath] { return deleteSegmentFiles(audioPath); });
+}
+
+} // namespace zv::blackbox

@@ -1,0 +1,245 @@
+#include "engine/blackbox/recorder.h"
+#include "os/folders.h"
+#include "support/basics/wait.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// A call of the blackbox's on the chosen folder's disk, other than a read or write of samples, that hangs there.
+enum class Hanging { freeSpace, open, rename, unlink, sync };
+
+/// The chosen folder's disk, dying: while `hanging` is set, its call of the kind that the test picked blocks, for 8 s
+/// at the most, as a failing USB disk's or an unreachable network mount's do, and then goes through.
+std::atomic<bool> hanging{false};
+std::atomic<int> hangingCalls{0};
+dev_t dyingDisk = 0;
+std::string dyingFolder;
+
+bool isOnTheDyingDisk(int descriptor) {
+    struct stat status{};
+    return hanging && ::fstat(descriptor, &status) == 0 && status.st_dev == dyingDisk;
+}
+
+void hang() {
+    ++hangingCalls;
+    static_cast<void>(waitUntil([] { return !hanging; }, std::chrono::seconds(8)));
+    --hangingCalls;
+}
+
+std::int64_t freeSpaceAfterTheHang(const char* path, int*) {
+    if (hanging && std::string_view(path).starts_with(dyingFolder)) hang();
+    return 500'000'000'000;
+}
+
+int openAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
+    if (isOnTheDyingDisk(folder)) hang();
+    return ::openat(folder, name, flags, mode);
+}
+
+int renameAfterTheHang(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (isOnTheDyingDisk(fromFolder)) hang();
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+
+int unlinkAfterTheHang(int folder, const char* name, int flags) {
+    if (isOnTheDyingDisk(folder)) hang();
+    return ::unlinkat(folder, name, flags);
+}
+
+int syncAfterTheHang(int descriptor) {
+    if (isOnTheDyingDisk(descriptor)) hang();
+    return ::fsync(descriptor);
+}
+
+/// The chosen folder's disk, which dies, and the fallback folder on a disk of its own.
+class DyingDisk : public BlackboxTest {
+protected:
+    bool mountFallback() {
+        if (!inOwnNamespaces()) return false;
+        std::filesystem::create_directory(fallback);
+        EXPECT_EQ(::mount("fallback", fallback.c_str(), "tmpfs", 0, nullptr), 0);
+        struct stat status{};
+        EXPECT_EQ(::stat(folder.c_str(), &status), 0);
+        dyingDisk = status.st_dev;
+        dyingFolder = folder;
+        return true;
+    }
+
+    ~DyingDisk() override {
+        hanging = false;
+        EXPECT_TRUE(waitUntil([] { return hangingCalls == 0; }));
+        zv_bb_openat = nullptr;
+        zv_bb_renameat = nullptr;
+        zv_bb_unlinkat = nullptr;
+        zv_bb_fsync = nullptr;
+    }
+
+    std::string fallback = temporary / "fallback";
+};
+
+class HangingCall : public DyingDisk, public testing::WithParamInterface<Hanging> {
+protected:
+    /// The fallback folder, and the disk's call of the kind that the test names made to hang.
+    bool mountFallbackAndHang() {
+        if (!mountFallback()) return false;
+        switch (GetParam()) {
+        case Hanging::freeSpace: zv_bb_disk_free = freeSpaceAfterTheHang; break;
+        case Hanging::open: zv_bb_openat = openAfterTheHang; break;
+        case Hanging::rename: zv_bb_renameat = renameAfterTheHang; break;
+        case Hanging::unlink: zv_bb_unlinkat = unlinkAfterTheHang; break;
+        case Hanging::sync: zv_bb_fsync = syncAfterTheHang; break;
+        }
+        return true;
+    }
+
+    /// One turn of the blackbox thread, its last write handed over and every chore due, as long as it took.
+    Clock::duration turn(std::uint64_t frames) {
+        const Clock::time_point start = Clock::now();
+        run->capture(frames);
+        static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
+        zv_bb_disk_tick(run->box, run->now += 11);
+        zv_bb_away_tick(run->box, run->now);
+        zv_bb_ret_tick(run->box, run->now);
+        zv_bb_write_json(run->box);
+        return Clock::now() - start;
+    }
+};
+
+// The chosen folder's disk begins to hang on one kind of call mid-take: a look at its free space, an open (of a new
+// segment or of a sidecar's temporary file), a sidecar's rename, the removal of a segment that the producer
+// confirmed, or the sync of the producer's take marks. No turn waits for it longer than a write of samples would be
+// waited for, writing moves to the fallback folder while the ring still holds what the disk did not take, the end of
+// the run waits for no disk either, and the next run resends every frame of the take that went on meanwhile, none of
+// them lost.
+TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
+    if (!mountFallbackAndHang()) return;
+    restart([&](zv_bb& box) {
+        zv_bb_add_old_dir(box, fallback);
+        zv_bb_set_fallback(box, fallback);
+    });
+    const SessionEntry first = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+
+    hanging = true;
+    const SessionEntry second = run->beginSession(2);
+    run->acknowledge(first, {{0, 1000}});
+    // The producer's take marks, which are saved synced.
+    run->take.producerMarks = ProducerMarks::sent;
+    run->take.marks.push({.session = second.session, .horizon = 0, .tags = Recorder::tagset(second, {{0, 100}}).tags});
+    constexpr auto kLongestTurn = std::chrono::milliseconds(4000); // the patience, and as long for a loaded machine
+    Clock::duration longest{};
+    Clock::duration total{};
+    for (int turns = 0; turns < 40; ++turns) {
+        const Clock::duration took = turn(160);
+        longest = std::max(longest, took);
+        total += took;
+    }
+    EXPECT_LT(longest, kLongestTurn);
+    EXPECT_LT(total, 2 * kLongestTurn) << "one call waited for, and every further one on that disk failed at once";
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
+
+    const Clock::time_point closing = Clock::now();
+    zv_bb_close(run->box);
+    EXPECT_LT(Clock::now() - closing, kLongestTurn);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the end: the test proves nothing";
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    const std::uint64_t frames = 40 * 160;
+    const Resent resent = run->resend(second, {0, frames});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, frames}}));
+    EXPECT_TRUE(rangesOf(resent.refused).empty());
+    zv_bb_close(run->box);
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
+                         testing::Values(Hanging::freeSpace, Hanging::open, Hanging::rename, Hanging::unlink,
+                                         Hanging::sync),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case Hanging::freeSpace: return "FreeSpace";
+                             case Hanging::open: return "Open";
+                             case Hanging::rename: return "Rename";
+                             case Hanging::unlink: return "Unlink";
+                             case Hanging::sync: return "Sync";
+                             }
+                             return "";
+                         });
+
+/// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
+/// whose answer a dying disk holds.
+ssize_t writeThenHang(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    const ssize_t written = ::pwrite(descriptor, bytes, length, offset);
+    if (isOnTheDyingDisk(descriptor)) static_cast<void>(waitUntil([] { return false; }, std::chrono::seconds(60)));
+    return written;
+}
+
+// Run by the test below in a process of its own: a take whose write hangs moves to the fallback folder, and the process
+// ends with the write still hanging, so that nothing in it can cut the write back out of its file.
+TEST(WriteThatHangsAtTheEnd, DISABLED_Records) {
+    const char* const recordings = std::getenv("ZV_TEST_RECORDINGS");
+    const char* const fallback = std::getenv("ZV_TEST_FALLBACK");
+    if (recordings == nullptr || fallback == nullptr) GTEST_SKIP() << "only for the test below";
+    struct stat status{};
+    ASSERT_EQ(::stat(recordings, &status), 0);
+    dyingDisk = status.st_dev;
+    zv_bb_pwrite = writeThenHang;
+    Recorder run(recordings, "card", nullptr, [&](zv_bb& box) {
+        zv_bb_add_old_dir(box, fallback);
+        zv_bb_set_fallback(box, fallback);
+    });
+    static_cast<void>(run.beginSession(1));
+    EXPECT_EQ(run.record(1000), 1000);
+    hanging = true;
+    EXPECT_EQ(run.record(10), 10);
+    EXPECT_TRUE(run.box.writer.path.starts_with(fallback));
+    EXPECT_EQ(run.record(90), 90);
+    zv_bb_close(run.box);
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+// The engine's process ends while a write that it gave up still hangs, which that write reaches the disk after all: no
+// one is left to cut it back, and the segment that writing left holds frames that its continuation in the fallback
+// folder holds as well. The next run resends each frame of the take, bit for bit, and none is refused.
+TEST_F(DyingDisk, KeepsTheTakeWhoseWriteStillHangsWhenTheProcessEnds) {
+    if (!mountFallback()) return;
+    ChildProcess child({os::executablePath(), "--gtest_also_run_disabled_tests",
+                        "--gtest_filter=WriteThatHangsAtTheEnd.DISABLED_Records"},
+                       {{"ZV_TEST_RECORDINGS", folder}, {"ZV_TEST_FALLBACK", fallback}});
+    ASSERT_EQ(child.wait(std::chrono::seconds(30)), 0) << child.output() << child.errors();
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1010)
+        << "the write that hung reached the disk";
+
+    restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    const SessionEntry session{.takeStart = kCardStart,
+                               .deltaB = static_cast<std::int64_t>(kCardStart) - kCompensation,
+                               .session = 1,
+                               .cardEpoch = 1,
+                               .epoch = 3,
+                               .d = 4800};
+    const Resent resent = run->resend(session, {0, 1100});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1100}}));
+    EXPECT_TRUE(rangesOf(resent.refused).empty());
+    zv_bb_close(run->box);
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+}
+
+} // namespace
+} // namespace zv::test
