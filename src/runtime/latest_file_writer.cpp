@@ -29,7 +29,11 @@ void LatestFileWriter::writeUntilIdle() {
     std::unique_lock lock(mutex_);
     while (const auto content = std::exchange(pending_, std::nullopt)) {
         lock.unlock();
-        const std::error_code error = os::writeFileAtomically(path_, *content);
+        std::error_code error = prepare_ ? prepare_() : std::error_code();
+        if (!error) {
+            prepare_ = nullptr;
+            error = os::writeFileAtomically(path_, *content);
+        }
         lock.lock();
         if (error && !failed_) qWarning("cannot write %s: %s", path_.c_str(), error.message().c_str());
         failed_ = static_cast<bool>(error);

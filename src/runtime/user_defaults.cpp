@@ -1,9 +1,15 @@
 #include "runtime/user_defaults.h"
 
+#include "os/files.h"
 #include "os/folders.h"
 #include "runtime/encoding.h"
 #include "runtime/latest_file_writer.h"
 #include "runtime/numbers.h"
+
+#include <QDateTime>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 
 namespace zv {
 namespace {
@@ -47,13 +53,52 @@ Json fromStored(const Json& stored) {
     return withEachElement(jsonMember(stored, kDictionaryTag), fromStored);
 }
 
+/// None when nothing stands at `path`; a `Json` that is no object when something does that holds no settings.
+std::optional<Json> readStored(const std::filesystem::path& path) {
+    const auto content = os::readStoredFile(path, kMaxJsonFileBytes);
+    if (!content) return errno == ENOENT ? std::nullopt : std::optional(Json());
+    // An empty file is what a crash of an older writer left, and holds nothing to keep.
+    if (content->empty()) return std::nullopt;
+    return fromStored(parseJson(*content).value_or(Json()));
+}
+
+std::error_code renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? std::error_code()
+                                                                                            : os::lastError();
+}
+
+/// Moves what stands at `path` beside it, under a name that no earlier copy holds, before new settings replace it:
+/// they are the user's, whatever damaged them, and may be mended by hand.
+std::error_code keepAside(const std::filesystem::path& path) {
+    std::filesystem::path kept = path.string() + ".unreadable";
+    std::error_code error = renameWithoutReplacing(path, kept);
+    if (error == std::errc::file_exists) {
+        kept = path.string() + ".unreadable-" + std::to_string(QDateTime::currentSecsSinceEpoch());
+        error = renameWithoutReplacing(path, kept);
+    }
+    if (error == std::errc::no_such_file_or_directory) return {}; // gone meanwhile: nothing is replaced
+    if (error) {
+        qWarning("settings: %s could not be read, nor set aside (%s); it stays as it is, and changes are kept only "
+                 "until the program ends",
+                 path.c_str(), error.message().c_str());
+    } else {
+        qWarning("settings: %s could not be read; it is kept as %s, and new settings take its place", path.c_str(),
+                 kept.c_str());
+    }
+    return error;
+}
+
 } // namespace
 
 UserDefaults::UserDefaults() = default;
 
-UserDefaults::UserDefaults(const QString& domain) : writer_(std::make_unique<LatestFileWriter>(fileOf(domain))) {
-    Json values = fromStored(readJsonFile(fileOf(domain)).value_or(Json()));
-    if (values.is_object()) values_ = std::move(values);
+UserDefaults::UserDefaults(const QString& domain) {
+    const std::filesystem::path file = fileOf(domain);
+    std::optional<Json> stored = readStored(file);
+    const bool readable = !stored || stored->is_object();
+    if (stored && readable) values_ = std::move(*stored);
+    writer_ = std::make_unique<LatestFileWriter>(
+        file, readable ? LatestFileWriter::Preparation() : [file] { return keepAside(file); });
 }
 
 UserDefaults::~UserDefaults() = default;

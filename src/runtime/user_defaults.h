@@ -19,7 +19,9 @@ class UserDefaults {
 public:
     /// Kept in memory only: for previews and tests.
     UserDefaults();
-    /// The file DOMAIN.json in the user's configuration folder. An unreadable file counts as empty.
+    /// The file DOMAIN.json in the user's configuration folder. An unreadable file counts as empty, and is moved
+    /// beside it as DOMAIN.json.unreadable (or with the time after it, when that name is taken) before the first
+    /// change is written; one that cannot be moved is never replaced.
     explicit UserDefaults(const QString& domain);
     ~UserDefaults();
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/resource.h>
 
 namespace zv {
@@ -50,17 +51,68 @@ TEST(UserDefaults, AKillDuringAWriteLeavesTheOldFile) {
     EXPECT_EQ(UserDefaults("test.kill").text("name"), "old");
 }
 
-TEST(UserDefaults, StartsEmptyFromGarbageAndReportsAFailedWrite) {
-    ASSERT_FALSE(os::writeFileAtomically(UserDefaults::fileOf("test.garbage"), "[1, 2"));
-    UserDefaults defaults("test.garbage");
-    EXPECT_TRUE(defaults.keys().isEmpty());
+/// What Qt's message handler was given, from any thread: a handler cannot capture.
+std::mutex toolkitMutex;
+QStringList toolkitLines;
 
-    std::filesystem::remove(UserDefaults::fileOf("test.garbage"));
-    std::filesystem::create_directory(UserDefaults::fileOf("test.garbage"));
+void recordToolkitLine(QtMsgType, const QMessageLogContext&, const QString& line) {
+    const std::scoped_lock lock(toolkitMutex);
+    toolkitLines << line;
+}
+
+// The user's settings are theirs, whatever damaged the file: the first change must not replace it unkept.
+TEST(UserDefaults, SetsAnUnreadableFileAsideBeforeTheFirstChangeReplacesIt) {
+    namespace fs = std::filesystem;
+    const fs::path path = UserDefaults::fileOf("test.unreadable");
+    const fs::path kept = path.string() + ".unreadable";
+    qInstallMessageHandler(recordToolkitLine);
+    for (const test::DamagedFile kind : test::kDamagedFiles) {
+        SCOPED_TRACE(test::nameOf(kind));
+        fs::remove_all(kept);
+        test::plantDamagedFile(path, kind);
+        {
+            UserDefaults defaults("test.unreadable");
+            ASSERT_TRUE(defaults.keys().isEmpty());
+            defaults.set("new", 1);
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        EXPECT_EQ(UserDefaults("test.unreadable").integer("new"), 1);
+        // An empty file holds nothing to keep.
+        EXPECT_EQ(fs::exists(fs::symlink_status(kept)), kind != test::DamagedFile::empty);
+        if (kind == test::DamagedFile::link) {
+            EXPECT_EQ(fs::read_symlink(kept), path.string() + ".target") << "the link, where it led";
+        } else if (kind != test::DamagedFile::empty) {
+            EXPECT_TRUE(test::holdsDamagedFile(kept, kind));
+        }
+    }
+    qInstallMessageHandler(nullptr);
+    EXPECT_TRUE(toolkitLines.filter("could not be read; it is kept as " + QString::fromStdString(kept)).size() == 5)
+        << toolkitLines.join('\n').toStdString();
+
+    // Settings of another kind, and a second damage: the copy of the first stays as it was.
+    ASSERT_FALSE(os::writeFileAtomically(path, R"(["a list"])"));
+    UserDefaults defaults("test.unreadable");
+    defaults.set("newer", 1);
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(test::holdsDamagedFile(kept, test::DamagedFile::pipe));
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+        if (entry.path().filename().string().starts_with("test.unreadable.json.unreadable-"))
+            copies.push_back(os::readFile(entry.path()).value_or(""));
+    }
+    EXPECT_EQ(copies, std::vector<std::string>{R"(["a list"])"});
+}
+
+TEST(UserDefaults, AFileThatCanBeNeitherReadNorSetAsideStaysAndAFailedWriteIsReported) {
+    const auto blocking = UserDefaults::fileOf("test").parent_path() / "test.blocked";
+    ASSERT_FALSE(os::writeFileAtomically(blocking, "not a folder"));
+    UserDefaults defaults("test.blocked/settings");
+    EXPECT_TRUE(defaults.keys().isEmpty());
     defaults.set("kept", 1);
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_EQ(defaults.integer("kept"), 1);
-    std::filesystem::remove(UserDefaults::fileOf("test.garbage"));
+    EXPECT_EQ(os::readFile(blocking), "not a folder");
+    std::filesystem::remove(blocking);
 }
 
 TEST(UserDefaults, StartEmptyFromWhateverStandsInTheFilesPlaceAndLeaveItThere) {

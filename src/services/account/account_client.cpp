@@ -44,7 +44,7 @@ Task<> ZVAccountClient::registerAccount(QString email, QString password, QString
     const QByteArray key = registerKey_->key;
     registration.headers.set("Idempotency-Key", key);
 
-    co_await perform(registration);
+    co_await perform(registration, kWaitedOnLimits);
     if (registerKey_ && registerKey_->key == key) registerKey_.reset();
 }
 
@@ -53,7 +53,8 @@ Task<ZVAuthSession> ZVAccountClient::verifyEmail(QString email, QString code, QS
 }
 
 Task<> ZVAccountClient::resendCode(QString email, ZVCodePurpose purpose) {
-    co_await perform(request("POST", "/auth/resend-code", Json{{"email", email}, {"purpose", rawValue(purpose)}}));
+    co_await perform(request("POST", "/auth/resend-code", Json{{"email", email}, {"purpose", rawValue(purpose)}}),
+                     kWaitedOnLimits);
 }
 
 Task<ZVAuthSession> ZVAccountClient::login(QString email, QString password) {
@@ -61,7 +62,7 @@ Task<ZVAuthSession> ZVAccountClient::login(QString email, QString password) {
 }
 
 Task<> ZVAccountClient::forgotPassword(QString email) {
-    co_await perform(request("POST", "/auth/password/forgot", Json{{"email", email}}));
+    co_await perform(request("POST", "/auth/password/forgot", Json{{"email", email}}), kWaitedOnLimits);
 }
 
 Task<ZVAuthSession> ZVAccountClient::resetPassword(QString email, QString code, QString newPassword) {
@@ -170,9 +171,9 @@ HttpRequest ZVAccountClient::request(const QByteArray& method, const QString& pa
     return result;
 }
 
-Task<HttpResponse> ZVAccountClient::perform(HttpRequest request) {
+Task<HttpResponse> ZVAccountClient::perform(HttpRequest request, std::optional<StallLimits> limits) {
     const QString tag = request.method + ' ' + request.url.path();
-    HttpResponse response = co_await route_->data(std::move(request), tag, log_);
+    HttpResponse response = co_await route_->data(std::move(request), tag, log_, limits);
     if (log_) log_(tag + " → " + QString::number(response.status));
     if (!response.isSuccess()) throw ZVAccountError::from(response);
     co_return response;
@@ -180,7 +181,7 @@ Task<HttpResponse> ZVAccountClient::perform(HttpRequest request) {
 
 Task<ZVAuthSession> ZVAccountClient::signIn(QString path, Json body) {
     body["device"] = device_().json();
-    co_return decoded(co_await perform(request("POST", path, body)), ZVAuthSession::decode);
+    co_return decoded(co_await perform(request("POST", path, body), kWaitedOnLimits), ZVAuthSession::decode);
 }
 
 Task<ZVAuthSession> ZVAccountClient::loginProvider(QString path, QString idToken, QString nonce,

@@ -20,6 +20,10 @@ namespace zv {
 
 /// The account API, one operation for each endpoint. It keeps no tokens and never repeats a request.
 /// Operations throw `ZVAccountError`, or what the device callback throws. Main thread only.
+///
+/// The eight that a person waits on at the sign-in form (registering, verifying, signing in, resetting and mailing
+/// a code) give each endpoint less time than the route does (`kWaitedOnLimits`), so that the form answers well
+/// within a minute even when every endpoint takes the connection and never answers.
 class ZVAccountClient {
 public:
     using Device = std::function<ZVDeviceInfo()>;
@@ -36,6 +40,10 @@ public:
     [[nodiscard]] const QUrl& baseURL() const { return route_->primary(); }
 
     /// Until it succeeds, repeating it with the same values sends the same idempotency key.
+    /// An endpoint is given up for the next when it has taken none of the request for this long, or has not begun
+    /// to answer twice this long after taking all of it: a sign-in's few hundred bytes leave at once on any line.
+    static constexpr StallLimits kWaitedOnLimits{.stall = 5, .sendStall = 5};
+
     Task<> registerAccount(QString email, QString password, QString name, ZVLocale locale);
     Task<ZVAuthSession> verifyEmail(QString email, QString code, QString password);
     Task<> resendCode(QString email, ZVCodePurpose purpose);
@@ -69,7 +77,8 @@ private:
 
     [[nodiscard]] HttpRequest request(const QByteArray& method, const QString& path, const Json& body,
                                       const std::optional<QString>& access = {}) const;
-    Task<HttpResponse> perform(HttpRequest request);
+    /// `limits` are those of the route unless given.
+    Task<HttpResponse> perform(HttpRequest request, std::optional<StallLimits> limits = std::nullopt);
     Task<ZVAuthSession> signIn(QString path, Json body);
     Task<ZVAuthSession> loginProvider(QString path, QString idToken, QString nonce, std::optional<QString> name);
 

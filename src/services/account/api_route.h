@@ -63,8 +63,10 @@ public:
     [[nodiscard]] const QUrl& primary() const { return endpoints().front().baseURL; }
 
     /// Tries each endpoint at most once. Throws `ZVAccountError`: `offline` when this computer has no network
-    /// (or a lone endpoint failed), `unreachable` when all failed. `tag` heads every line given to `log`.
-    Task<HttpResponse> data(HttpRequest request, QString tag, LogLine log);
+    /// (or a lone endpoint failed), `unreachable` when all failed. `tag` heads every line given to `log`. `limits`,
+    /// when given, take the place of the route's own for each attempt of this request.
+    Task<HttpResponse> data(HttpRequest request, QString tag, LogLine log,
+                            std::optional<StallLimits> limits = std::nullopt);
 
     /// There is no failover here: the caller tells of a bad endpoint by `reportDown` or `reportCut`.
     Task<SocketAddress> webSocketURL(QString path);
@@ -93,7 +95,8 @@ private:
     Task<> probeRegion(QString net);
     Task<std::optional<int>> fetchRegion();
 
-    Task<std::optional<HttpResponse>> attempt(HttpRequest request, ZVApiEndpoint endpoint, LogLine log);
+    Task<std::optional<HttpResponse>> attempt(HttpRequest request, ZVApiEndpoint endpoint, StallLimits limits,
+                                              LogLine log);
     void blame(const QString& ep, const ResponseStalled& failure, const LogLine& log);
     void blame(const QString& ep, const SendStalled& failure, const LogLine& log);
     void blame(const QString& ep, const NetError& failure, const LogLine& log);

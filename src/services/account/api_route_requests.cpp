@@ -39,14 +39,15 @@ Task<ZVApiRoute::SocketAddress> ZVApiRoute::webSocketURL(QString path) {
     co_return SocketAddress{endpoint, url};
 }
 
-Task<HttpResponse> ZVApiRoute::data(HttpRequest request, QString tag, LogLine log) {
+Task<HttpResponse> ZVApiRoute::data(HttpRequest request, QString tag, LogLine log, std::optional<StallLimits> limits) {
     const LogLine step = [&](const QString& text) {
         if (log) log(tag + " → " + text);
     };
     const std::vector<ZVApiEndpoint> candidates = co_await order();
     std::optional<HttpResponse> lastGatewayFailure;
     for (const ZVApiEndpoint& endpoint : candidates) {
-        std::optional<HttpResponse> response = co_await attempt(request, endpoint, step);
+        std::optional<HttpResponse> response =
+            co_await attempt(request, endpoint, limits.value_or(options_.limits), step);
         if (!response) continue;
         if (!canFailOver() || !isGatewayFailure(response->status, response->body)) {
             if (endpoint != candidates.front()) step("через " + endpoint.id);
@@ -62,7 +63,8 @@ Task<HttpResponse> ZVApiRoute::data(HttpRequest request, QString tag, LogLine lo
 }
 
 /// None when the endpoint failed in a way that the next one might not.
-Task<std::optional<HttpResponse>> ZVApiRoute::attempt(HttpRequest request, ZVApiEndpoint endpoint, LogLine log) {
+Task<std::optional<HttpResponse>> ZVApiRoute::attempt(HttpRequest request, ZVApiEndpoint endpoint, StallLimits limits,
+                                                      LogLine log) {
     log("запрос на " + endpoint.id + " (" + routeNote() + ")");
     const double began = options_.clock->uptime();
     const auto whereAndHowLong = [&] {
@@ -75,8 +77,7 @@ Task<std::optional<HttpResponse>> ZVApiRoute::attempt(HttpRequest request, ZVApi
 
     request = rebase(std::move(request), endpoint);
     try {
-        HttpResponse response =
-            co_await watchedFetch(sessionFor(request.url), request, options_.limits, *options_.clock);
+        HttpResponse response = co_await watchedFetch(sessionFor(request.url), request, limits, *options_.clock);
         log("ответ " + QString::number(response.status) + " от " + whereAndHowLong());
         co_return response;
     } catch (const ResponseStalled& failure) {
@@ -98,7 +99,7 @@ Task<std::optional<HttpResponse>> ZVApiRoute::attempt(HttpRequest request, ZVApi
 
 void ZVApiRoute::blame(const QString& ep, const ResponseStalled& failure, const LogLine& log) {
     log(ep + " режется: встал посреди ответа (" + QString::number(failure.bytes) + " Б, нет байтов " +
-        wholeNumber(options_.limits.stall) + " с) — вниз на сутки для этой сети");
+        wholeNumber(failure.limitSeconds) + " с) — вниз на сутки для этой сети");
     reportCut(ep, "встал посреди ответа");
 }
 

@@ -26,7 +26,8 @@ public:
 
     void noteReceived(std::int64_t bytes) {
         const std::int64_t wholeSteps = bytes - bytes % kProgressStepBytes;
-        if (std::exchange(received_, wholeSteps) != wholeSteps) failAfter(limits_.stall, ResponseStalled(wholeSteps));
+        if (std::exchange(received_, wholeSteps) != wholeSteps)
+            failAfter(limits_.stall, ResponseStalled(wholeSteps, limits_.stall));
     }
 
 private:

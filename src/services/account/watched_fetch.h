@@ -16,9 +16,10 @@ struct StallLimits {
 };
 
 struct ResponseStalled : std::exception {
-    explicit ResponseStalled(std::int64_t bytes) : bytes(bytes) {}
+    ResponseStalled(std::int64_t bytes, double limitSeconds) : bytes(bytes), limitSeconds(limitSeconds) {}
 
     std::int64_t bytes; ///< Received up to the last progress.
+    double limitSeconds;
 };
 
 struct SendStalled : std::exception {

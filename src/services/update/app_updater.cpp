@@ -21,6 +21,12 @@ QString describeDriverEntries(const Json& item) {
     return entries.join(' ');
 }
 
+/// Whether a cycle that had found an update ended without it for a reason that would stand at the next look: its
+/// package could not be fetched, checked or unpacked. A session that cut the download defers it instead.
+bool notFetched(const UpdateError& error) {
+    return error.code() != UpdateError::Code::cancelled && error.code() != UpdateError::Code::sessionInProgress;
+}
+
 } // namespace
 
 AppInfo AppUpdater::withFeed(AppInfo bundle, const std::filesystem::path& program, const QString& feedUrl,
@@ -44,7 +50,10 @@ AppUpdater::AppUpdater(Setup setup)
 }
 
 void AppUpdater::reportDriverEvents() {
-    driver_.onFound = [this](const QString& versionText) { status_ = UpdateStatus::available(versionText, false); };
+    driver_.onFound = [this](const QString& versionText) {
+        foundInCycle_ = true;
+        status_ = UpdateStatus::available(versionText, false);
+    };
     driver_.onDownloadStarted = [this] {
         setup_.log("обновления: скачивание");
         if (onDownloadStarted) onDownloadStarted();
@@ -251,9 +260,10 @@ void AppUpdater::cycleFinished(UpdateCheckKind, const std::optional<UpdateError>
         const double now = setup_.host.clock.now();
         setup_.defaults.set(lastCheckKey, now);
         if (!statusIs(Kind::available)) status_ = UpdateStatus::idle(now);
-    } else if (statusIs(Kind::checking)) {
+    } else if (statusIs(Kind::checking) || (foundInCycle_ && notFetched(*error))) {
         status_ = UpdateStatus::failed();
     }
+    foundInCycle_ = false;
     workOutCanCheck();
     changed();
 }

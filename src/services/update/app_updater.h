@@ -95,6 +95,8 @@ private:
     LaunchCheck launch_;
     CheckWatch watch_;
     bool stalled_ = false;
+    /// The running cycle found an update: an error that ends it is the update's own, which then is not on offer.
+    bool foundInCycle_ = false;
     UpdateFlow flow_;
     QuietUserDriver driver_;
     std::unique_ptr<SelfUpdater> updater_;

@@ -146,6 +146,56 @@ TEST_F(Account, WithoutAKeyringASignInSaysThatThisComputerCouldNotKeepIt) {
     display.saveScreenshot(artifactPath("app/account-no-keyring.png"));
 }
 
+// A service that takes every connection and never answers: the form gives up on each endpoint in turn and says that it
+// cannot reach the service, with Try Again, while the person still waits at it; in either language.
+TEST_F(Account, ASignInThatTheServiceNeverAnswersSaysThatItCannotBeReached) {
+    const char* const password = "ten chars!";
+    const auto silence = [&] {
+        service->accounts.addAccount(kVera, password, "Vera");
+        service->server.addFault({.path = "/v1/auth/login", .kind = standin::Fault::Kind::silence});
+    };
+    if (!start({}, silence)) return;
+    const struct {
+        const char* language;
+        const char* settings;
+        const char* accountTab;
+        const char* signIn;
+        const char* email;
+        const char* password;
+        const char* unreachable;
+        const char* tryAgain;
+    } languages[] = {
+        {"en", "Settings", "Account", "Sign In", "Email", "Password", "Can’t reach Vantrell", "Try Again"},
+        {"ru", "Настройки", "Аккаунт", "Войти в аккаунт", "Почта", "Пароль", "Нет связи с Vantrell", "Повторить"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        if (std::string_view(l.language) != "en") {
+            app.reset();
+            app.emplace(display, Command{"--demo", "--sim-card"},
+                        EnvironmentChanges{{"ZOLVANE_SERVICE_PROFILE", service->profileFile().string()},
+                                           {"PERFORMER_LANG", l.language}});
+        }
+        const std::size_t asked = requestsTo("/v1/auth/login");
+        app->click(Wanted(l.settings).withRole("push button").inWindow("ZOLVANE"));
+        app->click(Wanted(l.accountTab).withRole("push button").inWindow(l.settings));
+        app->click(Wanted(l.signIn).withRole("push button").inWindow(l.settings));
+        const Wanted email = Wanted(l.email).withRole("text").inWindow(kDialog);
+        ASSERT_TRUE(app->waitFor(email));
+        app->click(email);
+        app->type(kVera.toStdString());
+        app->click(Wanted(l.password).withRole("text").inWindow(kDialog));
+        app->type(password);
+        app->key("Return");
+        ASSERT_TRUE(waitUntil([&] { return requestsTo("/v1/auth/login") > asked; }));
+        display.saveScreenshot(artifactPath(std::string("app/account-signing-in-") + l.language + ".png"));
+        EXPECT_TRUE(app->waitFor(Wanted::containing(l.unreachable).inWindow(kDialog)));
+        EXPECT_TRUE(app->find(Wanted(l.tryAgain).inWindow(kDialog)));
+        EXPECT_EQ(requestsTo("/v1/auth/login"), asked + 3) << "every endpoint once";
+        display.saveScreenshot(artifactPath(std::string("app/account-unreachable-") + l.language + ".png"));
+    }
+}
+
 /// The browser: it records every page that it is asked to open, for the test to load.
 class Browser {
 public:

@@ -1,4 +1,6 @@
 #include "e2e/app/direct_session.h"
+#include "os/files.h"
+#include "runtime/user_defaults.h"
 #include "standins/producer/frames.h"
 #include "support/app/running_application.h"
 #include "support/basics/build_paths.h"
@@ -6,6 +8,8 @@
 #include "support/basics/wait.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace zv::test {
 namespace {
@@ -54,6 +58,42 @@ protected:
     PrivateDisplay display;
     std::optional<RunningApplication> app;
 };
+
+// Settings that a crash or a hand garbled are the user's still: the program starts afresh, keeps the file beside the
+// new one and says so in its log; in either language.
+TEST_F(SettingsWindow, ASettingsFileThatCannotBeReadIsKeptBesideTheNewOne) {
+    const std::filesystem::path file = UserDefaults::fileOf("com.vantrell.zolvane.performer");
+    const struct {
+        const char* language;
+        const char* settings;
+        const char* tab;
+        const char* kept; ///< the name of the copy
+    } languages[] = {
+        {"en", "Settings", "Storage", ".unreadable"},
+        {"ru", "Настройки", "Хранилище", ".unreadable-"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        const std::string garbled = std::string(R"({"artist.setup": "skipped", "artist.language": )") + l.language;
+        ASSERT_FALSE(os::writeFileAtomically(file, garbled));
+        start({{"PERFORMER_LANG", l.language}});
+        EXPECT_TRUE(app->waitForLog("could not be read; it is kept as " + QString::fromStdString(file.string())));
+        open(l.tab, l.settings);
+        const Wanted tab = Wanted(l.tab).withRole("push button").inWindow(l.settings);
+        EXPECT_TRUE(waitUntil([&] { return app->control(tab).selected; }));
+        display.saveScreenshot(artifactPath(std::string("settings/unreadable-kept-") + l.language + ".png"));
+        app->process().signal(SIGINT);
+        EXPECT_EQ(app->waitForExit(), 0);
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().starts_with(file.filename().string() + l.kept))
+                copies.push_back(os::readFile(entry.path()).value_or(""));
+        }
+        EXPECT_EQ(copies, std::vector<std::string>{garbled});
+        EXPECT_TRUE(UserDefaults("com.vantrell.zolvane.performer").contains("vantrell.migratedFrom"))
+            << "the new settings read back: " << os::readFile(file).value_or("");
+    }
+}
 
 TEST_F(SettingsWindow, ARecordedShortcutNamesItsConflictTakesTheKeyOnReplaceAndKeepsIt) {
     start();

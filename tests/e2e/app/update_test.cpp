@@ -129,6 +129,40 @@ TEST_F(SelfUpdate, TheUserMayRestartIntoAWaitingUpdateAtOnce) {
     EXPECT_TRUE(app.waitFor(Wanted::containing("was updated to version 1.10")));
 }
 
+// A release whose package the server no longer has: the updates card says that the check failed, and does not offer
+// the version as one that installs itself; in either language.
+TEST_F(SelfUpdate, AReleaseWhosePackageIsGoneIsNotOfferedOnTheUpdatesCard) {
+    const fs::path profile = profileOnlyForUpdates();
+    server->addFault({.path = "/zolvane", .response = {.status = 404, .body = "gone"}});
+    UserDefaults("com.vantrell.zolvane.performer").set("artist.setup", "skipped");
+    const struct {
+        const char* language;
+        const char* settings;
+        const char* about;
+        const char* failed;
+        const char* available;
+    } languages[] = {
+        {"en", "Settings", "About", "Couldn’t check for updates", "Version 1.10"},
+        {"ru", "Настройки", "О программе", "Не удалось проверить обновления", "Доступна версия 1.10"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        if (!display) display.emplace();
+        RunningApplication app(*display, {"--sim-card"},
+                               {{"ZOLVANE_SERVICE_PROFILE", profile.string()}, {"PERFORMER_LANG", l.language}},
+                               root / "current/bin/PerformerApp");
+        ASSERT_TRUE(app.waitForLog("обновления: HTTP 404"));
+        app.click(Wanted(l.settings).withRole("push button").inWindow("ZOLVANE"));
+        app.click(Wanted(l.about).withRole("push button").inWindow(l.settings));
+        EXPECT_TRUE(app.waitFor(Wanted::containing(l.failed).inWindow(l.settings)));
+        EXPECT_FALSE(app.find(Wanted::containing(l.available)));
+        display->saveScreenshot(artifactPath(std::string("app/update-package-gone-") + l.language + ".png"));
+        app.process().signal(SIGINT);
+        EXPECT_EQ(app.waitForExit(), 0);
+    }
+    EXPECT_EQ(current(), "versions/9");
+}
+
 TEST_F(SelfUpdate, AJoinThatNeedsANewerVersionUpdatesRelaunchesAndJoinsFromItsTicket) {
     if (!inOwnNamespaces(standin::Service::hosts())) return;
     standin::StudioService service;

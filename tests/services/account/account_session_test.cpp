@@ -139,6 +139,30 @@ TEST_F(AccountSession, RegisteringATakenAddressSignsInAndARepeatKeepsItsKey) {
     EXPECT_NE(sent.at(3).header("Idempotency-Key"), sent.at(4).header("Idempotency-Key"));
 }
 
+// A person waits at the form: a service that takes the connection and never answers is given up within a minute,
+// every endpoint tried, and one endpoint that answers still signs them in.
+TEST_F(AccountSession, ASignInThatNoEndpointAnswersEndsWithinAMinuteAndOneThatOneAnswersSignsIn) {
+    if (!startService()) return;
+    service->accounts.addAccount(kAnna, kPassword, "Anna");
+    restart();
+    await(makeRoute()->order()); // the region, which a person who opens the form has learnt already
+    service->server.addFault({.path = "/v1/auth/login", .kind = Fault::Kind::silence});
+    const double began = clock.now();
+    const auto silent = tasks.share(session->login(kAnna, kPassword));
+    for (int endpoint = 0; endpoint < 3; ++endpoint) ASSERT_NO_FATAL_FAILURE(waitOutTimerOf(10));
+    EXPECT_THAT([&] { await(silent); }, failsAs(Kind::unreachable));
+    EXPECT_LE(clock.now() - began, 30);
+    EXPECT_EQ(requestsTo("/v1/auth/login"), 3U);
+
+    passTime(600); // the endpoints' verdicts run out
+    service->server.clearFaults();
+    service->server.addFault({.host = Service::kApi, .path = "/v1/auth/login", .kind = Fault::Kind::silence});
+    const auto answered = tasks.share(session->login(kAnna, kPassword));
+    ASSERT_NO_FATAL_FAILURE(waitOutTimerOf(10));
+    await(answered);
+    EXPECT_TRUE(session->user());
+}
+
 TEST_F(AccountSession, RunsEveryAccountOperation) {
     if (!startSignedIn()) return;
     await(session->rename("Аня"));

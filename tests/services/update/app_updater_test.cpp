@@ -373,5 +373,29 @@ TEST_F(Updates, NeitherAStalledCheckNorAWindowThatASessionClosedBlocksTheNextChe
     EXPECT_FALSE(updater->lastCheck());
 }
 
+// A release whose package cannot be fetched is not offered as one that installs itself, nor as one to install: the
+// card says that the check failed, and a later check tries again.
+TEST_F(Updates, AnUpdateWhosePackageCannotBeFetchedShowsAFailedCheck) {
+    server.addFault({.path = "/zolvane", .response = {.status = 404, .body = "gone"}});
+    launch();
+    ASSERT_TRUE(pollUntil([this] { return !server.requests("/zolvane").empty() && updater->canCheck(); }));
+    EXPECT_EQ(updater->shownStatus(), UpdateStatus::failed());
+    EXPECT_THAT(log, Contains("обновления: HTTP 404"));
+
+    updater->checkNow();
+    ASSERT_TRUE(test::spinUntil([this] { return windows.showing == "found"; }));
+    windows.reply(UpdateChoice::install);
+    ASSERT_TRUE(test::spinUntil([this] { return windows.showing == "error"; }));
+    windows.close();
+    EXPECT_TRUE(test::spinUntil([this] { return updater->shownStatus() == UpdateStatus::failed(); }));
+    EXPECT_EQ(server.requests("/zolvane").size(), 2U);
+
+    server.clearFaults();
+    updater->checkNow();
+    ASSERT_TRUE(test::spinUntil([this] { return windows.showing == "found"; }));
+    windows.reply(UpdateChoice::install);
+    EXPECT_TRUE(test::spinUntil([this] { return updater->readyVersion() == "1.10 (10)"; }));
+}
+
 } // namespace
 } // namespace zv
