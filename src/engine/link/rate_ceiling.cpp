@@ -48,6 +48,12 @@ void RateCeiling::decide(int queueMs, const Sender& sender, Ticks now) {
         lowReports_ = 0;
         const bool draining = queueMs + kDrainingMarginMs < previousReportMs_;
         if (queueMs > kTolerableQueueMs && !draining) tighten(sender, now);
+        // A tolerable queue, as a busy machine keeps it, neither cuts the ceiling nor lifts it; but one under the rate
+        // that pacing gives the demand would have the take wait out its deadlines for as long as it lasts. Up to
+        // that rate it grows as over an empty path, and it goes only once the path is seen empty.
+        const double paced = kPacingGain * sender.demand;
+        if (queueMs <= kTolerableQueueMs && ceiling_ > 0 && ceiling_ < paced)
+            ceiling_ = std::min(ceiling_ * kGrowth, paced);
     }
     if (ceiling_ > 0) ceiling_ = std::max(ceiling_, kMinDatagramRate);
 }

@@ -287,6 +287,38 @@ TEST(RateCeiling, GivesTheTakeItsDemandBehindAQueueThatIsNotItsOwn) {
     }
 }
 
+// A queue of our own making cuts the ceiling under the demand; once it has drained, a busy machine keeps the reports
+// at a tolerable 25 to 50 ms, where the ceiling is neither cut nor lifted as such. Held there below its demand, the
+// take would wait out its deadlines for as long as the machine stays busy: so it climbs back to the rate that pacing
+// gives the demand, and goes only once the path is seen empty again.
+TEST(RateCeiling, GivesTheTakeBackItsDemandWhileTheQueueStaysTolerable) {
+    RateCeiling ceiling;
+    RateCeiling::Sender sender{.paced = true, .demand = 100, .srttMs = 20};
+    const auto pace = [&] {
+        const double wanted = kPacingGain * sender.demand;
+        sender.rate = std::max(kMinDatagramRate, ceiling.value() > 0 ? std::min(wanted, ceiling.value()) : wanted);
+    };
+    int ms = 0;
+    const auto report = [&](int queueMs, int untilMs) {
+        for (; ms < untilMs; ms += 50) {
+            pace();
+            ceiling.takeReport(queueMs, sender, atMs(ms));
+        }
+        pace();
+    };
+    report(5, 2000);
+    sender.demand = 300;
+    sender.losses = 1;
+    report(80, 2200);
+    ASSERT_LT(ceiling.value(), sender.demand);
+    EXPECT_EQ(ceiling.reason(), RateCeiling::Reason::ownQueueWithLosses);
+
+    for (const int queueMs : {45, 40, 35, 30, 40, 45, 30, 25}) report(queueMs, ms + 1000);
+    EXPECT_DOUBLE_EQ(ceiling.value(), kPacingGain * sender.demand);
+    report(5, ms + 200);
+    EXPECT_EQ(ceiling.value(), 0) << "lifted once the path is empty";
+}
+
 /// A paced take of 300 datagrams a second through a simulated bottleneck, with the ladder thinning it.
 struct SimulatedPath {
     SimulatedPath() { zv_dgq_pace(sender, true); }
