@@ -48,6 +48,12 @@ void RateCeiling::decide(int queueMs, const Sender& sender, Ticks now) {
         lowReports_ = 0;
         const bool draining = queueMs + kDrainingMarginMs < previousReportMs_;
         if (queueMs > kTolerableQueueMs && !draining) tighten(sender, now);
+        // A tolerable queue, as a busy machine keeps it, neither cuts the ceiling nor lifts it; but one under the rate
+        // that pacing gives the demand would have the take wait out its deadlines for as long as it lasts. Up to
+        // that rate it grows as over an empty path, and it goes only once the path is seen empty.
+        const double paced = kPacingGain * sender.demand;
+        if (queueMs <= kTolerableQueueMs && ceiling_ > 0 && ceiling_ < paced)
+            ceiling_ = std::min(ceiling_ * kGrowth, paced);
     }
     if (ceiling_ > 0) ceiling_ = std::max(ceiling_, kMinDatagramRate);
 }
@@ -69,9 +75,12 @@ void RateCeiling::tighten(const Sender& sender, Ticks now) {
         // The queue stands at a rate at which the path was once empty, so it is not ours; nor was it while the cuts
         // brought the rate down here, or they would have stopped where it drained. Held below its demand, the take
         // would wait out its deadlines behind it, and be cut back here whenever it rose above the old floor: so it
-        // goes back to its demand, which is the floor until the path is seen empty again.
-        if (ceiling_ == sender.demand && floor_ >= sender.demand) return;
-        ceiling_ = sender.demand;
+        // goes back to its demand, which is the floor until the path is seen empty again. At the demand exactly,
+        // measured through the ceiling itself, what had to wait while the cuts found the floor would wait as long
+        // for ever: so the demand keeps the headroom that pacing gives it to drain a backlog.
+        const double paced = kPacingGain * sender.demand;
+        if (ceiling_ == paced && floor_ >= paced) return;
+        ceiling_ = paced;
         floor_ = std::max(floor_, ceiling_);
         reason_ = Reason::foreignQueue;
         ++setsFromDemand_;

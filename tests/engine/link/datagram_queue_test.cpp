@@ -250,13 +250,14 @@ TEST(RateCeiling, CutsForAStandingQueueButNotForASpikeOrBelowARateThatWasFine) {
     EXPECT_EQ(ceiling.value(), 0);
     ceiling.takeReport(90, sender, atMs(4500));
     EXPECT_EQ(ceiling.reason(), RateCeiling::Reason::foreignQueue);
-    EXPECT_DOUBLE_EQ(ceiling.value(), 390);
+    EXPECT_DOUBLE_EQ(ceiling.value(), kPacingGain * 390);
 }
 
 // Cuts for what looked like our own queue bring the rate down to a floor learnt while less was asked of the path; a
-// queue that still stands there is someone else's (a busy machine's, say). The take then goes back to its demand, and
-// follows it when it grows, instead of waiting out its deadlines at the old floor or being cut back to it again and
-// again. Once with a queue that never clears, once with one that clears for a moment every second.
+// queue that still stands there is someone else's (a busy machine's, say). The take then goes back to the rate that
+// pacing gives its demand, and follows it when it grows, instead of waiting out its deadlines at the old floor or
+// being cut back to it again and again. Once with a queue that never clears, once with one that clears for a moment
+// every second.
 TEST(RateCeiling, GivesTheTakeItsDemandBehindAQueueThatIsNotItsOwn) {
     for (const int clearEveryMs : {0, 1000}) {
         SCOPED_TRACE(clearEveryMs);
@@ -280,11 +281,43 @@ TEST(RateCeiling, GivesTheTakeItsDemandBehindAQueueThatIsNotItsOwn) {
                 lowest->second = std::min(lowest->second, sender.rate);
             }
         }
-        EXPECT_EQ(lowestByDemand, (std::map<double, double>{{250, 250}, {400, 400}}));
+        EXPECT_EQ(lowestByDemand, (std::map<double, double>{{250, kPacingGain * 250}, {400, kPacingGain * 400}}));
         EXPECT_EQ(ceiling.reason(), RateCeiling::Reason::foreignQueue);
         // Counted once for each demand it was set to, not again while it holds.
         EXPECT_EQ(ceiling.setsFromDemand(), 2U);
     }
+}
+
+// A queue of our own making cuts the ceiling under the demand; once it has drained, a busy machine keeps the reports
+// at a tolerable 25 to 50 ms, where the ceiling is neither cut nor lifted as such. Held there below its demand, the
+// take would wait out its deadlines for as long as the machine stays busy: so it climbs back to the rate that pacing
+// gives the demand, and goes only once the path is seen empty again.
+TEST(RateCeiling, GivesTheTakeBackItsDemandWhileTheQueueStaysTolerable) {
+    RateCeiling ceiling;
+    RateCeiling::Sender sender{.paced = true, .demand = 100, .srttMs = 20};
+    const auto pace = [&] {
+        const double wanted = kPacingGain * sender.demand;
+        sender.rate = std::max(kMinDatagramRate, ceiling.value() > 0 ? std::min(wanted, ceiling.value()) : wanted);
+    };
+    int ms = 0;
+    const auto report = [&](int queueMs, int untilMs) {
+        for (; ms < untilMs; ms += 50) {
+            pace();
+            ceiling.takeReport(queueMs, sender, atMs(ms));
+        }
+        pace();
+    };
+    report(5, 2000);
+    sender.demand = 300;
+    sender.losses = 1;
+    report(80, 2200);
+    ASSERT_LT(ceiling.value(), sender.demand);
+    EXPECT_EQ(ceiling.reason(), RateCeiling::Reason::ownQueueWithLosses);
+
+    for (const int queueMs : {45, 40, 35, 30, 40, 45, 30, 25}) report(queueMs, ms + 1000);
+    EXPECT_DOUBLE_EQ(ceiling.value(), kPacingGain * sender.demand);
+    report(5, ms + 200);
+    EXPECT_EQ(ceiling.value(), 0) << "lifted once the path is empty";
 }
 
 /// A paced take of 300 datagrams a second through a simulated bottleneck, with the ladder thinning it.
@@ -296,7 +329,7 @@ struct SimulatedPath {
             zv_dgq_poll(sender, atMs(ms));
             zv_ladder_tick(ladder, sender, atMs(ms));
             for (Bytes again; !(again = sender.write(zv_dgq_retx, ms)).empty();) transmit(again, capacity, loss);
-            for (backlog = std::min(backlog + 0.3 * ladder.share, 30.0);
+            for (backlog = std::min(backlog + perMs * ladder.share, backlogLimit);
                  backlog >= 1 && zv_dgq_room(sender, kClassTake); --backlog) {
                 transmit(sender.send(kClassTake, Bytes(1000), ms), capacity, loss);
                 zv_ladder_tx(ladder, kClassTake, 1047, 0, 0);
@@ -306,7 +339,9 @@ struct SimulatedPath {
                 events.begin()->second();
             if (const Bytes ack = receiver.write(zv_dgq_ack, ms); !ack.empty()) {
                 events.emplace(ms + kDelayMs, [this, ack, report = zv_dgq_owd_q(receiver)] {
-                    zv_dgq_on_owd_q(sender, report, atMs(ms));
+                    const bool measured = report != kNoDelayReport;
+                    zv_dgq_on_owd_q(sender, measured ? static_cast<std::uint16_t>(report + foreignQueueMs) : report,
+                                    atMs(ms));
                     zv_dgq_on_ack(sender, ack, atMs(ms));
                 });
             }
@@ -328,6 +363,12 @@ struct SimulatedPath {
     std::multimap<double, std::function<void()>> events;
     std::mt19937 chances{1};
     double ms = 0, freeAtMs = 0, backlog = 0;
+    /// Take frames waiting for room, beyond which the oldest wait no longer.
+    double backlogLimit = 30;
+    /// Take frames offered each millisecond, before the ladder's share.
+    double perMs = 0.3;
+    /// A queue on the path that is not the take's, as a busy machine keeps it, reported on top of the path's own.
+    std::uint16_t foreignQueueMs = 0;
     std::uint64_t offered = 0;
 };
 
@@ -347,6 +388,21 @@ TEST(DatagramPacing, ThinsTheTakeToFitANarrowPathAndRecoversWithIt) {
     EXPECT_LT(path.ladder.share, 0.7);
     EXPECT_LT(path.freeAtMs - path.ms, 200) << "the queue on the path has drained";
     path.run(300, 2000, 0);
+    EXPECT_EQ(path.ladder.share, 1);
+}
+
+// Behind a queue that is not its own the take keeps to its demand, measured through its ceiling; held exactly at it,
+// the frames that waited while the cuts found the floor would drain only as fast as the measure creeps up.
+TEST(DatagramPacing, DrainsTheTakesBacklogBehindAQueueThatIsNotItsOwn) {
+    SimulatedPath path;
+    path.backlogLimit = 300;
+    path.perMs = 0.1;
+    path.run(3, 2000, 0);
+    path.perMs = 0.3;
+    path.foreignQueueMs = 80;
+    path.run(5, 2000, 0);
+    EXPECT_EQ(path.sender.ceiling.reason(), RateCeiling::Reason::foreignQueue);
+    EXPECT_LT(path.backlog, 5);
     EXPECT_EQ(path.ladder.share, 1);
 }
 
