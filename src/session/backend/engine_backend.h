@@ -173,7 +173,10 @@ private:
     void report(const SessionEvent& event) const;
 
     void setParam(const QString& key, const ParamValue& value);
-    void editNote(NoteTabID tab, QString text);
+    /// The engine's answer: 0 when the notebook took it.
+    int editNote(NoteTabID tab, QString text);
+    /// A text typed or pasted; the model hears when the notebook would not take it.
+    void editNoteText(NoteTabID tab, const QString& text);
 
     EngineConfig config_;
     EngineBackendOptions options_;

@@ -35,10 +35,10 @@ void EngineBackend::send(const PerformerCommand& command) {
                    [this](const Command::Leave&) { stop(true); },
                    [this](const Command::TalkHold& key) { zv_pc_talk_hold(core(), key.held); },
                    [](const Command::Camera&) {},
-                   [this](const Command::NoteEdit& edit) { editNote(edit.tab, edit.text); },
+                   [this](const Command::NoteEdit& edit) { editNoteText(edit.tab, edit.text); },
                    [this](const Command::NoteScreen& screen) { zv_pc_nt_screen(core(), screen.tab); },
                    [this](const Command::NoteOps& edit) {
-                       editNote(edit.tab, edit.packet);
+                       static_cast<void>(editNote(edit.tab, edit.packet));
                        if (engine_ && sink_) report(SessionEvents::Notes{EngineMapping::notebook(core())});
                    },
                    [this](const Command::ClearConfirmed&) { zv_pc_bb_clear(core()); },
@@ -52,9 +52,17 @@ void EngineBackend::setParam(const QString& key, const ParamValue& value) {
     if (const auto stored = param(key)) mix_.insert_or_assign(key, MixEntry{*stored, Party::performer});
 }
 
-void EngineBackend::editNote(NoteTabID tab, QString text) {
+int EngineBackend::editNote(NoteTabID tab, QString text) {
     // For the producer's side a U+0000 would end the text, and delete the rest of the tab.
-    zv_pc_nt_edit(core(), tab, text.remove(QChar::Null).toStdString());
+    return zv_pc_nt_edit(core(), tab, text.remove(QChar::Null).toStdString());
+}
+
+void EngineBackend::editNoteText(NoteTabID tab, const QString& text) {
+    if (editNote(tab, text) == 0 || !engine_ || !sink_) return;
+    // A tab that is still open refused the text for its size alone.
+    const auto tabs = zv_pc_nt_tabs(core());
+    if (std::ranges::any_of(tabs, [tab](const zv_ntinfo& open) { return open.id == tab; }))
+        report(SessionEvents::NoteRefused{tab});
 }
 
 bool EngineBackend::sendBlobLine(const QString& line) {

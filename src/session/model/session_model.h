@@ -340,6 +340,8 @@ public:
     // ---- Images in notes
 
     Observable<std::optional<ZVImageError>> noteImageNotice;
+    /// For a while after the notebook would not take what the performer typed or pasted, being full.
+    Observable<bool> noteFullNotice;
     Observable<int> noteImagesPreparing;
     double noteImageIdlePeriod = 0.1;
     double noteImageFastPeriod = 0.02;
@@ -402,6 +404,7 @@ private:
     void startNoteImageLoop();
     Task<> insertBatch(ImageBatch batch, std::optional<Promise<>> previous);
     void showImageNotice(ZVImageError error);
+    void showNoteFullNotice();
 
     QString coreName_;
     QString talkName_;
@@ -437,6 +440,7 @@ private:
     std::optional<Promise<>> noteImageTask_;
     Timer noteImageLoop_;
     Timer noteImageNoticeClear_;
+    Timer noteFullNoticeClear_;
 
     Timer connectTask_;
     Timer weakTask_;

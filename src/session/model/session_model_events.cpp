@@ -11,6 +11,7 @@ struct SessionModel::EventHandler {
 
     void operator()(const Event::Param& event) const { model.applyParam(event); }
     void operator()(const Event::Notes& event) const { model.applyNotes(event.notebook); }
+    void operator()(const Event::NoteRefused&) const { model.showNoteFullNotice(); }
 
     // Plain reports.
 

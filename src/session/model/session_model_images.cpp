@@ -72,6 +72,11 @@ void SessionModel::showImageNotice(ZVImageError error) {
     noteImageNoticeClear_ = clock_.after(kImageNoticeSeconds, [this] { noteImageNotice = std::nullopt; });
 }
 
+void SessionModel::showNoteFullNotice() {
+    noteFullNotice = true;
+    noteFullNoticeClear_ = clock_.after(kImageNoticeSeconds, [this] { noteFullNotice = false; });
+}
+
 Task<> SessionModel::waitNoteImages() {
     if (const auto latest = noteImageTask_) co_await *latest;
 }

@@ -3,6 +3,7 @@
 
 #include "e2e/app/account_menu.h"
 #include "e2e/app/direct_session.h"
+#include "engine/notebook/notebook.h"
 #include "runtime/user_defaults.h"
 #include "standins/service/service.h"
 #include "support/basics/build_paths.h"
@@ -168,6 +169,32 @@ TEST_F(TypedInASession, LettersTypedIntoTheNotepadAreTextInTheMainWindowAndInIts
     EXPECT_TRUE(app->find(editor.inWindow(detached))) << "the notepad stays in its window";
     EXPECT_TRUE(app->find(kMicOn));
     EXPECT_FALSE(app->find(kDrawer));
+}
+
+// A paste that would take the note past what a notebook holds is not kept, and the notepad says so, where the pasted
+// text would otherwise vanish without a word; the note goes on taking what fits.
+TEST_F(TypedInASession, APasteThatWouldOverfillTheNoteSaysItWasNotKept) {
+    const std::string line(239, 'x');
+    std::string lyrics;
+    for (int i = 0; i < 1000; ++i) lyrics += line + "\n";
+    producer->withNotebook([&](zv_nt& book) { zv_nt_set_text(book, zv_nt_at(book, 0)->id, lyrics); });
+    const auto producers = [&] {
+        std::string text;
+        producer->withNotebook([&](zv_nt& book) { text = zv_nt_text(*zv_nt_at(book, 0)); });
+        return text;
+    };
+    const Wanted editor = Wanted::containing(QString::fromStdString(line)).withRole("text").inWindow("ZOLVANE");
+    app->click("Lyrics");
+    ASSERT_TRUE(app->waitFor(editor));
+    app->click(editor);
+    for (const char* key : {"ctrl+a", "ctrl+c", "ctrl+End", "ctrl+v"}) app->key(key);
+
+    EXPECT_TRUE(app->waitFor(Wanted::containing("The note is full").inWindow("ZOLVANE")));
+    EXPECT_EQ(producers(), lyrics);
+    EXPECT_TRUE(waitUntil([&] { return app->control(editor).text.size() == static_cast<qsizetype>(lyrics.size()); }))
+        << "the editor shows what the producer has";
+    app->type("end");
+    EXPECT_TRUE(waitUntil([&] { return producers() == lyrics + "end"; }));
 }
 
 // Moved by its keys while a person writes in it, the notepad takes the keyboard with it into its window and back, the

@@ -139,6 +139,12 @@ struct Notes {
     Notebook notebook;
     bool operator==(const Notes&) const = default;
 };
+/// An edit of the performer's that the notebook would not take, since the tab would outgrow what a notebook holds:
+/// the tab keeps the text it had, and the next notebook says so.
+struct NoteRefused {
+    NoteTabID tab;
+    bool operator==(const NoteRefused&) const = default;
+};
 struct Storage {
     std::optional<BlackBoxStorage> storage;
     bool operator==(const Storage&) const = default;
@@ -167,8 +173,8 @@ struct ProducerQuit {
 using Any =
     std::variant<Session, TalkPeer, TalkName, Param, Link, Linked, ProducerTalking, RecordingStarted, RecordingStopped,
                  TakeSaved, TakesToday, Troubles, Lyrics, Format, CardRate, WifiStall, EngineRtt, PeerLoss, PeerGrade,
-                 Talk, RemoteVideo, RemoteShare, VideoAspect, Camera, Me, TakeFill, NetServices, Notes, Storage,
-                 NoRoomToRecord, Seal, ProducerJoined, ProducerLeft, ProducerQuit>;
+                 Talk, RemoteVideo, RemoteShare, VideoAspect, Camera, Me, TakeFill, NetServices, Notes, NoteRefused,
+                 Storage, NoRoomToRecord, Seal, ProducerJoined, ProducerLeft, ProducerQuit>;
 
 } // namespace SessionEvents
 

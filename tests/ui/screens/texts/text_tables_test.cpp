@@ -95,7 +95,7 @@ void expectComplete(const TextTable& table, ZVLang lang, int keyCount) {
 TEST(TextTables, EveryKeyResolvesInBothLanguagesWithItsPlaceholders) {
     for (const ZVLang lang : kAllLangs) {
         const L10n texts(lang);
-        expectComplete<K>(texts.table(), lang, 205);
+        expectComplete<K>(texts.table(), lang, 206);
         expectComplete<PK>(texts.proTable(), lang, 32);
         expectComplete<AK>(texts.audioTable(), lang, 57);
         expectComplete<SK>(texts.settingsTable(), lang, 245);

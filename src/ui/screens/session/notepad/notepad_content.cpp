@@ -153,9 +153,11 @@ QWidget* NotepadContent::makeEditor(bool still) {
 QWidget* NotepadContent::makeToast() {
     const auto text = [this] {
         const std::optional<ZVImageError> error = model_.noteImageNotice();
-        return error ? NotepadText::imageStrings(t_, {}).phrase(*error) : QString();
+        if (error) return NotepadText::imageStrings(t_, {}).phrase(*error);
+        return model_.noteFullNotice() ? t_(K::nb_full) : QString();
     };
-    return shownWhen([this] { return model_.noteImageNotice->has_value(); }, new ArtistToast(text));
+    return shownWhen([this] { return model_.noteImageNotice->has_value() || model_.noteFullNotice(); },
+                     new ArtistToast(text));
 }
 
 QWidget* NotepadContent::makeFooter() {
