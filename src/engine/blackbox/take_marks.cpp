@@ -165,10 +165,9 @@ int zv_bb_marks_save(zv_bb& box) {
     std::erase_if(marks.records, [&](const zv_bbmark& record) { return !isNeeded(box, record, now); });
 
     const std::string path = marksPathIn(box.folders.current);
-    const Replacement replacement =
-        onDiskOf(box.calls, box.folders.current,
-                 [path, text = formatMarks(marks)] { return replaceFileSaying(path, text, Durability::synced); })
-            .value_or(Replacement{ETIMEDOUT, "диск не ответил вовремя"});
+    const Replacement replacement = onDiskOf(box.calls, box.folders.current, [path, text = formatMarks(marks)] {
+                                        return replaceFileSaying(path, text, Durability::synced);
+                                    }).value_or(Replacement{ETIMEDOUT, "диск не ответил вовремя"});
     const int error = replacement.error;
     if (error != 0 && !marks.saveFailureLogged) {
         zv_logf(box.log,
