@@ -466,25 +466,37 @@ TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
     }
 }
 
+/// What the window says of a producer whose program froze, in one language.
+struct FrozenWords {
+    const char* language;
+    const char* heard;
+    const char* unheard;
+};
+
+class ProducerFrozen : public DesktopEnds, public testing::WithParamInterface<FrozenWords> {};
+
 // The producer's program is frozen mid-take, its link open and taking nothing, when the performer quits: the window
-// has stopped saying that the producer hears the performer, the goodbye cannot reach it, and the program still ends
-// at once and cleanly. What never reached the producer is in the
-// blackbox, and the next start gives it, with the rest of that session, to the producer that is there then.
-TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBringsItTheTake) {
+// has stopped saying that the producer hears the performer and says that they can't, the goodbye cannot reach it, and
+// the program still ends at once and cleanly. What never reached the producer is in the blackbox, and the next start
+// gives it, with the rest of that session, to the producer that is there then.
+TEST_P(ProducerFrozen, AQuitMeanwhileEndsAtOnceAndTheNextStartBringsItTheTake) {
+    const FrozenWords& words = GetParam();
     ChildProcess studio({programPath("zv-producer"), "--port", "0", "--jitter-ms", "1500"});
     ASSERT_TRUE(studio.waitForOutput("\n"));
     const std::string greeting = studio.output();
     const std::string address = greeting.substr(greeting.rfind(' ') + 1, greeting.size() - greeting.rfind(' ') - 2);
     display.emplace();
     app.emplace(*display,
-                Command{"--sim-card", "--connect", address, "--bb-dir", recordings.string(), "--log", log.string()});
-    ASSERT_TRUE(app->waitFor(Wanted::containing("Producer")));
+                Command{"--sim-card", "--connect", address, "--bb-dir", recordings.string(), "--log", log.string()},
+                EnvironmentChanges{{"PERFORMER_LANG", words.language}});
+    ASSERT_TRUE(app->waitFor(words.heard));
     ASSERT_TRUE(waitUntil([&] { return runCommand({"grep", "-q", "| take [1-9]", log}).status == 0; }));
     studio.signal(SIGSTOP);
     // Long enough for the connection's buffers to fill, so that nothing more can be written to it.
     std::this_thread::sleep_for(5s);
-    EXPECT_TRUE(app->waitUntilGone(Wanted::containing("can hear you"))) << "nothing answers the performer";
-    app->saveScreenshot("producer-frozen");
+    EXPECT_TRUE(app->waitUntilGone(words.heard)) << "nothing answers the performer";
+    EXPECT_TRUE(app->waitFor(words.unheard));
+    app->saveScreenshot(std::string("producer-frozen-") + words.language);
 
     app->process().signal(SIGTERM);
     const bool ended = waitUntil([&] { return !app->process().running(); }, 5s);
@@ -507,6 +519,11 @@ TEST_F(DesktopEnds, AQuitWhileTheProducerIsFrozenEndsAtOnceAndTheNextStartBrings
     ASSERT_TRUE(quitBySignal());
     expectTheTakeWholeAndOnDisk(left);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProducerFrozen,
+                         testing::Values(FrozenWords{"en", "Producer can hear you", "Producer can’t hear you"},
+                                         FrozenWords{"ru", "Producer вас слышит", "Producer вас не слышит"}),
+                         [](const testing::TestParamInfo<FrozenWords>& info) { return info.param.language; });
 
 /// How long the whole program stands still: a moment, as long as the capture ring holds, and over a minute, as when
 /// a laptop's lid is closed mid-take.

@@ -280,6 +280,44 @@ TEST(PerformerScreen, SaysThatTheProducerHearsOnlyWhileTheirSideIsThere) {
     EXPECT_FALSE(showsSome(direct, "can hear you"));
 }
 
+// A direct session's producer whose side froze has not left it: the header connects again, and with no link to carry
+// it, the open microphone's line says in amber that the producer can't hear it, rather than nothing, until the link is
+// up again.
+TEST(PerformerScreen, SaysThatTheProducerCannotHearWhileNoLinkCarriesTheMicrophone) {
+    for (const ZVLang lang : kAllLangs) {
+        for (const char* hear : {HearMode::always, HearMode::ptt}) {
+            DemoSession s;
+            const L10n t(lang, "Tarvin Oke");
+            s.screen = s.makeScreen(t);
+            s.host = std::make_unique<ViewHost>(s.screen, QSize(1280, 800));
+            s.backend->producerJoin();
+            s.model->set(ParamKey::hear, ParamValue::choice(hear));
+            const QString heard = t.named("Tarvin")(hear == HearMode::ptt ? K::mic_state_ptt : K::mic_state_on);
+            const QString unheard = t.named("Tarvin")(K::mic_state_off);
+            const auto ink = [&](const QString& line) {
+                const auto* view = dynamic_cast<const TextView*>(s.shown(line));
+                return view ? std::optional(view->color()) : std::nullopt;
+            };
+            ASSERT_EQ(ink(heard), ZVVantrell::text) << hear;
+
+            s.backend->linkUp(false);
+            ASSERT_EQ(s.model->headerLink(), HeaderLink::connecting) << hear;
+            ASSERT_FALSE(s.model->peerLost()) << hear;
+            EXPECT_EQ(ink(unheard), ZVVantrell::amber) << hear;
+            EXPECT_FALSE(ink(heard)) << hear;
+            s.host->picture().save(QString::fromStdString(
+                artifactPath("session/no-link." + rawValue(lang).toStdString() + "." + hear + ".png")));
+            s.wait(20);
+            ASSERT_EQ(s.model->headerLink(), HeaderLink::connectingLong) << hear;
+            EXPECT_EQ(ink(unheard), ZVVantrell::amber) << hear;
+
+            s.backend->linkUp(true);
+            EXPECT_EQ(ink(heard), ZVVantrell::text) << hear;
+            EXPECT_FALSE(ink(unheard)) << hear;
+        }
+    }
+}
+
 TEST(PerformerScreen, MovingMetersRefreshNoOtherView) {
     DemoSession s;
     s.joinWithVideo();

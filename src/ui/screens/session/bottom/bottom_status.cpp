@@ -15,10 +15,22 @@ QString withFirstName(const L10n& t, K key) {
     return t.named(BottomStatus::firstName(t))(key);
 }
 
-/// Whether anything of an open microphone can reach the producer. With no engine nothing does; nor while the card
-/// has stopped, as when the only one is pulled out: the engine stays linked, but takes nothing from it.
-bool micCanReach(const SessionModel& model) {
-    return !model.roomNeededGB() && !model.troubles->contains(Trouble::ioStalled);
+/// What the line can say of the producer hearing the microphone.
+enum class Heard { no, unsaid, yes };
+
+Heard heard(const SessionModel& model) {
+    // A closed microphone is not heard; nor is an open one with no engine, nor while the card has stopped, as when the
+    // only one is pulled out: the engine stays linked, but takes nothing from it.
+    if (!model.flag(ParamKey::mic) || model.roomNeededGB() || model.troubles->contains(Trouble::ioStalled))
+        return Heard::no;
+    // Nothing is said before the producer's side is there, nor while it is lost, nor while the stage names why the
+    // session is dropping (no internet, no server, the producer gone from the room): the engine's link stays up until
+    // the producer says goodbye, and nothing reaches the producer in such a drop either.
+    if (model.peerLost() || !model.producerHere()) return Heard::unsaid;
+    if (const std::optional<ZVDropInfo>& drop = model.drop(); drop && drop->reason) return Heard::unsaid;
+    // A producer who has not left is not heard while no link carries the microphone to them, as when a direct
+    // session's producer's side froze and the header says that it is connecting again.
+    return model.linked() || model.talkUp() ? Heard::yes : Heard::no;
 }
 
 } // namespace
@@ -46,13 +58,12 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
                            QWidget* parent)
     : View(parent) {
     const auto open = [&model] { return model.flag(ParamKey::mic); };
-    const auto heard = [&model, open] { return open() && micCanReach(model); };
     const auto sentence = [&model, t] {
         ZVRedraw::hit("right");
         return state(model, t);
     };
-    auto* line =
-        new WrappingText(sentence, kStateFont, [heard] { return heard() ? ZVVantrell::text : ZVVantrell::amber; });
+    auto* line = new WrappingText(
+        sentence, kStateFont, [&model] { return heard(model) == Heard::no ? ZVVantrell::amber : ZVVantrell::text; });
     // A sentence a little wider than its line ends on a short one: the last word of "… while you hold Talk" stood
     // alone under it.
     line->evenLines();
@@ -96,13 +107,11 @@ BottomStatus::BottomStatus(SessionModel& model, const SessionTexts& t, Live<int>
 }
 
 QString BottomStatus::state(const SessionModel& model, const L10n& t) {
-    // With no engine or no card, nothing of the microphone reaches the producer, whatever its switch says.
-    if (!model.flag(ParamKey::mic) || !micCanReach(model)) return withFirstName(t, K::mic_state_off);
-    // Nobody hears an open microphone before the producer's side is there, nor while it is lost, nor while no link
-    // carries it: the engine's stays linked until the producer says goodbye, so a drop that the stage names (no
-    // internet, no server, the producer gone from the room) is one where nothing reaches the producer either.
-    if (model.peerLost() || !model.producerHere() || !(model.linked() || model.talkUp())) return {};
-    if (const std::optional<ZVDropInfo>& drop = model.drop(); drop && drop->reason) return {};
+    switch (heard(model)) {
+    case Heard::no: return withFirstName(t, K::mic_state_off);
+    case Heard::unsaid: return {};
+    case Heard::yes: break;
+    }
     return withFirstName(t, model.choice(ParamKey::hear) == HearMode::ptt ? K::mic_state_ptt : K::mic_state_on);
 }
 
