@@ -149,7 +149,12 @@ TEST_F(AccountSession, ASignInThatNoEndpointAnswersEndsWithinAMinuteAndOneThatOn
     service->server.addFault({.path = "/v1/auth/login", .kind = Fault::Kind::silence});
     const double began = clock.now();
     const auto silent = tasks.share(session->login(kAnna, kPassword));
-    for (int endpoint = 0; endpoint < 3; ++endpoint) ASSERT_NO_FATAL_FAILURE(waitOutTimerOf(10));
+    // The client's 10 s begin once the socket has taken the request, which may be before the service has read it:
+    // each endpoint's time passes only once its service holds the request, or the drop could come first.
+    for (std::size_t endpoint = 0; endpoint < 3; ++endpoint) {
+        ASSERT_TRUE(requestsReach("/v1/auth/login", endpoint + 1)) << endpoint;
+        ASSERT_NO_FATAL_FAILURE(waitOutTimerOf(10));
+    }
     EXPECT_THAT([&] { await(silent); }, failsAs(Kind::unreachable));
     EXPECT_LE(clock.now() - began, 30);
     EXPECT_EQ(requestsTo("/v1/auth/login"), 3U);
@@ -158,6 +163,7 @@ TEST_F(AccountSession, ASignInThatNoEndpointAnswersEndsWithinAMinuteAndOneThatOn
     service->server.clearFaults();
     service->server.addFault({.host = Service::kApi, .path = "/v1/auth/login", .kind = Fault::Kind::silence});
     const auto answered = tasks.share(session->login(kAnna, kPassword));
+    ASSERT_TRUE(requestsReach("/v1/auth/login", 4));
     ASSERT_NO_FATAL_FAILURE(waitOutTimerOf(10));
     await(answered);
     EXPECT_TRUE(session->user());
