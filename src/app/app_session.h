@@ -295,8 +295,8 @@ private:
     void watchDisk();
     void watchVisibility();
     void showDeviceLoss(const std::optional<QString>& usedInstead);
-    /// An engine runs, on no device that has gone.
-    [[nodiscard]] bool engineLeftLostDevice() const;
+    /// An engine still runs on a device that has gone, or is starting on another after it.
+    [[nodiscard]] bool engineHoldsLostDevice() const;
     void tellDeviceLoss(const std::optional<QString>& usedInstead);
     [[nodiscard]] std::optional<ZVLinkLog::Entry> linkJournalEntry() const;
 

@@ -50,9 +50,9 @@ void AppSession::showDeviceLoss(const std::optional<QString>& usedInstead) {
     if (simulatesCard()) return lostBanner.close();
     // While a take records, the engine stays on the device that went until the take ends, as the window's own banner
     // says meanwhile, and then starts again: the notice that another one is in use waits until it is.
-    if (usedInstead && !engineLeftLostDevice()) {
+    if (usedInstead && engineHoldsLostDevice()) {
         lossWait_ = Observation([this, usedInstead] {
-            if (!engineLeftLostDevice()) return;
+            if (engineHoldsLostDevice()) return;
             untracked([&] {
                 if (audio.lostNotice() == usedInstead) tellDeviceLoss(usedInstead);
             });
@@ -63,11 +63,13 @@ void AppSession::showDeviceLoss(const std::optional<QString>& usedInstead) {
     tellDeviceLoss(usedInstead);
 }
 
-bool AppSession::engineLeftLostDevice() const {
-    if (!audio.active()) return false;
+bool AppSession::engineHoldsLostDevice() const {
+    // Without an engine nothing holds it, as when a full disk kept one from starting, and the notice tells at once
+    // which device the choice uses now; but a start on its way after a running engine stopped is the move itself.
+    if (!audio.active()) return !audio.engineFailed() && audio.coreStarting();
     const std::optional<PerformerAudio::Banner> banner = audio.banner();
     using Kind = PerformerAudio::Banner::Kind;
-    return !banner || (banner->kind != Kind::lost && banner->kind != Kind::inputLost);
+    return banner && (banner->kind == Kind::lost || banner->kind == Kind::inputLost);
 }
 
 void AppSession::tellDeviceLoss(const std::optional<QString>& usedInstead) {

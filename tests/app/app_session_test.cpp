@@ -3,7 +3,10 @@
 #include "base/language/language_store.h"
 #include "base/status/conn_stats_rows.h"
 #include "support/basics/damaged_files.h"
+#include "support/basics/temp_folder.h"
 #include "support/qt/spin.h"
+#include "support/system/child_process.h"
+#include "support/system/namespaces.h"
 #include "support/system/private_pipewire.h"
 #include "support/views/view_host.h"
 #include "ui/kit/contacts/contacts_views.h"
@@ -366,6 +369,27 @@ TEST_F(Application, TellsOfTheDeviceInUseOnlyOnceTheEngineRunsOnIt) {
     session->fake()->stopRecording();
     ASSERT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::lost; }));
     EXPECT_TRUE(runsOn("spare"));
+    window.reset();
+    session.reset();
+}
+
+// With no engine on the device that went, as when a full disk kept it from starting, nothing is waited for: the notice
+// says at once which device the choice now uses.
+TEST_F(Application, TellsOfTheDeviceInUseAtOnceWhenNoEngineRunsOnTheOneThatWent) {
+    if (!test::inOwnNamespaces()) return;
+    const test::TempFolder folder;
+    const std::filesystem::path small = folder / "small";
+    test::mustRun({"mount", "--mkdir", "-t", "tmpfs", "-o", "size=30m", "tmpfs", small.string()});
+    test::PrivatePipeWire pipeWire({{.uid = "interface"}, {.uid = "spare"}});
+    start({"--demo", "--bb-dir", QString::fromStdString(small.string())});
+    showWindow();
+    ASSERT_TRUE(session->audio.setDevice("spare") && session->audio.setDevice("interface"));
+    ASSERT_TRUE(test::spinUntil([&] { return session->audio.engineFailed(); }));
+    ASSERT_FALSE(session->audio.active());
+
+    pipeWire.unplug("interface");
+    ASSERT_TRUE(test::spinUntil([&] { return session->audio.lostNotice() == "spare"; }));
+    EXPECT_TRUE(test::spinUntil([&] { return session->lostBanner.kind() == ZVDeviceBanner::Kind::lost; }));
     window.reset();
     session.reset();
 }
