@@ -1,3 +1,4 @@
+#include "engine/blackbox/files.h"
 #include "engine/blackbox/recorder.h"
 #include "os/folders.h"
 #include "support/basics/wait.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zv::test {
@@ -86,6 +88,7 @@ protected:
         zv_bb_renameat = nullptr;
         zv_bb_unlinkat = nullptr;
         zv_bb_fsync = nullptr;
+        zv_bb_statx = nullptr;
     }
 
     std::string fallback = temporary / "fallback";
@@ -182,6 +185,38 @@ INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                              }
                              return "";
                          });
+
+/// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
+int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
+    if (isOnTheDyingDisk(folder)) hang();
+    return ::statx(folder, name, flags, mask, status);
+}
+
+// The first opening of a folder on a disk that hangs, as a disk's thread makes it for a folder come back, hangs in
+// the look whether the folder is a disk's own. Meanwhile the blackbox thread still learns at once which disk each
+// folder that it knows stands on, as it does before every call that it bounds.
+TEST_F(DyingDisk, HoldsUpNoLookAtTheDiskOfAFolderWhileTheFirstOpeningOfAnotherHangs) {
+    const std::string known = temporary / "known";
+    const std::string opening = temporary / "opening";
+    std::filesystem::create_directories(known);
+    std::filesystem::create_directories(opening);
+    ASSERT_TRUE(blackbox::openFolder(known));
+    struct stat status{};
+    ASSERT_EQ(::stat(opening.c_str(), &status), 0);
+    dyingDisk = status.st_dev;
+    zv_bb_statx = statxAfterTheHang;
+    hanging = true;
+
+    std::jthread opener([&] { static_cast<void>(blackbox::openFolder(opening)); });
+    ASSERT_TRUE(waitUntil([] { return hangingCalls > 0; }));
+    const Clock::time_point asked = Clock::now();
+    EXPECT_TRUE(blackbox::knownDiskOf(known).has_value());
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_GT(hangingCalls, 0) << "the opening let go first: the test proves nothing";
+    hanging = false;
+    opener.join();
+    EXPECT_EQ(blackbox::knownDiskOf(opening), std::optional(status.st_dev));
+}
 
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
 /// whose answer a dying disk holds.
