@@ -22,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 /// A call of the blackbox's on the chosen folder's disk, other than a read or write of samples, that hangs there.
-enum class Hanging { freeSpace, open, rename, unlink, sync };
+enum class Hanging { freeSpace, open, rename, unlink, sync, close };
 
 /// The chosen folder's disk, dying: while `hanging` is set, its call of the kind that the test picked blocks, for 8 s
 /// at the most, as a failing USB disk's or an unreachable network mount's do, and then goes through.
@@ -67,6 +67,11 @@ int syncAfterTheHang(int descriptor) {
     return ::fsync(descriptor);
 }
 
+int closeAfterTheHang(int descriptor) {
+    if (isOnTheDyingDisk(descriptor)) hang();
+    return ::close(descriptor);
+}
+
 /// The chosen folder's disk, which dies, and the fallback folder on a disk of its own.
 class DyingDisk : public BlackboxTest {
 protected:
@@ -89,6 +94,7 @@ protected:
         zv_bb_unlinkat = nullptr;
         zv_bb_fsync = nullptr;
         zv_bb_statx = nullptr;
+        zv_bb_closefd = nullptr;
     }
 
     std::string fallback = temporary / "fallback";
@@ -105,6 +111,7 @@ protected:
         case Hanging::rename: zv_bb_renameat = renameAfterTheHang; break;
         case Hanging::unlink: zv_bb_unlinkat = unlinkAfterTheHang; break;
         case Hanging::sync: zv_bb_fsync = syncAfterTheHang; break;
+        case Hanging::close: zv_bb_closefd = closeAfterTheHang; break;
         }
         return true;
     }
@@ -124,10 +131,10 @@ protected:
 
 // The chosen folder's disk begins to hang on one kind of call mid-take: a look at its free space, an open (of a new
 // segment or of a sidecar's temporary file), a sidecar's rename, the removal of a segment that the producer
-// confirmed, or the sync of the producer's take marks. No turn waits for it longer than a write of samples would be
-// waited for, writing moves to the fallback folder while the ring still holds what the disk did not take, the end of
-// the run waits for no disk either, and the next run resends every frame of the take that went on meanwhile, none of
-// them lost.
+// confirmed, the sync of the producer's take marks, or the close of the segment that the new session ends. No turn
+// waits for it longer than a write of samples would be waited for, writing moves to the fallback folder while the ring
+// still holds what the disk did not take, the end of the run waits for no disk either, and the next run resends every
+// frame of the take that went on meanwhile, none of them lost.
 TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     if (!mountFallbackAndHang()) return;
     restart([&](zv_bb& box) {
@@ -174,7 +181,7 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                          testing::Values(Hanging::freeSpace, Hanging::open, Hanging::rename, Hanging::unlink,
-                                         Hanging::sync),
+                                         Hanging::sync, Hanging::close),
                          [](const auto& info) {
                              switch (info.param) {
                              case Hanging::freeSpace: return "FreeSpace";
@@ -182,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                              case Hanging::rename: return "Rename";
                              case Hanging::unlink: return "Unlink";
                              case Hanging::sync: return "Sync";
+                             case Hanging::close: return "Close";
                              }
                              return "";
                          });
