@@ -194,6 +194,37 @@ INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                              return "";
                          });
 
+// The recordings folder's disk hangs while the engine starts. The scan of the earlier run's segments there gives up
+// in time, the first take goes to the fallback folder, and the earlier run's segments are read once the disk answers,
+// none of their frames lost.
+TEST_F(DyingDisk, StartsAndRecordsWhileTheRecordingsDiskHangs) {
+    if (!mountFallback()) return;
+    const SessionEntry earlier = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+
+    zv_bb_openat = openAfterTheHang;
+    hanging = true;
+    const Clock::time_point starting = Clock::now();
+    restart([&](zv_bb& box) {
+        zv_bb_add_old_dir(box, fallback);
+        zv_bb_set_fallback(box, fallback);
+    });
+    EXPECT_LT(Clock::now() - starting, std::chrono::seconds(4)) << "the patience, and as long for a loaded machine";
+    const SessionEntry later = run->beginSession(2);
+    EXPECT_EQ(run->record(1000), 1000);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the take: the test proves nothing";
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    zv_bb_away_tick(run->box, run->now += 11);
+    EXPECT_EQ(rangesOf(run->resend(earlier, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    EXPECT_EQ(rangesOf(run->resend(later, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    zv_bb_close(run->box);
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+}
+
 /// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
 int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
     if (isOnTheDyingDisk(folder)) hang();
