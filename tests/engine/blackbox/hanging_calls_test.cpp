@@ -22,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 /// A call of the blackbox's on the chosen folder's disk, other than a read or write of samples, that hangs there.
-enum class Hanging { freeSpace, open, rename, unlink, sync, close };
+enum class Hanging { freeSpace, open, openSegment, rename, unlink, sync, close };
 
 /// The chosen folder's disk, dying: while `hanging` is set, its call of the kind that the test picked blocks, for 8 s
 /// at the most, as a failing USB disk's or an unreachable network mount's do, and then goes through.
@@ -49,6 +49,12 @@ std::int64_t freeSpaceAfterTheHang(const char* path, int*) {
 
 int openAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
     if (isOnTheDyingDisk(folder)) hang();
+    return ::openat(folder, name, flags, mode);
+}
+
+/// Only the opening of a new segment hangs: the segment that it makes once it returns is left without a sidecar.
+int segmentOpenAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
+    if (std::string_view(name).ends_with(".caf") && (flags & O_CREAT) != 0 && isOnTheDyingDisk(folder)) hang();
     return ::openat(folder, name, flags, mode);
 }
 
@@ -108,6 +114,7 @@ protected:
         switch (GetParam()) {
         case Hanging::freeSpace: zv_bb_disk_free = freeSpaceAfterTheHang; break;
         case Hanging::open: zv_bb_openat = openAfterTheHang; break;
+        case Hanging::openSegment: zv_bb_openat = segmentOpenAfterTheHang; break;
         case Hanging::rename: zv_bb_renameat = renameAfterTheHang; break;
         case Hanging::unlink: zv_bb_unlinkat = unlinkAfterTheHang; break;
         case Hanging::sync: zv_bb_fsync = syncAfterTheHang; break;
@@ -130,11 +137,11 @@ protected:
 };
 
 // The chosen folder's disk begins to hang on one kind of call mid-take: a look at its free space, an open (of a new
-// segment or of a sidecar's temporary file), a sidecar's rename, the removal of a segment that the producer
-// confirmed, the sync of the producer's take marks, or the close of the segment that the new session ends. No turn
-// waits for it longer than a write of samples would be waited for, writing moves to the fallback folder while the ring
-// still holds what the disk did not take, the end of the run waits for no disk either, and the next run resends every
-// frame of the take that went on meanwhile, none of them lost.
+// segment or of a sidecar's temporary file, or of a new segment alone, which then makes it with no sidecar), a
+// sidecar's rename, the removal of a segment that the producer confirmed, the sync of the producer's take marks, or the
+// close of the segment that the new session ends. No turn waits for it longer than a write of samples would be waited
+// for, writing moves to the fallback folder while the ring still holds what the disk did not take, the end of the run
+// waits for no disk either, and the next run resends every frame of the take that went on meanwhile, none of them lost.
 TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     if (!mountFallbackAndHang()) return;
     restart([&](zv_bb& box) {
@@ -171,6 +178,12 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     hanging = false;
     ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    if (GetParam() == Hanging::openSegment) {
+        // What the opening that was given up made once it returned: a segment with no sidecar, which holds no frame
+        // of the take and stops no other from being served.
+        EXPECT_TRUE(std::filesystem::exists(pathOf("seg02.caf")));
+        EXPECT_FALSE(std::filesystem::exists(pathOf("seg02.json")));
+    }
     const std::uint64_t frames = 40 * 160;
     const Resent resent = run->resend(second, {0, frames});
     EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, frames}}));
@@ -180,12 +193,13 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
-                         testing::Values(Hanging::freeSpace, Hanging::open, Hanging::rename, Hanging::unlink,
-                                         Hanging::sync, Hanging::close),
+                         testing::Values(Hanging::freeSpace, Hanging::open, Hanging::openSegment, Hanging::rename,
+                                         Hanging::unlink, Hanging::sync, Hanging::close),
                          [](const auto& info) {
                              switch (info.param) {
                              case Hanging::freeSpace: return "FreeSpace";
                              case Hanging::open: return "Open";
+                             case Hanging::openSegment: return "OpenOfASegment";
                              case Hanging::rename: return "Rename";
                              case Hanging::unlink: return "Unlink";
                              case Hanging::sync: return "Sync";
