@@ -109,7 +109,7 @@ bool addSegment(zv_bb& box, const std::string& folder, const std::string& path, 
         int result = 0;
         int error = 0;
     };
-    const auto loaded = onDiskOf(box.calls, folder, [path, leftOpen = folder == box.folders.current] {
+    auto loaded = onDiskOf(box.calls, folder, [path, leftOpen = folder == box.folders.current] {
         if (leftOpen) finishIfLeftOpen(path);
         Loaded loaded;
         loaded.result = zv_bbseg_load(loaded.segment, path);

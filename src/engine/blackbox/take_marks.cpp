@@ -182,7 +182,7 @@ int zv_bb_marks_save(zv_bb& box) {
 
 int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     const std::string path = marksPathIn(folder);
-    const auto read = onDiskOf(box.calls, folder, [path] {
+    auto read = onDiskOf(box.calls, folder, [path] {
         std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
         return std::pair(std::move(text), errno);
     });
