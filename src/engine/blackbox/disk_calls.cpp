@@ -1,11 +1,13 @@
 #include "engine/blackbox/disk_calls.h"
 
 #include "engine/blackbox/caf_file.h"
+#include "engine/blackbox/system_hooks.h"
 #include "engine/util/cycle_code.h"
 #include "engine/util/thread.h"
 #include "os/file_descriptor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -183,6 +185,9 @@ DiskLane* find(const std::vector<std::shared_ptr<DiskLane>>& lanes, dev_t device
 DiskCalls::DiskCalls(double patienceSeconds) : patienceSeconds_(patienceSeconds) {}
 
 DiskCalls::~DiskCalls() {
+    closeLeftOpen();
+    // Closed by the process's end: here they could hang the engine's end.
+    for (auto& [device, file] : leftOpen_) static_cast<void>(file.release());
     for (const std::shared_ptr<DiskLane>& lane : lanes_) {
         bool hung = false;
         {
@@ -269,6 +274,25 @@ int DiskCalls::call(dev_t device, std::function<void()> work) {
     lane.work = std::move(work);
     ask(lane, lock);
     return awaitAnswer(lane, lock, deadlineAfter(patienceSeconds_)) ? 0 : lane.error;
+}
+
+void DiskCalls::close(dev_t device, os::FileDescriptor file) {
+    closeLeftOpen();
+    if (!closeOn(device, file)) leftOpen_.emplace_back(device, std::move(file));
+}
+
+bool DiskCalls::closeOn(dev_t device, os::FileDescriptor& file) {
+    const auto number = std::make_shared<std::atomic<int>>(file.release());
+    static_cast<void>(call(device, [number] {
+        if (const int descriptor = number->exchange(-1); descriptor >= 0) static_cast<void>(closeFile(descriptor));
+    }));
+    // Whoever takes the number closes it: the disk's thread once the call has begun, else this one, which keeps it.
+    file.reset(number->exchange(-1));
+    return !file.valid();
+}
+
+void DiskCalls::closeLeftOpen() {
+    std::erase_if(leftOpen_, [&](auto& left) { return !hangsOn(left.first) && closeOn(left.first, left.second); });
 }
 
 bool DiskCalls::hangs(int descriptor) const {

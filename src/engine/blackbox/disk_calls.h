@@ -20,6 +20,7 @@
 /// Blackbox thread, and the engine's start and end around it.
 
 #include "engine/util/bytes.h"
+#include "os/file_descriptor.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -84,6 +85,11 @@ public:
         return std::move(*outcome);
     }
 
+    /// Closes `file` through `zv_bb_closefd` on the thread of the disk `device`, waited for as `call` waits, as a close
+    /// may flush, and hang, too. A file whose close could not begin in time, as while another call there hangs, stays
+    /// open and is closed with a later close on a disk that answers; one left at the end is left to the process's end.
+    void close(dev_t device, os::FileDescriptor file);
+
     /// Whether a call on the disk that holds the open file `descriptor` hangs still.
     [[nodiscard]] bool hangs(int descriptor) const;
 
@@ -95,9 +101,15 @@ private:
     [[nodiscard]] DiskLane& laneOf(int descriptor);
     [[nodiscard]] DiskLane& laneOn(dev_t device);
 
+    /// Closes `file` on the disk's thread; false, with `file` still open, where the close could not begin in time.
+    [[nodiscard]] bool closeOn(dev_t device, os::FileDescriptor& file);
+    /// Closes there what `close` could not close yet, on each disk that answers.
+    void closeLeftOpen();
+
     double patienceSeconds_;
     std::vector<std::shared_ptr<DiskLane>> lanes_;
     DiskLane* handedOver_ = nullptr; ///< The lane of the write that was handed over, until its answer is taken.
+    std::vector<std::pair<dev_t, os::FileDescriptor>> leftOpen_; ///< By `close`, on disks that hung.
 };
 
 } // namespace zv::blackbox

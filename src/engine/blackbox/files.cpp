@@ -51,7 +51,7 @@ os::FileDescriptor openFollowingOwnLinks(const std::string& folder, int linksLef
 /// Whether the folder open at `descriptor` is the root of a mounted disk; false where the system cannot say.
 bool isMountRoot(int descriptor) {
     struct statx status{};
-    return ::statx(descriptor, "", AT_EMPTY_PATH, STATX_TYPE, &status) == 0 &&
+    return statxAt(descriptor, "", AT_EMPTY_PATH, STATX_TYPE, status) == 0 &&
            (status.stx_attributes_mask & status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
 
@@ -64,17 +64,24 @@ public:
         struct stat status{};
         if (!opened || ::fstat(opened.get(), &status) != 0) return {};
 
-        const std::scoped_lock lock(mutex_);
-        const auto [known, first] = folders_.try_emplace(folder, Known{Identity::of(status)});
-        if (first) known->second.diskRoot = isMountRoot(opened.get());
-        if (first || known->second.identity == Identity::of(status)) return opened;
+        // The look whether the folder is a disk's own is made outside the lock: on a disk that hangs it hangs too,
+        // and the blackbox thread asks here for the disk of every folder it works in, on disks that answer as well.
+        const std::optional<Known> before = find(folder);
+        if (before && before->identity == Identity::of(status)) return opened;
         // Another folder at the name is taken for the disk come back only when it has the owner that ours had, and
         // is a disk's own folder where ours was: while that disk is away, its name shows the folder it was mounted on.
-        if (known->second.identity.owner != status.st_uid) return failWith(ENOENT);
+        if (before && before->identity.owner != status.st_uid) return failWith(ENOENT);
         const bool diskRoot = isMountRoot(opened.get());
-        if (known->second.diskRoot && !diskRoot) return failWith(ENOENT);
-        known->second = {Identity::of(status), diskRoot};
-        return opened;
+        if (before && before->diskRoot && !diskRoot) return failWith(ENOENT);
+
+        const std::scoped_lock lock(mutex_);
+        const auto [known, first] = folders_.try_emplace(folder, Known{Identity::of(status), diskRoot});
+        if (first || before) {
+            known->second = {Identity::of(status), diskRoot};
+            return opened;
+        }
+        // Another thread opened the folder first meanwhile: its folder is the one known.
+        return known->second.identity == Identity::of(status) ? std::move(opened) : failWith(ENOENT);
     }
 
     std::optional<dev_t> disk(const std::string& folder) {
@@ -97,6 +104,12 @@ private:
         Identity identity;
         bool diskRoot = false; ///< The folder is the root of a mounted disk.
     };
+
+    std::optional<Known> find(const std::string& folder) {
+        const std::scoped_lock lock(mutex_);
+        const auto known = folders_.find(folder);
+        return known != folders_.end() ? std::optional(known->second) : std::nullopt;
+    }
 
     std::mutex mutex_;
     std::map<std::string, Known, std::less<>> folders_;

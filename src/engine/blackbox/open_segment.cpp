@@ -94,6 +94,14 @@ bool writersDiskHangs(const zv_bb& box) {
     return disk && box.calls.hangsOn(*disk);
 }
 
+/// Closes the writer's file on its disk's thread: on a network share a close may flush, and hang.
+void closeWritersFile(zv_bb& box) {
+    Writer& writer = box.writer;
+    if (const std::optional<dev_t> disk = writersDisk(writer)) box.calls.close(*disk, std::move(writer.file));
+    writer.file.reset();
+    writer.fileNumber.reset();
+}
+
 /// Stores the sidecar of the closing `segment`, or postpones it: at once where its disk hangs.
 void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
     Sidecars::Postponed sidecar{sidecarPathOf(segment.path), sidecarText(box, segment), writersDisk(box.writer)};
@@ -473,8 +481,7 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
     if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) segment.identity = identityOf(status);
     storeFinalSidecar(box, segment);
-    writer.file.reset();
-    writer.fileNumber.reset();
+    closeWritersFile(box);
     segment.bytesOnDisk = onDiskOf(box.calls, folderOf(segment.path), [path = segment.path] {
                               return seg_bytes(path);
                           }).value_or(static_cast<std::uint64_t>(offsetOfFrame(segment.frames)));
@@ -584,6 +591,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     for (const Gap& gap : move.gaps) addLostGap(writer.gaps, gap);
     const std::string lost = std::exchange(writer.path, std::move(move.path));
     const int lostNumber = std::exchange(writer.segmentNumber, move.number);
+    closeWritersFile(box);
     writeInto(writer, std::move(move.file));
     if (move.reason == MoveReason::diskUnmounted) {
         // The old file and its sidecar stay on the unmounted disk: whatever stands at their names now is not ours.

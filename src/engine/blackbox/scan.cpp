@@ -101,13 +101,26 @@ std::optional<Listing> listOurs(int folder, std::size_t most) {
     return listing;
 }
 
-/// Lists a segment of the user's own that no record holds yet.
-void addSegment(zv_bb& box, const std::string& folder, const std::string& path, Found& found) {
-    if (folder == box.folders.current) finishIfLeftOpen(path);
-    zv_bbseg& segment = box.inventory.emplace_back();
-    if (zv_bbseg_load(segment, path) != 0) {
+/// Lists a segment of the user's own that no record holds yet, read on its disk's thread. False, with nothing listed,
+/// where that disk did not answer in time.
+bool addSegment(zv_bb& box, const std::string& folder, const std::string& path, Found& found) {
+    struct Loaded {
+        zv_bbseg segment;
+        int result = 0;
+        int error = 0;
+    };
+    auto loaded = onDiskOf(box.calls, folder, [path, leftOpen = folder == box.folders.current] {
+        if (leftOpen) finishIfLeftOpen(path);
+        Loaded loaded;
+        loaded.result = zv_bbseg_load(loaded.segment, path);
+        loaded.error = errno;
+        return loaded;
+    });
+    if (!loaded) return false;
+    zv_bbseg& segment = box.inventory.emplace_back(std::move(loaded->segment));
+    if (loaded->result != 0) {
         ++found.bad;
-        if (errno == EFBIG) {
+        if (loaded->error == EFBIG) {
             zv_logf(box.log,
                     "!!! ЧЁРНЫЙ ЯЩИК: %s больше %zu байт — такого ящик не пишет, не читаю: сегмент — без понятного "
                     ".json (не удаляю)",
@@ -116,14 +129,41 @@ void addSegment(zv_bb& box, const std::string& folder, const std::string& path, 
     }
     ++found.segments;
     found.bytes += segment.bytesOnDisk;
+    return true;
 }
 
-/// Adds to `found`, and returns how many segments were new.
-int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
-    const os::FileDescriptor descriptor = openFolder(folder);
-    const std::optional<Listing> listing =
-        descriptor ? listOurs(descriptor.get(), box.settings.maxListedFiles) : std::optional<Listing>();
+/// What `listOurs` finds in the folder, read on its disk's thread: none, with errno ETIMEDOUT, where that disk did not
+/// answer in time or hangs still.
+std::optional<Listing> listOursInTime(zv_bb& box, const std::string& folder) {
+    if (folderHangs(box.calls, folder)) {
+        errno = ETIMEDOUT;
+        return std::nullopt;
+    }
+    auto listed = onDiskOf(box.calls, folder, [folder, most = box.settings.maxListedFiles] {
+        const os::FileDescriptor descriptor = openFolder(folder);
+        std::optional<Listing> listing = descriptor ? listOurs(descriptor.get(), most) : std::optional<Listing>();
+        return std::pair(std::move(listing), errno);
+    });
+    if (!listed) return std::nullopt;
+    errno = listed->second;
+    return std::move(listed->first);
+}
+
+/// What a scan of one folder came to.
+struct Scanned {
+    int added = 0;     ///< Segments new to the inventory.
+    bool whole = true; ///< False where its disk did not answer in time: the rest is read once it answers.
+};
+
+/// Adds to `found` what the folder holds that the inventory does not yet.
+Scanned scan_dir(zv_bb& box, const std::string& folder, Found& found) {
+    const std::optional<Listing> listing = listOursInTime(box, folder);
     const int error = errno;
+    if (!listing && error == ETIMEDOUT) {
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: диск папки %s не ответил вовремя — её сегменты прочитаю, когда ответит",
+                folder.c_str());
+        return {.whole = false};
+    }
     if (!listing && error != ENOENT) {
         zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папку %s не прочитать: %s — её сегменты не досылаются и не убираются",
                 folder.c_str(), errnoText(error).c_str());
@@ -139,15 +179,21 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     for (const zv_bbseg& segment : box.inventory) known.insert(segment.path);
 
     const int before = found.segments;
+    Scanned scanned;
     const std::vector<std::string> none;
     for (const std::string& name : listing ? listing->names : none) {
         const std::string path = std::string(folder).append("/").append(name);
         if (isUnfinishedRemnant(name)) {
-            if (removeFile(path) == 0)
+            if (inTime(box.calls, folder, [path] { return removeFile(path); }) == 0)
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
-        } else if (!known.contains(path)) {
-            addSegment(box, folder, path, found);
+        } else if (!known.contains(path) && !addSegment(box, folder, path, found)) {
+            zv_logf(box.log,
+                    "!!! ЧЁРНЫЙ ЯЩИК: диск папки %s не ответил вовремя — остальные её сегменты прочитаю, "
+                    "когда ответит",
+                    folder.c_str());
+            scanned.whole = false;
+            break;
         }
     }
     // Recordings that a disk brought from a computer where the user had another number are such files too.
@@ -157,15 +203,28 @@ int scan_dir(zv_bb& box, const std::string& folder, Found& found) {
                 "удаляю",
                 folder.c_str(), listing->anotherUsers);
     }
-    return found.segments - before;
+    scanned.added = found.segments - before;
+    return scanned;
+}
+
+/// A folder that a scan could not read whole is read again, as one that has come back, once its disk answers.
+void readAgainOnceItAnswers(zv_bb& box, const std::string& folder) {
+    std::vector<std::string>& previous = box.folders.previous;
+    if (std::ranges::find(previous, folder) == previous.end()) previous.push_back(folder);
 }
 
 void scanOldFolder(zv_bb& box, const std::string& folder, Found& found) {
-    std::error_code error;
-    if (std::filesystem::exists(folder, error) || error) {
-        if (const int added = scan_dir(box, folder, found))
-            zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: из них %d — в папке %s (не переношу, новое туда не пишу)", added,
+    // A disk that hangs counts as one whose status fails: its scan gives up in time.
+    const auto exists = onDiskOf(box.calls, folder, [folder] {
+        std::error_code error;
+        return std::filesystem::exists(folder, error) || error;
+    });
+    if (exists.value_or(true)) {
+        const Scanned scanned = scan_dir(box, folder, found);
+        if (scanned.added > 0)
+            zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: из них %d — в папке %s (не переношу, новое туда не пишу)", scanned.added,
                     folder.c_str());
+        if (!scanned.whole) readAgainOnceItAnswers(box, folder);
     } else if (folder == box.folders.away) {
         zv_logf(box.log,
                 "ЧЁРНЫЙ ЯЩИК: выбранной папки %s нет (диск отключён?) — её сегменты прочитаю, когда вернётся; "
@@ -193,12 +252,12 @@ bool readPreviousFolderIfBack(zv_bb& box, const std::string& folder) {
     if (!isFolderThereInTime(box.calls, folder)) return false;
     Found found;
     const std::size_t first = box.inventory.size();
-    scan_dir(box, folder, found);
+    const Scanned scanned = scan_dir(box, folder, found);
     queueCopies(box, first);
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: прежняя папка %s снова доступна — прочитал, новых в описи %d", folder.c_str(),
             found.segments);
     box.retention.askForPass();
-    return true;
+    return scanned.whole;
 }
 
 void readAwayFolderIfBack(zv_bb& box) {
@@ -206,8 +265,9 @@ void readAwayFolderIfBack(zv_bb& box) {
     if (!isFolderThereInTime(box.calls, box.folders.away)) return;
     Found found;
     const std::size_t first = box.inventory.size();
-    scan_dir(box, box.folders.away, found);
+    const Scanned scanned = scan_dir(box, box.folders.away, found);
     queueCopies(box, first);
+    if (!scanned.whole) return;
     zv_logf(box.log,
             "ЧЁРНЫЙ ЯЩИК: выбранная папка %s снова доступна — прочитал, новых в описи %d (%.2f ГБ%s); досылка из неё "
             "идёт; писать туда — со следующего запуска звука",
@@ -238,7 +298,7 @@ void makeCurrentFolderOnceItCan(zv_bb& box) {
 
 int zv_bb_scan(zv_bb& box) {
     Found found;
-    scan_dir(box, box.folders.current, found);
+    if (!scan_dir(box, box.folders.current, found).whole) readAgainOnceItAnswers(box, box.folders.current);
     for (const std::string& folder : box.folders.old) scanOldFolder(box, folder, found);
     std::ranges::sort(box.inventory, cmp_seg);
     found.dropCopies(box, 0);

@@ -57,6 +57,8 @@ int (*zv_bb_openat)(int, const char*, int, mode_t) = systemOpenAt;
 int (*zv_bb_renameat)(int, const char*, int, const char*) = ::renameat;
 int (*zv_bb_unlinkat)(int, const char*, int) = ::unlinkat;
 int (*zv_bb_fsync)(int) = ::fsync;
+int (*zv_bb_closefd)(int) = ::close;
+int (*zv_bb_statx)(int, const char*, int, unsigned int, struct statx*) = ::statx;
 
 namespace blackbox {
 
@@ -104,6 +106,14 @@ int unlinkAt(int folder, const char* name, int flags) {
 
 int syncFile(int descriptor) {
     return (zv_bb_fsync ? zv_bb_fsync : ::fsync)(descriptor);
+}
+
+int closeFile(int descriptor) {
+    return (zv_bb_closefd ? zv_bb_closefd : ::close)(descriptor);
+}
+
+int statxAt(int folder, const char* name, int flags, unsigned int mask, struct statx& status) {
+    return (zv_bb_statx ? zv_bb_statx : ::statx)(folder, name, flags, mask, &status);
 }
 
 VolumeSpace volumeSpace(const char* path) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+struct statx;
+
 namespace zv {
 
 /// The bytes that this user may still write to the volume of `path`, or -1 with an errno in `error`.
@@ -35,6 +37,12 @@ extern int (*zv_bb_unlinkat)(int folder, const char* name, int flags);
 /// Puts what a file holds on its disk, as `fsync` does.
 extern int (*zv_bb_fsync)(int descriptor);
 
+/// Closes a segment's descriptor, as `close` does; on a network share a close may flush, and hang.
+extern int (*zv_bb_closefd)(int descriptor);
+
+/// Looks at a file, as `statx` does.
+extern int (*zv_bb_statx)(int folder, const char* name, int flags, unsigned int mask, struct statx* status);
+
 namespace blackbox {
 
 // Each of these calls its hook, or the system while the hook is null.
@@ -51,6 +59,8 @@ int openAt(int folder, const char* name, int flags, mode_t mode = 0);
 int renameAt(int fromFolder, const char* from, int toFolder, const char* to);
 int unlinkAt(int folder, const char* name, int flags);
 int syncFile(int descriptor);
+int closeFile(int descriptor);
+int statxAt(int folder, const char* name, int flags, unsigned int mask, struct statx& status);
 
 /// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.
 struct VolumeSpace {

@@ -182,8 +182,18 @@ int zv_bb_marks_save(zv_bb& box) {
 
 int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
     const std::string path = marksPathIn(folder);
-    std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
-    if (!text && errno == EFBIG) setAside(box, path, folder == box.folders.current);
+    auto read = onDiskOf(box.calls, folder, [path] {
+        std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
+        return std::pair(std::move(text), errno);
+    });
+    // Marks that could not be read in time are none: what they would have let go is kept.
+    if (!read) {
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: диск не ответил вовремя — %s не прочитан, считаю дублем (не удаляю)",
+                path.c_str());
+        return 0;
+    }
+    std::optional<std::string> text = std::move(read->first);
+    if (!text && read->second == EFBIG) setAside(box, path, folder == box.folders.current);
     std::istringstream words(std::move(text).value_or(""));
     words.imbue(std::locale::classic());
 

@@ -1,3 +1,4 @@
+#include "engine/blackbox/files.h"
 #include "engine/blackbox/recorder.h"
 #include "os/folders.h"
 #include "support/basics/wait.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zv::test {
@@ -20,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 /// A call of the blackbox's on the chosen folder's disk, other than a read or write of samples, that hangs there.
-enum class Hanging { freeSpace, open, rename, unlink, sync };
+enum class Hanging { freeSpace, open, openSegment, rename, unlink, sync, close };
 
 /// The chosen folder's disk, dying: while `hanging` is set, its call of the kind that the test picked blocks, for 8 s
 /// at the most, as a failing USB disk's or an unreachable network mount's do, and then goes through.
@@ -50,6 +52,12 @@ int openAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
     return ::openat(folder, name, flags, mode);
 }
 
+/// Only the opening of a new segment hangs: the segment that it makes once it returns is left without a sidecar.
+int segmentOpenAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
+    if (std::string_view(name).ends_with(".caf") && (flags & O_CREAT) != 0 && isOnTheDyingDisk(folder)) hang();
+    return ::openat(folder, name, flags, mode);
+}
+
 int renameAfterTheHang(int fromFolder, const char* from, int toFolder, const char* to) {
     if (isOnTheDyingDisk(fromFolder)) hang();
     return ::renameat(fromFolder, from, toFolder, to);
@@ -63,6 +71,11 @@ int unlinkAfterTheHang(int folder, const char* name, int flags) {
 int syncAfterTheHang(int descriptor) {
     if (isOnTheDyingDisk(descriptor)) hang();
     return ::fsync(descriptor);
+}
+
+int closeAfterTheHang(int descriptor) {
+    if (isOnTheDyingDisk(descriptor)) hang();
+    return ::close(descriptor);
 }
 
 /// The chosen folder's disk, which dies, and the fallback folder on a disk of its own.
@@ -86,6 +99,8 @@ protected:
         zv_bb_renameat = nullptr;
         zv_bb_unlinkat = nullptr;
         zv_bb_fsync = nullptr;
+        zv_bb_statx = nullptr;
+        zv_bb_closefd = nullptr;
     }
 
     std::string fallback = temporary / "fallback";
@@ -99,9 +114,11 @@ protected:
         switch (GetParam()) {
         case Hanging::freeSpace: zv_bb_disk_free = freeSpaceAfterTheHang; break;
         case Hanging::open: zv_bb_openat = openAfterTheHang; break;
+        case Hanging::openSegment: zv_bb_openat = segmentOpenAfterTheHang; break;
         case Hanging::rename: zv_bb_renameat = renameAfterTheHang; break;
         case Hanging::unlink: zv_bb_unlinkat = unlinkAfterTheHang; break;
         case Hanging::sync: zv_bb_fsync = syncAfterTheHang; break;
+        case Hanging::close: zv_bb_closefd = closeAfterTheHang; break;
         }
         return true;
     }
@@ -120,11 +137,11 @@ protected:
 };
 
 // The chosen folder's disk begins to hang on one kind of call mid-take: a look at its free space, an open (of a new
-// segment or of a sidecar's temporary file), a sidecar's rename, the removal of a segment that the producer
-// confirmed, or the sync of the producer's take marks. No turn waits for it longer than a write of samples would be
-// waited for, writing moves to the fallback folder while the ring still holds what the disk did not take, the end of
-// the run waits for no disk either, and the next run resends every frame of the take that went on meanwhile, none of
-// them lost.
+// segment or of a sidecar's temporary file, or of a new segment alone, which then makes it with no sidecar), a
+// sidecar's rename, the removal of a segment that the producer confirmed, the sync of the producer's take marks, or the
+// close of the segment that the new session ends. No turn waits for it longer than a write of samples would be waited
+// for, writing moves to the fallback folder while the ring still holds what the disk did not take, the end of the run
+// waits for no disk either, and the next run resends every frame of the take that went on meanwhile, none of them lost.
 TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     if (!mountFallbackAndHang()) return;
     restart([&](zv_bb& box) {
@@ -161,6 +178,12 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     hanging = false;
     ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    if (GetParam() == Hanging::openSegment) {
+        // What the opening that was given up made once it returned: a segment with no sidecar, which holds no frame
+        // of the take and stops no other from being served.
+        EXPECT_TRUE(std::filesystem::exists(pathOf("seg02.caf")));
+        EXPECT_FALSE(std::filesystem::exists(pathOf("seg02.json")));
+    }
     const std::uint64_t frames = 40 * 160;
     const Resent resent = run->resend(second, {0, frames});
     EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, frames}}));
@@ -170,18 +193,83 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
-                         testing::Values(Hanging::freeSpace, Hanging::open, Hanging::rename, Hanging::unlink,
-                                         Hanging::sync),
+                         testing::Values(Hanging::freeSpace, Hanging::open, Hanging::openSegment, Hanging::rename,
+                                         Hanging::unlink, Hanging::sync, Hanging::close),
                          [](const auto& info) {
                              switch (info.param) {
                              case Hanging::freeSpace: return "FreeSpace";
                              case Hanging::open: return "Open";
+                             case Hanging::openSegment: return "OpenOfASegment";
                              case Hanging::rename: return "Rename";
                              case Hanging::unlink: return "Unlink";
                              case Hanging::sync: return "Sync";
+                             case Hanging::close: return "Close";
                              }
                              return "";
                          });
+
+// The recordings folder's disk hangs while the engine starts. The scan of the earlier run's segments there gives up
+// in time, the first take goes to the fallback folder, and the earlier run's segments are read once the disk answers,
+// none of their frames lost.
+TEST_F(DyingDisk, StartsAndRecordsWhileTheRecordingsDiskHangs) {
+    if (!mountFallback()) return;
+    const SessionEntry earlier = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+
+    zv_bb_openat = openAfterTheHang;
+    hanging = true;
+    const Clock::time_point starting = Clock::now();
+    restart([&](zv_bb& box) {
+        zv_bb_add_old_dir(box, fallback);
+        zv_bb_set_fallback(box, fallback);
+    });
+    EXPECT_LT(Clock::now() - starting, std::chrono::seconds(4)) << "the patience, and as long for a loaded machine";
+    const SessionEntry later = run->beginSession(2);
+    EXPECT_EQ(run->record(1000), 1000);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the take: the test proves nothing";
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    zv_bb_away_tick(run->box, run->now += 11);
+    EXPECT_EQ(rangesOf(run->resend(earlier, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    EXPECT_EQ(rangesOf(run->resend(later, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    zv_bb_close(run->box);
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+}
+
+/// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
+int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
+    if (isOnTheDyingDisk(folder)) hang();
+    return ::statx(folder, name, flags, mask, status);
+}
+
+// The first opening of a folder on a disk that hangs, as a disk's thread makes it for a folder come back, hangs in
+// the look whether the folder is a disk's own. Meanwhile the blackbox thread still learns at once which disk each
+// folder that it knows stands on, as it does before every call that it bounds.
+TEST_F(DyingDisk, HoldsUpNoLookAtTheDiskOfAFolderWhileTheFirstOpeningOfAnotherHangs) {
+    const std::string known = temporary / "known";
+    const std::string opening = temporary / "opening";
+    std::filesystem::create_directories(known);
+    std::filesystem::create_directories(opening);
+    ASSERT_TRUE(blackbox::openFolder(known));
+    struct stat status{};
+    ASSERT_EQ(::stat(opening.c_str(), &status), 0);
+    dyingDisk = status.st_dev;
+    zv_bb_statx = statxAfterTheHang;
+    hanging = true;
+
+    std::jthread opener([&] { static_cast<void>(blackbox::openFolder(opening)); });
+    ASSERT_TRUE(waitUntil([] { return hangingCalls > 0; }));
+    const Clock::time_point asked = Clock::now();
+    EXPECT_TRUE(blackbox::knownDiskOf(known).has_value());
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_GT(hangingCalls, 0) << "the opening let go first: the test proves nothing";
+    hanging = false;
+    opener.join();
+    EXPECT_EQ(blackbox::knownDiskOf(opening), std::optional(status.st_dev));
+}
 
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
 /// whose answer a dying disk holds.

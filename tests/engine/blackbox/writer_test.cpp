@@ -200,6 +200,8 @@ TEST_F(Writer, WritesItsSidecarsAndMarksWhateverNamesAnotherMemberHoldsInTheBand
 TEST_F(Writer, SaysWhatFailedWhenASidecarCannotBeWrittenAndWritesItOnceItCan) {
     if (!inOwnNamespaces()) return;
     giveUp(CAP_DAC_OVERRIDE);
+    // A right is a thread's own: the run's disk threads, which its scan begins, are held to it as well.
+    restart();
     run->beginSession(5);
     run->record(100);
     std::filesystem::permissions(folder, std::filesystem::perms(0500));
