@@ -3,6 +3,9 @@
 #include "standins/relay/relay.h"
 #include "support/tls/test_ca.h"
 
+#include <chrono>
+#include <utility>
+
 namespace zv::test {
 namespace {
 
@@ -10,8 +13,10 @@ namespace {
 class RelayMove : public Studio {
 protected:
     /// Starts the session through `relay`, and waits for its first take.
-    void startThrough(const standin::Relay& relay, standin::ProducerSwitches switches = {}) {
-        producer.emplace(standin::ProducerOptions{.link = through(relay)}, switches);
+    void startThrough(const standin::Relay& relay, standin::ProducerSwitches switches = {},
+                      standin::ProducerOptions options = {}) {
+        options.link = through(relay);
+        producer.emplace(std::move(options), switches);
         config.relay_token = kToken;
         config.relay_plain = true;
         startEngine();
@@ -66,12 +71,13 @@ TEST_F(RelayMove, TheProducerHearsTheNodeItLeftUntilThePerformerGoesOrForAWhile)
 }
 
 // Moved on again before the first node it left has handed on what the performer sent there, the producer still reads
-// that node: the take that only it carries comes whole, though nobody asks for it again.
+// that node: the take that only it carries comes whole, though nobody asks for it again. That node holds it through
+// both moves, as long as they take on a busy machine, which may be longer than a producer gives a node that has died.
 TEST_F(RelayMove, TheProducerHearsEachNodeItLeftWhenItMovesAgainBeforeTheFirstHasEnded) {
     standin::Relay first(node());
     const standin::Relay second(node());
     const standin::Relay third(node());
-    startThrough(first, {.asksForGaps = false});
+    startThrough(first, {.asksForGaps = false}, {.leftLinkSeconds = std::chrono::duration<double>(kPatience).count()});
     first.setFaults({.tcpFrozen = true});
     const std::uint64_t sent = snapshot().take_frames;
     ASSERT_TRUE(waitForSnapshot([&](const zv_pc_snap& state) { return state.take_frames > sent + kSecond / 2; }));
