@@ -3,6 +3,9 @@
 #include "standins/relay/relay.h"
 #include "support/tls/test_ca.h"
 
+#include <chrono>
+#include <utility>
+
 namespace zv::test {
 namespace {
 
@@ -10,8 +13,10 @@ namespace {
 class RelayMove : public Studio {
 protected:
     /// Starts the session through `relay`, and waits for its first take.
-    void startThrough(const standin::Relay& relay, standin::ProducerSwitches switches = {}) {
-        producer.emplace(standin::ProducerOptions{.link = through(relay)}, switches);
+    void startThrough(const standin::Relay& relay, standin::ProducerSwitches switches = {},
+                      standin::ProducerOptions options = {}) {
+        options.link = through(relay);
+        producer.emplace(std::move(options), switches);
         config.relay_token = kToken;
         config.relay_plain = true;
         startEngine();
@@ -66,12 +71,16 @@ TEST_F(RelayMove, TheProducerHearsTheNodeItLeftUntilThePerformerGoesOrForAWhile)
 }
 
 // Moved on again before the first node it left has handed on what the performer sent there, the producer still reads
-// that node: the take that only it carries comes whole, though nobody asks for it again.
+// that node: the take that only it carries comes from there, though nobody asked for it again. That node holds it
+// through both moves, as long as they take on a busy machine, which may be longer than a producer gives a node that has
+// died. On a busy machine a move also drops what the performer's transport still queued, and a frame may miss its
+// deadline, for the producer to ask for as any gap: it asks once it has heard the first node out, and the take is
+// whole.
 TEST_F(RelayMove, TheProducerHearsEachNodeItLeftWhenItMovesAgainBeforeTheFirstHasEnded) {
     standin::Relay first(node());
     const standin::Relay second(node());
     const standin::Relay third(node());
-    startThrough(first, {.asksForGaps = false});
+    startThrough(first, {.asksForGaps = false}, {.leftLinkSeconds = std::chrono::duration<double>(kPatience).count()});
     first.setFaults({.tcpFrozen = true});
     const std::uint64_t sent = snapshot().take_frames;
     ASSERT_TRUE(waitForSnapshot([&](const zv_pc_snap& state) { return state.take_frames > sent + kSecond / 2; }));
@@ -82,10 +91,13 @@ TEST_F(RelayMove, TheProducerHearsEachNodeItLeftWhenItMovesAgainBeforeTheFirstHa
         ASSERT_EQ(zv_pc_relay_ru(engine.get(), producer->address(), "", false), 0);
         ASSERT_TRUE(waitUntil([&] { return producer->performer().sessionsResumed == resumed + 1; }));
     }
+    const std::uint64_t resent = producer->take().resentFrames;
     first.setFaults({});
+    EXPECT_TRUE(waitUntil([&] { return producer->performer().takeFramesOnLeftLinks.contains(1); }));
     EXPECT_TRUE(waitForMoreTake(kSecond / 2));
+    EXPECT_EQ(producer->take().resentFrames, resent);
+    producer->set(&standin::ProducerSwitches::asksForGaps, true);
     EXPECT_TRUE(waitUntil([&] { return producer->take().isWhole(); }));
-    EXPECT_EQ(producer->take().resentFrames, 0U);
     EXPECT_EQ(producer->performer().sessionsOpened, 1);
 }
 

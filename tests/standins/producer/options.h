@@ -22,6 +22,10 @@ struct ProducerOptions {
     double jitterSeconds = 1.5;
     double delaySeconds = 10;
 
+    /// How long a link that a relay move left is still read when the performer does not leave it too, as it would
+    /// not a relay that has died.
+    double leftLinkSeconds = 5;
+
     BackingTrack track = testSignal;
     std::uint64_t firstIndex = 1'000'000;
     bool opus = false; ///< For a performer that offers it.

@@ -24,6 +24,8 @@ struct PerformerView {
 
     std::uint64_t plainTakeBlocks = 0;
     std::uint64_t packedTakeBlocks = 0;
+    /// TAKE frames heard on each link after a relay move had left it, by the link's number (the first is 1).
+    std::map<unsigned, std::uint64_t> takeFramesOnLeftLinks;
     std::uint64_t unreadableFrames = 0;
 
     /// Of every PING that the producer sent and the performer answered, in milliseconds.

@@ -133,7 +133,7 @@ void Producer::moveTo(const LinkEnd::Options& link) {
                                  .number = linksOpened_,
                                  .session = welcomed_ ? std::optional(view_.session) : std::nullopt,
                                  .takeParts = std::exchange(takeParts_, std::make_unique<zv_pjoin>()),
-                                 .until = zv_now() + ticksFromSeconds(kLeftLinkSeconds)});
+                                 .until = zv_now() + ticksFromSeconds(options_.leftLinkSeconds)});
     }
     options_.link = link;
     openLink();

@@ -73,11 +73,10 @@ public:
     /// Drops the connection without a word; the performer may come back at once.
     void cutLink();
     /// Waits elsewhere, on another relay for instance. The session stays. The link it leaves is still read, its
-    /// frames taken as before, until the performer leaves it too or `kLeftLinkSeconds` have passed.
+    /// frames taken as before, until the performer leaves it too or `ProducerOptions::leftLinkSeconds` have passed.
+    /// A performer told of the move leaves within a fraction of a second, on a busy machine too: the bound is for a
+    /// relay that has died.
     void moveTo(const LinkEnd::Options& link);
-    /// A performer told of the move leaves within a fraction of a second, on a busy machine too: this is for a relay
-    /// that has died.
-    static constexpr double kLeftLinkSeconds = 5;
     /// With `kByeNewEpoch` the session ends too.
     void sayBye(std::uint32_t reason = kByeLeaving);
     /// The project changes its rate: the session ends, and a performer at the old rate is refused.

@@ -77,7 +77,9 @@ void Producer::onFrame(const zv_frame& frame) {
 void Producer::onLeftFrame(LeftLink& link, const zv_frame& frame) {
     switch (frame.type) {
     case FrameType::hello: return; // Nobody is welcomed where the producer no longer is.
-    case FrameType::take: return onTake(frame, link.session, *link.takeParts);
+    case FrameType::take:
+        ++view_.takeFramesOnLeftLinks[link.number];
+        return onTake(frame, link.session, *link.takeParts);
     case FrameType::ping: return answerPing(*link.end, frame, zv_now());
     default: return onFrame(frame);
     }

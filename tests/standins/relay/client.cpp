@@ -2,6 +2,8 @@
 
 #include "engine/link/sockets.h"
 
+#include <tuple>
+
 namespace zv::standin {
 namespace {
 
@@ -36,7 +38,17 @@ void RelayClient::writeSocket() {
         zv_buf_clear(out);
     }
     if (!writeAvailable(socket.get(), tls ? tls->outbox : out)) stage = Stage::closed;
-    if (stage == Stage::closing && unsentBytes() == 0) stage = Stage::closed;
+    if (stage == Stage::closing && unsentBytes() == 0 && hasDelivered()) stage = Stage::closed;
+}
+
+/// A socket closed while its peer still writes to it resets the connection, and the kernel forgets what it had not
+/// yet delivered: the tail of what the partner sent before it left. So what the client sends meanwhile is read and
+/// dropped, and the socket is closed once the client has acknowledged everything; a client that has gone leaves
+/// nothing to wait for, since a reset empties the kernel's queue.
+bool RelayClient::hasDelivered() {
+    zv_buf unwanted;
+    std::ignore = readAvailable(socket.get(), unwanted);
+    return unacknowledgedInKernel(socket.get()) <= 0;
 }
 
 void RelayClient::writeQuic(int quicSocket) {

@@ -62,6 +62,9 @@ struct RelayClient {
 
     void write(ByteView bytes);
     [[nodiscard]] std::size_t unsentBytes() const;
+
+private:
+    [[nodiscard]] bool hasDelivered();
 };
 
 } // namespace zv::standin
