@@ -1431,6 +1431,28 @@ TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFa
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
+// The card restarts between a turn that hands its write over and the next, which finds that the write failed: writing
+// moves to the fallback folder in the ended epoch, the frames of that write and those that the card captured after it
+// before the restart with it, rather than open the new epoch's segment there and leave them in no file.
+TEST_F(Writer, MovesAHandedOverWriteThatFailedAcrossACardRestartToTheFallbackFolder) {
+    const std::string fallback = temporary / "fallback";
+    zv_bb_set_fallback(run->box, fallback);
+    const SessionEntry session = run->beginSession(1);
+    run->record(300);
+    failingWrites = 1;
+    run->capture(200);
+    EXPECT_EQ(zv_bb_step(run->box, LastWrite::handedOver), 0);
+    run->capture(100);
+    run->restartCard(kCardStart + 5 * kSecond);
+    run->capture(200);
+    static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    zv_bb_close(run->box);
+    const Resent resent = run->resend(session, {0, 600});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 600}}));
+    EXPECT_TRUE(rangesOf(resent.refused).empty());
+}
+
 // The folder goes away while the last frames of a card epoch wait, and the segment that their session or length
 // begins cannot open there: it opens in the fallback folder, as within the epoch.
 TEST_F(Writer, GoesOnWithTheLastFramesOfACardEpochInTheFallbackFolderWhenTheirNextSegmentCannotOpen) {
