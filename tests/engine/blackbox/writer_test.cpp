@@ -53,6 +53,14 @@ protected:
         restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
     }
 
+    /// Begins session 1 with `fallback` as the fallback folder, and records its first `frames`.
+    SessionEntry recordWithFallback(const std::string& fallback, std::uint64_t frames) {
+        zv_bb_set_fallback(run->box, fallback);
+        const SessionEntry session = run->beginSession(1);
+        run->record(frames);
+        return session;
+    }
+
     /// Records `frames`, half a ring a turn at the most, so that the writer keeps up.
     void recordInTurns(std::uint64_t frames) {
         for (std::uint64_t left = frames; left > 0;) {
@@ -1401,9 +1409,7 @@ TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
 
 TEST_F(Writer, MovesToTheFallbackFolderWithoutLosingAFrame) {
     const std::string fallback = temporary / "fallback";
-    zv_bb_set_fallback(run->box, fallback);
-    const SessionEntry session = run->beginSession(1);
-    run->record(1000);
+    const SessionEntry session = recordWithFallback(fallback, 1000);
     failingWrites = 1;
     EXPECT_EQ(run->record(1000), 1000);
     EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
@@ -1418,9 +1424,7 @@ TEST_F(Writer, MovesToTheFallbackFolderWithoutLosingAFrame) {
 
 TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFails) {
     const std::string fallback = temporary / "fallback";
-    zv_bb_set_fallback(run->box, fallback);
-    const SessionEntry session = run->beginSession(1);
-    run->record(300);
+    const SessionEntry session = recordWithFallback(fallback, 300);
     run->capture(200);
     run->restartCard(kCardStart + 5 * kSecond);
     failingWrites = 1;
@@ -1436,9 +1440,7 @@ TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFa
 // before the restart with it, rather than open the new epoch's segment there and leave them in no file.
 TEST_F(Writer, MovesAHandedOverWriteThatFailedAcrossACardRestartToTheFallbackFolder) {
     const std::string fallback = temporary / "fallback";
-    zv_bb_set_fallback(run->box, fallback);
-    const SessionEntry session = run->beginSession(1);
-    run->record(300);
+    const SessionEntry session = recordWithFallback(fallback, 300);
     failingWrites = 1;
     run->capture(200);
     EXPECT_EQ(zv_bb_step(run->box, LastWrite::handedOver), 0);
