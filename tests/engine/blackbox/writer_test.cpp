@@ -1435,24 +1435,47 @@ TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFa
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
 }
 
-// The card restarts between a turn that hands its write over and the next, which finds that the write failed: writing
-// moves to the fallback folder in the ended epoch, the frames of that write and those that the card captured after it
-// before the restart with it, rather than open the new epoch's segment there and leave them in no file.
-TEST_F(Writer, MovesAHandedOverWriteThatFailedAcrossACardRestartToTheFallbackFolder) {
-    const std::string fallback = temporary / "fallback";
-    const SessionEntry session = recordWithFallback(fallback, 300);
-    failingWrites = 1;
-    run->capture(200);
-    EXPECT_EQ(zv_bb_step(run->box, LastWrite::handedOver), 0);
-    run->capture(100);
-    run->restartCard(kCardStart + 5 * kSecond);
-    run->capture(200);
-    static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
-    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
-    zv_bb_close(run->box);
-    const Resent resent = run->resend(session, {0, 600});
-    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 600}}));
-    EXPECT_TRUE(rangesOf(resent.refused).empty());
+/// The run whose card restarts while a write of the blackbox's is under way, and then sees the disk full.
+Recorder* restartingRun = nullptr;
+
+ssize_t restartTheCardAndFail(int, const void*, std::size_t, off_t) {
+    restartingRun->capture(100);
+    restartingRun->restartCard(kCardStart + 5 * kSecond);
+    restartingRun->capture(200);
+    errno = ENOSPC;
+    return -1;
+}
+
+// The card restarts while a write fails: between a turn that hands its write over and the next, which takes its
+// answer, or during a write that the turn waits for. Writing moves to the fallback folder in the ended epoch, with the
+// frames of that write and those that the card captured after it before the restart, rather than open the new
+// epoch's segment there and leave them in no file.
+TEST_F(Writer, MovesAWriteThatFailedAcrossACardRestartToTheFallbackFolder) {
+    for (const LastWrite last : {LastWrite::handedOver, LastWrite::awaited}) {
+        const bool handedOver = last == LastWrite::handedOver;
+        folder = temporary / (handedOver ? "handed-over" : "awaited");
+        restart();
+        const std::string fallback = folder + "-fallback";
+        const SessionEntry session = recordWithFallback(fallback, 300);
+        run->capture(200);
+        if (handedOver) {
+            failingWrites = 1;
+            EXPECT_EQ(zv_bb_step(run->box, last), 0);
+            run->capture(100);
+            run->restartCard(kCardStart + 5 * kSecond);
+            run->capture(200);
+        } else {
+            restartingRun = run.get();
+            zv_bb_pwrite = restartTheCardAndFail;
+        }
+        static_cast<void>(zv_bb_step(run->box, last));
+        EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << handedOver;
+        BlackboxTest::restoreWrites();
+        zv_bb_close(run->box);
+        const Resent resent = run->resend(session, {0, 600});
+        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 600}})) << handedOver;
+        EXPECT_TRUE(rangesOf(resent.refused).empty()) << handedOver;
+    }
 }
 
 // The folder goes away while the last frames of a card epoch wait, and the segment that their session or length
