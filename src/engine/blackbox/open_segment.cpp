@@ -131,6 +131,22 @@ struct NewFile {
     int error = 0;
 };
 
+/// A segment file made on its disk's thread, which removes it there when it is dropped unclaimed: an open given up
+/// that makes the file at last has a caller that went on without it, and the file, with no sidecar, would count at the
+/// next start as a take that nothing can read or resend.
+struct MadeFile {
+    NewFile made;
+
+    explicit MadeFile(NewFile file) : made(std::move(file)) {}
+    MadeFile(MadeFile&&) = default;
+    MadeFile(const MadeFile&) = delete;
+    MadeFile& operator=(const MadeFile&) = delete;
+    MadeFile& operator=(MadeFile&&) = delete;
+    ~MadeFile() {
+        if (made.file) static_cast<void>(removeFile(made.path));
+    }
+};
+
 /// A run that starts within a second of the last has the same base name, so a name that exists is never reused. Made on
 /// the folder's disk's thread: a disk that hangs fails it with ETIMEDOUT.
 NewFile createNextFile(zv_bb& box) {
@@ -149,11 +165,12 @@ NewFile createNextFile(zv_bb& box) {
         } else if (zv_caf_write_header(next.file.get(), kStereo, rate) != 0) {
             next.error = lastErrorOrIo();
             static_cast<void>(removeFile(next.path));
+            next.file.reset();
         }
-        return next;
+        return MadeFile(std::move(next));
     };
-    std::optional<NewFile> next = onDiskOf(box.calls, folder, create);
-    if (next) return std::move(*next);
+    std::optional<MadeFile> next = onDiskOf(box.calls, folder, create);
+    if (next) return std::move(next->made);
     return {.path = formatted("%s/%s-seg%02d.caf", folder.c_str(), box.baseName.c_str(), box.writer.segmentNumber + 1),
             .number = box.writer.segmentNumber,
             .error = ETIMEDOUT};

@@ -308,7 +308,8 @@ ZV_TURN_CODE std::int64_t takeHandedOverAnswer(zv_bb& box) {
     if (!box.calls.handedOver()) return 0;
     const std::uint64_t frames = std::exchange(writer.handedOverFrames, 0);
     if (const int error = cutBackFailedWrite(box, box.calls.answerOfHandedOver())) {
-        if (goOnElsewhere(box, error)) return 0;
+        // The card may have restarted since the handover: the frames of that write belong to the epoch that ended.
+        if (goOnElsewhere(box, error, !writerIsOnCardEpoch(box))) return 0;
         noteWriteFailure(box, error, lagBehind(writer, box.take->captureNext.load()));
         return kRetryLater;
     }
@@ -337,7 +338,8 @@ ZV_TURN_CODE std::int64_t writePendingFrames(zv_bb& box, std::uint64_t captured,
         const bool handOver = last == LastWrite::handedOver && writer.position() + frames == std::min(end, captured) &&
                               !writer.move && !writer.failure;
         if (const int error = handOver ? handOverChunk(box, frames) : writeChunk(box, frames)) {
-            if (goOnElsewhere(box, error)) continue;
+            // A write can block for as long as a card restart takes, after which its frames are the ended epoch's.
+            if (goOnElsewhere(box, error, !writerIsOnCardEpoch(box))) continue;
             noteWriteFailure(box, error, lagBehind(writer, captured));
             return kRetryLater;
         }

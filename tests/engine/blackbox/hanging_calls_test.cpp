@@ -177,13 +177,12 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
 
     hanging = false;
     ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    // What the opening that was given up made once it returned is removed on the disk's thread: it stayed with no
+    // sidecar, and each start counted it as a take that it could neither read nor resend.
+    const bool openedASegment = GetParam() == Hanging::openSegment;
+    if (openedASegment) EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(pathOf("seg02.caf")); }));
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
-    if (GetParam() == Hanging::openSegment) {
-        // What the opening that was given up made once it returned: a segment with no sidecar, which holds no frame
-        // of the take and stops no other from being served.
-        EXPECT_TRUE(std::filesystem::exists(pathOf("seg02.caf")));
-        EXPECT_FALSE(std::filesystem::exists(pathOf("seg02.json")));
-    }
+    for (const zv_bbseg& segment : run->box.inventory) EXPECT_FALSE(openedASegment && segment.bad) << segment.path;
     const std::uint64_t frames = 40 * 160;
     const Resent resent = run->resend(second, {0, frames});
     EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, frames}}));

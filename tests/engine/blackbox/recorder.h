@@ -170,13 +170,18 @@ protected:
         zv_bb_disk_free = [](const char*, int*) { return freeBytes; };
         zv_bb_disk_total = [](const char*, int*) -> std::int64_t { return 150'000'000'000; };
         zv_bb_wall = [] { return static_cast<double>(std::time(nullptr)) + daysPassed * blackbox::kDaySeconds; };
+        restoreWrites();
+        restart();
+    }
+
+    /// Writes of samples as the test's disk makes them: in short pieces, and meeting a full disk while `failingWrites`.
+    static void restoreWrites() {
         zv_bb_pwrite = [](int descriptor, const void* bytes, std::size_t length, off_t offset) -> ssize_t {
             if (failingWrites == 0) return ::pwrite(descriptor, bytes, std::min<std::size_t>(length, 50'001), offset);
             --failingWrites;
             errno = ENOSPC;
             return -1;
         };
-        restart();
     }
 
     ~BlackboxTest() override {

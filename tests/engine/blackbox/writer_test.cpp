@@ -53,6 +53,14 @@ protected:
         restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
     }
 
+    /// Begins session 1 with `fallback` as the fallback folder, and records its first `frames`.
+    SessionEntry recordWithFallback(const std::string& fallback, std::uint64_t frames) {
+        zv_bb_set_fallback(run->box, fallback);
+        const SessionEntry session = run->beginSession(1);
+        run->record(frames);
+        return session;
+    }
+
     /// Records `frames`, half a ring a turn at the most, so that the writer keeps up.
     void recordInTurns(std::uint64_t frames) {
         for (std::uint64_t left = frames; left > 0;) {
@@ -1401,9 +1409,7 @@ TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
 
 TEST_F(Writer, MovesToTheFallbackFolderWithoutLosingAFrame) {
     const std::string fallback = temporary / "fallback";
-    zv_bb_set_fallback(run->box, fallback);
-    const SessionEntry session = run->beginSession(1);
-    run->record(1000);
+    const SessionEntry session = recordWithFallback(fallback, 1000);
     failingWrites = 1;
     EXPECT_EQ(run->record(1000), 1000);
     EXPECT_FALSE(hasTrouble(trouble::kBlackboxError));
@@ -1418,9 +1424,7 @@ TEST_F(Writer, MovesToTheFallbackFolderWithoutLosingAFrame) {
 
 TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFails) {
     const std::string fallback = temporary / "fallback";
-    zv_bb_set_fallback(run->box, fallback);
-    const SessionEntry session = run->beginSession(1);
-    run->record(300);
+    const SessionEntry session = recordWithFallback(fallback, 300);
     run->capture(200);
     run->restartCard(kCardStart + 5 * kSecond);
     failingWrites = 1;
@@ -1429,6 +1433,49 @@ TEST_F(Writer, MovesTheLastFramesOfACardEpochToTheFallbackFolderWhenTheirWriteFa
     EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
     zv_bb_close(run->box);
     EXPECT_EQ(rangesOf(run->resend(session, {0, 500}).sent), (Ranges{{0, 500}}));
+}
+
+/// The run whose card restarts while a write of the blackbox's is under way, and then sees the disk full.
+Recorder* restartingRun = nullptr;
+
+ssize_t restartTheCardAndFail(int, const void*, std::size_t, off_t) {
+    restartingRun->capture(100);
+    restartingRun->restartCard(kCardStart + 5 * kSecond);
+    restartingRun->capture(200);
+    errno = ENOSPC;
+    return -1;
+}
+
+// The card restarts while a write fails: between a turn that hands its write over and the next, which takes its
+// answer, or during a write that the turn waits for. Writing moves to the fallback folder in the ended epoch, with the
+// frames of that write and those that the card captured after it before the restart, rather than open the new
+// epoch's segment there and leave them in no file.
+TEST_F(Writer, MovesAWriteThatFailedAcrossACardRestartToTheFallbackFolder) {
+    for (const LastWrite last : {LastWrite::handedOver, LastWrite::awaited}) {
+        const bool handedOver = last == LastWrite::handedOver;
+        folder = temporary / (handedOver ? "handed-over" : "awaited");
+        restart();
+        const std::string fallback = folder + "-fallback";
+        const SessionEntry session = recordWithFallback(fallback, 300);
+        run->capture(200);
+        if (handedOver) {
+            failingWrites = 1;
+            EXPECT_EQ(zv_bb_step(run->box, last), 0);
+            run->capture(100);
+            run->restartCard(kCardStart + 5 * kSecond);
+            run->capture(200);
+        } else {
+            restartingRun = run.get();
+            zv_bb_pwrite = restartTheCardAndFail;
+        }
+        static_cast<void>(zv_bb_step(run->box, last));
+        EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << handedOver;
+        BlackboxTest::restoreWrites();
+        zv_bb_close(run->box);
+        const Resent resent = run->resend(session, {0, 600});
+        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 600}})) << handedOver;
+        EXPECT_TRUE(rangesOf(resent.refused).empty()) << handedOver;
+    }
 }
 
 // The folder goes away while the last frames of a card epoch wait, and the segment that their session or length
