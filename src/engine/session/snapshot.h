@@ -26,6 +26,11 @@ namespace weak_reason {
 enum Bit : int { linkLost = 1, producerTrouble = 2, thinMargin = 4, slowRoundTrip = 8, lateStatus = 16 };
 }
 
+/// Bits of `zv_pc_snap::agg_missing`: the devices of a pair that are no longer listed.
+namespace agg_gone {
+enum Bit : int { output = 1, input = 2 };
+}
+
 enum class zv_link_path { none, tcp, tls, quic, udpLive, udpStandby };
 enum class zv_seal_state { off, waiting, sealed, mismatch };
 
@@ -74,7 +79,7 @@ struct zv_pc_snap {
     std::uint32_t rate_switching = 0; ///< The link waits until the application restarts the engine at this rate.
     std::uint32_t rate_refused = 0;   ///< The producer wants this rate, which cannot be served.
     bool agg_on = false;
-    int agg_missing = 0; ///< 1 the output device, 2 the input device, 3 both.
+    int agg_missing = 0; ///< `agg_gone` bits.
     double in_gain_db = 0;
     bool in_monitor = false;
 

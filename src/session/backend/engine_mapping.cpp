@@ -132,7 +132,7 @@ std::vector<SessionEvent> states(const zv_pc_snap& snapshot, const StudioValues&
         Event::Link{snapshot.weak ? LinkQuality::weak : LinkQuality::good},
         Event::WifiStall{snapshot.stall},
         Event::EngineRtt{ifAtLeast(snapshot.link_rtt, 0)},
-        Event::Troubles{troubles(snapshot.flags)},
+        Event::Troubles{troubles(snapshot.flags, snapshot.agg_missing)},
         Event::Storage{storage(snapshot)},
         Event::ProducerTalking{snapshot.p_talking},
         Event::Format{format(snapshot.card_rate, snapshot.bpm, studio)},
@@ -151,7 +151,7 @@ SealState seal(zv_seal_state state, int code) {
     return {};
 }
 
-Troubles troubles(std::uint32_t flags) {
+Troubles troubles(std::uint32_t flags, int missingDevices) {
     constexpr std::pair<snap_flag::Bit, Trouble> kMeanings[] = {
         {snap_flag::inputSilent, Trouble::inputSilent},     {snap_flag::noMicrophone, Trouble::noMic},
         {snap_flag::ioStalled, Trouble::ioStalled},         {snap_flag::littleDiskSpace, Trouble::lowDisk},
@@ -162,6 +162,9 @@ Troubles troubles(std::uint32_t flags) {
     for (const auto& [bit, trouble] : kMeanings) {
         if (flags & bit) present.insert(trouble);
     }
+    // A recording input of its own that went leaves the card running on the output alone, so no stall is seen; the
+    // engine records zeros and sends them, as with no microphone at all.
+    if (missingDevices & agg_gone::input) present.insert(Trouble::noMic);
     return present;
 }
 

@@ -42,7 +42,8 @@ using StudioValues = std::optional<std::array<std::int64_t, 3>>;
 /// Every state that a snapshot tells but the card's rate, in the order of reporting.
 [[nodiscard]] std::vector<SessionEvent> states(const zv_pc_snap& snapshot, const StudioValues& studio);
 [[nodiscard]] SealState seal(zv_seal_state state, int code);
-[[nodiscard]] Troubles troubles(std::uint32_t flags);
+/// `missingDevices` holds the bits of the devices of a pair that are gone.
+[[nodiscard]] Troubles troubles(std::uint32_t flags, int missingDevices = 0);
 [[nodiscard]] std::optional<SessionFormat> format(std::uint32_t cardSR, double gridBPM, const StudioValues& studio);
 
 [[nodiscard]] DIRuzozoStats stats(const zv_pc_snap& snapshot, const std::optional<QString>& via);

@@ -466,6 +466,74 @@ TEST_F(DesktopEnds, WhenTheCardGoesTheTakeMovesToAnotherWithEverySessionWhole) {
     }
 }
 
+/// What the window says of a recording input of its own that went, in one language.
+struct InputWords {
+    const char* language;
+    const char* recording;
+    const char* banner;
+    const char* heard;
+    const char* unheard;
+};
+
+// A recording input of its own, as a microphone beside the card the performer listens on, is pulled out mid-take. It
+// was the pair's clock, so the card starts again on the output's, which breaks the session, and the engine goes on in
+// a new one while the take records: no stall is seen, and the engine records zeros and sends them. The window names
+// the input that went and says that the producer does not hear the performer, not only while the session is
+// rebuilt, and every session of the take is whole at the producer and on disk.
+TEST_F(DesktopEnds, WhenTheRecordingInputGoesMidTakeTheWindowSaysThatTheProducerDoesNotHear) {
+    const NullDevice phones{.uid = "phones", .kind = NullDevice::Kind::output};
+    const NullDevice microphone{.uid = "microphone", .kind = NullDevice::Kind::input};
+    const InputWords cases[] = {
+        {"en", "Recording · take 1", "microphone was disconnected. Reconnect it or choose another input.",
+         "Mira can hear you", "Mira can’t hear you"},
+        {"ru", "Запись · дубль 1", "Устройство «microphone» отключено. Подключите его или выберите другой вход.",
+         "Mira вас слышит", "Mira вас не слышит"}};
+    for (const InputWords& c : cases) {
+        SCOPED_TRACE(c.language);
+        app.reset();
+        pipeWire.emplace(std::vector{phones, microphone});
+        // What the headphones play, the backing track among it, reaches the microphone.
+        for (const char* channel : {"AUX0", "AUX1"})
+            pipeWire->connect(phones.uid + ":monitor_" + channel, microphone.uid + ":input_" + channel);
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        if (!display) display.emplace();
+        app.emplace(*display,
+                    Command{"--device", phones.uid, "--in-device", microphone.uid, "--connect", producer->address(),
+                            "--bb-dir", recordings.string(), "--log", log.string()},
+                    EnvironmentChanges{{"PERFORMER_LANG", c.language}});
+        ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
+        ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
+        session = producer->performer().session;
+        producer->sendEvent(standin::numberEvent("rec_on", 1));
+        ASSERT_TRUE(app->waitFor(c.recording));
+        ASSERT_TRUE(app->waitFor(c.heard));
+        // A second of the take from `from` on, in the session `in`, holds nothing but zeros.
+        const auto silent = [&](std::uint64_t in, std::uint64_t from) {
+            const standin::TakeAssembly take = producer->take(in);
+            const auto first = take.samples.begin() + static_cast<std::ptrdiff_t>(2 * (from - take.t0));
+            return std::all_of(first, first + 2 * kRate, [](float sample) { return sample == 0; });
+        };
+        ASSERT_FALSE(silent(session, producer->take().end() - 2 * kRate)) << "the microphone is heard before it goes";
+
+        pipeWire->unplug(microphone.uid);
+        EXPECT_TRUE(app->waitFor(c.banner));
+        ASSERT_TRUE(waitUntil([&] { return producer->performer().session != session; }))
+            << os::readFile(log).value_or("");
+        const std::uint64_t next = producer->performer().session;
+        // The producer records on in the new session, so the engine stays on the pair until the take ends.
+        producer->sendEvent(standin::numberEvent("rec_on", 1));
+        ASSERT_TRUE(waitUntil([&] { return producer->take(next).frames() >= 2 * kRate; }))
+            << os::readFile(log).value_or("");
+        const std::uint64_t from = producer->take(next).end() - 2 * kRate;
+        EXPECT_TRUE(silent(next, from)) << "the engine records zeros";
+        EXPECT_TRUE(app->waitFor(c.unheard));
+        EXPECT_FALSE(app->find(c.heard)) << "nothing but zeros reaches the producer";
+        display->saveScreenshot(artifactPath(std::string("app/input-gone-mid-take-") + c.language + ".png"));
+        ASSERT_TRUE(quitBySignal());
+        for (const std::uint64_t each : {session, next}) expectTheTakeWholeAndOnDisk(each);
+    }
+}
+
 /// What the window says of a producer whose program froze, in one language.
 struct FrozenWords {
     const char* language;

@@ -51,5 +51,14 @@ TEST(EngineMapping, DropsWhatTheProducerCannotMean) {
     EXPECT_TRUE(troubles(snap_flag::muted | snap_flag::stereoInput).empty());
 }
 
+// A recording input of its own that is gone leaves the output card running, so no stall is reported: the engine has
+// no microphone. An output that went alone stops the card, which the stall tells.
+TEST(EngineMapping, TellsOfNoMicrophoneWhileTheRecordingInputIsGone) {
+    EXPECT_EQ(troubles(0, agg_gone::input), Troubles{Trouble::noMic});
+    EXPECT_EQ(troubles(snap_flag::ioStalled, agg_gone::output | agg_gone::input),
+              (Troubles{Trouble::noMic, Trouble::ioStalled}));
+    EXPECT_EQ(troubles(snap_flag::ioStalled, agg_gone::output), Troubles{Trouble::ioStalled});
+}
+
 } // namespace
 } // namespace zv::EngineMapping

@@ -85,6 +85,8 @@ void describeSound(const zv_perf& perf, zv_pc_snap& snapshot) {
 
 // These two read only what is fixed or atomic, so they are right even before the first snapshot.
 
+static_assert(int{agg_gone::output} == int{kAggOutputMissing} && int{agg_gone::input} == int{kAggInputMissing});
+
 void describeCard(const audio::AudioPath& audio, zv_pc_snap& snapshot) {
     const audio::CardFacts& facts = audio.card().facts;
     snapshot.card_rate = facts.rate;

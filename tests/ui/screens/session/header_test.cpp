@@ -67,6 +67,9 @@ TEST(ArtistHeader, TheMicrophoneIsNotSaidToBeHeardWhileTheCardHasStopped) {
     EXPECT_EQ(BottomStatus::state(*s.model, s.t), s.t.named("Tarvin")(K::mic_state_off));
     s.backend->troubles({Trouble::inputSilent});
     EXPECT_EQ(BottomStatus::state(*s.model, s.t), heard) << "a silent input is still heard";
+    // A recording input of its own pulled out: the output card runs on, and the engine records zeros.
+    s.backend->troubles({Trouble::noMic});
+    EXPECT_EQ(BottomStatus::state(*s.model, s.t), s.t.named("Tarvin")(K::mic_state_off));
 }
 
 // In a drop the engine's link stays up until the producer says goodbye, and the talk peer can stay in the room that
