@@ -270,7 +270,8 @@ TEST_F(Recovery, ConfirmingMostOfASegmentLeavesARemnantThatStillServes) {
 class Freeze : public Recovery, public testing::WithParamInterface<int> {
 protected:
     /// Stops the program mid-take for the parameter's seconds and lets it go on, then waits until the producer holds
-    /// every take of the run whole, two seconds past the freeze, and ends the program as a quit does.
+    /// every take of the run, two seconds past the freeze: the running one whole, one that ended up to the last frame
+    /// that the blackbox recorded of it; and ends the program as a quit does.
     void freezeMidTake() {
         ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= kSecond; }));
         sessions.push_back(producer->performer().session);
@@ -286,9 +287,18 @@ protected:
                                                          : progress.t0 + progress.frames >= wanted);
         }));
         ASSERT_TRUE(program->running()) << lastLines(program->errors(), 5);
-        if (producer->performer().session != sessions.front()) sessions.push_back(producer->performer().session);
-        for (const std::uint64_t session : sessions)
-            EXPECT_TRUE(waitUntil([&] { return producer->take(session).isWhole(); })) << session;
+        const std::uint64_t running = producer->performer().session;
+        if (running != sessions.front()) sessions.push_back(running);
+        // A card's restart ends its session without sending the take that the card captured since the last round: those
+        // frames are on disk only until the inventory offers them, seconds into the next session, and the producer asks
+        // for them. The quit waits for them; the running session's take is sent up to its end before the goodbye.
+        for (const std::uint64_t session : sessions) {
+            if (session == running) {
+                EXPECT_TRUE(waitUntil([&] { return producer->take(session).isWhole(); })) << session;
+            } else {
+                EXPECT_TRUE(producerHoldsTheRecordedTake(*producer, session, {recordings}, kPatience)) << session;
+            }
+        }
         EXPECT_EQ(program->terminate(), 0);
     }
 
