@@ -109,7 +109,9 @@ void zv_bb_add_prev_dir(zv_bb& box, const std::string& folder) {
     Folders& folders = box.folders;
     if (folder.empty() || folder == folders.current || folder == folders.away) return;
     zv_bb_add_old_dir(box, folder);
-    if (folders.previous.size() == kMaxPreviousFolders || isFolderThere(folder) || isListed(folders.previous, folder))
+    // A folder whose disk hangs at its first opening is not there yet: it is read once that disk answers.
+    if (folders.previous.size() == kMaxPreviousFolders || isFolderThereInTime(box.calls, folder) ||
+        isListed(folders.previous, folder))
         return;
     folders.previous.push_back(folder);
     zv_logf(box.log,

@@ -314,6 +314,36 @@ TEST_F(DyingDisk, StartsAndRecordsWhileTheRecordingsDiskHangs) {
     EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
 }
 
+// The folder chosen in an earlier run, which the engine reads though it records elsewhere now, hangs at its first
+// opening, here reached through a link of the user's own. The start waits for it no longer than for any call on a
+// disk, and once the disk answers the earlier run's segments there are read and resent, none of their frames lost.
+TEST_F(DyingDisk, StartsWhileTheFirstOpeningOfAFolderChosenBeforeHangs) {
+    const std::string before = temporary / "before";
+    const std::string linked = temporary / "linked-before";
+    run = std::make_unique<Recorder>(before, "card", log.get());
+    const SessionEntry earlier = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+    zv_bb_close(run->box);
+    std::filesystem::create_directory_symlink(before, linked);
+    struct stat status{};
+    ASSERT_EQ(::stat(before.c_str(), &status), 0);
+    dyingDisk = status.st_dev;
+
+    zv_bb_statx = statxAfterTheHang;
+    hanging = true;
+    const Clock::duration starting = timeOf([&] { restart([&](zv_bb& box) { zv_bb_add_prev_dir(box, linked); }); });
+    EXPECT_LT(starting, kPatienceOnALoadedMachine);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the start ended: the test proves nothing";
+    EXPECT_LT(timeOf([&] { zv_bb_away_tick(run->box, run->now += 11); }), std::chrono::seconds(1));
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsIn(linked); }));
+    zv_bb_away_tick(run->box, run->now += 11);
+    EXPECT_EQ(rangesOf(run->resend(earlier, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    zv_bb_close(run->box);
+}
+
 // A folder that the blackbox makes, on a disk that hangs while it does: the recordings folder at the engine's start,
 // or the fallback folder, on a disk of its own, when a full disk moves writing there mid-take. Neither the start nor a
 // turn waits for it longer than for any call on a disk, the next look does not wait for it again while it hangs, and
