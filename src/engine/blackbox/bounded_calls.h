@@ -5,7 +5,9 @@
 
 #include "engine/blackbox/disk_calls.h"
 #include "engine/blackbox/files.h"
+#include "engine/blackbox/folders.h"
 #include "engine/blackbox/system_hooks.h"
+#include "engine/util/directories.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,13 +19,14 @@
 namespace zv::blackbox {
 
 /// What `work` returns, made on the thread of the disk that `folder` stands on; none, with errno ETIMEDOUT, when that
-/// disk did not answer in time or hangs still. Made here where no call of the blackbox has opened the folder yet.
-/// `work` holds copies of what it works with: one given up runs on after the caller has gone on.
+/// disk did not answer in time or hangs still. Where no call of the blackbox has opened the folder yet, so that its
+/// disk is not known, as at its first opening or its making, it is made on a thread of the folder's own in the same
+/// way. `work` holds copies of what it works with: one given up runs on after the caller has gone on.
 template <class Work>
 [[nodiscard]] std::optional<std::invoke_result_t<Work&>> onDiskOf(DiskCalls& calls, const std::string& folder,
                                                                   Work work) {
     if (const std::optional<dev_t> disk = knownDiskOf(folder)) return calls.bounded(*disk, std::move(work));
-    return work();
+    return calls.boundedIn(folder, std::move(work));
 }
 
 /// An errno of `work`, made as by `onDiskOf`: ETIMEDOUT where the disk did not answer in time.
@@ -32,10 +35,27 @@ template <class Work>
     return onDiskOf(calls, folder, std::move(work)).value_or(ETIMEDOUT);
 }
 
-/// Whether a call on the disk that `folder` stood on when last opened hangs still, asked of no disk.
+/// Whether a call on the disk that `folder` stood on when last opened hangs still, or, before it was first opened, a
+/// call on the folder, asked of no disk.
 [[nodiscard]] inline bool folderHangs(const DiskCalls& calls, const std::string& folder) {
     const std::optional<dev_t> disk = knownDiskOf(folder);
-    return disk && calls.hangsOn(*disk);
+    return disk ? calls.hangsOn(*disk) : calls.hangsIn(folder);
+}
+
+/// `makePrivateFolder`, bounded: ETIMEDOUT where the folder's disk did not answer in time.
+[[nodiscard]] inline int makePrivateFolderInTime(DiskCalls& calls, const std::string& folder) {
+    return inTime(calls, folder, [folder] { return makePrivateFolder(folder); });
+}
+
+/// `zv_mkdirs_mode`, bounded: 0 or an errno, ETIMEDOUT where the folder's disk did not answer in time.
+[[nodiscard]] inline int makeFoldersInTime(DiskCalls& calls, const std::string& folder, mode_t mode) {
+    return inTime(calls, folder,
+                  [folder, mode] { return zv_mkdirs_mode(folder, mode, makeFolderAt) == 0 ? 0 : lastErrorOrIo(); });
+}
+
+/// `zv_bb_protect`, bounded: 0 or an errno, ETIMEDOUT where the folder's disk did not answer in time.
+[[nodiscard]] inline int protectInTime(DiskCalls& calls, const std::string& folder) {
+    return inTime(calls, folder, [folder] { return zv_bb_protect(folder) == 0 ? 0 : lastErrorOrIo(); });
 }
 
 /// `isFolderThere`, bounded: a folder on a disk that hangs is not there to use.

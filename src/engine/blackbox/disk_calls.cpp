@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -30,12 +31,13 @@ struct DiskLane {
         answered, ///< Its answer waits for the caller.
     };
 
-    explicit DiskLane(dev_t disk) : device(disk) {}
+    explicit DiskLane(dev_t disk, std::string ofFolder = {}) : device(disk), folder(std::move(ofFolder)) {}
 
     void run();
 
     const dev_t device;
-    std::mutex mutex; ///< Guards everything below but `bytes`, which belongs to whoever the state names.
+    const std::string folder; ///< For a folder whose disk was not known; else empty.
+    std::mutex mutex;         ///< Guards everything below but `bytes`, which belongs to whoever the state names.
     std::condition_variable changed;
     State state = State::idle;
     bool ending = false;
@@ -180,6 +182,55 @@ DiskLane* find(const std::vector<std::shared_ptr<DiskLane>>& lanes, dev_t device
     return known != lanes.end() ? known->get() : nullptr;
 }
 
+DiskLane* find(const std::vector<std::shared_ptr<DiskLane>>& lanes, const std::string& folder) {
+    const auto known = std::ranges::find(lanes, folder, [](const auto& lane) { return lane->folder; });
+    return known != lanes.end() ? known->get() : nullptr;
+}
+
+/// Whether the lane's call hangs still, as `DiskCalls::hangsOn` tells.
+bool hangs(DiskLane& lane) {
+    const std::lock_guard lock(lane.mutex);
+    if (lane.state == State::idle) return false;
+    // A write handed over hangs once its patience is over; until then the disk may still answer in time.
+    return !lane.handedOver || (lane.state != State::answered && Clock::now() >= lane.deadline);
+}
+
+/// The calls on folders whose disk was not known that have begun and not returned yet, made by any `DiskCalls`: the
+/// engine's start looks at the chosen folder and makes its folders before the blackbox's own calls begin, and a
+/// folder whose first call hangs there hangs for the blackbox as well. Any thread.
+class FolderCallsUnderWay {
+public:
+    using Call = std::multimap<std::string, Clock::time_point>::iterator;
+
+    Call begin(const std::string& folder) {
+        const std::scoped_lock lock(mutex_);
+        return calls_.emplace(folder, Clock::now());
+    }
+
+    void end(Call call) {
+        const std::scoped_lock lock(mutex_);
+        calls_.erase(call);
+    }
+
+    /// Whether a call on the folder has been under way for `patienceSeconds` or longer.
+    bool hangs(const std::string& folder, double patienceSeconds) {
+        const Clock::time_point begunBy = deadlineAfter(-patienceSeconds);
+        const std::scoped_lock lock(mutex_);
+        const auto [first, last] = calls_.equal_range(folder);
+        return std::any_of(first, last, [&](const auto& call) { return call.second <= begunBy; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::multimap<std::string, Clock::time_point> calls_;
+};
+
+FolderCallsUnderWay& folderCallsUnderWay() {
+    // Never destroyed: a call that hangs may return after the statics are gone.
+    static auto* const underWay = new FolderCallsUnderWay;
+    return *underWay;
+}
+
 } // namespace
 
 DiskCalls::DiskCalls(double patienceSeconds) : patienceSeconds_(patienceSeconds) {}
@@ -188,20 +239,23 @@ DiskCalls::~DiskCalls() {
     closeLeftOpen();
     // Closed by the process's end: here they could hang the engine's end.
     for (auto& [device, file] : leftOpen_) static_cast<void>(file.release());
-    for (const std::shared_ptr<DiskLane>& lane : lanes_) {
-        bool hung = false;
-        {
-            const std::lock_guard lock(lane->mutex);
-            lane->ending = true;
-            hung = lane->state != State::idle;
-        }
-        lane->changed.notify_all();
-        // A disk that never answers would hold the engine's end for good. The thread holds its lane.
-        if (hung)
-            lane->thread.detach();
-        else
-            lane->thread.join();
+    for (const std::shared_ptr<DiskLane>& lane : lanes_) end(*lane);
+    for (const std::shared_ptr<DiskLane>& lane : folderLanes_) end(*lane);
+}
+
+void DiskCalls::end(DiskLane& lane) {
+    bool hung = false;
+    {
+        const std::lock_guard lock(lane.mutex);
+        lane.ending = true;
+        hung = lane.state != State::idle;
     }
+    lane.changed.notify_all();
+    // A disk that never answers would hold the engine's end for good. The thread holds its lane.
+    if (hung)
+        lane.thread.detach();
+    else
+        lane.thread.join();
 }
 
 DiskLane& DiskCalls::laneOf(int descriptor) {
@@ -216,6 +270,14 @@ DiskLane& DiskCalls::laneOn(dev_t device) {
     // The thread holds its lane, so that one left to a call that hangs still has it.
     lane->thread = startThread("zv-bb-disk", ThreadPriority::normal, [lane](const std::stop_token&) { lane->run(); });
     return *lanes_.emplace_back(std::move(lane));
+}
+
+DiskLane& DiskCalls::laneIn(const std::string& folder) {
+    if (DiskLane* known = find(folderLanes_, folder)) return *known;
+
+    auto lane = std::make_shared<DiskLane>(dev_t{}, folder);
+    lane->thread = startThread("zv-bb-disk", ThreadPriority::normal, [lane](const std::stop_token&) { lane->run(); });
+    return *folderLanes_.emplace_back(std::move(lane));
 }
 
 ZV_TURN_CODE int DiskCalls::write(int descriptor, ByteView bytes, off_t offset) {
@@ -267,7 +329,20 @@ ZV_TURN_CODE int DiskCalls::answerOfHandedOver() {
 }
 
 int DiskCalls::call(dev_t device, std::function<void()> work) {
-    DiskLane& lane = laneOn(device);
+    return callOn(laneOn(device), std::move(work));
+}
+
+int DiskCalls::callIn(const std::string& folder, std::function<void()> work) {
+    if (folderCallsUnderWay().hangs(folder, patienceSeconds_)) return ETIMEDOUT;
+    return callOn(laneIn(folder), [folder, work = std::move(work)] {
+        FolderCallsUnderWay& underWay = folderCallsUnderWay();
+        const FolderCallsUnderWay::Call call = underWay.begin(folder);
+        work();
+        underWay.end(call);
+    });
+}
+
+int DiskCalls::callOn(DiskLane& lane, std::function<void()> work) {
     std::unique_lock lock(lane.mutex);
     if (!makeFree(lane, lock)) return ETIMEDOUT;
     lane.writes = false;
@@ -302,11 +377,12 @@ bool DiskCalls::hangs(int descriptor) const {
 
 bool DiskCalls::hangsOn(dev_t device) const {
     DiskLane* lane = find(lanes_, device);
-    if (lane == nullptr) return false;
-    const std::lock_guard lock(lane->mutex);
-    if (lane->state == State::idle) return false;
-    // A write handed over hangs once its patience is over; until then the disk may still answer in time.
-    return !lane->handedOver || (lane->state != State::answered && Clock::now() >= lane->deadline);
+    return lane != nullptr && blackbox::hangs(*lane);
+}
+
+bool DiskCalls::hangsIn(const std::string& folder) const {
+    DiskLane* lane = find(folderLanes_, folder);
+    return (lane != nullptr && blackbox::hangs(*lane)) || folderCallsUnderWay().hangs(folder, patienceSeconds_);
 }
 
 } // namespace zv::blackbox

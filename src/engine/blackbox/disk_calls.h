@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 #include <type_traits>
 #include <utility>
@@ -85,6 +86,24 @@ public:
         return std::move(*outcome);
     }
 
+    /// Makes `work` as `call` does, on a thread of the folder's own, for a call on a folder whose disk is not known
+    /// yet, such as its first opening or its making. Once its disk is known, its calls go to that disk's thread, which
+    /// it may share with other folders. A call on the folder that another `DiskCalls` began, and that has not returned
+    /// within the patience, hangs here too: every further call fails at once while it does.
+    [[nodiscard]] int callIn(const std::string& folder, std::function<void()> work);
+
+    /// What `work` returns, made as by `callIn`, and given up as by `bounded`.
+    template <class Work>
+    [[nodiscard]] std::optional<std::invoke_result_t<Work&>> boundedIn(const std::string& folder, Work work) {
+        auto outcome = std::make_shared<std::optional<std::invoke_result_t<Work&>>>();
+        if (const int error =
+                callIn(folder, [outcome, work = std::move(work)]() mutable { outcome->emplace(work()); })) {
+            errno = error;
+            return std::nullopt;
+        }
+        return std::move(*outcome);
+    }
+
     /// Closes `file` through `zv_bb_closefd` on the thread of the disk `device`, waited for as `call` waits, as a close
     /// may flush, and hang, too. A file whose close could not begin in time, as while another call there hangs, stays
     /// open and is closed with a later close on a disk that answers; one left at the end is left to the process's end.
@@ -96,18 +115,27 @@ public:
     /// Whether a call on the disk `device` hangs still.
     [[nodiscard]] bool hangsOn(dev_t device) const;
 
+    /// Whether a call on the folder whose disk is not known, by `callIn` of this or another `DiskCalls`, hangs still.
+    [[nodiscard]] bool hangsIn(const std::string& folder) const;
+
 private:
     /// The lane of the disk that holds the open file `descriptor`, begun with its first call.
     [[nodiscard]] DiskLane& laneOf(int descriptor);
     [[nodiscard]] DiskLane& laneOn(dev_t device);
+    [[nodiscard]] DiskLane& laneIn(const std::string& folder);
+    /// Makes `work` on `lane` as `call` describes.
+    [[nodiscard]] int callOn(DiskLane& lane, std::function<void()> work);
 
     /// Closes `file` on the disk's thread; false, with `file` still open, where the close could not begin in time.
     [[nodiscard]] bool closeOn(dev_t device, os::FileDescriptor& file);
+    /// Lets the lane's thread end, or leaves it to a call that hangs still.
+    static void end(DiskLane& lane);
     /// Closes there what `close` could not close yet, on each disk that answers.
     void closeLeftOpen();
 
     double patienceSeconds_;
     std::vector<std::shared_ptr<DiskLane>> lanes_;
+    std::vector<std::shared_ptr<DiskLane>> folderLanes_; ///< Of folders whose disk was not known at their first call.
     DiskLane* handedOver_ = nullptr; ///< The lane of the write that was handed over, until its answer is taken.
     std::vector<std::pair<dev_t, os::FileDescriptor>> leftOpen_; ///< By `close`, on disks that hung.
 };

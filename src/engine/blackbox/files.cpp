@@ -146,7 +146,7 @@ int makePrivateFolder(const std::string& folder) {
         above = openFolderFollowingOwnLinks(parent);
     }
     if (!above) return lastErrorOrIo();
-    return ::mkdirat(above.get(), named.filename().c_str(), S_IRWXU) == 0 ? 0 : lastErrorOrIo();
+    return makeFolderAt(above.get(), named.filename().c_str(), S_IRWXU) == 0 ? 0 : lastErrorOrIo();
 }
 
 FileInFolder locate(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "engine/blackbox/folders.h"
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
+#include "engine/blackbox/disk_calls.h"
 #include "engine/blackbox/files.h"
 #include "os/folders.h"
 
@@ -38,6 +40,22 @@ bool isOfAnother(const std::string& folder) {
     return opened && ::fstat(opened.get(), &status) == 0 && !isOwnFile(status);
 }
 
+enum class ChosenFolder { usable, ofAnother, unavailable };
+
+/// What stands at the chosen folder's name, looked at within the patience of the blackbox's calls: a disk that hangs
+/// at the folder's first opening, whose disk is not known before it, holds up no start. Its folder counts as away,
+/// and is read once its disk answers.
+ChosenFolder lookAtChosenFolder(const std::string& chosen) {
+    DiskCalls calls;
+    return onDiskOf(calls, chosen,
+                    [chosen] {
+                        if (!isFolderThere(chosen)) return ChosenFolder::unavailable;
+                        if (isOfAnother(chosen)) return ChosenFolder::ofAnother;
+                        return ::access(chosen.c_str(), W_OK) == 0 ? ChosenFolder::usable : ChosenFolder::unavailable;
+                    })
+        .value_or(ChosenFolder::unavailable);
+}
+
 } // namespace
 
 DefaultFolders zv_bb_default_dirs() {
@@ -48,10 +66,11 @@ DefaultFolders zv_bb_default_dirs() {
 FolderChoice zv_bb_pick_dirs(const char* chosen) {
     const DefaultFolders defaults = zv_bb_default_dirs();
     FolderChoice choice{.folder = defaults.current};
+    const ChosenFolder found = chosen != nullptr ? lookAtChosenFolder(chosen) : ChosenFolder::unavailable;
     // Another user's link at the chosen name is no folder of ours, as in every later use of it.
-    if (chosen != nullptr && isFolderThere(chosen) && isOfAnother(chosen)) {
+    if (found == ChosenFolder::ofAnother) {
         choice.chosenOfAnother = true; // no disk to wait for: the name is taken
-    } else if (chosen != nullptr && isFolderThere(chosen) && ::access(chosen, W_OK) == 0) {
+    } else if (found == ChosenFolder::usable) {
         choice.folder = chosen;
         choice.old.push_back(defaults.current);
     } else if (chosen != nullptr) {
@@ -90,7 +109,9 @@ void zv_bb_add_prev_dir(zv_bb& box, const std::string& folder) {
     Folders& folders = box.folders;
     if (folder.empty() || folder == folders.current || folder == folders.away) return;
     zv_bb_add_old_dir(box, folder);
-    if (folders.previous.size() == kMaxPreviousFolders || isFolderThere(folder) || isListed(folders.previous, folder))
+    // A folder whose disk hangs at its first opening is not there yet: it is read once that disk answers.
+    if (folders.previous.size() == kMaxPreviousFolders || isFolderThereInTime(box.calls, folder) ||
+        isListed(folders.previous, folder))
         return;
     folders.previous.push_back(folder);
     zv_logf(box.log,

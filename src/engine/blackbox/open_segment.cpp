@@ -357,13 +357,14 @@ int copyFrames(zv_bb& box, std::uint64_t mostFrames) {
 
 /// Returns whether the folder is there, made or protected or not.
 bool prepareFallback(zv_bb& box, const std::string& folder) {
-    if (zv_mkdirs_mode(folder, S_IRWXU) != 0) {
-        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папка %s не создана: %s", folder.c_str(), errnoText(errno).c_str());
+    // On a disk that hangs too, the folder stays unmade, and the look every 5 s makes it once that disk answers.
+    if (const int error = makeFoldersInTime(box.calls, folder, S_IRWXU)) {
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: папка %s не создана: %s", folder.c_str(), errnoText(error).c_str());
         return false;
     }
-    if (zv_bb_protect(folder) != 0) {
+    if (const int error = protectInTime(box.calls, folder)) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: папка %s: права или запрет бэкапа не поставлены: %s", folder.c_str(),
-                errnoText(errno).c_str());
+                errnoText(error).c_str());
     }
     return true;
 }

@@ -281,16 +281,18 @@ void readAwayFolderIfBack(zv_bb& box) {
 void makeCurrentFolderOnceItCan(zv_bb& box) {
     Folders& folders = box.folders;
     if (!folders.unmade) return;
-    const int error = makePrivateFolder(folders.current);
+    // A disk that hangs leaves the folder unmade: the next look tries again once it answers.
+    const int error = makePrivateFolderInTime(box.calls, folders.current);
     if (error != 0 && error != EEXIST) return;
     folders.unmade = false;
     // What stands there now is for the segment's opening to take or refuse, as any folder at the name.
     if (error == EEXIST) return;
     zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: папка %s создана — сегменты пишутся туда", folders.current.c_str());
     // The rights and the backups of a folder that the user picked are the user's business.
-    if (folders.current == zv_bb_default_dirs().current && zv_bb_protect(folders.current) != 0) {
+    if (folders.current != zv_bb_default_dirs().current) return;
+    if (const int protectError = protectInTime(box.calls, folders.current)) {
         zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: папка %s: права или запрет бэкапа не поставлены: %s", folders.current.c_str(),
-                errnoText(errno).c_str());
+                errnoText(protectError).c_str());
     }
 }
 
@@ -323,11 +325,13 @@ ZV_TURN_CODE void zv_bb_away_tick(zv_bb& box, double now) {
     if (box.copies.isDue()) static_cast<void>(stepCopies(box, kCopyStepFrames));
 
     Folders& folders = box.folders;
-    if ((!folders.anyMissing() && box.sidecars.postponed.empty() && !folders.unmade) || now < folders.nextCheckTime)
+    if ((!folders.anyMissing() && box.sidecars.postponed.empty() && !folders.unmade && box.marks.unread.empty()) ||
+        now < folders.nextCheckTime)
         return;
     folders.nextCheckTime = now + kFolderCheckSeconds;
 
     makeCurrentFolderOnceItCan(box);
+    zv_bb_marks_read_again(box);
 
     std::erase_if(folders.previous, [&](const std::string& folder) { return readPreviousFolderIfBack(box, folder); });
     readAwayFolderIfBack(box);

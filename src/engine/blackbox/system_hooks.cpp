@@ -59,6 +59,7 @@ int (*zv_bb_unlinkat)(int, const char*, int) = ::unlinkat;
 int (*zv_bb_fsync)(int) = ::fsync;
 int (*zv_bb_closefd)(int) = ::close;
 int (*zv_bb_statx)(int, const char*, int, unsigned int, struct statx*) = ::statx;
+int (*zv_bb_mkdirat)(int, const char*, mode_t) = ::mkdirat;
 
 namespace blackbox {
 
@@ -114,6 +115,10 @@ int closeFile(int descriptor) {
 
 int statxAt(int folder, const char* name, int flags, unsigned int mask, struct statx& status) {
     return (zv_bb_statx ? zv_bb_statx : ::statx)(folder, name, flags, mask, &status);
+}
+
+int makeFolderAt(int folder, const char* name, mode_t mode) {
+    return (zv_bb_mkdirat ? zv_bb_mkdirat : ::mkdirat)(folder, name, mode);
 }
 
 VolumeSpace volumeSpace(const char* path) {

@@ -40,6 +40,9 @@ extern int (*zv_bb_fsync)(int descriptor);
 /// Closes a segment's descriptor, as `close` does; on a network share a close may flush, and hang.
 extern int (*zv_bb_closefd)(int descriptor);
 
+/// Makes a folder in the folder open at `folder`, as `mkdirat` does.
+extern int (*zv_bb_mkdirat)(int folder, const char* name, mode_t mode);
+
 /// Looks at a file, as `statx` does.
 extern int (*zv_bb_statx)(int folder, const char* name, int flags, unsigned int mask, struct statx* status);
 
@@ -61,6 +64,7 @@ int unlinkAt(int folder, const char* name, int flags);
 int syncFile(int descriptor);
 int closeFile(int descriptor);
 int statxAt(int folder, const char* name, int flags, unsigned int mask, struct statx& status);
+int makeFolderAt(int folder, const char* name, mode_t mode);
 
 /// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.
 struct VolumeSpace {

@@ -115,8 +115,13 @@ bool readSession(zv_bb& box, std::istream& words) {
 bool readMode(zv_bb& box, std::istream& words, bool inCurrentFolder) {
     int mode = 0;
     if (!(words >> mode)) return false;
-    if (inCurrentFolder) box.marks.byLevels = mode == 1;
+    // Marks read once a disk that hung answers come after a producer of this run may have told its own.
+    if (inCurrentFolder && box.retention.producerMarks == ProducerMarks::unknown) box.marks.byLevels = mode == 1;
     return true;
+}
+
+bool isUnread(const MarkStore& marks, const std::string& folder) {
+    return std::ranges::find(marks.unread, folder) != marks.unread.end();
 }
 
 /// A marks file longer than any that the blackbox writes is none that it wrote whole. In the current folder, where the
@@ -164,10 +169,15 @@ int zv_bb_marks_save(zv_bb& box) {
     const double now = wallSeconds();
     std::erase_if(marks.records, [&](const zv_bbmark& record) { return !isNeeded(box, record, now); });
 
-    const std::string path = marksPathIn(box.folders.current);
-    const Replacement replacement = onDiskOf(box.calls, box.folders.current, [path, text = formatMarks(marks)] {
-                                        return replaceFileSaying(path, text, Durability::synced);
-                                    }).value_or(Replacement{ETIMEDOUT, "диск не ответил вовремя"});
+    const std::string& folder = box.folders.current;
+    const std::string path = marksPathIn(folder);
+    // What earlier runs marked there and a disk that hung kept from being read is merged first: the save replaces it.
+    if (isUnread(marks, folder) && !folderHangs(box.calls, folder)) static_cast<void>(zv_bb_marks_load(box, folder));
+    const Replacement replacement = isUnread(marks, folder)
+                                        ? Replacement{ETIMEDOUT, "прежние метки там ещё не прочитаны"}
+                                        : onDiskOf(box.calls, folder, [path, text = formatMarks(marks)] {
+                                              return replaceFileSaying(path, text, Durability::synced);
+                                          }).value_or(Replacement{ETIMEDOUT, "диск не ответил вовремя"});
     const int error = replacement.error;
     if (error != 0 && !marks.saveFailureLogged) {
         zv_logf(box.log,
@@ -186,12 +196,18 @@ int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
         std::optional<std::string> text = readPlainFile(path, kMaxMarksBytes);
         return std::pair(std::move(text), errno);
     });
-    // Marks that could not be read in time are none: what they would have let go is kept.
+    // Marks that could not be read in time are none: what they would have let go is kept until they are read.
     if (!read) {
-        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: диск не ответил вовремя — %s не прочитан, считаю дублем (не удаляю)",
-                path.c_str());
+        if (!isUnread(box.marks, folder)) {
+            box.marks.unread.push_back(folder);
+            zv_logf(box.log,
+                    "!!! ЧЁРНЫЙ ЯЩИК: диск не ответил вовремя — %s не прочитан, считаю дублем (не удаляю); прочитаю, "
+                    "когда ответит",
+                    path.c_str());
+        }
         return 0;
     }
+    std::erase(box.marks.unread, folder);
     std::optional<std::string> text = std::move(read->first);
     if (!text && read->second == EFBIG) setAside(box, path, folder == box.folders.current);
     std::istringstream words(std::move(text).value_or(""));
@@ -212,6 +228,18 @@ int zv_bb_marks_load(zv_bb& box, const std::string& folder) {
         }
     }
     return sessions;
+}
+
+void zv_bb_marks_read_again(zv_bb& box) {
+    const std::vector<std::string> unread = box.marks.unread;
+    for (const std::string& folder : unread) {
+        if (folderHangs(box.calls, folder)) continue;
+        const int sessions = zv_bb_marks_load(box, folder);
+        if (isUnread(box.marks, folder)) continue;
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: диск ответил — метки дублей из %s прочитаны: сессий %d", folder.c_str(),
+                sessions);
+        box.retention.askForPass();
+    }
 }
 
 } // namespace zv

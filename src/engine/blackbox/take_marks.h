@@ -35,6 +35,9 @@ struct MarkStore {
     bool dirty = false;
     bool saveFailureLogged = false;
     double lastSaveTime = 0;
+    /// Folders whose marks file their disk, which hung, kept from being read. They are read, merged into the store,
+    /// once it answers, and the current folder's before any save replaces them.
+    std::vector<std::string> unread;
 
     [[nodiscard]] const zv_bbmark* find(SessionKey key) const;
 };
@@ -48,5 +51,8 @@ int zv_bb_marks_save(zv_bb& box);
 
 /// Merges the marks file of `folder` into the store. Returns how many sessions were read whole.
 int zv_bb_marks_load(zv_bb& box, const std::string& folder);
+
+/// Merges the marks files that a disk which hung kept from being read, of each folder whose disk no longer hangs.
+void zv_bb_marks_read_again(zv_bb& box);
 
 } // namespace zv

@@ -1,10 +1,10 @@
 /// Moving captured frames from the ring to disk, and the blackbox's start and end.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/caf_file.h"
 #include "engine/blackbox/open_segment.h"
 #include "engine/util/cycle_code.h"
-#include "engine/util/directories.h"
 #include "engine/util/format.h"
 
 #include <algorithm>
@@ -378,9 +378,11 @@ int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const st
                     .trimMergeGapFrames = take.sampleRate};
     box.writer.chunk.resize(kChunkFrames * kStereo);
     take.hasBlackbox = true;
-    const int made = zv_mkdirs_mode(folder, S_IRWXU);
+    // Bounded as every call on a disk: the folder that a disk which hangs leaves unmade is made by a later look.
+    const int made = makeFoldersInTime(box.calls, folder, S_IRWXU);
     box.folders.unmade = made != 0;
-    return made;
+    errno = made;
+    return made == 0 ? 0 : -1;
 }
 
 ZV_TURN_CODE std::int64_t zv_bb_step(zv_bb& box, LastWrite last) {

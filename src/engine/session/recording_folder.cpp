@@ -1,11 +1,13 @@
 #include "engine/session/recording_folder.h"
 
+#include "engine/blackbox/bounded_calls.h"
+#include "engine/blackbox/disk_calls.h"
 #include "engine/blackbox/state.h"
-#include "engine/util/directories.h"
 #include "engine/util/format.h"
 #include "engine/util/saturate.h"
 
 #include <cerrno>
+#include <tuple>
 
 namespace zv {
 namespace {
@@ -14,9 +16,12 @@ constexpr mode_t kPrivateFolder = 0700;
 constexpr double kBytesPerMinuteAt48k = 48000 * 8 * 60;
 constexpr double kAlarmMinutes = 60;
 
-bool create(const std::string& folder, zv_log* log) {
-    if (zv_mkdirs_mode(folder, kPrivateFolder) == 0) return true;
-    zv_logf(log, "ВНИМАНИЕ: папка чёрного ящика %s не создана: %s", folder.c_str(), errnoText(errno).c_str());
+/// Makes the folder within the patience of the blackbox's calls: one whose disk hangs is left unmade, for the
+/// blackbox to make once that disk answers.
+bool create(blackbox::DiskCalls& calls, const std::string& folder, zv_log* log) {
+    const int error = blackbox::makeFoldersInTime(calls, folder, kPrivateFolder);
+    if (error == 0) return true;
+    zv_logf(log, "ВНИМАНИЕ: папка чёрного ящика %s не создана: %s", folder.c_str(), errnoText(error).c_str());
     return false;
 }
 
@@ -24,8 +29,9 @@ bool create(const std::string& folder, zv_log* log) {
 
 blackbox::FolderChoice prepareRecordingFolder(const zv_pc_cfg& config) {
     zv_log* log = config.log;
+    blackbox::DiskCalls calls;
     if (!config.bb_dir.empty()) {
-        create(config.bb_dir, log);
+        create(calls, config.bb_dir, log);
         return {.folder = config.bb_dir};
     }
 
@@ -42,19 +48,26 @@ blackbox::FolderChoice prepareRecordingFolder(const zv_pc_cfg& config) {
         zv_logf(log, "чёрный ящик: выбранная папка %s", picked.c_str());
     }
     // The rights and the backups of a folder that the user picked are the user's business.
-    if (create(choice.folder, log) && choice.folder != picked && zv_bb_protect(choice.folder) != 0) {
+    if (!create(calls, choice.folder, log) || choice.folder == picked) return choice;
+    if (const int error = blackbox::protectInTime(calls, choice.folder)) {
         zv_logf(log, "ВНИМАНИЕ: папка чёрного ящика %s: права или запрет бэкапа не поставлены: %s",
-                choice.folder.c_str(), errnoText(errno).c_str());
+                choice.folder.c_str(), errnoText(error).c_str());
     }
     return choice;
 }
 
 bool hasRoomToRecord(const zv_pc_cfg& config, const std::string& folder) {
     zv_log* log = config.log;
-    std::int64_t freeBytes = 0;
-    int error = 0;
     const auto neededBytes = saturatingCast<std::int64_t>(config.bb_min_free_gb * 1e9);
-    const int shortage = zv_bb_space_check(folder, neededBytes, freeBytes, error);
+    // A disk that hangs holds up no start: its free space counts as not known.
+    blackbox::DiskCalls calls;
+    const auto checked = blackbox::onDiskOf(calls, folder, [folder, neededBytes] {
+        std::int64_t bytes = 0;
+        int failure = 0;
+        const int result = zv_bb_space_check(folder, neededBytes, bytes, failure);
+        return std::tuple(result, bytes, failure);
+    });
+    const auto [shortage, freeBytes, error] = checked.value_or(std::tuple(-1, std::int64_t{-1}, ETIMEDOUT));
     if (shortage < 0) {
         zv_logf(log, "ВНИМАНИЕ: свободное место на томе %s не узнать: errno %d (%s) — продолжаю, слежу дальше",
                 folder.c_str(), error, errnoText(error).c_str());

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <iostream>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
@@ -627,6 +628,48 @@ TEST_F(Recovery, ADiskWhoseWritesHangHoldsUpNeitherTheTakeNorItsEnd) {
 TEST_F(Recovery, ADiskWhoseOtherCallsHangHoldsUpNeitherTheTakeNorItsEnd) {
     if (!inOwnNamespaces()) return;
     recordOnADiskThatStopsAnswering(HangingCalls::others);
+}
+
+/// The look whether a folder under `hangingFolder` is a disk's own, which its first opening makes, while `hangs` is
+/// set.
+int statxUnlessHanging(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
+    if (hangsIn(folder)) hangThere();
+    return ::statx(folder, name, flags, mask, status);
+}
+
+// The engine starts on a chosen recordings folder whose disk hangs at the folder's first opening, before the engine
+// can know which disk it is. The start does not wait for the disk, the take goes to the default folder, which holds
+// the producer's take tag by tag and bit for bit, and the chosen folder is read once its disk answers.
+TEST_F(Recovery, StartsInTheDefaultFolderWhenTheChosenFoldersDiskHangsAtItsFirstOpening) {
+    if (!inOwnNamespaces()) return;
+    const std::filesystem::path disk = home.path() / "disk";
+    std::filesystem::create_directories(disk);
+    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    hangingFolder = disk / "takes";
+    std::filesystem::create_directories(hangingFolder);
+    zv_bb_statx = statxUnlessHanging;
+    hangs = true;
+    config.bb_dir.clear();
+    config.bb_pick_dir = hangingFolder;
+    producer.emplace();
+    startEngine();
+    EXPECT_GT(hangingWrites, 0) << "the start waited for the disk";
+    ASSERT_TRUE(waitForMoreTake(2 * kSecond));
+    const std::string fallback = zv_bb_default_dirs().current;
+    EXPECT_FALSE(filesOfSession(fallback, producer->take().session).empty());
+
+    hangs = false;
+    EXPECT_TRUE(waitUntil([&] {
+        return os::readFile(logPath).value_or("").find("выбранная папка " + hangingFolder + " снова доступна") !=
+               std::string::npos;
+    }));
+    const standin::TakeAssembly take = producer->take();
+    engine.reset();
+    zv_bb_statx = nullptr;
+    const testing::AssertionResult onDisk = takeEqualsDisk(take, fallback);
+    EXPECT_TRUE(onDisk);
+    EXPECT_EQ(take.conflictingSamples, 0U);
+    EXPECT_TRUE(equalsTestSignal(take.samples, take.t0));
 }
 
 // The producer confirms the frames that it holds while the blackbox cannot write them yet, and they wait in the ring:

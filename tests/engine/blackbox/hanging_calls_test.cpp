@@ -101,6 +101,7 @@ protected:
         zv_bb_fsync = nullptr;
         zv_bb_statx = nullptr;
         zv_bb_closefd = nullptr;
+        zv_bb_mkdirat = nullptr;
     }
 
     std::string fallback = temporary / "fallback";
@@ -207,42 +208,28 @@ INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                              return "";
                          });
 
-// The recordings folder's disk hangs while the engine starts. The scan of the earlier run's segments there gives up
-// in time, the first take goes to the fallback folder, and the earlier run's segments are read once the disk answers,
-// none of their frames lost.
-TEST_F(DyingDisk, StartsAndRecordsWhileTheRecordingsDiskHangs) {
-    if (!mountFallback()) return;
-    const SessionEntry earlier = run->beginSession(1);
-    EXPECT_EQ(run->record(1000), 1000);
-    zv_bb_write_json(run->box);
-
-    zv_bb_openat = openAfterTheHang;
-    hanging = true;
-    const Clock::time_point starting = Clock::now();
-    restart([&](zv_bb& box) {
-        zv_bb_add_old_dir(box, fallback);
-        zv_bb_set_fallback(box, fallback);
-    });
-    EXPECT_LT(Clock::now() - starting, std::chrono::seconds(4)) << "the patience, and as long for a loaded machine";
-    const SessionEntry later = run->beginSession(2);
-    EXPECT_EQ(run->record(1000), 1000);
-    EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
-    EXPECT_GT(hangingCalls, 0) << "the disk let go before the take: the test proves nothing";
-
-    hanging = false;
-    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
-    zv_bb_away_tick(run->box, run->now += 11);
-    EXPECT_EQ(rangesOf(run->resend(earlier, {0, 1000}).sent), (Ranges{{0, 1000}}));
-    EXPECT_EQ(rangesOf(run->resend(later, {0, 1000}).sent), (Ranges{{0, 1000}}));
-    zv_bb_close(run->box);
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
-}
-
 /// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
 int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
     if (isOnTheDyingDisk(folder)) hang();
     return ::statx(folder, name, flags, mask, status);
 }
+
+/// The making of a folder on the dying disk, while `hanging` is set.
+int mkdiratAfterTheHang(int folder, const char* name, mode_t mode) {
+    if (hanging && (folder == AT_FDCWD ? std::string_view(name).starts_with(dyingFolder) : isOnTheDyingDisk(folder)))
+        hang();
+    return ::mkdirat(folder, name, mode);
+}
+
+/// How long `work` took.
+template <class Work>
+Clock::duration timeOf(Work work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    return Clock::now() - start;
+}
+
+constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
 
 // The first opening of a folder on a disk that hangs, as a disk's thread makes it for a folder come back, hangs in
 // the look whether the folder is a disk's own. Meanwhile the blackbox thread still learns at once which disk each
@@ -268,6 +255,196 @@ TEST_F(DyingDisk, HoldsUpNoLookAtTheDiskOfAFolderWhileTheFirstOpeningOfAnotherHa
     hanging = false;
     opener.join();
     EXPECT_EQ(blackbox::knownDiskOf(opening), std::optional(status.st_dev));
+}
+
+// The recordings folder's disk hangs while the engine starts: on its opens, where the folder was opened before, or at
+// the folder's first opening (here through a link of the user's own), before the blackbox can know which disk it is.
+// The start waits for it no longer than for any call on a disk, the scan of the earlier run's segments there gives up
+// in time and is not tried again while the disk hangs, the first take goes to the fallback folder, and the earlier
+// run's segments are read once the disk answers, none of their frames lost.
+TEST_F(DyingDisk, StartsAndRecordsWhileTheRecordingsDiskHangs) {
+    if (!mountFallback()) return;
+    const std::string linked = temporary / "linked";
+    std::filesystem::create_directory_symlink(folder, linked);
+    const struct {
+        const char* what;
+        std::string recordings;
+        bool firstOpening;
+        std::uint64_t session;
+    } cases[] = {
+        {"its opens", folder, false, 1},
+        {"its first opening", linked, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        const SessionEntry earlier = run->beginSession(c.session);
+        EXPECT_EQ(run->record(1000), 1000);
+        zv_bb_write_json(run->box);
+
+        if (c.firstOpening)
+            zv_bb_statx = statxAfterTheHang;
+        else
+            zv_bb_openat = openAfterTheHang;
+        hanging = true;
+        const Clock::duration starting = timeOf([&] {
+            run = std::make_unique<Recorder>(c.recordings, "card", log.get(), [&](zv_bb& box) {
+                zv_bb_add_old_dir(box, fallback);
+                zv_bb_set_fallback(box, fallback);
+            });
+        });
+        EXPECT_LT(starting, kPatienceOnALoadedMachine);
+        const SessionEntry later = run->beginSession(c.session + 1);
+        EXPECT_EQ(run->record(1000), 1000);
+        EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
+        EXPECT_LT(timeOf([&] { zv_bb_away_tick(run->box, run->now += 11); }), std::chrono::seconds(1));
+        EXPECT_GT(hangingCalls, 0) << "the disk let go before the take: the test proves nothing";
+
+        hanging = false;
+        ASSERT_TRUE(waitUntil([&] {
+            return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk) && !run->box.calls.hangsIn(c.recordings);
+        }));
+        zv_bb_away_tick(run->box, run->now += 11);
+        EXPECT_EQ(rangesOf(run->resend(earlier, {0, 1000}).sent), (Ranges{{0, 1000}}));
+        EXPECT_EQ(rangesOf(run->resend(later, {0, 1000}).sent), (Ranges{{0, 1000}}));
+        zv_bb_close(run->box);
+        zv_bb_statx = nullptr;
+        zv_bb_openat = nullptr;
+    }
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+}
+
+// The folder chosen in an earlier run, which the engine reads though it records elsewhere now, hangs at its first
+// opening, here reached through a link of the user's own. The start waits for it no longer than for any call on a
+// disk, and once the disk answers the earlier run's segments there are read and resent, none of their frames lost.
+TEST_F(DyingDisk, StartsWhileTheFirstOpeningOfAFolderChosenBeforeHangs) {
+    const std::string before = temporary / "before";
+    const std::string linked = temporary / "linked-before";
+    run = std::make_unique<Recorder>(before, "card", log.get());
+    const SessionEntry earlier = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+    zv_bb_close(run->box);
+    std::filesystem::create_directory_symlink(before, linked);
+    struct stat status{};
+    ASSERT_EQ(::stat(before.c_str(), &status), 0);
+    dyingDisk = status.st_dev;
+
+    zv_bb_statx = statxAfterTheHang;
+    hanging = true;
+    const Clock::duration starting = timeOf([&] { restart([&](zv_bb& box) { zv_bb_add_prev_dir(box, linked); }); });
+    EXPECT_LT(starting, kPatienceOnALoadedMachine);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the start ended: the test proves nothing";
+    EXPECT_LT(timeOf([&] { zv_bb_away_tick(run->box, run->now += 11); }), std::chrono::seconds(1));
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsIn(linked); }));
+    zv_bb_away_tick(run->box, run->now += 11);
+    EXPECT_EQ(rangesOf(run->resend(earlier, {0, 1000}).sent), (Ranges{{0, 1000}}));
+    zv_bb_close(run->box);
+}
+
+// A folder that the blackbox makes, on a disk that hangs while it does: the recordings folder at the engine's start,
+// or the fallback folder, on a disk of its own, when a full disk moves writing there mid-take. Neither the start nor a
+// turn waits for it longer than for any call on a disk, the next look does not wait for it again while it hangs, and
+// once the disk answers the folder is made and every frame of the take is resent, none lost.
+TEST_F(DyingDisk, MakesItsFoldersOnADiskThatHangsWithoutWaitingForIt) {
+    if (!mountFallback()) return;
+    zv_bb_mkdirat = mkdiratAfterTheHang;
+    struct Case {
+        const char* what;
+        std::string recordings;
+        std::string fallback;
+        std::string hangingFolder;
+    };
+    const Case cases[] = {
+        {"the recordings folder", temporary / "unmade" / "takes", fallback, temporary / "unmade"},
+        {"the fallback folder", folder, fallback + "/unmade/takes", fallback + "/unmade"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct stat status{};
+        ASSERT_EQ(::stat(blackbox::folderOf(c.hangingFolder).c_str(), &status), 0);
+        dyingDisk = status.st_dev;
+        dyingFolder = c.hangingFolder;
+        const bool atTheStart = c.recordings != folder;
+        hanging = atTheStart;
+        const Clock::duration starting = timeOf([&] {
+            run = std::make_unique<Recorder>(c.recordings, "card", log.get(), [&](zv_bb& box) {
+                zv_bb_add_old_dir(box, c.fallback);
+                zv_bb_set_fallback(box, c.fallback);
+            });
+        });
+        EXPECT_LT(starting, kPatienceOnALoadedMachine);
+        const SessionEntry session = run->beginSession(1);
+        EXPECT_EQ(run->record(1000), 1000);
+        hanging = true;
+        failingWrites = atTheStart ? 0 : 1;
+        Clock::duration longest{};
+        for (int turn = 0; turn < 5; ++turn) {
+            longest = std::max(longest, timeOf([&] {
+                                   static_cast<void>(run->record(100));
+                                   zv_bb_away_tick(run->box, run->now += 11);
+                               }));
+        }
+        EXPECT_LT(longest, kPatienceOnALoadedMachine);
+        EXPECT_GT(hangingCalls, 0) << "the disk let go before the take: the test proves nothing";
+
+        hanging = false;
+        const std::string& made = atTheStart ? c.recordings : c.fallback;
+        ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsIn(made); }));
+        for (int turn = 0; turn < 3; ++turn) {
+            static_cast<void>(run->record(0));
+            zv_bb_away_tick(run->box, run->now += 11);
+        }
+        EXPECT_FALSE(run->box.folders.unmade);
+        EXPECT_TRUE(std::filesystem::is_directory(made));
+        const Resent resent = run->resend(session, {0, 1500});
+        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1500}}));
+        EXPECT_TRUE(rangesOf(resent.refused).empty());
+        zv_bb_close(run->box);
+    }
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+}
+
+// The take marks of the recordings folder could not be read at the engine's start while its disk hung. A save of
+// this run's marks meanwhile does not replace them, and the first save once the disk answers reads and merges them
+// first, so that the file then holds the earlier run's sessions beside this run's.
+TEST_F(DyingDisk, ReadsTheMarksThatItsDiskKeptAtTheStartBeforeASaveReplacesThem) {
+    if (!mountFallback()) return;
+    const auto mark = [&](std::uint64_t session) {
+        const zv_mark_msg message{.session = session,
+                                  .t0 = 0,
+                                  .epoch = 3,
+                                  .horizon = 0,
+                                  .tags = Recorder::tagset({.session = session}, {{0, 100}}).tags};
+        zv_bb_mark(run->box, message, blackbox::wallSeconds());
+    };
+    mark(1);
+    ASSERT_EQ(zv_bb_marks_save(run->box), 0);
+    zv_bb_close(run->box);
+    const std::string marks = folder + "/bb-marks.txt";
+    const std::string earlier = os::readFile(marks).value_or("");
+    ASSERT_NE(earlier, "");
+
+    zv_bb_openat = openAfterTheHang;
+    hanging = true;
+    restart();
+    mark(2);
+    EXPECT_NE(zv_bb_marks_save(run->box), 0) << "the earlier run's marks are not read yet";
+    EXPECT_EQ(os::readFile(marks).value_or(""), earlier);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go first: the test proves nothing";
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    ASSERT_EQ(zv_bb_marks_save(run->box), 0);
+    EXPECT_TRUE(run->box.marks.unread.empty());
+    zv_bb_close(run->box);
+    restart();
+    EXPECT_NE(run->box.marks.find({1, 0}), nullptr);
+    EXPECT_NE(run->box.marks.find({2, 0}), nullptr);
+    zv_bb_close(run->box);
+    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
 }
 
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
