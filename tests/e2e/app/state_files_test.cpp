@@ -16,6 +16,7 @@ namespace zv::test {
 namespace {
 
 using Files = std::set<std::filesystem::path>;
+using Contents = std::map<std::filesystem::path, std::string>;
 
 /// What the program keeps: everything below the private home but the runtime and temporary folders, and what the
 /// window manager leaves.
@@ -33,14 +34,34 @@ Files keptFiles(const std::filesystem::path& home) {
     return found;
 }
 
-std::map<std::filesystem::path, std::string> contents(const Files& files) {
-    std::map<std::filesystem::path, std::string> read;
+Contents contents(const Files& files) {
+    Contents read;
     for (const auto& file : files) read[file] = os::readFile(file).value_or("");
     return read;
 }
 
 bool inBlackbox(const std::filesystem::path& file) {
     return file.string().find("/blackbox/") != std::string::npos;
+}
+
+/// Whether a file that was there before a start is there after it, or moved aside with its bytes. A segment of the
+/// blackbox may also leave whole, its sound and its sidecar together, where another of the same run holds the same
+/// sound: the simulated card plays the same frames at every start, and two starts within one second record under one
+/// run's name.
+bool kept(const std::filesystem::path& file, const std::string& bytes, const Contents& before, const Contents& after) {
+    const auto holds = [&](const std::string& wanted, const std::filesystem::path& extension) {
+        return std::ranges::any_of(after, [&](const auto& moved) {
+            return moved.second == wanted && (extension.empty() || moved.first.extension() == extension);
+        });
+    };
+    if (after.contains(file) || holds(bytes, {})) return true;
+    if (!inBlackbox(file)) return false;
+    auto sound = file;
+    auto sidecar = file;
+    sound.replace_extension(".caf");
+    sidecar.replace_extension(".json");
+    return !after.contains(sound) && !after.contains(sidecar) && before.contains(sound) &&
+           holds(before.at(sound), ".caf");
 }
 
 /// Files that a session with the service would leave, in a shape that each reader would at least begin to parse.
@@ -96,20 +117,16 @@ TEST_F(DirectSession, AStateFileCutShortOrGarbledLeavesAProgramThatStartsAndKeep
         for (const auto& [damage, content] : damages) {
             SCOPED_TRACE(file.string() + " " + damage);
             ASSERT_FALSE(os::writeFileAtomically(file, content));
-            const std::map<std::filesystem::path, std::string> before = contents(keptFiles(home.path()));
+            const Contents before = contents(keptFiles(home.path()));
             EXPECT_NO_THROW(start());
             if (app) {
                 EXPECT_TRUE(quitBySignal());
                 app.reset();
             }
-            const std::map<std::filesystem::path, std::string> after = contents(keptFiles(home.path()));
-            for (const auto& [kept, bytes] : before) {
-                if (kept == file && !inBlackbox(kept)) continue;
-                // NOLINTBEGIN(clang-analyzer-core.CallAndMessage): it loses the structured bindings captured.
-                EXPECT_TRUE(after.contains(kept) ||
-                            std::ranges::any_of(after, [&](const auto& moved) { return moved.second == bytes; }))
-                    << kept << " is gone";
-                // NOLINTEND(clang-analyzer-core.CallAndMessage)
+            const Contents after = contents(keptFiles(home.path()));
+            for (const auto& [was, bytes] : before) {
+                if (was == file && !inBlackbox(was)) continue;
+                EXPECT_TRUE(kept(was, bytes, before, after)) << was << " is gone";
             }
         }
         ASSERT_FALSE(os::writeFileAtomically(file, original));
