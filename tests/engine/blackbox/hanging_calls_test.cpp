@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -86,8 +85,7 @@ class DyingDisk : public BlackboxTest {
 protected:
     bool mountFallback() {
         if (!inOwnNamespaces()) return false;
-        std::filesystem::create_directory(fallback);
-        EXPECT_EQ(::mount("fallback", fallback.c_str(), "tmpfs", 0, nullptr), 0);
+        mountDiskOfItsOwn(fallback);
         struct stat status{};
         EXPECT_EQ(::stat(folder.c_str(), &status), 0);
         dyingDisk = status.st_dev;
@@ -188,11 +186,9 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
     for (const zv_bbseg& segment : run->box.inventory) EXPECT_FALSE(openedASegment && segment.bad) << segment.path;
     const std::uint64_t frames = 40 * 160;
-    const Resent resent = run->resend(second, {0, frames});
-    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, frames}}));
-    EXPECT_TRUE(rangesOf(resent.refused).empty());
+    EXPECT_TRUE(run->resendsWhole(second, {0, frames}));
     zv_bb_close(run->box);
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
@@ -314,7 +310,7 @@ TEST_F(DyingDisk, StartsAndRecordsWhileTheRecordingsDiskHangs) {
         zv_bb_statx = nullptr;
         zv_bb_openat = nullptr;
     }
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 // The folder chosen in an earlier run, which the engine reads though it records elsewhere now, hangs at its first
@@ -402,12 +398,10 @@ TEST_F(DyingDisk, MakesItsFoldersOnADiskThatHangsWithoutWaitingForIt) {
         }
         EXPECT_FALSE(run->box.folders.unmade);
         EXPECT_TRUE(std::filesystem::is_directory(made));
-        const Resent resent = run->resend(session, {0, 1500});
-        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1500}}));
-        EXPECT_TRUE(rangesOf(resent.refused).empty());
+        EXPECT_TRUE(run->resendsWhole(session, {0, 1500}));
         zv_bb_close(run->box);
     }
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 // The take marks of the recordings folder could not be read at the engine's start while its disk hung. A save of
@@ -447,7 +441,7 @@ TEST_F(DyingDisk, ReadsTheMarksThatItsDiskKeptAtTheStartBeforeASaveReplacesThem)
     EXPECT_NE(run->box.marks.find({1, 0}), nullptr);
     EXPECT_NE(run->box.marks.find({2, 0}), nullptr);
     zv_bb_close(run->box);
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
@@ -518,11 +512,9 @@ TEST_F(DyingDisk, KeepsTheTakeWhoseWriteStillHangsWhenTheProcessEnds) {
                                .cardEpoch = 1,
                                .epoch = 3,
                                .d = 4800};
-    const Resent resent = run->resend(session, {0, 1100});
-    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1100}}));
-    EXPECT_TRUE(rangesOf(resent.refused).empty());
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1100}));
     zv_bb_close(run->box);
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 } // namespace
