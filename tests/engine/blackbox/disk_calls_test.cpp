@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -55,11 +54,7 @@ protected:
     /// A dying disk of its own in `disk`, beside the temporary folder's.
     bool mountDyingDisk() {
         if (!inOwnNamespaces()) return false;
-        std::filesystem::create_directory(disk);
-        EXPECT_EQ(::mount("dying", disk.c_str(), "tmpfs", 0, nullptr), 0);
-        struct stat status{};
-        EXPECT_EQ(::stat(disk.c_str(), &status), 0);
-        heldDisk = status.st_dev;
+        heldDisk = mountDiskOfItsOwn(disk);
         zv_bb_pwrite = writeWhenLetGo;
         zv_bb_pread = readWhenLetGo;
         return true;

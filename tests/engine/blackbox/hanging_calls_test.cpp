@@ -1,18 +1,20 @@
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/recorder.h"
-#include "os/folders.h"
 #include "support/basics/wait.h"
-#include "support/system/child_process.h"
 #include "support/system/namespaces.h"
+#include "support/system/threads.h"
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -83,8 +85,7 @@ class DyingDisk : public BlackboxTest {
 protected:
     bool mountFallback() {
         if (!inOwnNamespaces()) return false;
-        std::filesystem::create_directory(fallback);
-        EXPECT_EQ(::mount("fallback", fallback.c_str(), "tmpfs", 0, nullptr), 0);
+        mountDiskOfItsOwn(fallback);
         struct stat status{};
         EXPECT_EQ(::stat(folder.c_str(), &status), 0);
         dyingDisk = status.st_dev;
@@ -185,11 +186,9 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
     for (const zv_bbseg& segment : run->box.inventory) EXPECT_FALSE(openedASegment && segment.bad) << segment.path;
     const std::uint64_t frames = 40 * 160;
-    const Resent resent = run->resend(second, {0, frames});
-    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, frames}}));
-    EXPECT_TRUE(rangesOf(resent.refused).empty());
+    EXPECT_TRUE(run->resendsWhole(second, {0, frames}));
     zv_bb_close(run->box);
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
@@ -311,7 +310,7 @@ TEST_F(DyingDisk, StartsAndRecordsWhileTheRecordingsDiskHangs) {
         zv_bb_statx = nullptr;
         zv_bb_openat = nullptr;
     }
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 // The folder chosen in an earlier run, which the engine reads though it records elsewhere now, hangs at its first
@@ -399,12 +398,10 @@ TEST_F(DyingDisk, MakesItsFoldersOnADiskThatHangsWithoutWaitingForIt) {
         }
         EXPECT_FALSE(run->box.folders.unmade);
         EXPECT_TRUE(std::filesystem::is_directory(made));
-        const Resent resent = run->resend(session, {0, 1500});
-        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1500}}));
-        EXPECT_TRUE(rangesOf(resent.refused).empty());
+        EXPECT_TRUE(run->resendsWhole(session, {0, 1500}));
         zv_bb_close(run->box);
     }
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 // The take marks of the recordings folder could not be read at the engine's start while its disk hung. A save of
@@ -444,7 +441,7 @@ TEST_F(DyingDisk, ReadsTheMarksThatItsDiskKeptAtTheStartBeforeASaveReplacesThem)
     EXPECT_NE(run->box.marks.find({1, 0}), nullptr);
     EXPECT_NE(run->box.marks.find({2, 0}), nullptr);
     zv_bb_close(run->box);
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
@@ -455,28 +452,45 @@ ssize_t writeThenHang(int descriptor, const void* bytes, std::size_t length, off
     return written;
 }
 
-// Run by the test below in a process of its own: a take whose write hangs moves to the fallback folder, and the process
-// ends with the write still hanging, so that nothing in it can cut the write back out of its file.
-TEST(WriteThatHangsAtTheEnd, DISABLED_Records) {
-    const char* const recordings = std::getenv("ZV_TEST_RECORDINGS");
-    const char* const fallback = std::getenv("ZV_TEST_FALLBACK");
-    if (recordings == nullptr || fallback == nullptr) GTEST_SKIP() << "only for the test below";
-    struct stat status{};
-    ASSERT_EQ(::stat(recordings, &status), 0);
-    dyingDisk = status.st_dev;
-    zv_bb_pwrite = writeThenHang;
-    Recorder run(recordings, "card", nullptr, [&](zv_bb& box) {
-        zv_bb_add_old_dir(box, fallback);
-        zv_bb_set_fallback(box, fallback);
-    });
-    static_cast<void>(run.beginSession(1));
-    EXPECT_EQ(run.record(1000), 1000);
-    hanging = true;
-    EXPECT_EQ(run.record(10), 10);
-    EXPECT_TRUE(run.box.writer.path.starts_with(fallback));
-    EXPECT_EQ(run.record(90), 90);
-    zv_bb_close(run.box);
-    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+/// Whether a take whose write hangs, recorded in a process of its own, moves to the fallback folder, and that process
+/// ends with the write still hanging, so that nothing in it can cut the write back out of its file.
+testing::AssertionResult recordsAndEndsWhileAWriteHangs(const std::string& recordings, const std::string& fallback) {
+    // The child starts disk threads of its own. That is sound only where the test's process had no other thread when
+    // it was copied: a lock that such a thread held stays locked in the copy, and a thread sanitizer judges nothing in
+    // the copy of a process with threads.
+    if (const std::size_t threads = threadsNamed("zv-bb-disk"); threads != 0)
+        return testing::AssertionFailure() << "a run of the test's own still has " << threads << " disk threads";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return testing::AssertionFailure() << "fork: " << os::lastError().message();
+    if (child == 0) {
+        // What fails here is told on the output that the child shares with the test, and in its exit status.
+        zv_bb_pwrite = writeThenHang;
+        Recorder run(recordings, "card", nullptr, [&](zv_bb& box) {
+            zv_bb_add_old_dir(box, fallback);
+            zv_bb_set_fallback(box, fallback);
+        });
+        static_cast<void>(run.beginSession(1));
+        EXPECT_EQ(run.record(1000), 1000);
+        hanging = true;
+        EXPECT_EQ(run.record(10), 10);
+        EXPECT_TRUE(run.box.writer.path.starts_with(fallback)) << run.box.writer.path;
+        EXPECT_EQ(run.record(90), 90);
+        zv_bb_close(run.box);
+        std::fflush(nullptr);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    if (!waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, std::chrono::seconds(30))) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return testing::AssertionFailure() << "the process whose write hung did not end";
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the process whose write hung "
+                                       << (WIFEXITED(status)
+                                               ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                                               : "was killed by signal " + std::to_string(WTERMSIG(status)));
 }
 
 // The engine's process ends while a write that it gave up still hangs, which that write reaches the disk after all: no
@@ -484,10 +498,10 @@ TEST(WriteThatHangsAtTheEnd, DISABLED_Records) {
 // folder holds as well. The next run resends each frame of the take, bit for bit, and none is refused.
 TEST_F(DyingDisk, KeepsTheTakeWhoseWriteStillHangsWhenTheProcessEnds) {
     if (!mountFallback()) return;
-    ChildProcess child({os::executablePath(), "--gtest_also_run_disabled_tests",
-                        "--gtest_filter=WriteThatHangsAtTheEnd.DISABLED_Records"},
-                       {{"ZV_TEST_RECORDINGS", folder}, {"ZV_TEST_FALLBACK", fallback}});
-    ASSERT_EQ(child.wait(std::chrono::seconds(30)), 0) << child.output() << child.errors();
+    // The fixture's run ends first, and its disk threads with it: the process that records is a copy of this one.
+    zv_bb_close(run->box);
+    run.reset();
+    ASSERT_TRUE(recordsAndEndsWhileAWriteHangs(folder, fallback));
     EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1010)
         << "the write that hung reached the disk";
 
@@ -498,11 +512,9 @@ TEST_F(DyingDisk, KeepsTheTakeWhoseWriteStillHangsWhenTheProcessEnds) {
                                .cardEpoch = 1,
                                .epoch = 3,
                                .d = 4800};
-    const Resent resent = run->resend(session, {0, 1100});
-    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1100}}));
-    EXPECT_TRUE(rangesOf(resent.refused).empty());
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1100}));
     zv_bb_close(run->box);
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 } // namespace

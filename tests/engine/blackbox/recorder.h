@@ -38,6 +38,21 @@ struct Resent {
     zv_rs refused;
 };
 
+using Ranges = std::vector<zv_range>;
+using Names = std::vector<std::string>;
+
+inline Ranges rangesOf(const zv_rs& set) {
+    return {set.begin(), set.end()};
+}
+
+/// The ranges as "[0, 1000) [1010, 1100)", or "none".
+inline std::string textOf(const Ranges& ranges) {
+    std::string text;
+    for (const zv_range& range : ranges)
+        text += (text.empty() ? "[" : " [") + std::to_string(range.from) + ", " + std::to_string(range.to) + ")";
+    return text.empty() ? "none" : text;
+}
+
 /// One run of the engine as the blackbox sees it. Destroying it without `zv_bb_close` is a crash.
 class Recorder {
 public:
@@ -132,6 +147,15 @@ public:
         return result;
     }
 
+    /// Whether every tag of `tags` comes back when asked for, bit for bit, and none is refused.
+    testing::AssertionResult resendsWhole(const SessionEntry& session, zv_range tags) {
+        const Resent resent = resend(session, tags);
+        if (rangesOf(resent.sent) == Ranges{tags} && rangesOf(resent.refused).empty())
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "of " << textOf({tags}) << " it sent " << textOf(rangesOf(resent.sent))
+                                           << " and refused " << textOf(rangesOf(resent.refused));
+    }
+
     static std::vector<float> input(std::uint64_t firstFrame, std::uint64_t frames) {
         std::vector<float> samples;
         for (std::uint64_t i = 0; i < frames; ++i)
@@ -141,13 +165,6 @@ public:
 
     std::unique_ptr<zv_rsv> resends = zv_rsv_new();
 };
-
-using Ranges = std::vector<zv_range>;
-using Names = std::vector<std::string>;
-
-inline Ranges rangesOf(const zv_rs& set) {
-    return {set.begin(), set.end()};
-}
 
 /// How often `line` stands in `text`.
 inline std::size_t timesIn(const std::string& text, const std::string& line) {

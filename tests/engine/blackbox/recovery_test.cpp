@@ -18,9 +18,8 @@ protected:
     /// A disk of its own at `disk`, which stays reachable at `kept` to be mounted at its name again once it is
     /// unmounted there, and the chosen folder on it.
     void mountDisk(const std::string& disk, const std::string& kept) {
-        std::filesystem::create_directory(disk);
+        mountDiskOfItsOwn(disk);
         std::filesystem::create_directory(kept);
-        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
         ASSERT_EQ(::mount(disk.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr), 0);
         folder = disk + "/takes";
         std::filesystem::create_directory(folder);
@@ -243,8 +242,7 @@ TEST_F(Recovery, RemovesNoSegmentThatASecondPathLeadsTo) {
     EXPECT_TRUE(std::filesystem::exists(pathOf("seg01.caf")));
     EXPECT_EQ(rangesOf(run->resend(session, {0, 1000}).sent), (Ranges{{0, 1000}}));
     zv_bb_close(run->box);
-    // The disk's thread lets go of its copies of the files once it has answered.
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(again.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(again));
 }
 
 // Power is lost amid a write: the segment ends in the middle of a frame, before or after frames that the ring lost,

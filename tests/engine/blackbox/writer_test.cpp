@@ -47,8 +47,7 @@ protected:
 
     /// Starts a run in `disk`, where a disk of its own is mounted, with `fallback` as its fallback folder.
     void startOnItsOwnDisk(const std::string& disk, const std::string& fallback) {
-        std::filesystem::create_directory(disk);
-        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        mountDiskOfItsOwn(disk);
         folder = disk;
         restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
     }
@@ -412,7 +411,7 @@ TEST_F(Writer, MovesItsSegmentWithinATurnWhenTheFolderThatItsDiskIsMountedOnIsMo
                             R"(echo ready && read go && mv "$0" "$0.moved" && mkdir -p "$0/recordings" && echo moved)",
                             disk});
     ASSERT_TRUE(elsewhere.waitForOutput("ready")) << elsewhere.errors();
-    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    mountDiskOfItsOwn(disk);
     folder = disk + "/recordings";
     std::filesystem::create_directory(folder);
     restart();
@@ -439,8 +438,7 @@ TEST_F(Writer, MovesItsSegmentToTheFallbackFolderWithinATurnWhenItsDiskIsUnmount
     } cases[] = {{"a folder on the disk", "/recordings"}, {"the disk's own folder", ""}};
     for (const auto& c : cases) {
         const std::string disk = temporary / c.what;
-        std::filesystem::create_directory(disk);
-        ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+        mountDiskOfItsOwn(disk);
         folder = disk + c.below;
         std::filesystem::create_directories(folder);
         const std::string fallback = temporary / (std::string(c.what) + " fallback");
@@ -483,8 +481,7 @@ SidecarGaps sidecarGaps(const std::string& audioPath) {
 TEST_F(Writer, HearsItsDiskUnmountedLazilyWhenTheMountTableCanNoLongerBeOpened) {
     if (!inOwnNamespaces()) return;
     const std::string disk = temporary / "disk";
-    std::filesystem::create_directory(disk);
-    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
+    mountDiskOfItsOwn(disk);
     folder = disk + "/recordings";
     std::filesystem::create_directory(folder);
     const std::string fallback = temporary / "fallback";
@@ -695,9 +692,8 @@ TEST_F(Writer, TakesNoFolderThatItsDiskWasMountedOnForTheDiskComeBack) {
     if (!inOwnNamespaces()) return;
     const std::string disk = temporary / "disk";
     const std::string kept = temporary / "kept"; // where the disk stays reachable, to be mounted at its name again
-    std::filesystem::create_directory(disk);
+    mountDiskOfItsOwn(disk);
     std::filesystem::create_directory(kept);
-    ASSERT_EQ(::mount("recordings", disk.c_str(), "tmpfs", 0, nullptr), 0);
     ASSERT_EQ(::mount(disk.c_str(), kept.c_str(), nullptr, MS_BIND, nullptr), 0);
     folder = disk;
     const std::string fallback = temporary / "fallback";
@@ -1307,8 +1303,7 @@ ssize_t writeAfterTheStall(int descriptor, const void* bytes, std::size_t length
 TEST_F(Writer, LosesNoFrameToADiskThatStallsForLongerThanAWriteIsGiven) {
     if (!inOwnNamespaces()) return;
     const std::string fallback = temporary / "fallback";
-    std::filesystem::create_directory(fallback);
-    ASSERT_EQ(::mount("fallback", fallback.c_str(), "tmpfs", 0, nullptr), 0);
+    mountDiskOfItsOwn(fallback);
     struct stat status{};
     ASSERT_EQ(::stat(folder.c_str(), &status), 0);
     stallingDisk = status.st_dev;
@@ -1333,18 +1328,13 @@ TEST_F(Writer, LosesNoFrameToADiskThatStallsForLongerThanAWriteIsGiven) {
     EXPECT_EQ(run->record(90), 90);
     zv_bb_away_tick(run->box, run->now += 5);
     EXPECT_FALSE(run->box.folders.awayFlag);
-    const Resent inTheRun = run->resend(session, {0, 1100});
-    EXPECT_EQ(rangesOf(inTheRun.sent), (Ranges{{0, 1100}}));
-    EXPECT_TRUE(rangesOf(inTheRun.refused).empty());
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1100})) << "in the run";
     zv_bb_close(run->box);
 
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
-    const Resent afterIt = run->resend(session, {0, 1100});
-    EXPECT_EQ(rangesOf(afterIt.sent), (Ranges{{0, 1100}}));
-    EXPECT_TRUE(rangesOf(afterIt.refused).empty());
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1100})) << "after it";
     zv_bb_close(run->box);
-    // The disk's thread lets go of its copies of the files once it has answered.
-    EXPECT_TRUE(waitUntil([&] { return ::umount2(fallback.c_str(), 0) == 0; }));
+    EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 // A turn's write handed to the disk's thread counts as written only once the next step has its answer: until then the
@@ -1388,9 +1378,7 @@ TEST_F(Writer, CountsAHandedOverWriteOnlyOnceItsDiskHasAnswered) {
     ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
     EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1500) << "the write that stalled is cut back";
     EXPECT_EQ(step(90), 0);
-    const Resent resent = run->resend(session, {0, 1600});
-    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1600}}));
-    EXPECT_TRUE(rangesOf(resent.refused).empty());
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1600}));
 }
 
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
@@ -1472,9 +1460,7 @@ TEST_F(Writer, MovesAWriteThatFailedAcrossACardRestartToTheFallbackFolder) {
         EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << handedOver;
         BlackboxTest::restoreWrites();
         zv_bb_close(run->box);
-        const Resent resent = run->resend(session, {0, 600});
-        EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 600}})) << handedOver;
-        EXPECT_TRUE(rangesOf(resent.refused).empty()) << handedOver;
+        EXPECT_TRUE(run->resendsWhole(session, {0, 600})) << handedOver;
     }
 }
 

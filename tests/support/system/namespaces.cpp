@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/folders.h"
+#include "support/basics/wait.h"
 #include "support/system/child_process.h"
 
 #include <fcntl.h>
@@ -268,6 +269,19 @@ void setNamedHosts(const std::vector<NamedHost>& hosts) {
 void usePrivateSharedMemory() {
     if (!isInside()) throw std::logic_error("refusing to hide the machine's own /dev/shm");
     check(::mount("tmpfs", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0, "mount /dev/shm");
+}
+
+dev_t mountDiskOfItsOwn(const std::filesystem::path& folder) {
+    if (!isInside()) throw std::logic_error("refusing to mount a disk in the machine's own namespaces");
+    std::filesystem::create_directory(folder);
+    check(::mount("tmpfs", folder.c_str(), "tmpfs", 0, nullptr) == 0, "mount a disk of its own");
+    struct stat status{};
+    check(::stat(folder.c_str(), &status) == 0, "look at a disk of its own");
+    return status.st_dev;
+}
+
+bool unmountOnceFree(const std::filesystem::path& folder) {
+    return waitUntil([&] { return ::umount2(folder.c_str(), 0) == 0; });
 }
 
 NetworkNamespace::NetworkNamespace() {

@@ -12,6 +12,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ void setNamedHosts(const std::vector<NamedHost>& hosts);
 /// Gives the namespaces an empty /dev/shm of their own, which vanishes with them, so that what programs started
 /// there leave in it (a JACK server's registry and semaphores) neither outlives them nor meets what others left.
 void usePrivateSharedMemory();
+
+/// Mounts an empty memory file system at `folder`, which it makes, so that what the test keeps there stands on a disk
+/// of its own, and returns that disk; only inside a test's own namespaces. Throws when it cannot.
+dev_t mountDiskOfItsOwn(const std::filesystem::path& folder);
+
+/// Unmounts the disk at `folder` once no file on it is open any more, as a disk's thread may still hold its copies of
+/// the files for a moment after it has answered. False where one was still open when patience ran out.
+[[nodiscard]] bool unmountOnceFree(const std::filesystem::path& folder);
 
 /// A further machine, with loopback up; only inside a test's own namespaces.
 class NetworkNamespace {
