@@ -112,7 +112,8 @@ void EngineBackend::drain() {
 void EngineBackend::reportStates(const zv_pc_snap& snapshot) {
     const Lifetime::Token current = thisEngine_.token();
     reportCardRate(snapshot);
-    for (const SessionEvent& state : EngineMapping::states(snapshot, zv_pc_studio(core()))) {
+    const bool withoutInput = !config_.simCard && config_.inCh[0] == 0;
+    for (const SessionEvent& state : EngineMapping::states(snapshot, zv_pc_studio(core()), withoutInput)) {
         if (current.expired()) return;
         const auto [reported, isFirst] = reportedStates_.try_emplace(state.index(), state);
         if (isFirst || std::exchange(reported->second, state) != state) report(state);

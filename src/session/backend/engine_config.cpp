@@ -115,7 +115,13 @@ EngineConfig EngineConfig::with(const ZVAudioResolved& audio) const {
     EngineConfig config = *this;
     config.device = uidOf(audio.device);
     if (audio.device) config.outCh = audio.outCh;
-    if (audio.inputDevice()) config.inCh = audio.inCh;
+    // A card with nothing to record from runs on its output alone: an input channel of an earlier card would be one
+    // that it lacks, and it would not start at all.
+    if (audio.inputDevice()) {
+        config.inCh = audio.inCh;
+    } else if (audio.device) {
+        config.inCh = {0, 0};
+    }
     config.bufferFrames = audio.bufferFrames;
     config.inputDevice = uidOf(audio.inDevice);
     config.talkDevice = audio.talkUID;

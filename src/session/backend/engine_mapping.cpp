@@ -125,14 +125,14 @@ std::vector<SessionEvent> map(const zv_pce& event, double now, const std::functi
     return {};
 }
 
-std::vector<SessionEvent> states(const zv_pc_snap& snapshot, const StudioValues& studio) {
+std::vector<SessionEvent> states(const zv_pc_snap& snapshot, const StudioValues& studio, bool withoutInput) {
     return {
         Event::Seal{seal(snapshot.seal_state, snapshot.seal_code)},
         Event::Linked{snapshot.anchored || snapshot.stat_no_welcome},
         Event::Link{snapshot.weak ? LinkQuality::weak : LinkQuality::good},
         Event::WifiStall{snapshot.stall},
         Event::EngineRtt{ifAtLeast(snapshot.link_rtt, 0)},
-        Event::Troubles{troubles(snapshot.flags, snapshot.agg_missing)},
+        Event::Troubles{troubles(snapshot.flags, snapshot.agg_missing, withoutInput)},
         Event::Storage{storage(snapshot)},
         Event::ProducerTalking{snapshot.p_talking},
         Event::Format{format(snapshot.card_rate, snapshot.bpm, studio)},
@@ -151,7 +151,7 @@ SealState seal(zv_seal_state state, int code) {
     return {};
 }
 
-Troubles troubles(std::uint32_t flags, int missingDevices) {
+Troubles troubles(std::uint32_t flags, int missingDevices, bool withoutInput) {
     constexpr std::pair<snap_flag::Bit, Trouble> kMeanings[] = {
         {snap_flag::inputSilent, Trouble::inputSilent},     {snap_flag::noMicrophone, Trouble::noMic},
         {snap_flag::ioStalled, Trouble::ioStalled},         {snap_flag::littleDiskSpace, Trouble::lowDisk},
@@ -165,6 +165,8 @@ Troubles troubles(std::uint32_t flags, int missingDevices) {
     // A recording input of its own that went leaves the card running on the output alone, so no stall is seen; the
     // engine records zeros and sends them, as with no microphone at all.
     if (missingDevices & agg_gone::input) present.insert(Trouble::noMic);
+    // So does a card that runs on its output alone from the start, as once its recording input has gone.
+    if (withoutInput) present.insert(Trouble::noMic);
     return present;
 }
 

@@ -39,11 +39,13 @@ struct CoreParam {
 /// Sample rate, sample width and tempo in tenths of a beat a minute.
 using StudioValues = std::optional<std::array<std::int64_t, 3>>;
 
-/// Every state that a snapshot tells but the card's rate, in the order of reporting.
-[[nodiscard]] std::vector<SessionEvent> states(const zv_pc_snap& snapshot, const StudioValues& studio);
+/// Every state that a snapshot tells but the card's rate, in the order of reporting. `withoutInput`: the engine was
+/// started on a card with no input channel to record from.
+[[nodiscard]] std::vector<SessionEvent> states(const zv_pc_snap& snapshot, const StudioValues& studio,
+                                               bool withoutInput = false);
 [[nodiscard]] SealState seal(zv_seal_state state, int code);
 /// `missingDevices` holds the bits of the devices of a pair that are gone.
-[[nodiscard]] Troubles troubles(std::uint32_t flags, int missingDevices = 0);
+[[nodiscard]] Troubles troubles(std::uint32_t flags, int missingDevices = 0, bool withoutInput = false);
 [[nodiscard]] std::optional<SessionFormat> format(std::uint32_t cardSR, double gridBPM, const StudioValues& studio);
 
 [[nodiscard]] DIRuzozoStats stats(const zv_pc_snap& snapshot, const std::optional<QString>& via);

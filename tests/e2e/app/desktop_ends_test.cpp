@@ -77,6 +77,41 @@ protected:
         sessions = {session};
     }
 
+    /// A sound server with headphones and a microphone of their own, and the program on the two in `language`, with
+    /// the producer hearing it.
+    void startOnHeadphonesAndMicrophone(const char* language) {
+        pipeWire.emplace(std::vector{phones, microphone});
+        hearTheHeadphones();
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        if (!display) display.emplace();
+        app.emplace(*display,
+                    Command{"--device", phones.uid, "--in-device", microphone.uid, "--connect", producer->address(),
+                            "--bb-dir", recordings.string(), "--log", log.string()},
+                    EnvironmentChanges{{"PERFORMER_LANG", language}});
+        ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
+        ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
+        session = producer->performer().session;
+    }
+
+    /// What the headphones play, the backing track among it, reaches the microphone.
+    void hearTheHeadphones() {
+        for (const char* channel : {"AUX0", "AUX1"})
+            pipeWire->connect(phones.uid + ":monitor_" + channel, microphone.uid + ":input_" + channel);
+    }
+
+    /// Whether a second of the take of the session `in`, from `from` on, holds nothing but zeros.
+    [[nodiscard]] bool silentSecond(std::uint64_t in, std::uint64_t from) const {
+        const standin::TakeAssembly take = producer->take(in);
+        const auto first = take.samples.begin() + static_cast<std::ptrdiff_t>(2 * (from - take.t0));
+        return std::all_of(first, first + 2 * kRate, [](float sample) { return sample == 0; });
+    }
+
+    /// Whether an engine answers the producer's pings for a few seconds from now.
+    [[nodiscard]] bool engineAnswers() const {
+        const std::size_t before = producer->performer().roundTripsMs.size();
+        return waitUntil([&] { return producer->performer().roundTripsMs.size() >= before + 4; });
+    }
+
     /// Adds the producer's session to those of the run, once the program has gone on in a new one.
     void noteTheNextSession() {
         const std::uint64_t now = producer->performer().session;
@@ -95,6 +130,8 @@ protected:
 
     const NullDevice stage{.uid = "stage"};
     const NullDevice spare{.uid = "spare"};
+    const NullDevice phones{.uid = "phones", .kind = NullDevice::Kind::output};
+    const NullDevice microphone{.uid = "microphone", .kind = NullDevice::Kind::input};
     std::optional<PrivatePipeWire> pipeWire;
     const std::filesystem::path recordings = home.path() / "takes";
     const std::filesystem::path log = home.path() / "engine.log";
@@ -473,6 +510,10 @@ struct InputWords {
     const char* banner;
     const char* heard;
     const char* unheard;
+    /// Once no input is left at all.
+    const char* noInput = nullptr;
+    /// The notice of a device in use in place of one that went.
+    const char* inUse = nullptr;
 };
 
 // A recording input of its own, as a microphone beside the card the performer listens on, is pulled out mid-take. It
@@ -481,8 +522,6 @@ struct InputWords {
 // the input that went and says that the producer does not hear the performer, not only while the session is
 // rebuilt, and every session of the take is whole at the producer and on disk.
 TEST_F(DesktopEnds, WhenTheRecordingInputGoesMidTakeTheWindowSaysThatTheProducerDoesNotHear) {
-    const NullDevice phones{.uid = "phones", .kind = NullDevice::Kind::output};
-    const NullDevice microphone{.uid = "microphone", .kind = NullDevice::Kind::input};
     const InputWords cases[] = {
         {"en", "Recording · take 1", "microphone was disconnected. Reconnect it or choose another input.",
          "Mira can hear you", "Mira can’t hear you"},
@@ -491,29 +530,13 @@ TEST_F(DesktopEnds, WhenTheRecordingInputGoesMidTakeTheWindowSaysThatTheProducer
     for (const InputWords& c : cases) {
         SCOPED_TRACE(c.language);
         app.reset();
-        pipeWire.emplace(std::vector{phones, microphone});
-        // What the headphones play, the backing track among it, reaches the microphone.
-        for (const char* channel : {"AUX0", "AUX1"})
-            pipeWire->connect(phones.uid + ":monitor_" + channel, microphone.uid + ":input_" + channel);
-        producer.emplace(standin::ProducerOptions{.name = "Mira"});
-        if (!display) display.emplace();
-        app.emplace(*display,
-                    Command{"--device", phones.uid, "--in-device", microphone.uid, "--connect", producer->address(),
-                            "--bb-dir", recordings.string(), "--log", log.string()},
-                    EnvironmentChanges{{"PERFORMER_LANG", c.language}});
-        ASSERT_TRUE(app->waitFor(Wanted::containing("Mira")));
-        ASSERT_TRUE(waitUntil([&] { return producer->take().frames() >= 2 * kRate; }));
-        session = producer->performer().session;
+        startOnHeadphonesAndMicrophone(c.language);
+        if (HasFatalFailure()) return;
         producer->sendEvent(standin::numberEvent("rec_on", 1));
         ASSERT_TRUE(app->waitFor(c.recording));
         ASSERT_TRUE(app->waitFor(c.heard));
-        // A second of the take from `from` on, in the session `in`, holds nothing but zeros.
-        const auto silent = [&](std::uint64_t in, std::uint64_t from) {
-            const standin::TakeAssembly take = producer->take(in);
-            const auto first = take.samples.begin() + static_cast<std::ptrdiff_t>(2 * (from - take.t0));
-            return std::all_of(first, first + 2 * kRate, [](float sample) { return sample == 0; });
-        };
-        ASSERT_FALSE(silent(session, producer->take().end() - 2 * kRate)) << "the microphone is heard before it goes";
+        ASSERT_FALSE(silentSecond(session, producer->take().end() - 2 * kRate))
+            << "the microphone is heard before it goes";
 
         pipeWire->unplug(microphone.uid);
         EXPECT_TRUE(app->waitFor(c.banner));
@@ -524,13 +547,74 @@ TEST_F(DesktopEnds, WhenTheRecordingInputGoesMidTakeTheWindowSaysThatTheProducer
         producer->sendEvent(standin::numberEvent("rec_on", 1));
         ASSERT_TRUE(waitUntil([&] { return producer->take(next).frames() >= 2 * kRate; }))
             << os::readFile(log).value_or("");
-        const std::uint64_t from = producer->take(next).end() - 2 * kRate;
-        EXPECT_TRUE(silent(next, from)) << "the engine records zeros";
+        EXPECT_TRUE(silentSecond(next, producer->take(next).end() - 2 * kRate)) << "the engine records zeros";
         EXPECT_TRUE(app->waitFor(c.unheard));
         EXPECT_FALSE(app->find(c.heard)) << "nothing but zeros reaches the producer";
         display->saveScreenshot(artifactPath(std::string("app/input-gone-mid-take-") + c.language + ".png"));
         ASSERT_TRUE(quitBySignal());
         for (const std::uint64_t each : {session, next}) expectTheTakeWholeAndOnDisk(each);
+    }
+}
+
+// The microphone beside the headphones is pulled out and no other input is there: between takes, or while the
+// producer records, when the engine stays on the pair until the take ends. Then the engine goes on on the headphones
+// alone, where it asked them for the microphone's channel and did not start at all, which left the producer without
+// a session and the window saying that the producer heard the performer. It records nothing, so the window says that
+// no input device is there and that the producer can't hear the performer, and names no device in use in the
+// microphone's place. The microphone plugged in again is taken up again and heard, and every session is whole at the
+// producer and on disk.
+TEST_F(DesktopEnds, WithNoRecordingInputLeftTheEngineGoesOnOnTheHeadphonesAndTheWindowSaysSo) {
+    const struct {
+        bool recording;
+        InputWords words;
+    } cases[] = {
+        {false,
+         {"en", "Recording · take 1", "microphone was disconnected. Reconnect it or choose another input.",
+          "Mira can hear you", "Mira can’t hear you", "No input device was found. Connect a microphone.", "Now using"}},
+        {true,
+         {"ru", "Запись · дубль 1", "Устройство «microphone» отключено. Подключите его или выберите другой вход.",
+          "Mira вас слышит", "Mira вас не слышит", "Устройство ввода не найдено. Подключите микрофон.",
+          "Сейчас работает"}}};
+    for (const auto& [recording, c] : cases) {
+        SCOPED_TRACE(recording ? "while the producer records" : "between takes");
+        app.reset();
+        startOnHeadphonesAndMicrophone(c.language);
+        if (HasFatalFailure()) return;
+        sessions = {session};
+        ASSERT_TRUE(app->waitFor(c.heard));
+        if (recording) {
+            producer->sendEvent(standin::numberEvent("rec_on", 1));
+            ASSERT_TRUE(app->waitFor(c.recording));
+        }
+        const std::string shot = std::string("app/no-input-left-") + (recording ? "mid-take-" : "") + c.language;
+
+        pipeWire->unplug(microphone.uid);
+        if (recording) {
+            EXPECT_TRUE(app->waitFor(c.banner));
+            producer->sendEvent(standin::numberEvent("rec_off", 1));
+        }
+        EXPECT_TRUE(app->waitFor(c.noInput));
+        EXPECT_TRUE(app->waitFor(c.unheard));
+        // It answers the producer, though its session holds no take: a card without inputs has none to send.
+        EXPECT_TRUE(engineAnswers()) << "the engine runs on the headphones alone\n" << os::readFile(log).value_or("");
+        EXPECT_FALSE(app->find(c.heard));
+        EXPECT_FALSE(app->find(Wanted::containing(c.inUse))) << "no other input is in use";
+        display->saveScreenshot(artifactPath(shot + "-alone.png"));
+
+        pipeWire->plug(microphone);
+        hearTheHeadphones();
+        EXPECT_TRUE(app->waitUntilGone(c.noInput));
+        EXPECT_TRUE(app->waitFor(c.heard));
+        ASSERT_TRUE(waitUntil([&] {
+            const standin::TakeAssembly take = producer->take();
+            return take.session != session && take.frames() >= 2 * kRate &&
+                   !silentSecond(take.session, take.end() - kRate);
+        })) << "the microphone is heard again\n"
+            << os::readFile(log).value_or("");
+        noteTheNextSession();
+        display->saveScreenshot(artifactPath(shot + "-back.png"));
+        ASSERT_TRUE(quitBySignal());
+        for (const std::uint64_t each : sessions) expectTheTakeWholeAndOnDisk(each);
     }
 }
 

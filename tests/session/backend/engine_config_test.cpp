@@ -56,10 +56,27 @@ TEST(EngineConfig, TheCommandLineComesBeforeTheEnvironmentAndThePreferences) {
 
     const ZVAudioResolved audio{
         .device = ZVAudioDevice{.uid = "card"}, .inCh = {5, 6}, .outCh = {3, 4}, .bufferFrames = 64};
-    EXPECT_EQ(
-        EngineConfig().with(audio, {"--buf-frames", "128", "--in-monitor", "off"}, 25, {}, true),
-        (EngineConfig{.device = "card", .outCh = {3, 4}, .bufferFrames = 128, .inMonitorOff = true, .talkGainDB = 25}))
-        << "a card without inputs leaves the input channels";
+    EXPECT_EQ(EngineConfig().with(audio, {"--buf-frames", "128", "--in-monitor", "off"}, 25, {}, true),
+              (EngineConfig{.device = "card",
+                            .inCh = {0, 0},
+                            .outCh = {3, 4},
+                            .bufferFrames = 128,
+                            .inMonitorOff = true,
+                            .talkGainDB = 25}));
+}
+
+// A card without inputs records from none, whatever channel the card before it recorded from, which it lacks; with no
+// card at all the channels stay for the one that comes.
+TEST(EngineConfig, ACardWithoutInputsRecordsFromNoChannel) {
+    const EngineConfig before{.device = "interface", .inCh = {3, 4}, .outCh = {5, 6}};
+    const ZVAudioResolved headphones{
+        .device = ZVAudioDevice::withChannels("phones", "phones", 0, 2, 48000), .inCh = {0, 0}, .outCh = {1, 2}};
+    EXPECT_EQ(before.with(headphones).inCh, (ChannelPair{0, 0}));
+    EXPECT_EQ(before.with(headphones, {"--in-ch", "2"}, {}, {}, {}).inCh, (ChannelPair{2, 0})) << "as asked";
+    const EngineConfig none = before.with(ZVAudioResolved{.inCh = {0, 0}, .outCh = {0, 0}});
+    EXPECT_EQ(none.inCh, before.inCh);
+    EXPECT_EQ(none.outCh, before.outCh);
+    EXPECT_EQ(none.device, std::nullopt);
 }
 
 } // namespace

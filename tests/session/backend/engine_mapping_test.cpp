@@ -52,12 +52,13 @@ TEST(EngineMapping, DropsWhatTheProducerCannotMean) {
 }
 
 // A recording input of its own that is gone leaves the output card running, so no stall is reported: the engine has
-// no microphone. An output that went alone stops the card, which the stall tells.
+// no microphone, as one with no input at all has. An output that went alone stops the card, which the stall tells.
 TEST(EngineMapping, TellsOfNoMicrophoneWhileTheRecordingInputIsGone) {
     EXPECT_EQ(troubles(0, agg_gone::input), Troubles{Trouble::noMic});
     EXPECT_EQ(troubles(snap_flag::ioStalled, agg_gone::output | agg_gone::input),
               (Troubles{Trouble::noMic, Trouble::ioStalled}));
     EXPECT_EQ(troubles(snap_flag::ioStalled, agg_gone::output), Troubles{Trouble::ioStalled});
+    EXPECT_EQ(troubles(0, 0, true), Troubles{Trouble::noMic}) << "a card that has no input at all";
 }
 
 } // namespace
