@@ -207,12 +207,6 @@ Scanned scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     return scanned;
 }
 
-/// A folder that a scan could not read whole is read again, as one that has come back, once its disk answers.
-void readAgainOnceItAnswers(zv_bb& box, const std::string& folder) {
-    std::vector<std::string>& previous = box.folders.previous;
-    if (std::ranges::find(previous, folder) == previous.end()) previous.push_back(folder);
-}
-
 void scanOldFolder(zv_bb& box, const std::string& folder, Found& found) {
     // A disk that hangs counts as one whose status fails: its scan gives up in time.
     const auto exists = onDiskOf(box.calls, folder, [folder] {
@@ -297,6 +291,11 @@ void makeCurrentFolderOnceItCan(zv_bb& box) {
 }
 
 } // namespace
+
+void blackbox::readAgainOnceItAnswers(zv_bb& box, const std::string& folder) {
+    std::vector<std::string>& previous = box.folders.previous;
+    if (std::ranges::find(previous, folder) == previous.end()) previous.push_back(folder);
+}
 
 int zv_bb_scan(zv_bb& box) {
     Found found;
