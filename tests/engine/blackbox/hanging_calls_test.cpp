@@ -603,6 +603,59 @@ TEST_F(TrimOnADyingDisk, RemovesWhatAGivenUpCallLeftOnceItsDiskAnswers) {
     }
 }
 
+/// The openings of a segment's audio to be read on the dying disk, and each hanging while `hanging` is set.
+std::atomic<int> audioReadings{0};
+
+int audioReadingAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
+    if (std::string_view(name).ends_with(".caf") && (flags & O_ACCMODE) == O_RDONLY && isOnTheDyingDisk(folder)) {
+        ++audioReadings;
+        hang();
+    }
+    return ::openat(folder, name, flags, mode);
+}
+
+// The disk of an earlier run's segment hangs as the segment is opened to be read: for an inventory pass that offers
+// its frames, or for a resend of them. Neither waits for it longer than for any call on a disk, the resend meanwhile
+// hears no "none", and once the disk answers the frames are offered and resent, none lost.
+TEST_F(DyingDisk, OpensNoSegmentToReadOnADiskThatHangsForLongerThanItsPatience) {
+    const SessionEntry earlier = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_close(run->box);
+    restart();
+    struct stat status{};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    dyingDisk = status.st_dev;
+    run->connect();
+    run->runRetention();
+    const auto queue = zv_binv_tx_new();
+    /// How many messages an inventory pass gave, until it first opens a segment where `untilAnOpen`.
+    const auto offered = [&](bool untilAnOpen) {
+        std::size_t messages = 0;
+        zv_binv_tx_reset(queue.get());
+        for (int turn = 0; turn < 100 && !(untilAnOpen && audioReadings > 0); ++turn) {
+            zv_bb_inv_step(run->box, queue.get(), run->now += 1);
+            for (; zv_binv_tx_peek(*queue); zv_binv_tx_drop(*queue)) ++messages;
+        }
+        return messages;
+    };
+
+    audioReadings = 0;
+    zv_bb_openat = audioReadingAfterTheHang;
+    hanging = true;
+    EXPECT_LT(timeOf([&] { static_cast<void>(offered(true)); }), kPatienceOnALoadedMachine);
+    Resent meanwhile;
+    EXPECT_LT(timeOf([&] { meanwhile = run->resend(earlier, {0, 1000}); }), std::chrono::seconds(1))
+        << "the disk hangs still";
+    EXPECT_TRUE(rangesOf(meanwhile.refused).empty());
+    EXPECT_GT(hangingCalls, 0) << "the disk let go first: the test proves nothing";
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    EXPECT_GT(offered(false), 0U);
+    EXPECT_TRUE(run->resendsWhole(earlier, {0, 1000}));
+    zv_bb_close(run->box);
+}
+
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
 /// whose answer a dying disk holds.
 ssize_t writeThenHang(int descriptor, const void* bytes, std::size_t length, off_t offset) {
