@@ -6,6 +6,7 @@
 #include "engine/blackbox/disk_calls.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/folders.h"
+#include "engine/blackbox/segment.h"
 #include "engine/blackbox/system_hooks.h"
 #include "engine/util/directories.h"
 
@@ -73,6 +74,19 @@ template <class Work>
     });
     if (error != nullptr) *error = asked ? asked->second : ETIMEDOUT;
     return asked ? asked->first : -1;
+}
+
+/// `zv_bbseg_open_audio`, bounded: none, with errno ETIMEDOUT where the segment's disk did not answer in time, else
+/// with the errno of the open. A descriptor that an open given up returns at last is closed on that disk's thread.
+[[nodiscard]] inline os::FileDescriptor openAudioInTime(DiskCalls& calls, const zv_bbseg& segment) {
+    auto opened =
+        onDiskOf(calls, folderOf(segment.path), [named = zv_bbseg{.path = segment.path, .identity = segment.identity}] {
+            os::FileDescriptor file = zv_bbseg_open_audio(named);
+            return std::pair(std::move(file), errno);
+        });
+    if (!opened) return {};
+    errno = opened->second;
+    return std::move(opened->first);
 }
 
 /// `deleteSegmentFiles`, bounded: ETIMEDOUT, with the files kept as far as the disk says, where it did not answer in

@@ -105,9 +105,9 @@ bool beginComparison(zv_bb& box, CopyCheck& check, const zv_bbseg& copy) {
         if ((!open && &box.inventory[check.holder - 1] == &copy) || holder.gone || holder.bad ||
             !liesWithin(copy, holder))
             continue;
-        check.copyFile = zv_bbseg_open_audio(copy);
-        check.holderFile =
-            open ? os::FileDescriptor(::fcntl(box.writer.file.get(), F_DUPFD_CLOEXEC, 0)) : zv_bbseg_open_audio(holder);
+        check.copyFile = openAudioInTime(box.calls, copy);
+        check.holderFile = open ? os::FileDescriptor(::fcntl(box.writer.file.get(), F_DUPFD_CLOEXEC, 0))
+                                : openAudioInTime(box.calls, holder);
         if (!check.copyFile || !check.holderFile || isOneFile(check.copyFile.get(), check.holderFile.get())) continue;
         check.holderPath = holder.path;
         check.offset = copy.c0 - holder.c0;

@@ -66,6 +66,15 @@ void zv_bb_set_fallback(zv_bb& box, const std::string& folder);
 /// Reads the segments and take marks of earlier runs. Returns how many segments it found.
 int zv_bb_scan(zv_bb& box);
 
+namespace blackbox {
+
+/// Has the folder read again, as one that has come back, once its disk answers: at the next look every 5 s that finds
+/// it there. So is a folder that a scan could not read whole, or one where a call given up may yet leave files that
+/// nothing lists. Until then, frames that no known segment holds may yet be there.
+void readAgainOnceItAnswers(zv_bb& box, const std::string& folder);
+
+} // namespace blackbox
+
 /// Every 5 s: makes the current folder when it could not be made before, reads missing folders that have come back
 /// and retries postponed sidecars.
 void zv_bb_away_tick(zv_bb& box, double now);

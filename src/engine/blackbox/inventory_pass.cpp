@@ -1,6 +1,7 @@
 /// The walk over the unconfirmed takes of finished sessions: one piece is read and hashed in each step.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/sample_hash.h"
 #include "engine/util/cycle_code.h"
 #include "engine/wire/capabilities.h"
@@ -56,7 +57,7 @@ zv_binv_msg emptyMessage(const zv_bb& box, const zv_binv_tx& queue) {
 std::optional<zv_binv_msg> hashPiece(const zv_bb& box, zv_binv_tx& queue, const zv_bbseg& segment, const Span& span,
                                      zv_range frames) {
     queue.samples.resize(frames.length() * kStereo);
-    const os::FileDescriptor file = zv_bbseg_open_audio(segment);
+    const os::FileDescriptor file = openAudioInTime(box.calls, segment);
     if (!file ||
         std::cmp_not_equal(readFrames(box.calls, file.get(), frames.from - segment.c0, queue.samples), frames.length()))
         return std::nullopt;

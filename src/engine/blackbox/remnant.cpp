@@ -101,9 +101,11 @@ Sidecar sidecarOfPart(const zv_bbseg& segment, const Sidecar& source, zv_range p
     return remnant;
 }
 
-/// The audio comes last, so a scan never finds it without its sidecar.
-int install(const Sidecar& sidecar, const std::string& audio, const std::string& path) {
+/// The audio comes last, so a scan never finds it without its sidecar, and with the time of the segment that it came
+/// from, `modified`, so that it ages with that segment from the moment it is in place, listed or not.
+int install(const Sidecar& sidecar, const std::string& audio, const std::string& path, double modified) {
     if (const int error = replaceFile(sidecarPathOf(path), formatSidecar(sidecar), Durability::synced)) return error;
+    setModificationTime(audio, modified);
     int error = renameFile(audio, path);
     if (error == 0) {
         // As replaceFile: the rename is done, if less durable.
@@ -170,9 +172,8 @@ int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar
     if (error == 0) error = verifyAudio(calls, source->get(), part, sidecar.sampleRate, temporary->path);
     if (error == 0) {
         error = inTime(calls, folder,
-                       [remnant = sidecarOfPart(segment, sidecar, part, path), audio = temporary->path, path] {
-                           return install(remnant, audio, path);
-                       });
+                       [remnant = sidecarOfPart(segment, sidecar, part, path), audio = temporary->path, path,
+                        modified = segment.modified] { return install(remnant, audio, path, modified); });
     }
     if (error != 0) static_cast<void>(inTime(calls, folder, [audio = temporary->path] { return removeFile(audio); }));
     return error;

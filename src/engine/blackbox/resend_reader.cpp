@@ -1,6 +1,7 @@
 /// Finding the frames that the producer asks for: in the segment files, and in the capture ring as a last resort.
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/bounded_calls.h"
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
 #include "engine/util/cycle_code.h"
@@ -45,8 +46,9 @@ Lookup readRun(DiskCalls& calls, const zv_bbseg& segment, int openFile, std::uin
                std::span<float> samples) {
     os::FileDescriptor closedFile;
     if (openFile < 0) {
-        closedFile = zv_bbseg_open_audio(segment);
-        if (!closedFile) return errno == ENOENT && isFolderThere(folderOf(segment.path)) ? Lookup() : kResendWait;
+        closedFile = openAudioInTime(calls, segment);
+        if (!closedFile)
+            return errno == ENOENT && isFolderThereInTime(calls, folderOf(segment.path)) ? Lookup() : kResendWait;
     }
     const std::int64_t frames = readFrames(calls, closedFile ? closedFile.get() : openFile, firstFrame, samples);
     if (frames != 0) return frames < 0 ? kResendWait : frames;

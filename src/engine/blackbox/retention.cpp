@@ -184,8 +184,12 @@ void ageNoFasterThanTheRun(zv_bb& box, double wall) {
         return earliest - std::exchange(time, std::max(time, earliest)) >= 1;
     };
     for (zv_bbseg& segment : box.inventory) {
-        if (notBefore(segment.modified, segment.passedAtModified) && !segment.gone)
-            setModificationTime(segment.path, segment.modified);
+        if (notBefore(segment.modified, segment.passedAtModified) && !segment.gone) {
+            static_cast<void>(inTime(box.calls, folderOf(segment.path), [path = segment.path, time = segment.modified] {
+                setModificationTime(path, time);
+                return 0;
+            }));
+        }
     }
     for (zv_bbmark& record : box.marks.records) {
         if (notBefore(record.contact, record.passedAtContact)) box.marks.dirty = true;

@@ -6,6 +6,7 @@
 #include "engine/blackbox/files.h"
 #include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/sidecar.h"
+#include "engine/blackbox/take_marks.h"
 #include "engine/util/cycle_code.h"
 #include "engine/util/format.h"
 #include "os/file_descriptor.h"
@@ -55,6 +56,21 @@ bool isUnfinishedRemnant(std::string_view name) {
            (name.ends_with(".caf.tmp") || name.ends_with(".json.tmp"));
 }
 
+/// The temporary file of a save of the take marks that never came into place: the run that made it ended while the
+/// save hung, or its removal failed. What it would have said is lost as any marks not saved are, so that nothing that
+/// they would let go goes. Only a name that the blackbox makes counts, with its random part whole.
+bool isUnfinishedMarks(std::string_view name) {
+    const std::string_view stem = withoutRandomPart(name);
+    return stem.size() == kMarksFileName.size() + kTemporarySuffix.size() && stem.starts_with(kMarksFileName) &&
+           stem.ends_with(kTemporarySuffix);
+}
+
+/// A file that a save or a trim left unfinished, as nothing but the blackbox names it. A plain segment's sidecar left
+/// so is none: it may be the only one that says what the segment's frames are.
+bool isLeftover(std::string_view name) {
+    return isUnfinishedRemnant(name) || isUnfinishedMarks(name);
+}
+
 bool isSegment(std::string_view name) {
     return name.size() > 8 && name.ends_with(kAudioSuffix) && contains(name, "-seg") && !name.starts_with('.');
 }
@@ -69,7 +85,8 @@ Entry entryAt(int folder, const char* name) {
     return isOwnFile(status) ? Entry::ownFile : Entry::anotherUsersFile;
 }
 
-/// What a scan takes from a folder: the names of the user's own segments and unfinished remnants.
+/// What a scan takes from a folder: the names of the user's own segments and of files that a save or a trim left
+/// unfinished.
 struct Listing {
     std::vector<std::string> names;
     int anotherUsers = 0; ///< Segments of another user's, among what was read.
@@ -87,7 +104,7 @@ std::optional<Listing> listOurs(int folder, std::size_t most) {
     Listing listing;
     for (errno = 0; const dirent* entry = ::readdir(entries.get()); errno = 0) {
         const std::string_view name = entry->d_name;
-        if (!isUnfinishedRemnant(name) && !isSegment(name)) continue;
+        if (!isLeftover(name) && !isSegment(name)) continue;
         const Entry kind = entryAt(folder, entry->d_name);
         if (kind == Entry::anotherUsersFile && isSegment(name)) ++listing.anotherUsers;
         if (kind != Entry::ownFile) continue;
@@ -183,10 +200,13 @@ Scanned scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     const std::vector<std::string> none;
     for (const std::string& name : listing ? listing->names : none) {
         const std::string path = std::string(folder).append("/").append(name);
-        if (isUnfinishedRemnant(name)) {
-            if (inTime(box.calls, folder, [path] { return removeFile(path); }) == 0)
+        if (isLeftover(name)) {
+            if (inTime(box.calls, folder, [path] { return removeFile(path); }) != 0) continue;
+            if (isUnfinishedRemnant(name))
                 zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанную копию остатка %s (исходный сегмент цел)",
                         path.c_str());
+            else
+                zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: убрал недописанные метки дублей %s (сохранённые целы)", path.c_str());
         } else if (!known.contains(path) && !addSegment(box, folder, path, found)) {
             zv_logf(box.log,
                     "!!! ЧЁРНЫЙ ЯЩИК: диск папки %s не ответил вовремя — остальные её сегменты прочитаю, "
@@ -205,12 +225,6 @@ Scanned scan_dir(zv_bb& box, const std::string& folder, Found& found) {
     }
     scanned.added = found.segments - before;
     return scanned;
-}
-
-/// A folder that a scan could not read whole is read again, as one that has come back, once its disk answers.
-void readAgainOnceItAnswers(zv_bb& box, const std::string& folder) {
-    std::vector<std::string>& previous = box.folders.previous;
-    if (std::ranges::find(previous, folder) == previous.end()) previous.push_back(folder);
 }
 
 void scanOldFolder(zv_bb& box, const std::string& folder, Found& found) {
@@ -297,6 +311,11 @@ void makeCurrentFolderOnceItCan(zv_bb& box) {
 }
 
 } // namespace
+
+void blackbox::readAgainOnceItAnswers(zv_bb& box, const std::string& folder) {
+    std::vector<std::string>& previous = box.folders.previous;
+    if (std::ranges::find(previous, folder) == previous.end()) previous.push_back(folder);
+}
 
 int zv_bb_scan(zv_bb& box) {
     Found found;

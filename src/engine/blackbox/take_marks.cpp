@@ -29,7 +29,7 @@ constexpr std::size_t kMaxMarksBytes =
     1024 + kMaxSessions * (512 + 6 * kMaxNumberBytes + zv_rsg::kCapacity * 2 * kMaxNumberBytes);
 
 std::string marksPathIn(const std::string& folder) {
-    return folder + "/bb-marks.txt";
+    return folder + "/" + std::string(kMarksFileName);
 }
 
 void forgetOldest(zv_bb& box, double wallSeconds) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -28,6 +29,9 @@ struct zv_bbmark {
 };
 
 namespace blackbox {
+
+/// The marks file's name in each folder of the blackbox.
+inline constexpr std::string_view kMarksFileName = "bb-marks.txt";
 
 struct MarkStore {
     std::vector<zv_bbmark> records;

@@ -53,14 +53,31 @@ bool hasRoomFor(const zv_bb& box, const zv_bbseg& segment, std::span<const zv_ra
     return false;
 }
 
+/// One attempt at a trim, and whether a call of it on the disk was given up: such a call runs on by itself, and may
+/// yet leave what nobody lists, as a remnant put in place at last beside the segment that holds its frames, or a
+/// temporary file.
+struct Attempt {
+    zv_bb& box;
+    zv_bbseg& segment;
+    bool givenUp = false;
+
+    /// `error`, noted.
+    int noted(int error) {
+        givenUp |= error == ETIMEDOUT;
+        return error;
+    }
+};
+
 /// All of them or none.
-bool writeRemnants(const zv_bb& box, const zv_bbseg& segment, const Sidecar& sidecar,
-                   std::span<const zv_range> pieces) {
+bool writeRemnants(Attempt& attempt, const Sidecar& sidecar, std::span<const zv_range> pieces) {
+    const zv_bb& box = attempt.box;
+    const zv_bbseg& segment = attempt.segment;
     for (std::size_t done = 0; done < pieces.size(); ++done) {
-        const int error = write_rest(box.calls, segment, sidecar, pieces[done], rest_name(segment.path, pieces[done]));
+        const int error =
+            attempt.noted(write_rest(box.calls, segment, sidecar, pieces[done], rest_name(segment.path, pieces[done])));
         if (error == 0) continue;
         for (const zv_range& piece : pieces.first(done))
-            static_cast<void>(deleteSegmentFilesInTime(box.calls, rest_name(segment.path, piece)));
+            attempt.noted(deleteSegmentFilesInTime(box.calls, rest_name(segment.path, piece)));
         zv_logf(
             box.log,
             "ЧЁРНЫЙ ЯЩИК: %s не ужат — остаток не записан: errno %d (%s); исходный сегмент цел, повтор через %d мин",
@@ -70,15 +87,36 @@ bool writeRemnants(const zv_bb& box, const zv_bbseg& segment, const Sidecar& sid
     return true;
 }
 
-/// Returns the remnant's bytes on disk.
-std::uint64_t listRemnant(zv_bb& box, const zv_bbseg& segment, zv_range piece, double now) {
+/// A remnant's record as its disk gives it, read on that disk's thread.
+struct LoadedRemnant {
+    zv_bbseg record;
+    bool sound = false;
+};
+
+/// Returns the remnant's bytes on disk, or those that it was written with where its disk did not answer in time: it is
+/// then listed once its folder is read again.
+std::uint64_t listRemnant(Attempt& attempt, zv_range piece, double now) {
+    zv_bb& box = attempt.box;
+    const zv_bbseg& segment = attempt.segment;
     const std::string path = rest_name(segment.path, piece);
+    std::optional<LoadedRemnant> loaded = onDiskOf(box.calls, folderOf(path), [path] {
+        LoadedRemnant remnant;
+        remnant.sound = zv_bbseg_load(remnant.record, path) == 0;
+        return remnant;
+    });
+    if (!loaded) {
+        attempt.givenUp = true;
+        zv_logf(box.log, "!!! ЧЁРНЫЙ ЯЩИК: диск не ответил вовремя — остаток %s внесу в опись, когда ответит",
+                path.c_str());
+        return static_cast<std::uint64_t>(offsetOfFrame(piece.length()));
+    }
+
     const auto known =
         std::ranges::find_if(box.inventory, [&](const zv_bbseg& other) { return !other.gone && other.path == path; });
     zv_bbseg& remnant = known != box.inventory.end() ? *known : box.inventory.emplace_back();
-    // A remnant ages with the segment that it came from.
-    setModificationTime(path, segment.modified);
-    if (zv_bbseg_load(remnant, path) == 0) {
+    remnant = std::move(loaded->record);
+    if (loaded->sound) {
+        // A remnant ages with the segment that it came from.
         remnant.modified = segment.modified;
         remnant.passedAtModified = segment.passedAtModified;
         remnant.confirmed = segment.confirmed;
@@ -112,22 +150,26 @@ void recordTrim(zv_bb& box, zv_bbseg& segment, std::span<const zv_range> pieces,
             box.seconds(segment.takeFrames - segment.orphanFrames));
 }
 
-bool replaceByRemnants(zv_bb& box, zv_bbseg& segment, std::span<const zv_range> pieces, double now) {
-    const std::optional<Sidecar> sidecar = readSidecar(segment.path);
-    if (!sidecar) return false;
-    if (!hasRoomFor(box, segment, pieces) || !writeRemnants(box, segment, *sidecar, pieces)) {
+bool replaceByRemnants(Attempt& attempt, std::span<const zv_range> pieces, double now) {
+    zv_bb& box = attempt.box;
+    zv_bbseg& segment = attempt.segment;
+    const std::string path = segment.path;
+    const std::optional<std::optional<Sidecar>> sidecar =
+        onDiskOf(box.calls, folderOf(path), [path] { return readSidecar(path); });
+    if (!sidecar || !*sidecar) return false;
+    if (!hasRoomFor(box, segment, pieces) || !writeRemnants(attempt, **sidecar, pieces)) {
         segment.trimFailed = true;
         ++box.totals.failedTrims;
         return false;
     }
 
-    const int error = deleteSegmentFilesInTime(box.calls, segment.path);
+    const int error = attempt.noted(deleteSegmentFilesInTime(box.calls, path));
     std::uint64_t remnantBytes = 0;
-    for (const zv_range& piece : pieces) remnantBytes += listRemnant(box, segment, piece, now);
+    for (const zv_range& piece : pieces) remnantBytes += listRemnant(attempt, piece, now);
     if (error != 0) {
         zv_logf(box.log,
                 "ЧЁРНЫЙ ЯЩИК: остатки %s записаны, но исходный не удалить: %s — попробую позже (кадры есть в обоих)",
-                segment.path.c_str(), errnoText(error).c_str());
+                path.c_str(), errnoText(error).c_str());
         return false;
     }
     recordTrim(box, segment, pieces, remnantBytes);
@@ -141,7 +183,12 @@ int zv_bb_trim(zv_bb& box, std::size_t inventoryIndex, double now) {
     zv_bbseg& segment = box.inventory[inventoryIndex];
     const std::vector<zv_range> pieces = planTrim(box, segment, now);
     if (pieces.empty() || !hasFinalSidecar(box, segment)) return 0;
-    if (replaceByRemnants(box, segment, pieces, now)) return 1;
+    Attempt attempt{.box = box, .segment = segment};
+    const bool replaced = replaceByRemnants(attempt, pieces, now);
+    // Read again, the folder's unlisted remnants are listed, each that its segment holds whole going as a copy, and
+    // the temporary files of unfinished ones are removed.
+    if (attempt.givenUp) readAgainOnceItAnswers(box, folderOf(attempt.segment.path));
+    if (replaced) return 1;
     segment.nextTrimTime = now + kRetryMinutes * 60;
     return -1;
 }

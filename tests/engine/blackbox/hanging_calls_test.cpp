@@ -444,6 +444,218 @@ TEST_F(DyingDisk, ReadsTheMarksThatItsDiskKeptAtTheStartBeforeASaveReplacesThem)
     EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
+/// A read of a sidecar on the dying disk, while `hanging` is set.
+int sidecarReadAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
+    if (std::string_view(name).ends_with(".json") && (flags & O_ACCMODE) == O_RDONLY && isOnTheDyingDisk(folder))
+        hang();
+    return ::openat(folder, name, flags, mode);
+}
+
+/// The removal of the segment that a trim replaces, after which the disk begins to hang.
+int removalThenHang(int folder, const char* name, int flags) {
+    const int removed = ::unlinkat(folder, name, flags);
+    if (std::string_view(name).ends_with("seg01.caf")) hanging = true;
+    return removed;
+}
+
+/// A trim of the segment of an earlier run that the producer then confirms but for two parts, whose remnants keep
+/// 56,000 and 12,000 frames. Where the trim is made on a disk that hangs, one call is waited for.
+class TrimOnADyingDisk : public DyingDisk {
+protected:
+    SessionEntry recordInto(const std::string& recordings) {
+        folder = recordings;
+        restart();
+        const SessionEntry session = run->beginSession(1);
+        EXPECT_EQ(run->record(20 * kSecond), 20 * kSecond);
+        zv_bb_close(run->box);
+        restart();
+        struct stat status{};
+        EXPECT_EQ(::stat(folder.c_str(), &status), 0);
+        dyingDisk = status.st_dev;
+        return session;
+    }
+
+    /// How long the producer's confirmation took, with the trim that it brings.
+    Clock::duration confirm(const SessionEntry& session) {
+        return timeOf([&] { run->acknowledge(session, {{0, 2 * kSecond}, {8 * kSecond, 19 * kSecond}}); });
+    }
+
+    /// Once the disk that hung answers, and as many looks at the folders as it takes.
+    void afterTheHang() {
+        hanging = false;
+        ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+        for (int look = 0; look < 3; ++look) zv_bb_away_tick(run->box, run->now += 11);
+    }
+
+    const Names remnants{"seg01-r00000000000000082000-0000056000", "seg01-r00000000000000218000-0000012000"};
+    /// The first part that the producer leaves unconfirmed.
+    static constexpr zv_range kUnconfirmed{2 * kSecond, 8 * kSecond};
+};
+
+// The disk hangs as a trim reads the segment's sidecar, or, once the trim has removed the segment, as it lists the
+// remnants that it wrote. The confirmation waits for it no longer than for any call on a disk, and once the disk
+// answers the trim is made again, or its remnants are listed, aging with the segment that they came from, and every
+// frame that the producer has not confirmed is resent, none lost. Meanwhile, a request for frames that no listed
+// segment holds waits rather than hears "none".
+TEST_F(TrimOnADyingDisk, WaitsForNoDiskThatHangsAndListsItsRemnantsOnceItAnswers) {
+    const struct {
+        const char* what;
+        bool fromTheStart;
+    } cases[] = {{"at the sidecar's reading", true}, {"at the remnants' listing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SessionEntry session = recordInto(temporary / (c.fromTheStart ? "read" : "listed"));
+        const auto modified = std::filesystem::last_write_time(pathOf("seg01.caf"));
+        zv_bb_openat = sidecarReadAfterTheHang;
+        zv_bb_unlinkat = c.fromTheStart ? nullptr : removalThenHang;
+        hanging = c.fromTheStart;
+        EXPECT_LT(confirm(session), kPatienceOnALoadedMachine);
+        EXPECT_GT(hangingCalls, 0) << "the disk let go before the trim ended: the test proves nothing";
+        EXPECT_TRUE(rangesOf(run->resend(session, kUnconfirmed).refused).empty());
+
+        afterTheHang();
+        run->now += 600;
+        run->runRetention();
+        EXPECT_EQ(segments(), remnants);
+        for (const std::string& name : remnants) {
+            const auto listed = std::ranges::find(run->box.inventory, pathOf(name + ".caf"), &zv_bbseg::path);
+            ASSERT_NE(listed, run->box.inventory.end()) << name;
+            EXPECT_FALSE(listed->gone || listed->bad) << name;
+            EXPECT_LT(std::chrono::abs(std::filesystem::last_write_time(listed->path) - modified),
+                      std::chrono::seconds(1));
+        }
+        EXPECT_TRUE(run->resendsWhole(session, kUnconfirmed));
+        zv_bb_close(run->box);
+        zv_bb_openat = nullptr;
+        zv_bb_unlinkat = nullptr;
+    }
+}
+
+/// The making of a remnant's audio file on the dying disk, while `hanging` is set.
+int remnantMakingAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
+    if (std::string_view(name).find(".caf.tmp.") != std::string_view::npos && (flags & O_CREAT) != 0 &&
+        isOnTheDyingDisk(folder))
+        hang();
+    return ::openat(folder, name, flags, mode);
+}
+
+/// A remnant's audio put in place on the dying disk, while `hanging` is set: the rename is made once the hang ends.
+int remnantInstallAfterTheHang(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (std::string_view(from).find(".caf.tmp.") != std::string_view::npos && isOnTheDyingDisk(fromFolder)) hang();
+    return ::renameat(fromFolder, from, toFolder, to);
+}
+
+// The disk hangs as a trim makes a remnant's file, or as it puts the remnant in place, and the trim gives the call up
+// and fails. The call runs on, and leaves what the trim could not remove: the remnant's temporary file, or the remnant
+// itself beside the segment that holds all its frames. Once the disk answers, the folder is read again: the temporary
+// file is removed, and the remnant is removed as a copy of the segment, as it is at the next start; the trim is made
+// later, and no frame is lost. A remnant whose segment went meanwhile holds frames that nothing else does, and stays.
+TEST_F(TrimOnADyingDisk, RemovesWhatAGivenUpCallLeftOnceItsDiskAnswers) {
+    enum class After { aLook, aStart, aStartWithoutTheSegment };
+    const struct {
+        const char* what;
+        bool installs;
+        After after;
+    } cases[] = {
+        {"the remnant's making, at the next look", false, After::aLook},
+        {"the remnant's putting in place, at the next look", true, After::aLook},
+        {"the remnant's putting in place, at the next start", true, After::aStart},
+        {"the remnant's putting in place, its segment gone", true, After::aStartWithoutTheSegment},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SessionEntry session = recordInto(temporary / std::to_string(++number));
+        if (c.installs)
+            zv_bb_renameat = remnantInstallAfterTheHang;
+        else
+            zv_bb_openat = remnantMakingAfterTheHang;
+        hanging = true;
+        EXPECT_LT(confirm(session), kPatienceOnALoadedMachine);
+        EXPECT_GT(hangingCalls, 0) << "the disk let go before the trim ended: the test proves nothing";
+        EXPECT_EQ(segments(), Names{"seg01"});
+
+        if (c.after == After::aLook) {
+            afterTheHang();
+        } else {
+            hanging = false;
+            ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+            if (c.after == After::aStartWithoutTheSegment) {
+                for (const char* name : {"seg01.caf", "seg01.json"}) std::filesystem::remove(pathOf(name));
+            }
+            restart();
+        }
+        const bool kept = c.after == After::aStartWithoutTheSegment;
+        EXPECT_EQ(segments(), kept ? Names{remnants[0]} : Names{"seg01"});
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+        if (kept) {
+            EXPECT_TRUE(run->resendsWhole(session, kUnconfirmed));
+        } else {
+            run->now += 600;
+            run->acknowledge(session, {{0, 2 * kSecond}, {8 * kSecond, 19 * kSecond}});
+            EXPECT_EQ(segments(), remnants);
+            EXPECT_TRUE(run->resendsWhole(session, kUnconfirmed));
+        }
+        zv_bb_close(run->box);
+        zv_bb_openat = nullptr;
+        zv_bb_renameat = nullptr;
+    }
+}
+
+/// The openings of a segment's audio to be read on the dying disk, and each hanging while `hanging` is set.
+std::atomic<int> audioReadings{0};
+
+int audioReadingAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
+    if (std::string_view(name).ends_with(".caf") && (flags & O_ACCMODE) == O_RDONLY && isOnTheDyingDisk(folder)) {
+        ++audioReadings;
+        hang();
+    }
+    return ::openat(folder, name, flags, mode);
+}
+
+// The disk of an earlier run's segment hangs as the segment is opened to be read: for an inventory pass that offers
+// its frames, or for a resend of them. Neither waits for it longer than for any call on a disk, the resend meanwhile
+// hears no "none", and once the disk answers the frames are offered and resent, none lost.
+TEST_F(DyingDisk, OpensNoSegmentToReadOnADiskThatHangsForLongerThanItsPatience) {
+    const SessionEntry earlier = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_close(run->box);
+    restart();
+    struct stat status{};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    dyingDisk = status.st_dev;
+    run->connect();
+    run->runRetention();
+    const auto queue = zv_binv_tx_new();
+    /// How many messages an inventory pass gave, until it first opens a segment where `untilAnOpen`.
+    const auto offered = [&](bool untilAnOpen) {
+        std::size_t messages = 0;
+        zv_binv_tx_reset(queue.get());
+        for (int turn = 0; turn < 100 && !(untilAnOpen && audioReadings > 0); ++turn) {
+            zv_bb_inv_step(run->box, queue.get(), run->now += 1);
+            for (; zv_binv_tx_peek(*queue); zv_binv_tx_drop(*queue)) ++messages;
+        }
+        return messages;
+    };
+
+    audioReadings = 0;
+    zv_bb_openat = audioReadingAfterTheHang;
+    hanging = true;
+    EXPECT_LT(timeOf([&] { static_cast<void>(offered(true)); }), kPatienceOnALoadedMachine);
+    Resent meanwhile;
+    EXPECT_LT(timeOf([&] { meanwhile = run->resend(earlier, {0, 1000}); }), std::chrono::seconds(1))
+        << "the disk hangs still";
+    EXPECT_TRUE(rangesOf(meanwhile.refused).empty());
+    EXPECT_GT(hangingCalls, 0) << "the disk let go first: the test proves nothing";
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    EXPECT_GT(offered(false), 0U);
+    EXPECT_TRUE(run->resendsWhole(earlier, {0, 1000}));
+    zv_bb_close(run->box);
+}
+
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
 /// whose answer a dying disk holds.
 ssize_t writeThenHang(int descriptor, const void* bytes, std::size_t length, off_t offset) {

@@ -143,6 +143,34 @@ TEST_F(Retention, DeletesAnUnreadableSegmentOnlyWhenOldAndOverTheLimit) {
     EXPECT_EQ(segments(), Names{});
 }
 
+// A save of the take marks that a run never finished, as when it ended while the save hung on its disk, leaves its
+// temporary file. The next start removes such files of its own, as their names show, and nothing else like them: no
+// link, and no name of another form.
+TEST_F(Retention, RemovesAtTheStartTheMarksThatASaveLeftUnfinished) {
+    const std::string marks = folder + "/bb-marks.txt";
+    const std::string elsewhere = temporary / "elsewhere.txt";
+    ASSERT_FALSE(os::writeFileAtomically(elsewhere, "the performer's own"));
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".tmp.0123456789az", true},    {".tmp", true},
+        {".tmp.0123456789AZ", false},   {".tmp.0123456789a", false},
+        {".tmp.0123456789az.x", false}, {".tmp.link56789abc", false}, // a link at a name of the blackbox's form
+    };
+    for (const auto& c : cases) {
+        if (c.name == ".tmp.link56789abc")
+            std::filesystem::create_symlink(elsewhere, marks + c.name);
+        else
+            ASSERT_FALSE(os::writeFileAtomically(marks + c.name, "s 1"));
+    }
+    restart();
+    for (const auto& c : cases) {
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(marks + c.name)), !c.removed) << c.name;
+    }
+    EXPECT_EQ(os::readFile(elsewhere), "the performer's own");
+}
+
 TEST_F(Retention, WithMarksKeepsTakesWhatIsNotDescribedYetAndTheRing) {
     const SessionEntry session = recordSixSegmentsOverTheLimit();
     mark(session, {{kSecond, 2 * kSecond}}, 4 * kSecond);
