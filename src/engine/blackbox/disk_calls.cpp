@@ -84,6 +84,9 @@ void DiskLane::run() {
         } else if (isWrite) {
             answerError = writeSamplesAt(own.get(), bytes, at);
             answer = answerError == 0 ? static_cast<ssize_t>(bytes.size()) : -1;
+            // The writer counts none of a write that failed, and by the time it would cut it back, another call on
+            // this disk may hang, and the cut with it.
+            if (answerError != 0 && sizeOfFile(own.get()) > at) static_cast<void>(::ftruncate(own.get(), at));
         } else {
             answer = readSamplesAt(own.get(), bytes, at);
             answerError = answer < 0 ? errno : 0;

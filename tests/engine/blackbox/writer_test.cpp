@@ -1381,6 +1381,53 @@ TEST_F(Writer, CountsAHandedOverWriteOnlyOnceItsDiskHasAnswered) {
     EXPECT_TRUE(run->resendsWhole(session, {0, 1600}));
 }
 
+/// While set, the next write on the stalling disk reaches it halfway, and then fails, as on a disk that dies mid-write.
+std::atomic<bool> writesFailHalfway{false};
+
+ssize_t writeHalfwayThenFail(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    struct stat status{};
+    if (!writesFailHalfway || ::fstat(descriptor, &status) != 0 || status.st_dev != stallingDisk)
+        return ::pwrite(descriptor, bytes, length, offset);
+    writesFailHalfway = false;
+    static_cast<void>(::pwrite(descriptor, bytes, length / 2, offset));
+    errno = EIO;
+    return -1;
+}
+
+// A write handed over fails after it reached the disk halfway, and another call on that disk comes before the writer
+// takes the answer, waits for the write and then hangs. The writer goes on in the fallback folder, and the segment that
+// it left holds nothing past what it counts there, though no cut there could be made while the disk hung.
+TEST_F(Writer, CutsBackAFailedWriteThatAnotherCallOnItsDiskHangsAfter) {
+    if (!inOwnNamespaces()) return;
+    const std::string disk = temporary / "disk";
+    const std::string fallback = temporary / "fallback";
+    startOnItsOwnDisk(disk, fallback);
+    struct stat status{};
+    ASSERT_EQ(::stat(disk.c_str(), &status), 0);
+    stallingDisk = status.st_dev;
+    zv_bb_pwrite = writeHalfwayThenFail;
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+
+    writesFailHalfway = true;
+    run->capture(100);
+    EXPECT_EQ(zv_bb_step(run->box, LastWrite::handedOver), 0);
+    writesHang = true;
+    EXPECT_EQ(
+        run->box.calls.call(stallingDisk,
+                            [] { static_cast<void>(waitUntil([] { return !writesHang; }, std::chrono::seconds(30))); }),
+        ETIMEDOUT);
+    EXPECT_EQ(zv_bb_step(run->box), 100);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    writesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1000) << "the half that reached the disk";
+    zv_bb_close(run->box);
+    const Resent resent = run->resend(session, {0, 1100});
+    EXPECT_EQ(rangesOf(resent.sent), (Ranges{{0, 1100}}));
+    EXPECT_TRUE(rangesOf(resent.refused).empty());
+}
+
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
     const SessionEntry session = run->beginSession(1);
     run->record(1000);
