@@ -61,8 +61,10 @@ int zv_bb_init(zv_bb& box, TakeRecord& take, const std::string& folder, const st
 
 /// How a step makes the last write of what the ring holds.
 enum class LastWrite {
-    awaited,    ///< As every other: the step returns once the disk has answered.
-    handedOver, ///< Handed to the disk's thread, whose answer the next step takes, so that the turn waits only once.
+    awaited, ///< As every other: the step returns once the disk has answered.
+    /// Handed over, and its answer taken by the next step, so that the turn waits only once: made by the disk's thread,
+    /// or by the turn's own after the step where the calls ask for that (`DiskCalls::makeHandedOver`).
+    handedOver,
 };
 
 /// Moves what the capture ring holds to disk, first taking the answer of the write that the step before handed over.

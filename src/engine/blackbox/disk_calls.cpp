@@ -22,23 +22,30 @@
 
 namespace zv::blackbox {
 
+using Clock = std::chrono::steady_clock;
+
 /// One disk's calls, and the thread that makes them.
-struct DiskLane {
+struct DiskLane : std::enable_shared_from_this<DiskLane> {
     enum class State {
         idle,     ///< Free for the next call.
         asked,    ///< A call waits for the lane's thread.
-        running,  ///< The thread makes it; past the patience, it hangs.
+        kept,     ///< A write handed over waits for its caller's thread to make it.
+        running,  ///< The thread makes it, or the caller's; past the patience, it hangs.
         answered, ///< Its answer waits for the caller.
     };
 
     explicit DiskLane(dev_t disk, std::string ofFolder = {}) : device(disk), folder(std::move(ofFolder)) {}
 
     void run();
+    /// Makes the call that has begun, outside the lock, and answers it, or, when it was given up meanwhile, cuts a
+    /// write back to where it began. False when it was given up. Touches nothing but the lane and what the call holds.
+    bool make(std::unique_lock<std::mutex>& lock);
 
     const dev_t device;
-    const std::string folder; ///< For a folder whose disk was not known; else empty.
-    std::mutex mutex;         ///< Guards everything below but `bytes`, which belongs to whoever the state names.
-    std::condition_variable changed;
+    const std::string folder;        ///< For a folder whose disk was not known; else empty.
+    std::mutex mutex;                ///< Guards everything below but `bytes`, which belongs to whoever the state names.
+    std::condition_variable changed; ///< For the callers: an answer.
+    std::condition_variable toThread; ///< For the lane's thread: a call, its end, or a write to watch or given up.
     State state = State::idle;
     bool ending = false;
 
@@ -61,60 +68,123 @@ struct DiskLane {
     /// The answer of the write handed over, taken off the lane by a call that came first.
     std::optional<int> keptAnswer;
 
+    /// The running call is a write handed over that its caller's thread makes. The lane's thread watches it, and gives
+    /// it up once its patience is over, as any other waiter may.
+    bool byCaller = false;
+    /// Whether the lane's thread watches for writes made by their callers, and what it runs once it gave one up.
+    bool watches = false;
+    Clock::duration lookPeriod{};
+    std::function<void()> whenGivenUp;
+    bool givenUpByCaller = false; ///< A write made by its caller was given up: `whenGivenUp` is still to run.
+
     std::jthread thread;
 };
-
-void DiskLane::run() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-        changed.wait(lock, [&] { return state == State::asked || ending; });
-        if (state != State::asked) return;
-        state = State::running;
-        const bool isWrite = writes;
-        os::FileDescriptor own = std::move(file);
-        std::function<void()> call = std::move(work);
-        work = nullptr;
-        const off_t at = offset;
-        lock.unlock();
-
-        int answerError = 0;
-        ssize_t answer = 0;
-        if (call) {
-            call();
-        } else if (isWrite) {
-            answerError = writeSamplesAt(own.get(), bytes, at);
-            answer = answerError == 0 ? static_cast<ssize_t>(bytes.size()) : -1;
-        } else {
-            answer = readSamplesAt(own.get(), bytes, at);
-            answerError = answer < 0 ? errno : 0;
-        }
-
-        lock.lock();
-        if (givenUp) {
-            lock.unlock();
-            // The writer counted nothing of it as written, and may have written the same frames elsewhere since.
-            if (isWrite && sizeOfFile(own.get()) > at) static_cast<void>(::ftruncate(own.get(), at));
-            lock.lock();
-            givenUp = false;
-            state = State::idle;
-        } else {
-            result = answer;
-            error = answerError;
-            state = State::answered;
-        }
-        // Told after the lock is let go, so that the caller does not wake into it.
-        lock.unlock();
-        changed.notify_all();
-        own.reset();
-        call = nullptr; // what it holds may be a file to close
-        lock.lock();
-    }
-}
 
 namespace {
 
 using State = DiskLane::State;
-using Clock = std::chrono::steady_clock;
+
+/// How often the lane's thread looks whether a write that its caller makes has begun, whose patience it then watches.
+/// Far shorter than the patience, so that each is given up when its patience is over; a few wake-ups a second.
+constexpr auto kLookPeriod = std::chrono::milliseconds(400);
+
+/// Cuts the write at `at` back out of its file, where it reached it.
+void cutBack(const os::FileDescriptor& file, off_t at) {
+    if (sizeOfFile(file.get()) > at) static_cast<void>(::ftruncate(file.get(), at));
+}
+
+/// Gives up the write that its caller's thread makes, under the lane's lock: it counts as failed with ETIMEDOUT, its
+/// answer kept for its writer, and the lane's thread runs `whenGivenUp`.
+void giveUpCallersWrite(DiskLane& lane) {
+    lane.givenUp = true;
+    lane.handedOver = false;
+    lane.error = ETIMEDOUT;
+    lane.keptAnswer = ETIMEDOUT;
+    lane.givenUpByCaller = true;
+}
+
+/// Whether the write that its caller's thread makes has run past its patience, and is not given up yet.
+bool callersWriteIsOverdue(const DiskLane& lane) {
+    return lane.state == State::running && lane.byCaller && !lane.givenUp && Clock::now() >= lane.deadline;
+}
+
+} // namespace
+
+void DiskLane::run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        const auto due = [&] { return state == State::asked || ending || givenUpByCaller; };
+        if (!watches) {
+            toThread.wait(lock, [&] { return due() || watches; });
+        } else {
+            const bool watching = state == State::running && byCaller && !givenUp;
+            toThread.wait_until(lock, watching ? deadline : Clock::now() + lookPeriod, due);
+            if (callersWriteIsOverdue(*this)) giveUpCallersWrite(*this);
+        }
+        if (std::exchange(givenUpByCaller, false)) {
+            const std::function<void()> goOn = whenGivenUp;
+            lock.unlock();
+            goOn();
+            lock.lock();
+            continue;
+        }
+        if (state != State::asked) {
+            if (ending) return;
+            continue;
+        }
+        state = State::running;
+        static_cast<void>(make(lock));
+    }
+}
+
+bool DiskLane::make(std::unique_lock<std::mutex>& lock) {
+    const bool isWrite = writes;
+    os::FileDescriptor own = std::move(file);
+    std::function<void()> call = std::move(work);
+    work = nullptr;
+    const off_t at = offset;
+    lock.unlock();
+
+    int answerError = 0;
+    ssize_t answer = 0;
+    if (call) {
+        call();
+    } else if (isWrite) {
+        answerError = writeSamplesAt(own.get(), bytes, at);
+        answer = answerError == 0 ? static_cast<ssize_t>(bytes.size()) : -1;
+        // The writer counts none of a write that failed, and by the time it would cut it back, another call on this
+        // disk may hang, and the cut with it.
+        if (answerError != 0) cutBack(own, at);
+    } else {
+        answer = readSamplesAt(own.get(), bytes, at);
+        answerError = answer < 0 ? errno : 0;
+    }
+
+    lock.lock();
+    const bool answered = !givenUp;
+    if (!answered) {
+        lock.unlock();
+        // The writer counted nothing of it as written, and may have written the same frames elsewhere since.
+        if (isWrite && answerError == 0) cutBack(own, at);
+        lock.lock();
+        givenUp = false;
+        state = State::idle;
+    } else {
+        result = answer;
+        error = answerError;
+        state = State::answered;
+    }
+    byCaller = false;
+    // Told after the lock is let go, so that the caller does not wake into it.
+    lock.unlock();
+    changed.notify_all();
+    own.reset();
+    call = nullptr; // what it holds may be a file to close
+    lock.lock();
+    return answered;
+}
+
+namespace {
 
 Clock::time_point deadlineAfter(double patienceSeconds) {
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patienceSeconds));
@@ -124,7 +194,7 @@ Clock::time_point deadlineAfter(double patienceSeconds) {
 ZV_TURN_CODE void ask(DiskLane& lane, std::unique_lock<std::mutex>& lock) {
     lane.state = State::asked;
     lock.unlock();
-    lane.changed.notify_all();
+    lane.toThread.notify_one();
     lock.lock();
 }
 
@@ -151,17 +221,29 @@ ZV_TURN_CODE bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock
         lane.state = State::idle; // never begun
         lane.file.reset();
         lane.work = nullptr;
+    } else if (lane.byCaller) {
+        giveUpCallersWrite(lane);
+        lane.toThread.notify_one();
     } else {
         lane.givenUp = true;
     }
     return false;
 }
 
+/// Hands a write that waits for its caller's thread to the lane's thread instead, as someone needs its answer first.
+/// Its patience runs from now.
+ZV_TURN_CODE void beginIfKept(DiskLane& lane, std::unique_lock<std::mutex>& lock, double patienceSeconds) {
+    if (lane.state != State::kept) return;
+    lane.deadline = deadlineAfter(patienceSeconds);
+    ask(lane, lock);
+}
+
 /// Frees the lane for a call of the caller's own. A write handed over is waited for within its own patience and its
 /// answer kept; false when that does not return in time, or another call there hangs still.
-ZV_TURN_CODE bool makeFree(DiskLane& lane, std::unique_lock<std::mutex>& lock) {
+ZV_TURN_CODE bool makeFree(DiskLane& lane, std::unique_lock<std::mutex>& lock, double patienceSeconds) {
     if (lane.state == State::idle) return true;
     if (!lane.handedOver) return false;
+    beginIfKept(lane, lock, patienceSeconds);
     lane.handedOver = false;
     const bool answered = awaitAnswer(lane, lock, lane.deadline);
     lane.keptAnswer = lane.error;
@@ -169,8 +251,9 @@ ZV_TURN_CODE bool makeFree(DiskLane& lane, std::unique_lock<std::mutex>& lock) {
 }
 
 /// Sets up in the lane, once it is free, the write of `bytes` at `offset`. False when it is not.
-ZV_TURN_CODE bool setUpWrite(DiskLane& lane, std::unique_lock<std::mutex>& lock, ByteView bytes, off_t offset) {
-    if (!makeFree(lane, lock)) return false;
+ZV_TURN_CODE bool setUpWrite(DiskLane& lane, std::unique_lock<std::mutex>& lock, ByteView bytes, off_t offset,
+                             double patienceSeconds) {
+    if (!makeFree(lane, lock, patienceSeconds)) return false;
     lane.writes = true;
     lane.offset = offset;
     lane.bytes.assign(bytes.begin(), bytes.end());
@@ -250,7 +333,7 @@ void DiskCalls::end(DiskLane& lane) {
         lane.ending = true;
         hung = lane.state != State::idle;
     }
-    lane.changed.notify_all();
+    lane.toThread.notify_all();
     // A disk that never answers would hold the engine's end for good. The thread holds its lane.
     if (hung)
         lane.thread.detach();
@@ -283,7 +366,7 @@ DiskLane& DiskCalls::laneIn(const std::string& folder) {
 ZV_TURN_CODE int DiskCalls::write(int descriptor, ByteView bytes, off_t offset) {
     DiskLane& lane = laneOf(descriptor);
     std::unique_lock lock(lane.mutex);
-    if (!setUpWrite(lane, lock, bytes, offset)) return ETIMEDOUT;
+    if (!setUpWrite(lane, lock, bytes, offset, patienceSeconds_)) return ETIMEDOUT;
     if (ask(lane, lock, descriptor)) static_cast<void>(awaitAnswer(lane, lock, deadlineAfter(patienceSeconds_)));
     return lane.error;
 }
@@ -291,7 +374,7 @@ ZV_TURN_CODE int DiskCalls::write(int descriptor, ByteView bytes, off_t offset) 
 ssize_t DiskCalls::read(int descriptor, ByteSpan bytes, off_t offset) {
     DiskLane& lane = laneOf(descriptor);
     std::unique_lock lock(lane.mutex);
-    if (!makeFree(lane, lock)) {
+    if (!makeFree(lane, lock, patienceSeconds_)) {
         errno = ETIMEDOUT;
         return -1;
     }
@@ -310,19 +393,50 @@ ZV_TURN_CODE int DiskCalls::handOver(int descriptor, ByteView bytes, off_t offse
     if (handedOver_ != nullptr) return EBUSY;
     DiskLane& lane = laneOf(descriptor);
     std::unique_lock lock(lane.mutex);
-    if (!setUpWrite(lane, lock, bytes, offset)) return ETIMEDOUT;
+    if (!setUpWrite(lane, lock, bytes, offset, patienceSeconds_)) return ETIMEDOUT;
     lane.deadline = deadlineAfter(patienceSeconds_);
-    if (!ask(lane, lock, descriptor)) return lane.error;
+    if (whenCallersWriteGivenUp_) {
+        lane.file = os::FileDescriptor(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+        if (!lane.file) return errno;
+        lane.state = State::kept;
+        if (!lane.watches) {
+            lane.watches = true;
+            lane.lookPeriod = std::min<Clock::duration>(
+                kLookPeriod,
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patienceSeconds_ / 2)));
+            lane.whenGivenUp = whenCallersWriteGivenUp_;
+            lane.toThread.notify_one();
+        }
+    } else if (!ask(lane, lock, descriptor)) {
+        return lane.error;
+    }
     lane.handedOver = true;
-    handedOver_ = &lane;
+    handedOver_ = lane.shared_from_this();
     return 0;
 }
 
+void DiskCalls::makeHandedOverOnTheCallersThread(std::function<void()> whenGivenUp) {
+    whenCallersWriteGivenUp_ = std::move(whenGivenUp);
+}
+
+ZV_TURN_CODE bool DiskCalls::makeHandedOver() {
+    if (handedOver_ == nullptr) return true;
+    // The lane, held here: once the write is given up, the box and these calls may be gone before it returns.
+    const std::shared_ptr<DiskLane> lane = handedOver_;
+    std::unique_lock lock(lane->mutex);
+    if (lane->state != State::kept) return true;
+    lane->state = State::running;
+    lane->byCaller = true;
+    lane->deadline = deadlineAfter(patienceSeconds_);
+    return lane->make(lock);
+}
+
 ZV_TURN_CODE int DiskCalls::answerOfHandedOver() {
-    DiskLane* const lane = std::exchange(handedOver_, nullptr);
+    const std::shared_ptr<DiskLane> lane = std::exchange(handedOver_, nullptr);
     if (lane == nullptr) return 0;
     std::unique_lock lock(lane->mutex);
     if (const std::optional<int> kept = std::exchange(lane->keptAnswer, std::nullopt)) return *kept;
+    beginIfKept(*lane, lock, patienceSeconds_);
     lane->handedOver = false;
     static_cast<void>(awaitAnswer(*lane, lock, lane->deadline));
     return lane->error;
@@ -344,7 +458,7 @@ int DiskCalls::callIn(const std::string& folder, std::function<void()> work) {
 
 int DiskCalls::callOn(DiskLane& lane, std::function<void()> work) {
     std::unique_lock lock(lane.mutex);
-    if (!makeFree(lane, lock)) return ETIMEDOUT;
+    if (!makeFree(lane, lock, patienceSeconds_)) return ETIMEDOUT;
     lane.writes = false;
     lane.work = std::move(work);
     ask(lane, lock);

@@ -13,9 +13,11 @@
 /// Besides the reads and writes of samples, any other call on a disk (an open, a rename, a look at the free space) can
 /// be made on its thread in the same way, by `call` or `bounded`.
 ///
-/// The writer's turn hands its write over and takes the answer at its next turn, so that its thread wakes once a turn
-/// and the disk's thread writes while it rests. Any other call on that disk waits for the write that was handed over
-/// first, within the same patience, and keeps its answer for the writer.
+/// The writer's turn hands its write over and takes the answer at its next turn, so that its thread wakes once a turn:
+/// the disk's thread writes while it rests, or the turn's own thread makes the write after the rest of its step, the
+/// disk's thread watching it, so that a write that hangs there holds up the turn's thread and not the turns. Any other
+/// call on that disk waits for the write that was handed over first, within the same patience, and keeps its answer for
+/// the writer.
 ///
 /// Blackbox thread, and the engine's start and end around it.
 
@@ -61,6 +63,17 @@ public:
     /// Begins the write that `write` makes and returns at once: 0 once it is handed over, else the errno that `write`
     /// would give. Its patience runs from now. At most one write is handed over at a time.
     [[nodiscard]] int handOver(int descriptor, ByteView bytes, off_t offset);
+
+    /// Makes each write handed over from now on wait for `makeHandedOver` on the caller's thread, rather than go to the
+    /// disk's thread, so that no other thread wakes for it. The disk's thread watches it instead, a few times a second,
+    /// and once it has not returned within its patience, gives it up as it gives up its own calls, and runs
+    /// `whenGivenUp`, so that the caller's work goes on on another thread.
+    void makeHandedOverOnTheCallersThread(std::function<void()> whenGivenUp);
+
+    /// Makes the write handed over on this thread, where `makeHandedOverOnTheCallersThread` asked for it; its patience
+    /// runs from now. False when it was given up before it returned: its file is then cut back, and this thread must
+    /// touch nothing of its writer again, as another goes on in its place.
+    [[nodiscard]] bool makeHandedOver();
 
     /// Whether a write was handed over whose answer is still to be taken.
     [[nodiscard]] bool handedOver() const { return handedOver_ != nullptr; }
@@ -136,7 +149,8 @@ private:
     double patienceSeconds_;
     std::vector<std::shared_ptr<DiskLane>> lanes_;
     std::vector<std::shared_ptr<DiskLane>> folderLanes_; ///< Of folders whose disk was not known at their first call.
-    DiskLane* handedOver_ = nullptr; ///< The lane of the write that was handed over, until its answer is taken.
+    std::shared_ptr<DiskLane> handedOver_; ///< The lane of the write that was handed over, until its answer is taken.
+    std::function<void()> whenCallersWriteGivenUp_; ///< Where handed-over writes are made on the caller's thread.
     std::vector<std::pair<dev_t, os::FileDescriptor>> leftOpen_; ///< By `close`, on disks that hung.
 };
 

@@ -5,7 +5,6 @@
 #include "engine/util/format.h"
 #include "engine/util/interval.h"
 #include "engine/util/saturate.h"
-#include "engine/util/thread.h"
 
 #include <array>
 #include <ctime>
@@ -107,17 +106,20 @@ void Recorder::offerInventory(const zv_pc_cfg& config) {
 }
 
 void Recorder::start(std::function<void(Ticks now)> sideJob) {
-    thread_ = startThread("zv-blackbox", ThreadPriority::normal, [this, sideJob](const std::stop_token& stop) {
-        for (Interval sidecar(kSidecarSeconds); !stop.stop_requested(); zv_bb_rest(box_, kTurnMs)) {
-            // The turn's write goes on while the thread rests, and the next step takes its answer.
-            if (zv_bb_step(box_, LastWrite::handedOver) < 0) zv_sleep_ms(kPauseAfterErrorMs);
-            // One reading of the clock a turn, after the write, which may have blocked.
-            const Ticks now = zv_now();
-            sideJob(now);
-            runChores(ticksToSeconds(now));
-            if (sidecar.isDue(now)) zv_bb_write_json(box_);
-        }
-    });
+    // The turn's last write is made by its own thread right after the step, and the next step takes its answer.
+    const auto step = [this] {
+        if (zv_bb_step(box_, LastWrite::handedOver) < 0) zv_sleep_ms(kPauseAfterErrorMs);
+    };
+    const auto rest = [this, sideJob = std::move(sideJob), sidecar = Interval(kSidecarSeconds)]() mutable {
+        // One reading of the clock a turn, after the write, which may have blocked.
+        const Ticks now = zv_now();
+        sideJob(now);
+        runChores(ticksToSeconds(now));
+        if (sidecar.isDue(now)) zv_bb_write_json(box_);
+        zv_bb_rest(box_, kTurnMs);
+    };
+    turns_.emplace(box_.calls, step, std::move(rest));
+    turns_->start();
 }
 
 ZV_TURN_CODE void Recorder::runChores(double now) {
@@ -129,7 +131,7 @@ ZV_TURN_CODE void Recorder::runChores(double now) {
 }
 
 void Recorder::close() {
-    stopThread(thread_);
+    turns_.reset();
     zv_bb_close(box_);
 }
 

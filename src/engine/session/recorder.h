@@ -1,10 +1,11 @@
 #pragma once
 
 #include "engine/blackbox/blackbox.h"
+#include "engine/blackbox/turns.h"
 #include "engine/session/config.h"
 
 #include <functional>
-#include <thread>
+#include <optional>
 
 namespace zv {
 
@@ -16,10 +17,11 @@ public:
     /// Reads what earlier runs left, and gives the core its resend and inventory queues.
     Recorder(const zv_pc_cfg& config, const blackbox::FolderChoice& folders, zv_perf& perf);
 
-    /// The thread also runs `sideJob` in each turn.
+    /// The turns also run `sideJob`, on their thread.
     void start(std::function<void(Ticks now)> sideJob);
 
-    /// Ends the thread, writes what remains and closes the segment.
+    /// Ends the turns, writes what remains and closes the segment, waiting for a disk that hangs no longer than the
+    /// patience.
     void close();
 
     /// Once started, only for the calls that any thread may make.
@@ -35,7 +37,7 @@ private:
 
     zv_perf& perf_;
     zv_bb box_;
-    std::jthread thread_;
+    std::optional<blackbox::Turns> turns_;
 };
 
 } // namespace zv

@@ -1,6 +1,7 @@
 #include "engine/blackbox/open_segment.h"
 #include "engine/blackbox/recorder.h"
 #include "engine/blackbox/sidecar.h"
+#include "engine/blackbox/turns.h"
 #include "engine/util/bytes.h"
 #include "os/files.h"
 #include "support/basics/wait.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <linux/capability.h>
+#include <pthread.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -32,6 +34,9 @@ std::string folderThatOthersMayWrite() {
     std::filesystem::permissions(shared, std::filesystem::perms::all);
     return shared;
 }
+
+/// The disk of `Writer::startOnAStallingDisk`.
+dev_t stallingDisk = 0;
 
 /// The writer's tests, some of them in a folder that other users of the computer may write into.
 class Writer : public BlackboxTest {
@@ -51,6 +56,20 @@ protected:
         folder = disk;
         restart([&](zv_bb& box) { zv_bb_set_fallback(box, fallback); });
     }
+
+    /// Starts a run in `stallingDisk`, a disk of its own whose writes go through `write`, with `fallbackFolder` as its
+    /// fallback folder, and begins session 1 there.
+    SessionEntry startOnAStallingDisk(ssize_t (*write)(int, const void*, std::size_t, off_t)) {
+        const std::string disk = temporary / "disk";
+        startOnItsOwnDisk(disk, fallbackFolder);
+        struct stat status{};
+        EXPECT_EQ(::stat(disk.c_str(), &status), 0);
+        stallingDisk = status.st_dev;
+        zv_bb_pwrite = write;
+        return run->beginSession(1);
+    }
+
+    std::string fallbackFolder = temporary / "fallback";
 
     /// Begins session 1 with `fallback` as the fallback folder, and records its first `frames`.
     SessionEntry recordWithFallback(const std::string& fallback, std::uint64_t frames) {
@@ -1286,8 +1305,6 @@ TEST_F(Writer, ListsWhatTheRingLostWhileItsDiskHungOnceItAnswers) {
     EXPECT_EQ(rangesOf(resent.refused), (Ranges{{1000, 1000 + lost}}));
 }
 
-dev_t stallingDisk = 0;
-
 /// A disk that works but stalls, as one under writeback pressure does: while `writesHang` is set, a write there blocks,
 /// and then goes through.
 ssize_t writeAfterTheStall(int descriptor, const void* bytes, std::size_t length, off_t offset) {
@@ -1343,14 +1360,7 @@ TEST_F(Writer, LosesNoFrameToADiskThatStallsForLongerThanAWriteIsGiven) {
 // taken back out of the segment that it left once it returns, and every frame is resent, none listed as lost.
 TEST_F(Writer, CountsAHandedOverWriteOnlyOnceItsDiskHasAnswered) {
     if (!inOwnNamespaces()) return;
-    const std::string disk = temporary / "disk";
-    const std::string fallback = temporary / "fallback";
-    startOnItsOwnDisk(disk, fallback);
-    struct stat status{};
-    ASSERT_EQ(::stat(disk.c_str(), &status), 0);
-    stallingDisk = status.st_dev;
-    zv_bb_pwrite = writeAfterTheStall;
-    const SessionEntry session = run->beginSession(1);
+    const SessionEntry session = startOnAStallingDisk(writeAfterTheStall);
     const auto step = [&](std::uint64_t frames) {
         run->capture(frames);
         return zv_bb_step(run->box, LastWrite::handedOver);
@@ -1372,13 +1382,119 @@ TEST_F(Writer, CountsAHandedOverWriteOnlyOnceItsDiskHasAnswered) {
     });
     EXPECT_EQ(step(10), 0) << "the write of 10 frames hangs behind the step";
     EXPECT_EQ(step(0), 0) << "and is given up in the next, which writes them elsewhere";
-    EXPECT_TRUE(run->box.writer.path.starts_with(fallback));
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
     EXPECT_EQ(zv_bb_step(run->box), 10);
     stall.join();
     ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
     EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1500) << "the write that stalled is cut back";
     EXPECT_EQ(step(90), 0);
     EXPECT_TRUE(run->resendsWhole(session, {0, 1600}));
+}
+
+/// While set, the next write on the stalling disk reaches it halfway, and then fails, as on a disk that dies mid-write.
+std::atomic<bool> writesFailHalfway{false};
+
+ssize_t writeHalfwayThenFail(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    struct stat status{};
+    if (!writesFailHalfway || ::fstat(descriptor, &status) != 0 || status.st_dev != stallingDisk)
+        return ::pwrite(descriptor, bytes, length, offset);
+    writesFailHalfway = false;
+    static_cast<void>(::pwrite(descriptor, bytes, length / 2, offset));
+    errno = EIO;
+    return -1;
+}
+
+// A write handed over fails after it reached the disk halfway, and another call on that disk comes before the writer
+// takes the answer, waits for the write and then hangs. The writer goes on in the fallback folder, and the segment that
+// it left holds nothing past what it counts there, though no cut there could be made while the disk hung.
+TEST_F(Writer, CutsBackAFailedWriteThatAnotherCallOnItsDiskHangsAfter) {
+    if (!inOwnNamespaces()) return;
+    const SessionEntry session = startOnAStallingDisk(writeHalfwayThenFail);
+    EXPECT_EQ(run->record(1000), 1000);
+
+    writesFailHalfway = true;
+    run->capture(100);
+    EXPECT_EQ(zv_bb_step(run->box, LastWrite::handedOver), 0);
+    writesHang = true;
+    EXPECT_EQ(
+        run->box.calls.call(stallingDisk,
+                            [] { static_cast<void>(waitUntil([] { return !writesHang; }, std::chrono::seconds(30))); }),
+        ETIMEDOUT);
+    EXPECT_EQ(zv_bb_step(run->box), 100);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
+    writesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * 1000) << "the half that reached the disk";
+    zv_bb_close(run->box);
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1100}));
+}
+
+using Clock = std::chrono::steady_clock;
+
+/// The patience, and as long again for a loaded machine.
+constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
+
+/// How many writes on the stalling disk were made on a thread of the blackbox's turns, and how many elsewhere.
+std::atomic<int> writesOnTheTurnsThread{0};
+std::atomic<int> writesElsewhere{0};
+
+ssize_t writeAfterTheStallOnAnyThread(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    struct stat status{};
+    if (::fstat(descriptor, &status) == 0 && status.st_dev == stallingDisk) {
+        std::array<char, 16> name{};
+        static_cast<void>(::pthread_getname_np(::pthread_self(), name.data(), name.size()));
+        ++(std::string_view(name.data()) == "zv-blackbox" ? writesOnTheTurnsThread : writesElsewhere);
+    }
+    return writeAfterTheStall(descriptor, bytes, length, offset);
+}
+
+// The turns make their last write on their own thread, and no other thread wakes for it. Where that write hangs, the
+// disk's thread gives it up once its patience is over, and the turns go on on a thread begun afresh, in the fallback
+// folder and from the ring, while the one that hangs waits. Once its write returns, that thread cuts it back out of
+// the segment that writing left, and ends; the turns stop without waiting for it, and every frame is resent, bit for
+// bit, none of them lost.
+TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
+    if (!inOwnNamespaces()) return;
+    const SessionEntry session = startOnAStallingDisk(writeAfterTheStallOnAnyThread);
+
+    constexpr int kTurnsBeforeTheHang = 10;
+    constexpr std::uint64_t kTurnFrames = 160;
+    std::atomic<int> steps{0};
+    Clock::time_point lastStep{};
+    Clock::duration longestBetweenSteps{};
+    blackbox::Turns turns(
+        run->box.calls,
+        [&] {
+            const Clock::time_point now = Clock::now();
+            if (steps > 0) longestBetweenSteps = std::max(longestBetweenSteps, now - lastStep);
+            lastStep = now;
+            // The turn's own write hangs from this step on: the answers of the turns before are in.
+            if (steps == kTurnsBeforeTheHang - 1) writesHang = true;
+            run->capture(kTurnFrames);
+            static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
+            ++steps;
+        },
+        [&] { zv_bb_rest(run->box, 20); });
+    turns.start();
+    ASSERT_TRUE(waitUntil([&] { return turns.moves() == 1; }, std::chrono::seconds(10)));
+    const int stepsWhenMoved = steps;
+    ASSERT_TRUE(waitUntil([&] { return steps >= stepsWhenMoved + 20; }, std::chrono::seconds(10)));
+    const Clock::time_point stopping = Clock::now();
+    turns.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the disk";
+    EXPECT_EQ(turns.moves(), 1);
+    EXPECT_GT(longestBetweenSteps, std::chrono::milliseconds(1500)) << "the write did not hang";
+    EXPECT_LT(longestBetweenSteps, kPatienceOnALoadedMachine);
+    EXPECT_EQ(writesOnTheTurnsThread, kTurnsBeforeTheHang);
+    EXPECT_EQ(writesElsewhere, 0);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
+
+    writesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * (kTurnsBeforeTheHang - 1) * kTurnFrames)
+        << "the write that hung is cut back";
+    zv_bb_close(run->box);
+    EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
 }
 
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
