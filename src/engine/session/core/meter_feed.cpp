@@ -27,11 +27,12 @@ void feedSpectrum(zv_perf& perf, EngineMeterHub& hub) {
 /// The longest that a network round waits before it looks again.
 constexpr double kRoundSeconds = 0.002;
 
-/// While the take flows, the meters' message waits for the round that sends the take's next frame, at most a card
-/// cycle and a round past its time, and enters the empty sink just before that frame: the two leave in one write,
-/// where alone it took a send of its own some 24 times a second.
+/// While the take flows over the stream, the meters' message waits for the round that sends the take's next frame, at
+/// most a card cycle and a round past its time, and enters the empty sink just before that frame: the two leave in one
+/// write, where alone it took a send of its own some 24 times a second. Beside a datagram path the take goes apart.
 bool waitsForTheTake(const zv_perf& perf) {
-    if (!perf.link.welcomed || !perf.session.anchor.live || takeWaits(perf)) return false;
+    const bool takeFlowsOnTheStream = perf.link.welcomed && perf.session.anchor.live && !perf.link.transport.sink_b;
+    if (!takeFlowsOnTheStream || takeWaits(perf)) return false;
     const double patienceSeconds = perf.format.seconds(perf.format.bufferFrames) + kRoundSeconds;
     return !perf.meters.messages.metersWaited(perf.link.now, patienceSeconds);
 }
