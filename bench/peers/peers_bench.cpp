@@ -388,8 +388,9 @@ private:
 
 // What the codec and the wire fix in a session with the stand-in producer, as `strace` of the engine's network
 // thread and blackbox counted it: about 100 receives a second of the producer's MINUS frames of 10 ms, 392 bytes with
-// four Opus packets of 2.5 ms; one TAKE frame a card cycle of 1,053 to 1,131 bytes; a CONTROL frame of 70 bytes with
-// the meters 25 times a second; and the blackbox's write of the take's whole blocks of 256 frames each 20 ms.
+// four Opus packets of 2.5 ms; one TAKE frame a card cycle of 1,053 to 1,131 bytes, and in the same write, once due, a
+// CONTROL frame of 70 bytes with the meters at most 25 times a second; and the blackbox's write of the take's whole
+// blocks of 256 frames each 20 ms.
 constexpr std::size_t kMinusFrameBytes = 392;
 constexpr double kProducerStepSeconds = 0.002;
 constexpr std::uint64_t kMinusFrames = kRate / 100;
@@ -452,8 +453,8 @@ private:
 };
 
 /// The network thread's rounds with only what the codec and the wire fix: each MINUS frame's four packets decoded,
-/// and the bytes of a TAKE frame for each card cycle and of the meters' frame sent. Nothing is mixed, coded or
-/// metered; the packets decoded are the producer's own, coded once at the start from its backing track.
+/// and the bytes of a TAKE frame for each card cycle sent, with the meters' frame when it is due. Nothing is mixed,
+/// coded or metered; the packets decoded are the producer's own, coded once at the start from its backing track.
 class NetworkFloor {
 public:
     NetworkFloor(os::FileDescriptor socket, const std::atomic<std::uint64_t>& cycles)
@@ -463,11 +464,14 @@ public:
         pollfd incoming{.fd = socket_.get(), .events = POLLIN};
         if (::poll(&incoming, 1, kSessionWaitMs) > 0) receive();
         const std::uint64_t cycles = cycles_.load(std::memory_order_acquire);
-        if (cycles > sentCycles_) send((cycles - std::exchange(sentCycles_, cycles)) * kTakeFrameBytes);
-        if (os::monotonicNanoseconds() >= metersDue_) {
-            send(kMeterFrameBytes);
-            metersDue_ += kMeterPeriodNanoseconds;
+        if (cycles <= sentCycles_) return;
+        std::size_t bytes = (cycles - std::exchange(sentCycles_, cycles)) * kTakeFrameBytes;
+        // As the engine's meters wait for the round that sends the take, and go with it.
+        if (const std::uint64_t now = os::monotonicNanoseconds(); now >= metersDue_) {
+            bytes += kMeterFrameBytes;
+            metersDue_ = now + kMeterPeriodNanoseconds;
         }
+        send(bytes);
     }
 
 private:

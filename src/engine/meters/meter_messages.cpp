@@ -87,6 +87,11 @@ ZV_SESSION_ROUND_CODE std::optional<zv_ctl_msg> MeterMessages::meters(const Mete
     return message;
 }
 
+ZV_SESSION_ROUND_CODE bool MeterMessages::metersWaited(Ticks now, double seconds) const {
+    return meters_.lastSent == 0 ||
+           ticksToSeconds(ticksSince(meters_.lastSent, now)) >= 1 / kMeterMessagesPerSecond + seconds;
+}
+
 ZV_SESSION_ROUND_CODE std::optional<zv_ctl_msg> MeterMessages::spectrum(const MeterReadings& readings, Ticks now) {
     const std::int64_t ageUs = static_cast<std::int64_t>(ticksToMicroseconds(now)) - readings.spectrumTimeUs;
     const bool isNews = readings.spectrumBands > 0 && readings.spectrumTimeUs != spectrumSentTimeUs_;

@@ -14,6 +14,8 @@ class MeterMessages {
 public:
     /// The event "mt", at most 25 times a second.
     std::optional<zv_ctl_msg> meters(const MeterReadings& readings, Ticks now);
+    /// Whether the event "mt" has been due for `seconds` or more. The first is due at once, and has waited enough.
+    [[nodiscard]] bool metersWaited(Ticks now, double seconds) const;
 
     /// The event "sp": each fresh spectrum once, at most 20 a second, and only while the producer subscribes.
     std::optional<zv_ctl_msg> spectrum(const MeterReadings& readings, Ticks now);

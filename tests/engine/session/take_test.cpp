@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <span>
 #include <vector>
 
 namespace zv::test {
@@ -147,6 +148,68 @@ TEST_F(Take, StatReportsTheGapsThatThePerformerHeard) {
     EXPECT_EQ(extras[26], 60 * kCycle);
     EXPECT_LT(perf.playback.underrunFrames, 60 * kCycle);
     EXPECT_EQ(rig.sent(FrameType::ping).size(), 1U);
+}
+
+/// Rounds of the network thread between the card's cycles, each round's frames taken by the kernel in one write.
+class MetersBesideTheTake : public testing::Test {
+protected:
+    struct Write {
+        std::size_t takeFrames = 0;
+        std::vector<std::int64_t> meterTimesUs;
+    };
+
+    MetersBesideTheTake() {
+        zv_welcome welcome = CoreRig::plainWelcome();
+        welcome.caps = ZV_CAP_METERS;
+        rig.receive(standin::welcomeFrame(welcome));
+    }
+
+    /// One cycle and rounds 0, 1 and 2 ms after it, each a write; with `minus`, the cycle's backing track first.
+    void cycleWithRounds(bool minus) {
+        if (minus) rig.receiveMinus(index, kCycle);
+        index += minus ? kCycle : 0;
+        rig.cycle();
+        for (const double afterMs : {0.0, 1.0, 2.0}) {
+            zv_perf_poll(*rig.perf, rig.now + ticksFromMs(afterMs));
+            Write& write = writes.emplace_back();
+            write.takeFrames = rig.sent(FrameType::take).size();
+            for (const zv_ctl_msg& meters : controlMessages(rig, "mt")) write.meterTimesUs.push_back(meters.list[0]);
+            rig.forgetSent();
+        }
+    }
+
+    CoreRig rig{0, [](zv_perf& perf) { ASSERT_EQ(zv_perf_meters_on(perf, ""), 0); }};
+    std::uint64_t index = kT0;
+    std::vector<Write> writes;
+};
+
+TEST_F(MetersBesideTheTake, LeaveInTheTakesWriteAtMost25ASecondAndAloneWhileNoTakeFlows) {
+    const auto cyclesOf = [](double seconds) { return static_cast<int>(seconds * CoreRig::kRate / kCycle); };
+    for (int cycle = 0; cycle < cyclesOf(0.2); ++cycle) cycleWithRounds(false);
+    const auto metersAlone = [&](std::span<const Write> some) {
+        return std::ranges::count_if(some, [](const Write& w) { return !w.meterTimesUs.empty() && w.takeFrames == 0; });
+    };
+    // Before the first backing track there is no take, and the meters go alone, the first at once.
+    EXPECT_FALSE(writes.front().meterTimesUs.empty());
+    EXPECT_GE(metersAlone(writes), 5);
+
+    writes.clear();
+    for (int cycle = 0; cycle < cyclesOf(2); ++cycle) cycleWithRounds(true);
+    ASSERT_TRUE(rig.perf->session.anchor.live);
+    // The take flows once the session is anchored on its first backing track, within the first half second.
+    const std::span<const Write> live = std::span(writes).subspan(writes.size() / 4);
+    EXPECT_EQ(metersAlone(live), 0);
+
+    std::vector<std::int64_t> timesUs;
+    for (const Write& write : writes) std::ranges::copy(write.meterTimesUs, std::back_inserter(timesUs));
+    ASSERT_GE(timesUs.size(), 40U);
+    EXPECT_LE(timesUs.size(), 50U);
+    // Due 40 ms after the last, a message waits at most a cycle and a round, and the rounds here come 1 ms apart.
+    constexpr std::int64_t kCycleUs = 1'000'000 * kCycle / CoreRig::kRate;
+    for (std::size_t i = 1; i < timesUs.size(); ++i) {
+        EXPECT_GE(timesUs[i] - timesUs[i - 1], 40'000) << i;
+        EXPECT_LE(timesUs[i] - timesUs[i - 1], 40'000 + kCycleUs + 2'000 + 1'000) << i;
+    }
 }
 
 class Resend : public WelcomedCore {

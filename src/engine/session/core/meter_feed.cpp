@@ -24,11 +24,28 @@ void feedSpectrum(zv_perf& perf, EngineMeterHub& hub) {
     hub.setSpectrum(bands, perf.link.now);
 }
 
-void sendToProducer(ProducerLink& link, MeterMessages& messages, const MeterReadings& readings) {
-    for (const auto next : {&MeterMessages::meters, &MeterMessages::spectrum}) {
-        if (!link.isClear(kClassResend)) return;
-        if (const auto message = (messages.*next)(readings, link.now)) link.sendControl(kClassResend, *message);
+/// The longest that a network round waits before it looks again.
+constexpr double kRoundSeconds = 0.002;
+
+/// While the take flows over the stream, the meters' message waits for the round that sends the take's next frame, at
+/// most a card cycle and a round past its time, and enters the empty sink just before that frame: the two leave in one
+/// write, where alone it took a send of its own some 24 times a second. Beside a datagram path the take goes apart.
+bool waitsForTheTake(const zv_perf& perf) {
+    const bool takeFlowsOnTheStream = perf.link.welcomed && perf.session.anchor.live && !perf.link.transport.sink_b;
+    if (!takeFlowsOnTheStream || takeWaits(perf)) return false;
+    const double patienceSeconds = perf.format.seconds(perf.format.bufferFrames) + kRoundSeconds;
+    return !perf.meters.messages.metersWaited(perf.link.now, patienceSeconds);
+}
+
+void sendToProducer(zv_perf& perf, const MeterReadings& readings) {
+    ProducerLink& link = perf.link;
+    MeterMessages& messages = perf.meters.messages;
+    if (!link.isClear(kClassResend)) return;
+    if (!waitsForTheTake(perf)) {
+        if (const auto message = messages.meters(readings, link.now)) link.sendControl(kClassResend, *message);
     }
+    if (!link.isClear(kClassResend)) return;
+    if (const auto message = messages.spectrum(readings, link.now)) link.sendControl(kClassResend, *message);
 }
 
 } // namespace
@@ -40,7 +57,7 @@ ZV_ROUND_CODE void feedMeters(zv_perf& perf) {
     feedSpectrum(perf, hub);
     hub.setMuted(isMicrophoneClosed(perf));
     hub.tick(perf.link.now);
-    if (perf.link.producerHas(ZV_CAP_METERS)) sendToProducer(perf.link, perf.meters.messages, hub.readings());
+    if (perf.link.producerHas(ZV_CAP_METERS)) sendToProducer(perf, hub.readings());
 }
 
 } // namespace zv::core

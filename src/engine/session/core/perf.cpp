@@ -82,10 +82,11 @@ ZV_ROUND_CODE void zv_perf_poll(zv_perf& perf, Ticks now) {
     zv_tr_flush(perf.link.transport, now);
     core::watchForSilence(perf);
     core::endSessionIfCardRestarted(perf);
+    // Before the take's frame, so that a meters' message goes in the same write.
+    core::feedMeters(perf);
     if (perf.link.welcomed && perf.session.anchor.live) core::sendTake(perf);
     core::reportMutes(perf);
     core::flushControl(perf);
-    core::feedMeters(perf);
     core::sendInventory(perf);
     core::sendResendAnswers(perf);
     core::reportStatusEachSecond(perf);

@@ -104,6 +104,11 @@ ZV_SESSION_ROUND_CODE void sendTakeUpTo(zv_perf& perf, CardFrame upTo) {
     if (!perf.sender.tail) sendUpTo(perf, perf.sender.live, captured.end, perf.session.anchor.deltaB);
 }
 
+ZV_SESSION_ROUND_CODE bool takeWaits(const zv_perf& perf) {
+    const auto end = static_cast<CardFrame>(perf.take.captureNext.load(std::memory_order_acquire));
+    return isResumable(perf) && (perf.sender.tail || perf.sender.live.next < end);
+}
+
 Ticks take_deadline(const zv_perf& perf, Ticks now, std::int64_t tag) {
     const auto roundTripMs = perf.link.roundTrips.lowest;
     if (!roundTripMs) return 0;

@@ -49,6 +49,8 @@ struct TakeSender {
 void sendTake(zv_perf& perf);
 /// The same for what the card captured before `end` only.
 void sendTakeUpTo(zv_perf& perf, CardFrame end);
+/// Whether `sendTake` has frames to send now: the card has captured past what was sent.
+[[nodiscard]] bool takeWaits(const zv_perf& perf);
 
 /// Until when the block that starts at `tag` is of use to the producer's monitoring; 0 while that is unknown.
 [[nodiscard]] Ticks take_deadline(const zv_perf& perf, Ticks now, std::int64_t tag);
