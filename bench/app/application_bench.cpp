@@ -1,7 +1,14 @@
+// The demo beside another program that carries live audio between musicians, with its window: measured in rounds
+// within the same few minutes, each program started afresh in its round on a display, a sound server and a home of
+// its own, alone on the processors given to the run, the demo first in one round and the client first in the next.
+// Each round compares the demo with the client of the same round, and the table gives the median of the rounds with
+// the least and the most of them beside it.
+
 #include "os/clock.h"
 #include "support/basics/build_paths.h"
 #include "support/basics/private_home.h"
 #include "support/system/jack_peers.h"
+#include "support/system/measured_rounds.h"
 #include "support/system/namespaces.h"
 #include "support/system/private_display.h"
 #include "support/system/private_pipewire.h"
@@ -13,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace zv {
@@ -22,62 +31,105 @@ namespace {
 /// window, the client its own. The fixed target of 8 % of one core that this replaces stood at about three times the
 /// client's share on the machines where the demo took 5 %.
 constexpr double kTimesTheJamulusClient = 3.0;
+/// One span of 10 s decided the verdict by chance: the client's share moved from 1.12 to 3.18 % between two quiet
+/// runs of the same code. In three rounds, the median leaves out the one span that met the machine in another state.
+constexpr int kRounds = 3;
+constexpr double kSpanSeconds = 10;
+constexpr double kMinimisedSeconds = 5;
 
-/// Shares of one core of each process over the same span, after a few seconds to settle.
-std::vector<double> percentsOfOneCore(const std::vector<pid_t>& processes, double seconds) {
+/// A program's share of one core over a span, after a few seconds to settle, with how many processors the run was
+/// given and how busy they were over the same span.
+struct Span {
+    double percent = 0;
+    test::GivenProcessors given;
+};
+
+Span spanOf(pid_t process, double seconds) {
     constexpr double kSettleSeconds = 2;
     os::sleepSeconds(kSettleSeconds);
-    std::vector<double> before;
-    for (const pid_t process : processes) before.push_back(test::cpuSecondsOf(process));
+    const test::MachineTime givenBefore = test::givenProcessorsTime();
+    const double before = test::cpuSecondsOf(process);
     os::sleepSeconds(seconds);
-    std::vector<double> percents;
-    for (std::size_t index = 0; index < processes.size(); ++index) {
-        percents.push_back(100 * (test::cpuSecondsOf(processes[index]) - before[index]) / seconds);
-    }
-    return percents;
+    const double used = test::cpuSecondsOf(process) - before;
+    return {100 * used / seconds, test::givenProcessorsBetween(givenBefore, test::givenProcessorsTime())};
 }
 
-/// The real program on a real display: the demo's meters move, and the monitoring engine runs on a sound device.
-/// Beside it over the same span, another program that carries live audio between musicians, with its window shown
-/// on the same display: the Jamulus client, connected to a server of its own, on a JACK server's dummy card (neither
-/// server counted, as the sound server under the application is not). A machine that is slower or busier raises
-/// both; their ratio is the figure that is judged.
-void applicationDemo(benchmark::State& state) {
+/// The real program on a real display: the demo's meters move, and the monitoring engine runs on a sound device (the
+/// sound server not counted). Then the window minimised, where what is left is the engine; that nothing is painted
+/// then is a matter for the tests.
+test::Figures measureTheDemo() {
     const test::PrivateHome home;
     const test::PrivatePipeWire pipeWire({{.uid = "card"}});
     const test::PrivateDisplay display;
-    for (auto _ : state) {
-        const auto launched = std::chrono::steady_clock::now();
-        test::ChildProcess app({test::programPath("PerformerApp"), "--demo"}, {{"QT_QPA_PLATFORM", std::nullopt}});
-        const std::optional<std::string> window = display.waitForWindow("^ZOLVANE$");
-        if (!window) return state.SkipWithError("no window appears");
-        const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - launched;
-        state.counters["seconds to the first window"] = waited.count();
-        state.counters["seconds to the first window <="] = 1;
+    const auto launched = std::chrono::steady_clock::now();
+    test::ChildProcess app({test::programPath("PerformerApp"), "--demo"}, {{"QT_QPA_PLATFORM", std::nullopt}});
+    const std::optional<std::string> window = display.waitForWindow("^ZOLVANE$");
+    if (!window) throw std::runtime_error("no window appears");
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - launched;
 
-        const test::JamulusCall jamulus(home.path(), true);
-        if (!display.waitForWindow("Jamulus")) return state.SkipWithError("the Jamulus client shows no window");
-        const test::MachineTime givenBefore = test::givenProcessorsTime();
-        const std::vector<double> percents = percentsOfOneCore({app.pid(), jamulus.client()}, 10);
-        // Both share the processors given to the run, with the display; how many, and how busy they kept them.
-        const test::GivenProcessors given = test::givenProcessorsBetween(givenBefore, test::givenProcessorsTime());
-        state.counters["processors given"] = given.count;
-        state.counters["% busy of the processors given"] = given.percentBusy;
-        state.counters["% of one core"] = percents[0];
-        state.counters["% of one core in the Jamulus client"] = percents[1];
-        // A client that ended leaves nothing to judge against, which is a failure, not a pass.
-        if (percents[1] <= 0) return state.SkipWithError("the Jamulus client used no processor time");
-        state.counters["times the Jamulus client"] = percents[0] / percents[1];
-        state.counters["times the Jamulus client <="] = kTimesTheJamulusClient;
-        state.counters["peak MB"] = test::peakMegabytesOf(app.pid());
-        state.counters["peak MB <="] = 200;
-        state.counters["load average of the machine"] = test::loadAverage();
-        display.saveScreenshot(test::artifactPath("bench/demo.png"));
+    const Span shown = spanOf(app.pid(), kSpanSeconds);
+    test::Figures figures = {
+        {"seconds to the first window", waited.count()}, {"% of one core", shown.percent},
+        {"processors given", shown.given.count},         {"% busy of the processors given", shown.given.percentBusy},
+        {"peak MB", test::peakMegabytesOf(app.pid())},   {"load average of the machine", test::loadAverage()},
+    };
+    display.saveScreenshot(test::artifactPath("bench/demo.png"));
+    display.xdotool({"windowminimize", "--sync", *window});
+    figures["% of one core, minimised"] = spanOf(app.pid(), kMinimisedSeconds).percent;
+    return figures;
+}
 
-        // What is left is the engine; that nothing is painted then is a matter for the tests.
-        display.xdotool({"windowminimize", "--sync", *window});
-        state.counters["% of one core, minimised"] = percentsOfOneCore({app.pid()}, 5)[0];
+/// The Jamulus client with its window shown on a display of its own, connected to a server of its own, on a JACK
+/// server's dummy card (neither server counted, as the sound server under the application is not).
+test::Figures measureTheJamulusClient() {
+    const test::PrivateHome home;
+    const test::PrivateDisplay display;
+    const test::JamulusCall jamulus(home.path(), true);
+    if (!display.waitForWindow("Jamulus")) throw std::runtime_error("the Jamulus client shows no window");
+    const Span shown = spanOf(jamulus.client(), kSpanSeconds);
+    // A client that ended leaves nothing to judge against, which is a failure, not a pass.
+    if (shown.percent <= 0) throw std::runtime_error("the Jamulus client used no processor time");
+    return {
+        {"% of one core in the Jamulus client", shown.percent},
+        {"% busy of the processors given, the Jamulus client's span", shown.given.percentBusy},
+    };
+}
+
+/// The figures of every round, each round's demo against the client of the same round: the demo first in the first
+/// round and the client first in the next, so that neither is always measured on the machine as the other left it.
+std::vector<test::Figures> measureInRounds() {
+    std::vector<test::Figures> rounds;
+    for (int round = 0; round < kRounds; ++round) {
+        test::Figures demo;
+        test::Figures client;
+        if (round % 2 == 0) {
+            demo = measureTheDemo();
+            client = measureTheJamulusClient();
+        } else {
+            client = measureTheJamulusClient();
+            demo = measureTheDemo();
+        }
+        demo.merge(client);
+        demo["times the Jamulus client"] = demo["% of one core"] / demo["% of one core in the Jamulus client"];
+        rounds.push_back(std::move(demo));
     }
+    return rounds;
+}
+
+const std::set<std::string> kSpreadShown = {"% of one core", "% of one core in the Jamulus client",
+                                            "times the Jamulus client", "seconds to the first window", "peak MB"};
+
+void applicationDemo(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const auto& [name, value] : test::figuresOfRounds(measureInRounds(), kSpreadShown, {})) {
+            state.counters[name] = value;
+        }
+    }
+    // The memory that the demo reached in any round, not the middle one: what a musician's machine must hold.
+    state.counters["peak MB"] = state.counters["peak MB, most of the rounds"];
+    state.counters["times the Jamulus client <="] = kTimesTheJamulusClient;
+    state.counters["seconds to the first window <="] = 1;
+    state.counters["peak MB <="] = 200;
 }
 
 } // namespace
@@ -88,13 +140,7 @@ int main(int argc, char** argv) try {
     // The JACK server's registry, sockets and semaphores live in /dev/shm, where a killed server leaves them.
     zv::test::usePrivateSharedMemory();
     // A Jamulus that is not installed, or does not connect, is a row that says so rather than the end of the table.
-    benchmark::RegisterBenchmark("applicationDemo", [](benchmark::State& state) {
-        try {
-            zv::applicationDemo(state);
-        } catch (const std::exception& error) {
-            state.SkipWithError(error.what());
-        }
-    })->Iterations(1);
+    zv::test::registerRunOnce("applicationDemo", zv::applicationDemo);
     return zv::test::runRegisteredBenchmarks(argc, argv);
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_app: %s\n", error.what());

@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -21,35 +22,44 @@ namespace {
 /// The shortest run of one colour that is blended as one.
 constexpr int kLeastEven = 16;
 
-/// The blocks of `image` that hold a pixel that is not clear, in its points.
-QRegion coveredBlocks(const QImage& image) {
-    constexpr int kBlock = 16;
-    const double scale = image.devicePixelRatio();
-    QRegion covered;
-    for (int top = 0; top < image.height(); top += kBlock) {
-        const int bottom = std::min(top + kBlock, image.height());
-        int runStart = -1;
-        for (int left = 0;; left += kBlock) {
-            const bool inside = left < image.width();
-            bool holds = false;
-            for (int y = top; inside && y < bottom && !holds; ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                holds = std::any_of(row + left, row + std::min(left + kBlock, image.width()),
-                                    [](QRgb pixel) { return pixel != 0; });
-            }
-            if (holds) {
-                if (runStart < 0) runStart = left;
-                continue;
-            }
-            if (runStart >= 0) {
-                const QRectF pixels(runStart, top, std::min(left, image.width()) - runStart, bottom - top);
-                covered += QRectF(pixels.topLeft() / scale, pixels.size() / scale).toAlignedRect();
-                runStart = -1;
-            }
-            if (!inside) break;
-        }
+/// The side of the blocks in which a drawing's covered points are known, in pixels.
+constexpr int kBlock = 16;
+
+/// Where the run from `x` of pixels that `holds` ends within `width`: four pixels a test where `fours` tells of them
+/// as a mask of four bits, one a pixel, set where it holds.
+template <typename Fours, typename Holds>
+int endOfRun(const QRgb* row, int x, int width, Fours fours, Holds holds) {
+    for (; x + 4 <= width; x += 4) {
+        const int mask = fours(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+        if (mask != 0xF) return x + std::countr_one(static_cast<unsigned>(mask));
     }
-    return covered;
+    while (x < width && holds(row[x])) ++x;
+    return x;
+}
+
+int maskOf(__m128i lanes) {
+    return _mm_movemask_ps(_mm_castsi128_ps(lanes));
+}
+
+int endOfClear(const QRgb* row, int x, int width) {
+    const __m128i clear = _mm_setzero_si128();
+    return endOfRun(
+        row, x, width, [&](__m128i four) { return maskOf(_mm_cmpeq_epi32(four, clear)); },
+        [](QRgb pixel) { return pixel == 0; });
+}
+
+int endOfOpaque(const QRgb* row, int x, int width) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000U));
+    return endOfRun(
+        row, x, width, [&](__m128i four) { return maskOf(_mm_cmpeq_epi32(_mm_and_si128(four, alpha), alpha)); },
+        [](QRgb pixel) { return qAlpha(pixel) == 255; });
+}
+
+int endOfColour(const QRgb* row, int x, int width, QRgb colour) {
+    const __m128i same = _mm_set1_epi32(static_cast<int>(colour));
+    return endOfRun(
+        row, x, width, [&](__m128i four) { return maskOf(_mm_cmpeq_epi32(four, same)); },
+        [colour](QRgb pixel) { return pixel == colour; });
 }
 
 QRgb blendPixel(QRgb source, QRgb target) {
@@ -164,42 +174,100 @@ std::optional<Pixels> pixelsOf(QPainter& painter, double ratio) {
 
 } // namespace
 
+/// Where the pixels from `x` stop being ones that are blended each on its own: neither clear nor opaque, and unlike
+/// the next.
+int endOfLone(const QRgb* row, int x, int width) {
+    const __m128i clear = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000U));
+    for (; x + 5 <= width; x += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(four, clear), _mm_cmpeq_epi32(four, next)),
+                                           _mm_cmpeq_epi32(_mm_and_si128(four, alpha), alpha));
+        const int mask = maskOf(stops);
+        if (mask != 0) return x + std::countr_zero(static_cast<unsigned>(mask));
+    }
+    while (x + 1 < width && row[x] != 0 && qAlpha(row[x]) != 255 && row[x] != row[x + 1]) ++x;
+    return x;
+}
+
+/// Where a blended span that has reached `x` ends: at a clear or opaque pixel, or where a run of one colour long enough
+/// to be blended as one begins. A glow's or a shadow's pixels are mostly such, each unlike the next or in short runs,
+/// and each would otherwise be looked at as a run of its own. The last pixel of a row is left to the caller.
+int endOfMixed(const QRgb* row, int x, int width) {
+    for (;;) {
+        x = endOfLone(row, x, width);
+        if (x + 1 >= width || row[x] == 0 || qAlpha(row[x]) == 255) return x;
+        const int end = endOfColour(row, x + 1, width, row[x]);
+        if (end - x >= kLeastEven) return x;
+        x = end;
+    }
+}
+
+// One pass over the drawing: its spans cover exactly the pixels that are not clear, so the blocks that they touch are
+// the blocks that the drawing covers. A drawing laid over no video is kept anew with each change and laid a few
+// times, so this pass, not the laying, is most of what it costs.
 void KeptLayer::keep(QImage image, QPoint at) {
     image_ = std::move(image);
     at_ = at;
-    covers_ = coveredBlocks(image_).translated(at);
     spans_.clear();
     rows_.assign(1, 0);
+    const int width = image_.width();
     for (int y = 0; y < image_.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        const int width = image_.width();
-        for (int x = 0; x < width;) {
+        for (int x = endOfClear(row, 0, width); x < width; x = endOfClear(row, x, width)) {
             const QRgb pixel = row[x];
-            if (pixel == 0) {
-                ++x;
-                continue;
-            }
-            int end = x + 1;
             if (qAlpha(pixel) == 255) {
-                while (end < width && qAlpha(row[end]) == 255) ++end;
+                const int end = endOfOpaque(row, x + 1, width);
                 spans_.push_back({x, end, Kind::opaque, 0});
                 x = end;
                 continue;
             }
-            while (end < width && row[end] == pixel) ++end;
+            const int end = endOfColour(row, x + 1, width, pixel);
             const bool joins =
                 spans_.size() > rows_.back() && spans_.back().kind == Kind::blended && spans_.back().end == x;
             if (end - x >= kLeastEven) {
                 spans_.push_back({x, end, Kind::even, pixel});
-            } else if (joins) {
-                spans_.back().end = end;
-            } else {
-                spans_.push_back({x, end, Kind::blended, 0});
+                x = end;
+                continue;
             }
-            x = end;
+            if (!joins) spans_.push_back({x, end, Kind::blended, 0});
+            x = spans_.back().end = endOfMixed(row, end, width);
         }
         rows_.push_back(spans_.size());
     }
+    covers_ = coveredBlocks().translated(at);
+}
+
+// The blocks, in the drawing's points, that hold a pixel that is not clear: in each band of rows, each run of blocks
+// that its spans touch.
+QRegion KeptLayer::coveredBlocks() const {
+    const double scale = image_.devicePixelRatio();
+    const int width = image_.width();
+    std::vector<bool> touched(static_cast<std::size_t>((width + kBlock - 1) / kBlock));
+    QRegion covered;
+    for (int top = 0; top < image_.height(); top += kBlock) {
+        const int bottom = std::min(top + kBlock, image_.height());
+        std::fill(touched.begin(), touched.end(), false);
+        for (std::size_t index = rows_[top]; index < rows_[bottom]; ++index) {
+            const Span& span = spans_[index];
+            for (int block = span.begin / kBlock; block <= (span.end - 1) / kBlock; ++block) {
+                touched[static_cast<std::size_t>(block)] = true;
+            }
+        }
+        for (std::size_t block = 0; block < touched.size();) {
+            if (!touched[block]) {
+                ++block;
+                continue;
+            }
+            const std::size_t first = block;
+            while (block < touched.size() && touched[block]) ++block;
+            const int left = static_cast<int>(first) * kBlock;
+            const QRectF pixels(left, top, std::min(static_cast<int>(block) * kBlock, width) - left, bottom - top);
+            covered += QRectF(pixels.topLeft() / scale, pixels.size() / scale).toAlignedRect();
+        }
+    }
+    return covered;
 }
 
 void KeptLayer::paint(QPainter& painter, const QRegion& region) const {

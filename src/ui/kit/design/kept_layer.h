@@ -48,6 +48,7 @@ private:
         QRgb colour; ///< Of every pixel of an even span.
     };
 
+    [[nodiscard]] QRegion coveredBlocks() const;
     /// Through Qt's own painting, rectangle by rectangle within one clip rectangle.
     void paintThroughQt(QPainter& painter, const QRegion& region) const;
 

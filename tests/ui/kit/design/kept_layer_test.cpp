@@ -307,6 +307,38 @@ TEST(KeptLayer, LaysLongRunsCutAnywhereByEachBuildAsQtDoes) {
     }
 }
 
+// What a drawing covers is known in blocks of 16 pixels: every block that holds a pixel that is not clear, and none
+// that holds only clear ones, whatever the pixel's kind and wherever in the block, and in its row of four, it lies.
+TEST(KeptLayer, CoversEveryBlockThatHoldsAPixelThatIsNotClearAndNoOther) {
+    std::mt19937 random(19);
+    const QRgb kinds[] = {qRgba(0, 0, 0, 1), qRgba(40, 50, 60, 255), qRgba(20, 20, 20, 128), qRgba(0, 0, 0, 0xFF)};
+    for (int round = 0; round < 100; ++round) {
+        const int scale = 1 + round % 2;
+        const QSize size(1 + static_cast<int>(random() % 90), 1 + static_cast<int>(random() % 70));
+        QImage drawing(size, QImage::Format_ARGB32_Premultiplied);
+        drawing.setDevicePixelRatio(scale);
+        drawing.fill(0);
+        QRegion expected;
+        for (int dots = static_cast<int>(random() % 6); dots > 0; --dots) {
+            const int x = static_cast<int>(random() % size.width());
+            const int y = static_cast<int>(random() % size.height());
+            const int length = std::min(1 + static_cast<int>(random() % 24), size.width() - x);
+            auto* row = reinterpret_cast<QRgb*>(drawing.scanLine(y));
+            std::fill(row + x, row + x + length, kinds[random() % 4]);
+            const int top = y - y % 16;
+            for (int block = x / 16; block <= (x + length - 1) / 16; ++block) {
+                const QRectF pixels(block * 16, top, std::min(16, size.width() - block * 16),
+                                    std::min(16, size.height() - top));
+                expected += QRectF(pixels.topLeft() / scale, pixels.size() / scale).toAlignedRect();
+            }
+        }
+        const QPoint at(static_cast<int>(random() % 9) - 4, 3);
+        KeptLayer layer;
+        layer.keep(drawing, at);
+        ASSERT_TRUE((layer.covers() ^ expected.translated(at)).isEmpty()) << round;
+    }
+}
+
 // Another opacity, a clip, a composition, a transform that is not whole pixels, an image of another format, a
 // pixmap, a drawing at a fraction of pixels a point: each comes out as Qt lays it.
 TEST(KeptLayer, LeavesEveryOtherPainterStateToQt) {
