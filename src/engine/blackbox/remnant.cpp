@@ -105,7 +105,7 @@ Sidecar sidecarOfPart(const zv_bbseg& segment, const Sidecar& source, zv_range p
 /// from, `modified`, so that it ages with that segment from the moment it is in place, listed or not.
 int install(const Sidecar& sidecar, const std::string& audio, const std::string& path, double modified) {
     if (const int error = replaceFile(sidecarPathOf(path), formatSidecar(sidecar), Durability::synced)) return error;
-    setModificationTime(audio, modified);
+    static_cast<void>(setModificationTime(audio, modified));
     int error = renameFile(audio, path);
     if (error == 0) {
         // As replaceFile: the rename is done, if less durable.

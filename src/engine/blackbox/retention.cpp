@@ -185,14 +185,12 @@ void ageNoFasterThanTheRun(zv_bb& box, double wall) {
     };
     for (zv_bbseg& segment : box.inventory) {
         segment.modifiedUnwritten |= notBefore(segment.modified, segment.passedAtModified);
-        // A disk that does not answer has it written at a later pass: the next run would take the segment for older
-        // than it is, and might let its unconfirmed frames go.
+        // A disk that does not answer, or has gone, has it written at a later pass: the next run would take the
+        // segment for older than it is, and might let its unconfirmed frames go.
         if (segment.modifiedUnwritten && !segment.gone) {
             segment.modifiedUnwritten =
-                inTime(box.calls, folderOf(segment.path), [path = segment.path, time = segment.modified] {
-                    setModificationTime(path, time);
-                    return 0;
-                }) != 0;
+                inTime(box.calls, folderOf(segment.path),
+                       [path = segment.path, time = segment.modified] { return setModificationTime(path, time); }) != 0;
         }
     }
     for (zv_bbmark& record : box.marks.records) {

@@ -656,38 +656,55 @@ TEST_F(DyingDisk, OpensNoSegmentToReadOnADiskThatHangsForLongerThanItsPatience) 
     zv_bb_close(run->box);
 }
 
-// The wall clock is put right, eight days forward, while the disk of the run's segments hangs on another call. The
-// times of the segments that the run puts right are written down once the disk answers, so that the next run takes
-// them for no older than they are, and keeps what the producer has not confirmed past a week without its session.
+// The wall clock is put right, eight days forward, while the disk of the run's segments hangs on another call, or has
+// gone. The times of the segments that the run puts right are written down once the disk answers, or is back, so that
+// the next run takes them for no older than they are, and keeps what the producer has not confirmed past a week
+// without its session.
 TEST_F(DyingDisk, WritesDownTheTimesThatTheRunPutsRightOnceTheDiskAnswers) {
     struct stat status{};
     ASSERT_EQ(::stat(folder.c_str(), &status), 0);
     dyingDisk = status.st_dev;
-    run->box.settings.segmentFrames = kSecond;
-    static_cast<void>(run->beginSession(1));
-    EXPECT_GT(run->record(2 * kSecond + 100), 0);
-    const Names closed{"seg01", "seg02"};
+    for (const bool hangs : {true, false}) {
+        SCOPED_TRACE(hangs ? "the disk hangs" : "the disk has gone");
+        daysPassed = 0;
+        std::filesystem::remove_all(folder);
+        restart();
+        run->box.settings.segmentFrames = kSecond;
+        static_cast<void>(run->beginSession(1));
+        EXPECT_GT(run->record(2 * kSecond + 100), 0);
+        const Names closed{"seg01", "seg02"};
 
-    hanging = true;
-    EXPECT_EQ(run->box.calls.call(dyingDisk, [] { hang(); }), ETIMEDOUT);
-    daysPassed = 8;
-    run->runRetention();
-    EXPECT_GT(hangingCalls, 0) << "the disk let go first: the test proves nothing";
-    hanging = false;
-    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
-    run->runRetention();
-    const auto putRight = std::filesystem::file_time_type::clock::now() + std::chrono::days(8);
-    for (const std::string& name : closed) {
-        EXPECT_LT(std::chrono::abs(std::filesystem::last_write_time(pathOf(name + ".caf")) - putRight),
-                  std::chrono::minutes(1))
-            << name;
+        const std::string away = folder + "-away";
+        if (hangs) {
+            hanging = true;
+            EXPECT_EQ(run->box.calls.call(dyingDisk, [] { hang(); }), ETIMEDOUT);
+        } else {
+            std::filesystem::rename(folder, away);
+        }
+        daysPassed = 8;
+        run->runRetention();
+        if (hangs) {
+            EXPECT_GT(hangingCalls, 0) << "the disk let go first: the test proves nothing";
+            hanging = false;
+            ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+        } else {
+            std::filesystem::rename(away, folder);
+        }
+        run->runRetention();
+        const auto putRight = std::filesystem::file_time_type::clock::now() + std::chrono::days(8);
+        for (const std::string& name : closed) {
+            EXPECT_LT(std::chrono::abs(std::filesystem::last_write_time(pathOf(name + ".caf")) - putRight),
+                      std::chrono::minutes(1))
+                << name;
+        }
+
+        zv_bb_close(run->box);
+        restart();
+        run->connect();
+        run->runRetention();
+        for (const std::string& name : closed) EXPECT_TRUE(std::filesystem::exists(pathOf(name + ".caf"))) << name;
+        zv_bb_close(run->box);
     }
-
-    zv_bb_close(run->box);
-    restart();
-    run->connect();
-    run->runRetention();
-    for (const std::string& name : closed) EXPECT_TRUE(std::filesystem::exists(pathOf(name + ".caf"))) << name;
 }
 
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
