@@ -156,7 +156,7 @@ std::string rest_name(const std::string& segmentPath, zv_range frames) {
 }
 
 int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames,
-               const std::string& path) {
+               const std::string& path, bool& removalGivenUp) {
     if (path == segment.path) return EEXIST;
     if (sidecar.sampleRate < 1) return EINVAL;
     // Each call other than the reads and writes of samples goes to the disk's thread too, in steps that each take the
@@ -175,7 +175,9 @@ int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar
                        [remnant = sidecarOfPart(segment, sidecar, part, path), audio = temporary->path, path,
                         modified = segment.modified] { return install(remnant, audio, path, modified); });
     }
-    if (error != 0) static_cast<void>(inTime(calls, folder, [audio = temporary->path] { return removeFile(audio); }));
+    if (error != 0) {
+        removalGivenUp = inTime(calls, folder, [audio = temporary->path] { return removeFile(audio); }) == ETIMEDOUT;
+    }
     return error;
 }
 

@@ -4,6 +4,7 @@
 #include "support/system/namespaces.h"
 #include "support/system/threads.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -601,6 +602,51 @@ TEST_F(TrimOnADyingDisk, RemovesWhatAGivenUpCallLeftOnceItsDiskAnswers) {
         zv_bb_openat = nullptr;
         zv_bb_renameat = nullptr;
     }
+}
+
+/// A read of a remnant's audio that is being checked fails, as on a disk that gives back other bytes than it took.
+ssize_t remnantCheckFails(int descriptor, void* bytes, std::size_t length, off_t offset) {
+    std::array<char, 4096> target{};
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t size = ::readlink(link.c_str(), target.data(), target.size() - 1);
+    if (size > 0 && std::string_view(target.data(), size).find(".caf.tmp.") != std::string_view::npos) {
+        errno = EIO;
+        return -1;
+    }
+    return ::pread(descriptor, bytes, length, offset);
+}
+
+/// The removal of a remnant's temporary audio on the dying disk, while `hanging` is set: it fails as the hang ends.
+int remnantRemovalAfterTheHang(int folder, const char* name, int flags) {
+    if (std::string_view(name).find(".caf.tmp.") != std::string_view::npos && isOnTheDyingDisk(folder)) {
+        hang();
+        errno = EIO;
+        return -1;
+    }
+    return ::unlinkat(folder, name, flags);
+}
+
+// A remnant fails its check, and the disk hangs as the trim removes the remnant's temporary file, and then fails the
+// removal. The trim fails and gives the removal up; once the disk answers, the folder is read again and the temporary
+// file is removed. The trim is made later, and no frame is lost.
+TEST_F(TrimOnADyingDisk, RemovesTheTemporaryFileOfARemnantThatFailedItsCheckOnceItsDiskAnswers) {
+    const SessionEntry session = recordInto(temporary / "checked");
+    zv_bb_pread = remnantCheckFails;
+    zv_bb_unlinkat = remnantRemovalAfterTheHang;
+    hanging = true;
+    EXPECT_LT(confirm(session), kPatienceOnALoadedMachine);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the trim ended: the test proves nothing";
+    EXPECT_EQ(segments(), Names{"seg01"});
+    afterTheHang();
+    zv_bb_unlinkat = nullptr;
+    zv_bb_pread = nullptr;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+
+    run->now += 600;
+    run->acknowledge(session, {{0, 2 * kSecond}, {8 * kSecond, 19 * kSecond}});
+    EXPECT_EQ(segments(), remnants);
+    EXPECT_TRUE(run->resendsWhole(session, kUnconfirmed));
 }
 
 /// The openings of a segment's audio to be read on the dying disk, and each hanging while `hanging` is set.
