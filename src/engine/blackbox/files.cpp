@@ -206,11 +206,13 @@ int removeFile(const std::string& path) {
     return zeroOrError(unlinkAt(file.folder.get(), file.name.c_str(), 0));
 }
 
-void setModificationTime(const std::string& path, double wallSeconds) {
+int setModificationTime(const std::string& path, double wallSeconds) {
+    if (wallSeconds <= 0) return 0;
     const timespec time{.tv_sec = static_cast<time_t>(wallSeconds)};
     const FileInFolder file = locate(path);
-    if (wallSeconds > 0 && file.folder)
-        ::utimensat(file.folder.get(), file.name.c_str(), std::array{time, time}.data(), AT_SYMLINK_NOFOLLOW);
+    if (!file.folder) return lastErrorOrIo();
+    return zeroOrError(
+        ::utimensat(file.folder.get(), file.name.c_str(), std::array{time, time}.data(), AT_SYMLINK_NOFOLLOW));
 }
 
 int renameFile(const std::string& from, const std::string& to) {

@@ -67,8 +67,8 @@ int makePrivateFolder(const std::string& folder);
 /// Like `lstat`, within the file's folder. Returns 0 or an errno.
 int statFile(const std::string& path, struct stat& status);
 int removeFile(const std::string& path);
-/// Sets the file's access and modification times to `wallSeconds`, when that is positive.
-void setModificationTime(const std::string& path, double wallSeconds);
+/// Sets the file's access and modification times to `wallSeconds`, when that is positive. Returns 0 or an errno.
+int setModificationTime(const std::string& path, double wallSeconds);
 /// Both names are in one folder.
 int renameFile(const std::string& from, const std::string& to);
 

@@ -105,7 +105,7 @@ Sidecar sidecarOfPart(const zv_bbseg& segment, const Sidecar& source, zv_range p
 /// from, `modified`, so that it ages with that segment from the moment it is in place, listed or not.
 int install(const Sidecar& sidecar, const std::string& audio, const std::string& path, double modified) {
     if (const int error = replaceFile(sidecarPathOf(path), formatSidecar(sidecar), Durability::synced)) return error;
-    setModificationTime(audio, modified);
+    static_cast<void>(setModificationTime(audio, modified));
     int error = renameFile(audio, path);
     if (error == 0) {
         // As replaceFile: the rename is done, if less durable.
@@ -156,7 +156,7 @@ std::string rest_name(const std::string& segmentPath, zv_range frames) {
 }
 
 int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames,
-               const std::string& path) {
+               const std::string& path, bool& removalGivenUp) {
     if (path == segment.path) return EEXIST;
     if (sidecar.sampleRate < 1) return EINVAL;
     // Each call other than the reads and writes of samples goes to the disk's thread too, in steps that each take the
@@ -175,7 +175,9 @@ int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar
                        [remnant = sidecarOfPart(segment, sidecar, part, path), audio = temporary->path, path,
                         modified = segment.modified] { return install(remnant, audio, path, modified); });
     }
-    if (error != 0) static_cast<void>(inTime(calls, folder, [audio = temporary->path] { return removeFile(audio); }));
+    if (error != 0) {
+        removalGivenUp = inTime(calls, folder, [audio = temporary->path] { return removeFile(audio); }) == ETIMEDOUT;
+    }
     return error;
 }
 

@@ -24,8 +24,9 @@ namespace zv::blackbox {
 [[nodiscard]] std::string rest_name(const std::string& segmentPath, zv_range frames);
 
 /// Copies `frames` of a segment to `path` with a sidecar of their own, and verifies both.
-/// Returns 0, or an errno and leaves nothing behind.
+/// Returns 0, or an errno and leaves nothing behind, but where `removalGivenUp` is set: the removal of its temporary
+/// file was given up on a disk that did not answer in time, and that file may stay until its folder is read again.
 int write_rest(DiskCalls& calls, const zv_bbseg& segment, const Sidecar& sidecar, zv_range frames,
-               const std::string& path);
+               const std::string& path, bool& removalGivenUp);
 
 } // namespace zv::blackbox

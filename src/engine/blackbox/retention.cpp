@@ -184,11 +184,13 @@ void ageNoFasterThanTheRun(zv_bb& box, double wall) {
         return earliest - std::exchange(time, std::max(time, earliest)) >= 1;
     };
     for (zv_bbseg& segment : box.inventory) {
-        if (notBefore(segment.modified, segment.passedAtModified) && !segment.gone) {
-            static_cast<void>(inTime(box.calls, folderOf(segment.path), [path = segment.path, time = segment.modified] {
-                setModificationTime(path, time);
-                return 0;
-            }));
+        segment.modifiedUnwritten |= notBefore(segment.modified, segment.passedAtModified);
+        // A disk that does not answer, or has gone, has it written at a later pass: the next run would take the
+        // segment for older than it is, and might let its unconfirmed frames go.
+        if (segment.modifiedUnwritten && !segment.gone) {
+            segment.modifiedUnwritten =
+                inTime(box.calls, folderOf(segment.path),
+                       [path = segment.path, time = segment.modified] { return setModificationTime(path, time); }) != 0;
         }
     }
     for (zv_bbmark& record : box.marks.records) {

@@ -107,6 +107,8 @@ struct zv_bbseg {
     double modified = 0; ///< Wall-clock seconds.
     /// `passedSeconds` at `modified`, for a segment of this run; 0 for one found on disk.
     double passedAtModified = 0;
+    /// `modified` was put right by the run and its file's time does not say so yet, as where its disk did not answer.
+    bool modifiedUnwritten = false;
     bool bad = false; ///< The sidecar is missing or unreadable.
     bool recordedThisRun = false;
     bool gone = false; ///< Deleted, or replaced by remnants.

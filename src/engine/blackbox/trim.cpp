@@ -73,8 +73,10 @@ bool writeRemnants(Attempt& attempt, const Sidecar& sidecar, std::span<const zv_
     const zv_bb& box = attempt.box;
     const zv_bbseg& segment = attempt.segment;
     for (std::size_t done = 0; done < pieces.size(); ++done) {
-        const int error =
-            attempt.noted(write_rest(box.calls, segment, sidecar, pieces[done], rest_name(segment.path, pieces[done])));
+        bool removalGivenUp = false;
+        const int error = attempt.noted(write_rest(box.calls, segment, sidecar, pieces[done],
+                                                   rest_name(segment.path, pieces[done]), removalGivenUp));
+        attempt.givenUp |= removalGivenUp;
         if (error == 0) continue;
         for (const zv_range& piece : pieces.first(done))
             attempt.noted(deleteSegmentFilesInTime(box.calls, rest_name(segment.path, piece)));

@@ -4,6 +4,7 @@
 #include "support/system/namespaces.h"
 #include "support/system/threads.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -603,6 +604,51 @@ TEST_F(TrimOnADyingDisk, RemovesWhatAGivenUpCallLeftOnceItsDiskAnswers) {
     }
 }
 
+/// A read of a remnant's audio that is being checked fails, as on a disk that gives back other bytes than it took.
+ssize_t remnantCheckFails(int descriptor, void* bytes, std::size_t length, off_t offset) {
+    std::array<char, 4096> target{};
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t size = ::readlink(link.c_str(), target.data(), target.size() - 1);
+    if (size > 0 && std::string_view(target.data(), size).find(".caf.tmp.") != std::string_view::npos) {
+        errno = EIO;
+        return -1;
+    }
+    return ::pread(descriptor, bytes, length, offset);
+}
+
+/// The removal of a remnant's temporary audio on the dying disk, while `hanging` is set: it fails as the hang ends.
+int remnantRemovalAfterTheHang(int folder, const char* name, int flags) {
+    if (std::string_view(name).find(".caf.tmp.") != std::string_view::npos && isOnTheDyingDisk(folder)) {
+        hang();
+        errno = EIO;
+        return -1;
+    }
+    return ::unlinkat(folder, name, flags);
+}
+
+// A remnant fails its check, and the disk hangs as the trim removes the remnant's temporary file, and then fails the
+// removal. The trim fails and gives the removal up; once the disk answers, the folder is read again and the temporary
+// file is removed. The trim is made later, and no frame is lost.
+TEST_F(TrimOnADyingDisk, RemovesTheTemporaryFileOfARemnantThatFailedItsCheckOnceItsDiskAnswers) {
+    const SessionEntry session = recordInto(temporary / "checked");
+    zv_bb_pread = remnantCheckFails;
+    zv_bb_unlinkat = remnantRemovalAfterTheHang;
+    hanging = true;
+    EXPECT_LT(confirm(session), kPatienceOnALoadedMachine);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the trim ended: the test proves nothing";
+    EXPECT_EQ(segments(), Names{"seg01"});
+    afterTheHang();
+    zv_bb_unlinkat = nullptr;
+    zv_bb_pread = nullptr;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().string().find(".tmp."), std::string::npos) << entry.path();
+
+    run->now += 600;
+    run->acknowledge(session, {{0, 2 * kSecond}, {8 * kSecond, 19 * kSecond}});
+    EXPECT_EQ(segments(), remnants);
+    EXPECT_TRUE(run->resendsWhole(session, kUnconfirmed));
+}
+
 /// The openings of a segment's audio to be read on the dying disk, and each hanging while `hanging` is set.
 std::atomic<int> audioReadings{0};
 
@@ -654,6 +700,57 @@ TEST_F(DyingDisk, OpensNoSegmentToReadOnADiskThatHangsForLongerThanItsPatience) 
     EXPECT_GT(offered(false), 0U);
     EXPECT_TRUE(run->resendsWhole(earlier, {0, 1000}));
     zv_bb_close(run->box);
+}
+
+// The wall clock is put right, eight days forward, while the disk of the run's segments hangs on another call, or has
+// gone. The times of the segments that the run puts right are written down once the disk answers, or is back, so that
+// the next run takes them for no older than they are, and keeps what the producer has not confirmed past a week
+// without its session.
+TEST_F(DyingDisk, WritesDownTheTimesThatTheRunPutsRightOnceTheDiskAnswers) {
+    struct stat status{};
+    ASSERT_EQ(::stat(folder.c_str(), &status), 0);
+    dyingDisk = status.st_dev;
+    for (const bool hangs : {true, false}) {
+        SCOPED_TRACE(hangs ? "the disk hangs" : "the disk has gone");
+        daysPassed = 0;
+        std::filesystem::remove_all(folder);
+        restart();
+        run->box.settings.segmentFrames = kSecond;
+        static_cast<void>(run->beginSession(1));
+        EXPECT_GT(run->record(2 * kSecond + 100), 0);
+        const Names closed{"seg01", "seg02"};
+
+        const std::string away = folder + "-away";
+        if (hangs) {
+            hanging = true;
+            EXPECT_EQ(run->box.calls.call(dyingDisk, [] { hang(); }), ETIMEDOUT);
+        } else {
+            std::filesystem::rename(folder, away);
+        }
+        daysPassed = 8;
+        run->runRetention();
+        if (hangs) {
+            EXPECT_GT(hangingCalls, 0) << "the disk let go first: the test proves nothing";
+            hanging = false;
+            ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+        } else {
+            std::filesystem::rename(away, folder);
+        }
+        run->runRetention();
+        const auto putRight = std::filesystem::file_time_type::clock::now() + std::chrono::days(8);
+        for (const std::string& name : closed) {
+            EXPECT_LT(std::chrono::abs(std::filesystem::last_write_time(pathOf(name + ".caf")) - putRight),
+                      std::chrono::minutes(1))
+                << name;
+        }
+
+        zv_bb_close(run->box);
+        restart();
+        run->connect();
+        run->runRetention();
+        for (const std::string& name : closed) EXPECT_TRUE(std::filesystem::exists(pathOf(name + ".caf"))) << name;
+        zv_bb_close(run->box);
+    }
 }
 
 /// A write on the chosen folder's disk, while `hanging` is set: it reaches the disk, and then never returns, as one
