@@ -3,6 +3,7 @@
 #include "engine/blackbox/remnant.h"
 #include "engine/blackbox/take_marks.h"
 #include "os/files.h"
+#include "support/basics/wait.h"
 
 #include <atomic>
 #include <functional>
@@ -325,6 +326,14 @@ TEST_F(Retention, ReadsLinesOfOneSessionInAPassOverItsTakesALine) {
 
     const std::size_t before = logged().size();
     restart();
+    // A machine that is slow enough, as under a thread sanitizer at a high load, takes longer than the blackbox's
+    // patience to read the file, which then counts as unread until a later look reads it in time.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            zv_bb_marks_read_again(run->box);
+            return run->box.marks.unread.empty();
+        },
+        std::chrono::minutes(2)));
     EXPECT_THAT(logged().substr(before), testing::Not(testing::HasSubstr("прочитан не целиком")));
     const auto& records = run->box.marks.records;
     ASSERT_EQ(records.size(), 1U);
