@@ -68,6 +68,7 @@ ZVLinkStatusText ZVLinkStatusCopy::base(ZVLinkState state, ZVLinkRole role, ZVLa
     case ZVLinkState::noServer:
     case ZVLinkState::linkRefused: return explained(ZVLinkTone::red, rawValue(role));
     case ZVLinkState::peerOffline: return explained(ZVLinkTone::quiet, rawValue(role));
+    case ZVLinkState::audioStopped: return explained(ZVLinkTone::red, rawValue(role));
     case ZVLinkState::notSecured:
         return explained(ZVLinkTone::amber, inStudio && peer.isEmpty() ? "studioNoName" : rawValue(role));
     case ZVLinkState::diskLow: return ZVDiskCopy::status({Kind::low, place}, lang);

@@ -12,8 +12,8 @@ QString rawValue(ZVLinkRole role) {
 
 QString rawValue(ZVLinkState state) {
     constexpr std::array<const char*, kAllLinkStates.size()> names{
-        "good",        "fair",       "poor",    "reconnecting", "noServer",    "linkRefused",
-        "peerOffline", "notSecured", "diskLow", "diskFull",     "diskOffline", "journalOff",
+        "good",       "fair",         "poor",    "reconnecting", "noServer",    "linkRefused", "peerOffline",
+        "notSecured", "audioStopped", "diskLow", "diskFull",     "diskOffline", "journalOff",
     };
     return names[static_cast<std::size_t>(state)];
 }

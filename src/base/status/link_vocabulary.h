@@ -23,6 +23,7 @@ enum class ZVLinkState {
     linkRefused,
     peerOffline,
     notSecured,
+    audioStopped, ///< no engine runs, so nothing records and nothing reaches the other side
     diskLow,
     diskFull,
     diskOffline,
@@ -30,9 +31,10 @@ enum class ZVLinkState {
 };
 
 inline constexpr std::array kAllLinkStates{
-    ZVLinkState::good,     ZVLinkState::fair,        ZVLinkState::poor,        ZVLinkState::reconnecting,
-    ZVLinkState::noServer, ZVLinkState::linkRefused, ZVLinkState::peerOffline, ZVLinkState::notSecured,
-    ZVLinkState::diskLow,  ZVLinkState::diskFull,    ZVLinkState::diskOffline, ZVLinkState::journalOff,
+    ZVLinkState::good,         ZVLinkState::fair,        ZVLinkState::poor,        ZVLinkState::reconnecting,
+    ZVLinkState::noServer,     ZVLinkState::linkRefused, ZVLinkState::peerOffline, ZVLinkState::notSecured,
+    ZVLinkState::audioStopped, ZVLinkState::diskLow,     ZVLinkState::diskFull,    ZVLinkState::diskOffline,
+    ZVLinkState::journalOff,
 };
 
 enum class ZVLinkTone { ok, amber, red, quiet };

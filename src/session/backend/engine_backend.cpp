@@ -65,7 +65,8 @@ void EngineBackend::started(std::unique_ptr<StartedEngine> result, const Launch&
     if (!wanted || !result->core) {
         result.reset();
         restoreRate();
-        reportRoomToRecord();
+        if (launch.outcome == keep) startFailed_ = true;
+        reportFailedStart();
         if (launch.outcome == restart || launch.outcome == startAfresh) start();
         if (const auto failed = onStartFailed; launch.outcome == keep && failed) failed();
         return;
@@ -73,7 +74,8 @@ void EngineBackend::started(std::unique_ptr<StartedEngine> result, const Launch&
 
     engine_ = std::move(result);
     running_ = true;
-    reportRoomToRecord();
+    startFailed_ = false;
+    reportFailedStart();
     if (launch.outcome == keep) catchUpWith(launch.config);
     retime();
     const Lifetime::Token current = thisEngine_.token();
@@ -101,6 +103,9 @@ void EngineBackend::stop(bool final) {
     const auto keepAlive = weak_from_this().lock();
     if (launch_) launch_->become(Launch::Outcome::discard);
     stopEngine();
+    // Stopped on purpose, it has not failed; a start that follows tells how that one went.
+    startFailed_ = false;
+    reportFailedStart();
     if (!final) return;
     endFollowedRate();
     sendCardRate({});

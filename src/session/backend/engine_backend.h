@@ -77,6 +77,8 @@ public:
     [[nodiscard]] int startCode() const { return startCode_; }
     /// While the last start was refused for want of disk space: the free GB that the engine needs to record.
     [[nodiscard]] std::optional<double> roomNeededGB() const;
+    /// While no engine runs since a launch ended without one for another reason, until one runs or `stop`.
+    [[nodiscard]] bool audioStopped() const { return startFailed_ && !running_ && !roomNeededGB(); }
     [[nodiscard]] bool running() const { return running_; }
     [[nodiscard]] bool starting() const { return launch_.has_value(); }
     /// The configuration of the launch under way, if any.
@@ -169,7 +171,8 @@ private:
     void drain();
     void reportStates(const zv_pc_snap& snapshot);
     void forgetReportedStates();
-    void reportRoomToRecord();
+    /// Tells the sink of a start that failed, and of one that no longer does.
+    void reportFailedStart();
     void report(const SessionEvent& event) const;
 
     void setParam(const QString& key, const ParamValue& value);
@@ -190,6 +193,7 @@ private:
     std::optional<Launch> launch_;
     int startCode_ = 0;
     bool running_ = false;
+    bool startFailed_ = false; ///< the last launch that was wanted ended without an engine
 
     Sink sink_;
     std::map<std::size_t, SessionEvent> reportedStates_; ///< by kind of event

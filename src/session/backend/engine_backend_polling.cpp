@@ -9,7 +9,7 @@ namespace zv {
 void EngineBackend::attach(Sink sink) {
     sink_ = std::move(sink);
     forgetReportedStates();
-    reportRoomToRecord();
+    reportFailedStart();
     if (running_ || launch_) {
         for (const auto& [key, entry] : EngineMix(mix_))
             report(SessionEvents::Param{key, entry.value, entry.by, options_.clock->now()});
@@ -33,11 +33,14 @@ std::optional<double> EngineBackend::roomNeededGB() const {
     return zv_pc_cfg().bb_min_free_gb; // the engine's own floor: we never set another
 }
 
-void EngineBackend::reportRoomToRecord() {
-    const SessionEvent state = SessionEvents::NoRoomToRecord{roomNeededGB()};
-    const auto [reported, isFirst] = reportedStates_.try_emplace(state.index(), state);
-    const bool refused = std::get<SessionEvents::NoRoomToRecord>(state).neededGB.has_value();
-    if (isFirst ? refused : std::exchange(reported->second, state) != state) report(state);
+void EngineBackend::reportFailedStart() {
+    // Each is news to a new sink only while it holds.
+    const auto tell = [this](const SessionEvent& state, bool holds) {
+        const auto [reported, isFirst] = reportedStates_.try_emplace(state.index(), state);
+        if (isFirst ? holds : std::exchange(reported->second, state) != state) report(state);
+    };
+    tell(SessionEvents::NoRoomToRecord{roomNeededGB()}, roomNeededGB().has_value());
+    tell(SessionEvents::AudioStopped{audioStopped()}, audioStopped());
 }
 
 void EngineBackend::report(const SessionEvent& event) const {

@@ -169,6 +169,8 @@ public:
     State<std::optional<ZVDiskReport>> diskReport;
     /// While the engine refuses to start for want of disk space: the free GB that it needs to record.
     State<std::optional<double>> roomNeededGB;
+    /// While no engine runs since its start failed for another reason.
+    State<bool> audioStopped;
     Hooked<DiskProbe> diskProbe{nullptr, FollowUp::always, [this] { refreshDisk(); }};
 
     [[nodiscard]] bool isRecording() const { return recordingTake->has_value(); }

@@ -22,6 +22,7 @@ struct SessionModel::EventHandler {
     void operator()(const Event::CardRate& event) const { model.cardRate = event.rate; }
     void operator()(const Event::Storage& event) const { model.storage = event.storage; }
     void operator()(const Event::NoRoomToRecord& event) const { model.roomNeededGB = event.neededGB; }
+    void operator()(const Event::AudioStopped& event) const { model.audioStopped = event.stopped; }
     void operator()(const Event::WifiStall& event) const { model.wifiStall = event.stalled; }
     void operator()(const Event::NetServices& event) const { model.netServicesOn = event.on; }
     void operator()(const Event::EngineRtt& event) const { model.linkFeed.edit().engine(event.milliseconds); }

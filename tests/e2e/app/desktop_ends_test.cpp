@@ -618,6 +618,50 @@ TEST_F(DesktopEnds, WithNoRecordingInputLeftTheEngineGoesOnOnTheHeadphonesAndThe
     }
 }
 
+/// What the window says once no engine runs, in one language.
+struct StoppedWords {
+    const char* language;
+    const char* pill;
+    const char* why;
+    const char* heard;
+    const char* unheard;
+};
+
+// The sound server is made to run at 96 kHz, as a setting of the person's own can force it, while the headphones run
+// at 48 kHz alone; then the microphone beside them is pulled out, and the engine that starts again on the headphones
+// does not start at all, since the server will not run them at their rate. No engine runs, where the window went on
+// saying that the producer heard the performer and that the link was good. It says that the audio stopped, that
+// nothing records and nobody hears the performer, and shows no grade of the link.
+TEST_F(DesktopEnds, WhenTheEngineDoesNotStartAgainTheWindowSaysThatNothingRecordsAndNobodyHears) {
+    const NullDevice fixedPhones{.uid = "phones", .kind = NullDevice::Kind::output, .properties = "audio.rate=48000"};
+    const StoppedWords cases[] = {
+        {"en", "Audio stopped", "Nothing is recorded, and nobody hears you", "Mira can hear you",
+         "Mira can’t hear you"},
+        {"ru", "Звук остановлен", "Запись не идёт, и вас никто не слышит", "Mira вас слышит", "Mira вас не слышит"}};
+    for (const StoppedWords& c : cases) {
+        SCOPED_TRACE(c.language);
+        app.reset();
+        pipeWire.emplace(std::vector{fixedPhones, microphone});
+        producer.emplace(standin::ProducerOptions{.name = "Mira"});
+        if (!display) display.emplace();
+        app.emplace(*display,
+                    Command{"--device", phones.uid, "--in-device", microphone.uid, "--connect", producer->address(),
+                            "--bb-dir", recordings.string(), "--log", log.string()},
+                    EnvironmentChanges{{"PERFORMER_LANG", c.language}});
+        ASSERT_TRUE(app->waitFor(c.heard));
+        ASSERT_TRUE(app->waitFor("Good"));
+
+        pipeWire->forceRate(96000);
+        pipeWire->unplug(microphone.uid);
+        EXPECT_TRUE(app->waitFor(Wanted::containing(c.pill))) << os::readFile(log).value_or("");
+        EXPECT_TRUE(app->waitFor(Wanted::containing(c.why)));
+        EXPECT_TRUE(app->waitFor(c.unheard));
+        EXPECT_FALSE(app->find(c.heard));
+        EXPECT_FALSE(app->find("Good"));
+        display->saveScreenshot(artifactPath(std::string("app/engine-stopped-") + c.language + ".png"));
+    }
+}
+
 /// What the window says of a producer whose program froze, in one language.
 struct FrozenWords {
     const char* language;

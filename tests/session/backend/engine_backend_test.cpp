@@ -183,6 +183,43 @@ TEST_F(Backend, AStopOrARestartDuringALaunchDecidesWhatBecomesOfIt) {
     EXPECT_FALSE(engine->starting());
 }
 
+// A launch that ends without an engine is told to the model, which would otherwise go on with the link as it last
+// stood; so is the engine that runs again, and a stop on purpose, which is no failure. A start that a restart
+// superseded is not one either.
+TEST_F(Backend, AStartThatFailsIsToldUntilAnEngineRunsOrItIsStopped) {
+    const Event::AudioStopped stopped{true};
+    const Event::AudioStopped going{false};
+    const EngineConfig good = engine->config();
+    const EngineConfig missing{.device = "no such card", .blackBoxDir = good.blackBoxDir};
+
+    engine->restart(missing);
+    engine->start();
+    engine->restart(good);
+    ASSERT_TRUE(comesUp());
+    EXPECT_FALSE(engine->audioStopped());
+    EXPECT_THAT(events, testing::Not(testing::Contains(SessionEvent(stopped)))) << "superseded, not failed";
+
+    engine->restart(missing);
+    ASSERT_TRUE(spinUntil([this] { return failures == 1; }));
+    EXPECT_TRUE(engine->audioStopped());
+    EXPECT_TRUE(reports(stopped));
+    std::vector<SessionEvent> later;
+    engine->attach([&later](const SessionEvent& event) { later.push_back(event); });
+    EXPECT_THAT(later, testing::Contains(SessionEvent(stopped))) << "a model that comes later hears it too";
+
+    engine->restart(good);
+    engine->start();
+    ASSERT_TRUE(comesUp());
+    EXPECT_THAT(later, testing::Contains(SessionEvent(going)));
+
+    engine->restart(missing);
+    ASSERT_TRUE(spinUntil([this] { return failures == 2; }));
+    later.clear();
+    engine->stop(true);
+    EXPECT_FALSE(engine->audioStopped());
+    EXPECT_THAT(later, ElementsAre(SessionEvent(going)));
+}
+
 TEST_F(Backend, AStartRefusedForWantOfDiskSpaceIsToldUntilAnEngineRuns) {
     if (!test::inOwnNamespaces()) return;
     const std::filesystem::path small = folder / "small";

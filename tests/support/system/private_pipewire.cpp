@@ -110,6 +110,10 @@ void PrivatePipeWire::forceQuantum(int frames) {
     mustAsk({"pw-metadata", "-n", "settings", "0", "clock.force-quantum", std::to_string(frames)});
 }
 
+void PrivatePipeWire::forceRate(int hertz) {
+    mustAsk({"pw-metadata", "-n", "settings", "0", "clock.force-rate", std::to_string(hertz)});
+}
+
 void PrivatePipeWire::connect(const std::string& outputPort, const std::string& inputPort) {
     mustAsk({"pw-link", outputPort, inputPort});
 }

@@ -48,6 +48,8 @@ public:
     /// Runs the graph at `frames` a cycle whatever a stream asks for, as a user's own settings can; 0 lets the
     /// streams choose again.
     void forceQuantum(int frames);
+    /// Runs the graph at `hertz` whatever a stream asks for, likewise; 0 lets the streams choose again.
+    void forceRate(int hertz);
 
     /// Ends the daemon as a crash would.
     void kill();

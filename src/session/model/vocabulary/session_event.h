@@ -155,6 +155,12 @@ struct NoRoomToRecord {
     std::optional<double> neededGB;
     bool operator==(const NoRoomToRecord&) const = default;
 };
+/// No engine runs since its start failed, so nothing records and nothing reaches the producer, however the link
+/// stood before. False once an engine runs, or once it is stopped on purpose.
+struct AudioStopped {
+    bool stopped = false;
+    bool operator==(const AudioStopped&) const = default;
+};
 struct Seal {
     SealState state;
     bool operator==(const Seal&) const = default;
@@ -174,7 +180,7 @@ using Any =
     std::variant<Session, TalkPeer, TalkName, Param, Link, Linked, ProducerTalking, RecordingStarted, RecordingStopped,
                  TakeSaved, TakesToday, Troubles, Lyrics, Format, CardRate, WifiStall, EngineRtt, PeerLoss, PeerGrade,
                  Talk, RemoteVideo, RemoteShare, VideoAspect, Camera, Me, TakeFill, NetServices, Notes, NoteRefused,
-                 Storage, NoRoomToRecord, Seal, ProducerJoined, ProducerLeft, ProducerQuit>;
+                 Storage, NoRoomToRecord, AudioStopped, Seal, ProducerJoined, ProducerLeft, ProducerQuit>;
 
 } // namespace SessionEvents
 

@@ -1,4 +1,5 @@
 #include "base/status/disk_copy.h"
+#include "base/status/link_status.h"
 #include "ui/kit/link/link_status_view.h"
 #include "ui/screens/session/bottom/bottom_status.h"
 #include "ui/screens/session/demo_session.h"
@@ -51,6 +52,16 @@ TEST(ArtistHeader, AnEngineRefusedForWantOfSpaceIsAllThatTheHeaderAndTheMicropho
     EXPECT_EQ(BottomStatus::state(*s.model, s.t), unheard);
 
     s.backend->inject(SessionEvents::NoRoomToRecord{});
+    EXPECT_EQ(BottomStatus::state(*s.model, s.t), heard);
+
+    // So does one that would not start again for another reason, over a link that is good and a producer who is there.
+    s.backend->inject(SessionEvents::AudioStopped{true});
+    const ZVLinkStatusText stopped =
+        ZVLinkStatusCopy::text(ZVLinkState::audioStopped, ZVLinkRole::artist, ZVLang::en, {}, false);
+    EXPECT_EQ(LinkStatus::status(*s.model, s.t), stopped);
+    EXPECT_EQ(ArtistHeader::info(*s.model, s.t).line1, stopped.line1);
+    EXPECT_EQ(BottomStatus::state(*s.model, s.t), unheard);
+    s.backend->inject(SessionEvents::AudioStopped{false});
     EXPECT_EQ(BottomStatus::state(*s.model, s.t), heard);
 }
 

@@ -19,11 +19,13 @@ QString withFirstName(const L10n& t, K key) {
 enum class Heard { no, unsaid, yes };
 
 Heard heard(const SessionModel& model) {
-    // A closed microphone is not heard; nor is an open one with no engine, nor while the card has stopped, as when the
-    // only one is pulled out: the engine stays linked, but takes nothing from it. Nor while the engine has no
-    // microphone, as when a recording input of its own is pulled out and the output card runs on alone.
+    // A closed microphone is not heard; nor is an open one with no engine, as after a start that failed or one that a
+    // full disk refused, nor while the card has stopped, as when the only one is pulled out: the engine stays linked,
+    // but takes nothing from it. Nor while the engine has no microphone, as when a recording input of its own is
+    // pulled out and the output card runs on alone.
     const auto troubled = [&model](Trouble trouble) { return model.troubles->contains(trouble); };
-    if (!model.flag(ParamKey::mic) || model.roomNeededGB() || troubled(Trouble::ioStalled) || troubled(Trouble::noMic))
+    if (!model.flag(ParamKey::mic) || model.roomNeededGB() || model.audioStopped() || troubled(Trouble::ioStalled) ||
+        troubled(Trouble::noMic))
         return Heard::no;
     // Nothing is said before the producer's side is there, nor while it is lost, nor while the stage names why the
     // session is dropping (no internet, no server, the producer gone from the room): the engine's link stays up until

@@ -81,6 +81,9 @@ std::optional<ZVLinkStatusText> LinkStatus::status(const SessionModel& model, co
 
 std::optional<ZVLinkStatusText> LinkStatus::refusal(const SessionModel& model, ZVLang lang) {
     using Place = ZVDiskWarning::Place;
+    // However the link stood when the engine went, nothing of the performer reaches the producer now.
+    if (model.audioStopped())
+        return ZVLinkStatusCopy::text(ZVLinkState::audioStopped, ZVLinkRole::artist, lang, {}, false);
     const std::optional<double> needed = model.roomNeededGB();
     if (!needed) return std::nullopt;
     const std::optional<ZVDiskReport>& report = model.diskReport();

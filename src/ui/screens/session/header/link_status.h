@@ -22,8 +22,8 @@ public:
 
     LinkStatus(const SessionModel& model, const SessionTexts& t, QWidget* parent = nullptr);
 
-    /// While the engine would not start for want of disk space: that no take records and nobody hears the performer,
-    /// and what to free. It stands in place of any other status.
+    /// While no engine runs since its start failed, or it would not start for want of disk space: that no take
+    /// records and nobody hears the performer, and what to do about it. It stands in place of any other status.
     [[nodiscard]] static std::optional<ZVLinkStatusText> refusal(const SessionModel& model, ZVLang lang);
     /// None while connecting, or while only the own side is up.
     [[nodiscard]] static std::optional<ZVLinkStatusText> status(const SessionModel& model, const L10n& t);

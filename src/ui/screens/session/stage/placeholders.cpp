@@ -113,7 +113,7 @@ WaitingContent::WaitingContent(SessionModel& model, const Live<Connection>& conn
                                [&model, t] { return WaitingCard::rateLine(model.cardRate(), t); });
     };
     const auto shown = [&model] {
-        if (model.roomNeededGB()) return Card::noRoom;
+        if (model.roomNeededGB() || model.audioStopped()) return Card::noRoom;
         return model.keyMismatch() ? Card::notSecure : Card::waiting;
     };
     setLayout(column({.padding = pad(Theme::pad, 0)}, {switched(shown, makeCard)}));
