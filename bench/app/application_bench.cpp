@@ -44,13 +44,17 @@ struct Span {
     test::GivenProcessors given;
 };
 
-Span spanOf(pid_t process, double seconds) {
+/// Throws when the program, `who`, ended before the span did or used no processor time over it: a program that did
+/// not run leaves nothing to judge, and a demo at no share of a core would pass, which is a failure, not a pass.
+Span spanOf(test::ChildProcess& program, const std::string& who, double seconds) {
     constexpr double kSettleSeconds = 2;
     os::sleepSeconds(kSettleSeconds);
     const test::MachineTime givenBefore = test::givenProcessorsTime();
-    const double before = test::cpuSecondsOf(process);
+    const double before = test::cpuSecondsOf(program.pid());
     os::sleepSeconds(seconds);
-    const double used = test::cpuSecondsOf(process) - before;
+    const double used = test::cpuSecondsOf(program.pid()) - before;
+    if (!program.running()) throw std::runtime_error(who + " ended during its span");
+    if (used <= 0) throw std::runtime_error(who + " used no processor time");
     return {100 * used / seconds, test::givenProcessorsBetween(givenBefore, test::givenProcessorsTime())};
 }
 
@@ -67,7 +71,7 @@ test::Figures measureTheDemo() {
     if (!window) throw std::runtime_error("no window appears");
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - launched;
 
-    const Span shown = spanOf(app.pid(), kSpanSeconds);
+    const Span shown = spanOf(app, "the demo", kSpanSeconds);
     test::Figures figures = {
         {"seconds to the first window", waited.count()}, {"% of one core", shown.percent},
         {"processors given", shown.given.count},         {"% busy of the processors given", shown.given.percentBusy},
@@ -75,7 +79,7 @@ test::Figures measureTheDemo() {
     };
     display.saveScreenshot(test::artifactPath("bench/demo.png"));
     display.xdotool({"windowminimize", "--sync", *window});
-    figures["% of one core, minimised"] = spanOf(app.pid(), kMinimisedSeconds).percent;
+    figures["% of one core, minimised"] = spanOf(app, "the demo, minimised,", kMinimisedSeconds).percent;
     return figures;
 }
 
@@ -84,11 +88,9 @@ test::Figures measureTheDemo() {
 test::Figures measureTheJamulusClient() {
     const test::PrivateHome home;
     const test::PrivateDisplay display;
-    const test::JamulusCall jamulus(home.path(), true);
+    test::JamulusCall jamulus(home.path(), true);
     if (!display.waitForWindow("Jamulus")) throw std::runtime_error("the Jamulus client shows no window");
-    const Span shown = spanOf(jamulus.client(), kSpanSeconds);
-    // A client that ended leaves nothing to judge against, which is a failure, not a pass.
-    if (shown.percent <= 0) throw std::runtime_error("the Jamulus client used no processor time");
+    const Span shown = spanOf(jamulus.clientProcess(), "the Jamulus client", kSpanSeconds);
     return {
         {"% of one core in the Jamulus client", shown.percent},
         {"% busy of the processors given, the Jamulus client's span", shown.given.percentBusy},

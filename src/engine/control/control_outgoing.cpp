@@ -4,6 +4,7 @@
 #include "engine/control/param_messages.h"
 #include "engine/util/cycle_code.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace zv {
@@ -37,6 +38,14 @@ ZV_SESSION_ROUND_CODE void ControlState::flush() {
     flushMutes();
     flushNotebook();
     flushAwdl();
+}
+
+ZV_SESSION_ROUND_CODE bool ControlState::hasOutput() const {
+    const std::lock_guard lock(mutex_);
+    const bool muteUntold = std::ranges::any_of(
+        mutes_.intervals, [](const MuteTable::Interval& interval) { return interval.endSent != interval.endTag; });
+    return fullStateDue_ || unsent_.any() || muteUntold || !zv_nt_out(notebook_).empty() ||
+           (awdl_ >= 0 && awdlSent_ != awdl_) || sideChannel_.nextOutgoing() != nullptr;
 }
 
 ZV_SESSION_ROUND_CODE void ControlState::sendOneSideLine() {

@@ -76,6 +76,8 @@ public:
 
     /// Sends whatever the producer has not been told yet, except side-channel lines.
     void flush();
+    /// Whether `flush` or `sendOneSideLine` would send anything now.
+    [[nodiscard]] bool hasOutput() const;
     void sendOneSideLine();
     std::uint32_t takeMessageId();
 

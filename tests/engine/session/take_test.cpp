@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv::test {
@@ -178,13 +180,14 @@ protected:
         }
     }
 
+    static int cyclesOf(double seconds) { return static_cast<int>(seconds * CoreRig::kRate / kCycle); }
+
     CoreRig rig{0, [](zv_perf& perf) { ASSERT_EQ(zv_perf_meters_on(perf, ""), 0); }};
     std::uint64_t index = kT0;
     std::vector<Write> writes;
 };
 
 TEST_F(MetersBesideTheTake, LeaveInTheTakesWriteAtMost25ASecondAndAloneWhileNoTakeFlows) {
-    const auto cyclesOf = [](double seconds) { return static_cast<int>(seconds * CoreRig::kRate / kCycle); };
     for (int cycle = 0; cycle < cyclesOf(0.2); ++cycle) cycleWithRounds(false);
     const auto metersAlone = [&](std::span<const Write> some) {
         return std::ranges::count_if(some, [](const Write& w) { return !w.meterTimesUs.empty() && w.takeFrames == 0; });
@@ -210,6 +213,40 @@ TEST_F(MetersBesideTheTake, LeaveInTheTakesWriteAtMost25ASecondAndAloneWhileNoTa
         EXPECT_GE(timesUs[i] - timesUs[i - 1], 40'000) << i;
         EXPECT_LE(timesUs[i] - timesUs[i - 1], 40'000 + kCycleUs + 2'000 + 1'000) << i;
     }
+}
+
+// The meters' class lets no CONTROL frame of the round behind it: after a WELCOME the producer has the whole state and
+// its mark before the first meters, and a state that the performer changed before the meters of the same round.
+TEST_F(MetersBesideTheTake, LeaveAfterTheRoundsControlFrames) {
+    const auto namesSent = [&] {
+        std::vector<std::string> names;
+        for (const zv_frame& frame : rig.sent(FrameType::control)) {
+            if (zv_ctl_msg message; zv_dec_ctl(frame, message) == 0) names.emplace_back(message.name);
+        }
+        rig.forgetSent();
+        return names;
+    };
+    const auto before = [](const std::vector<std::string>& names, std::string_view first, std::string_view then) {
+        const auto firstAt = std::ranges::find(names, first);
+        return firstAt != names.end() && firstAt < std::ranges::find(names, then);
+    };
+    rig.forgetSent();
+    zv_perf_poll(*rig.perf, rig.now);
+    EXPECT_TRUE(before(namesSent(), "snapshot", "mt"));
+
+    int withMeters = 0;
+    for (int cycle = 0; cycle < cyclesOf(2); ++cycle) {
+        rig.perf->control.setByPerformer(Param::music, {.kind = zv_pkind::level, .level = 0.5 + 0.001 * cycle});
+        rig.receiveMinus(index, kCycle);
+        index += kCycle;
+        rig.cycle();
+        zv_perf_poll(*rig.perf, rig.now);
+        const std::vector<std::string> names = namesSent();
+        if (std::ranges::find(names, "mt") == names.end()) continue;
+        ++withMeters;
+        EXPECT_TRUE(before(names, "music", "mt")) << cycle;
+    }
+    EXPECT_GE(withMeters, 40);
 }
 
 class Resend : public WelcomedCore {

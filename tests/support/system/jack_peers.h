@@ -67,6 +67,7 @@ public:
     JamulusCall(const std::filesystem::path& folder, bool shown);
 
     [[nodiscard]] pid_t client() const { return client_->pid(); }
+    [[nodiscard]] ChildProcess& clientProcess() { return *client_; }
     [[nodiscard]] pid_t jackd() const { return card_.pid(); }
     [[nodiscard]] const JackServer& card() const { return card_; }
 

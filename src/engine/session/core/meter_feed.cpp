@@ -57,7 +57,11 @@ ZV_ROUND_CODE void feedMeters(zv_perf& perf) {
     feedSpectrum(perf, hub);
     hub.setMuted(isMicrophoneClosed(perf));
     hub.tick(perf.link.now);
-    if (perf.link.producerHas(ZV_CAP_METERS)) sendToProducer(perf, hub.readings());
+    if (perf.link.producerHas(ZV_CAP_METERS) && !perf.control.hasOutput()) sendToProducer(perf, hub.readings());
+}
+
+ZV_ROUND_CODE void sendMetersAfterControl(zv_perf& perf) {
+    if (perf.meters.hub && perf.link.producerHas(ZV_CAP_METERS)) sendToProducer(perf, perf.meters.hub->readings());
 }
 
 } // namespace zv::core

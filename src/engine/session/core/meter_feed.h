@@ -22,6 +22,10 @@ struct MeterFeed {
     std::atomic<bool> performerWantsSpectrum{false};
 };
 
+/// Before the round's take: feeds the hub and sends the producer what is due, unless the round has CONTROL frames,
+/// which the meters' class must not pass.
 void feedMeters(zv_perf& perf);
+/// After the round's CONTROL frames: sends the producer what `feedMeters` left.
+void sendMetersAfterControl(zv_perf& perf);
 
 } // namespace zv::core

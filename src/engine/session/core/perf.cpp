@@ -82,11 +82,13 @@ ZV_ROUND_CODE void zv_perf_poll(zv_perf& perf, Ticks now) {
     zv_tr_flush(perf.link.transport, now);
     core::watchForSilence(perf);
     core::endSessionIfCardRestarted(perf);
+    // Told to the CONTROL state before the meters look whether it has frames to send in this round.
+    core::reportMutes(perf);
     // Before the take's frame, so that a meters' message goes in the same write.
     core::feedMeters(perf);
     if (perf.link.welcomed && perf.session.anchor.live) core::sendTake(perf);
-    core::reportMutes(perf);
     core::flushControl(perf);
+    core::sendMetersAfterControl(perf);
     core::sendInventory(perf);
     core::sendResendAnswers(perf);
     core::reportStatusEachSecond(perf);

@@ -172,8 +172,6 @@ std::optional<Pixels> pixelsOf(QPainter& painter, double ratio) {
     return Pixels{image, scale, QPoint(static_cast<int>(transform.dx()), static_cast<int>(transform.dy()))};
 }
 
-} // namespace
-
 /// Where the pixels from `x` stop being ones that are blended each on its own: neither clear nor opaque, and unlike
 /// the next.
 int endOfLone(const QRgb* row, int x, int width) {
@@ -203,6 +201,8 @@ int endOfMixed(const QRgb* row, int x, int width) {
         x = end;
     }
 }
+
+} // namespace
 
 // One pass over the drawing: its spans cover exactly the pixels that are not clear, so the blocks that they touch are
 // the blocks that the drawing covers. A drawing laid over no video is kept anew with each change and laid a few

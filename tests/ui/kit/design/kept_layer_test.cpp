@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -336,6 +337,85 @@ TEST(KeptLayer, CoversEveryBlockThatHoldsAPixelThatIsNotClearAndNoOther) {
         KeptLayer layer;
         layer.keep(drawing, at);
         ASSERT_TRUE((layer.covers() ^ expected.translated(at)).isEmpty()) << round;
+    }
+}
+
+// Rows where the runs meet the reads of four pixels at a time: at a row's end, at the length of a run blended as one,
+// in drawings of one row, whose end is where the image's pixels end. Each pixel is laid as Qt lays it, and the
+// blocks covered are those that hold a pixel that is not clear, at each ratio of pixels to points.
+TEST(KeptLayer, LaysAndCoversRowsCutAtEveryEdgeOfItsReads) {
+    // A letter a pixel: clear, two translucent colours, two opaque ones.
+    const auto pixelOf = [](char letter) -> QRgb {
+        switch (letter) {
+        case 'a': return qRgba(20, 30, 40, 128);
+        case 'b': return qRgba(1, 0, 2, 3);
+        case 'O': return qRgba(200, 100, 50, 255);
+        case 'P': return qRgba(0, 0, 0, 255);
+        default: return 0;
+        }
+    };
+    const auto times = [](int count, char letter) { return std::string(static_cast<std::size_t>(count), letter); };
+    const std::vector<std::vector<std::string>> drawings = {
+        {"a"},
+        {"ab"},
+        {"aba"},
+        {"abab"},
+        {"ababa"},
+        {"....a"},
+        {"O"},
+        {"aO"},
+        {"Oa"},
+        {"....."},
+        {times(15, 'a')},
+        {times(16, 'a')},
+        {times(17, 'a')},
+        {"b" + times(15, 'a') + "b"},
+        {"b" + times(16, 'a') + "b"},
+        {"ab" + times(17, 'a')},
+        {times(16, 'a') + "b"},
+        {times(17, 'b') + "ab"},
+        {"abababab" + times(16, 'a') + "abababa"},
+        {"aaab" + times(15, 'b') + "aO"},
+        {times(7, 'O') + "P" + times(5, 'a')},
+        {times(21, '.'), "ab" + times(19, 'a'), times(21, '.')},
+        {"abO.b", ".....", "O.a.a"},
+    };
+    std::mt19937 random(29);
+    for (const auto& rows : drawings) {
+        for (const double ratio : {1.0, 1.5, 2.0}) {
+            const int width = static_cast<int>(rows.front().size());
+            const int height = static_cast<int>(rows.size());
+            QImage drawing(width, height, QImage::Format_ARGB32_Premultiplied);
+            drawing.setDevicePixelRatio(ratio);
+            QRegion expectedCovers;
+            for (int y = 0; y < height; ++y) {
+                auto* row = reinterpret_cast<QRgb*>(drawing.scanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    row[x] = pixelOf(rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+                    const int left = x - x % 16;
+                    const int top = y - y % 16;
+                    const QRectF block(left, top, std::min(16, width - left), std::min(16, height - top));
+                    if (row[x] != 0)
+                        expectedCovers += QRectF(block.topLeft() / ratio, block.size() / ratio).toAlignedRect();
+                }
+            }
+            KeptLayer layer;
+            layer.keep(drawing);
+            EXPECT_TRUE((layer.covers() ^ expectedCovers).isEmpty()) << rows.front() << " at " << ratio;
+
+            const QImage beneath = randomImage(random, QSize(width, height), QImage::Format_ARGB32_Premultiplied, 1);
+            QImage pixels = drawing.copy();
+            pixels.setDevicePixelRatio(1);
+            QImage expected = beneath.copy();
+            {
+                QPainter painter(&expected);
+                painter.drawImage(0, 0, pixels);
+            }
+            for (const PixelLoops loops : buildsHere()) {
+                EXPECT_TRUE(laid(layer, beneath, {}, QRegion(beneath.rect()), loops) == expected)
+                    << rows.front() << ", " << nameOf(loops);
+            }
+        }
     }
 }
 
