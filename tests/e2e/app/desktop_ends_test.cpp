@@ -542,17 +542,24 @@ TEST_F(DesktopEnds, WhenTheRecordingInputGoesMidTakeTheWindowSaysThatTheProducer
         EXPECT_TRUE(app->waitFor(c.banner));
         ASSERT_TRUE(waitUntil([&] { return producer->performer().session != session; }))
             << os::readFile(log).value_or("");
-        const std::uint64_t next = producer->performer().session;
-        // The producer records on in the new session, so the engine stays on the pair until the take ends.
-        producer->sendEvent(standin::numberEvent("rec_on", 1));
-        ASSERT_TRUE(waitUntil([&] { return producer->take(next).frames() >= 2 * kRate; }))
-            << os::readFile(log).value_or("");
+        // The producer records on in each new session, so the engine stays on the pair until the take ends. The card
+        // may start again twice, each time in a new session, where the pair hears of the input's going after the
+        // card has: the take goes on in the last.
+        std::vector<std::uint64_t> sessions{session};
+        ASSERT_TRUE(waitUntil([&] {
+            if (const std::uint64_t current = producer->performer().session; current != sessions.back()) {
+                sessions.push_back(current);
+                producer->sendEvent(standin::numberEvent("rec_on", 1));
+            }
+            return producer->take(sessions.back()).frames() >= 2 * kRate;
+        })) << os::readFile(log).value_or("");
+        const std::uint64_t next = sessions.back();
         EXPECT_TRUE(silentSecond(next, producer->take(next).end() - 2 * kRate)) << "the engine records zeros";
         EXPECT_TRUE(app->waitFor(c.unheard));
         EXPECT_FALSE(app->find(c.heard)) << "nothing but zeros reaches the producer";
         display->saveScreenshot(artifactPath(std::string("app/input-gone-mid-take-") + c.language + ".png"));
         ASSERT_TRUE(quitBySignal());
-        for (const std::uint64_t each : {session, next}) expectTheTakeWholeAndOnDisk(each);
+        for (const std::uint64_t each : sessions) expectTheTakeWholeAndOnDisk(each);
     }
 }
 
