@@ -369,6 +369,38 @@ bool prepareFallback(zv_bb& box, const std::string& folder) {
     return true;
 }
 
+/// Removes the copy that a move dropped, and closes it, on its disk's thread: a disk that fails the copy may hang as
+/// well. A removal given up is made once the disk answers; one that could not begin, as the disk hung already, leaves
+/// a file that holds only frames that the segment holds too.
+void dropMove(zv_bb& box) {
+    Move& move = *box.writer.move;
+    const std::string folder = folderOf(move.path);
+    if (const int error = inTime(box.calls, folder, [path = move.path] { return removeFile(path); });
+        error != 0 && error != ENOENT) {
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: начатую копию %s не удалить: errno %d (%s) — в ней лишь то, что есть и в сегменте %d",
+                move.path.c_str(), error, errnoText(error).c_str(), box.writer.segmentNumber);
+    }
+    if (const std::optional<dev_t> disk = knownDiskOf(folder)) box.calls.close(*disk, std::move(move.file));
+    box.writer.move.reset();
+}
+
+/// Removes our sidecar at the name that a moved segment left, which describes a file no longer there, on its disk's
+/// thread. What the disk does not do in time it does once it answers, or leaves, with the log saying so: a sidecar
+/// without its audio is read by no scan.
+void removeSidecarLeftBehind(zv_bb& box, const std::string& left) {
+    const std::string sidecar = sidecarPathOf(left);
+    const int error = inTime(box.calls, folderOf(sidecar), [sidecar] {
+        struct stat status{};
+        if (const int error = statFile(sidecar, status)) return error;
+        return isOwnFile(status) ? removeFile(sidecar) : 0;
+    });
+    if (error != 0 && error != ENOENT) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: прежний %s не удалить: errno %d (%s) — файла, который он описывает, там нет",
+                sidecar.c_str(), error, errnoText(error).c_str());
+    }
+}
+
 } // namespace
 
 bool isOnAnUnmountedDisk(MountTable& mounts, int descriptor) {
@@ -583,8 +615,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     Writer& writer = box.writer;
     const auto fail = [&](int error) {
         const MoveReason why = writer.move ? writer.move->reason : reason;
-        if (writer.move) static_cast<void>(removeFile(writer.move->path));
-        writer.move.reset();
+        if (writer.move) dropMove(box);
         if (reportFailure) {
             zv_logf(box.log,
                     "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) %s, а в новый файл не перенести: errno %d (%s) — пишу в прежний, "
@@ -630,14 +661,13 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
         zv_bb_write_json(box);
         return MoveStep::done;
     }
-    // Our sidecar at the old name describes a file that is no longer there.
-    if (struct stat status{}; statFile(sidecarPathOf(lost), status) == 0 && isOwnFile(status))
-        static_cast<void>(removeFile(sidecarPathOf(lost)));
     zv_logf(box.log,
             "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами — записанное (%.1f с) перенёс в сегмент %d "
             "→ %s, пишу дальше туда",
             lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
+    // The copy is described first: where the disk hangs on the removal after it, no sidecar could be written there.
     zv_bb_write_json(box);
+    removeSidecarLeftBehind(box, lost);
     return MoveStep::done;
 }
 

@@ -24,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
+
 /// A call of the blackbox's on the chosen folder's disk, other than a read or write of samples, that hangs there.
 enum class Hanging { freeSpace, open, openSegment, rename, unlink, sync, close };
 
@@ -107,6 +109,18 @@ protected:
     }
 
     std::string fallback = temporary / "fallback";
+
+    /// One turn of the blackbox thread, its last write handed over and every chore due, as long as it took.
+    Clock::duration turn(std::uint64_t frames) {
+        const Clock::time_point start = Clock::now();
+        run->capture(frames);
+        static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
+        zv_bb_disk_tick(run->box, run->now += 11);
+        zv_bb_away_tick(run->box, run->now);
+        zv_bb_ret_tick(run->box, run->now);
+        zv_bb_write_json(run->box);
+        return Clock::now() - start;
+    }
 };
 
 class HangingCall : public DyingDisk, public testing::WithParamInterface<Hanging> {
@@ -124,18 +138,6 @@ protected:
         case Hanging::close: zv_bb_closefd = closeAfterTheHang; break;
         }
         return true;
-    }
-
-    /// One turn of the blackbox thread, its last write handed over and every chore due, as long as it took.
-    Clock::duration turn(std::uint64_t frames) {
-        const Clock::time_point start = Clock::now();
-        run->capture(frames);
-        static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
-        zv_bb_disk_tick(run->box, run->now += 11);
-        zv_bb_away_tick(run->box, run->now);
-        zv_bb_ret_tick(run->box, run->now);
-        zv_bb_write_json(run->box);
-        return Clock::now() - start;
     }
 };
 
@@ -208,6 +210,46 @@ INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                              return "";
                          });
 
+// The open segment is removed from the chosen folder's disk, which then hangs on removals: the segment moves to a new
+// file there, and once the copy has caught up, the removal of its sidecar at the old name hangs. No turn waits for it
+// longer than for any call on a disk (a turn waited 8 s), writing goes on in the fallback folder, and the next run
+// resends every frame of the take, none lost.
+TEST_F(DyingDisk, HoldsUpNoTurnWhileTheSegmentThatItMovesLeavesItsSidecarOnADiskThatHangs) {
+    if (!mountFallback()) return;
+    restart([&](zv_bb& box) {
+        zv_bb_add_old_dir(box, fallback);
+        zv_bb_set_fallback(box, fallback);
+    });
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+
+    zv_bb_unlinkat = unlinkAfterTheHang;
+    hanging = true;
+    ASSERT_EQ(::unlink(pathOf("seg01.caf").c_str()), 0);
+    Clock::duration longest{};
+    Clock::duration total{};
+    for (int turns = 0; turns < 40; ++turns) {
+        const Clock::duration took = turn(160);
+        longest = std::max(longest, took);
+        total += took;
+    }
+    EXPECT_LT(longest, kPatienceOnALoadedMachine);
+    EXPECT_LT(total, 2 * kPatienceOnALoadedMachine);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the move ended: the test proves nothing";
+    zv_bb_close(run->box);
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    // The removal given up was made once the disk answered.
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
+    restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1000 + 40 * 160}));
+    zv_bb_close(run->box);
+    EXPECT_TRUE(unmountOnceFree(fallback));
+}
+
 /// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
 int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
     if (isOnTheDyingDisk(folder)) hang();
@@ -228,8 +270,6 @@ Clock::duration timeOf(Work work) {
     work();
     return Clock::now() - start;
 }
-
-constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
 
 // The first opening of a folder on a disk that hangs, as a disk's thread makes it for a folder come back, hangs in
 // the look whether the folder is a disk's own. Meanwhile the blackbox thread still learns at once which disk each
