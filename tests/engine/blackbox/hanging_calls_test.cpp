@@ -572,6 +572,37 @@ TEST_F(TrimOnADyingDisk, WaitsForNoDiskThatHangsAndListsItsRemnantsOnceItAnswers
     }
 }
 
+/// The removal of the segment that a trim replaces, on the dying disk while `hanging` is set: it is made once the hang
+/// ends.
+int segmentRemovalAfterTheHang(int folder, const char* name, int flags) {
+    if (std::string_view(name).ends_with("seg01.caf") && isOnTheDyingDisk(folder)) hang();
+    return ::unlinkat(folder, name, flags);
+}
+
+// The disk hangs as a trim, its remnants written, removes the segment: the trim gives the removal up, which is made
+// once the disk answers. The segment then counts as trimmed, gone with its files, at the next pass, and each frame that
+// the producer has not confirmed is resent from the remnants, none lost (its record stayed, with no file, and each pass
+// tried the trim again).
+TEST_F(TrimOnADyingDisk, CountsTheSegmentWhoseRemovalItGaveUpAsTrimmedOnceItsDiskAnswers) {
+    const SessionEntry session = recordInto(temporary / "removed");
+    zv_bb_unlinkat = segmentRemovalAfterTheHang;
+    hanging = true;
+    EXPECT_LT(confirm(session), kPatienceOnALoadedMachine);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the trim ended: the test proves nothing";
+    EXPECT_TRUE(rangesOf(run->resend(session, kUnconfirmed).refused).empty());
+
+    afterTheHang();
+    EXPECT_EQ(segments(), remnants);
+    run->now += 600;
+    run->runRetention();
+    const auto segment = std::ranges::find(run->box.inventory, pathOf("seg01.caf"), &zv_bbseg::path);
+    ASSERT_NE(segment, run->box.inventory.end());
+    EXPECT_TRUE(segment->gone && segment->trimmed);
+    EXPECT_EQ(run->box.totals.trimmed.segments, 1U);
+    EXPECT_TRUE(run->resendsWhole(session, kUnconfirmed));
+    zv_bb_close(run->box);
+}
+
 /// The making of a remnant's audio file on the dying disk, while `hanging` is set.
 int remnantMakingAfterTheHang(int folder, const char* name, int flags, mode_t mode) {
     if (std::string_view(name).find(".caf.tmp.") != std::string_view::npos && (flags & O_CREAT) != 0 &&
