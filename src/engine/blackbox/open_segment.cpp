@@ -266,6 +266,27 @@ std::uint64_t finishAudio(zv_bb& box) {
     return done->frames;
 }
 
+/// What tells the writer's file, which holds `frames`, from another put at its name, looked at on its disk's thread: a
+/// look at an open file on a network share may ask the server, and hang. Where the disk does not answer, the file's
+/// number there, known since it opened, tells it for the rest of the run, with a time that no file has.
+FileIdentity identityOfWritersFile(zv_bb& box, std::uint64_t frames) {
+    const Writer& writer = box.writer;
+    // A copy of its own, as for `finishAudio`.
+    const auto file = std::make_shared<os::FileDescriptor>(::fcntl(writer.file.get(), F_DUPFD_CLOEXEC, 0));
+    const auto look = [file]() -> std::optional<FileIdentity> {
+        struct stat status{};
+        const bool looked = *file && statOpenFile(file->get(), status) == 0;
+        file->reset();
+        return looked ? std::optional(identityOf(status)) : std::nullopt;
+    };
+    if (!writer.fileNumber) return look().value_or(FileIdentity{});
+    if (const auto looked = box.calls.bounded(writer.fileNumber->device, look)) return looked->value_or(FileIdentity{});
+    return {.device = writer.fileNumber->device,
+            .inode = writer.fileNumber->inode,
+            .size = offsetOfFrame(frames),
+            .modified = {.tv_sec = 0, .tv_nsec = -1}};
+}
+
 /// How many of the open segment's `frames` from its frame `frame` on the ring holds no longer: the first of them, as
 /// the callback writes over the oldest; once the card has left the writer's epoch, all of them where an epoch after it
 /// has written into the slots of any.
@@ -529,7 +550,7 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     const std::uint64_t frames = writersDiskHangs(box) ? writer.frames : finishAudio(box);
     zv_bbseg& segment = box.inventory.emplace_back(describe(box, frames, false));
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
-    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) segment.identity = identityOf(status);
+    segment.identity = identityOfWritersFile(box, frames);
     storeFinalSidecar(box, segment);
     closeWritersFile(box);
     segment.bytesOnDisk = onDiskOf(box.calls, folderOf(segment.path), [path = segment.path] {
