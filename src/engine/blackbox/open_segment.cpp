@@ -266,6 +266,27 @@ std::uint64_t finishAudio(zv_bb& box) {
     return done->frames;
 }
 
+/// What tells the writer's file, which holds `frames`, from another put at its name, looked at on its disk's thread: a
+/// look at an open file on a network share may ask the server, and hang. Where the disk does not answer, the file's
+/// number there, known since it opened, tells it for the rest of the run, with a time that no file has.
+FileIdentity identityOfWritersFile(zv_bb& box, std::uint64_t frames) {
+    const Writer& writer = box.writer;
+    // A copy of its own, as for `finishAudio`.
+    const auto file = std::make_shared<os::FileDescriptor>(::fcntl(writer.file.get(), F_DUPFD_CLOEXEC, 0));
+    const auto look = [file]() -> std::optional<FileIdentity> {
+        struct stat status{};
+        const bool looked = *file && statOpenFile(file->get(), status) == 0;
+        file->reset();
+        return looked ? std::optional(identityOf(status)) : std::nullopt;
+    };
+    if (!writer.fileNumber) return look().value_or(FileIdentity{});
+    if (const auto looked = box.calls.bounded(writer.fileNumber->device, look)) return looked->value_or(FileIdentity{});
+    return {.device = writer.fileNumber->device,
+            .inode = writer.fileNumber->inode,
+            .size = offsetOfFrame(frames),
+            .modified = {.tv_sec = 0, .tv_nsec = -1}};
+}
+
 /// How many of the open segment's `frames` from its frame `frame` on the ring holds no longer: the first of them, as
 /// the callback writes over the oldest; once the card has left the writer's epoch, all of them where an epoch after it
 /// has written into the slots of any.
@@ -367,6 +388,38 @@ bool prepareFallback(zv_bb& box, const std::string& folder) {
                 errnoText(error).c_str());
     }
     return true;
+}
+
+/// Removes the copy that a move dropped, and closes it, on its disk's thread: a disk that fails the copy may hang as
+/// well. A removal given up is made once the disk answers; one that could not begin, as the disk hung already, leaves
+/// a file that holds only frames that the segment holds too.
+void dropMove(zv_bb& box) {
+    Move& move = *box.writer.move;
+    const std::string folder = folderOf(move.path);
+    if (const int error = inTime(box.calls, folder, [path = move.path] { return removeFile(path); });
+        error != 0 && error != ENOENT) {
+        zv_logf(box.log,
+                "ЧЁРНЫЙ ЯЩИК: начатую копию %s не удалить: errno %d (%s) — в ней лишь то, что есть и в сегменте %d",
+                move.path.c_str(), error, errnoText(error).c_str(), box.writer.segmentNumber);
+    }
+    if (const std::optional<dev_t> disk = knownDiskOf(folder)) box.calls.close(*disk, std::move(move.file));
+    box.writer.move.reset();
+}
+
+/// Removes our sidecar at the name that a moved segment left, which describes a file no longer there, on its disk's
+/// thread. What the disk does not do in time it does once it answers, or leaves, with the log saying so: a sidecar
+/// without its audio is read by no scan.
+void removeSidecarLeftBehind(zv_bb& box, const std::string& left) {
+    const std::string sidecar = sidecarPathOf(left);
+    const int error = inTime(box.calls, folderOf(sidecar), [sidecar] {
+        struct stat status{};
+        if (const int error = statFile(sidecar, status)) return error;
+        return isOwnFile(status) ? removeFile(sidecar) : 0;
+    });
+    if (error != 0 && error != ENOENT) {
+        zv_logf(box.log, "ЧЁРНЫЙ ЯЩИК: прежний %s не удалить: errno %d (%s) — файла, который он описывает, там нет",
+                sidecar.c_str(), error, errnoText(error).c_str());
+    }
 }
 
 } // namespace
@@ -497,7 +550,7 @@ void close_segment(zv_bb& box, bool endsCardEpoch) {
     const std::uint64_t frames = writersDiskHangs(box) ? writer.frames : finishAudio(box);
     zv_bbseg& segment = box.inventory.emplace_back(describe(box, frames, false));
     zv_rs_keep(segment.confirmed, segment.c0, segment.c0 + segment.frames);
-    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0) segment.identity = identityOf(status);
+    segment.identity = identityOfWritersFile(box, frames);
     storeFinalSidecar(box, segment);
     closeWritersFile(box);
     segment.bytesOnDisk = onDiskOf(box.calls, folderOf(segment.path), [path = segment.path] {
@@ -583,8 +636,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     Writer& writer = box.writer;
     const auto fail = [&](int error) {
         const MoveReason why = writer.move ? writer.move->reason : reason;
-        if (writer.move) static_cast<void>(removeFile(writer.move->path));
-        writer.move.reset();
+        if (writer.move) dropMove(box);
         if (reportFailure) {
             zv_logf(box.log,
                     "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) %s, а в новый файл не перенести: errno %d (%s) — пишу в прежний, "
@@ -630,14 +682,13 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
         zv_bb_write_json(box);
         return MoveStep::done;
     }
-    // Our sidecar at the old name describes a file that is no longer there.
-    if (struct stat status{}; statFile(sidecarPathOf(lost), status) == 0 && isOwnFile(status))
-        static_cast<void>(removeFile(sidecarPathOf(lost)));
     zv_logf(box.log,
             "!!! ЧЁРНЫЙ ЯЩИК: сегмент %d (%s) удалён или подменён не нами — записанное (%.1f с) перенёс в сегмент %d "
             "→ %s, пишу дальше туда",
             lostNumber, lost.c_str(), box.seconds(writer.frames), writer.segmentNumber, writer.path.c_str());
+    // The copy is described first: where the disk hangs on the removal after it, no sidecar could be written there.
     zv_bb_write_json(box);
+    removeSidecarLeftBehind(box, lost);
     return MoveStep::done;
 }
 

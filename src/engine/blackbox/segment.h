@@ -117,6 +117,8 @@ struct zv_bbseg {
     bool deleteFailed = false;
     bool trimFailed = false;
     double nextTrimTime = 0;
+    /// The remnants of a trim that could not remove the segment after writing them: only that removal is still owed.
+    std::vector<zv_range> remnantsWritten;
 
     zv_rs confirmed; ///< Card frames that the producer has.
     std::uint64_t confirmedTotal = 0;

@@ -60,6 +60,7 @@ int (*zv_bb_fsync)(int) = ::fsync;
 int (*zv_bb_closefd)(int) = ::close;
 int (*zv_bb_statx)(int, const char*, int, unsigned int, struct statx*) = ::statx;
 int (*zv_bb_mkdirat)(int, const char*, mode_t) = ::mkdirat;
+int (*zv_bb_fstat)(int, struct stat*) = ::fstat;
 
 namespace blackbox {
 
@@ -119,6 +120,10 @@ int statxAt(int folder, const char* name, int flags, unsigned int mask, struct s
 
 int makeFolderAt(int folder, const char* name, mode_t mode) {
     return (zv_bb_mkdirat ? zv_bb_mkdirat : ::mkdirat)(folder, name, mode);
+}
+
+int statOpenFile(int descriptor, struct stat& status) {
+    return (zv_bb_fstat ? zv_bb_fstat : ::fstat)(descriptor, &status);
 }
 
 VolumeSpace volumeSpace(const char* path) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
+struct stat;
 struct statx;
 
 namespace zv {
@@ -46,6 +47,9 @@ extern int (*zv_bb_mkdirat)(int folder, const char* name, mode_t mode);
 /// Looks at a file, as `statx` does.
 extern int (*zv_bb_statx)(int folder, const char* name, int flags, unsigned int mask, struct statx* status);
 
+/// Looks at an open file, as `fstat` does; on a network share the look may ask the server, and hang.
+extern int (*zv_bb_fstat)(int descriptor, struct stat* status);
+
 namespace blackbox {
 
 // Each of these calls its hook, or the system while the hook is null.
@@ -65,6 +69,7 @@ int syncFile(int descriptor);
 int closeFile(int descriptor);
 int statxAt(int folder, const char* name, int flags, unsigned int mask, struct statx& status);
 int makeFolderAt(int folder, const char* name, mode_t mode);
+int statOpenFile(int descriptor, struct stat& status);
 
 /// The figures of `zv_bb_disk_free` and `zv_bb_disk_total` for one volume, each -1 when unknown.
 struct VolumeSpace {

@@ -172,9 +172,35 @@ bool replaceByRemnants(Attempt& attempt, std::span<const zv_range> pieces, doubl
         zv_logf(box.log,
                 "ЧЁРНЫЙ ЯЩИК: остатки %s записаны, но исходный не удалить: %s — попробую позже (кадры есть в обоих)",
                 path.c_str(), errnoText(error).c_str());
+        segment.remnantsWritten.assign(pieces.begin(), pieces.end());
         return false;
     }
     recordTrim(box, segment, pieces, remnantBytes);
+    return true;
+}
+
+/// The remnants' bytes on disk as the inventory lists them, or as they were written where they are not listed yet.
+std::uint64_t bytesOfRemnants(const zv_bb& box, const zv_bbseg& segment, std::span<const zv_range> pieces) {
+    std::uint64_t bytes = 0;
+    for (const zv_range& piece : pieces) {
+        const std::string path = rest_name(segment.path, piece);
+        const auto listed = std::ranges::find_if(
+            box.inventory, [&](const zv_bbseg& other) { return !other.gone && other.path == path; });
+        bytes += listed != box.inventory.end() ? listed->bytesOnDisk
+                                               : static_cast<std::uint64_t>(offsetOfFrame(piece.length()));
+    }
+    return bytes;
+}
+
+/// Removes the segment whose remnants a trim wrote but which it could not remove then, and records the trim. A removal
+/// that was given up may have been made since, once the disk answered: the segment then counts as removed.
+bool removeTrimmedSegment(Attempt& attempt) {
+    zv_bb& box = attempt.box;
+    zv_bbseg& segment = attempt.segment;
+    // Logged at the first failure: the remnants hold the frames meanwhile, as the segment does.
+    if (attempt.noted(deleteSegmentFilesInTime(box.calls, segment.path)) != 0) return false;
+    const std::vector<zv_range> pieces = std::exchange(segment.remnantsWritten, {});
+    recordTrim(box, segment, pieces, bytesOfRemnants(box, segment, pieces));
     return true;
 }
 
@@ -183,15 +209,19 @@ bool replaceByRemnants(Attempt& attempt, std::span<const zv_range> pieces, doubl
 int zv_bb_trim(zv_bb& box, std::size_t inventoryIndex, double now) {
     if (inventoryIndex >= box.inventory.size()) return 0;
     zv_bbseg& segment = box.inventory[inventoryIndex];
-    const std::vector<zv_range> pieces = planTrim(box, segment, now);
-    if (pieces.empty() || !hasFinalSidecar(box, segment)) return 0;
+    const bool removalOwed = !segment.remnantsWritten.empty() && !segment.gone;
+    if (removalOwed && now < segment.nextTrimTime) return 0;
+    const std::vector<zv_range> pieces = removalOwed ? segment.remnantsWritten : planTrim(box, segment, now);
+    if (pieces.empty() || (!removalOwed && !hasFinalSidecar(box, segment))) return 0;
     Attempt attempt{.box = box, .segment = segment};
-    const bool replaced = replaceByRemnants(attempt, pieces, now);
+    const bool replaced = removalOwed ? removeTrimmedSegment(attempt) : replaceByRemnants(attempt, pieces, now);
     // Read again, the folder's unlisted remnants are listed, each that its segment holds whole going as a copy, and
     // the temporary files of unfinished ones are removed.
     if (attempt.givenUp) readAgainOnceItAnswers(box, folderOf(attempt.segment.path));
     if (replaced) return 1;
-    segment.nextTrimTime = now + kRetryMinutes * 60;
+    // A removal given up is tried at the next pass: the disk may answer by then, or have made it once it answered.
+    const bool onlyRemovalOwed = !segment.remnantsWritten.empty();
+    segment.nextTrimTime = onlyRemovalOwed && attempt.givenUp ? now : now + kRetryMinutes * 60;
     return -1;
 }
 

@@ -24,8 +24,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
+
 /// A call of the blackbox's on the chosen folder's disk, other than a read or write of samples, that hangs there.
-enum class Hanging { freeSpace, open, openSegment, rename, unlink, sync, close };
+enum class Hanging { freeSpace, open, openSegment, rename, unlink, sync, close, look };
 
 /// The chosen folder's disk, dying: while `hanging` is set, its call of the kind that the test picked blocks, for 8 s
 /// at the most, as a failing USB disk's or an unreachable network mount's do, and then goes through.
@@ -81,6 +83,11 @@ int closeAfterTheHang(int descriptor) {
     return ::close(descriptor);
 }
 
+int lookAfterTheHang(int descriptor, struct stat* status) {
+    if (isOnTheDyingDisk(descriptor)) hang();
+    return ::fstat(descriptor, status);
+}
+
 /// The chosen folder's disk, which dies, and the fallback folder on a disk of its own.
 class DyingDisk : public BlackboxTest {
 protected:
@@ -104,9 +111,51 @@ protected:
         zv_bb_statx = nullptr;
         zv_bb_closefd = nullptr;
         zv_bb_mkdirat = nullptr;
+        zv_bb_fstat = nullptr;
+    }
+
+    /// A run that records in the dying disk's folder, with the fallback folder on a disk of its own.
+    void restartWithTheFallback() {
+        restart([&](zv_bb& box) {
+            zv_bb_add_old_dir(box, fallback);
+            zv_bb_set_fallback(box, fallback);
+        });
+    }
+
+    static constexpr int kTurns = 40;
+    static constexpr std::uint64_t kTurnFrames = 160;
+
+    /// Whether `kTurns` turns held up none for longer than a call on a disk is waited for, and all of them together for
+    /// no longer than two: one call waited for, and every further one on that disk failed at once.
+    testing::AssertionResult turnsHeldUpByNoDisk() {
+        Clock::duration longest{};
+        Clock::duration total{};
+        for (int turns = 0; turns < kTurns; ++turns) {
+            const Clock::duration took = turn(kTurnFrames);
+            longest = std::max(longest, took);
+            total += took;
+        }
+        if (longest < kPatienceOnALoadedMachine && total < 2 * kPatienceOnALoadedMachine)
+            return testing::AssertionSuccess();
+        using std::chrono::milliseconds;
+        return testing::AssertionFailure()
+               << "the longest turn took " << duration_cast<milliseconds>(longest).count() << " ms, all of them "
+               << duration_cast<milliseconds>(total).count() << " ms";
     }
 
     std::string fallback = temporary / "fallback";
+
+    /// One turn of the blackbox thread, its last write handed over and every chore due, as long as it took.
+    Clock::duration turn(std::uint64_t frames) {
+        const Clock::time_point start = Clock::now();
+        run->capture(frames);
+        static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
+        zv_bb_disk_tick(run->box, run->now += 11);
+        zv_bb_away_tick(run->box, run->now);
+        zv_bb_ret_tick(run->box, run->now);
+        zv_bb_write_json(run->box);
+        return Clock::now() - start;
+    }
 };
 
 class HangingCall : public DyingDisk, public testing::WithParamInterface<Hanging> {
@@ -122,35 +171,22 @@ protected:
         case Hanging::unlink: zv_bb_unlinkat = unlinkAfterTheHang; break;
         case Hanging::sync: zv_bb_fsync = syncAfterTheHang; break;
         case Hanging::close: zv_bb_closefd = closeAfterTheHang; break;
+        case Hanging::look: zv_bb_fstat = lookAfterTheHang; break;
         }
         return true;
-    }
-
-    /// One turn of the blackbox thread, its last write handed over and every chore due, as long as it took.
-    Clock::duration turn(std::uint64_t frames) {
-        const Clock::time_point start = Clock::now();
-        run->capture(frames);
-        static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
-        zv_bb_disk_tick(run->box, run->now += 11);
-        zv_bb_away_tick(run->box, run->now);
-        zv_bb_ret_tick(run->box, run->now);
-        zv_bb_write_json(run->box);
-        return Clock::now() - start;
     }
 };
 
 // The chosen folder's disk begins to hang on one kind of call mid-take: a look at its free space, an open (of a new
 // segment or of a sidecar's temporary file, or of a new segment alone, which then makes it with no sidecar), a
 // sidecar's rename, the removal of a segment that the producer confirmed, the sync of the producer's take marks, or the
-// close of the segment that the new session ends. No turn waits for it longer than a write of samples would be waited
-// for, writing moves to the fallback folder while the ring still holds what the disk did not take, the end of the run
-// waits for no disk either, and the next run resends every frame of the take that went on meanwhile, none of them lost.
+// close of the segment that the new session ends, or the look at that segment's file for what tells it from another. No
+// turn waits for it longer than a write of samples would be waited for, writing moves to the fallback folder while the
+// ring still holds what the disk did not take, the end of the run waits for no disk either, and the next run resends
+// every frame of the take that went on meanwhile, none of them lost.
 TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     if (!mountFallbackAndHang()) return;
-    restart([&](zv_bb& box) {
-        zv_bb_add_old_dir(box, fallback);
-        zv_bb_set_fallback(box, fallback);
-    });
+    restartWithTheFallback();
     const SessionEntry first = run->beginSession(1);
     EXPECT_EQ(run->record(1000), 1000);
     zv_bb_write_json(run->box);
@@ -161,21 +197,12 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     // The producer's take marks, which are saved synced.
     run->take.producerMarks = ProducerMarks::sent;
     run->take.marks.push({.session = second.session, .horizon = 0, .tags = Recorder::tagset(second, {{0, 100}}).tags});
-    constexpr auto kLongestTurn = std::chrono::milliseconds(4000); // the patience, and as long for a loaded machine
-    Clock::duration longest{};
-    Clock::duration total{};
-    for (int turns = 0; turns < 40; ++turns) {
-        const Clock::duration took = turn(160);
-        longest = std::max(longest, took);
-        total += took;
-    }
-    EXPECT_LT(longest, kLongestTurn);
-    EXPECT_LT(total, 2 * kLongestTurn) << "one call waited for, and every further one on that disk failed at once";
+    EXPECT_TRUE(turnsHeldUpByNoDisk());
     EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
 
     const Clock::time_point closing = Clock::now();
     zv_bb_close(run->box);
-    EXPECT_LT(Clock::now() - closing, kLongestTurn);
+    EXPECT_LT(Clock::now() - closing, kPatienceOnALoadedMachine);
     EXPECT_GT(hangingCalls, 0) << "the disk let go before the end: the test proves nothing";
 
     hanging = false;
@@ -186,15 +213,14 @@ TEST_P(HangingCall, HoldsUpNoTurnAndLosesNoFrame) {
     if (openedASegment) EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(pathOf("seg02.caf")); }));
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
     for (const zv_bbseg& segment : run->box.inventory) EXPECT_FALSE(openedASegment && segment.bad) << segment.path;
-    const std::uint64_t frames = 40 * 160;
-    EXPECT_TRUE(run->resendsWhole(second, {0, frames}));
+    EXPECT_TRUE(run->resendsWhole(second, {0, kTurns * kTurnFrames}));
     zv_bb_close(run->box);
     EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                          testing::Values(Hanging::freeSpace, Hanging::open, Hanging::openSegment, Hanging::rename,
-                                         Hanging::unlink, Hanging::sync, Hanging::close),
+                                         Hanging::unlink, Hanging::sync, Hanging::close, Hanging::look),
                          [](const auto& info) {
                              switch (info.param) {
                              case Hanging::freeSpace: return "FreeSpace";
@@ -204,9 +230,39 @@ INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                              case Hanging::unlink: return "Unlink";
                              case Hanging::sync: return "Sync";
                              case Hanging::close: return "Close";
+                             case Hanging::look: return "LookAtTheSegmentThatCloses";
                              }
                              return "";
                          });
+
+// The open segment is removed from the chosen folder's disk, which then hangs on removals: the segment moves to a new
+// file there, and once the copy has caught up, the removal of its sidecar at the old name hangs. No turn waits for it
+// longer than for any call on a disk (a turn waited 8 s), writing goes on in the fallback folder, and the next run
+// resends every frame of the take, none lost.
+TEST_F(DyingDisk, HoldsUpNoTurnWhileTheSegmentThatItMovesLeavesItsSidecarOnADiskThatHangs) {
+    if (!mountFallback()) return;
+    restartWithTheFallback();
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+
+    zv_bb_unlinkat = unlinkAfterTheHang;
+    hanging = true;
+    ASSERT_EQ(::unlink(pathOf("seg01.caf").c_str()), 0);
+    EXPECT_TRUE(turnsHeldUpByNoDisk());
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the move ended: the test proves nothing";
+    zv_bb_close(run->box);
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    // The removal given up was made once the disk answered.
+    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
+    restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    EXPECT_TRUE(run->resendsWhole(session, {0, 1000 + kTurns * kTurnFrames}));
+    zv_bb_close(run->box);
+    EXPECT_TRUE(unmountOnceFree(fallback));
+}
 
 /// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
 int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
@@ -228,8 +284,6 @@ Clock::duration timeOf(Work work) {
     work();
     return Clock::now() - start;
 }
-
-constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
 
 // The first opening of a folder on a disk that hangs, as a disk's thread makes it for a folder come back, hangs in
 // the look whether the folder is a disk's own. Meanwhile the blackbox thread still learns at once which disk each
@@ -530,6 +584,37 @@ TEST_F(TrimOnADyingDisk, WaitsForNoDiskThatHangsAndListsItsRemnantsOnceItAnswers
         zv_bb_openat = nullptr;
         zv_bb_unlinkat = nullptr;
     }
+}
+
+/// The removal of the segment that a trim replaces, on the dying disk while `hanging` is set: it is made once the hang
+/// ends.
+int segmentRemovalAfterTheHang(int folder, const char* name, int flags) {
+    if (std::string_view(name).ends_with("seg01.caf") && isOnTheDyingDisk(folder)) hang();
+    return ::unlinkat(folder, name, flags);
+}
+
+// The disk hangs as a trim, its remnants written, removes the segment: the trim gives the removal up, which is made
+// once the disk answers. The segment then counts as trimmed, gone with its files, at the next pass, and each frame that
+// the producer has not confirmed is resent from the remnants, none lost (its record stayed, with no file, and each pass
+// tried the trim again).
+TEST_F(TrimOnADyingDisk, CountsTheSegmentWhoseRemovalItGaveUpAsTrimmedOnceItsDiskAnswers) {
+    const SessionEntry session = recordInto(temporary / "removed");
+    zv_bb_unlinkat = segmentRemovalAfterTheHang;
+    hanging = true;
+    EXPECT_LT(confirm(session), kPatienceOnALoadedMachine);
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the trim ended: the test proves nothing";
+    EXPECT_TRUE(rangesOf(run->resend(session, kUnconfirmed).refused).empty());
+
+    afterTheHang();
+    EXPECT_EQ(segments(), remnants);
+    run->now += 600;
+    run->runRetention();
+    const auto segment = std::ranges::find(run->box.inventory, pathOf("seg01.caf"), &zv_bbseg::path);
+    ASSERT_NE(segment, run->box.inventory.end());
+    EXPECT_TRUE(segment->gone && segment->trimmed);
+    EXPECT_EQ(run->box.totals.trimmed.segments, 1U);
+    EXPECT_TRUE(run->resendsWhole(session, kUnconfirmed));
+    zv_bb_close(run->box);
 }
 
 /// The making of a remnant's audio file on the dying disk, while `hanging` is set.
