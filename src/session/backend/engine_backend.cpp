@@ -28,6 +28,9 @@ void EngineBackend::start() {
 
     if (!namesKnownNetwork(config_)) {
         startCode_ = start_code::badSettings;
+        // No engine runs, as after a launch that failed, though none was made and nobody else is told.
+        startFailed_ = true;
+        reportFailedStart();
         return;
     }
     if (sessionAttached() && config_.lacksRequiredSecret()) {

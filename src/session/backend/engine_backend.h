@@ -77,7 +77,7 @@ public:
     [[nodiscard]] int startCode() const { return startCode_; }
     /// While the last start was refused for want of disk space: the free GB that the engine needs to record.
     [[nodiscard]] std::optional<double> roomNeededGB() const;
-    /// While no engine runs since a launch ended without one for another reason, until one runs or `stop`.
+    /// While no engine runs since a start ended without one for another reason, until one runs or `stop`.
     [[nodiscard]] bool audioStopped() const { return startFailed_ && !running_ && !roomNeededGB(); }
     [[nodiscard]] bool running() const { return running_; }
     [[nodiscard]] bool starting() const { return launch_.has_value(); }
@@ -193,7 +193,7 @@ private:
     std::optional<Launch> launch_;
     int startCode_ = 0;
     bool running_ = false;
-    bool startFailed_ = false; ///< the last launch that was wanted ended without an engine
+    bool startFailed_ = false; ///< the last start that was wanted ended without an engine, launched or refused
 
     Sink sink_;
     std::map<std::size_t, SessionEvent> reportedStates_; ///< by kind of event

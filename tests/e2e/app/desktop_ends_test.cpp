@@ -639,6 +639,7 @@ struct StoppedWords {
 // does not start at all, since the server will not run them at their rate. No engine runs, where the window went on
 // saying that the producer heard the performer and that the link was good. It says that the audio stopped, that
 // nothing records and nobody hears the performer, and shows no grade of the link.
+// Until an engine runs again: then the producer hears the performer, as the window says.
 TEST_F(DesktopEnds, WhenTheEngineDoesNotStartAgainTheWindowSaysThatNothingRecordsAndNobodyHears) {
     const NullDevice fixedPhones{.uid = "phones", .kind = NullDevice::Kind::output, .properties = "audio.rate=48000"};
     const StoppedWords cases[] = {
@@ -666,6 +667,14 @@ TEST_F(DesktopEnds, WhenTheEngineDoesNotStartAgainTheWindowSaysThatNothingRecord
         EXPECT_FALSE(app->find(c.heard));
         EXPECT_FALSE(app->find("Good"));
         display->saveScreenshot(artifactPath(std::string("app/engine-stopped-") + c.language + ".png"));
+
+        // Once the server lets the headphones run at their rate, the microphone that comes back starts an engine
+        // again, and the window says so.
+        pipeWire->forceRate(0);
+        pipeWire->plug(microphone);
+        EXPECT_TRUE(app->waitFor(c.heard));
+        EXPECT_TRUE(app->waitFor("Good"));
+        EXPECT_TRUE(app->waitUntilGone(Wanted::containing(c.pill)));
     }
 }
 

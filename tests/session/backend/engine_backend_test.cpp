@@ -184,8 +184,8 @@ TEST_F(Backend, AStopOrARestartDuringALaunchDecidesWhatBecomesOfIt) {
 }
 
 // A launch that ends without an engine is told to the model, which would otherwise go on with the link as it last
-// stood; so is the engine that runs again, and a stop on purpose, which is no failure. A start that a restart
-// superseded is not one either.
+// stood; so is one refused before any launch, the engine that runs again, and a stop on purpose, which is no failure.
+// A start that a restart superseded is not one either.
 TEST_F(Backend, AStartThatFailsIsToldUntilAnEngineRunsOrItIsStopped) {
     const Event::AudioStopped stopped{true};
     const Event::AudioStopped going{false};
@@ -218,6 +218,15 @@ TEST_F(Backend, AStartThatFailsIsToldUntilAnEngineRunsOrItIsStopped) {
     engine->stop(true);
     EXPECT_FALSE(engine->audioStopped());
     EXPECT_THAT(later, ElementsAre(SessionEvent(going)));
+
+    // Nor does a start refused for settings that name no network it knows run an engine, though none is launched.
+    later.clear();
+    engine->restart({.net = "carrier pigeon", .blackBoxDir = good.blackBoxDir});
+    engine->start();
+    EXPECT_EQ(engine->startCode(), start_code::badSettings);
+    EXPECT_TRUE(engine->audioStopped());
+    EXPECT_THAT(later, ElementsAre(SessionEvent(stopped)));
+    EXPECT_EQ(failures, 2) << "a refused start is no failed launch";
 }
 
 TEST_F(Backend, AStartRefusedForWantOfDiskSpaceIsToldUntilAnEngineRuns) {
