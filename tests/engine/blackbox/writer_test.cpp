@@ -1497,6 +1497,62 @@ TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
     EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
 }
 
+/// While set, a close of a descriptor on the stalling disk blocks, as a close that flushes to a network share that went
+/// away does, though the write before it went through.
+std::atomic<bool> closesHang{false};
+
+int closeAfterTheStall(int descriptor) {
+    struct stat status{};
+    if (::fstat(descriptor, &status) == 0 && status.st_dev == stallingDisk)
+        static_cast<void>(waitUntil([] { return !closesHang; }, std::chrono::seconds(30)));
+    return ::close(descriptor);
+}
+
+// On a network share that went away, the turns' writes still go through, and the close after each hangs as it flushes.
+// The turns' thread closes nothing that the disk's thread does not watch: the turns go on in the fallback folder
+// within the patience, their stop waits for no disk, and every frame is resent.
+TEST_F(Writer, GoesOnWithItsTurnsWhileTheCloseAfterTheTurnsOwnWriteHangs) {
+    if (!inOwnNamespaces()) return;
+    const SessionEntry session = startOnAStallingDisk(writeAfterTheStall);
+    zv_bb_closefd = closeAfterTheStall;
+
+    constexpr int kTurnsBeforeTheHang = 10;
+    constexpr std::uint64_t kTurnFrames = 160;
+    std::atomic<int> steps{0};
+    Clock::time_point lastStep{};
+    Clock::duration longestBetweenSteps{};
+    blackbox::Turns turns(
+        run->box.calls,
+        [&] {
+            const Clock::time_point now = Clock::now();
+            if (steps > 0) longestBetweenSteps = std::max(longestBetweenSteps, now - lastStep);
+            lastStep = now;
+            if (steps == kTurnsBeforeTheHang) closesHang = true;
+            run->capture(kTurnFrames);
+            static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
+            ++steps;
+        },
+        [&] { zv_bb_rest(run->box, 20); });
+    // Before the turns end, so that a close that still hangs lets them.
+    const struct LetTheClosesGo {
+        ~LetTheClosesGo() { closesHang = false; }
+    } letTheClosesGo;
+    turns.start();
+    ASSERT_TRUE(waitUntil([&] { return steps >= kTurnsBeforeTheHang + 100; }, std::chrono::seconds(10)))
+        << "the turns stopped after " << steps;
+    const Clock::time_point stopping = Clock::now();
+    turns.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the disk";
+    EXPECT_LT(longestBetweenSteps, kPatienceOnALoadedMachine);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
+
+    closesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
+    zv_bb_close(run->box);
+    zv_bb_closefd = nullptr;
+    EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
+}
+
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
     const SessionEntry session = run->beginSession(1);
     run->record(1000);
