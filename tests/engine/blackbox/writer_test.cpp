@@ -1553,6 +1553,72 @@ TEST_F(Writer, GoesOnWithItsTurnsWhileTheCloseAfterTheTurnsOwnWriteHangs) {
     EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
 }
 
+/// The disk of the fallback folder, whose writes hang while `fallbackWritesHang` is set.
+dev_t fallbackDisk = 0;
+std::atomic<bool> fallbackWritesHang{false};
+
+ssize_t writeAfterEitherStall(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    struct stat status{};
+    if (::fstat(descriptor, &status) == 0 && status.st_dev == fallbackDisk)
+        static_cast<void>(waitUntil([] { return !fallbackWritesHang; }, std::chrono::seconds(30)));
+    return writeAfterTheStall(descriptor, bytes, length, offset);
+}
+
+/// How many threads of this process run the blackbox's turns, or hang in one of their writes.
+int threadsOfTheTurns() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        count += os::readFile(task.path() / "comm").value_or("") == "zv-blackbox\n" ? 1 : 0;
+    return count;
+}
+
+// The turns' own write hangs on the chosen folder's disk, and once they went on in the fallback folder, there too. The
+// turns move on twice, each write that hangs holding one thread and no more, and go on failing, as on a full disk,
+// with every frame in the ring; their stop waits for neither disk, and once both answer every frame is resent.
+TEST_F(Writer, GoesOnWithItsTurnsWhenTheFallbacksOwnWriteHangsToo) {
+    if (!inOwnNamespaces()) return;
+    fallbackDisk = mountDiskOfItsOwn(fallbackFolder);
+    const SessionEntry session = startOnAStallingDisk(writeAfterEitherStall);
+
+    constexpr std::uint64_t kTurnFrames = 160;
+    std::atomic<int> steps{0};
+    blackbox::Turns turns(
+        run->box.calls,
+        [&] {
+            run->capture(kTurnFrames);
+            static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
+            ++steps;
+        },
+        [&] { zv_bb_rest(run->box, 20); });
+    const struct LetTheWritesGo {
+        ~LetTheWritesGo() { writesHang = fallbackWritesHang = false; }
+    } letTheWritesGo;
+    turns.start();
+    ASSERT_TRUE(waitUntil([&] { return steps >= 10; }));
+    writesHang = true;
+    ASSERT_TRUE(waitUntil([&] { return turns.moves() == 1; }, std::chrono::seconds(10)));
+    const int stepsWhenMoved = steps;
+    ASSERT_TRUE(waitUntil([&] { return steps >= stepsWhenMoved + 10; }, std::chrono::seconds(10)));
+    fallbackWritesHang = true;
+    ASSERT_TRUE(waitUntil([&] { return turns.moves() == 2; }, std::chrono::seconds(10)));
+    const int stepsWhenMovedAgain = steps;
+    ASSERT_TRUE(waitUntil([&] { return steps >= stepsWhenMovedAgain + 5; }, std::chrono::seconds(10)));
+    EXPECT_EQ(threadsOfTheTurns(), 3) << "two that hang, and the one that runs the turns";
+    const Clock::time_point stopping = Clock::now();
+    turns.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for a disk";
+    EXPECT_EQ(turns.moves(), 2);
+    EXPECT_TRUE(run->box.writer.failure);
+
+    writesHang = fallbackWritesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return threadsOfTheTurns() == 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk) && !run->box.calls.hangsOn(fallbackDisk); }));
+    zv_bb_close(run->box);
+    EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
+    EXPECT_TRUE(unmountOnceFree(fallbackFolder));
+}
+
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
     const SessionEntry session = run->beginSession(1);
     run->record(1000);
