@@ -1448,6 +1448,32 @@ ssize_t writeAfterTheStallOnAnyThread(int descriptor, const void* bytes, std::si
     return writeAfterTheStall(descriptor, bytes, length, offset);
 }
 
+/// The blackbox's turns over a run, each capturing `kTurnFrames` and then stepping, with `beforeStep` told how many
+/// steps were made before it, and the longest time between two steps.
+struct TimedTurns {
+    static constexpr std::uint64_t kTurnFrames = 160;
+
+    TimedTurns(
+        Recorder& run, std::function<void(int steps)> beforeStep = [](int) {})
+        : turns(
+              run.box.calls,
+              [this, &run, beforeStep = std::move(beforeStep)] {
+                  const Clock::time_point now = Clock::now();
+                  if (steps > 0) longestBetweenSteps = std::max(longestBetweenSteps, now - lastStep);
+                  lastStep = now;
+                  beforeStep(steps);
+                  run.capture(kTurnFrames);
+                  static_cast<void>(zv_bb_step(run.box, LastWrite::handedOver));
+                  ++steps;
+              },
+              [&run] { zv_bb_rest(run.box, 20); }) {}
+
+    std::atomic<int> steps{0};
+    Clock::time_point lastStep{};
+    Clock::duration longestBetweenSteps{};
+    blackbox::Turns turns; ///< Last, as its thread reads the others.
+};
+
 // The turns make their last write on their own thread, and no other thread wakes for it. Where that write hangs, the
 // disk's thread gives it up once its patience is over, and the turns go on on a thread begun afresh, in the fallback
 // folder and from the ring, while the one that hangs waits. Once its write returns, that thread cuts it back out of
@@ -1458,23 +1484,13 @@ TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
     const SessionEntry session = startOnAStallingDisk(writeAfterTheStallOnAnyThread);
 
     constexpr int kTurnsBeforeTheHang = 10;
-    constexpr std::uint64_t kTurnFrames = 160;
-    std::atomic<int> steps{0};
-    Clock::time_point lastStep{};
-    Clock::duration longestBetweenSteps{};
-    blackbox::Turns turns(
-        run->box.calls,
-        [&] {
-            const Clock::time_point now = Clock::now();
-            if (steps > 0) longestBetweenSteps = std::max(longestBetweenSteps, now - lastStep);
-            lastStep = now;
-            // The turn's own write hangs from this step on: the answers of the turns before are in.
-            if (steps == kTurnsBeforeTheHang - 1) writesHang = true;
-            run->capture(kTurnFrames);
-            static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
-            ++steps;
-        },
-        [&] { zv_bb_rest(run->box, 20); });
+    constexpr std::uint64_t kTurnFrames = TimedTurns::kTurnFrames;
+    TimedTurns timed(*run, [](int steps) {
+        // The turn's own write hangs from this step on: the answers of the turns before are in.
+        if (steps == kTurnsBeforeTheHang - 1) writesHang = true;
+    });
+    const std::atomic<int>& steps = timed.steps;
+    blackbox::Turns& turns = timed.turns;
     turns.start();
     ASSERT_TRUE(waitUntil([&] { return turns.moves() == 1; }, std::chrono::seconds(10)));
     const int stepsWhenMoved = steps;
@@ -1483,8 +1499,8 @@ TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
     turns.stop();
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the disk";
     EXPECT_EQ(turns.moves(), 1);
-    EXPECT_GT(longestBetweenSteps, std::chrono::milliseconds(1500)) << "the write did not hang";
-    EXPECT_LT(longestBetweenSteps, kPatienceOnALoadedMachine);
+    EXPECT_GT(timed.longestBetweenSteps, std::chrono::milliseconds(1500)) << "the write did not hang";
+    EXPECT_LT(timed.longestBetweenSteps, kPatienceOnALoadedMachine);
     EXPECT_EQ(writesOnTheTurnsThread, kTurnsBeforeTheHang);
     EXPECT_EQ(writesElsewhere, 0);
     EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
@@ -1517,22 +1533,11 @@ TEST_F(Writer, GoesOnWithItsTurnsWhileTheCloseAfterTheTurnsOwnWriteHangs) {
     zv_bb_closefd = closeAfterTheStall;
 
     constexpr int kTurnsBeforeTheHang = 10;
-    constexpr std::uint64_t kTurnFrames = 160;
-    std::atomic<int> steps{0};
-    Clock::time_point lastStep{};
-    Clock::duration longestBetweenSteps{};
-    blackbox::Turns turns(
-        run->box.calls,
-        [&] {
-            const Clock::time_point now = Clock::now();
-            if (steps > 0) longestBetweenSteps = std::max(longestBetweenSteps, now - lastStep);
-            lastStep = now;
-            if (steps == kTurnsBeforeTheHang) closesHang = true;
-            run->capture(kTurnFrames);
-            static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
-            ++steps;
-        },
-        [&] { zv_bb_rest(run->box, 20); });
+    TimedTurns timed(*run, [](int steps) {
+        if (steps == kTurnsBeforeTheHang) closesHang = true;
+    });
+    const std::atomic<int>& steps = timed.steps;
+    blackbox::Turns& turns = timed.turns;
     // Before the turns end, so that a close that still hangs lets them.
     const struct LetTheClosesGo {
         ~LetTheClosesGo() { closesHang = false; }
@@ -1543,14 +1548,14 @@ TEST_F(Writer, GoesOnWithItsTurnsWhileTheCloseAfterTheTurnsOwnWriteHangs) {
     const Clock::time_point stopping = Clock::now();
     turns.stop();
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the disk";
-    EXPECT_LT(longestBetweenSteps, kPatienceOnALoadedMachine);
+    EXPECT_LT(timed.longestBetweenSteps, kPatienceOnALoadedMachine);
     EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
 
     closesHang = false;
     ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
     zv_bb_close(run->box);
     zv_bb_closefd = nullptr;
-    EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
+    EXPECT_TRUE(run->resendsWhole(session, {0, steps * TimedTurns::kTurnFrames}));
 }
 
 /// The disk of the fallback folder, whose writes hang while `fallbackWritesHang` is set.
@@ -1580,16 +1585,9 @@ TEST_F(Writer, GoesOnWithItsTurnsWhenTheFallbacksOwnWriteHangsToo) {
     fallbackDisk = mountDiskOfItsOwn(fallbackFolder);
     const SessionEntry session = startOnAStallingDisk(writeAfterEitherStall);
 
-    constexpr std::uint64_t kTurnFrames = 160;
-    std::atomic<int> steps{0};
-    blackbox::Turns turns(
-        run->box.calls,
-        [&] {
-            run->capture(kTurnFrames);
-            static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
-            ++steps;
-        },
-        [&] { zv_bb_rest(run->box, 20); });
+    TimedTurns timed(*run);
+    const std::atomic<int>& steps = timed.steps;
+    blackbox::Turns& turns = timed.turns;
     const struct LetTheWritesGo {
         ~LetTheWritesGo() { writesHang = fallbackWritesHang = false; }
     } letTheWritesGo;
@@ -1615,7 +1613,7 @@ TEST_F(Writer, GoesOnWithItsTurnsWhenTheFallbacksOwnWriteHangsToo) {
     ASSERT_TRUE(
         waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk) && !run->box.calls.hangsOn(fallbackDisk); }));
     zv_bb_close(run->box);
-    EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
+    EXPECT_TRUE(run->resendsWhole(session, {0, steps * TimedTurns::kTurnFrames}));
     EXPECT_TRUE(unmountOnceFree(fallbackFolder));
 }
 
