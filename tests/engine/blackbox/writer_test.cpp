@@ -1434,18 +1434,28 @@ using Clock = std::chrono::steady_clock;
 /// The patience, and as long again for a loaded machine.
 constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
 
-/// How many writes on the stalling disk were made on a thread of the blackbox's turns, and how many elsewhere.
+/// How many writes on the stalling disk were made on a thread of the blackbox's turns, how many elsewhere, and how many
+/// went through without waiting for the stall.
 std::atomic<int> writesOnTheTurnsThread{0};
 std::atomic<int> writesElsewhere{0};
+std::atomic<int> writesThrough{0};
 
-ssize_t writeAfterTheStallOnAnyThread(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+/// As `writeAfterTheStall` for a write that a thread of the turns makes. One that the disk's thread makes for them, as
+/// while that thread closes what the turns left, goes through: the turns' write that hangs is theirs.
+ssize_t writeAfterTheStallOnTheTurnsThread(int descriptor, const void* bytes, std::size_t length, off_t offset) {
     struct stat status{};
     if (::fstat(descriptor, &status) == 0 && status.st_dev == stallingDisk) {
         std::array<char, 16> name{};
         static_cast<void>(::pthread_getname_np(::pthread_self(), name.data(), name.size()));
-        ++(std::string_view(name.data()) == "zv-blackbox" ? writesOnTheTurnsThread : writesElsewhere);
+        const bool onTheTurnsThread = std::string_view(name.data()) == "zv-blackbox";
+        ++(onTheTurnsThread ? writesOnTheTurnsThread : writesElsewhere);
+        if (!onTheTurnsThread || !writesHang) {
+            ++writesThrough;
+        } else {
+            static_cast<void>(waitUntil([] { return !writesHang; }, std::chrono::seconds(30)));
+        }
     }
-    return writeAfterTheStall(descriptor, bytes, length, offset);
+    return ::pwrite(descriptor, bytes, length, offset);
 }
 
 /// The blackbox's turns over a run, each capturing `kTurnFrames` and then stepping, with `beforeStep` told how many
@@ -1481,7 +1491,7 @@ struct TimedTurns {
 // bit, none of them lost.
 TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
     if (!inOwnNamespaces()) return;
-    const SessionEntry session = startOnAStallingDisk(writeAfterTheStallOnAnyThread);
+    const SessionEntry session = startOnAStallingDisk(writeAfterTheStallOnTheTurnsThread);
 
     constexpr int kTurnsBeforeTheHang = 10;
     constexpr std::uint64_t kTurnFrames = TimedTurns::kTurnFrames;
@@ -1501,13 +1511,14 @@ TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
     EXPECT_EQ(turns.moves(), 1);
     EXPECT_GT(timed.longestBetweenSteps, std::chrono::milliseconds(1500)) << "the write did not hang";
     EXPECT_LT(timed.longestBetweenSteps, kPatienceOnALoadedMachine);
-    EXPECT_EQ(writesOnTheTurnsThread, kTurnsBeforeTheHang);
-    EXPECT_EQ(writesElsewhere, 0);
+    // The disk's thread makes one now and then, where the turn's write comes while it closes what the turns left.
+    EXPECT_GE(writesOnTheTurnsThread, kTurnsBeforeTheHang - 1);
+    EXPECT_LE(writesElsewhere, 1);
     EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
 
     writesHang = false;
     ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
-    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * (kTurnsBeforeTheHang - 1) * kTurnFrames)
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * writesThrough * kTurnFrames)
         << "the write that hung is cut back";
     zv_bb_close(run->box);
     EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
