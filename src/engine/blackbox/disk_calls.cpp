@@ -77,6 +77,15 @@ struct DiskLane : std::enable_shared_from_this<DiskLane> {
     std::function<void()> whenGivenUp;
     bool givenUpByCaller = false; ///< A write made by its caller was given up: `whenGivenUp` is still to run.
 
+    /// The lane's thread waits for its next call, and so is free to watch a write that its caller's thread makes.
+    bool threadWaits = false;
+    /// A call asked of the lane's thread was not begun within its patience: the thread hangs outside a call, as in a
+    /// close after one, and every further call there fails at once until it waits again.
+    bool threadHangs = false;
+    /// Descriptors that the lane's thread closes at its next look, as a close may flush, and hang: those of the writes
+    /// that their callers' threads made, and of calls that were never begun.
+    std::vector<os::FileDescriptor> toClose;
+
     std::jthread thread;
 };
 
@@ -87,6 +96,8 @@ using State = DiskLane::State;
 /// How often the lane's thread looks whether a write that its caller makes has begun, whose patience it then watches.
 /// Far shorter than the patience, so that each is given up when its patience is over; a few wake-ups a second.
 constexpr auto kLookPeriod = std::chrono::milliseconds(400);
+/// Room for the descriptors of the writes that the turns make between two looks, 20 ms apart, and more.
+constexpr std::size_t kDescriptorsToCloseAtALook = 64;
 
 /// Cuts the write at `at` back out of its file, where it reached it.
 void cutBack(const os::FileDescriptor& file, off_t at) {
@@ -112,14 +123,26 @@ bool callersWriteIsOverdue(const DiskLane& lane) {
 
 void DiskLane::run() {
     std::unique_lock lock(mutex);
+    std::vector<os::FileDescriptor> closing;
+    closing.reserve(kDescriptorsToCloseAtALook);
     for (;;) {
         const auto due = [&] { return state == State::asked || ending || givenUpByCaller; };
+        threadWaits = true;
+        threadHangs = false;
         if (!watches) {
             toThread.wait(lock, [&] { return due() || watches; });
         } else {
             const bool watching = state == State::running && byCaller && !givenUp;
             toThread.wait_until(lock, watching ? deadline : Clock::now() + lookPeriod, due);
             if (callersWriteIsOverdue(*this)) giveUpCallersWrite(*this);
+        }
+        threadWaits = false;
+        if (!toClose.empty()) {
+            closing.swap(toClose);
+            lock.unlock();
+            for (os::FileDescriptor& file : closing) static_cast<void>(closeFile(file.release()));
+            closing.clear();
+            lock.lock();
         }
         if (std::exchange(givenUpByCaller, false)) {
             const std::function<void()> goOn = whenGivenUp;
@@ -139,6 +162,7 @@ void DiskLane::run() {
 
 bool DiskLane::make(std::unique_lock<std::mutex>& lock) {
     const bool isWrite = writes;
+    const bool onTheCallersThread = byCaller;
     os::FileDescriptor own = std::move(file);
     std::function<void()> call = std::move(work);
     work = nullptr;
@@ -175,10 +199,12 @@ bool DiskLane::make(std::unique_lock<std::mutex>& lock) {
         state = State::answered;
     }
     byCaller = false;
+    // The caller's thread closes nothing: a close that hangs there would hold it where no one watches it.
+    if (onTheCallersThread) toClose.emplace_back(own.release());
     // Told after the lock is let go, so that the caller does not wake into it.
     lock.unlock();
     changed.notify_all();
-    own.reset();
+    if (own) static_cast<void>(closeFile(own.release()));
     call = nullptr; // what it holds may be a file to close
     lock.lock();
     return answered;
@@ -219,7 +245,8 @@ ZV_TURN_CODE bool awaitAnswer(DiskLane& lane, std::unique_lock<std::mutex>& lock
     lane.error = ETIMEDOUT;
     if (lane.state == State::asked) {
         lane.state = State::idle; // never begun
-        lane.file.reset();
+        lane.threadHangs = true;
+        if (lane.file) lane.toClose.push_back(std::move(lane.file));
         lane.work = nullptr;
     } else if (lane.byCaller) {
         giveUpCallersWrite(lane);
@@ -241,6 +268,7 @@ ZV_TURN_CODE void beginIfKept(DiskLane& lane, std::unique_lock<std::mutex>& lock
 /// Frees the lane for a call of the caller's own. A write handed over is waited for within its own patience and its
 /// answer kept; false when that does not return in time, or another call there hangs still.
 ZV_TURN_CODE bool makeFree(DiskLane& lane, std::unique_lock<std::mutex>& lock, double patienceSeconds) {
+    if (lane.threadHangs) return false;
     if (lane.state == State::idle) return true;
     if (!lane.handedOver) return false;
     beginIfKept(lane, lock, patienceSeconds);
@@ -273,6 +301,7 @@ DiskLane* find(const std::vector<std::shared_ptr<DiskLane>>& lanes, const std::s
 /// Whether the lane's call hangs still, as `DiskCalls::hangsOn` tells.
 bool hangs(DiskLane& lane) {
     const std::lock_guard lock(lane.mutex);
+    if (lane.threadHangs) return true;
     if (lane.state == State::idle) return false;
     // A write handed over hangs once its patience is over; until then the disk may still answer in time.
     return !lane.handedOver || (lane.state != State::answered && Clock::now() >= lane.deadline);
@@ -331,7 +360,8 @@ void DiskCalls::end(DiskLane& lane) {
     {
         const std::lock_guard lock(lane.mutex);
         lane.ending = true;
-        hung = lane.state != State::idle;
+        // A thread that closes a descriptor may hang in the close.
+        hung = lane.state != State::idle || !lane.threadWaits || !lane.toClose.empty();
     }
     lane.toThread.notify_all();
     // A disk that never answers would hold the engine's end for good. The thread holds its lane.
@@ -405,6 +435,8 @@ ZV_TURN_CODE int DiskCalls::handOver(int descriptor, ByteView bytes, off_t offse
                 kLookPeriod,
                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patienceSeconds_ / 2)));
             lane.whenGivenUp = whenCallersWriteGivenUp_;
+            // Those of the turns between two looks, without an allocation a turn.
+            lane.toClose.reserve(kDescriptorsToCloseAtALook);
             lane.toThread.notify_one();
         }
     } else if (!ask(lane, lock, descriptor)) {
@@ -425,9 +457,15 @@ ZV_TURN_CODE bool DiskCalls::makeHandedOver() {
     const std::shared_ptr<DiskLane> lane = handedOver_;
     std::unique_lock lock(lane->mutex);
     if (lane->state != State::kept) return true;
+    lane->deadline = deadlineAfter(patienceSeconds_);
+    // Only a lane's thread that waits watches the write: one that hangs outside a call, as in a close, would let a
+    // write that hangs here hold this thread, and the turns, for good. Its own calls are given up in time.
+    if (!lane->threadWaits) {
+        ask(*lane, lock);
+        return true;
+    }
     lane->state = State::running;
     lane->byCaller = true;
-    lane->deadline = deadlineAfter(patienceSeconds_);
     return lane->make(lock);
 }
 

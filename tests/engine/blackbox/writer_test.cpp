@@ -1434,19 +1434,55 @@ using Clock = std::chrono::steady_clock;
 /// The patience, and as long again for a loaded machine.
 constexpr auto kPatienceOnALoadedMachine = std::chrono::seconds(4);
 
-/// How many writes on the stalling disk were made on a thread of the blackbox's turns, and how many elsewhere.
+/// How many writes on the stalling disk were made on a thread of the blackbox's turns, how many elsewhere, and how many
+/// went through without waiting for the stall.
 std::atomic<int> writesOnTheTurnsThread{0};
 std::atomic<int> writesElsewhere{0};
+std::atomic<int> writesThrough{0};
 
-ssize_t writeAfterTheStallOnAnyThread(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+/// As `writeAfterTheStall` for a write that a thread of the turns makes. One that the disk's thread makes for them, as
+/// while that thread closes what the turns left, goes through: the turns' write that hangs is theirs.
+ssize_t writeAfterTheStallOnTheTurnsThread(int descriptor, const void* bytes, std::size_t length, off_t offset) {
     struct stat status{};
     if (::fstat(descriptor, &status) == 0 && status.st_dev == stallingDisk) {
         std::array<char, 16> name{};
         static_cast<void>(::pthread_getname_np(::pthread_self(), name.data(), name.size()));
-        ++(std::string_view(name.data()) == "zv-blackbox" ? writesOnTheTurnsThread : writesElsewhere);
+        const bool onTheTurnsThread = std::string_view(name.data()) == "zv-blackbox";
+        ++(onTheTurnsThread ? writesOnTheTurnsThread : writesElsewhere);
+        if (!onTheTurnsThread || !writesHang) {
+            ++writesThrough;
+        } else {
+            static_cast<void>(waitUntil([] { return !writesHang; }, std::chrono::seconds(30)));
+        }
     }
-    return writeAfterTheStall(descriptor, bytes, length, offset);
+    return ::pwrite(descriptor, bytes, length, offset);
 }
+
+/// The blackbox's turns over a run, each capturing `kTurnFrames` and then stepping, with `beforeStep` told how many
+/// steps were made before it, and the longest time between two steps.
+struct TimedTurns {
+    static constexpr std::uint64_t kTurnFrames = 160;
+
+    TimedTurns(
+        Recorder& run, std::function<void(int steps)> beforeStep = [](int) {})
+        : turns(
+              run.box.calls,
+              [this, &run, beforeStep = std::move(beforeStep)] {
+                  const Clock::time_point now = Clock::now();
+                  if (steps > 0) longestBetweenSteps = std::max(longestBetweenSteps, now - lastStep);
+                  lastStep = now;
+                  beforeStep(steps);
+                  run.capture(kTurnFrames);
+                  static_cast<void>(zv_bb_step(run.box, LastWrite::handedOver));
+                  ++steps;
+              },
+              [&run] { zv_bb_rest(run.box, 20); }) {}
+
+    std::atomic<int> steps{0};
+    Clock::time_point lastStep{};
+    Clock::duration longestBetweenSteps{};
+    blackbox::Turns turns; ///< Last, as its thread reads the others.
+};
 
 // The turns make their last write on their own thread, and no other thread wakes for it. Where that write hangs, the
 // disk's thread gives it up once its patience is over, and the turns go on on a thread begun afresh, in the fallback
@@ -1455,26 +1491,16 @@ ssize_t writeAfterTheStallOnAnyThread(int descriptor, const void* bytes, std::si
 // bit, none of them lost.
 TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
     if (!inOwnNamespaces()) return;
-    const SessionEntry session = startOnAStallingDisk(writeAfterTheStallOnAnyThread);
+    const SessionEntry session = startOnAStallingDisk(writeAfterTheStallOnTheTurnsThread);
 
     constexpr int kTurnsBeforeTheHang = 10;
-    constexpr std::uint64_t kTurnFrames = 160;
-    std::atomic<int> steps{0};
-    Clock::time_point lastStep{};
-    Clock::duration longestBetweenSteps{};
-    blackbox::Turns turns(
-        run->box.calls,
-        [&] {
-            const Clock::time_point now = Clock::now();
-            if (steps > 0) longestBetweenSteps = std::max(longestBetweenSteps, now - lastStep);
-            lastStep = now;
-            // The turn's own write hangs from this step on: the answers of the turns before are in.
-            if (steps == kTurnsBeforeTheHang - 1) writesHang = true;
-            run->capture(kTurnFrames);
-            static_cast<void>(zv_bb_step(run->box, LastWrite::handedOver));
-            ++steps;
-        },
-        [&] { zv_bb_rest(run->box, 20); });
+    constexpr std::uint64_t kTurnFrames = TimedTurns::kTurnFrames;
+    TimedTurns timed(*run, [](int steps) {
+        // The turn's own write hangs from this step on: the answers of the turns before are in.
+        if (steps == kTurnsBeforeTheHang - 1) writesHang = true;
+    });
+    const std::atomic<int>& steps = timed.steps;
+    blackbox::Turns& turns = timed.turns;
     turns.start();
     ASSERT_TRUE(waitUntil([&] { return turns.moves() == 1; }, std::chrono::seconds(10)));
     const int stepsWhenMoved = steps;
@@ -1483,18 +1509,123 @@ TEST_F(Writer, GoesOnWithItsTurnsOnAnotherThreadWhileTheTurnsOwnWriteHangs) {
     turns.stop();
     EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the disk";
     EXPECT_EQ(turns.moves(), 1);
-    EXPECT_GT(longestBetweenSteps, std::chrono::milliseconds(1500)) << "the write did not hang";
-    EXPECT_LT(longestBetweenSteps, kPatienceOnALoadedMachine);
-    EXPECT_EQ(writesOnTheTurnsThread, kTurnsBeforeTheHang);
-    EXPECT_EQ(writesElsewhere, 0);
+    EXPECT_GT(timed.longestBetweenSteps, std::chrono::milliseconds(1500)) << "the write did not hang";
+    EXPECT_LT(timed.longestBetweenSteps, kPatienceOnALoadedMachine);
+    // The disk's thread makes one now and then, where the turn's write comes while it closes what the turns left.
+    EXPECT_GE(writesOnTheTurnsThread, kTurnsBeforeTheHang - 1);
+    EXPECT_LE(writesElsewhere, 1);
     EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
 
     writesHang = false;
     ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
-    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * (kTurnsBeforeTheHang - 1) * kTurnFrames)
+    EXPECT_EQ(std::filesystem::file_size(pathOf("seg01.caf")), 68U + 8 * writesThrough * kTurnFrames)
         << "the write that hung is cut back";
     zv_bb_close(run->box);
     EXPECT_TRUE(run->resendsWhole(session, {0, steps * kTurnFrames}));
+}
+
+/// While set, a close of a descriptor on the stalling disk blocks, as a close that flushes to a network share that went
+/// away does, though the write before it went through.
+std::atomic<bool> closesHang{false};
+
+int closeAfterTheStall(int descriptor) {
+    struct stat status{};
+    if (::fstat(descriptor, &status) == 0 && status.st_dev == stallingDisk)
+        static_cast<void>(waitUntil([] { return !closesHang; }, std::chrono::seconds(30)));
+    return ::close(descriptor);
+}
+
+// On a network share that went away, the turns' writes still go through, and the close after each hangs as it flushes.
+// The turns' thread closes nothing that the disk's thread does not watch: the turns go on in the fallback folder
+// within the patience, their stop waits for no disk, and every frame is resent.
+TEST_F(Writer, GoesOnWithItsTurnsWhileTheCloseAfterTheTurnsOwnWriteHangs) {
+    if (!inOwnNamespaces()) return;
+    const SessionEntry session = startOnAStallingDisk(writeAfterTheStall);
+    zv_bb_closefd = closeAfterTheStall;
+
+    constexpr int kTurnsBeforeTheHang = 10;
+    TimedTurns timed(*run, [](int steps) {
+        if (steps == kTurnsBeforeTheHang) closesHang = true;
+    });
+    const std::atomic<int>& steps = timed.steps;
+    blackbox::Turns& turns = timed.turns;
+    // Before the turns end, so that a close that still hangs lets them.
+    const struct LetTheClosesGo {
+        ~LetTheClosesGo() { closesHang = false; }
+    } letTheClosesGo;
+    turns.start();
+    ASSERT_TRUE(waitUntil([&] { return steps >= kTurnsBeforeTheHang + 100; }, std::chrono::seconds(10)))
+        << "the turns stopped after " << steps;
+    const Clock::time_point stopping = Clock::now();
+    turns.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for the disk";
+    EXPECT_LT(timed.longestBetweenSteps, kPatienceOnALoadedMachine);
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallbackFolder));
+
+    closesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk); }));
+    zv_bb_close(run->box);
+    zv_bb_closefd = nullptr;
+    EXPECT_TRUE(run->resendsWhole(session, {0, steps * TimedTurns::kTurnFrames}));
+}
+
+/// The disk of the fallback folder, whose writes hang while `fallbackWritesHang` is set.
+dev_t fallbackDisk = 0;
+std::atomic<bool> fallbackWritesHang{false};
+
+ssize_t writeAfterEitherStall(int descriptor, const void* bytes, std::size_t length, off_t offset) {
+    struct stat status{};
+    if (::fstat(descriptor, &status) == 0 && status.st_dev == fallbackDisk)
+        static_cast<void>(waitUntil([] { return !fallbackWritesHang; }, std::chrono::seconds(30)));
+    return writeAfterTheStall(descriptor, bytes, length, offset);
+}
+
+/// How many threads of this process run the blackbox's turns, or hang in one of their writes.
+int threadsOfTheTurns() {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        count += os::readFile(task.path() / "comm").value_or("") == "zv-blackbox\n" ? 1 : 0;
+    return count;
+}
+
+// The turns' own write hangs on the chosen folder's disk, and once they went on in the fallback folder, there too. The
+// turns move on twice, each write that hangs holding one thread and no more, and go on failing, as on a full disk,
+// with every frame in the ring; their stop waits for neither disk, and once both answer every frame is resent.
+TEST_F(Writer, GoesOnWithItsTurnsWhenTheFallbacksOwnWriteHangsToo) {
+    if (!inOwnNamespaces()) return;
+    fallbackDisk = mountDiskOfItsOwn(fallbackFolder);
+    const SessionEntry session = startOnAStallingDisk(writeAfterEitherStall);
+
+    TimedTurns timed(*run);
+    const std::atomic<int>& steps = timed.steps;
+    blackbox::Turns& turns = timed.turns;
+    const struct LetTheWritesGo {
+        ~LetTheWritesGo() { writesHang = fallbackWritesHang = false; }
+    } letTheWritesGo;
+    turns.start();
+    ASSERT_TRUE(waitUntil([&] { return steps >= 10; }));
+    writesHang = true;
+    ASSERT_TRUE(waitUntil([&] { return turns.moves() == 1; }, std::chrono::seconds(10)));
+    const int stepsWhenMoved = steps;
+    ASSERT_TRUE(waitUntil([&] { return steps >= stepsWhenMoved + 10; }, std::chrono::seconds(10)));
+    fallbackWritesHang = true;
+    ASSERT_TRUE(waitUntil([&] { return turns.moves() == 2; }, std::chrono::seconds(10)));
+    const int stepsWhenMovedAgain = steps;
+    ASSERT_TRUE(waitUntil([&] { return steps >= stepsWhenMovedAgain + 5; }, std::chrono::seconds(10)));
+    EXPECT_EQ(threadsOfTheTurns(), 3) << "two that hang, and the one that runs the turns";
+    const Clock::time_point stopping = Clock::now();
+    turns.stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1)) << "the stop waited for a disk";
+    EXPECT_EQ(turns.moves(), 2);
+    EXPECT_TRUE(run->box.writer.failure);
+
+    writesHang = fallbackWritesHang = false;
+    ASSERT_TRUE(waitUntil([&] { return threadsOfTheTurns() == 0; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !run->box.calls.hangsOn(stallingDisk) && !run->box.calls.hangsOn(fallbackDisk); }));
+    zv_bb_close(run->box);
+    EXPECT_TRUE(run->resendsWhole(session, {0, steps * TimedTurns::kTurnFrames}));
+    EXPECT_TRUE(unmountOnceFree(fallbackFolder));
 }
 
 TEST_F(Writer, NeverResendsTheZerosOfALongOutageAsTheTake) {
