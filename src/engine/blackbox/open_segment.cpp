@@ -126,6 +126,7 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
 
 struct NewFile {
     os::FileDescriptor file;
+    std::optional<FileNumber> fileNumber;
     std::string path;
     int number = 0;
     int error = 0;
@@ -166,6 +167,9 @@ NewFile createNextFile(zv_bb& box) {
             next.error = lastErrorOrIo();
             static_cast<void>(removeFile(next.path));
             next.file.reset();
+        } else if (struct stat status{}; statOpenFile(next.file.get(), status) == 0) {
+            // Here too: a look at an open file on a network share may ask the server, and hang.
+            next.fileNumber = FileNumber{.device = status.st_dev, .inode = status.st_ino};
         }
         return MadeFile(std::move(next));
     };
@@ -176,12 +180,11 @@ NewFile createNextFile(zv_bb& box) {
             .error = ETIMEDOUT};
 }
 
-/// Makes `file` the one that the writer writes, with its number on its disk for the turns' look at its name.
-void writeInto(Writer& writer, os::FileDescriptor file) {
+/// Makes `file` the one that the writer writes, with its number on its disk, as its opening took it, for the turns'
+/// look at its name.
+void writeInto(Writer& writer, os::FileDescriptor file, std::optional<FileNumber> number) {
     writer.file = std::move(file);
-    writer.fileNumber.reset();
-    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0)
-        writer.fileNumber = Writer::FileNumber{.device = status.st_dev, .inode = status.st_ino};
+    writer.fileNumber = number;
 }
 
 /// The card epoch that runs and the frame where it began, as one pair. The callback moves the start of a new epoch
@@ -526,7 +529,7 @@ bool open_segment(zv_bb& box, bool inEndedEpoch) {
 
     const bool continuation = inEndedEpoch || writerIsOnCardEpoch(box);
     if (!continuation) beginCardEpoch(writer, *box.take);
-    writeInto(writer, std::move(next.file));
+    writeInto(writer, std::move(next.file), next.fileNumber);
     writer.path = std::move(next.path);
     writer.segmentNumber = next.number;
     // Before anything can make the table unreadable by its name, as a lack of descriptors would.
@@ -650,8 +653,11 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     if (!writer.move) {
         NewFile next = createNextFile(box);
         if (next.error != 0) return fail(next.error);
-        writer.move =
-            Move{.file = std::move(next.file), .path = std::move(next.path), .number = next.number, .reason = reason};
+        writer.move = Move{.file = std::move(next.file),
+                           .fileNumber = next.fileNumber,
+                           .path = std::move(next.path),
+                           .number = next.number,
+                           .reason = reason};
     }
     if (const int error = copyFrames(box, mostFrames)) return fail(error);
     if (writer.move->frames < writer.frames) return MoveStep::copying;
@@ -662,7 +668,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     const std::string lost = std::exchange(writer.path, std::move(move.path));
     const int lostNumber = std::exchange(writer.segmentNumber, move.number);
     closeWritersFile(box);
-    writeInto(writer, std::move(move.file));
+    writeInto(writer, std::move(move.file), move.fileNumber);
     if (move.reason == MoveReason::diskUnmounted) {
         // The old file and its sidecar stay on the unmounted disk: whatever stands at their names now is not ours.
         writer.unmountedDiskReported = false;

@@ -264,6 +264,33 @@ TEST_F(DyingDisk, HoldsUpNoTurnWhileTheSegmentThatItMovesLeavesItsSidecarOnADisk
     EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
+// The open segment is removed from the chosen folder's disk, which then hangs on looks at open files: the segment moves
+// to a new file there, and the look at that file for its number on the disk hangs. No turn waits for it longer than
+// for any call on a disk (a turn waited 8 s), writing goes on in the fallback folder, and the next run resends every
+// frame of the take that went on after the removal, none lost.
+TEST_F(DyingDisk, HoldsUpNoTurnWhileTheFileThatTheSegmentMovesToIsLookedAtOnADiskThatHangs) {
+    if (!mountFallback()) return;
+    restartWithTheFallback();
+    const SessionEntry session = run->beginSession(1);
+    EXPECT_EQ(run->record(1000), 1000);
+    zv_bb_write_json(run->box);
+
+    zv_bb_fstat = lookAfterTheHang;
+    hanging = true;
+    ASSERT_EQ(::unlink(pathOf("seg01.caf").c_str()), 0);
+    EXPECT_TRUE(turnsHeldUpByNoDisk());
+    EXPECT_TRUE(run->box.writer.path.starts_with(fallback)) << run->box.writer.path;
+    EXPECT_GT(hangingCalls, 0) << "the disk let go before the move ended: the test proves nothing";
+    zv_bb_close(run->box);
+
+    hanging = false;
+    ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
+    restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
+    EXPECT_TRUE(run->resendsWhole(session, {1000, 1000 + kTurns * kTurnFrames}));
+    zv_bb_close(run->box);
+    EXPECT_TRUE(unmountOnceFree(fallback));
+}
+
 /// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
 int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
     if (isOnTheDyingDisk(folder)) hang();
