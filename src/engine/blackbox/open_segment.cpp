@@ -425,13 +425,54 @@ void removeSidecarLeftBehind(zv_bb& box, const std::string& left) {
     }
 }
 
+/// The mount that the file open at `descriptor` lies on, where the system tells it.
+std::optional<std::uint64_t> mountOf(int descriptor) {
+    struct statx status{};
+    if (statxAt(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0)
+        return std::nullopt;
+    return status.stx_mnt_id;
+}
+
+/// What a look at the open file and along its path finds, once its name does not lead to it as its number says.
+struct NameFound {
+    std::optional<std::uint64_t> mount; ///< Of the open file, as `mountOf` tells it.
+    SegmentName name = SegmentName::leadsToIt;
+};
+
+/// Where the name at `path` leads, to the file open at `descriptor` or elsewhere; `numbered` when its number on the
+/// disk is known, so that a look at the name alone settled already that the name does not lead there.
+NameFound findName(int descriptor, const std::string& path, bool numbered) {
+    NameFound found{.mount = mountOf(descriptor)};
+    const auto isOpenFile = [](const struct stat& status, const struct stat& open) {
+        return status.st_dev == open.st_dev && status.st_ino == open.st_ino;
+    };
+    struct stat open{};
+    // A disk that went away, which the writes will show.
+    if (statOpenFile(descriptor, open) != 0) return found;
+    found.name = SegmentName::leadsElsewhere;
+    if (open.st_nlink == 0) return found;
+    struct stat named{};
+    if (!numbered && ::lstat(path.c_str(), &named) == 0 && isOpenFile(named, open)) {
+        found.name = SegmentName::leadsToIt;
+        return found;
+    }
+    // A folder that is away took the file with it.
+    const FileInFolder place = locate(path);
+    if (!place.folder) {
+        found.name = SegmentName::leadsToIt;
+    } else if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) found.name = SegmentName::leadsToIt;
+    } else if (isOpenFile(named, open)) {
+        found.name = SegmentName::leadsToIt;
+    }
+    return found;
+}
+
 } // namespace
 
 bool isOnAnUnmountedDisk(MountTable& mounts, int descriptor) {
-    struct statx status{};
-    if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0)
-        return false;
-    return !mounts.lists(status.stx_mnt_id);
+    const std::optional<std::uint64_t> mount = mountOf(descriptor);
+    return mount && !mounts.lists(*mount);
 }
 
 ZV_TURN_CODE const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
@@ -575,10 +616,6 @@ ZV_TURN_CODE SegmentName whereItsNameLeads(zv_bb& box) {
     // Nearly every turn the name still leads to the open file, whose number on its disk is known from when it opened:
     // one look settles it, with no folder opened. Through the folder the name can only lead there too, or not be
     // reached, which counts as at its name as well, unless no name can reach the file at all.
-    struct stat named{};
-    const auto isOpenFile = [](const struct stat& status, dev_t device, ino_t inode) {
-        return status.st_dev == device && status.st_ino == inode;
-    };
     if (writer.fileNumber) {
         // On its disk's thread: a look at a name on a disk that hangs hangs as well. Such a disk shows in the writes.
         const std::optional<bool> leadsToIt =
@@ -589,19 +626,19 @@ ZV_TURN_CODE SegmentName whereItsNameLeads(zv_bb& box) {
             });
         if (leadsToIt.value_or(true)) return SegmentName::leadsToIt;
     }
-    if (isOnAnUnmountedDisk(writer.mounts, writer.file.get())) return SegmentName::leadsToNoDisk;
-    struct stat open{};
-    // A disk that went away, which the writes will show.
-    if (::fstat(writer.file.get(), &open) != 0) return SegmentName::leadsToIt;
-    if (open.st_nlink == 0) return SegmentName::leadsElsewhere;
-    if (!writer.fileNumber && ::lstat(writer.path.c_str(), &named) == 0 && isOpenFile(named, open.st_dev, open.st_ino))
-        return SegmentName::leadsToIt;
-    // A folder that is away took the file with it.
-    const FileInFolder place = locate(writer.path);
-    if (!place.folder) return SegmentName::leadsToIt;
-    if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno != ENOENT ? SegmentName::leadsToIt : SegmentName::leadsElsewhere;
-    return isOpenFile(named, open.st_dev, open.st_ino) ? SegmentName::leadsToIt : SegmentName::leadsElsewhere;
+    // The rest on its disk's thread as well: where the disk does not answer, it shows in the writes.
+    const auto file = std::make_shared<os::FileDescriptor>(::fcntl(writer.file.get(), F_DUPFD_CLOEXEC, 0));
+    if (!*file) return SegmentName::leadsToIt;
+    const auto look = [file, path = writer.path, numbered = writer.fileNumber.has_value()] {
+        const NameFound found = findName(file->get(), path, numbered);
+        file->reset();
+        return found;
+    };
+    const std::optional<NameFound> found = writer.fileNumber ? box.calls.bounded(writer.fileNumber->device, look)
+                                                             : onDiskOf(box.calls, folderOf(writer.path), look);
+    if (!found) return SegmentName::leadsToIt;
+    if (found->mount && !writer.mounts.lists(*found->mount)) return SegmentName::leadsToNoDisk;
+    return found->name;
 }
 
 bool leaveTheUnmountedDisk(zv_bb& box) {

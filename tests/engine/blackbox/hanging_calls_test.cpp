@@ -88,6 +88,13 @@ int lookAfterTheHang(int descriptor, struct stat* status) {
     return ::fstat(descriptor, status);
 }
 
+/// The look whether a folder is a disk's own, or at which mount an open file lies, on the dying disk while `hanging` is
+/// set.
+int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
+    if (isOnTheDyingDisk(folder)) hang();
+    return ::statx(folder, name, flags, mask, status);
+}
+
 /// The chosen folder's disk, which dies, and the fallback folder on a disk of its own.
 class DyingDisk : public BlackboxTest {
 protected:
@@ -264,18 +271,25 @@ TEST_F(DyingDisk, HoldsUpNoTurnWhileTheSegmentThatItMovesLeavesItsSidecarOnADisk
     EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
-// The open segment is removed from the chosen folder's disk, which then hangs on looks at open files: the segment moves
-// to a new file there, and the look at that file for its number on the disk hangs. No turn waits for it longer than
-// for any call on a disk (a turn waited 8 s), writing goes on in the fallback folder, and the next run resends every
-// frame of the take that went on after the removal, none lost.
-TEST_F(DyingDisk, HoldsUpNoTurnWhileTheFileThatTheSegmentMovesToIsLookedAtOnADiskThatHangs) {
+/// A look at the open segment's file on the dying disk, once its name no longer leads there.
+enum class Look { atTheOpenFile, atItsMount };
+
+class LookAtARemovedSegment : public DyingDisk, public testing::WithParamInterface<Look> {};
+
+// The open segment is removed from the chosen folder's disk, which then hangs on looks at open files, or at the mount
+// that an open file lies on: the turn that finds the name leading nowhere looks where the file went, and the segment
+// moves to a new file there, whose number on the disk is looked at too. No turn waits for the disk longer than for any
+// call on it (a turn waited 8 s for either look), writing goes on in the fallback folder, and the next run resends
+// every frame of the take that went on after the removal, none lost.
+TEST_P(LookAtARemovedSegment, HoldsUpNoTurn) {
     if (!mountFallback()) return;
     restartWithTheFallback();
     const SessionEntry session = run->beginSession(1);
     EXPECT_EQ(run->record(1000), 1000);
     zv_bb_write_json(run->box);
 
-    zv_bb_fstat = lookAfterTheHang;
+    if (GetParam() == Look::atTheOpenFile) zv_bb_fstat = lookAfterTheHang;
+    if (GetParam() == Look::atItsMount) zv_bb_statx = statxAfterTheHang;
     hanging = true;
     ASSERT_EQ(::unlink(pathOf("seg01.caf").c_str()), 0);
     EXPECT_TRUE(turnsHeldUpByNoDisk());
@@ -291,11 +305,10 @@ TEST_F(DyingDisk, HoldsUpNoTurnWhileTheFileThatTheSegmentMovesToIsLookedAtOnADis
     EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
-/// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
-int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
-    if (isOnTheDyingDisk(folder)) hang();
-    return ::statx(folder, name, flags, mask, status);
-}
+INSTANTIATE_TEST_SUITE_P(Looks, LookAtARemovedSegment, testing::Values(Look::atTheOpenFile, Look::atItsMount),
+                         [](const auto& info) {
+                             return info.param == Look::atItsMount ? "AtItsMount" : "AtTheOpenFile";
+                         });
 
 /// The making of a folder on the dying disk, while `hanging` is set.
 int mkdiratAfterTheHang(int folder, const char* name, mode_t mode) {
