@@ -126,6 +126,7 @@ void storeFinalSidecar(zv_bb& box, const zv_bbseg& segment) {
 
 struct NewFile {
     os::FileDescriptor file;
+    std::optional<FileNumber> fileNumber;
     std::string path;
     int number = 0;
     int error = 0;
@@ -166,6 +167,9 @@ NewFile createNextFile(zv_bb& box) {
             next.error = lastErrorOrIo();
             static_cast<void>(removeFile(next.path));
             next.file.reset();
+        } else if (struct stat status{}; statOpenFile(next.file.get(), status) == 0) {
+            // Here too: a look at an open file on a network share may ask the server, and hang.
+            next.fileNumber = FileNumber{.device = status.st_dev, .inode = status.st_ino};
         }
         return MadeFile(std::move(next));
     };
@@ -176,12 +180,11 @@ NewFile createNextFile(zv_bb& box) {
             .error = ETIMEDOUT};
 }
 
-/// Makes `file` the one that the writer writes, with its number on its disk for the turns' look at its name.
-void writeInto(Writer& writer, os::FileDescriptor file) {
+/// Makes `file` the one that the writer writes, with its number on its disk, as its opening took it, for the turns'
+/// look at its name.
+void writeInto(Writer& writer, os::FileDescriptor file, std::optional<FileNumber> number) {
     writer.file = std::move(file);
-    writer.fileNumber.reset();
-    if (struct stat status{}; ::fstat(writer.file.get(), &status) == 0)
-        writer.fileNumber = Writer::FileNumber{.device = status.st_dev, .inode = status.st_ino};
+    writer.fileNumber = number;
 }
 
 /// The card epoch that runs and the frame where it began, as one pair. The callback moves the start of a new epoch
@@ -422,13 +425,54 @@ void removeSidecarLeftBehind(zv_bb& box, const std::string& left) {
     }
 }
 
+/// The mount that the file open at `descriptor` lies on, where the system tells it.
+std::optional<std::uint64_t> mountOf(int descriptor) {
+    struct statx status{};
+    if (statxAt(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0)
+        return std::nullopt;
+    return status.stx_mnt_id;
+}
+
+/// What a look at the open file and along its path finds, once its name does not lead to it as its number says.
+struct NameFound {
+    std::optional<std::uint64_t> mount; ///< Of the open file, as `mountOf` tells it.
+    SegmentName name = SegmentName::leadsToIt;
+};
+
+/// Where the name at `path` leads, to the file open at `descriptor` or elsewhere; `numbered` when its number on the
+/// disk is known, so that a look at the name alone settled already that the name does not lead there.
+NameFound findName(int descriptor, const std::string& path, bool numbered) {
+    NameFound found{.mount = mountOf(descriptor)};
+    const auto isOpenFile = [](const struct stat& status, const struct stat& open) {
+        return status.st_dev == open.st_dev && status.st_ino == open.st_ino;
+    };
+    struct stat open{};
+    // A disk that went away, which the writes will show.
+    if (statOpenFile(descriptor, open) != 0) return found;
+    found.name = SegmentName::leadsElsewhere;
+    if (open.st_nlink == 0) return found;
+    struct stat named{};
+    if (!numbered && ::lstat(path.c_str(), &named) == 0 && isOpenFile(named, open)) {
+        found.name = SegmentName::leadsToIt;
+        return found;
+    }
+    // A folder that is away took the file with it.
+    const FileInFolder place = locate(path);
+    if (!place.folder) {
+        found.name = SegmentName::leadsToIt;
+    } else if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) found.name = SegmentName::leadsToIt;
+    } else if (isOpenFile(named, open)) {
+        found.name = SegmentName::leadsToIt;
+    }
+    return found;
+}
+
 } // namespace
 
 bool isOnAnUnmountedDisk(MountTable& mounts, int descriptor) {
-    struct statx status{};
-    if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0)
-        return false;
-    return !mounts.lists(status.stx_mnt_id);
+    const std::optional<std::uint64_t> mount = mountOf(descriptor);
+    return mount && !mounts.lists(*mount);
 }
 
 ZV_TURN_CODE const std::vector<SessionEntry>& sessionsOfCardEpoch(zv_bb& box, std::uint32_t cardEpoch) {
@@ -526,7 +570,7 @@ bool open_segment(zv_bb& box, bool inEndedEpoch) {
 
     const bool continuation = inEndedEpoch || writerIsOnCardEpoch(box);
     if (!continuation) beginCardEpoch(writer, *box.take);
-    writeInto(writer, std::move(next.file));
+    writeInto(writer, std::move(next.file), next.fileNumber);
     writer.path = std::move(next.path);
     writer.segmentNumber = next.number;
     // Before anything can make the table unreadable by its name, as a lack of descriptors would.
@@ -572,10 +616,6 @@ ZV_TURN_CODE SegmentName whereItsNameLeads(zv_bb& box) {
     // Nearly every turn the name still leads to the open file, whose number on its disk is known from when it opened:
     // one look settles it, with no folder opened. Through the folder the name can only lead there too, or not be
     // reached, which counts as at its name as well, unless no name can reach the file at all.
-    struct stat named{};
-    const auto isOpenFile = [](const struct stat& status, dev_t device, ino_t inode) {
-        return status.st_dev == device && status.st_ino == inode;
-    };
     if (writer.fileNumber) {
         // On its disk's thread: a look at a name on a disk that hangs hangs as well. Such a disk shows in the writes.
         const std::optional<bool> leadsToIt =
@@ -586,19 +626,19 @@ ZV_TURN_CODE SegmentName whereItsNameLeads(zv_bb& box) {
             });
         if (leadsToIt.value_or(true)) return SegmentName::leadsToIt;
     }
-    if (isOnAnUnmountedDisk(writer.mounts, writer.file.get())) return SegmentName::leadsToNoDisk;
-    struct stat open{};
-    // A disk that went away, which the writes will show.
-    if (::fstat(writer.file.get(), &open) != 0) return SegmentName::leadsToIt;
-    if (open.st_nlink == 0) return SegmentName::leadsElsewhere;
-    if (!writer.fileNumber && ::lstat(writer.path.c_str(), &named) == 0 && isOpenFile(named, open.st_dev, open.st_ino))
-        return SegmentName::leadsToIt;
-    // A folder that is away took the file with it.
-    const FileInFolder place = locate(writer.path);
-    if (!place.folder) return SegmentName::leadsToIt;
-    if (::fstatat(place.folder.get(), place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno != ENOENT ? SegmentName::leadsToIt : SegmentName::leadsElsewhere;
-    return isOpenFile(named, open.st_dev, open.st_ino) ? SegmentName::leadsToIt : SegmentName::leadsElsewhere;
+    // The rest on its disk's thread as well: where the disk does not answer, it shows in the writes.
+    const auto file = std::make_shared<os::FileDescriptor>(::fcntl(writer.file.get(), F_DUPFD_CLOEXEC, 0));
+    if (!*file) return SegmentName::leadsToIt;
+    const auto look = [file, path = writer.path, numbered = writer.fileNumber.has_value()] {
+        const NameFound found = findName(file->get(), path, numbered);
+        file->reset();
+        return found;
+    };
+    const std::optional<NameFound> found = writer.fileNumber ? box.calls.bounded(writer.fileNumber->device, look)
+                                                             : onDiskOf(box.calls, folderOf(writer.path), look);
+    if (!found) return SegmentName::leadsToIt;
+    if (found->mount && !writer.mounts.lists(*found->mount)) return SegmentName::leadsToNoDisk;
+    return found->name;
 }
 
 bool leaveTheUnmountedDisk(zv_bb& box) {
@@ -650,8 +690,11 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     if (!writer.move) {
         NewFile next = createNextFile(box);
         if (next.error != 0) return fail(next.error);
-        writer.move =
-            Move{.file = std::move(next.file), .path = std::move(next.path), .number = next.number, .reason = reason};
+        writer.move = Move{.file = std::move(next.file),
+                           .fileNumber = next.fileNumber,
+                           .path = std::move(next.path),
+                           .number = next.number,
+                           .reason = reason};
     }
     if (const int error = copyFrames(box, mostFrames)) return fail(error);
     if (writer.move->frames < writer.frames) return MoveStep::copying;
@@ -662,7 +705,7 @@ MoveStep moveToNewFile(zv_bb& box, std::uint64_t mostFrames, bool reportFailure,
     const std::string lost = std::exchange(writer.path, std::move(move.path));
     const int lostNumber = std::exchange(writer.segmentNumber, move.number);
     closeWritersFile(box);
-    writeInto(writer, std::move(move.file));
+    writeInto(writer, std::move(move.file), move.fileNumber);
     if (move.reason == MoveReason::diskUnmounted) {
         // The old file and its sidecar stay on the unmounted disk: whatever stands at their names now is not ours.
         writer.unmountedDiskReported = false;

@@ -68,9 +68,16 @@ enum class MoveReason {
     diskUnmounted, ///< Its disk was unmounted lazily: no name leads to the file, which takes writes still.
 };
 
+/// An open file's number on its disk, which stays its own while it is open.
+struct FileNumber {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 /// A copy of the open segment into a new file, made a bounded step at a time while writing goes on.
 struct Move {
     os::FileDescriptor file;
+    std::optional<FileNumber> fileNumber; ///< Of `file`, taken when it opened; none when that could not be asked.
     std::string path;
     int number = 0;
     std::uint64_t frames = 0; ///< Copied so far.
@@ -87,12 +94,6 @@ struct Move {
 
 /// The segment being written, or the last one that was.
 struct Writer {
-    /// An open file's number on its disk, which stays its own while it is open.
-    struct FileNumber {
-        dev_t device = 0;
-        ino_t inode = 0;
-    };
-
     os::FileDescriptor file;
     std::optional<FileNumber> fileNumber; ///< Of `file`, taken when it opened; none when that could not be asked.
     std::string path;

@@ -88,6 +88,13 @@ int lookAfterTheHang(int descriptor, struct stat* status) {
     return ::fstat(descriptor, status);
 }
 
+/// The look whether a folder is a disk's own, or at which mount an open file lies, on the dying disk while `hanging` is
+/// set.
+int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
+    if (isOnTheDyingDisk(folder)) hang();
+    return ::statx(folder, name, flags, mask, status);
+}
+
 /// The chosen folder's disk, which dies, and the fallback folder on a disk of its own.
 class DyingDisk : public BlackboxTest {
 protected:
@@ -235,18 +242,32 @@ INSTANTIATE_TEST_SUITE_P(Calls, HangingCall,
                              return "";
                          });
 
-// The open segment is removed from the chosen folder's disk, which then hangs on removals: the segment moves to a new
-// file there, and once the copy has caught up, the removal of its sidecar at the old name hangs. No turn waits for it
-// longer than for any call on a disk (a turn waited 8 s), writing goes on in the fallback folder, and the next run
-// resends every frame of the take, none lost.
-TEST_F(DyingDisk, HoldsUpNoTurnWhileTheSegmentThatItMovesLeavesItsSidecarOnADiskThatHangs) {
+/// What hangs on the dying disk after another user removed the open segment there.
+enum class AfterTheRemoval {
+    removalOfItsSidecar, ///< The removal of the sidecar at the old name, once the copy has caught up.
+    lookAtTheOpenFile,   ///< A look at an open file: the removed one, or the new file that the segment moves to.
+    lookAtItsMount,      ///< The look at which mount the removed file lies on.
+};
+
+class RemovedSegment : public DyingDisk, public testing::WithParamInterface<AfterTheRemoval> {};
+
+// The open segment is removed from the chosen folder's disk, which then hangs on one kind of call: the turn that finds
+// the name leading nowhere looks where the file went, the segment moves to a new file there, whose number on the disk
+// is looked at, and once the copy has caught up, its sidecar at the old name is removed. No turn waits for the disk
+// longer than for any call on it (a turn waited 8 s for each), writing goes on in the fallback folder, and the next run
+// resends every frame of the take, none lost: all of it where the copy caught up, and what went on after the removal
+// where the disk hung before the copy began, as the removed file holds the rest.
+TEST_P(RemovedSegment, HoldsUpNoTurnOnADiskThatHangs) {
     if (!mountFallback()) return;
     restartWithTheFallback();
     const SessionEntry session = run->beginSession(1);
     EXPECT_EQ(run->record(1000), 1000);
     zv_bb_write_json(run->box);
 
-    zv_bb_unlinkat = unlinkAfterTheHang;
+    const bool copied = GetParam() == AfterTheRemoval::removalOfItsSidecar;
+    if (copied) zv_bb_unlinkat = unlinkAfterTheHang;
+    if (GetParam() == AfterTheRemoval::lookAtTheOpenFile) zv_bb_fstat = lookAfterTheHang;
+    if (GetParam() == AfterTheRemoval::lookAtItsMount) zv_bb_statx = statxAfterTheHang;
     hanging = true;
     ASSERT_EQ(::unlink(pathOf("seg01.caf").c_str()), 0);
     EXPECT_TRUE(turnsHeldUpByNoDisk());
@@ -256,19 +277,25 @@ TEST_F(DyingDisk, HoldsUpNoTurnWhileTheSegmentThatItMovesLeavesItsSidecarOnADisk
 
     hanging = false;
     ASSERT_TRUE(waitUntil([&] { return hangingCalls == 0 && !run->box.calls.hangsOn(dyingDisk); }));
-    // The removal given up was made once the disk answered.
-    EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
+    // A removal given up was made once the disk answered.
+    if (copied) EXPECT_FALSE(std::filesystem::exists(pathOf("seg01.json")));
     restart([&](zv_bb& box) { zv_bb_add_old_dir(box, fallback); });
-    EXPECT_TRUE(run->resendsWhole(session, {0, 1000 + kTurns * kTurnFrames}));
+    EXPECT_TRUE(run->resendsWhole(session, {copied ? 0U : 1000U, 1000 + kTurns * kTurnFrames}));
     zv_bb_close(run->box);
     EXPECT_TRUE(unmountOnceFree(fallback));
 }
 
-/// The look whether a folder is a disk's own, on the dying disk while `hanging` is set.
-int statxAfterTheHang(int folder, const char* name, int flags, unsigned int mask, struct statx* status) {
-    if (isOnTheDyingDisk(folder)) hang();
-    return ::statx(folder, name, flags, mask, status);
-}
+INSTANTIATE_TEST_SUITE_P(Hangs, RemovedSegment,
+                         testing::Values(AfterTheRemoval::removalOfItsSidecar, AfterTheRemoval::lookAtTheOpenFile,
+                                         AfterTheRemoval::lookAtItsMount),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case AfterTheRemoval::removalOfItsSidecar: return "TheRemovalOfItsSidecar";
+                             case AfterTheRemoval::lookAtTheOpenFile: return "TheLookAtTheOpenFile";
+                             case AfterTheRemoval::lookAtItsMount: return "TheLookAtItsMount";
+                             }
+                             return "";
+                         });
 
 /// The making of a folder on the dying disk, while `hanging` is set.
 int mkdiratAfterTheHang(int folder, const char* name, mode_t mode) {
