@@ -57,7 +57,7 @@ int (*zv_bb_openat)(int, const char*, int, mode_t) = systemOpenAt;
 int (*zv_bb_renameat)(int, const char*, int, const char*) = ::renameat;
 int (*zv_bb_unlinkat)(int, const char*, int) = ::unlinkat;
 int (*zv_bb_fsync)(int) = ::fsync;
-int (*zv_bb_closefd)(int) = ::close;
+std::atomic<int (*)(int)> zv_bb_closefd{::close};
 int (*zv_bb_statx)(int, const char*, int, unsigned int, struct statx*) = ::statx;
 int (*zv_bb_mkdirat)(int, const char*, mode_t) = ::mkdirat;
 int (*zv_bb_fstat)(int, struct stat*) = ::fstat;
@@ -111,7 +111,8 @@ int syncFile(int descriptor) {
 }
 
 int closeFile(int descriptor) {
-    return (zv_bb_closefd ? zv_bb_closefd : ::close)(descriptor);
+    const auto hook = zv_bb_closefd.load(std::memory_order_relaxed);
+    return (hook ? hook : ::close)(descriptor);
 }
 
 int statxAt(int folder, const char* name, int flags, unsigned int mask, struct statx& status) {

@@ -2,6 +2,7 @@
 
 /// The blackbox's ways to the system, which a host or a test may replace before the blackbox thread starts.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -38,8 +39,9 @@ extern int (*zv_bb_unlinkat)(int folder, const char* name, int flags);
 /// Puts what a file holds on its disk, as `fsync` does.
 extern int (*zv_bb_fsync)(int descriptor);
 
-/// Closes a segment's descriptor, as `close` does; on a network share a close may flush, and hang.
-extern int (*zv_bb_closefd)(int descriptor);
+/// Closes a segment's descriptor, as `close` does; on a network share a close may flush, and hang. Read by a disk's
+/// thread that a call which hung left behind, after the call has returned, so a test may set it again meanwhile.
+extern std::atomic<int (*)(int descriptor)> zv_bb_closefd;
 
 /// Makes a folder in the folder open at `folder`, as `mkdirat` does.
 extern int (*zv_bb_mkdirat)(int folder, const char* name, mode_t mode);
