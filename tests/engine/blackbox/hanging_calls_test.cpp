@@ -878,9 +878,10 @@ ssize_t writeThenHang(int descriptor, const void* bytes, std::size_t length, off
 testing::AssertionResult recordsAndEndsWhileAWriteHangs(const std::string& recordings, const std::string& fallback) {
     // The child starts disk threads of its own. That is sound only where the test's process had no other thread when
     // it was copied: a lock that such a thread held stays locked in the copy, and a thread sanitizer judges nothing in
-    // the copy of a process with threads.
-    if (const std::size_t threads = threadsNamed("zv-bb-disk"); threads != 0)
-        return testing::AssertionFailure() << "a run of the test's own still has " << threads << " disk threads";
+    // the copy of a process with threads. A disk's thread that a run left between two calls ends by itself soon after.
+    if (!waitUntil([] { return threadsNamed("zv-bb-disk") == 0; }))
+        return testing::AssertionFailure()
+               << "a run of the test's own still has " << threadsNamed("zv-bb-disk") << " disk threads";
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) return testing::AssertionFailure() << "fork: " << os::lastError().message();
